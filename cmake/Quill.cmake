@@ -1,0 +1,35 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Everything includes from the project root: #include "toolkit/text/TextProcessor.h".
+add_library(quill_base INTERFACE)
+target_include_directories(quill_base INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+target_link_libraries(quill_base INTERFACE Qt6::Core)
+target_compile_definitions(quill_base INTERFACE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+
+set(QUILL_PCH_HEADERS <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant>
+    <QtCore/QByteArray> <QtCore/QList> <QtCore/QMap> <QtCore/QHash> <QtCore/QDateTime>
+    <memory> <functional> <vector>)
+
+# quill_library(NAME SOURCES a.cpp b.cpp DEPS lib1 lib2)
+function(quill_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC quill_base ${ARG_DEPS})
+    target_precompile_headers(${name} PRIVATE ${QUILL_PCH_HEADERS})
+endfunction()
+
+# quill_test(NAME SOURCES a_test.cpp DEPS lib1 [TIMEOUT seconds])
+# One GoogleTest executable per folder; each case becomes a CTest test.
+function(quill_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE quill_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
+    target_precompile_headers(${name} PRIVATE ${QUILL_PCH_HEADERS} <gtest/gtest.h>)
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()

@@ -1,0 +1,91 @@
+#include "toolkit/logging/LogMessageSender.h"
+
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/logging/AppControllerServices.h"
+
+LogMessageSender* LogMessageSender::sharedLogMessageSender()
+{
+    static LogMessageSender* instance = new LogMessageSender();   // never released
+    return instance;
+}
+
+LogMessageSender::LogMessageSender()
+    : m_startTime(QDateTime::currentDateTime())
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    m_observer = ObserverHandle(center,
+        center.addObserver(WCKDocUpdateNoteReceived,
+                           [this](const Notification& note) { handleUpdateLogMessage(note); }));
+}
+
+void LogMessageSender::sendLogMessageWithPriority(const QString& text, int priority)
+{
+    const QVariantList line{QVariant(priority), QVariant(text)};
+    NotificationCenter::defaultCenter().post(LogWindowMessage, QVariant(line));
+}
+
+void LogMessageSender::sendLogMsgWithPriority(const QString& text, int priority)
+{
+    sendLogMessageWithPriority(text, priority);
+}
+
+void LogMessageSender::sendLogMessage(const QString& text)
+{
+    NotificationCenter::defaultCenter().post(LogWindowMessage, QVariant(text));
+}
+
+void LogMessageSender::sendLogMsg(const QString& text)
+{
+    sendLogMessage(text);
+}
+
+void LogMessageSender::startTimer()
+{
+    if (m_timerRunning) {
+        sendLogMessage(QStringLiteral("Log-ErrorOneTimer"));
+        return;
+    }
+    m_timerRunning = true;
+    m_startTime = QDateTime::currentDateTime();
+}
+
+void LogMessageSender::stopTimer()
+{
+    if (!m_timerRunning) {
+        sendLogMessage(QStringLiteral("Log-ErrorNoTimer"));
+        return;
+    }
+    const double elapsed =
+        double(m_startTime.msecsTo(QDateTime::currentDateTime())) / 1000.0;
+    m_timerRunning = false;
+    sendLogMessage(cocoaFormat(StringTable::localizedString(QStringLiteral("Log-RunTime")),
+                               {QVariant(elapsed < 0 ? -elapsed : elapsed)}));
+}
+
+void LogMessageSender::stopTimerWithMessage(const QString& text)
+{
+    sendLogMessage(text);
+    stopTimer();
+}
+
+void LogMessageSender::sendDocUpdateUI()
+{
+    NotificationCenter::defaultCenter().post(WCKDocDoUpdateWindow);
+}
+
+void LogMessageSender::sendDocUpdateNote(const QVariant&)
+{
+    NotificationCenter::defaultCenter().post(WCKDocUpdateNoteSent,
+                                             QVariant::fromValue<QObject*>(this));
+}
+
+void LogMessageSender::handleUpdateLogMessage(const Notification& note)
+{
+    setSavedDocUpdateNoteObj(note.objectPointer());
+}
+
+AppControllerServices* LogMessageSender::appController() const
+{
+    return qobject_cast<AppControllerServices*>(m_savedDocUpdateNoteObj.data());
+}
