@@ -33,3 +33,30 @@ function(quill_test name)
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# quill_folder_library(NAME DEPS ...): a library of every .cpp in the calling folder.
+# A folder without sources yet gives an interface library, so the tree always configures.
+function(quill_folder_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources)
+        quill_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+    else()
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE quill_base ${ARG_DEPS})
+    endif()
+endfunction()
+
+# quill_folder_test(NAME DEPS ... [TIMEOUT s]): one test executable of every .cpp in the
+# calling folder; nothing while the folder has none.
+function(quill_folder_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources)
+        if(ARG_TIMEOUT)
+            quill_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} TIMEOUT ${ARG_TIMEOUT})
+        else()
+            quill_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+        endif()
+    endif()
+endfunction()
