@@ -1,5 +1,11 @@
 #include "toolkit/foundation/UserDefaults.h"
 
+#include "toolkit/foundation/Console.h"
+
+#include <QCborMap>
+#include <QCborValue>
+#include <QDateTime>
+#include <QIODevice>
 #include <QSettings>
 
 namespace {
@@ -8,17 +14,68 @@ std::unique_ptr<UserDefaults>& sharedInstance()
     static std::unique_ptr<UserDefaults> instance;
     return instance;
 }
-QString& privateStorePath()
+
+QString& privateStore()
 {
     static QString path;
     return path;
+}
+
+// QSettings' own formats turn every number into a string; CBOR keeps integers, reals,
+// booleans, strings, dates, data, lists and dictionaries apart, also when nested.
+bool readTypedStore(QIODevice& device, QSettings::SettingsMap& map)
+{
+    const QByteArray bytes = device.readAll();
+    if (bytes.isEmpty())
+        return true;
+    QCborParserError error;
+    const QCborValue root = QCborValue::fromCbor(bytes, &error);
+    if (error.error != QCborError::NoError || !root.isMap()) {
+        Console::log(QStringLiteral("UserDefaults"), QStringLiteral("readTypedStore"),
+                     QStringLiteral("ERROR"),
+                     QStringLiteral("The defaults store cannot be read; it reads as empty."));
+        return false;
+    }
+    const QCborMap cbor = root.toMap();
+    for (auto it = cbor.constBegin(); it != cbor.constEnd(); ++it)
+        map.insert(it.key().toString(), it.value().toVariant());
+    return true;
+}
+
+bool writeTypedStore(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    QCborMap cbor;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        cbor.insert(it.key(), QCborValue::fromVariant(it.value()));
+    const QByteArray bytes = cbor.toCborValue().toCbor();
+    return device.write(bytes) == bytes.size();
+}
+
+QSettings::Format typedFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("defaults"), readTypedStore, writeTypedStore);
+    return format;
+}
+
+// A list of strings is kept as a list of values: the store hands lists back that way, so a
+// value reads the same before and after a launch.
+QVariant normalised(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList) {
+        QVariantList list;
+        for (const QString& s : value.toStringList())
+            list << QVariant(s);
+        return list;
+    }
+    return value;
 }
 }
 
 UserDefaults& UserDefaults::standardUserDefaults()
 {
     if (!sharedInstance())
-        sharedInstance() = std::make_unique<UserDefaults>(privateStorePath());
+        sharedInstance() = std::make_unique<UserDefaults>(privateStore());
     return *sharedInstance();
 }
 
@@ -32,19 +89,29 @@ void UserDefaults::resetStandardUserDefaults()
 void UserDefaults::setPrivateStorePath(const QString& path)
 {
     resetStandardUserDefaults();
-    privateStorePath() = path;
+    privateStore() = path;
+}
+
+QString UserDefaults::privateStorePath()
+{
+    return privateStore();
 }
 
 UserDefaults::UserDefaults(const QString& storePath)
     : m_settings(storePath.isEmpty()
-                     ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                     ? std::make_unique<QSettings>(typedFormat(), QSettings::UserScope,
                                                    QStringLiteral("Quillmere"),
                                                    QStringLiteral("Quillmere"))
-                     : std::make_unique<QSettings>(storePath, QSettings::IniFormat))
+                     : std::make_unique<QSettings>(storePath, typedFormat()))
 {
+    // Keys are the system's own strings ("Pref Key Box Size"); no group prefix applies.
+    m_settings->setFallbacksEnabled(false);
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    m_settings->sync();
+}
 
 QVariant UserDefaults::objectForKey(const QString& key) const
 {
@@ -57,10 +124,19 @@ QVariant UserDefaults::objectForKey(const QString& key) const
 QString UserDefaults::stringForKey(const QString& key) const
 {
     const QVariant v = objectForKey(key);
-    if (!v.isValid() || v.typeId() == QMetaType::QVariantList
-        || v.typeId() == QMetaType::QVariantMap)
-        return QString();
-    return v.toString();
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return v.toString();
+    default:
+        return QString();   // lists, dictionaries, data and nothing have no string form
+    }
 }
 
 bool UserDefaults::boolForKey(const QString& key) const
@@ -71,22 +147,45 @@ bool UserDefaults::boolForKey(const QString& key) const
         return s.compare(u"YES", Qt::CaseInsensitive) == 0
             || s.compare(u"true", Qt::CaseInsensitive) == 0 || s.toLongLong() != 0;
     }
-    return v.toBool();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return v.toBool();
+    default:
+        return false;
+    }
 }
 
 qint64 UserDefaults::integerForKey(const QString& key) const
 {
-    return objectForKey(key).toLongLong();
+    const QVariant v = objectForKey(key);
+    if (v.typeId() == QMetaType::Double)
+        return qint64(v.toDouble());   // truncates, as an integer getter of a real does
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (ok)
+        return n;
+    // A text such as "12.7" still reads as its leading number.
+    return v.typeId() == QMetaType::QString ? qint64(v.toString().toDouble()) : 0;
 }
 
 double UserDefaults::doubleForKey(const QString& key) const
 {
-    return objectForKey(key).toDouble();
+    const QVariant v = objectForKey(key);
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : 0.0;
 }
 
 QVariantList UserDefaults::arrayForKey(const QString& key) const
 {
     const QVariant v = objectForKey(key);
+    if (v.typeId() == QMetaType::QStringList)
+        return normalised(v).toList();
     return v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList();
 }
 
@@ -102,7 +201,7 @@ void UserDefaults::setObjectForKey(const QVariant& value, const QString& key)
         removeObjectForKey(key);
         return;
     }
-    m_settings->setValue(key, value);
+    m_settings->setValue(key, normalised(value));
 }
 
 void UserDefaults::setBoolForKey(bool value, const QString& key)
@@ -128,7 +227,7 @@ void UserDefaults::removeObjectForKey(const QString& key)
 void UserDefaults::registerDefaults(const QVariantMap& defaults)
 {
     for (auto it = defaults.begin(); it != defaults.end(); ++it)
-        m_registered.insert(it.key(), it.value());
+        m_registered.insert(it.key(), normalised(it.value()));
 }
 
 bool UserDefaults::hasStoredValue(const QString& key) const

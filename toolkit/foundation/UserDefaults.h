@@ -11,7 +11,8 @@ class QSettings;
 
 // The persisted user defaults over QSettings, with an in-memory registration domain that
 // answers for keys the user never set. Values keep their type: a number stays a number and
-// the strings "YES"/"NO" stay strings.
+// the strings "YES"/"NO" stay strings; lists and dictionaries keep their items' types. The
+// store is a typed binary file (an unreadable one reads as empty, with a console line).
 class UserDefaults
 {
 public:
@@ -21,6 +22,7 @@ public:
     // Tests: make the shared instance use a private store file (an empty path restores the
     // user's own store).
     static void setPrivateStorePath(const QString& path);
+    static QString privateStorePath();
 
     explicit UserDefaults(const QString& storePath = {});
     ~UserDefaults();
