@@ -1,0 +1,476 @@
+#include "tests/support/HttpTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QMutex>
+#include <QPointer>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWaitCondition>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+bool hasField(const QList<QPair<QByteArray, QByteArray>>& fields, const QByteArray& name)
+{
+    for (const auto& field : fields) {
+        if (field.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct Certificate
+{
+    QByteArray certPem;
+    QByteArray keyPem;
+};
+
+const Certificate& selfSignedCertificate()
+{
+    static const Certificate made = [] {
+        Certificate result;
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            return result;
+        const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+        const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                       QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                       QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath,
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+            std::fprintf(stderr, "HttpTestServer: openssl failed: %s\n",
+                         openssl.readAllStandardError().constData());
+            return result;
+        }
+        QFile cert(certPath);
+        QFile key(keyPath);
+        if (cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly)) {
+            result.certPem = cert.readAll();
+            result.keyPem = key.readAll();
+        }
+        return result;
+    }();
+    return made;
+}
+
+} // namespace
+
+QByteArray HttpRequestRecord::header(const QByteArray& name) const
+{
+    for (const auto& field : headers) {
+        if (field.first.compare(name, Qt::CaseInsensitive) == 0)
+            return field.second;
+    }
+    return {};
+}
+
+QByteArray HttpRequestRecord::basicCredentials() const
+{
+    const QByteArray value = header("Authorization");
+    if (!value.startsWith("Basic "))
+        return {};
+    return QByteArray::fromBase64(value.mid(6).trimmed());
+}
+
+HttpResponse& HttpResponse::addHeader(const QByteArray& name, const QByteArray& value)
+{
+    headers.append(qMakePair(name, value));
+    return *this;
+}
+
+HttpResponse HttpResponse::text(int status, const QByteArray& body, const QByteArray& contentType)
+{
+    HttpResponse response;
+    response.status = status;
+    response.body = body;
+    response.headers = {{"Content-Type", contentType}};
+    return response;
+}
+
+HttpResponse HttpResponse::redirect(int status, const QByteArray& location)
+{
+    HttpResponse response;
+    response.status = status;
+    response.headers = {{"Location", location}};
+    return response;
+}
+
+struct HttpTestServer::Shared
+{
+    mutable QMutex mutex;
+    mutable QWaitCondition arrived;
+    QList<HttpRequestRecord> requests;
+    QHash<QByteArray, HttpHandler> routes;
+    HttpHandler fallback;
+
+    void record(const HttpRequestRecord& request)
+    {
+        QMutexLocker lock(&mutex);
+        requests.append(request);
+        arrived.wakeAll();
+    }
+
+    HttpHandler handlerFor(const HttpRequestRecord& request) const
+    {
+        QMutexLocker lock(&mutex);
+        auto found = routes.constFind(request.target);
+        if (found == routes.constEnd())
+            found = routes.constFind(request.path);
+        if (found != routes.constEnd())
+            return found.value();
+        return fallback;
+    }
+};
+
+// Lives on the server thread; owns the listening socket and every connection.
+class HttpTestServerWorker
+{
+public:
+    HttpTestServerWorker(std::shared_ptr<HttpTestServer::Shared> shared, bool tls)
+        : m_shared(std::move(shared))
+    {
+        if (tls) {
+            auto* sslServer = new QSslServer;
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            const Certificate& certificate = selfSignedCertificate();
+            config.setLocalCertificate(QSslCertificate(certificate.certPem, QSsl::Pem));
+            config.setPrivateKey(QSslKey(certificate.keyPem, QSsl::Ec, QSsl::Pem));
+            config.setPeerVerifyMode(QSslSocket::VerifyNone);
+            sslServer->setSslConfiguration(config);
+            m_server = sslServer;
+        } else {
+            m_server = new QTcpServer;
+        }
+        QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, m_server,
+                         [this] { takeConnections(); });
+    }
+
+    ~HttpTestServerWorker()
+    {
+        for (auto& entry : m_connections) {
+            entry.first->disconnect();
+            entry.first->abort();
+            delete entry.first;
+        }
+        delete m_server;
+    }
+
+    quint16 listen()
+    {
+        if (!m_server->listen(QHostAddress::LocalHost, 0))
+            return 0;
+        return m_server->serverPort();
+    }
+
+private:
+    struct Connection
+    {
+        QByteArray buffer;
+        bool busy = false;
+        bool continueSent = false;
+    };
+
+    void takeConnections()
+    {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            m_connections[socket] = Connection{};
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [this, socket] { readFrom(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                m_connections.erase(socket);
+                socket->deleteLater();
+            });
+            readFrom(socket);
+        }
+    }
+
+    void readFrom(QTcpSocket* socket)
+    {
+        auto found = m_connections.find(socket);
+        if (found == m_connections.end())
+            return;
+        Connection& connection = found->second;
+        connection.buffer += socket->readAll();
+        while (!connection.busy) {
+            HttpRequestRecord request;
+            if (!takeRequest(socket, connection, request))
+                return;
+            request.localPort = m_server->serverPort();
+            m_shared->record(request);
+            const HttpHandler handler = m_shared->handlerFor(request);
+            HttpResponse response = handler ? handler(request)
+                                            : HttpResponse::text(404, "Not Found", "text/plain");
+            if (response.neverAnswer) {
+                connection.busy = true;
+                return;
+            }
+            connection.busy = true;
+            QPointer<QTcpSocket> guarded(socket);
+            const bool head = request.method == "HEAD";
+            if (response.delayBeforeMs > 0) {
+                QTimer::singleShot(response.delayBeforeMs, socket, [this, guarded, response, head] {
+                    if (guarded)
+                        send(guarded, response, head);
+                });
+                return;
+            }
+            send(socket, response, head);
+        }
+    }
+
+    // Cuts one complete request off the buffer; false while it is still incomplete.
+    bool takeRequest(QTcpSocket* socket, Connection& connection, HttpRequestRecord& request)
+    {
+        const qsizetype headEnd = connection.buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return false;
+        const QList<QByteArray> lines = connection.buffer.left(headEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.target = requestLine.value(1);
+        const qsizetype query = request.target.indexOf('?');
+        request.path = query < 0 ? request.target : request.target.left(query);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                request.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+        }
+        const qsizetype length = request.header("Content-Length").toLongLong();
+        const qsizetype total = headEnd + 4 + length;
+        if (connection.buffer.size() < total) {
+            if (!connection.continueSent
+                && request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
+                socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                connection.continueSent = true;
+            }
+            return false;
+        }
+        request.body = connection.buffer.mid(headEnd + 4, length);
+        connection.buffer.remove(0, total);
+        connection.continueSent = false;
+        return true;
+    }
+
+    void send(QTcpSocket* socket, const HttpResponse& response, bool head)
+    {
+        QByteArray block = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+                           + (response.reason.isEmpty() ? reasonPhrase(response.status)
+                                                        : response.reason)
+                           + "\r\n";
+        for (const auto& field : response.headers)
+            block += field.first + ": " + field.second + "\r\n";
+        const bool lengthGiven = hasField(response.headers, "Content-Length");
+        if (!lengthGiven && response.addContentLength)
+            block += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        block += "\r\n";
+        socket->write(block);
+
+        QByteArray body = head ? QByteArray() : response.body;
+        const bool cut = response.cutBodyAfter >= 0;
+        if (cut)
+            body.truncate(response.cutBodyAfter);
+        const bool closeAtEnd = cut || response.closeAfter
+                                || (!lengthGiven && !response.addContentLength);
+        if (response.chunkDelayMs > 0 && !body.isEmpty()) {
+            sendSlowly(socket, body, response.chunkBytes, response.chunkDelayMs, closeAtEnd);
+            return;
+        }
+        socket->write(body);
+        finish(socket, closeAtEnd);
+    }
+
+    void sendSlowly(QTcpSocket* socket, const QByteArray& rest, qsizetype chunk, int delayMs,
+                    bool closeAtEnd)
+    {
+        QPointer<QTcpSocket> guarded(socket);
+        QTimer::singleShot(delayMs, socket, [=, this] {
+            if (!guarded)
+                return;
+            guarded->write(rest.left(chunk));
+            guarded->flush();
+            if (rest.size() > chunk)
+                sendSlowly(guarded, rest.mid(chunk), chunk, delayMs, closeAtEnd);
+            else
+                finish(guarded, closeAtEnd);
+        });
+    }
+
+    void finish(QTcpSocket* socket, bool close)
+    {
+        if (close) {
+            socket->disconnectFromHost();
+            return;
+        }
+        auto found = m_connections.find(socket);
+        if (found == m_connections.end())
+            return;
+        found->second.busy = false;
+        if (!found->second.buffer.isEmpty())
+            readFrom(socket);
+    }
+
+    std::shared_ptr<HttpTestServer::Shared> m_shared;
+    QTcpServer* m_server = nullptr;
+    std::map<QTcpSocket*, Connection> m_connections;
+};
+
+HttpTestServer::HttpTestServer(Mode mode)
+    : m_mode(mode), m_shared(std::make_shared<Shared>())
+{
+}
+
+HttpTestServer::~HttpTestServer()
+{
+    stop();
+}
+
+bool HttpTestServer::start()
+{
+    if (m_thread)
+        return m_port != 0;
+    if (m_mode == Tls && selfSignedCertificate().certPem.isEmpty())
+        return false;
+    m_thread = new QThread;
+    m_thread->start();
+    QObject context;
+    context.moveToThread(m_thread);
+    QMetaObject::invokeMethod(
+        &context,
+        [this] {
+            m_worker = new HttpTestServerWorker(m_shared, m_mode == Tls);
+            m_port = m_worker->listen();
+        },
+        Qt::BlockingQueuedConnection);
+    if (m_port == 0)
+        std::fprintf(stderr, "HttpTestServer: cannot listen on 127.0.0.1\n");
+    return m_port != 0;
+}
+
+void HttpTestServer::stop()
+{
+    if (!m_thread)
+        return;
+    QObject context;
+    context.moveToThread(m_thread);
+    QMetaObject::invokeMethod(
+        &context,
+        [this] {
+            delete m_worker;
+            m_worker = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_port = 0;
+}
+
+QString HttpTestServer::baseUrl() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(m_mode == Tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(m_port);
+}
+
+QString HttpTestServer::url(const QString& target) const
+{
+    return baseUrl() + target;
+}
+
+QString HttpTestServer::urlWithUserInfo(const QString& target, const QString& userInfo) const
+{
+    return QStringLiteral("%1://%2@127.0.0.1:%3%4")
+        .arg(m_mode == Tls ? QStringLiteral("https") : QStringLiteral("http"), userInfo)
+        .arg(m_port)
+        .arg(target);
+}
+
+void HttpTestServer::addRoute(const QByteArray& path, const HttpResponse& response)
+{
+    addHandler(path, [response](const HttpRequestRecord&) { return response; });
+}
+
+void HttpTestServer::addHandler(const QByteArray& path, HttpHandler handler)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->routes.insert(path, std::move(handler));
+}
+
+void HttpTestServer::setFallback(HttpHandler handler)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->fallback = std::move(handler);
+}
+
+QList<HttpRequestRecord> HttpTestServer::requests() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->requests;
+}
+
+void HttpTestServer::clearRequests()
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->requests.clear();
+}
+
+bool HttpTestServer::waitForRequests(int count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&m_shared->mutex);
+    while (m_shared->requests.size() < count) {
+        if (!m_shared->arrived.wait(&m_shared->mutex, deadline))
+            return m_shared->requests.size() >= count;
+    }
+    return true;
+}
+
+QByteArray HttpTestServer::selfSignedCertificatePem()
+{
+    return selfSignedCertificate().certPem;
+}
