@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+#include "toolkit/foundation/archive/ArchivableObject.h"
+#include "toolkit/foundation/archive/NullValue.h"
+
+// Reads a typed-stream archive (either byte order, streamer version 4). The stream is outside
+// input: lengths, counts, labels and nesting depth are checked, and the first fault (a
+// truncated stream, a reference to an unknown label, an unregistered class, a group of another
+// type than the one asked for, a value of the wrong kind) stops the reader for good:
+// failed() turns true, errorString() says why, and every later decode answers
+// nil/0/empty. The fault is also written as a log line when the top-level helper is used.
+//
+// Values come back as the Archiver writes them (see Archiver.h); NSSet becomes a QVariantList
+// and a relative NSURL is resolved against its base. Objects of registered classes come back
+// as shared instances, the same pointer for every reference to them.
+class Unarchiver
+{
+public:
+    // Limits on outside input.
+    static constexpr int MaxDepth = 200;
+    static constexpr qint64 MaxCount = 1 << 24;
+
+    explicit Unarchiver(const QByteArray& data);
+    ~Unarchiver();
+    Unarchiver(const Unarchiver&) = delete;
+    Unarchiver& operator=(const Unarchiver&) = delete;
+
+    // The root value of an archive written by archivedDataWithRootObject(); invalid with a
+    // log line when the data is malformed or holds anything after the root.
+    static QVariant unarchiveObjectWithData(const QByteArray& data);
+    static std::shared_ptr<ArchivableObject> unarchiveArchivableObjectWithData(
+        const QByteArray& data);
+
+    bool failed() const { return m_failed; }
+    QString errorString() const { return m_error; }
+    bool isAtEnd() const { return m_pos >= m_data.size(); }
+
+    // A "@" group: a plain value, a registered object as its QVariant (see
+    // ArchiveClassRegistry::variantFromObject), or an invalid QVariant for nil.
+    QVariant decodeObject();
+    // A "@" group that must hold a registered object or nil (nullptr, not a failure).
+    std::shared_ptr<ArchivableObject> decodeArchivableObject();
+    template <class T>
+    std::shared_ptr<T> decodeObjectOfClass()
+    {
+        std::shared_ptr<ArchivableObject> object = decodeArchivableObject();
+        if (!object)
+            return nullptr;
+        std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(object);
+        if (!typed)
+            fail(QStringLiteral("object of class %1 where another class was expected")
+                     .arg(object->className()));
+        return typed;
+    }
+    // A "@" group that must hold an NSString or nil (a null QString).
+    QString decodeString();
+    // "@" groups that must hold an array / a dictionary or nil (empty then).
+    QVariantList decodeArray();
+    QVariantMap decodeDictionary();
+
+    // A group that must have exactly type string `type`; the value as described in
+    // Archiver::encodeValueOfObjCType ("c","C","s","S","i" → int; "I","L","l" → int/uint;
+    // "q" → qint64; "Q" → quint64; "f" → float; "d" → double; structures → QVariantList).
+    QVariant decodeValueOfObjCType(const char* type);
+    QVariantList decodeValuesOfObjCTypes(const char* types);
+    // A "[Nc]" group's bytes.
+    QByteArray decodeArrayOfObjCType();
+    // NSData's contents: "i" length, then "[Nc]" of that length.
+    QByteArray decodeDataObject();
+
+    // Shorthands for one-value groups ("i", "c", "f", "d"); 0 after a fault.
+    qint32 decodeInt();
+    bool decodeBool();
+    float decodeFloat();
+    double decodeDouble();
+
+    // The version the stream's class chains hold for `className`, or -1 when absent.
+    int versionForClassName(const QString& className) const;
+
+    // Marks the stream as refused (first fault wins).
+    void fail(const QString& text);
+
+private:
+    struct ClassEntry
+    {
+        QString name;
+        int version = 0;
+        int superclass = -1;   // index into m_refs, -1 for nil
+    };
+    struct RefEntry
+    {
+        enum Kind { Object, Class, CString } kind = Object;
+        bool pending = false;          // an object whose contents are being read
+        QVariant value;                // plain value
+        std::shared_ptr<ArchivableObject> object;
+        ClassEntry classEntry;
+        QByteArray cString;
+    };
+
+    bool readHeader();
+    bool need(qint64 count);
+    int readByte();
+    int peekByte() const;
+    bool readInteger(qint64& value, bool wide);
+    bool readShortValue(qint64& value);
+    bool readFloatValue(float& value);
+    bool readDoubleValue(double& value);
+    bool readChars(QByteArray& bytes, bool& isNil);
+    bool readSharedString(QByteArray& string, bool& isNil);
+    bool readLabelIndex(qint64 first, qsizetype tableSize, qsizetype& index);
+    bool readCString(QByteArray& string, bool& isNil);
+    int readClassChain();
+    bool expectGroup(const char* type);
+    bool readTypedValues(const QByteArray& types, QVariantList& values);
+    bool readOneTyped(const QByteArray& types, qsizetype& pos, QVariantList& values, int depth);
+    bool readObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
+    bool readNewObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
+    bool readPlainValue(const QString& className, QVariant& value);
+    bool expectEnd();
+
+    QByteArray m_data;
+    qsizetype m_pos = 0;
+    bool m_bigEndian = false;
+    bool m_failed = false;
+    QString m_error;
+    int m_depth = 0;
+    QList<QByteArray> m_sharedStrings;
+    std::vector<RefEntry> m_refs;
+    QHash<QString, int> m_versions;
+};
