@@ -1,0 +1,319 @@
+#include "toolkit/tasks/TaskMan.h"
+
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/EventPump.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/tasks/ChildProcess.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kMinimumBuffer = 4096;
+constexpr qsizetype kMaximumBuffer = 4 * 1024 * 1024;
+
+void sleepOneMicrosecond()
+{
+    timespec pause{0, 1000};
+    nanosleep(&pause, nullptr);
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void logCannotStart(const QString& path, const QString& reason)
+{
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Unable to start UNIX Command %@: %@"), {path, reason}), 5);
+    Console::log(QStringLiteral("TaskMan"), QStringLiteral("runCommand"), QStringLiteral("ERROR"),
+                 cocoaFormat(QStringLiteral("unable to launch %@: %@"), {path, reason}));
+}
+
+enum class ReadEnd { EndOfFile, WouldBlock, Interrupted, Failed };
+
+// Reads until end of file or a failure, appending every positive read.
+ReadEnd readAvailable(int fd, std::vector<char>& buffer, QByteArray& output, int* error)
+{
+    for (;;) {
+        ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count > 0) {
+            output.append(buffer.data(), qsizetype(count));
+            continue;
+        }
+        if (count == 0)
+            return ReadEnd::EndOfFile;
+        *error = errno;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return ReadEnd::WouldBlock;
+        return errno == EINTR ? ReadEnd::Interrupted : ReadEnd::Failed;
+    }
+}
+
+// Reads once; distinguishes data, would-block, end of file and failure.
+ssize_t readOnce(int fd, std::vector<char>& buffer, QByteArray& output, int* error)
+{
+    ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    if (count > 0)
+        output.append(buffer.data(), qsizetype(count));
+    else if (count < 0)
+        *error = errno;
+    return count;
+}
+
+bool writeOneByte(int fd, char byte)
+{
+    ssize_t result;
+    do {
+        result = ::write(fd, &byte, 1);
+    } while (result < 0 && errno == EINTR);
+    return result == 1;
+}
+
+} // namespace
+
+qsizetype TaskMan::bufferSizeForTextLength(qsizetype length)
+{
+    return std::clamp(length + 1, kMinimumBuffer, kMaximumBuffer);
+}
+
+QString TaskMan::runCommandWithArguments(const QString& path, const QStringList& arguments)
+{
+    return runCommandWithArgumentsUsingEncoding(path, arguments, PlatformStringCodec::ASCII);
+}
+
+QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
+                                                      const QStringList& arguments,
+                                                      unsigned long encoding)
+{
+    ChildProcess child;
+    QString reason;
+    if (!child.start(path, arguments, std::nullopt, QDir::homePath(),
+                     ChildProcess::Input::Inherit, &reason)) {
+        logCannotStart(path, reason);
+        return {};
+    }
+    sleepOneMicrosecond();
+
+    // Blocking reads to the end of the output.
+    QByteArray data;
+    std::vector<char> buffer(64 * 1024);
+    int error = 0;
+    ReadEnd end;
+    do {
+        end = readAvailable(child.outputFd(), buffer, data, &error);
+    } while (end == ReadEnd::Interrupted);
+    if (end == ReadEnd::Failed) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral(
+                "TaskMan:runCommand (one-way): *** Exception during readDataToEndOfFile:%@"),
+            {errnoText(error)}));
+        child.terminateAndWait();
+        if (readAvailable(child.outputFd(), buffer, data, &error) != ReadEnd::Failed
+            && !data.isEmpty()) {
+            Console::logLine(cocoaFormat(
+                QStringLiteral("TaskMan:runCommand (one-way):NS_HANDLER:got %d bytes of inData "
+                               "after waitUntilExit:%@"),
+                {qint64(data.size()), QString::fromLatin1(data.left(256).toHex())}));
+        } else {
+            Console::logLine(QStringLiteral(
+                "TaskMan:runCommand (one-way):NS_HANDLER:inData STILL NIL after waitUntilExit"));
+            return {};
+        }
+    }
+    child.closeOutput();
+    child.terminateAndWait();
+
+    if (data.isEmpty())
+        return {};
+    bool ok = false;
+    QString result = PlatformStringCodec::decode(data, encoding, &ok);
+    if (!ok) {
+        Console::logLine(QStringLiteral("TaskMan:runCommand (one-way):result string is NIL."));
+        return {};
+    }
+    return result;
+}
+
+void TaskMan::runCommandWithArgsOnTextInPlace(const QString& path, const QStringList& arguments,
+                                              QString& text)
+{
+    runCommandWithArgsOnTextInPlaceWithDebugInfo(path, arguments, text, false);
+}
+
+void TaskMan::runCommandWithArgsOnTextInPlaceWithDebugInfo(const QString& path,
+                                                           const QStringList& arguments,
+                                                           QString& text, bool debug)
+{
+    runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(path, arguments, text,
+                                                              PlatformStringCodec::ASCII, debug);
+}
+
+void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
+    const QString& path, const QStringList& arguments, QString& text, unsigned long encoding,
+    bool /*debug: accepted, no effect*/)
+{
+    const qsizetype bufferSize = bufferSizeForTextLength(text.size());
+    if (text.isNull()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Warning: Input to UNIX Command %@ was nil, returning "
+                                       "nothing."),
+                        {path}),
+            3);
+        return;
+    }
+    if (text.isEmpty()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Warning: Input to UNIX Command %@ was empty, returning "
+                                       "nothing."),
+                        {path}),
+            3);
+        return;
+    }
+
+    bool appendedLineFeed = false;
+    if (!text.endsWith(QLatin1Char('\n'))) {
+        text.append(QLatin1Char('\n'));
+        appendedLineFeed = true;
+    }
+
+    // Text the encoding cannot hold goes as lossy ASCII, as the callers expect.
+    bool ok = false;
+    QByteArray input = PlatformStringCodec::encode(text, encoding, false, &ok);
+    if (!ok)
+        input = PlatformStringCodec::encode(text, PlatformStringCodec::ASCII, true, &ok);
+    if (!ok) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral("TaskMan:runCommand:ERROR:Unable to convert input string into %@ "
+                           "encoding OR Lossy ASCII encoding."),
+            {PlatformStringCodec::localizedName(encoding)}));
+        return;
+    }
+
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Running UNIX Command %@ with %d args & %d bytes of Standard "
+                                   "Input using a %d byte buffer."),
+                    {path, qint64(arguments.size()), qint64(input.size()), qint64(bufferSize)}),
+        1);
+
+    ChildProcess child;
+    QString reason;
+    if (!child.start(path, arguments,
+                     ChildProcess::currentEnvironmentWith(QStringLiteral("NSUnbufferedIO"),
+                                                          QStringLiteral("YES")),
+                     QDir::homePath(), ChildProcess::Input::Pipe, &reason)) {
+        logCannotStart(path, reason);
+        text.clear();
+        return;
+    }
+    const int wfd = child.inputFd();
+    const int rfd = child.outputFd();
+    const int savedReadFlags = ChildProcess::fileFlags(rfd);
+    ChildProcess::setNonBlocking(wfd);
+    ChildProcess::setNonBlocking(rfd);
+
+    std::vector<char> buffer(static_cast<size_t>(bufferSize));
+    QByteArray output;
+    qsizetype written = 0;
+    qint64 chunks = 0;
+    int error = 0;
+    while (written < input.size()) {
+        if (!child.isRunning())
+            break;
+        bool stop = false;
+        sleepOneMicrosecond();
+        if (ChildProcess::fileFlags(wfd) < 0) {
+            Console::logLine(cocoaFormat(
+                QStringLiteral(
+                    "TaskMan:runCommand:DEBUG:fcntl failed to get flags before writing...:%d"),
+                {errno}));
+        } else {
+            ssize_t result = ::write(wfd, input.constData() + written, size_t(input.size() - written));
+            if (result > 0) {
+                written += result;
+                ++chunks;
+            } else if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                const int writeError = errno;
+                stop = true;
+                Console::logLine(cocoaFormat(
+                    QStringLiteral("TaskMan:runCommand:onTextInPlace:WARNING:Stopped writing at "
+                                   "line %d (errno %d:%s) for command %@ with args %@"),
+                    {chunks, writeError, errnoText(writeError), path,
+                     QStringLiteral("(%1)").arg(arguments.join(QStringLiteral(", ")))}));
+            }
+        }
+        ReadEnd end = readAvailable(rfd, buffer, output, &error);
+        if (end == ReadEnd::Failed)
+            break;
+        if (stop)
+            break;
+        pumpOnePendingEvent();
+    }
+
+    if (appendedLineFeed && child.isRunning())
+        writeOneByte(wfd, '\n');
+
+    if (child.isRunning()) {
+        ssize_t count = readOnce(rfd, buffer, output, &error);
+        if (count > 0) {
+            writeOneByte(wfd, '\x04');
+            child.closeInput();
+        } else if (count < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+            if (child.isRunning()) {
+                ChildProcess::setFileFlags(rfd, savedReadFlags);
+                ChildProcess::setFileFlags(wfd, savedReadFlags);
+            }
+            writeOneByte(wfd, '\n');
+            child.closeInput();
+        }
+    } else {
+        child.closeInput();
+    }
+    child.closeInput();
+
+    for (;;) {
+        ReadEnd end = readAvailable(rfd, buffer, output, &error);
+        const int flags = ChildProcess::fileFlags(rfd);
+        if (end == ReadEnd::Interrupted && flags >= 0 && !(flags & O_NONBLOCK))
+            continue; // a blocking wait that a signal cut short
+        if (end == ReadEnd::Failed) {
+            // Reported and survived: the output read so far is still returned.
+            Console::logLine(cocoaFormat(
+                QStringLiteral("TaskMan:runCommand:ERROR:when reading from rfd (after closing "
+                               "wfd): (%d) %s\n"),
+                {error, errnoText(error)}));
+        }
+        break;
+    }
+
+    if (output.isEmpty()) {
+        text.clear();
+    } else {
+        QString decoded = PlatformStringCodec::decode(output, encoding, &ok);
+        if (ok) {
+            text = decoded;
+        } else {
+            Console::logLine(cocoaFormat(
+                QStringLiteral(
+                    "TaskMan:runCommand:ERROR:Unable to make %@ output string from result data."),
+                {PlatformStringCodec::localizedName(encoding)}));
+        }
+    }
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("UNIX Command completed, %d bytes read from command, "
+                                   "returning %d bytes."),
+                    {qint64(output.size()), qint64(text.size())}),
+        1);
+    child.closeOutput();
+    child.terminateAndWait();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "toolkit/tasks/PlatformStringCodec.h"
+
+// Runs a command-line program synchronously on the main thread, with an argument list and
+// never through a shell. Standard error is mixed into standard output. One instance serves
+// any number of runs, one at a time; every run has ended (child waited for) on return.
+class TaskMan
+{
+public:
+    TaskMan() = default;
+
+    // One way: no input of ours, all output read to its end and decoded. A null string when
+    // there is no output, when it does not decode, or when the program cannot be started
+    // (then with a log line; the caller goes on).
+    QString runCommandWithArguments(const QString& path, const QStringList& arguments);
+    QString runCommandWithArgumentsUsingEncoding(const QString& path,
+                                                 const QStringList& arguments,
+                                                 unsigned long encoding);
+
+    // Feeds text to the program's standard input and replaces it in place by the output.
+    // A text that does not end with a line feed gets one appended before the run. One
+    // pending event is dispatched on every pass of the write-and-read loop.
+    void runCommandWithArgsOnTextInPlace(const QString& path, const QStringList& arguments,
+                                         QString& text);
+    void runCommandWithArgsOnTextInPlaceWithDebugInfo(const QString& path,
+                                                      const QStringList& arguments,
+                                                      QString& text, bool debug);
+    void runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
+        const QString& path, const QStringList& arguments, QString& text,
+        unsigned long encoding, bool debug);
+
+    // The self-test: fails with an assertion failure, writes ":PASS" console lines.
+    void taskManTestSuite();
+
+    // The text runner's read buffer: text length + 1, within [4096, 4 MiB].
+    static qsizetype bufferSizeForTextLength(qsizetype length);
+};
