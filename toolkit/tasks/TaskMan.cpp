@@ -7,9 +7,11 @@
 #include "toolkit/tasks/ChildProcess.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include <fcntl.h>
@@ -316,4 +318,76 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
         1);
     child.closeOutput();
     child.terminateAndWait();
+}
+
+namespace {
+
+QString readWordList()
+{
+    QFile file(QStringLiteral("/usr/share/dict/words"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+void checkSelfTest(bool passed, const QString& failureFormat, const QString& expected,
+                   const QString& actual, const QString& passLine)
+{
+    if (!passed)
+        throw std::runtime_error(cocoaFormat(failureFormat, {expected, actual}).toStdString());
+    Console::logLine(passLine);
+}
+
+} // namespace
+
+void TaskMan::taskManTestSuite()
+{
+    const QString wc = QStringLiteral("/usr/bin/wc");
+    const QString grep = QStringLiteral("/usr/bin/grep");
+
+    // The letters, the appended line feed and the two the runner adds before closing.
+    QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    runCommandWithArgsOnTextInPlaceWithDebugInfo(wc, {}, text, true);
+    QString expected = QStringLiteral("      3       1      29\n");
+    checkSelfTest(text == expected,
+                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandSimple:FAILED:(expected/"
+                                 "actual)\n%@\n%@"),
+                  expected, text, QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandSimple:PASS"));
+
+    text = QStringLiteral("apple pie\nberry tart");
+    runCommandWithArgsOnTextInPlace(grep, {QStringLiteral("y")}, text);
+    expected = QStringLiteral("berry tart\n");
+    checkSelfTest(text == expected,
+                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepSmall:FAILED:(expected/"
+                                 "actual)\n%@\n%@"),
+                  expected, text,
+                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepSmall:PASS"));
+
+    text = readWordList();
+    runCommandWithArgsOnTextInPlace(grep, {QStringLiteral("aag")}, text);
+    expected = QStringLiteral("Rolvaag\nRolvaag's\n");
+    checkSelfTest(text == expected,
+                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepLarge:FAILED:(expected/"
+                                 "actual)\n%@\n%@"),
+                  expected, text,
+                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepLarge:PASS"));
+
+    // The last line is the empty one made by the line feed sent before closing the input.
+    text = readWordList();
+    runCommandWithArgsOnTextInPlaceWithDebugInfo(QStringLiteral("/usr/bin/tail"),
+                                                 {QStringLiteral("-3")}, text, false);
+    expected = QStringLiteral("zygote's\nzygotes\n\n");
+    checkSelfTest(text == expected,
+                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandTail:FAIL:(expected/"
+                                 "actual):\n----------\n%@\n----------\n%@\n----------"),
+                  expected, text, QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandTail:PASS"));
+
+    text = runCommandWithArguments(QStringLiteral("/usr/bin/uname"), {});
+    expected = QStringLiteral("Linux\n");
+    checkSelfTest(text == expected,
+                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandUname:FAIL:(expected/"
+                                 "actual):\n%@\n%@"),
+                  expected, text, QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandUname:PASS"));
+
+    Console::logLine(QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandHead:NOT RUN"));
 }
