@@ -11,14 +11,14 @@
 namespace {
 
 // Collects console lines for the duration of a test.
-class ConsoleCapture
+class ConsoleLines
 {
 public:
-    ConsoleCapture()
+    ConsoleLines()
     {
         m_previous = Console::setSink([this](const QString& line) { m_lines << line; });
     }
-    ~ConsoleCapture() { Console::setSink(m_previous); }
+    ~ConsoleLines() { Console::setSink(m_previous); }
     const QStringList& lines() const { return m_lines; }
 
 private:
@@ -98,7 +98,7 @@ TEST(BlowfishWrapperTest, StringRoundTripsAndCiphertextLength)
 
 TEST(BlowfishWrapperTest, TextWithoutEightBitFormIsRefused)
 {
-    ConsoleCapture console;
+    ConsoleLines console;
     BlowfishWrapper wrapper;
     EXPECT_TRUE(wrapper.blowfishEncryptStringWithPassPhrase(QStringLiteral("snow \u2603"),
                                                             QStringLiteral("pass"))
@@ -125,7 +125,7 @@ TEST(BlowfishWrapperTest, WrongPassPhraseOrMethodDoesNotGiveThePlaintextBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConsoleCapture console;
+        ConsoleLines console;
         BlowfishWrapper wrapper;
         const QByteArray cipherText = wrapper.blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
             plain, QStringLiteral("right"), c.encryptMethod);
@@ -142,7 +142,7 @@ TEST(BlowfishWrapperTest, FailedFinishIsReportedAndPartialOutputKept)
         QByteArray(40, 'q'), QStringLiteral("right"), 4);
     ASSERT_EQ(cipherText.size(), 48);
 
-    ConsoleCapture console;
+    ConsoleLines console;
     // Damaging the last block breaks the padding; the blocks before it still decrypt.
     QByteArray damaged = cipherText;
     damaged[47] = static_cast<char>(damaged[47] ^ 0x5A);
@@ -153,7 +153,7 @@ TEST(BlowfishWrapperTest, FailedFinishIsReportedAndPartialOutputKept)
               QStringList{QStringLiteral("BlowfishWrapper:blowfishDecryptData:ERROR:err != 1:0")});
     EXPECT_EQ(partial, QByteArray(39, 'q')); // 40 bytes produced, last one dropped
 
-    ConsoleCapture stringConsole;
+    ConsoleLines stringConsole;
     EXPECT_TRUE(
         wrapper.blowfishDecryptStringWithPassPhrase(QByteArray(), QStringLiteral("x")).isNull());
     EXPECT_EQ(stringConsole.lines(),
@@ -165,7 +165,7 @@ TEST(BlowfishWrapperTest, GivenIVMethodNeedsEightBytes)
 {
     BlowfishWrapper wrapper;
     for (const QByteArray& iv : {QByteArray(), QByteArray("1234567")}) {
-        ConsoleCapture console;
+        ConsoleLines console;
         EXPECT_TRUE(wrapper.blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
                                "data", QStringLiteral("p"), 3, iv)
                         .isNull());
@@ -204,7 +204,7 @@ TEST(BlowfishWrapperTest, MD5Digests)
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(BlowfishWrapper::MD5String(c.text), QLatin1String(c.expected));
     }
-    ConsoleCapture console;
+    ConsoleLines console;
     EXPECT_EQ(BlowfishWrapper::MD5Data("abc"), QLatin1String("900150983CD24FB0D6963F7D28E17F72"));
     EXPECT_EQ(console.lines(), QStringList{QStringLiteral(
                                    "BlowfishWrapper:MD5String:900150983CD24FB0D6963F7D28E17F72")});
@@ -212,7 +212,7 @@ TEST(BlowfishWrapperTest, MD5Digests)
 
 TEST(BlowfishWrapperTest, SelfTestPasses)
 {
-    ConsoleCapture console;
+    ConsoleLines console;
     BlowfishWrapper wrapper;
     EXPECT_NO_THROW(wrapper.blowfishWrapperTestSuite());
     EXPECT_EQ(console.lines(),
@@ -234,13 +234,13 @@ TEST(MathManTest, HexOfOneByte)
                           {256, QString()},            {-1, QString()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        ConsoleCapture console;
+        ConsoleLines console;
         const QString hexText = MathMan::hexStringFromByte(c.value);
         EXPECT_EQ(hexText, c.expected);
         EXPECT_EQ(hexText.isNull(), c.expected.isNull());
         EXPECT_EQ(console.lines().size(), c.value > 255 ? 1 : 0);
     }
-    ConsoleCapture console;
+    ConsoleLines console;
     MathMan::hexStringFromByte(300);
     EXPECT_EQ(console.lines(),
               QStringList{QStringLiteral(
@@ -255,7 +255,7 @@ TEST(MathManTest, HexOfBytes)
 
 TEST(MathManTest, SelfTestPasses)
 {
-    ConsoleCapture console;
+    ConsoleLines console;
     EXPECT_TRUE(MathMan::MathManTestSuite());
     EXPECT_EQ(console.lines(), QStringList{QStringLiteral(
                                    "MathMan:MathManTestSuite:runHexStringFromByteTest:PASS")});

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+// Text of MySQL INSERT statements from rows or from a field-to-value dictionary. Values are
+// escaped for string literals and field names quoted with backticks. With value quoting off,
+// only plain numbers and NULL may stand bare; anything else refuses the statement, since an
+// unquoted text would become SQL of its own.
+class MySQLMan
+{
+public:
+    // Rows are lists of cells (strings, or lists of strings joined with the default delimiter).
+    // Without fieldNames the first row names the fields. std::nullopt (with a console line)
+    // for a table string without "." or too few rows; std::nullopt (with a log line) when
+    // quoting is off and a value is no plain number or NULL.
+    static std::optional<QStringList> convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
+        const QVariantList& rows, const QString& dbTable,
+        const std::optional<QStringList>& fieldNames, bool singleQuoteValues);
+    static std::optional<QStringList> convert2DArrayToSQLInsertsForDBTableFieldNames(
+        const QVariantList& rows, const QString& dbTable,
+        const std::optional<QStringList>& fieldNames);
+
+    // "(`a`,`b`)"; a backtick inside a name is doubled.
+    static QString sqlFieldNamesFromArray(const QStringList& names);
+    // Backslashes doubled, then every apostrophe preceded by a backslash.
+    static QString escapeSingleQuotes(const QString& text);
+
+    // One statement, keys in the dictionary's order; a null string (with a log line) when
+    // quoting is off and a value is no plain number or NULL.
+    static QString generateInsertQueryForDatabaseTableUsingSingleQuotesAroundValues(
+        const QVariantMap& fields, const QString& dbTable, bool singleQuoteValues);
+    static QString generateInsertQueryForDatabaseTable(const QVariantMap& fields,
+                                                       const QString& dbTable);
+
+    static void incrementMySQLQueryLifetimeCount();
+    // Placeholder kept for its callers: always invalid.
+    static QVariant mysqlArgsToArray(const QVariantMap& settings);
+
+    // Fixed inputs against fixed statements; throws std::logic_error at the first mismatch.
+    void testMySQLMan();
+};
