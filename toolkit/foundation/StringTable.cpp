@@ -1,7 +1,11 @@
 #include "toolkit/foundation/StringTable.h"
 
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/StringsFileReader.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 
 namespace {
 QString& overridePath()
@@ -9,11 +13,38 @@ QString& overridePath()
     static QString path;
     return path;
 }
+
+// Tables read so far, by full path; a table is read once per resources folder.
+QHash<QString, QVariantMap>& cache()
+{
+    static QHash<QString, QVariantMap> tables;
+    return tables;
+}
 }
 
 QString StringTable::localizedString(const QString& key)
 {
-    return key;
+    const QVariant value = stringsTable(QStringLiteral("Localizable.strings")).value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : key;
+}
+
+QVariantMap StringTable::stringsTable(const QString& fileName)
+{
+    const QString path = resourcePath(fileName);
+    auto it = cache().constFind(path);
+    if (it != cache().constEnd())
+        return *it;
+    const StringsFileReader::Result result = StringsFileReader::readFile(path);
+    if (!result.ok()) {
+        Console::log(QStringLiteral("StringTable"), QStringLiteral("stringsTable"),
+                     QStringLiteral("ERROR"),
+                     result.errorLine > 0
+                         ? QStringLiteral("%1:%2: %3").arg(path).arg(result.errorLine)
+                               .arg(result.error)
+                         : result.error);
+    }
+    cache().insert(path, result.entries);
+    return result.entries;
 }
 
 QString StringTable::resourceDirectory()
@@ -31,6 +62,7 @@ QString StringTable::resourceDirectory()
 void StringTable::setResourceDirectory(const QString& path)
 {
     overridePath() = path;
+    cache().clear();
 }
 
 QString StringTable::resourcePath(const QString& fileName)
