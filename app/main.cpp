@@ -1,3 +1,5 @@
+#include "app/AppController.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -9,5 +11,7 @@ int main(int argc, char** argv)
         QTextStream(stdout) << "Usage: Quillmere [-f document.quill -r] [-d] [-h|--help]\n";
         return 0;
     }
+    AppController::handleSetupApplicationDefaults();
+    AppController controller;
     return 0;
 }

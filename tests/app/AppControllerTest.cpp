@@ -1,0 +1,72 @@
+#include "app/AppController.h"
+
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AppController, AnswersTheRelayWithItself)
+{
+    LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
+    sender->setSavedDocUpdateNoteObj(nullptr);
+    {
+        AppController controller;
+        sender->sendDocUpdateNote();
+        EXPECT_EQ(sender->savedDocUpdateNoteObj(), &controller);
+        AppControllerServices* services = sender->appController();
+        ASSERT_EQ(services, static_cast<AppControllerServices*>(&controller));
+        EXPECT_EQ(services->pluginWithName("QUILPostgresPlugin"), nullptr);
+        EXPECT_TRUE(services->plugins().isEmpty());
+        EXPECT_TRUE(services->userAgents().isEmpty());
+        EXPECT_TRUE(services->listOfTagsToRemove().isEmpty());
+        EXPECT_FALSE(services->mysqlClientAvailable());
+    }
+    // A controller that is gone stops answering and is not handed out.
+    sender->sendDocUpdateNote();
+    EXPECT_EQ(sender->appController(), nullptr);
+}
+
+TEST(AppController, FactoryResetLogsAndDropsTheRegistration)
+{
+    StringTable::setResourceDirectory(QStringLiteral(QUILL_RESOURCE_DIR));
+    PrivateDefaults store;
+    store.defaults().setObjectForKey(QStringLiteral("NO"), QUILPrefKeyShouldUseSound);
+    AppController controller;
+    LogCapture log;
+    NotificationCenter::defaultCenter().post(WCKPrefsResetFactoryDefaults);
+
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines().first().priority, 4);
+    EXPECT_EQ(log.lines().first().text, StringTable::localizedString("LogQuietResetDefaults"));
+    EXPECT_NE(log.lines().first().text, "LogQuietResetDefaults");
+
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(d.stringForKey(QUILPrefKeyShouldUseSound), "NO");
+    EXPECT_FALSE(d.objectForKey(WKLPrefKeyObjectBoxSize).isValid());
+    EXPECT_FALSE(d.objectForKey(WKLPrefKeyRunTestsAtStartup).isValid());
+    EXPECT_EQ(objectBoxSize(d), 64.0);
+
+    // The next launch registers the table again.
+    AppController::handleSetupApplicationDefaults();
+    EXPECT_EQ(d.objectForKey(WKLPrefKeyObjectBoxSize), QVariant(64.0));
+    StringTable::setResourceDirectory(QString());
+}
+
+TEST(AppController, SetupPutsThePreviewFileInTheSupportFolder)
+{
+    PrivateDefaults store(false);
+    AppController::handleSetupApplicationDefaults();
+    const QString support = AppController::getAppSupportPath();
+    ASSERT_FALSE(support.isEmpty());
+    EXPECT_TRUE(support.endsWith("/Quillmere"));
+    EXPECT_EQ(store.defaults().stringForKey(WKLPrefKeyPreviewTmpFilePath),
+              support + "/QuillmereTemp.html");
+}
+
+} // namespace
