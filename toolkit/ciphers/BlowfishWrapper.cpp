@@ -9,7 +9,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
+#include "toolkit/scripting/SelfTestFailure.h"
 
 namespace {
 
@@ -237,7 +237,7 @@ void BlowfishWrapper::blowfishWrapperTestSuite()
     const QString text = QStringLiteral("The quick brown fox jumps over the lazy dog.");
     const QString passPhrase = QStringLiteral("Quillmere self-test pass phrase");
     auto fail = [](const QString& format, const QString& expected, const QString& actual) {
-        throw std::logic_error(format.arg(expected, actual).toStdString());
+        throw SelfTestFailure(format.arg(expected, actual));
     };
 
     const QString stringBack = blowfishDecryptStringWithPassPhrase(

@@ -43,7 +43,7 @@ public:
     static QString MD5String(const QString& text);
     static QString MD5Data(const QByteArray& data);
 
-    // Round trips and a known digest; throws std::logic_error at the first mismatch.
+    // Round trips and a known digest; throws SelfTestFailure at the first mismatch.
     void blowfishWrapperTestSuite();
 
     static QByteArray sharedIV();

@@ -8,7 +8,7 @@
 
 #include <QRegularExpression>
 
-#include <stdexcept>
+#include "toolkit/scripting/SelfTestFailure.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ void MySQLMan::testMySQLMan()
     auto check = [](const QString& expected, const QString& actual, const QString& failure,
                     const QString& pass) {
         if (expected != actual)
-            throw std::logic_error(failure.arg(expected, actual).toStdString());
+            throw SelfTestFailure(failure.arg(expected, actual));
         if (!pass.isEmpty())
             Console::logLine(pass);
     };

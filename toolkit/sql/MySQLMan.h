@@ -42,6 +42,6 @@ public:
     // Placeholder kept for its callers: always invalid.
     static QVariant mysqlArgsToArray(const QVariantMap& settings);
 
-    // Fixed inputs against fixed statements; throws std::logic_error at the first mismatch.
+    // Fixed inputs against fixed statements; throws SelfTestFailure at the first mismatch.
     void testMySQLMan();
 };

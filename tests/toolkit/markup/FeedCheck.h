@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Runs "xmllint --noout" over the text written to a file; returns its complaints, empty when
+// the text is well-formed XML. A missing xmllint is reported as a complaint.
+QString xmllintComplaints(const QString& xml);
+
+// The feed with every pubDate element's content replaced by "DATE", after checking that each
+// is an RFC 822 date-time.
+QString withDatesMasked(const QString& feed, int* dateCount);
