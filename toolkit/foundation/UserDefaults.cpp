@@ -70,6 +70,22 @@ QVariant normalised(const QVariant& value)
     }
     return value;
 }
+
+// A number object: booleans and numbers of any width.
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
 }
 
 UserDefaults& UserDefaults::standardUserDefaults()
@@ -124,19 +140,8 @@ QVariant UserDefaults::objectForKey(const QString& key) const
 QString UserDefaults::stringForKey(const QString& key) const
 {
     const QVariant v = objectForKey(key);
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return v.toString();
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return v.toString();
-    default:
-        return QString();   // lists, dictionaries, data and nothing have no string form
-    }
+    // Lists, dictionaries, data and nothing have no string form.
+    return v.typeId() == QMetaType::QString || isNumber(v) ? v.toString() : QString();
 }
 
 bool UserDefaults::boolForKey(const QString& key) const
@@ -147,17 +152,7 @@ bool UserDefaults::boolForKey(const QString& key) const
         return s.compare(u"YES", Qt::CaseInsensitive) == 0
             || s.compare(u"true", Qt::CaseInsensitive) == 0 || s.toLongLong() != 0;
     }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return v.toBool();
-    default:
-        return false;
-    }
+    return isNumber(v) && v.toBool();
 }
 
 qint64 UserDefaults::integerForKey(const QString& key) const
