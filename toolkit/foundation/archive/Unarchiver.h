@@ -126,6 +126,9 @@ private:
     bool readNewObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
     bool readPlainValue(const QString& className, QVariant& value);
     bool expectEnd();
+    bool readStyledText(QVariant& value);
+    bool readColor(QVariant& value);
+    bool checkClassChain(int classIndex);
 
     QByteArray m_data;
     qsizetype m_pos = 0;

@@ -1,0 +1,234 @@
+#include "toolkit/data/BoxDataObj.h"
+
+#include <QStringDecoder>
+
+#include <mutex>
+
+#include "toolkit/arrays/ArrayMan.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/foundation/archive/ArchiveClassRegistry.h"
+#include "toolkit/foundation/archive/Archiver.h"
+#include "toolkit/foundation/archive/StyledText.h"
+#include "toolkit/foundation/archive/Unarchiver.h"
+
+namespace {
+
+const QString defaultEncodingKey = QStringLiteral("WKL Pref Key Default String Encoding");
+const QString defaultDelimiterKey = QStringLiteral("QUIL Pref Key Default Delimiter");
+
+// Platform encoding numbers.
+constexpr int asciiEncoding = 1;
+constexpr int utf8Encoding = 4;
+constexpr int latin1Encoding = 5;
+constexpr int utf16Encoding = 10;
+
+bool isStyledText(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<StyledText>();
+}
+
+bool isList(const QVariant& value)
+{
+    const int id = value.metaType().id();
+    return id == QMetaType::QVariantList || id == QMetaType::QStringList;
+}
+
+// Null when the bytes are not valid in the encoding. Single-byte encodings are read
+// leniently: a byte of 0x80 or more is the Latin-1 character.
+// TODO(encodings): hand the other encoding numbers to TextProcessor's converter once the
+// encodings module is in; until then they give no text.
+QString decodeBytes(const QByteArray& bytes, int encoding)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("");
+    switch (encoding) {
+    case asciiEncoding:
+    case latin1Encoding:
+        return QString::fromLatin1(bytes);
+    case utf8Encoding:
+    case utf16Encoding: {
+        QStringDecoder decoder(encoding == utf8Encoding ? QStringConverter::Utf8
+                                                        : QStringConverter::Utf16,
+                               QStringConverter::Flag::Stateless);
+        const QString text = decoder.decode(bytes);
+        if (decoder.hasError())
+            return {};
+        return text;
+    }
+    default:
+        Console::log(QStringLiteral("BoxDataObj"), QStringLiteral("stringValue"),
+                     QStringLiteral("ERROR"),
+                     QStringLiteral("no decoder for string encoding %1").arg(encoding));
+        return {};
+    }
+}
+
+QString joinRows(const QVariantList& rows, const QString& delimiter)
+{
+    // Each cell and each row end with the same delimiter, with no row numbers.
+    QString text;
+    for (const QVariant& row : rows) {
+        text += row.toStringList().join(delimiter);
+        text += delimiter;
+    }
+    return text;
+}
+
+const bool registeredAtStart = (BoxDataObj::initialize(), true);
+
+} // namespace
+
+void BoxDataObj::initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ArchiveClassRegistry::ClassInfo info;
+        info.className = QStringLiteral("BoxDataObj");
+        info.version = 0;
+        info.superclassName = QStringLiteral("NSObject");
+        info.factory = [] { return std::shared_ptr<ArchivableObject>(new BoxDataObj(Unset{})); };
+        info.toVariant = ArchiveClassRegistry::wrapAs<BoxDataObj>();
+        ArchiveClassRegistry::registerClass(info);
+        ArchiveClassRegistry::registerVariantHolder<BoxDataObj>();
+    });
+}
+
+BoxDataObj::BoxDataObj() : BoxDataObj(QVariant(), KindNone, QString()) {}
+
+BoxDataObj::BoxDataObj(const QVariant& data, int type, const QString& sourceURL)
+    : m_boxDataObject(QByteArray("")),
+      m_boxDataType(type),
+      m_boxSourceURL(sourceURL.isNull() ? QStringLiteral("") : sourceURL)
+{
+    (void)registeredAtStart;
+    initialize();
+    if (data.isValid())
+        setBoxDataObject(data);
+}
+
+BoxDataObj::BoxDataObj(Unset)
+{
+    initialize();
+}
+
+BoxDataObj::~BoxDataObj() = default;
+
+std::shared_ptr<BoxDataObj> BoxDataObj::initWithDataOfTypeFromSourceURL(
+    const QVariant& data, int type, const QString& sourceURL)
+{
+    return std::make_shared<BoxDataObj>(data, type, sourceURL);
+}
+
+QVariant BoxDataObj::toVariant(const std::shared_ptr<BoxDataObj>& object)
+{
+    return QVariant::fromValue(object);
+}
+
+std::shared_ptr<BoxDataObj> BoxDataObj::fromVariant(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<std::shared_ptr<BoxDataObj>>())
+        return value.value<std::shared_ptr<BoxDataObj>>();
+    return std::dynamic_pointer_cast<BoxDataObj>(ArchiveClassRegistry::objectFromVariant(value));
+}
+
+quint32 BoxDataObj::sizeOfPayload(const QVariant& payload)
+{
+    const int id = payload.metaType().id();
+    if (id == QMetaType::QString)
+        return quint32(payload.toString().size());
+    if (id == QMetaType::QByteArray)
+        return quint32(payload.toByteArray().size());
+    if ((isList(payload) && !payload.toList().isEmpty()) || isStyledText(payload))
+        return quint32(Archiver::archivedDataWithRootObject(payload).size());
+    return 0;
+}
+
+void BoxDataObj::setBoxDataObject(const QVariant& payload)
+{
+    // Values have no identity here: an equal payload counts as the one already held.
+    if (payload.metaType() == m_boxDataObject.metaType() && payload == m_boxDataObject
+        && payload.isValid() == m_boxDataObject.isValid())
+        return;
+    m_boxDataObject = payload;
+    m_boxDataSize = sizeOfPayload(payload);
+}
+
+QString BoxDataObj::stringValue() const
+{
+    const int id = m_boxDataObject.metaType().id();
+    if (id == QMetaType::QString)
+        return m_boxDataObject.toString();
+    if (id == QMetaType::QByteArray) {
+        const int encoding = int(
+            UserDefaults::standardUserDefaults().integerForKey(defaultEncodingKey));
+        return decodeBytes(m_boxDataObject.toByteArray(), encoding);
+    }
+    if (!isList(m_boxDataObject))
+        return {};
+    QString delimiter = UserDefaults::standardUserDefaults().stringForKey(defaultDelimiterKey);
+    if (delimiter.isNull())
+        delimiter = QStringLiteral("\n");
+    const QVariantList list = m_boxDataObject.toList();
+    const ArrayMan shape(list);
+    if (shape.arrayContainsOnlyStrings()) {
+        QStringList texts;
+        for (const QVariant& element : list)
+            texts << element.toString();
+        return texts.join(delimiter);
+    }
+    if (shape.arrayIs2D())
+        return joinRows(list, delimiter);
+    Console::log(QStringLiteral("BoxDataObj"), QStringLiteral("stringValue"),
+                 QStringLiteral("ERROR"),
+                 QStringLiteral("Array greater than 2D or otherwise a problem"));
+    return {};
+}
+
+static QString payloadTypeName(const QVariant& payload)
+{
+    switch (payload.metaType().id()) {
+    case QMetaType::UnknownType: return QStringLiteral("nil");
+    case QMetaType::QString: return QStringLiteral("NSString");
+    case QMetaType::QByteArray: return QStringLiteral("NSData");
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: return QStringLiteral("NSArray");
+    case QMetaType::QVariantMap: return QStringLiteral("NSDictionary");
+    default: break;
+    }
+    if (isStyledText(payload))
+        return QStringLiteral("NSAttributedString");
+    return QString::fromLatin1(payload.metaType().name());
+}
+
+QString BoxDataObj::description() const
+{
+    const QString generic = QStringLiteral("<%1: 0x%2>")
+                                .arg(className())
+                                .arg(quintptr(this), 0, 16);
+    return cocoaFormat(
+        QStringLiteral("BoxDataObj:%@\n\tboxSourceURL:%@\n\tboxDataObject class:%@\n"
+                       "\tboxDataSize:%d"),
+        {generic, m_boxSourceURL, payloadTypeName(m_boxDataObject), m_boxDataSize});
+}
+
+void BoxDataObj::encodeWithCoder(Archiver& coder) const
+{
+    coder.encodeObject(m_boxDataObject);
+    coder.encodeInt(m_boxDataType);
+    coder.encodeObject(QVariant(m_boxSourceURL));
+}
+
+bool BoxDataObj::decodeWithCoder(Unarchiver& coder, int /*version*/)
+{
+    const QVariant payload = coder.decodeObject();
+    const qint32 type = coder.decodeInt();
+    const QString url = coder.decodeString();
+    if (coder.failed())
+        return false;
+    setBoxDataObject(payload);
+    m_boxDataType = type;
+    m_boxSourceURL = url;
+    return true;
+}

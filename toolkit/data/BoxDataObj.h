@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+#include "toolkit/foundation/archive/ArchivableObject.h"
+
+// The unit of data that travels between boxes: one payload (a text, a StyledText, raw bytes,
+// a list, or nothing), the URL or label it came from, the kind of box that made it and a size
+// derived from the payload. Inside lists it travels as a QVariant holding
+// std::shared_ptr<BoxDataObj> (toVariant / fromVariant).
+class BoxDataObj : public ArchivableObject
+{
+public:
+    // Kind tags.
+    enum { KindNone = 0, KindSource = 1, KindProcessor = 2, KindReport = 4 };
+
+    // Empty raw bytes, kind 0, size 0, an empty URL text.
+    BoxDataObj();
+    // An invalid payload leaves the empty bytes, a null URL the empty text.
+    BoxDataObj(const QVariant& data, int type, const QString& sourceURL);
+    ~BoxDataObj() override;
+
+    static std::shared_ptr<BoxDataObj> create() { return std::make_shared<BoxDataObj>(); }
+    static std::shared_ptr<BoxDataObj> initWithDataOfTypeFromSourceURL(const QVariant& data,
+                                                                      int type,
+                                                                      const QString& sourceURL);
+    static QVariant toVariant(const std::shared_ptr<BoxDataObj>& object);
+    // The data object a list element holds, or nullptr.
+    static std::shared_ptr<BoxDataObj> fromVariant(const QVariant& value);
+
+    // Registers the archive class (version 0) and the list form; done once, also by the
+    // constructors.
+    static void initialize();
+
+    QVariant boxDataObject() const { return m_boxDataObject; }
+    // Applies the size rule unless the new payload equals the one held.
+    void setBoxDataObject(const QVariant& payload);
+    // The payload itself, for changing it in place (the size stays as it was).
+    QVariant& mutableBoxDataObject() { return m_boxDataObject; }
+
+    int boxDataType() const { return m_boxDataType; }
+    void setBoxDataType(int type) { m_boxDataType = type; }
+    quint32 boxDataSize() const { return m_boxDataSize; }
+    void setBoxDataSize(quint32 size) { m_boxDataSize = size; }
+    QString boxSourceURL() const { return m_boxSourceURL; }
+    void setBoxSourceURL(const QString& url) { m_boxSourceURL = url; }
+
+    // The payload as text, or a null QString when it has none.
+    QString stringValue() const;
+    virtual QString description() const;
+
+    QString className() const override { return QStringLiteral("BoxDataObj"); }
+    void encodeWithCoder(Archiver& coder) const override;
+    bool decodeWithCoder(Unarchiver& coder, int version) override;
+
+    // The size rule on its own.
+    static quint32 sizeOfPayload(const QVariant& payload);
+
+protected:
+    // The unarchiver's starting point: nothing set, not even the defaults of init.
+    struct Unset {};
+    explicit BoxDataObj(Unset);
+
+private:
+    QVariant m_boxDataObject;
+    int m_boxDataType = 0;
+    quint32 m_boxDataSize = 0;
+    QString m_boxSourceURL;
+};
+
+Q_DECLARE_METATYPE(std::shared_ptr<BoxDataObj>)
