@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/support/ConsoleCapture.h"
+
 namespace {
 QVariant s(const char* text) { return QString::fromUtf8(text); }
 QVariant list(std::initializer_list<QVariant> items) { return QVariantList(items); }
@@ -18,20 +20,6 @@ QVariantList strings(std::initializer_list<const char*> items)
     return out;
 }
 
-// Captures console lines for the life of the object.
-class ConsoleCapture
-{
-public:
-    ConsoleCapture()
-    {
-        m_previous = Console::setSink([this](const QString& line) { lines << line; });
-    }
-    ~ConsoleCapture() { Console::setSink(m_previous); }
-    QStringList lines;
-
-private:
-    Console::Sink m_previous;
-};
 
 struct ShapeCase {
     const char* name;
@@ -112,8 +100,8 @@ TEST(ArrayManSize, CountsCharactersOfShapedArraysOnly)
     EXPECT_EQ(ArrayMan(QVariantList{QVariant(table), QVariant(table)}).arraySize(), 12u);
     ConsoleCapture console;
     EXPECT_EQ(ArrayMan(QVariantList{s("a"), QVariant(strings({"b"}))}).arraySize(), 0u);
-    ASSERT_EQ(console.lines.size(), 1);
-    EXPECT_TRUE(console.lines[0].startsWith(
+    ASSERT_EQ(console.lines().size(), 1);
+    EXPECT_TRUE(console.lines()[0].startsWith(
         "ArrayMan:arraySize:ERROR:can't determine size of non 1D or 2D array, returning 0 for size:"));
 }
 
@@ -148,8 +136,8 @@ TEST(ArrayManProcess, AppliesToEveryStringAtAnyDepth)
                                     .processArrayItemsWithObjectUsingSelector(upper);
     const QVariantList expectedTable{QVariant(strings({"A", "B"})), QVariant(strings({"C"}))};
     EXPECT_EQ(result, (QVariantList{QVariant(expectedTable), 42, s("X")}));
-    ASSERT_EQ(console.lines.size(), 1);
-    EXPECT_EQ(console.lines[0],
+    ASSERT_EQ(console.lines().size(), 1);
+    EXPECT_EQ(console.lines()[0],
               "ArrayMan:processArrayItemsWithObject:WARNING:Unhandled class (NSNumber), passing data "
               "along untouched.");
 }
@@ -200,8 +188,8 @@ TEST_F(ArrayManTranspose, PadMethodsOnUnequalColumns)
         SCOPED_TRACE(c.pad);
         ConsoleCapture console;
         EXPECT_EQ(ArrayMan::transposeColumnsToRowsPadMethod(columns, c.pad), c.rows);
-        EXPECT_EQ(console.lines.size(), c.warnings);
-        for (const QString& line : console.lines)
+        EXPECT_EQ(console.lines().size(), c.warnings);
+        for (const QString& line : console.lines())
             EXPECT_EQ(line, "ArrayMan:transposeColumnsToRows:WARNING:Unknown padding method (7), "
                             "treating like \"Ignore\".");
     }
@@ -215,7 +203,7 @@ TEST_F(ArrayManTranspose, TrimRefusesZeroLengthAndPadFillsEmptyColumns)
     ConsoleCapture console;
     EXPECT_EQ(ArrayMan::transposeColumnsToRowsPadMethod(columns, ArrayMan::PadTrim),
               (QVariantList{QVariant(strings({"a", "x"})), QVariant(strings({"b"}))}));
-    EXPECT_EQ(console.lines,
+    EXPECT_EQ(console.lines(),
               QStringList(3, "ArrayMan:transposeColumnsToRows:WARNING:Won't trim the input array to zero length."));
     EXPECT_EQ(ArrayMan::transposeColumnsToRowsPadMethod(columns, ArrayMan::PadPad),
               (QVariantList{QVariant(strings({"a", "", "x"})), QVariant(strings({"b", "", "x"}))}));
@@ -244,7 +232,7 @@ TEST_F(ArrayManTranspose, StringsAndOtherElements)
     ConsoleCapture console;
     EXPECT_EQ(ArrayMan::transposeColumnsToRows({QVariant(strings({"a", "b"})), 5}),
               (QVariantList{QVariant(strings({"a"})), QVariant(strings({"b"}))}));
-    EXPECT_EQ(console.lines,
+    EXPECT_EQ(console.lines(),
               QStringList(2, "ArrayMan:transposeColumnsToRows:ERROR:Unknown type of data in input array."));
 }
 
@@ -252,7 +240,7 @@ TEST(ArrayManStats, StringsOnly)
 {
     ConsoleCapture console;
     EXPECT_TRUE(ArrayMan::arrayStats({}).isEmpty());
-    EXPECT_EQ(console.lines, QStringList{"ArrayMan:+arrayStats:WARNING:Empty array passed in for "
+    EXPECT_EQ(console.lines(), QStringList{"ArrayMan:+arrayStats:WARNING:Empty array passed in for "
                                          "analysis, returning empty dict."});
     const QVariantMap stats = ArrayMan::arrayStats(strings({"ab", "abcd", "abcdefg"}));
     EXPECT_EQ(stats.value("maxCharacters"), QVariant(7));
@@ -268,7 +256,7 @@ TEST(ArrayManListings, ConsoleLinesAndSelfTest)
     ArrayMan(array).testArray();
     ArrayMan::testArray({s("q")});
     ArrayMan(QVariantList{QVariant(QVariantList{s("a"), 1})}).whatsInArray();
-    EXPECT_EQ(console.lines, (QStringList{
+    EXPECT_EQ(console.lines(), (QStringList{
                                  "ArrayMan:testArray:element 0 is Array with 2 elements",
                                  "ArrayMan:testArray:element 1 is String with 3 characters",
                                  "ArrayMan:testArray:element 2 is class NSNumber",
@@ -277,9 +265,9 @@ TEST(ArrayManListings, ConsoleLinesAndSelfTest)
                                  "\t0:0:NSString",
                                  "\t0:1:NSNumber",
                              }));
-    console.lines.clear();
+    console.clear();
     EXPECT_NO_THROW(ArrayMan::arrayManTestSuite());
-    EXPECT_EQ(console.lines.size(), 3);
-    EXPECT_TRUE(console.lines.last().endsWith("testIs3DArray (two tests):PASS"));
+    EXPECT_EQ(console.lines().size(), 3);
+    EXPECT_TRUE(console.lines().last().endsWith("testIs3DArray (two tests):PASS"));
 }
 }

@@ -11,20 +11,9 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
-namespace {
-class ConsoleCapture
-{
-public:
-    ConsoleCapture()
-    {
-        m_previous = Console::setSink([this](const QString& line) { lines << line; });
-    }
-    ~ConsoleCapture() { Console::setSink(m_previous); }
-    QStringList lines;
+#include "tests/support/ConsoleCapture.h"
 
-private:
-    Console::Sink m_previous;
-};
+namespace {
 
 TEST(KindTests, ArraysAndStrings)
 {
@@ -89,7 +78,7 @@ TEST(ScriptManRunner, AnswersAnErrorTextWithoutAppleScript)
     }
     ConsoleCapture console;
     EXPECT_NO_THROW(ScriptMan::doTestAppleScript());
-    EXPECT_EQ(console.lines, (QStringList{"ScriptMan:doTestAppleScript:script one (snippet):PASS",
+    EXPECT_EQ(console.lines(), (QStringList{"ScriptMan:doTestAppleScript:script one (snippet):PASS",
                                           "ScriptMan:doTestAppleScript:script two (testing error result):PASS"}));
 }
 
@@ -138,8 +127,8 @@ TEST(PropertyLists, RefusesWhatIsNoXMLPropertyList)
         SCOPED_TRACE(c.name);
         ConsoleCapture console;
         EXPECT_FALSE(NSDataPList::propertyListFromXML(c.data).isValid());
-        ASSERT_EQ(console.lines.size(), 1);
-        EXPECT_TRUE(console.lines[0].startsWith("Error loading from Property List: "));
+        ASSERT_EQ(console.lines().size(), 1);
+        EXPECT_TRUE(console.lines()[0].startsWith("Error loading from Property List: "));
     }
 }
 
@@ -148,6 +137,6 @@ TEST(PropertyLists, NoXMLForValuesOfOtherKinds)
     ConsoleCapture console;
     EXPECT_TRUE(NSDictionaryPListData::xmlDataFromPropertyList(QVariantMap{{"a", QVariant()}}).isNull());
     EXPECT_TRUE(NSDictionaryPListData::xmlDataFromPropertyList(QVariant::fromValue(QPoint(1, 2))).isNull());
-    EXPECT_EQ(console.lines.size(), 2);
+    EXPECT_EQ(console.lines().size(), 2);
 }
 }
