@@ -176,7 +176,8 @@ QString BoxDataObj::stringValue() const
         QStringList texts;
         for (const QVariant& element : list)
             texts << element.toString();
-        return texts.join(delimiter);
+        const QString joined = texts.join(delimiter);
+        return joined.isNull() ? QStringLiteral("") : joined;
     }
     if (shape.arrayIs2D())
         return joinRows(list, delimiter);

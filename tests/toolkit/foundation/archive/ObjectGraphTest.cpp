@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include "toolkit/foundation/archive/ArchiveClassRegistry.h"
+#include "toolkit/foundation/archive/Archiver.h"
+#include "toolkit/foundation/archive/Unarchiver.h"
+
+namespace {
+
+// A node of a graph: a name, owned children and non-owning links (which may form cycles).
+class GraphNode : public ArchivableObject
+{
+public:
+    QString name;
+    int weight = 0;
+    std::vector<std::shared_ptr<GraphNode>> children;
+    std::vector<std::weak_ptr<GraphNode>> links;
+
+    static void registerClass(int version)
+    {
+        ArchiveClassRegistry::ClassInfo info;
+        info.className = QStringLiteral("GraphNode");
+        info.version = version;
+        info.superclassName = QStringLiteral("NSObject");
+        info.factory = [] { return std::make_shared<GraphNode>(); };
+        ArchiveClassRegistry::registerClass(info);
+    }
+
+    QString className() const override { return QStringLiteral("GraphNode"); }
+    void encodeWithCoder(Archiver& coder) const override
+    {
+        coder.encodeObject(QVariant(name));
+        coder.encodeInt(int(children.size()));
+        for (const auto& child : children)
+            coder.encodeObject(child);
+        coder.encodeInt(int(links.size()));
+        for (const auto& link : links)
+            coder.encodeObject(std::static_pointer_cast<ArchivableObject>(link.lock()));
+        // Stands for the class as it was at the registered version.
+        if (ArchiveClassRegistry::version(className()) >= 1)
+            coder.encodeInt(weight);
+    }
+    bool decodeWithCoder(Unarchiver& coder, int version) override
+    {
+        name = coder.decodeString();
+        const int childCount = coder.decodeInt();
+        for (int i = 0; i < childCount && !coder.failed(); ++i)
+            children.push_back(coder.decodeObjectOfClass<GraphNode>());
+        const int linkCount = coder.decodeInt();
+        for (int i = 0; i < linkCount && !coder.failed(); ++i)
+            links.push_back(coder.decodeObjectOfClass<GraphNode>());
+        // Version 0 had no weight: it reads as 0, not as a new node's default.
+        if (version >= 1)
+            weight = coder.decodeInt();
+        return !coder.failed();
+    }
+};
+
+std::shared_ptr<GraphNode> node(const char* name)
+{
+    auto n = std::make_shared<GraphNode>();
+    n->name = QString::fromLatin1(name);
+    n->weight = 7;
+    return n;
+}
+
+} // namespace
+
+TEST(ArchiveObjectGraph, SharedObjectsAndCyclesKeepTheirIdentity)
+{
+    GraphNode::registerClass(1);
+    // root owns a and b; both link to the shared c (owned by a); c links back to root.
+    auto root = node("root");
+    auto a = node("a");
+    auto b = node("b");
+    auto c = node("c");
+    root->children = {a, b};
+    a->children = {c};
+    a->links = {c};
+    b->links = {c, a};
+    c->links = {root};
+
+    const QByteArray data = Archiver::archivedDataWithRootObject(root);
+    auto back = std::dynamic_pointer_cast<GraphNode>(
+        Unarchiver::unarchiveArchivableObjectWithData(data));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->children.size(), 2u);
+    auto a2 = back->children[0];
+    auto b2 = back->children[1];
+    ASSERT_EQ(a2->children.size(), 1u);
+    auto c2 = a2->children[0];
+    EXPECT_EQ(a2->name, QStringLiteral("a"));
+    EXPECT_EQ(c2->name, QStringLiteral("c"));
+    EXPECT_EQ(a2->links[0].lock(), c2);
+    EXPECT_EQ(b2->links[0].lock(), c2);
+    EXPECT_EQ(b2->links[1].lock(), a2);
+    EXPECT_EQ(c2->links[0].lock(), back);
+    EXPECT_EQ(back->weight, 7);
+
+    // Written once: a second write of the shared node is a back-reference, so the archive
+    // holds the name "c" a single time.
+    EXPECT_EQ(data.count("\x01" "c"), 1);
+}
+
+TEST(ArchiveObjectGraph, AnOlderClassVersionReadsLaterFieldsAsZero)
+{
+    GraphNode::registerClass(0);
+    auto old = node("old");
+    const QByteArray data = Archiver::archivedDataWithRootObject(old);
+    GraphNode::registerClass(1);
+
+    Unarchiver reader(data);
+    auto back = reader.decodeObjectOfClass<GraphNode>();
+    ASSERT_TRUE(back) << reader.errorString().toStdString();
+    EXPECT_EQ(reader.versionForClassName(QStringLiteral("GraphNode")), 0);
+    EXPECT_EQ(back->name, QStringLiteral("old"));
+    EXPECT_EQ(back->weight, 0);
+}
+
+TEST(ArchiveObjectGraph, ObjectsInsideListsTravelAsTheirPointer)
+{
+    GraphNode::registerClass(1);
+    ArchiveClassRegistry::registerVariantHolder<GraphNode>();
+    auto shared = node("shared");
+    const QVariantList list{QVariant::fromValue(shared), QStringLiteral("text"),
+                            QVariant::fromValue(shared)};
+    const QVariantList back = Unarchiver::unarchiveObjectWithData(
+                                  Archiver::archivedDataWithRootObject(QVariant(list)))
+                                  .toList();
+    ASSERT_EQ(back.size(), 3);
+    auto first = std::dynamic_pointer_cast<GraphNode>(
+        ArchiveClassRegistry::objectFromVariant(back[0]));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->name, QStringLiteral("shared"));
+    EXPECT_EQ(ArchiveClassRegistry::objectFromVariant(back[2]), first);
+    EXPECT_EQ(back[1], QVariant(QStringLiteral("text")));
+}
+
+TEST(ArchiveObjectGraph, FieldsOfTheWrongKindAreRefused)
+{
+    GraphNode::registerClass(1);
+    // A node whose name field holds a number instead of a string.
+    Archiver archiver;
+    archiver.encodeObject(QVariant(QVariantList{QStringLiteral("x")}));
+    Unarchiver reader(archiver.archiverData());
+    EXPECT_TRUE(reader.decodeString().isNull());
+    EXPECT_TRUE(reader.failed());
+
+    Unarchiver asObject(Archiver::archivedDataWithRootObject(QVariant(5)));
+    EXPECT_EQ(asObject.decodeArchivableObject(), nullptr);
+    EXPECT_TRUE(asObject.failed());
+
+    // A group of another type than the one asked for.
+    Archiver ints;
+    ints.encodeInt(3);
+    Unarchiver asDouble(ints.archiverData());
+    asDouble.decodeDouble();
+    EXPECT_TRUE(asDouble.failed());
+}
+
+TEST(ArchiveValues, ScalarsColoursAndStructuresRoundTrip)
+{
+    struct Case
+    {
+        QVariant value;
+        const char* hexTail;    // the bytes after the header, or "" to check the value only
+    };
+    const Case cases[] = {
+        {QVariant(int(-110)), ""},
+        {QVariant(int(-111)), ""},
+        {QVariant(int(32767)), ""},
+        {QVariant(int(-32768)), ""},
+        {QVariant(qint64(1) << 40), ""},
+        {QVariant(std::numeric_limits<qint64>::min()), ""},
+        {QVariant(0.5), ""},
+        {QVariant(-2147483647.0), ""},
+        {QVariant(float(3.25f)), ""},
+        {QVariant(QStringLiteral("emoji \U0001F600 and عربي")), ""},
+        {QVariant(QByteArray()), ""},
+        {QVariant(QColor::fromRgbF(1, 0, 0, 1)), ""},
+        {QVariant(QVariantMap{{QStringLiteral("k"), QVariantList{}}}), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        const QVariant back =
+            Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(c.value));
+        EXPECT_EQ(back.metaType(), c.value.metaType());
+        if (c.value.metaType().id() == QMetaType::QByteArray)
+            EXPECT_TRUE(back.toByteArray().isEmpty());
+        else
+            EXPECT_EQ(back, c.value);
+    }
+
+    // A structure group flattens its nested fields.
+    Archiver archiver;
+    archiver.encodeValueOfObjCType("{_NSRect={_NSPoint=ff}{_NSSize=ff}}",
+                                   QVariantList{1.5f, 2.0f, 300.0f, 0.25f});
+    Unarchiver reader(archiver.archiverData());
+    const QVariantList rect =
+        reader.decodeValueOfObjCType("{_NSRect={_NSPoint=ff}{_NSSize=ff}}").toList();
+    EXPECT_FALSE(reader.failed()) << reader.errorString().toStdString();
+    EXPECT_EQ(rect, (QVariantList{1.5f, 2.0f, 300.0f, 0.25f}));
+}
+
+TEST(ArchiveValues, IntegerFormsMatchThePlatform)
+{
+    struct Case
+    {
+        const char* type;
+        QVariant value;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"i", 3, "03"},
+        {"i", -22, "ea"},
+        {"i", 333, "814d01"},
+        {"i", -111, "8191ff"},
+        {"i", 55555, "8203d90000"},
+        {"i", -55555, "82fd26ffff"},
+        {"q", qint64(-9000000000LL), "8700e68ee7fdffffff"},
+        {"Q", quint64(0xFFFFFFFFFFFFFFFDULL), "fd"},
+        {"I", uint(200), "81c800"},
+        {"d", 65535.0, "82ffff0000"},
+        {"d", 0.5, "83000000000000e03f"},
+        {"d", -0.0, "00"},
+        {"f", 3.5f, "8300006040"},
+        {"c", 0x84, "84"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        Archiver archiver;
+        archiver.encodeValueOfObjCType(c.type, c.value);
+        const QByteArray group = archiver.archiverData().mid(16);
+        // The group's type string is new: 84, its length, its letters; then the value.
+        const QByteArray expected = "84" + QByteArray::number(qstrlen(c.type), 16).rightJustified(2, '0')
+                                    + QByteArray(c.type).toHex() + c.hex;
+        EXPECT_EQ(group.toHex().toStdString(), expected.toStdString());
+    }
+}
