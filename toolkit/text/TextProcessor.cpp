@@ -1,0 +1,128 @@
+#include "toolkit/text/TextProcessor.h"
+
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/text/TextProcessorInternal.h"
+
+using namespace TextProcessorInternal;
+
+namespace TextProcessorInternal {
+
+QString defaultDelimiter()
+{
+    return UserDefaults::standardUserDefaults().stringForKey(
+        QStringLiteral("QUIL Pref Key Default Delimiter"));
+}
+
+void logWithPriority(const QString& text, int priority)
+{
+    LogMessageSender::sendLogMessageWithPriority(text, priority);
+}
+
+} // namespace TextProcessorInternal
+
+namespace {
+
+// Every case-insensitive occurrence of find, left to right, each search going on after the
+// previous occurrence (which is where it would go on after inserted text, and where it goes
+// on after a deletion), so the result is built in one pass. A null replacement deletes.
+// When logging, reports positions as they stand in the text being changed.
+QString replaceAllLiteral(const QString& text, const QString& find, const QString& replacement,
+                          bool logging)
+{
+    if (find.isEmpty() || text.isEmpty())
+        return text;
+    QString out;
+    qsizetype from = 0;
+    bool any = false;
+    for (;;) {
+        const qsizetype at = text.indexOf(find, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        if (!any) {
+            out.reserve(text.size());
+            any = true;
+        }
+        if (logging) {
+            Console::logLine(cocoaFormat(
+                QStringLiteral("doFindAndReplaceAll: matched at %d for %d chars"),
+                {qint64(out.size() + (at - from)), qint64(find.size())}));
+            if (replacement.isNull())
+                Console::logLine(
+                    QStringLiteral("there's no replacementString, deleting characters"));
+            else
+                Console::logLine(cocoaFormat(QStringLiteral("replacing with %@"), {replacement}));
+        }
+        out.append(QStringView(text).mid(from, at - from));
+        out.append(replacement);
+        from = at + find.size();
+    }
+    if (logging) {
+        const qsizetype location = any ? out.size() : from;
+        Console::logLine(cocoaFormat(
+            QStringLiteral("doFindAndReplaceAll: no match of %@ in sourceString range loc:%d len:%d"),
+            {find, qint64(location), qint64(text.size() - from)}));
+    }
+    if (!any)
+        return text;
+    out.append(QStringView(text).mid(from));
+    return out;
+}
+
+} // namespace
+
+TextProcessor::TextProcessor()
+    : m_lastError(QStringLiteral(""))
+{
+}
+
+void TextProcessor::doFindAndReplaceAllWithStringInStringInPlace(const QString& find,
+                                                                 const QString& replacement,
+                                                                 QString& text)
+{
+    // An empty replacement deletes here, as a null one does.
+    text = replaceAllLiteral(text, find, replacement.isEmpty() ? QString() : replacement, false);
+}
+
+QString TextProcessor::doFindAndReplaceAllInNSStringWithString(const QString& find,
+                                                               const QString& text,
+                                                               const QString& replacement)
+{
+    return replaceAllLiteral(text, find, replacement, false);
+}
+
+QString& TextProcessor::doFindAndReplaceAllInStringWithString(const QString& find, QString& text,
+                                                              const QString& replacement)
+{
+    text = replaceAllLiteral(text, find, replacement, true);
+    return text;
+}
+
+QString TextProcessor::doFindAndReplaceAllInNSStringWithStringConditionedUponFollowing(
+    const QString& find, const QString& text, const QString& replacement,
+    const QString& condition, bool following)
+{
+    if (find.isEmpty() || text.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;     // first character of text not yet copied
+    qsizetype search = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(find, search, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        const qsizetype end = at + find.size();
+        const bool followed = occursAt(text, end, condition, Qt::CaseInsensitive);
+        search = end;
+        if (followed != following)
+            continue;
+        out.append(QStringView(text).mid(from, at - from));
+        out.append(replacement);
+        from = end;
+    }
+    out.append(QStringView(text).mid(from));
+    return out;
+}

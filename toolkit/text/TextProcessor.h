@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+// A character range (location, length) in a text, counted in UTF-16 units.
+struct TextRange
+{
+    qsizetype location = 0;
+    qsizetype length = 0;
+
+    qsizetype end() const { return location + length; }
+    bool operator==(const TextRange&) const = default;
+};
+
+// The text toolkit: regular expressions, literal find/replace, extraction and cleaning,
+// HTML tag and table parsing, decoding downloaded bytes, summaries, and arrays written out
+// as delimited text or HTML tables. Used through short-lived instances and class methods;
+// an instance keeps the text of its last error.
+//
+// Where a result may be "none", an optional list is empty-optional and a text is a null
+// QString; an empty list or empty text is a real (empty) result.
+class TextProcessor
+{
+public:
+    TextProcessor();
+
+    QString lastError() const { return m_lastError; }
+    void setLastError(const QString& error) { m_lastError = error; }
+
+    // ---- Regular expressions (POSIX; see TextProcessorRegex.cpp) ----
+    // Every non-empty match, in order; none when the pattern does not compile.
+    std::optional<QVariantList> doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+        const QString& subject, const QString& pattern, bool extended, bool ignoreCase,
+        bool newlines);
+    static std::optional<QVariantList>
+    doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+        const QString& subject, const QString& pattern, bool extended, bool ignoreCase,
+        bool newlines);
+    void doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCaseUsingNewlines(
+        const QString& subject, const QString& pattern, QVariantList& array, bool extended,
+        bool ignoreCase, bool newlines);
+    // Every match replaced by the template with "$1".."$9" filled in; null when nothing
+    // matched or the pattern does not compile (the latter is logged).
+    static QString regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
+        const QString& pattern, const QString& replacementTemplate, const QString& subject,
+        bool ignoreCase, bool newlines, bool replaceInput);
+    static QString regexReplaceWithInIgnoringCaseUsingNewlines(
+        const QString& pattern, const QString& replacementTemplate, const QString& subject,
+        bool ignoreCase, bool newlines);
+
+    // ---- Literal find/replace, case-insensitive ----
+    void doFindAndReplaceAllWithStringInStringInPlace(const QString& find,
+                                                      const QString& replacement,
+                                                      QString& text);
+    // A null replacement deletes; an empty one replaces with nothing.
+    QString doFindAndReplaceAllInNSStringWithString(const QString& find, const QString& text,
+                                                    const QString& replacement);
+    QString& doFindAndReplaceAllInStringWithString(const QString& find, QString& text,
+                                                   const QString& replacement);
+    QString doFindAndReplaceAllInNSStringWithStringConditionedUponFollowing(
+        const QString& find, const QString& text, const QString& replacement,
+        const QString& condition, bool following);
+
+    // ---- Extraction and cleaning (TextProcessorExtraction.cpp) ----
+    QVariantList doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+        const QString& text, const QString& startString, const QString& endString,
+        bool ignoreCase, bool includeStart, bool includeEnd);
+    QVariantList doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCase(
+        const QString& text, const QString& startString, const QString& endString,
+        bool ignoreCase);
+    QVariantList OLDdoGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCase(
+        const QString& text, const QString& startString, const QString& endString,
+        bool ignoreCase);
+    void doGetTextBetweenStringsStartStringEndString(QString& text, const QString& startString,
+                                                     const QString& endString);
+
+    // position: 0 before, 1 centred, 2 after; none for any other value.
+    std::optional<QVariantList> textNearInStringWithinPositionedIgnoringCaseAllowingOverlap(
+        const QString& needle, const QString& text, uint within, int positioned,
+        bool ignoreCase, bool allowOverlap);
+    std::optional<QVariantList> textNearInStringWithinPositionedIgnoringCase(
+        const QString& needle, const QString& text, uint within, int positioned,
+        bool ignoreCase);
+
+    static QString excerptStartingAtEndingAt(const QString& text, int start, int end);
+    static QString trimStringFrontAndBack(const QString& text, bool front, bool back);
+    static QString convertToControlChars(const QString& text);
+    static QString convertFromControlChars(const QString& text);
+    static QString unifyLinefeedsTo(const QString& text, const QString& lineEnd);
+    static QString doRot13WithCharSet(const QString& text, const QString& charSetName);
+    static void doTestCharactersFactory(const QString& text);
+    void doTestCharacters(const QString& text);
+
+    QString doStripThisUnicharFromThisString(char16_t character, const QString& text);
+    void doStripThisUnicharFromThisStringInPlace(char16_t character, QString& text);
+    void OLDdoStripThisUnicharFromThisStringInPlace(char16_t character, QString& text);
+    QString doStripThisCharacterFromThisString(char character, const QString& text);
+    void doStripThisCharacterFromThisStringInPlace(char character, QString& text);
+
+    void doStripBlankLinesInPlace(QString& text);
+    // True when every character is CR, LF, space or tab (so also for the empty text).
+    static bool stringContainsOnlyCRLFSPTAB(const QString& text);
+
+    // The self-test of the class; throws SelfTestFailure at the first failed check.
+    void textProcessorTestSuite();
+
+    // ---- HTML tags and tables (TextProcessorHTML.cpp) ----
+    void doStripTagsInPlace(QString& text);
+    QVariantList doStackParseThisTagInThisHTMLOmittingTheTag(const QString& tag,
+                                                             const QString& html,
+                                                             bool omittingTheTag);
+    QString removeTagFromThisHTMLOmittingTagContentsReturningTags(const QString& tag,
+                                                                  const QString& html,
+                                                                  bool omittingTagContents,
+                                                                  bool returningTags);
+    QString removeTagFromThisHTMLOmittingTagContents(const QString& tag, const QString& html,
+                                                     bool omittingTagContents);
+    QVariantList doParseHTMLTables(const QString& html);
+    QVariantList htmlTableToArray(const QString& table);
+    QVariantList OLDhtmlTableToArray(QString& table);
+    int doSubstr_CountInString(const QString& needle, const QString& text);
+    QList<TextRange> doSortTheseTablesEnds(const QList<qsizetype>& starts,
+                                           const QList<qsizetype>& ends);
+    QList<TextRange> doGetOutermostNests(const QList<TextRange>& ranges);
+    static int rangeSort(const TextRange& a, const TextRange& b);
+    void testThisArray(const QVariantList& array);
+    void testThisRangeArray(const QList<TextRange>& ranges);
+
+    // ---- Encodings and summaries (TextProcessorEncodings.cpp) ----
+    static QString unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint);
+    static QString unicodeFromData(const QByteArray& data);
+    static bool hasUsefulEncodingTags(const QString& text);
+    // Platform encoding numbers, from 1, 4, 7, 10, 8 in that order, that decode the data.
+    static QList<int> availableStringEncodingsFromData(const QByteArray& data);
+    // Converter encodings use the converter's own numbers (0x0A01 Shift-JIS, ...).
+    static QString convertDataToUnicodeFromEncodingWithVariant(const QByteArray& data,
+                                                               quint32 encoding,
+                                                               quint32 variant);
+    static QString convertDataToUnicodeFromEncoding(const QByteArray& data, quint32 encoding);
+    static QString convertDataToUTF8FromEncoding(const QByteArray& data, quint32 encoding);
+    static void sniffTextEncodingsFromData(const QByteArray& data);
+    static QString summarizeIntoSentences(const QString& text, int sentences);
+    static QString summarizeNewIntoSentences(const QString& text, int sentences);
+    static QString summarizeOLDIntoSentences(const QString& text, int sentences);
+
+    // ---- Arrays written as text (TextProcessorArrays.cpp) ----
+    static QString MDArrayToStringWithDelimiterAndReturnsNumberingRows(
+        const QVariantList& array, const QString& delimiter, const QString& returns,
+        bool numberingRows);
+    QString MDArrayToString(const QVariantList& array);
+    // A null attribute text writes a bare "<table>".
+    QString arrayToHTMLTableWithTableAttributes(const QVariantList& array,
+                                                const QString& attributes);
+    QString arrayToHTMLTableWithTableAttributesNumberingRows(const QVariantList& array,
+                                                             const QString& attributes,
+                                                             bool numberingRows);
+
+private:
+    QVariantList htmlTableRows(QString& table, bool tracing);
+
+    QString m_lastError;
+};

@@ -1,0 +1,429 @@
+#include "toolkit/text/TextProcessor.h"
+
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/text/TextProcessorInternal.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace TextProcessorInternal;
+
+namespace {
+
+const QString kTableMarker = QStringLiteral("TqWmKxRvcNpLE7hGB2917603652k8071");
+const QString kTableOpen = QStringLiteral("<table");
+const QString kTableClose = QStringLiteral("</table>");
+
+QString tableMarker(qsizetype index)
+{
+    return cocoaFormat(QStringLiteral("<%@=%d>"), {kTableMarker, qint64(index)});
+}
+
+bool isVoidTag(const QString& tag)
+{
+    static const QStringList voidTags = {QStringLiteral("area"), QStringLiteral("br"),
+                                         QStringLiteral("hr"),   QStringLiteral("img"),
+                                         QStringLiteral("input"), QStringLiteral("link"),
+                                         QStringLiteral("meta"), QStringLiteral("!--")};
+    return voidTags.contains(tag);
+}
+
+bool rangeInside(const TextRange& range, qsizetype length)
+{
+    return range.location >= 0 && range.length >= 0 && range.end() <= length;
+}
+
+} // namespace
+
+void TextProcessor::doStripTagsInPlace(QString& text)
+{
+    if (!text.contains(u'>'))
+        return;
+    QString out;
+    out.reserve(text.size());
+    bool inTag = false;
+    for (const QChar c : std::as_const(text)) {
+        if (c == u'<')
+            inTag = true;
+        else if (c == u'>')
+            inTag = false;
+        else if (!inTag)
+            out.append(c);
+    }
+    text = out;
+}
+
+QVariantList TextProcessor::doStackParseThisTagInThisHTMLOmittingTheTag(const QString& tag,
+                                                                        const QString& html,
+                                                                        bool omittingTheTag)
+{
+    QVariantList elements;
+    if (html.isEmpty())
+        return elements;
+    const QString open = u'<' + tag;
+    const QString close = QStringLiteral("</") + tag + u'>';
+    const qsizetype last = html.size() - close.size();
+    std::vector<qsizetype> starts;
+    // Both the opening and the closing text begin with "<", so only those positions count.
+    for (qsizetype p = html.indexOf(u'<'); p >= 0 && p <= last; p = html.indexOf(u'<', p + 1)) {
+        if (occursAt(html, p, open, Qt::CaseInsensitive)) {
+            starts.push_back(p);
+            continue;
+        }
+        if (!occursAt(html, p, close, Qt::CaseInsensitive))
+            continue;
+        qsizetype s = 0;
+        if (!starts.empty()) {
+            s = starts.back();
+            starts.pop_back();
+        }
+        if (!omittingTheTag) {
+            elements.append(html.mid(s, p + close.size() - s));
+            continue;
+        }
+        const qsizetype gt = html.indexOf(u'>', s);
+        if (gt < 0 || gt >= p) {
+            Console::logLine(cocoaFormat(QStringLiteral("TextProcessor:Stack Parse Tag, omitting tag "
+                                                        "(%@):ERROR:Result substring was nil for "
+                                                        "{ %d, %d }"),
+                                         {tag, qint64(s), qint64(p - s)}));
+            continue;
+        }
+        elements.append(html.mid(gt + 1, p - gt - 1));
+    }
+    return elements;
+}
+
+QString TextProcessor::removeTagFromThisHTMLOmittingTagContentsReturningTags(
+    const QString& tag, const QString& html, bool omittingTagContents, bool returningTags)
+{
+    const qsizetype length = html.size();
+    if (length == 0) {
+        Console::logLine(QStringLiteral("TextProcessor:removeTag:DEBUG:inHTMLLength was 0"));
+        return QString();
+    }
+    const bool voidTag = isVoidTag(tag);
+    const QString open = u'<' + tag;
+    const QString close = QStringLiteral("</") + tag + u'>';
+    std::vector<qsizetype> starts;
+    bool pending = false;
+    bool nestedSkip = false;
+    qsizetype lastOpen = 0;
+    QList<TextRange> ranges;
+    auto openingTagRange = [&](qsizetype s) -> TextRange {
+        const qsizetype gt = html.indexOf(u'>', s);
+        // No ">" gives a range past the end, which is skipped below.
+        return gt < 0 ? TextRange{s, length - s + 1} : TextRange{s, gt - s + 1};
+    };
+
+    // Openings are looked for up to the very end, so a tag that ends the text is found.
+    for (qsizetype p = html.indexOf(u'<'); p >= 0; p = html.indexOf(u'<', p + 1)) {
+        if (occursAt(html, p, close, Qt::CaseInsensitive)) {
+            qsizetype s = 0;
+            if (!starts.empty()) {
+                s = starts.back();
+                starts.pop_back();
+            }
+            if (!omittingTagContents) {
+                ranges.append(openingTagRange(s));
+                ranges.append({p, close.size()});
+            } else if (nestedSkip) {
+                nestedSkip = false;
+            } else {
+                ranges.append({s, p + close.size() - s});
+            }
+            pending = false;
+        } else if (occursAt(html, p, open, Qt::CaseInsensitive)) {
+            starts.push_back(p);
+            if (pending) {
+                const qsizetype gt = html.indexOf(u'>', lastOpen);
+                if (gt < 0)
+                    Console::logLine(cocoaFormat(
+                        QStringLiteral("TP:removeTag:(%@):DEBUG:no close to this tag?:%@"),
+                        {tag, html.mid(lastOpen, 64)}));
+                else if (voidTag || returningTags)
+                    ranges.append({lastOpen, gt - lastOpen + 1});
+                else
+                    nestedSkip = true;
+            }
+            lastOpen = p;
+            pending = true;
+        }
+    }
+    if (pending) {
+        if (voidTag)
+            ranges.append(openingTagRange(lastOpen));
+        else if (tag.size() > 1)
+            logWithPriority(cocoaFormat(QStringLiteral(
+                                "Found possibly unbalanced tag (%@) while processing."),
+                            {tag}),
+                            1);
+    }
+
+    auto reportRangeError = [&]() {
+        if (nestedSkip)
+            return;
+        if (returningTags)
+            Console::logLine(QStringLiteral("Range Error during TextProcessor tag removal "
+                                            "(saving), and not an apparent case of nested tags..."));
+        else
+            logWithPriority(cocoaFormat(QStringLiteral("A range error occurred while processing "
+                                                       "tag <%@> (possibly unbalanced tags in "
+                                                       "input?)"),
+                                        {tag}),
+                            2);
+    };
+
+    if (returningTags) {
+        QStringList found;
+        for (const TextRange& range : std::as_const(ranges)) {
+            if (rangeInside(range, length))
+                found.append(html.mid(range.location, range.length));
+            else
+                reportRangeError();
+        }
+        if (found.isEmpty())
+            return QString();
+        return found.join(defaultDelimiter());
+    }
+
+    if (ranges.isEmpty())
+        return html;
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TextRange& a, const TextRange& b) { return rangeSort(a, b) < 0; });
+    // Deleting the union of the ranges in one pass; overlapping ranges delete each character
+    // once.
+    QString out;
+    out.reserve(length);
+    qsizetype copied = 0;
+    for (const TextRange& range : std::as_const(ranges)) {
+        if (!rangeInside(range, length)) {
+            reportRangeError();
+            continue;
+        }
+        if (range.location > copied)
+            out.append(QStringView(html).mid(copied, range.location - copied));
+        copied = std::max(copied, range.end());
+    }
+    out.append(QStringView(html).mid(copied));
+    return out;
+}
+
+QString TextProcessor::removeTagFromThisHTMLOmittingTagContents(const QString& tag,
+                                                                const QString& html,
+                                                                bool omittingTagContents)
+{
+    return removeTagFromThisHTMLOmittingTagContentsReturningTags(tag, html, omittingTagContents,
+                                                                 false);
+}
+
+int TextProcessor::doSubstr_CountInString(const QString& needle, const QString& text)
+{
+    if (needle.isEmpty())
+        return 0;
+    int count = 0;
+    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
+        ++count;
+    return count;
+}
+
+QVariantList TextProcessor::doParseHTMLTables(const QString& html)
+{
+    const int openings = doSubstr_CountInString(kTableOpen, html);
+    const int closings = doSubstr_CountInString(kTableClose, html);
+    if (openings != closings)
+        setLastError(cocoaFormat(
+            QStringLiteral("TextProcessor:doParseHTMLTables:WARNING:UNBALANCED TABLE TAGS:starts:%d "
+                           "ends:%d"),
+            {openings, closings}));
+    QVariantList tables;
+    if (openings == 0) {
+        setLastError(cocoaFormat(
+            QStringLiteral("TextProcessor:doParseHTMLTables:WARNING:NO START TAGS in %d bytes of "
+                           "input"),
+            {qint64(html.size())}));
+        return tables;
+    }
+    std::vector<qsizetype> starts;
+    int pairs = 0;
+    for (qsizetype p = html.indexOf(u'<'); p >= 0; p = html.indexOf(u'<', p + 1)) {
+        if (occursAt(html, p, kTableOpen, Qt::CaseInsensitive)) {
+            starts.push_back(p);
+            continue;
+        }
+        if (!occursAt(html, p, kTableClose, Qt::CaseInsensitive))
+            continue;
+        ++pairs;
+        if (starts.empty()) {
+            // A stray closing tag: noted and passed over.
+            setLastError(QStringLiteral("TextProcessor:doParseHTMLTables:ERROR:Stack Underflow"));
+            continue;
+        }
+        if (pairs > openings) {
+            setLastError(cocoaFormat(
+                QStringLiteral("TextProcessor:doParseHTMLTables:ERROR:Pair count greater than "
+                               "number of tables (pairCount:%d numTables:%d curPos:%d "
+                               "lastStart:%d)"),
+                {pairs, openings, qint64(p), qint64(starts.back())}));
+            break;
+        }
+        const qsizetype s = starts.back();
+        starts.pop_back();
+        tables.append(html.mid(s, p + kTableClose.size() - s));
+        if (tables.size() == openings)
+            break;
+    }
+    return tables;
+}
+
+QList<TextRange> TextProcessor::doSortTheseTablesEnds(const QList<qsizetype>& starts,
+                                                      const QList<qsizetype>& ends)
+{
+    // Each end takes the latest unpaired start before it; an end with none is dropped, so
+    // unbalanced tags cannot stall the pairing.
+    QList<TextRange> ranges;
+    std::vector<bool> paired(size_t(starts.size()), false);
+    for (const qsizetype end : ends) {
+        for (qsizetype i = starts.size() - 1; i >= 0; --i) {
+            if (paired[size_t(i)] || starts.at(i) >= end)
+                continue;
+            paired[size_t(i)] = true;
+            ranges.append({starts.at(i), end - starts.at(i)});
+            break;
+        }
+    }
+    return ranges;
+}
+
+QList<TextRange> TextProcessor::doGetOutermostNests(const QList<TextRange>& ranges)
+{
+    QList<TextRange> outermost;
+    for (const TextRange& range : ranges) {
+        const bool inside = std::any_of(ranges.begin(), ranges.end(), [&](const TextRange& o) {
+            return o.location < range.location && o.end() > range.end();
+        });
+        if (!inside)
+            outermost.append(range);
+    }
+    return outermost;
+}
+
+int TextProcessor::rangeSort(const TextRange& a, const TextRange& b)
+{
+    if (a.location < b.location)
+        return -1;
+    if (a.location > b.location)
+        return 1;
+    return 0;
+}
+
+void TextProcessor::testThisArray(const QVariantList& array)
+{
+    Console::logLine(cocoaFormat(QStringLiteral("TextProcessor:testThisArray:inArray count %d"),
+                                 {qint64(array.size())}));
+    for (const QVariant& element : array)
+        Console::logLine(cocoaFormat(QStringLiteral("%@"), {element}));
+}
+
+void TextProcessor::testThisRangeArray(const QList<TextRange>& ranges)
+{
+    Console::logLine(cocoaFormat(QStringLiteral("TextProcessor:testThisArray:inArray count %d"),
+                                 {qint64(ranges.size())}));
+    for (const TextRange& range : ranges)
+        Console::logLine(cocoaFormat(QStringLiteral("{%d, %d}"),
+                                     {qint64(range.location), qint64(range.length)}));
+}
+
+QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
+{
+    const int openings = doSubstr_CountInString(kTableOpen, table);
+    const int closings = doSubstr_CountInString(kTableClose, table);
+    if (tracing && openings != closings)
+        Console::logLine(QStringLiteral(
+            "TextProcessor:htmlTableToArray:WARNING unbalanced start and end table tags"));
+
+    QStringList hidden;
+    if (openings > 1) {
+        QList<qsizetype> starts;
+        QList<qsizetype> ends;
+        for (qsizetype p = table.indexOf(u'<'); p >= 0; p = table.indexOf(u'<', p + 1)) {
+            if (occursAt(table, p, kTableOpen, Qt::CaseInsensitive))
+                starts.append(p);
+            else if (occursAt(table, p, kTableClose, Qt::CaseInsensitive))
+                ends.append(p + kTableClose.size());
+        }
+        bool hide = true;
+        if (!starts.isEmpty() && starts.first() == 0) {
+            // The text is itself a table: its own tags are not nested ones.
+            starts.removeFirst();
+            if (!ends.isEmpty())
+                ends.removeLast();
+        } else if (tracing) {
+            Console::logLine(QStringLiteral("TextProcessor:htmlTableToArray:startPositions "
+                                            "objectAtIndex:0 intValue != 0 WARNING: No Action "
+                                            "Taken"));
+            hide = false;
+        }
+        if (hide) {
+            const QList<TextRange> nests = doGetOutermostNests(doSortTheseTablesEnds(starts, ends));
+            QString marked;
+            marked.reserve(table.size());
+            qsizetype copied = 0;
+            for (const TextRange& nest : nests) {
+                const QString nested = table.mid(nest.location, nest.length);
+                const qsizetype at = table.indexOf(nested, copied);
+                if (at < 0)
+                    continue;
+                marked.append(QStringView(table).mid(copied, at - copied));
+                marked.append(tableMarker(hidden.size()));
+                hidden.append(nested);
+                copied = at + nested.size();
+            }
+            marked.append(QStringView(table).mid(copied));
+            table = marked;
+            if (tracing)
+                Console::logLine(
+                    cocoaFormat(QStringLiteral("TP:htmlTableToArray:tmpString:%@"), {table}));
+        }
+    }
+
+    QVariantList rows;
+    const QVariantList rowElements =
+        doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TR"), table, false);
+    if (rowElements.isEmpty()) {
+        setLastError(QStringLiteral("Text Processor:ERROR:Didn't extract any rows from input HTML."));
+        return rows;
+    }
+    for (const QVariant& element : rowElements) {
+        const QString row = element.toString();
+        QVariantList cells =
+            doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TH"), row, true);
+        cells += doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TD"), row, true);
+        if (cells.isEmpty())
+            Console::logLine(QStringLiteral("TextProcessor:htmlTableToArray:ERROR no heading or "
+                                            "cell elements in results from doStackParseTag:TR"));
+        if (!hidden.isEmpty() && row.contains(kTableMarker)) {
+            for (QVariant& cell : cells) {
+                QString text = cell.toString();
+                for (qsizetype k = 0; k < hidden.size() && text.contains(kTableMarker); ++k)
+                    text.replace(tableMarker(k), hidden.at(k));
+                cell = text;
+            }
+        }
+        rows.append(QVariant(cells));
+    }
+    return rows;
+}
+
+QVariantList TextProcessor::htmlTableToArray(const QString& table)
+{
+    QString copy = table;
+    return htmlTableRows(copy, false);
+}
+
+QVariantList TextProcessor::OLDhtmlTableToArray(QString& table)
+{
+    return htmlTableRows(table, true);
+}

@@ -1,0 +1,292 @@
+#include "toolkit/text/TextProcessor.h"
+
+#include "toolkit/arrays/ArrayMan.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/EventPump.h"
+#include "toolkit/text/TextProcessorInternal.h"
+
+#include <clocale>
+#include <locale.h>
+#include <regex.h>
+
+#include <array>
+#include <vector>
+
+using namespace TextProcessorInternal;
+
+namespace {
+
+// Stands for a character that has no Latin-1 byte, so each character stays one byte and
+// match offsets are character offsets; the matched text is always taken from the original.
+constexpr char kPlaceholderByte = '\x1A';
+
+QByteArray matchingForm(const QString& text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    char* out = bytes.data();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = in[i] < 0x100 ? char(in[i]) : kPlaceholderByte;
+    return bytes;
+}
+
+// glibc's regex reads bytes >= 0x80 as broken multibyte text in a UTF-8 locale; compile and
+// match in the C locale so every byte is one character. Only around the engine's calls, so
+// events pumped between matches run in the program's own locale.
+class CLocaleScope
+{
+public:
+    CLocaleScope() : m_previous(uselocale(cLocale())) {}
+    ~CLocaleScope() { uselocale(m_previous); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    static locale_t cLocale()
+    {
+        static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return locale;
+    }
+    locale_t m_previous;
+};
+
+class CompiledRegex
+{
+public:
+    CompiledRegex(const QString& pattern, int flags)
+    {
+        // A NUL cannot stand in a pattern handed over as a C string; it ends it.
+        const QByteArray bytes = matchingForm(pattern);
+        CLocaleScope locale;
+        m_status = regcomp(&m_regex, bytes.constData(), flags);
+    }
+    ~CompiledRegex()
+    {
+        if (m_status == 0)
+            regfree(&m_regex);
+    }
+    CompiledRegex(const CompiledRegex&) = delete;
+    CompiledRegex& operator=(const CompiledRegex&) = delete;
+
+    bool ok() const { return m_status == 0; }
+    QString errorText() const
+    {
+        char buffer[256] = {};
+        regerror(m_status, &m_regex, buffer, sizeof buffer);
+        return QString::fromLatin1(buffer);
+    }
+    // Matches subject[offset, size) as a text of its own (so "^" can match at offset).
+    bool exec(const QByteArray& subject, qsizetype offset, regmatch_t* matches, size_t count)
+    {
+        matches[0].rm_so = 0;
+        matches[0].rm_eo = regoff_t(subject.size() - offset);
+        CLocaleScope locale;
+        return regexec(&m_regex, subject.constData() + offset, count, matches, REG_STARTEND) == 0;
+    }
+
+private:
+    regex_t m_regex{};
+    int m_status = 0;
+};
+
+int compileFlags(bool extended, bool ignoreCase, bool newlines)
+{
+    return (extended ? REG_EXTENDED : 0) | (ignoreCase ? REG_ICASE : 0)
+           | (newlines ? REG_NEWLINE : 0);
+}
+
+// One piece of a parsed replacement template: literal text, or the placeholder of a group.
+struct TemplatePiece
+{
+    QString text;
+    int group = 0;   // 1..9 for a placeholder
+};
+
+QList<TemplatePiece> parseTemplate(const QString& replacementTemplate)
+{
+    QList<TemplatePiece> pieces;
+    QString literal;
+    for (qsizetype i = 0; i < replacementTemplate.size(); ++i) {
+        const QChar c = replacementTemplate.at(i);
+        if (c == u'$' && i + 1 < replacementTemplate.size()
+            && replacementTemplate.at(i + 1) >= u'1' && replacementTemplate.at(i + 1) <= u'9') {
+            if (!literal.isEmpty())
+                pieces.append({literal, 0});
+            literal.clear();
+            pieces.append({replacementTemplate.mid(i, 2), replacementTemplate.at(i + 1).digitValue()});
+            ++i;
+        } else {
+            literal.append(c);
+        }
+    }
+    if (!literal.isEmpty())
+        pieces.append({literal, 0});
+    return pieces;
+}
+
+constexpr size_t kSubMatches = 16;
+
+struct RecordedMatch
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    std::array<TextRange, kSubMatches> groups{};   // empty range: captured nothing
+};
+
+} // namespace
+
+std::optional<QVariantList>
+TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+    const QString& subject, const QString& pattern, bool extended, bool ignoreCase, bool newlines)
+{
+    const QByteArray bytes = matchingForm(subject);
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines));
+    if (!regex.ok()) {
+        const QString error = cocoaFormat(
+            QStringLiteral("Text Processor:doRegexOn:ERROR:Regex failed to compile because: %s"),
+            {regex.errorText()});
+        setLastError(error);
+        logWithPriority(error, 5);
+        return std::nullopt;
+    }
+    QVariantList found;
+    const qsizetype length = subject.size();
+    qsizetype offset = 0;
+    regmatch_t match[1];
+    while (offset <= length && regex.exec(bytes, offset, match, 1)) {
+        const qsizetype start = offset + match[0].rm_so;
+        const qsizetype end = offset + match[0].rm_eo;
+        if (end > start)
+            found.append(subject.mid(start, end - start));
+        const qsizetype count = found.size();
+        if (count % 1000 == 0) {
+            const double percent = length > 0 ? 100.0 * double(start) / double(length) : 0.0;
+            logWithPriority(cocoaFormat(QStringLiteral(
+                                "Text Processor:Regex:%d matches found, %0.0f%% done. (%d of %d)"),
+                            {qint64(count), percent, qint64(start), qint64(length)}),
+                            1);
+        }
+        if (count % 10 == 0)
+            pumpOnePendingEvent();
+        if (end == start)
+            break;
+        offset = end;
+    }
+    return found;
+}
+
+std::optional<QVariantList>
+TextProcessor::doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+    const QString& subject, const QString& pattern, bool extended, bool ignoreCase, bool newlines)
+{
+    TextProcessor processor;
+    return processor.doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+        subject, pattern, extended, ignoreCase, newlines);
+}
+
+void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCaseUsingNewlines(
+    const QString& subject, const QString& pattern, QVariantList& array, bool extended,
+    bool ignoreCase, bool newlines)
+{
+    const QByteArray bytes = matchingForm(subject);
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines));
+    if (!regex.ok()) {
+        Console::logLine(cocoaFormat(QStringLiteral("doRegexOn error at regcomp: %s"),
+                                     {regex.errorText()}));
+        return;
+    }
+    const qsizetype length = subject.size();
+    qsizetype offset = 0;
+    regmatch_t match[1];
+    while (offset <= length && regex.exec(bytes, offset, match, 1)) {
+        const qsizetype start = offset + match[0].rm_so;
+        const qsizetype end = offset + match[0].rm_eo;
+        if (end == start)
+            break;
+        array.append(subject.mid(start, end - start));
+        offset = end;
+    }
+}
+
+QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
+    const QString& pattern, const QString& replacementTemplate, const QString& subject,
+    bool ignoreCase, bool newlines, bool /*replaceInput: changes nothing*/)
+{
+    const int distinctPlaceholders = int(
+        ArrayMan::uniqueArray(
+            doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+                replacementTemplate, QStringLiteral("\\$[1-9]"), true, true, newlines)
+                .value_or(QVariantList()))
+            .size());
+    const QList<TemplatePiece> pieces = parseTemplate(replacementTemplate);
+
+    const QByteArray bytes = matchingForm(subject);
+    std::vector<RecordedMatch> matches;
+    {
+        CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines));
+        if (!regex.ok()) {
+            logWithPriority(cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "
+                                                       "failed to compile because: %s"),
+                                        {regex.errorText()}),
+                            5);
+            return QString();
+        }
+        const qsizetype length = subject.size();
+        qsizetype offset = 0;
+        regmatch_t sub[kSubMatches];
+        while (offset <= length && regex.exec(bytes, offset, sub, kSubMatches)) {
+            RecordedMatch m;
+            m.start = offset + sub[0].rm_so;
+            m.end = offset + sub[0].rm_eo;
+            if (m.end == m.start)
+                break;
+            for (size_t g = 1; g < kSubMatches; ++g) {
+                if (sub[g].rm_so >= 0 && sub[g].rm_eo > sub[g].rm_so)
+                    m.groups[g] = {offset + sub[g].rm_so, sub[g].rm_eo - sub[g].rm_so};
+            }
+            matches.push_back(m);
+            offset = m.end;
+        }
+    }
+    if (matches.empty())
+        return QString();
+
+    // Built front to back in one pass; placeholders are filled from the template only, so a
+    // captured "$2" stays as it is.
+    QString out;
+    out.reserve(subject.size());
+    qsizetype copied = 0;
+    for (size_t index = 0; index < matches.size(); ++index) {
+        const RecordedMatch& m = matches[index];
+        int highest = 0;
+        for (size_t g = 1; g < kSubMatches; ++g) {
+            if (m.groups[g].length > 0)
+                highest = int(g);
+        }
+        const bool dropUnfilled = distinctPlaceholders > highest;
+        out.append(QStringView(subject).mid(copied, m.start - copied));
+        for (const TemplatePiece& piece : pieces) {
+            if (piece.group == 0)
+                out.append(piece.text);
+            else if (piece.group <= highest)
+                out.append(QStringView(subject).mid(m.groups[piece.group].location,
+                                                    m.groups[piece.group].length));
+            else if (!dropUnfilled)
+                out.append(piece.text);
+        }
+        copied = m.end;
+        if (index % 10 == 0)
+            pumpOnePendingEvent();
+    }
+    out.append(QStringView(subject).mid(copied));
+    return out;
+}
+
+QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlines(
+    const QString& pattern, const QString& replacementTemplate, const QString& subject,
+    bool ignoreCase, bool newlines)
+{
+    return regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
+        pattern, replacementTemplate, subject, ignoreCase, newlines, false);
+}
