@@ -424,10 +424,9 @@ QString HttpTestServer::url(const QString& target) const
 
 QString HttpTestServer::urlWithUserInfo(const QString& target, const QString& userInfo) const
 {
-    return QStringLiteral("%1://%2@127.0.0.1:%3%4")
-        .arg(m_mode == Tls ? QStringLiteral("https") : QStringLiteral("http"), userInfo)
-        .arg(m_port)
-        .arg(target);
+    // Concatenated: the user information may hold "%" escapes that arg() would take.
+    return (m_mode == Tls ? QStringLiteral("https://") : QStringLiteral("http://")) + userInfo
+           + QStringLiteral("@127.0.0.1:") + QString::number(m_port) + target;
 }
 
 void HttpTestServer::addRoute(const QByteArray& path, const HttpResponse& response)

@@ -16,7 +16,7 @@
 //     HttpTestServer server;                       // or HttpTestServer(HttpTestServer::Tls)
 //     ASSERT_TRUE(server.start());
 //     HttpResponse page = HttpResponse::text(200, "hello");
-//     page.headers = {{"ETag", "\"v1\""}, {"Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT"}};
+//     page.addHeader("ETag", "\"v1\"").addHeader("Last-Modified", "Mon, 01 Jan 2024 ...");
 //     server.addRoute("/page", page);
 //     server.addHandler("/echo", [](const HttpRequestRecord& r) {
 //         return HttpResponse::text(200, r.body);

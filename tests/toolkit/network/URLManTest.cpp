@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/network/Reachability.h"
+#include "toolkit/network/URLMan.h"
+
+namespace {
+
+QByteArray text(const QString& s)
+{
+    return s.toUtf8();
+}
+
+class URLManHttpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()); }
+
+    QUrl url(const QString& target) const { return QUrl(server.url(target)); }
+
+    PrivateDefaults defaults;
+    HttpTestServer server;
+};
+
+TEST_F(URLManHttpTest, HeaderBlockPrecedesBodyInReceivedOrder)
+{
+    HttpResponse page = HttpResponse::text(200, "hello", "text/plain");
+    page.addHeader("ETag", "\"v1\"").addHeader("X-Zeta", "last");
+    server.addRoute("/page", page);
+    server.addRoute("/empty", HttpResponse::text(200, "", "text/plain"));
+
+    EXPECT_EQ(URLMan::getURLWithHeader(url("/page"), true),
+              QByteArray("Content-Type: text/plain\nETag: \"v1\"\nX-Zeta: last\n"
+                         "Content-Length: 5\n\nhello"));
+    EXPECT_EQ(URLMan::getURLWithHeader(url("/empty"), true),
+              QByteArray("Content-Type: text/plain\nContent-Length: 0\n\n"));
+    EXPECT_EQ(URLMan::loadURL(url("/page")), QByteArray("hello"));
+    EXPECT_EQ(server.requests().at(0).header("User-Agent"), QByteArray("Quillmere"));
+    EXPECT_EQ(server.requests().at(0).method, QByteArray("GET"));
+}
+
+TEST_F(URLManHttpTest, ErrorPageIsAnOrdinaryBody)
+{
+    server.addRoute("/missing", HttpResponse::text(404, "<h1>gone</h1>"));
+    EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(url("/missing"), false, true),
+              QByteArray("<h1>gone</h1>"));
+}
+
+TEST_F(URLManHttpTest, BrokenTransferKeepsBytesAndAppendsReadFailure)
+{
+    HttpResponse cut = HttpResponse::text(200, QByteArray(4000, 'x'), "text/plain");
+    cut.cutBodyAfter = 1500;
+    server.addRoute("/cut", cut);
+
+    const QByteArray inlined =
+        URLMan::getURLWithHeaderShouldInlineErrors(url("/cut"), true, true);
+    const QString expectedText =
+        QStringLiteral("HTTP Error loading while loading %1 : (Error:104 Domain:1 "
+                       "StreamStatus:7)\nHeader:{\n    \"Content-Length\" = 4000;\n"
+                       "    \"Content-Type\" = \"text/plain\";\n}")
+            .arg(server.url("/cut"));
+    EXPECT_EQ(inlined, QByteArray(1500, 'x') + text(expectedText));
+    EXPECT_EQ(URLMan::getURLWithHeader(url("/cut"), true), QByteArray(1500, 'x'));
+}
+
+TEST_F(URLManHttpTest, RequestThatCannotBeMade)
+{
+    EXPECT_TRUE(URLMan::getURLWithHeaderShouldInlineErrors(QUrl(), true, false).isNull());
+    EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(QUrl(), true, true),
+              QByteArray("ERROR:loading URL:\n(DEBUG myRequest == NULL)"));
+    EXPECT_EQ(URLMan::postDataToURLWithHeader("a=b", QUrl(), true), QByteArray(""));
+}
+
+TEST_F(URLManHttpTest, RefusedConnectionIsAnOpenFailure)
+{
+    HttpTestServer closed;
+    ASSERT_TRUE(closed.start());
+    const QString address = closed.url("/x");
+    closed.stop();
+    EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(QUrl(address), true, true),
+              text(QStringLiteral("Error while opening %1 : (Error:111 Domain:1)\n"
+                                  "CFReadStreamOpen")
+                       .arg(address)));
+    EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(QUrl(address), true, false),
+              QByteArray(""));
+    EXPECT_EQ(URLMan::postDataToURLWithHeader("a=b", QUrl(address), true), QByteArray(""));
+}
+
+TEST(URLManTls, UntrustedCertificateGivesBadCertificateTextWithoutCredentials)
+{
+    PrivateDefaults defaults;
+    HttpTestServer server(HttpTestServer::Tls);
+    ASSERT_TRUE(server.start());
+    server.addRoute("/x", HttpResponse::text(200, "secret page"));
+    const QUrl withUser(server.urlWithUserInfo("/x", QStringLiteral("joe:hunter2")));
+
+    EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(withUser, true, true),
+              text(QStringLiteral("Error while opening %1 : (Bad Certificate)\n")
+                       .arg(server.url("/x"))));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+struct CredentialCase
+{
+    const char* name;
+    QString userInfo;
+    bool redirectElsewhere;   // false: redirect on the same server
+    QByteArray firstCredentials;
+    QByteArray secondCredentials;
+};
+
+TEST_F(URLManHttpTest, CredentialsGoOnlyToTheirOwnHost)
+{
+    HttpTestServer other;
+    ASSERT_TRUE(other.start());
+    other.addRoute("/land", HttpResponse::text(200, "other"));
+    server.addRoute("/land", HttpResponse::text(200, "same"));
+    server.addRoute("/away", HttpResponse::redirect(302, other.url("/land").toUtf8()));
+    server.addRoute("/near", HttpResponse::redirect(301, "/land"));
+
+    const CredentialCase cases[] = {
+        {"user and password, same host", QStringLiteral("joe:pa%3Ass"), false, "joe:pa:ss",
+         "joe:pa:ss"},
+        {"user and password, other host", QStringLiteral("joe:pass"), true, "joe:pass", {}},
+        {"user without password", QStringLiteral("joe"), false, {}, {}},
+        {"user with empty password", QStringLiteral("joe:"), false, {}, {}},
+    };
+    for (const CredentialCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        other.clearRequests();
+        const QString target = c.redirectElsewhere ? QStringLiteral("/away")
+                                                   : QStringLiteral("/near");
+        const QByteArray body = URLMan::loadURL(QUrl(server.urlWithUserInfo(target, c.userInfo)));
+        EXPECT_EQ(body, c.redirectElsewhere ? QByteArray("other") : QByteArray("same"));
+        QList<HttpRequestRecord> seen = server.requests() + other.requests();
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_EQ(seen.at(0).basicCredentials(), c.firstCredentials);
+        EXPECT_EQ(seen.at(1).basicCredentials(), c.secondCredentials);
+    }
+}
+
+TEST_F(URLManHttpTest, PostSendsFormFieldsInOrderAndFollowsSeeOther)
+{
+    server.addHandler("/form", [](const HttpRequestRecord& r) {
+        return HttpResponse::text(200, "got " + r.body, "text/plain");
+    });
+    server.addRoute("/moved", HttpResponse::redirect(303, "/result"));
+    server.addRoute("/result", HttpResponse::text(200, "done", "text/plain"));
+
+    EXPECT_EQ(URLMan::postDataToURLWithHeader("a=1&b=2", url("/form"), false),
+              QByteArray("got a=1&b=2"));
+    const HttpRequestRecord post = server.requests().at(0);
+    EXPECT_EQ(post.method, QByteArray("POST"));
+    EXPECT_EQ(post.header("User-Agent"),
+              StringTable::localizedString(QStringLiteral("QUILUserAgent")).toUtf8());
+    EXPECT_EQ(post.header("Content-type"), QByteArray("application/x-www-form-urlencoded"));
+    EXPECT_EQ(post.header("Content-Length"), QByteArray("7"));
+    QStringList order;
+    for (const auto& field : post.headers)
+        order << QString::fromLatin1(field.first).toLower();
+    EXPECT_LT(order.indexOf(QStringLiteral("user-agent")), order.indexOf(QStringLiteral("connection")));
+    EXPECT_LT(order.indexOf(QStringLiteral("connection")), order.indexOf(QStringLiteral("content-type")));
+
+    server.clearRequests();
+    EXPECT_EQ(URLMan::postDataToURLWithHeader("x=y", url("/moved"), true),
+              QByteArray("Content-Type: text/plain\nContent-Length: 4\n\ndone"));
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests().at(1).method, QByteArray("GET"));
+    EXPECT_TRUE(server.requests().at(1).body.isEmpty());
+}
+
+TEST_F(URLManHttpTest, TimeOutBoundsSilentAndSlowServers)
+{
+    defaults.defaults().setIntegerForKey(1, WKLPrefKeyURLLoadTimeout);
+    HttpResponse never;
+    never.neverAnswer = true;
+    server.addRoute("/never", never);
+    HttpResponse slow = HttpResponse::text(200, QByteArray(2000, 's'), "text/plain");
+    slow.chunkBytes = 100;
+    slow.chunkDelayMs = 300;
+    server.addRoute("/slow", slow);
+
+    ConsoleCapture console;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(url("/never"), true, true),
+              text(QStringLiteral("Error while opening %1 : (Error:110 Domain:1)\n"
+                                  "CFReadStreamOpen")
+                       .arg(server.url("/never"))));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(console.contains(QStringLiteral("time-out after 1 seconds")));
+
+    const QByteArray partial = URLMan::getURLWithHeaderShouldInlineErrors(url("/slow"), true, true);
+    EXPECT_TRUE(partial.startsWith("sss"));
+    EXPECT_TRUE(partial.contains("HTTP Error loading while loading")) << partial.constData();
+    EXPECT_TRUE(partial.contains("(Error:110 Domain:1 StreamStatus:7)"));
+    EXPECT_LT(partial.count('s'), 2000);
+}
+
+TEST(URLManUtilities, ValidateURL)
+{
+    TempDir dir;
+    const QString file = dir.writeFile(QStringLiteral("page one.html"), QByteArray("x"));
+    const QString folder = dir.makeFolder(QStringLiteral("sub"));
+    const struct
+    {
+        QString url;
+        bool valid;
+    } cases[] = {
+        {QStringLiteral("https://example.org/a"), true},
+        {QStringLiteral("http://example.org/a b"), true},
+        {QStringLiteral("ftp://example.org/"), true},
+        {QStringLiteral("HTTPS://example.org/a"), false},
+        {QStringLiteral("gopher://example.org/"), false},
+        {QStringLiteral("file://") + file, true},
+        {QStringLiteral("file://") + QString(file).replace(u' ', QStringLiteral("%20")), true},
+        {QStringLiteral("file://") + folder, false},
+        {QStringLiteral("file://") + dir.filePath(QStringLiteral("none.html")), false},
+        {QStringLiteral("caf\u00e9://x"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(URLMan::validateURL(c.url), c.valid) << c.url.toStdString();
+    EXPECT_FALSE(URLMan::validURL(QString()));
+    EXPECT_TRUE(URLMan::validURL(QStringLiteral("http://x/a b")));
+}
+
+TEST(URLManUtilities, ArgumentValuePairs)
+{
+    const struct
+    {
+        QString pair;
+        QString arg;
+        QString val;
+    } cases[] = {
+        {QStringLiteral("q=cats"), QStringLiteral("q"), QStringLiteral("cats")},
+        {QStringLiteral("q="), QStringLiteral("q"), QStringLiteral("")},
+        {QStringLiteral("=v"), QStringLiteral(""), QStringLiteral("v")},
+        {QStringLiteral("a=b=c"), QString(), QString()},
+        {QStringLiteral("plain"), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pair.toStdString());
+        EXPECT_EQ(URLMan::argFromArgValPair(c.pair), c.arg);
+        EXPECT_EQ(URLMan::argFromArgValPair(c.pair).isNull(), c.arg.isNull());
+        EXPECT_EQ(URLMan::valFromArgValPair(c.pair), c.val);
+        EXPECT_EQ(URLMan::valFromArgValPair(c.pair).isNull(), c.val.isNull());
+    }
+    EXPECT_EQ(URLMan::argValPairFromArray({QStringLiteral("a b"), QStringLiteral("&")}),
+              QStringLiteral("a b=&"));
+    ConsoleCapture console;
+    const QString none = URLMan::argValPairFromArray({1, 2, 3});
+    EXPECT_TRUE(none.isEmpty() && !none.isNull());
+    EXPECT_EQ(console.lines(),
+              QStringList{QStringLiteral(
+                  "URLMan:argValPairFromArray:DEBUG:ERROR:inArrayPair NOT AN ARRAY PAIR")});
+}
+
+TEST(URLManUtilities, PercentEscapes)
+{
+    const struct
+    {
+        QString plain;
+        QString escaped;
+    } cases[] = {
+        {QStringLiteral("a b"), QStringLiteral("a%20b")},
+        {QStringLiteral("100%"), QStringLiteral("100%25")},
+        {QStringLiteral("http://h/p?q=1&r=a+b#f"), QStringLiteral("http://h/p?q=1&r=a+b#f")},
+        {QStringLiteral("<\"{|}\\^`[]>"), QStringLiteral("%3C%22%7B%7C%7D%5C%5E%60%5B%5D%3E")},
+        {QStringLiteral("tab\there"), QStringLiteral("tab%09here")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(URLMan::stringByAddingPercentEscapes(c.plain), c.escaped);
+        EXPECT_EQ(URLMan::stringByReplacingPercentEscapes(c.escaped), c.plain);
+    }
+    EXPECT_TRUE(URLMan::stringByAddingPercentEscapes(QStringLiteral("caf\u00e9")).isNull());
+    EXPECT_EQ(URLMan::stringByReplacingPercentEscapes(QStringLiteral("caf%C3%A9%2541")),
+              QStringLiteral("caf\u00e9%41"));
+    EXPECT_TRUE(URLMan::stringByReplacingPercentEscapes(QStringLiteral("%FF")).isNull());
+}
+
+TEST(URLManUtilities, FixedAddresses)
+{
+    EXPECT_EQ(URLMan::getBackupServer(2), URLMan::getBackupServer(-7));
+    EXPECT_NE(URLMan::getBackupServer(0), URLMan::getBackupServer(1));
+    EXPECT_FALSE(URLMan::getTestProxyGatewayAddress(1).isEmpty());
+    ConsoleCapture console;
+    EXPECT_TRUE(URLMan::getTestProxyGatewayAddress(2).isNull());
+    EXPECT_TRUE(console.contains(QStringLiteral(
+        "URLMan:getTestProxyGatewayAddress:IP Address NOT Set")));
+}
+
+TEST(Reachability, LocalHostsAreReachableAndTheTestHostIsInjectable)
+{
+    EXPECT_EQ(HowAmIReachingHost("127.0.0.1"), 2);
+    EXPECT_EQ(HowAmIReachingHost("localhost"), 2);
+    EXPECT_EQ(HowAmIReachingHost(""), 0);
+    EXPECT_EQ(HowAmIReachingHost(nullptr), 0);
+
+    const QString previous = connectivityTestHost();
+    setConnectivityTestHost(QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(ConnectivityApproved());
+    setConnectivityTestHost(QStringLiteral("not a host name"));
+    EXPECT_FALSE(ConnectivityApproved());
+    setConnectivityTestHost(previous);
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+#include "toolkit/network/BlockingHttpRequest.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslError>
+#include <QTimer>
+
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+
+namespace {
+
+constexpr qsizetype ReadChunk = 8192;
+constexpr int MaxRedirects = 20;
+constexpr int DefaultTimeoutSeconds = 180;
+
+char g_readBuffer[ReadChunk];
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(-1) == b.port(-1);
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Qt reports HTTP error statuses as reply errors too; only transport failures count here.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::NoError)
+        return false;
+    const int value = static_cast<int>(error);
+    const bool contentOrServer = (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
+    return !contentOrServer;
+}
+
+int secureTransportCode(const QList<QSslError>& errors)
+{
+    for (const QSslError& error : errors) {
+        switch (error.error()) {
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted:
+        case QSslError::UnableToGetIssuerCertificate:
+            return BlockingHttpRequest::BadCertificateCode;
+        default:
+            break;
+        }
+    }
+    for (const QSslError& error : errors) {
+        if (error.error() == QSslError::HostNameMismatch)
+            return -9843;
+        if (error.error() == QSslError::CertificateExpired)
+            return -9814;
+    }
+    return -9807;
+}
+
+void setFailure(BlockingHttpRequest::Result& result, int domain, int code)
+{
+    result.failed = true;
+    result.errorDomain = domain;
+    result.errorCode = code;
+}
+
+void mapFailure(BlockingHttpRequest::Result& result, QNetworkReply::NetworkError error,
+                const QList<QSslError>& sslErrors, bool timedOut)
+{
+    using D = BlockingHttpRequest;
+    if (timedOut) {
+        setFailure(result, D::DomainPOSIX, ETIMEDOUT);
+        return;
+    }
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        setFailure(result, D::DomainSecureTransport, secureTransportCode(sslErrors));
+        break;
+    case QNetworkReply::ConnectionRefusedError:
+        setFailure(result, D::DomainPOSIX, ECONNREFUSED);
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        setFailure(result, D::DomainPOSIX, ECONNRESET);
+        break;
+    case QNetworkReply::HostNotFoundError:
+        setFailure(result, D::DomainNetDB, EAI_NONAME);
+        break;
+    case QNetworkReply::TimeoutError:
+        setFailure(result, D::DomainPOSIX, ETIMEDOUT);
+        break;
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        setFailure(result, D::DomainHTTP, -1);
+        break;
+    default:
+        setFailure(result, D::DomainPOSIX, EIO);
+        break;
+    }
+}
+
+// Reads what the reply holds now, through the shared buffer, chunk by chunk.
+void drain(QNetworkReply* reply, QByteArray& into)
+{
+    while (reply->isOpen()) {
+        const qint64 count = reply->read(g_readBuffer, ReadChunk);
+        if (count <= 0)
+            return;
+        into.append(g_readBuffer, count);
+    }
+}
+
+} // namespace
+
+int BlockingHttpRequest::timeoutMs()
+{
+    qint64 seconds = UserDefaults::standardUserDefaults().integerForKey(WKLPrefKeyURLLoadTimeout);
+    if (seconds < 1)
+        seconds = DefaultTimeoutSeconds;
+    return static_cast<int>(qMin<qint64>(seconds, 24 * 3600) * 1000);
+}
+
+QString BlockingHttpRequest::displayString(const QUrl& url)
+{
+    return QString::fromUtf8(url.toEncoded(QUrl::RemoveUserInfo));
+}
+
+QByteArray BlockingHttpRequest::sharedReadBuffer()
+{
+    return QByteArray(g_readBuffer, ReadChunk);
+}
+
+BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& method, const QUrl& url,
+                                                         const Fields& fields,
+                                                         const QByteArray& body)
+{
+    Result result;
+    QByteArray authorization;
+    if (!url.userName().isEmpty() && !url.password().isEmpty()) {
+        const QString pair = url.userName(QUrl::FullyDecoded) + u':'
+                             + url.password(QUrl::FullyDecoded);
+        authorization = "Basic " + pair.toUtf8().toBase64();
+    }
+
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QDeadlineTimer deadline(timeoutMs());
+    QUrl current = url;
+    QByteArray currentMethod = method;
+    QByteArray currentBody = body;
+    Fields currentFields = fields;
+
+    for (int hop = 0;; ++hop) {
+        QUrl target = current;
+        target.setUserInfo(QString());
+        QNetworkRequest request(target);
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::AlwaysNetwork);
+        for (const auto& field : currentFields)
+            request.setRawHeader(field.first, field.second);
+        if (!authorization.isEmpty() && sameOrigin(current, url))
+            request.setRawHeader("Authorization", authorization);
+
+        QNetworkReply* reply = manager.sendCustomRequest(request, currentMethod, currentBody);
+        QList<QSslError> sslErrors;
+        bool timedOut = false;
+        QByteArray received;
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                         [reply, &received] { drain(reply, received); });
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                         [&sslErrors](const QList<QSslError>& errors) { sslErrors += errors; });
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
+            timedOut = true;
+            reply->abort();
+        });
+        if (!reply->isFinished()) {
+            timer.start(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 0)));
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        timer.stop();
+        drain(reply, received);
+
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        result.headerReceived = status.isValid();
+        result.statusCode = status.toInt();
+        result.responseHeader = reply->rawHeaderPairs();
+        result.body = received;
+        if (isTransportFailure(reply->error()) || timedOut) {
+            mapFailure(result, reply->error(), sslErrors, timedOut);
+            delete reply;
+            return result;
+        }
+        const QByteArray location = reply->rawHeader("Location");
+        delete reply;
+        if (!isRedirect(result.statusCode) || location.isEmpty() || hop >= MaxRedirects)
+            return result;
+
+        current = current.resolved(QUrl::fromEncoded(location));
+        if (result.statusCode != 307 && result.statusCode != 308 && currentMethod != "HEAD") {
+            currentMethod = "GET";
+            currentBody.clear();
+            currentFields.removeIf([](const QPair<QByteArray, QByteArray>& field) {
+                return field.first.compare("Content-Length", Qt::CaseInsensitive) == 0
+                       || field.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+            });
+        }
+    }
+}

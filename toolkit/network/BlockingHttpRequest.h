@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+// One blocking HTTP/1.1 exchange on the calling (main) thread: the request runs in a local
+// event loop that leaves user input queued, and ends at the latest after the time-out
+// ("Pref Key URL Load Timeout"). Redirects are followed here rather than by Qt so that the
+// URL's credentials go only to the host they were written for. Certificates are verified.
+//
+// Failures carry a domain and a code in the numbering the system's texts report:
+// domain 3 is the secure transport (code -9813: no trusted root vouches for the chain),
+// domain 1 is POSIX (an errno value), domain 12 is name resolution, domain 4 is HTTP.
+class BlockingHttpRequest
+{
+public:
+    using Fields = QList<QPair<QByteArray, QByteArray>>;
+
+    struct Result
+    {
+        bool headerReceived = false;   // false: the exchange failed before any response
+        bool failed = false;           // an open or read failure (time-out included)
+        int errorCode = 0;
+        int errorDomain = 0;
+        int statusCode = 0;
+        Fields responseHeader;         // fields of the last response, in received order
+        QByteArray body;               // what was read, also when the read failed
+    };
+
+    static constexpr int DomainPOSIX = 1;
+    static constexpr int DomainSecureTransport = 3;
+    static constexpr int DomainHTTP = 4;
+    static constexpr int DomainNetDB = 12;
+    static constexpr int BadCertificateCode = -9813;
+    // The stream status the texts report for a stream that ended in an error.
+    static constexpr int StreamStatusError = 7;
+
+    // Sends method to url with the header fields in their order and the body. Basic
+    // credentials are sent when the URL holds a user name and a password, and only to the
+    // URL's own scheme, host and port, also along redirects.
+    static Result perform(const QByteArray& method, const QUrl& url, const Fields& fields,
+                          const QByteArray& body = {});
+
+    // The time-out in milliseconds: the user default in whole seconds; a value below one
+    // second falls back to the registered 180.
+    static int timeoutMs();
+
+    // The URL as it may be shown: without user name and password.
+    static QString displayString(const QUrl& url);
+
+    // The 8192-byte buffer every exchange reads its chunks through.
+    static QByteArray sharedReadBuffer();
+};

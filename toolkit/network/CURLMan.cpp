@@ -1,0 +1,153 @@
+#include "toolkit/network/CURLMan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/network/BlockingHttpRequest.h"
+#include "toolkit/network/URLMan.h"
+#include "toolkit/tasks/TaskMan.h"
+
+namespace {
+
+QString nonEmptyString(const QVariantMap& settings, const QString& key)
+{
+    return settings.value(key).toString();
+}
+
+QString quotedConfigValue(const QString& value)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : value) {
+        if (c == u'\\' || c == u'"')
+            out += u'\\';
+        out += c;
+    }
+    return out + u'"';
+}
+
+} // namespace
+
+QString CURLMan::curlPath()
+{
+    return QStringLiteral("/usr/bin/curl");
+}
+
+QString CURLMan::credentialsConfigText(const QString& user, const QString& password)
+{
+    const auto hasLineBreak = [](const QString& s) {
+        return s.contains(u'\r') || s.contains(u'\n');
+    };
+    if (hasLineBreak(user) || hasLineBreak(password))
+        return {};
+    return QStringLiteral("user = ") + quotedConfigValue(user + u':' + password) + u'\n';
+}
+
+QStringList CURLMan::argumentsForSettings(const QVariantMap& settings, const QString& configPath)
+{
+    QStringList arguments{QStringLiteral("-s")};
+    if (!configPath.isEmpty())
+        arguments << QStringLiteral("-K") << configPath;
+
+    const int dataReturned = settings.value(QStringLiteral("DataReturned")).toInt();
+    if (dataReturned == 1)
+        arguments << QStringLiteral("-I");
+    else if (dataReturned == 2)
+        arguments << QStringLiteral("-i");
+    const QString agent = nonEmptyString(settings, QStringLiteral("User-Agent"));
+    if (!agent.isEmpty())
+        arguments << QStringLiteral("--user-agent") << agent;
+    const QString cookie = nonEmptyString(settings, QStringLiteral("Cookie"));
+    if (!cookie.isEmpty()) {
+        // curl reads a cookie text without "=" as the name of a cookie file.
+        if (cookie.contains(u'='))
+            arguments << QStringLiteral("--cookie") << cookie;
+        else
+            arguments << QStringLiteral("--header") << QStringLiteral("Cookie: ") + cookie;
+    }
+    const QString referer = nonEmptyString(settings, QStringLiteral("Referer"));
+    if (!referer.isEmpty())
+        arguments << QStringLiteral("--referer") << referer;
+    if (settings.value(QStringLiteral("ShouldFollow")).toString() == QLatin1String("YES"))
+        arguments << QStringLiteral("-L");
+
+    QString url = settings.value(QStringLiteral("URL")).toString();
+    const QVariantList formData = settings.value(QStringLiteral("FormData")).toList();
+    if (!formData.isEmpty()) {
+        if (settings.value(QStringLiteral("POST")).toString() == QLatin1String("YES")) {
+            // --form-string: a value beginning with "@" or "<" never names a local file.
+            for (const QVariant& pair : formData)
+                arguments << QStringLiteral("--form-string")
+                          << URLMan::argValPairFromArray(pair.toList());
+        } else {
+            QStringList query;
+            for (const QVariant& pair : formData)
+                query << URLMan::argValPairFromArray(pair.toList());
+            url = cocoaFormat(QStringLiteral("%@?%@"), {url, query.join(u'&')});
+        }
+    }
+    arguments << QStringLiteral("--url") << url;
+    arguments << QStringLiteral("--max-time")
+              << QString::number(BlockingHttpRequest::timeoutMs() / 1000);
+    return arguments;
+}
+
+QString CURLMan::doCURL(const QVariantMap& settings)
+{
+    const QString version = getCurlVersion();
+    static const QStringList known = {QStringLiteral("7.7.2"), QStringLiteral("7.10.2"),
+                                      QStringLiteral("7.13.1"), QStringLiteral("7.16.3")};
+    if (!known.contains(version))
+        Console::logLine(cocoaFormat(QStringLiteral("doCURL:DEBUG:version unknown:%@"),
+                                     {version}));
+    if (!settings.contains(QStringLiteral("URL")))
+        return {};
+    if (!settings.value(QStringLiteral("HeaderLines")).toList().isEmpty())
+        Console::logLine(QStringLiteral("CURLMan:doCURL:DEBUG:WARNING:HEADER LINES UNHANDLED"));
+
+    QTemporaryFile credentials(QDir::tempPath() + QStringLiteral("/quill-curl-XXXXXX"));
+    QString configPath;
+    const QString user = nonEmptyString(settings, QStringLiteral("User"));
+    if (!user.isEmpty()) {
+        const QString config = credentialsConfigText(
+            user, settings.value(QStringLiteral("Password")).toString());
+        if (config.isNull()) {
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("curl: a user name or password holding a line break cannot be "
+                               "passed to curl; the request was not sent."),
+                5);
+            return {};
+        }
+        if (!credentials.open()
+            || !credentials.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            || credentials.write(config.toUtf8()) < 0 || !credentials.flush()) {
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("curl: the temporary file for the credentials cannot be "
+                               "written; the request was not sent."),
+                5);
+            return {};
+        }
+        credentials.close();
+        configPath = credentials.fileName();
+    }
+    // The option file goes with `credentials` once curl has ended.
+    TaskMan task;
+    return task.runCommandWithArguments(curlPath(), argumentsForSettings(settings, configPath));
+}
+
+QString CURLMan::getCurlVersion()
+{
+    TaskMan task;
+    const QString output = task.runCommandWithArguments(curlPath(), {QStringLiteral("-V")});
+    const QStringList parts = output.split(u' ');
+    if (parts.size() < 2) {
+        Console::logLine(cocoaFormat(QStringLiteral("CURLMan:+getCurlVersion:ERROR:not enough "
+                                                    "version parts (%d) in result:%@"),
+                                     {static_cast<int>(parts.size()), output}));
+        return {};
+    }
+    return parts.at(1);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// Runs the curl tool for a settings dictionary ("URL", "DataReturned", "User", "Password",
+// "User-Agent", "Cookie", "Referer", "ShouldFollow", "FormData", "POST", "HeaderLines") and
+// returns what it printed. A password travels only through a 0600 option file given with -K,
+// removed when curl has ended; it never stands on a command line, in a log or console line.
+class CURLMan
+{
+public:
+    // curl's standard output and error as text; null without "URL", when the credentials
+    // cannot be written safely, or when the output does not decode.
+    static QString doCURL(const QVariantMap& settings);
+    // The version number such as "7.88.1", or null.
+    static QString getCurlVersion();
+
+    // The argument list of one run. With credentials, configPath names the option file
+    // (its text comes from credentialsConfigText) and "-K" and the path follow "-s".
+    static QStringList argumentsForSettings(const QVariantMap& settings,
+                                            const QString& configPath);
+    // The option-file text for the user entry; null when either part holds CR or LF,
+    // which the file cannot carry.
+    static QString credentialsConfigText(const QString& user, const QString& password);
+
+    static QString curlPath();
+};

@@ -1,0 +1,303 @@
+#include "toolkit/network/URLMan.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QVariantMap>
+
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/network/BlockingHttpRequest.h"
+#include "toolkit/network/PropertyListDescription.h"
+#include "toolkit/tasks/PlatformStringCodec.h"
+
+namespace {
+
+const QString ClassName = QStringLiteral("URLMan");
+
+QByteArray headerBlock(const BlockingHttpRequest::Fields& fields)
+{
+    QByteArray block;
+    for (const auto& field : fields)
+        block += field.first + ": " + field.second + '\n';
+    return block + '\n';
+}
+
+QVariantMap headerDictionary(const BlockingHttpRequest::Fields& fields)
+{
+    QVariantMap map;
+    for (const auto& field : fields)
+        map.insert(QString::fromUtf8(field.first), QString::fromUtf8(field.second));
+    return map;
+}
+
+QByteArray inlineText(const QString& text)
+{
+    bool ok = false;
+    return PlatformStringCodec::encode(text, PlatformStringCodec::ASCII, true, &ok);
+}
+
+bool canMakeRequest(const QUrl& url)
+{
+    return url.isValid() && !url.isEmpty() && !url.scheme().isEmpty();
+}
+
+void logTimeout(const QString& method, const BlockingHttpRequest::Result& result,
+                const QString& shownURL)
+{
+    if (result.errorDomain == BlockingHttpRequest::DomainPOSIX && result.errorCode == ETIMEDOUT)
+        Console::log(ClassName, method, QStringLiteral("ERROR"),
+                     cocoaFormat(QStringLiteral("time-out after %d seconds loading %@"),
+                                 {BlockingHttpRequest::timeoutMs() / 1000, shownURL}));
+}
+
+QString openFailureText(const BlockingHttpRequest::Result& result, const QString& shownURL)
+{
+    if (result.errorDomain == BlockingHttpRequest::DomainSecureTransport
+        && result.errorCode == BlockingHttpRequest::BadCertificateCode)
+        return cocoaFormat(QStringLiteral("Error while opening %@ : (Bad Certificate)\n"),
+                           {shownURL});
+    return cocoaFormat(QStringLiteral("Error while opening %@ : (Error:%d Domain:%d)\n"
+                                      "CFReadStreamOpen"),
+                       {shownURL, result.errorCode, result.errorDomain});
+}
+
+QString readFailureText(const BlockingHttpRequest::Result& result, const QString& shownURL)
+{
+    const QVariantList numbers = {result.errorCode, result.errorDomain,
+                                  BlockingHttpRequest::StreamStatusError};
+    if (result.responseHeader.isEmpty()) {
+        Console::log(ClassName, QStringLiteral("getURL"),
+                     QStringLiteral("CFReadStream:HTTP ERROR"),
+                     cocoaFormat(QStringLiteral("error:%d domain:%d streamStatus:%d "
+                                                "(HEADER DICT WAS NIL/NULL)"),
+                                 numbers));
+        return cocoaFormat(QStringLiteral("HTTP Error loading while loading %@ : (Error:%d "
+                                          "Domain:%d StreamStatus:%d)\n"
+                                          "No header information available."),
+                           QVariantList{shownURL} + numbers);
+    }
+    return cocoaFormat(QStringLiteral("HTTP Error loading while loading %@ : (Error:%d "
+                                      "Domain:%d StreamStatus:%d)\nHeader:%@"),
+                       QVariantList{shownURL} + numbers
+                           + QVariantList{PropertyListDescription::describe(
+                               headerDictionary(result.responseHeader))});
+}
+
+// The scheme exactly as written (QUrl lower-cases it).
+QString writtenScheme(const QString& string)
+{
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    const QRegularExpressionMatch match = scheme.match(string);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+bool isFileNotFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+} // namespace
+
+URLMan::URLMan()
+    : m_observer(NotificationCenter::defaultCenter(),
+                 NotificationCenter::defaultCenter().addObserver(
+                     QStringLiteral("URLManHandleReadStreamCallBackData"),
+                     [this](const Notification& note) { handleReadStreamCallBackData(note); }))
+{
+}
+
+void URLMan::handleReadStreamCallBackData(const Notification&)
+{
+    Console::logLine(QStringLiteral("URLMan:handleReadStreamCallBackData"));
+}
+
+QByteArray URLMan::URLManData() const
+{
+    return BlockingHttpRequest::sharedReadBuffer();
+}
+
+QByteArray URLMan::getURLWithHeaderShouldInlineErrors(const QUrl& url, bool withHeader,
+                                                      bool shouldInlineErrors)
+{
+    const QString shownURL = BlockingHttpRequest::displayString(url);
+    if (!canMakeRequest(url)) {
+        if (!shouldInlineErrors)
+            return {};
+        return inlineText(cocoaFormat(
+            QStringLiteral("ERROR:loading URL:%@\n(DEBUG myRequest == NULL)"), {shownURL}));
+    }
+    const BlockingHttpRequest::Result result =
+        BlockingHttpRequest::perform("GET", url, {{"User-Agent", "Quillmere"}});
+    logTimeout(QStringLiteral("getURL"), result, shownURL);
+
+    QByteArray data = result.body;
+    if (result.failed && !result.headerReceived) {
+        return shouldInlineErrors ? data + inlineText(openFailureText(result, shownURL)) : data;
+    }
+    if (result.failed) {
+        const QString text = readFailureText(result, shownURL);
+        return shouldInlineErrors ? data + inlineText(text) : data;
+    }
+    if (!withHeader)
+        return data;
+    if (result.responseHeader.isEmpty()) {
+        Console::log(ClassName, QStringLiteral("getURL"), QStringLiteral("ERROR"),
+                     QStringLiteral("getting all header fields into headerDict"));
+        return data;
+    }
+    return headerBlock(result.responseHeader) + data;
+}
+
+QByteArray URLMan::getURLWithHeader(const QUrl& url, bool withHeader)
+{
+    return getURLWithHeaderShouldInlineErrors(url, withHeader, false);
+}
+
+QByteArray URLMan::loadURL(const QUrl& url)
+{
+    return getURLWithHeaderShouldInlineErrors(url, false, false);
+}
+
+QByteArray URLMan::postDataToURLWithHeader(const QByteArray& body, const QUrl& url,
+                                           bool withHeader)
+{
+    if (!canMakeRequest(url))
+        return QByteArray("");
+    const BlockingHttpRequest::Fields fields = {
+        {"User-Agent", StringTable::localizedString(QStringLiteral("QUILUserAgent")).toUtf8()},
+        {"Connection", "Keep-Alive"},
+        {"Content-type", "application/x-www-form-urlencoded"},
+        {"Content-Length", QByteArray::number(body.size())}};
+    const BlockingHttpRequest::Result result = BlockingHttpRequest::perform("POST", url, fields,
+                                                                            body);
+    logTimeout(QStringLiteral("postData"), result, BlockingHttpRequest::displayString(url));
+    if (result.failed)
+        return result.headerReceived ? result.body : QByteArray("");
+    if (!withHeader)
+        return result.body;
+    if (result.responseHeader.isEmpty()) {
+        Console::log(ClassName, QStringLiteral("postDataToURL"), QStringLiteral("ERROR"),
+                     QStringLiteral("getting all header fields into headerDict..."));
+        return result.body;
+    }
+    return headerBlock(result.responseHeader) + result.body;
+}
+
+bool URLMan::validateURL(const QString& string)
+{
+    if (!validURL(string))
+        return false;
+    const QUrl url(stringByAddingPercentEscapes(string));
+    if (url.scheme() == QLatin1String("file")) {
+        const QString shortPath = stringByReplacingPercentEscapes(string.mid(7));
+        if (QFileInfo::exists(shortPath))
+            return isFileNotFolder(shortPath);
+        return isFileNotFolder(stringByReplacingPercentEscapes(string));
+    }
+    const QString scheme = writtenScheme(string);
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("ftp"))
+        return true;
+    testURL(url);
+    return false;
+}
+
+bool URLMan::validURL(const QString& string)
+{
+    if (string.isNull())
+        return false;
+    const QString escaped = stringByAddingPercentEscapes(string);
+    if (escaped.isEmpty())
+        return false;
+    return QUrl(escaped, QUrl::StrictMode).isValid();
+}
+
+void URLMan::testURL(const QUrl&)
+{
+}
+
+QString URLMan::argFromArgValPair(const QString& pair)
+{
+    const QStringList parts = pair.split(u'=');
+    return parts.size() == 2 ? parts.at(0) : QString();
+}
+
+QString URLMan::valFromArgValPair(const QString& pair)
+{
+    const QStringList parts = pair.split(u'=');
+    return parts.size() == 2 ? parts.at(1) : QString();
+}
+
+QString URLMan::argValPairFromArray(const QVariantList& pair)
+{
+    if (pair.size() != 2) {
+        Console::logLine(QStringLiteral(
+            "URLMan:argValPairFromArray:DEBUG:ERROR:inArrayPair NOT AN ARRAY PAIR"));
+        return QStringLiteral("");
+    }
+    return argValPairFromArgAndVal(pair.at(0).toString(), pair.at(1).toString());
+}
+
+QString URLMan::argValPairFromArgAndVal(const QString& arg, const QString& val)
+{
+    return arg + u'=' + val;
+}
+
+QString URLMan::stringByAddingPercentEscapes(const QString& string)
+{
+    if (string.isNull())
+        return {};
+    // Characters that may stand in a URL as they are; everything else is escaped.
+    static const QByteArray legal = "-_.!~*'();/?:@&=+$,#";
+    QString out;
+    out.reserve(string.size());
+    for (const QChar c : string) {
+        const char16_t u = c.unicode();
+        if (u > 0x7f)
+            return {};
+        const char byte = static_cast<char>(u);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+                           || (byte >= '0' && byte <= '9') || legal.contains(byte);
+        if (plain)
+            out += c;
+        else
+            out += QStringLiteral("%%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+QString URLMan::stringByReplacingPercentEscapes(const QString& string)
+{
+    if (string.isNull())
+        return {};
+    const QByteArray bytes = QByteArray::fromPercentEncoding(string.toUtf8());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return {};
+    return text;
+}
+
+QString URLMan::getBackupServer(int index)
+{
+    switch (index) {
+    case 0: return QStringLiteral("192.0.2.10");
+    case 1: return QStringLiteral("192.0.2.11");
+    default: return QStringLiteral("192.0.2.12");
+    }
+}
+
+QString URLMan::getTestProxyGatewayAddress(int index)
+{
+    switch (index) {
+    case 0: return QStringLiteral("198.51.100.1");
+    case 1: return QStringLiteral("198.51.100.2");
+    default:
+        Console::logLine(QStringLiteral("URLMan:getTestProxyGatewayAddress:IP Address NOT Set"));
+        return {};
+    }
+}

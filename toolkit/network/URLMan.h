@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+
+#include "toolkit/foundation/NotificationCenter.h"
+
+// The toolkit's blocking HTTP client (GET and form POST on the calling thread, see
+// BlockingHttpRequest) and its URL string operations. Every text that names a URL shows it
+// without user name and password.
+class URLMan
+{
+public:
+    // The instance form: keeps urlData and observes "URLManHandleReadStreamCallBackData".
+    URLMan();
+    void handleReadStreamCallBackData(const Notification& note);
+    // A copy of all 8192 bytes of the read buffer the requests share.
+    QByteArray URLManData() const;
+    QByteArray urlData() const { return m_urlData; }
+
+    // The response body, preceded by the header block when asked for. A request that cannot
+    // be made gives a null array without inline errors, else an error text; a failed load
+    // gives what was read, followed by an error text when inline errors are on.
+    static QByteArray getURLWithHeaderShouldInlineErrors(const QUrl& url, bool withHeader,
+                                                         bool shouldInlineErrors);
+    static QByteArray getURLWithHeader(const QUrl& url, bool withHeader);
+    static QByteArray loadURL(const QUrl& url);
+    // A form POST; failures give empty or partial data.
+    static QByteArray postDataToURLWithHeader(const QByteArray& body, const QUrl& url,
+                                              bool withHeader);
+
+    static bool validateURL(const QString& string);
+    static bool validURL(const QString& string);
+    static void testURL(const QUrl& url);
+
+    static QString argFromArgValPair(const QString& pair);
+    static QString valFromArgValPair(const QString& pair);
+    static QString argValPairFromArray(const QVariantList& pair);
+    static QString argValPairFromArgAndVal(const QString& arg, const QString& val);
+
+    // Null when a character has no ASCII form.
+    static QString stringByAddingPercentEscapes(const QString& string);
+    // Null when the unescaped bytes are not UTF-8.
+    static QString stringByReplacingPercentEscapes(const QString& string);
+
+    static QString getBackupServer(int index);
+    static QString getTestProxyGatewayAddress(int index);
+
+private:
+    QByteArray m_urlData;
+    ObserverHandle m_observer;
+};
