@@ -1,0 +1,223 @@
+#include "toolkit/xml/XMLMan.h"
+
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/scripting/SelfTestFailure.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QString stylesheet(const QString& body, const QString& output = QString())
+{
+    return QStringLiteral("<xsl:stylesheet version=\"1.0\" "
+                          "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">")
+           + output + body + QStringLiteral("</xsl:stylesheet>");
+}
+
+const QString ListNames = stylesheet(
+    "<xsl:template match='/'><names><xsl:for-each select='//name'>"
+    "<n><xsl:value-of select='.'/></n></xsl:for-each></names></xsl:template>");
+
+struct OutputCase
+{
+    const char* name;
+    QString xslt;
+    QString xml;
+    QString expected;
+};
+
+class XsltOutputs : public ::testing::TestWithParam<OutputCase>
+{
+};
+
+TEST_P(XsltOutputs, giveTheWholeResultText)
+{
+    const OutputCase& c = GetParam();
+    ConsoleCapture console;
+    LogCapture log;
+    EXPECT_EQ(XMLMan::applyXSLTToXML(c.xslt, c.xml), c.expected);
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XsltOutputs,
+    ::testing::Values(
+        OutputCase{"xmlDocumentHasDeclarationThenElement", ListNames,
+                   "<r><name>a</name><x><name>b &amp; c</name></x></r>",
+                   "<?xml version=\"1.0\"?><names><n>a</n><n>b &amp; c</n></names>"},
+        OutputCase{"nonAsciiPassesThrough", ListNames,
+                   "<r><name>\u00e9</name></r>",
+                   "<?xml version=\"1.0\"?><names><n>\u00e9</n></names>"},
+        OutputCase{"outputEncodingShown",
+                   stylesheet("<xsl:template match='/'><o><xsl:value-of select='r'/></o>"
+                              "</xsl:template>",
+                              "<xsl:output encoding='ISO-8859-1'/>"),
+                   "<r>\u00e9</r>",
+                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><o>\u00e9</o>"},
+        OutputCase{"textOutputIsRawUtf8",
+                   stylesheet("<xsl:template match='/'><xsl:for-each select='//name'>"
+                              "<xsl:value-of select='.'/>;</xsl:for-each></xsl:template>",
+                              "<xsl:output method='text'/>"),
+                   "<r><name>a&lt;b</name><name>\u65e5</name></r>", "a<b;\u65e5;"},
+        OutputCase{"emptyTextOutputIsEmptyNotNull",
+                   stylesheet("<xsl:template match='/'/>", "<xsl:output method='text'/>"),
+                   "<r/>", ""},
+        OutputCase{"htmlOutputIsRaw",
+                   stylesheet("<xsl:template match='/'><html><body><br/>"
+                              "<xsl:value-of select='r'/></body></html></xsl:template>",
+                              "<xsl:output method='html'/>"),
+                   "<r>t</r>", "<html><body>\n<br>t</body></html>\n"},
+        OutputCase{"exsltIsAvailable",
+                   stylesheet("<xsl:template match='/'><o><xsl:value-of "
+                              "select='str:padding(3, \"-\")' "
+                              "xmlns:str='http://exslt.org/strings'/></o></xsl:template>"),
+                   "<r/>", "<?xml version=\"1.0\"?><o>---</o>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SettingsCase
+{
+    const char* name;
+    QVariantMap settings;
+    bool succeeds;
+};
+
+class XsltTidySettings : public ::testing::TestWithParam<SettingsCase>
+{
+};
+
+// Only the string "YES" turns an option on.
+TEST_P(XsltTidySettings, decideWhetherHtmlIsRepaired)
+{
+    const SettingsCase& c = GetParam();
+    const QString page = QStringLiteral("<html><body><p>one<br><p>two</body></html>");
+    LogCapture log;
+    ConsoleCapture console;
+    const QString result = XMLMan::applyXSLTToXMLWithSettings(
+        stylesheet("<xsl:template match='/'><xsl:value-of select='count(//p)'/>"
+                   "</xsl:template>",
+                   "<xsl:output method='text'/>"),
+        page, c.settings);
+    if (c.succeeds) {
+        EXPECT_EQ(result, "2");
+        return;
+    }
+    EXPECT_TRUE(result.isNull());
+    ASSERT_EQ(log.prioritisedLines().size(), 1);
+    EXPECT_EQ(log.prioritisedLines().at(0).priority, 5);
+    EXPECT_TRUE(log.prioritisedLines().at(0).text.startsWith(
+        "XSLT Processor Error when converting incoming text to XML Document:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XsltTidySettings,
+    ::testing::Values(
+        SettingsCase{"none", {}, false},
+        SettingsCase{"tidyHtmlYes", {{"NSXMLDocumentTidyHTML", "YES"}}, true},
+        SettingsCase{"tidyHtmlNo", {{"NSXMLDocumentTidyHTML", "NO"}}, false},
+        SettingsCase{"tidyHtmlNumber", {{"NSXMLDocumentTidyHTML", 1}}, false},
+        SettingsCase{"tidyHtmlBool", {{"NSXMLDocumentTidyHTML", true}}, false},
+        SettingsCase{"tidyHtmlLowercase", {{"NSXMLDocumentTidyHTML", "yes"}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XMLManXslt, tidyXmlRepairsButAReportedRepairStillFails)
+{
+    // A parse that needed repairs comes with an error report, which the transformation
+    // refuses to work from; a clean document goes through with the same settings.
+    const QVariantMap tidyXml{{"NSXMLDocumentTidyXML", "YES"}};
+    LogCapture log;
+    EXPECT_TRUE(XMLMan::applyXSLTToXMLWithSettings(ListNames, "<r><name>a</r>", tidyXml).isNull());
+    EXPECT_TRUE(log.contains("XSLT Processor Error when converting incoming text"));
+    EXPECT_EQ(XMLMan::applyXSLTToXMLWithSettings(ListNames, "<r><name>a</name></r>", tidyXml),
+              "<?xml version=\"1.0\"?><names><n>a</n></names>");
+}
+
+TEST(XMLManXslt, validationUsesTheLocalDtd)
+{
+    TempDir dir;
+    const QString dtd = dir.writeFile("r.dtd", QByteArray("<!ELEMENT r (name)*>"
+                                                          "<!ELEMENT name (#PCDATA)>"));
+    const QString head = QStringLiteral("<!DOCTYPE r SYSTEM \"file://%1\">").arg(dtd);
+    const QVariantMap validate{{"NSXMLDocumentValidate", "YES"}};
+    EXPECT_EQ(XMLMan::applyXSLTToXMLWithSettings(ListNames, head + "<r><name>a</name></r>",
+                                                 validate),
+              "<?xml version=\"1.0\"?><names><n>a</n></names>");
+    LogCapture log;
+    EXPECT_TRUE(
+        XMLMan::applyXSLTToXMLWithSettings(ListNames, head + "<r><other/></r>", validate).isNull());
+    EXPECT_TRUE(log.contains("XSLT Processor Error when converting incoming text"));
+    // Without the option the same invalid document is transformed.
+    EXPECT_FALSE(XMLMan::applyXSLTToXML(ListNames, head + "<r><other/></r>").isNull());
+}
+
+struct FailureCase
+{
+    const char* name;
+    QString xslt;
+    QString xml;
+    QString logStart;
+};
+
+class XsltFailures : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(XsltFailures, answerNullWithOneLogLine)
+{
+    const FailureCase& c = GetParam();
+    LogCapture log;
+    ConsoleCapture console;
+    EXPECT_TRUE(XMLMan::applyXSLTToXML(c.xslt, c.xml).isNull());
+    ASSERT_EQ(log.prioritisedLines().size(), 1) << log.texts().join("|").toStdString();
+    EXPECT_EQ(log.prioritisedLines().at(0).priority, 5);
+    EXPECT_TRUE(log.prioritisedLines().at(0).text.startsWith(c.logStart))
+        << log.prioritisedLines().at(0).text.toStdString();
+    EXPECT_GT(log.prioritisedLines().at(0).text.size(), c.logStart.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XsltFailures,
+    ::testing::Values(
+        FailureCase{"inputNotXml", ListNames, "<r>", "XSLT Processor Error when converting"},
+        FailureCase{"emptyInput", ListNames, "", "XSLT Processor Error when converting"},
+        FailureCase{"missingSelect", stylesheet("<xsl:template match='/'><xsl:value-of/>"
+                                                     "</xsl:template>"),
+                    "<r/>", "XSLT Error:"},
+        FailureCase{"notAStylesheet", "<html/>", "<r/>", "XSLT Error:"},
+        FailureCase{"stylesheetNotXml", "<xsl:stylesheet", "<r/>", "XSLT Error:"},
+        FailureCase{"badExpression", stylesheet("<xsl:template match='/'>"
+                                                "<xsl:value-of select='//['/></xsl:template>"),
+                    "<r/>", "XSLT Error:"},
+        FailureCase{"terminate", stylesheet("<xsl:template match='/'>"
+                                            "<xsl:message terminate='yes'>stop</xsl:message>"
+                                            "</xsl:template>"),
+                    "<r/>", "XSLT Error:"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XMLManXslt, selfTestPassesWithTheShippedStylesheet)
+{
+    ConsoleCapture console;
+    EXPECT_NO_THROW(XMLMan::testXMLMan());
+    EXPECT_EQ(console.lines(), QStringList{"XMLMan:testXMLMan:XSLT:PASS"});
+}
+
+TEST(XMLManXslt, selfTestThrowsOnAWrongResult)
+{
+    TempDir dir;
+    dir.writeFile("Test_XSLT.xslt",
+                  stylesheet("<xsl:template match='/'><out>7</out></xsl:template>").toUtf8());
+    const QString previous = StringTable::resourceDirectory();
+    StringTable::setResourceDirectory(dir.path());
+    ConsoleCapture console;
+    try {
+        XMLMan::testXMLMan();
+        ADD_FAILURE() << "no failure raised";
+    } catch (const SelfTestFailure& failure) {
+        EXPECT_EQ(failure.reason(), "XMLMan:testXMLMan:XSLT:\r\n<?xml version=\"1.0\"?><out>7</out>"
+                                    "\r\n<?xml version=\"1.0\"?><out>2</out>");
+    }
+    StringTable::setResourceDirectory(previous);
+    EXPECT_FALSE(console.contains(":PASS"));
+}
+}

@@ -1,0 +1,369 @@
+#include "toolkit/xml/XMLMan.h"
+
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/scripting/SelfTestFailure.h"
+#include "toolkit/xml/XmlDocumentParser.h"
+#include "toolkit/xml/XmlErrorCapture.h"
+
+#include <QFile>
+
+#include <libxml/c14n.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+namespace {
+constexpr int ErrorPriority = 5;
+
+void logError(const QString& format, const QString& argument)
+{
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, {argument}), ErrorPriority);
+}
+
+void console(const QString& method, const QString& level, const QString& text)
+{
+    Console::log(QStringLiteral("XMLMan"), method, level, text);
+}
+
+QString describe(const XmlErrorCapture& errors, const QString& fallback)
+{
+    const QString text = errors.description();
+    return text.isEmpty() ? fallback : text;
+}
+
+QString takeXmlString(xmlChar* text)
+{
+    const QString result = QString::fromUtf8(reinterpret_cast<const char*>(text));
+    xmlFree(text);
+    return result;
+}
+
+QString bufferText(xmlBufferPtr buffer)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                             xmlBufferLength(buffer));
+}
+
+// The node's XML text, written as XML even when the document came from the HTML reader.
+QString xmlTextOf(xmlNodePtr node)
+{
+    if (node->type == XML_NAMESPACE_DECL) {
+        const auto* ns = reinterpret_cast<const xmlNs*>(node);
+        QString name = QStringLiteral("xmlns");
+        if (ns->prefix)
+            name += u':' + QString::fromUtf8(reinterpret_cast<const char*>(ns->prefix));
+        return name + QStringLiteral("=\"")
+               + QString::fromUtf8(reinterpret_cast<const char*>(ns->href)) + u'"';
+    }
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_XML | XML_SAVE_NO_DECL);
+    QString result;
+    if (save) {
+        xmlSaveTree(save, node);
+        xmlSaveClose(save);
+        result = bufferText(buffer);
+        // An attribute is written as it stands inside its element, after a space.
+        if (node->type == XML_ATTRIBUTE_NODE && result.startsWith(u' '))
+            result.remove(0, 1);
+    }
+    xmlBufferFree(buffer);
+    return result;
+}
+
+bool isInsideSubtree(void* root, xmlNodePtr node, xmlNodePtr parent)
+{
+    // Namespace nodes come without a parent link of their own; the element is passed beside.
+    xmlNodePtr current = (node && node->type == XML_NAMESPACE_DECL) ? parent : node;
+    for (; current; current = current->parent) {
+        if (current == root)
+            return true;
+        if (current->type == XML_DOCUMENT_NODE || current->type == XML_HTML_DOCUMENT_NODE)
+            break;
+    }
+    return current == root;
+}
+
+int visibleInSubtree(void* root, xmlNodePtr node, xmlNodePtr parent)
+{
+    return isInsideSubtree(root, node, parent) ? 1 : 0;
+}
+
+// The node's subtree in canonical XML 1.0 with comments; a null QString when impossible.
+QString canonicalTextOf(xmlDocPtr doc, xmlNodePtr node)
+{
+    if (node->type == XML_NAMESPACE_DECL)
+        return {};
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlOutputBufferPtr output = xmlOutputBufferCreateBuffer(buffer, nullptr);
+    QString result;
+    const int written =
+        xmlC14NExecute(doc, &visibleInSubtree, node, XML_C14N_1_0, nullptr, 1, output);
+    xmlOutputBufferClose(output);
+    if (written >= 0)
+        result = bufferText(buffer);
+    xmlBufferFree(buffer);
+    return result;
+}
+
+QString nodeString(xmlDocPtr doc, xmlNodePtr node, int stringMethod)
+{
+    switch (stringMethod) {
+    case 1:
+        return takeXmlString(xmlXPathCastNodeToString(node));
+    case 2:
+        return canonicalTextOf(doc, node);
+    default:
+        return xmlTextOf(node);
+    }
+}
+
+QString nodeName(xmlNodePtr node)
+{
+    if (node->type == XML_NAMESPACE_DECL)
+        return QStringLiteral("namespace");
+    if (!node->name)
+        return QStringLiteral("(node type %1)").arg(int(node->type));
+    return QString::fromUtf8(reinterpret_cast<const char*>(node->name));
+}
+
+bool isYes(const QVariantMap& settings, const QString& key)
+{
+    const QVariant value = settings.value(key);
+    return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("YES");
+}
+
+// The serialised result of a transformation, the way the caller expects it: text and HTML
+// outputs are raw bytes read as UTF-8; an XML result is the document's own XML text, the
+// declaration directly followed by the content.
+QString resultText(xmlDocPtr result, xsltStylesheetPtr style)
+{
+    const QByteArray method =
+        style->method ? QByteArray(reinterpret_cast<const char*>(style->method)) : QByteArray();
+    const bool rawForm = result->type == XML_HTML_DOCUMENT_NODE
+                         || (!method.isEmpty() && method != "xml");
+    if (rawForm) {
+        xmlChar* bytes = nullptr;
+        int length = 0;
+        if (xsltSaveResultToString(&bytes, &length, result, style) < 0)
+            return {};
+        if (!bytes)
+            return QStringLiteral("");  // an empty result is still a result
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes), length);
+        xmlFree(bytes);
+        return text;
+    }
+    QString text;
+    if (style->omitXmlDeclaration != 1) {
+        text = QStringLiteral("<?xml version=\"1.0\"");
+        if (result->encoding)
+            text += QStringLiteral(" encoding=\"")
+                    + QString::fromUtf8(reinterpret_cast<const char*>(result->encoding)) + u'"';
+        if (result->standalone == 0 || result->standalone == 1)
+            text += result->standalone ? QStringLiteral(" standalone=\"yes\"")
+                                       : QStringLiteral(" standalone=\"no\"");
+        text += QStringLiteral("?>");
+    }
+    for (xmlNodePtr child = result->children; child; child = child->next) {
+        if (child->type != XML_DTD_NODE)
+            text += xmlTextOf(child);
+    }
+    return text;
+}
+
+struct StylesheetDeleter
+{
+    void operator()(xsltStylesheet* style) const { xsltFreeStylesheet(style); }
+};
+struct TransformContextDeleter
+{
+    void operator()(xsltTransformContext* context) const { xsltFreeTransformContext(context); }
+};
+struct XPathContextDeleter
+{
+    void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
+};
+struct XPathObjectDeleter
+{
+    void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
+};
+}
+
+std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
+    const QString& text, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML)
+{
+    XmlErrorCapture errors;
+    XmlDocumentParser::Options options;
+    options.tidyXML = tidyXML;
+    options.tidyHTML = tidyHTML;
+    options.preserveWhitespace = true;
+    options.preserveCDATA = true;
+    const XmlDocumentPointer doc = XmlDocumentParser::parse(text.toUtf8(), options);
+    const QString method = QStringLiteral("arrayFromString");
+    if (!doc) {
+        const QString reason = describe(errors, QStringLiteral("no document could be made"));
+        console(method, QStringLiteral("ERROR"),
+                QStringLiteral("unable to make xml document from input:error:") + reason);
+        logError(QStringLiteral("During Xpath processing, encountered error making XML "
+                                "document from input:\n%@"),
+                 reason);
+        return std::nullopt;
+    }
+    if (errors.hasError()) {
+        console(method, QStringLiteral("WARNING"),
+                QStringLiteral("created XMLDoc from input, but error not nil:")
+                    + errors.description());
+    }
+    errors.clear();
+
+    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(doc.get()));
+    context->error = &XmlErrorCapture::structuredHandler;
+    context->userData = &errors;
+    std::unique_ptr<xmlXPathObject, XPathObjectDeleter> found;
+    if (!xpath.isEmpty()) {
+        const QByteArray expression = xpath.toUtf8();
+        found.reset(xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.constData()),
+                                           context.get()));
+    }
+    if (!found || found->type != XPATH_NODESET || errors.hasError()) {
+        QString reason = errors.description();
+        if (reason.isEmpty())
+            reason = xpath.isEmpty() ? QStringLiteral("empty XPath expression")
+                                     : QStringLiteral("the XPath result is not a node set");
+        logError(QStringLiteral("During Xpath processing, encountered error getting nodes from "
+                                "XML document:\n%@"),
+                 reason);
+        return std::nullopt;
+    }
+
+    QVariantList strings;
+    const xmlNodeSetPtr nodes = found->nodesetval;
+    const int count = nodes ? nodes->nodeNr : 0;
+    strings.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        xmlNodePtr node = nodes->nodeTab[i];
+        const QString value = nodeString(doc.get(), node, stringMethod);
+        if (value.isNull()) {
+            console(method, QStringLiteral("WARNING"),
+                    cocoaFormat(QStringLiteral("couldn't get method %d string value for node:%@"),
+                                {stringMethod, nodeName(node)}));
+            continue;
+        }
+        strings.append(value);
+    }
+    return strings;
+}
+
+std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethod(
+    const QString& text, const QString& xpath, int stringMethod)
+{
+    return arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(text, xpath, stringMethod, false,
+                                                                false);
+}
+
+QString XMLMan::applyXSLTToXMLWithSettings(const QString& xslt, const QString& xml,
+                                           const QVariantMap& settings)
+{
+    XmlErrorCapture errors;
+    XmlDocumentParser::Options options;
+    options.tidyXML = isYes(settings, QStringLiteral("NSXMLDocumentTidyXML"));
+    options.tidyHTML = isYes(settings, QStringLiteral("NSXMLDocumentTidyHTML"));
+    options.validate = isYes(settings, QStringLiteral("NSXMLDocumentValidate"));
+    options.xinclude = isYes(settings, QStringLiteral("NSXMLDocumentXInclude"));
+    const XmlDocumentPointer doc = XmlDocumentParser::parse(xml.toUtf8(), options);
+    if (!doc || errors.hasError()) {
+        logError(QStringLiteral("XSLT Processor Error when converting incoming text to XML "
+                                "Document:%@"),
+                 describe(errors, QStringLiteral("no document could be made")));
+        return {};
+    }
+    errors.clear();
+
+    // The stylesheet is read as safely as the input; what it loads (imports, document())
+    // passes the same guarded loader and the security preferences.
+    const XmlDocumentParser::LocalFileScope scope(options.validate || options.xinclude);
+    XmlDocumentParser::Options stylesheetOptions;
+    XmlDocumentPointer styleDoc = XmlDocumentParser::parse(xslt.toUtf8(), stylesheetOptions);
+    std::unique_ptr<xsltStylesheet, StylesheetDeleter> style;
+    if (styleDoc) {
+        style.reset(xsltParseStylesheetDoc(styleDoc.get()));
+        if (style)
+            styleDoc.release();  // the stylesheet owns its document now
+    }
+    xmlDocPtr result = nullptr;
+    if (style && style->errors == 0) {
+        std::unique_ptr<xsltTransformContext, TransformContextDeleter> context(
+            xsltNewTransformContext(style.get(), doc.get()));
+        if (context) {
+            xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), context.get());
+            xsltSetTransformErrorFunc(context.get(), &errors, &XmlErrorCapture::genericHandler);
+            result = xsltApplyStylesheetUser(style.get(), doc.get(), nullptr, nullptr, nullptr,
+                                             context.get());
+        }
+    }
+    if (result) {
+        const XmlDocumentPointer owned(result);
+        if (errors.hasError()) {
+            console(QStringLiteral("applyXSLT"), QStringLiteral("SUCCESS"),
+                    QStringLiteral("But, xsltError:") + errors.description());
+        }
+        const QString text = resultText(result, style.get());
+        if (!text.isNull())
+            return text;
+        logError(QStringLiteral("XSLT Error:%@"),
+                 QStringLiteral("the transformation's result could not be written"));
+        return {};
+    }
+    if (errors.hasError() || !errors.messages().isEmpty()) {
+        logError(QStringLiteral("XSLT Error:%@"), errors.description());
+        return {};
+    }
+    LogMessageSender::sendLogMessageWithPriority(
+        QStringLiteral("XSLT Error:Check Console log output for low-level parser errors."),
+        ErrorPriority);
+    return {};
+}
+
+QString XMLMan::applyXSLTToXML(const QString& xslt, const QString& xml)
+{
+    return applyXSLTToXMLWithSettings(xslt, xml, {});
+}
+
+void XMLMan::testXMLMan()
+{
+    const QString path = cocoaFormat(QStringLiteral("%@/%@"),
+                                     {StringTable::resourceDirectory(),
+                                      QStringLiteral("Test_XSLT.xslt")});
+    QFile file(path);
+    QString stylesheet;
+    if (file.open(QIODevice::ReadOnly))
+        stylesheet = QString::fromUtf8(file.readAll());
+
+    struct Case
+    {
+        const char* input;
+        const char* expected;
+    };
+    static const Case cases[] = {
+        {"<root><value>4</value></root>", "<?xml version=\"1.0\"?><out>2</out>"},
+        {"<root><value>81</value></root>", "<?xml version=\"1.0\"?><out>9</out>"},
+        {"<root><value>0.25</value></root>", "<?xml version=\"1.0\"?><out>0.5</out>"},
+        {"<root><value>2</value></root>",
+         "<?xml version=\"1.0\"?><out>1.414213562373095</out>"},
+    };
+    for (const Case& testCase : cases) {
+        const QString result = applyXSLTToXML(stylesheet, QString::fromUtf8(testCase.input));
+        const QString expected = QString::fromUtf8(testCase.expected);
+        if (result != expected) {
+            throw SelfTestFailure(cocoaFormat(QStringLiteral("XMLMan:testXMLMan:XSLT:\r\n%@\r\n%@"),
+                                              {result, expected}));
+        }
+    }
+    Console::logLine(QStringLiteral("XMLMan:testXMLMan:XSLT:PASS"));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+// XPath queries and XSLT transformations over texts, for the XPath and XSLT processors.
+// Class methods only. Every failure answers nothing (std::nullopt or a null QString) after
+// one priority-5 log line; details go to the console.
+class XMLMan
+{
+public:
+    // The strings of the nodes the expression selects, in document order (QString elements);
+    // empty when nothing matches. stringMethod 1: string value; 2: canonical XML with
+    // comments; anything else: XML text.
+    static std::optional<QVariantList> arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
+        const QString& text, const QString& xpath, int stringMethod, bool tidyXML,
+        bool tidyHTML);
+    static std::optional<QVariantList> arrayFromStringUsingXpathStringMethod(
+        const QString& text, const QString& xpath, int stringMethod);
+
+    // The stylesheet applied to the XML text. Settings keys "NSXMLDocumentTidyXML",
+    // "NSXMLDocumentTidyHTML", "NSXMLDocumentValidate" and "NSXMLDocumentXInclude" count
+    // only when their value is the string "YES". A null QString on failure.
+    static QString applyXSLTToXMLWithSettings(const QString& xslt, const QString& xml,
+                                              const QVariantMap& settings);
+    static QString applyXSLTToXML(const QString& xslt, const QString& xml);
+
+    // The start-up self-test over the resource "Test_XSLT.xslt"; throws SelfTestFailure.
+    static void testXMLMan();
+};
