@@ -58,7 +58,7 @@ TEST(TaskManOneWay, NoOutputOrUndecodableOutputGivesNull)
         QStringLiteral("/usr/bin/printf"), {QStringLiteral("caf\\351")},
         PlatformStringCodec::UTF8);
     EXPECT_TRUE(latin.isNull());
-    EXPECT_TRUE(console.lines.contains(QStringLiteral("TaskMan:runCommand (one-way):result string is NIL.")));
+    EXPECT_TRUE(console.contains(QStringLiteral("TaskMan:runCommand (one-way):result string is NIL.")));
 
     EXPECT_EQ(TaskMan().runCommandWithArgumentsUsingEncoding(QStringLiteral("/usr/bin/printf"),
                                                              {QStringLiteral("caf\\351")},
@@ -140,7 +140,7 @@ TEST(TaskManTextRunner, TheLineFeedIsAppendedToTheCallersText)
         kSh, {QStringLiteral("-c"), QStringLiteral("cat >/dev/null; printf '\\377'")}, text,
         PlatformStringCodec::UTF8, false);
     EXPECT_EQ(text, QStringLiteral("x\n"));
-    EXPECT_TRUE(console.lines.contains(QStringLiteral(
+    EXPECT_TRUE(console.contains(QStringLiteral(
         "TaskMan:runCommand:ERROR:Unable to make Unicode (UTF-8) output string from result data.")));
 }
 
@@ -278,9 +278,9 @@ TEST(TaskManSelfTest, PassesOnThisSystem)
     ConsoleCapture console;
     EXPECT_NO_THROW(TaskMan().taskManTestSuite());
     for (const char* check : {"Simple", "GrepSmall", "GrepLarge", "Tail", "Uname"}) {
-        EXPECT_TRUE(console.lines.contains(
+        EXPECT_TRUE(console.contains(
             QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommand%1:PASS").arg(QLatin1String(check))))
             << check;
     }
-    EXPECT_EQ(console.lines.last(), QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandHead:NOT RUN"));
+    EXPECT_EQ(console.lines().last(), QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandHead:NOT RUN"));
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "toolkit/keychain/SecretStore.h"
+
+// The Secret Service (through libsecret) on the session bus: items go to the default
+// collection under two schemas of our own, one generic and one internet.
+class LibsecretSecretStore : public SecretStore
+{
+public:
+    int addItem(const KeychainItem& item) override;
+    int findItem(KeychainItem::Kind kind, const QString& service, const QString& account,
+                 KeychainItem* found) override;
+    int changePassword(const KeychainItem& found, const QByteArray& password) override;
+    int deleteItem(const KeychainItem& found) override;
+};

@@ -1,0 +1,407 @@
+#include "toolkit/keychain/Locksmith.h"
+
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/keychain/LibsecretSecretStore.h"
+#include "toolkit/keychain/SecretStore.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+#include <QStringDecoder>
+
+const QString Locksmith::SearchAPIKeyService = QStringLiteral("Quillmere Google Search API");
+
+namespace {
+
+SecretStore* g_store = nullptr;
+
+constexpr qsizetype kGenericPasswordLimit = 254;
+constexpr qsizetype kAttributeLimit = 1024;
+
+void consoleLine(const QString& format, const QVariantList& arguments = {})
+{
+    Console::logLine(arguments.isEmpty() ? format : cocoaFormat(format, arguments));
+}
+
+// The stored bytes up to the first zero byte, decoded strictly as UTF-8.
+std::optional<QString> passwordFromBytes(const QByteArray& bytes)
+{
+    qsizetype zero = bytes.indexOf('\0');
+    QByteArray text = zero >= 0 ? bytes.left(zero) : bytes;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString result = decoder.decode(text);
+    if (decoder.hasError())
+        return std::nullopt;
+    return result.isNull() ? QStringLiteral("") : result;
+}
+
+KeychainItem::Kind kindOf(bool generic)
+{
+    return generic ? KeychainItem::Kind::Generic : KeychainItem::Kind::Internet;
+}
+
+int GetPasswordFromKeychain(KeychainItem::Kind kind, const QString& service,
+                            const QString& account, KeychainItem* item)
+{
+    return Locksmith::secretStore()->findItem(kind, service, account, item);
+}
+
+int ChangePasswordOnKeychain(const QString& newPassword, const KeychainItem& item)
+{
+    int status = Locksmith::secretStore()->changePassword(item, newPassword.toUtf8());
+    if (status == SecretStore::NoSuchAttribute)
+        consoleLine(QStringLiteral("Locksmith:ChangePasswordOnKeychain:ERROR:NO SUCH ATTRIBUTE (%d)"),
+                    {status});
+    else if (status != SecretStore::Success)
+        consoleLine(QStringLiteral("Locksmith:ChangePasswordOnKeychain:ERROR:status:%d"), {status});
+    return status;
+}
+
+KeychainItem genericItem(const QString& password, const QString& account, const QString& service,
+                       const QString& label)
+{
+    KeychainItem item;
+    item.kind = KeychainItem::Kind::Generic;
+    item.password = password.toUtf8();
+    item.account = account;
+    item.service = service;
+    item.label = label;
+    return item;
+}
+
+KeychainItem internetItem(const QString& password, const QString& account, const QString& server,
+                        const QString& label, const QString& path, quint32 protocol, qint32 port)
+{
+    KeychainItem item = genericItem(password, account, server, label);
+    item.kind = KeychainItem::Kind::Internet;
+    item.path = path;
+    item.protocol = protocol;
+    item.port = port;
+    return item;
+}
+
+// The self-test's own creators: no empty-password test, no duplicate handling.
+void addPassword(const KeychainItem& item, const char* name)
+{
+    int status = Locksmith::secretStore()->addItem(item);
+    if (status == SecretStore::Success)
+        consoleLine(QStringLiteral("Locksmith:%@():SUCCESS!!!"), {QString::fromLatin1(name)});
+    else
+        consoleLine(QStringLiteral("Locksmith:%@():ERROR:%d"), {QString::fromLatin1(name), status});
+}
+
+QString modificationDateText(const QDateTime& date)
+{
+    return date.isValid() ? date.toUTC().toString(QStringLiteral("yyyyMMddHHmmss'Z'")) : QString();
+}
+
+void showList(const QList<std::pair<quint32, QByteArray>>& attributes)
+{
+    int index = 0;
+    for (const auto& [code, value] : attributes) {
+        if (value.size() >= kAttributeLimit)
+            consoleLine(QStringLiteral("attribute %d is more than 1K"), {index});
+        else
+            consoleLine(QStringLiteral("%d '%@' = \"%@\""),
+                        {index, Locksmith::fourByteCodeString(code), QString::fromUtf8(value)});
+        ++index;
+    }
+}
+
+constexpr quint32 fourCharCode(const char (&text)[5])
+{
+    return (quint32(quint8(text[0])) << 24) | (quint32(quint8(text[1])) << 16)
+           | (quint32(quint8(text[2])) << 8) | quint32(quint8(text[3]));
+}
+
+// Lists account, description, label and modification date; never the password.
+void dumpItem(const KeychainItem& item)
+{
+    consoleLine(QStringLiteral(""));
+    showList({{fourCharCode("acct"), item.account.toUtf8()},
+              {fourCharCode("desc"), QByteArray()},
+              {fourCharCode("labl"), item.label.toUtf8()},
+              {fourCharCode("mdat"), modificationDateText(item.modified).toUtf8()}});
+}
+
+// One round of the self-test on one item: create or change, find again, list, delete.
+void exerciseItem(const KeychainItem& item, const QString& changedPassword, const char* adder)
+{
+    const bool generic = item.kind == KeychainItem::Kind::Generic;
+    const QString kindName = generic ? QStringLiteral("generic") : QStringLiteral("internet");
+    KeychainItem found;
+    int status = GetPasswordFromKeychain(item.kind, item.service, item.account, &found);
+    if (status == SecretStore::ItemNotFound) {
+        addPassword(item, adder);
+    } else if (status == SecretStore::Success) {
+        if (generic)
+            dumpItem(found);
+        if (found.password.isEmpty()) {
+            consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:%@ item %@ on %@ has an "
+                                       "empty password"),
+                        {kindName, item.account, item.service});
+        } else {
+            bool changed = ChangePasswordOnKeychain(changedPassword, found) == SecretStore::Success;
+            consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:changing the %@ item's "
+                                       "password %@"),
+                        {kindName, changed ? QStringLiteral("worked") : QStringLiteral("FAILED")});
+        }
+    } else {
+        consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:ERROR:looking up %@ on %@:%d"),
+                    {item.account, item.service, status});
+        return;
+    }
+
+    status = GetPasswordFromKeychain(item.kind, item.service, item.account, &found);
+    if (status != SecretStore::Success) {
+        consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:ERROR:second lookup of %@ on %@ "
+                                   "failed:%d"),
+                    {item.account, item.service, status});
+        return;
+    }
+    consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:found the %@ item %@ on %@"),
+                {kindName, found.account, found.service});
+    dumpItem(found);
+    // Nothing of the test stays behind in the user's keyring.
+    bool deleted = Locksmith::deleteKeychainItemAccountIsGeneric(item.service, item.account, generic);
+    consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:deleting the %@ item %@"),
+                {kindName, deleted ? QStringLiteral("worked") : QStringLiteral("FAILED")});
+}
+
+} // namespace
+
+SecretStore* Locksmith::secretStore()
+{
+    static LibsecretSecretStore secretService;
+    return g_store ? g_store : &secretService;
+}
+
+void Locksmith::setSecretStore(SecretStore* store)
+{
+    g_store = store;
+}
+
+QString Locksmith::fourByteCodeString(quint32 code)
+{
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((code >> shift) & 0xff));
+    return QString::fromLatin1(bytes);
+}
+
+bool Locksmith::createNewGenericKeychainItemAccountServiceLabel(const QString& password,
+                                                                const QString& account,
+                                                                const QString& service,
+                                                                const QString& label)
+{
+    if (password.isEmpty())
+        return false;
+    int status = secretStore()->addItem(genericItem(password, account, service, label));
+    if (status != SecretStore::Success) {
+        consoleLine(QStringLiteral("Locksmith:createNewGenericKeychainItem():ERROR:%d"), {status});
+        return false;
+    }
+    return true;
+}
+
+bool Locksmith::createNewInternetKeychainItemAccountServerLabelPathProtocolPort(
+    const QString& password, const QString& account, const QString& server, const QString& label,
+    const QString& path, quint32 protocol, qint32 port)
+{
+    if (password.isEmpty())
+        return false;
+    int status = secretStore()->addItem(
+        internetItem(password, account, server, label, path, protocol, port));
+    if (status == SecretStore::DuplicateItem) {
+        if (changeInternetKeychainPasswordAccountNewPassword(server, account, password))
+            return true;
+        consoleLine(QStringLiteral("Locksmith:createNewInternetKeychainItem:ERROR:This is a "
+                                   "Duplicate Keychain Item (%@ on %@) and couldn't change it..."),
+                    {account, server});
+        return false;
+    }
+    if (status != SecretStore::Success) {
+        consoleLine(QStringLiteral("Locksmith:createNewInternetKeychainItem:ERROR:%d"), {status});
+        return false;
+    }
+    return true;
+}
+
+QString Locksmith::getGenericPasswordForServerAccount(const QString& service,
+                                                      const QString& account)
+{
+    if (service.isEmpty() || account.isEmpty())
+        return {};
+    KeychainItem item;
+    int status = GetPasswordFromKeychain(KeychainItem::Kind::Generic, service, account, &item);
+    if (status == SecretStore::ItemNotFound)
+        return {};
+    if (status != SecretStore::Success) {
+        consoleLine(QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:%d"), {status});
+        return {};
+    }
+    const QString cannotMake = QStringLiteral(
+        "Locksmith:getGenericPasswordForServer:ERROR:error making NSString from supplied password");
+    if (item.password.isNull()) {
+        consoleLine(QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:itsPW was nil."));
+        consoleLine(cannotMake);
+        return {};
+    }
+    if (item.password.size() > kGenericPasswordLimit) {
+        consoleLine(QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:Password length > "
+                                   "255 (?)"));
+        consoleLine(cannotMake);
+        return {};
+    }
+    std::optional<QString> password = passwordFromBytes(item.password);
+    if (!password) {
+        consoleLine(cannotMake);
+        return {};
+    }
+    return *password;
+}
+
+QString Locksmith::getInternetPasswordForServerAccount(const QString& server,
+                                                       const QString& account)
+{
+    if (server.isEmpty() || account.isEmpty())
+        return {};
+    KeychainItem item;
+    int status = GetPasswordFromKeychain(KeychainItem::Kind::Internet, server, account, &item);
+    if (status == SecretStore::ItemNotFound)
+        return {};
+    if (status != SecretStore::Success) {
+        consoleLine(QStringLiteral("Locksmith:getInternetPasswordForServer:ERROR:%d"), {status});
+        return {};
+    }
+    std::optional<QString> password = passwordFromBytes(item.password);
+    if (!password) {
+        consoleLine(QStringLiteral("Locksmith:getInternetPasswordForServer:ERROR:the stored "
+                                   "password is not valid UTF-8 text"));
+        return {};
+    }
+    return *password;
+}
+
+namespace {
+
+bool changePassword(KeychainItem::Kind kind, const QString& service, const QString& account,
+                    const QString& newPassword)
+{
+    const bool generic = kind == KeychainItem::Kind::Generic;
+    const QString method = generic ? QStringLiteral("changeGenericKeychainPassword")
+                                   : QStringLiteral("changeInternetKeychainPassword");
+    if (newPassword.isEmpty()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            generic ? QStringLiteral("Sorry, Quillmere won't set a zero-length password.")
+                    : QStringLiteral("Sorry, Quillmere won't set a zero-length password, use "
+                                     "Keychain Access in Applications > Utilities instead."),
+            4);
+        return false;
+    }
+    if (service.isEmpty() || account.isEmpty()) {
+        consoleLine(QStringLiteral("Locksmith:%@:ERROR:must specify server and account."),
+                    {method});
+        return false;
+    }
+    KeychainItem item;
+    int status = GetPasswordFromKeychain(kind, service, account, &item);
+    if (status != SecretStore::Success) {
+        consoleLine(QStringLiteral("Locksmith:%@:ERROR:%@ returned:%d"),
+                    {method,
+                     generic ? QStringLiteral("GetGenericPasswordFromKeychain")
+                             : QStringLiteral("GetInternetPasswordFromKeychain"),
+                     status});
+        return false;
+    }
+    status = ChangePasswordOnKeychain(newPassword, item);
+    if (status != SecretStore::Success) {
+        consoleLine(QStringLiteral("Locksmith:%@:ERROR:ChangePasswordOnKeychain returned:%d"),
+                    {method, status});
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Locksmith::changeGenericKeychainPasswordAccountNewPassword(const QString& service,
+                                                                const QString& account,
+                                                                const QString& newPassword)
+{
+    return changePassword(KeychainItem::Kind::Generic, service, account, newPassword);
+}
+
+bool Locksmith::changeInternetKeychainPasswordAccountNewPassword(const QString& server,
+                                                                 const QString& account,
+                                                                 const QString& newPassword)
+{
+    return changePassword(KeychainItem::Kind::Internet, server, account, newPassword);
+}
+
+bool Locksmith::deleteKeychainItemAccountIsGeneric(const QString& service, const QString& account,
+                                                   bool isGeneric)
+{
+    if (service.isEmpty() || account.isEmpty()) {
+        consoleLine(QStringLiteral("Locksmith:deleteKeychainItem:ERROR:MUST specify both Server "
+                                   "and Account to be Deleted."));
+        return false;
+    }
+    KeychainItem item;
+    int status = GetPasswordFromKeychain(kindOf(isGeneric), service, account, &item);
+    if (status != SecretStore::Success) {
+        consoleLine(QStringLiteral("Locksmith:deleteKeychainItem:ERROR:GetPasswordFromKeychain:%d"),
+                    {status});
+        return false;
+    }
+    status = secretStore()->deleteItem(item);
+    if (status != SecretStore::Success) {
+        consoleLine(QStringLiteral("Locksmith:deleteKeychainItem:ERROR:SecKeychainItemDelete:%d"),
+                    {status});
+        return false;
+    }
+    return true;
+}
+
+std::optional<QVariantMap> Locksmith::getKeychainInfoForServerAccountGeneric(
+    const QString& service, const QString& account, bool generic)
+{
+    if (service.isEmpty() || account.isEmpty())
+        return std::nullopt;
+    KeychainItem item;
+    int status = GetPasswordFromKeychain(kindOf(generic), service, account, &item);
+    if (status == SecretStore::ItemNotFound) {
+        consoleLine(QStringLiteral("Locksmith:getKeychainInfoForServer:ERROR:Item Not Found!"));
+        return std::nullopt;
+    }
+    if (status != SecretStore::Success) {
+        consoleLine(QStringLiteral("Locksmith:getKeychainInfoForServer:ERROR:%d"), {status});
+        return std::nullopt;
+    }
+    QVariantMap info;
+    // Items here carry no description; it reads as empty, as on an item that never had one.
+    const std::pair<const char*, QString> attributes[] = {
+        {"desc", QStringLiteral("")},
+        {"labl", item.label},
+        {"mdat", modificationDateText(item.modified)},
+    };
+    for (const auto& [code, value] : attributes) {
+        QByteArray bytes = value.toUtf8();
+        if (bytes.size() < kAttributeLimit)
+            info.insert(QString::fromLatin1(code), value.isNull() ? QStringLiteral("") : value);
+    }
+    info.insert(QStringLiteral("password"), passwordFromBytes(item.password).value_or(QString()));
+    return info;
+}
+
+void Locksmith::locksmithTestSuite()
+{
+    // Names of its own, so no item of the user's is ever touched.
+    const QString server = QStringLiteral("locksmith-self-test.quillmere.invalid");
+    const QString service = QStringLiteral("Quillmere Locksmith Self-Test");
+    const QString account = QStringLiteral("quillmere-self-test");
+    exerciseItem(internetItem(QStringLiteral("first-test-secret"), account, server, server,
+                              QStringLiteral(""), ProtocolHTTP, 443),
+                 QStringLiteral("second-test-secret"), "addInternetPassword");
+    exerciseItem(genericItem(QStringLiteral("third-test-secret"), account, service, service),
+                 QStringLiteral("fourth-test-secret"), "addGenericPassword");
+}
