@@ -1042,43 +1042,32 @@ std::shared_ptr<ArchivableObject> Unarchiver::decodeArchivableObject()
     return object;
 }
 
-QString Unarchiver::decodeString()
+QVariant Unarchiver::decodeObjectOfType(int metaTypeId, const char* what)
 {
     const QVariant value = decodeObject();
     if (m_failed || !value.isValid())
         return {};
-    if (value.metaType().id() != QMetaType::QString) {
-        fail(QStringLiteral("%1 where a string was expected")
-                 .arg(QString::fromLatin1(value.metaType().name())));
+    if (value.metaType().id() != metaTypeId) {
+        fail(QStringLiteral("%1 where %2 was expected")
+                 .arg(QString::fromLatin1(value.metaType().name()), QString::fromLatin1(what)));
         return {};
     }
-    return value.toString();
+    return value;
+}
+
+QString Unarchiver::decodeString()
+{
+    return decodeObjectOfType(QMetaType::QString, "a string").toString();
 }
 
 QVariantList Unarchiver::decodeArray()
 {
-    const QVariant value = decodeObject();
-    if (m_failed || !value.isValid())
-        return {};
-    if (value.metaType().id() != QMetaType::QVariantList) {
-        fail(QStringLiteral("%1 where an array was expected")
-                 .arg(QString::fromLatin1(value.metaType().name())));
-        return {};
-    }
-    return value.toList();
+    return decodeObjectOfType(QMetaType::QVariantList, "an array").toList();
 }
 
 QVariantMap Unarchiver::decodeDictionary()
 {
-    const QVariant value = decodeObject();
-    if (m_failed || !value.isValid())
-        return {};
-    if (value.metaType().id() != QMetaType::QVariantMap) {
-        fail(QStringLiteral("%1 where a dictionary was expected")
-                 .arg(QString::fromLatin1(value.metaType().name())));
-        return {};
-    }
-    return value.toMap();
+    return decodeObjectOfType(QMetaType::QVariantMap, "a dictionary").toMap();
 }
 
 QVariant Unarchiver::decodeValueOfObjCType(const char* type)

@@ -126,6 +126,7 @@ private:
     bool readNewObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
     bool readPlainValue(const QString& className, QVariant& value);
     bool expectEnd();
+    QVariant decodeObjectOfType(int metaTypeId, const char* what);
     bool readStyledText(QVariant& value);
     bool readColor(QVariant& value);
     bool checkClassChain(int classIndex);
