@@ -9,3 +9,11 @@ QString xmllintComplaints(const QString& xml);
 // The feed with every pubDate element's content replaced by "DATE", after checking that each
 // is an RFC 822 date-time.
 QString withDatesMasked(const QString& feed, int* dateCount);
+
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}

@@ -1,0 +1,290 @@
+// The dictionary feed of TagMan: items made of one element per dictionary key.
+#include "toolkit/markup/TagMan.h"
+
+#include "toolkit/arrays/ArrayMan.h"
+#include "toolkit/data/BoxDataObj.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+#include <optional>
+
+namespace {
+
+bool isList(const QVariant& value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::QVariantList || type == QMetaType::QStringList;
+}
+
+bool isString(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString;
+}
+
+QString classOf(const QVariant& value)
+{
+    if (const auto object = BoxDataObj::fromVariant(value))
+        return object->className();
+    if (!value.isValid())
+        return QStringLiteral("(null)");
+    return QString::fromLatin1(value.typeName());
+}
+
+void logError(const QString& format, const QVariantList& arguments, int priority)
+{
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, arguments), priority);
+}
+
+void console(const QString& format, const QVariantList& arguments)
+{
+    Console::logLine(cocoaFormat(format, arguments));
+}
+
+QString elementLine(const QString& key, const QString& text)
+{
+    const QString name = TagMan::feedElementName(key);
+    return cocoaFormat(QStringLiteral("\t\t\t<%@>%@</%@>\n"), {name, TagMan::feedText(text), name});
+}
+
+// A list as one text: strings as they are, data objects by their text, nested lists joined.
+QString joinedText(const QVariantList& list, const QString& delimiter)
+{
+    QStringList parts;
+    parts.reserve(list.size());
+    for (const QVariant& element : list) {
+        if (const auto object = BoxDataObj::fromVariant(element))
+            parts << object->stringValue();
+        else if (isList(element))
+            parts << joinedText(element.toList(), delimiter);
+        else
+            parts << element.toString();
+    }
+    return parts.join(delimiter);
+}
+
+struct Survey
+{
+    bool sawDataObject = false;
+    bool countsEqual = true;
+    bool mayFlatten = true;
+    std::optional<qsizetype> itemCount;
+    std::optional<qsizetype> flattenedCount;
+};
+
+Survey surveyValues(const QVariantMap& dictionary)
+{
+    Survey survey;
+    for (const QVariant& value : dictionary) {
+        if (isList(value)) {
+            const QVariantList list = value.toList();
+            if (list.size() != 1)
+                continue;
+            const auto object = BoxDataObj::fromVariant(list.first());
+            if (!object) {
+                console(QStringLiteral("TagMan:rssFromDictionary:ERROR:thisBDObj is NOT Box Data "
+                                       "Obj (instead: %@)"),
+                        {classOf(list.first())});
+                continue;
+            }
+            const QVariant payload = object->boxDataObject();
+            if (!isList(payload)) {
+                logError(QStringLiteral("Error making RDF output, data element not array, "
+                                        "instead found:%@"),
+                         {classOf(payload)}, 5);
+                continue;
+            }
+            const QVariantList items = payload.toList();
+            const ArrayMan shape(items);
+            if (shape.arrayContainsOnlyStrings())
+                survey.mayFlatten = false;
+            if (shape.arrayIs2D()) {
+                const qsizetype total = ArrayMan::countSubElements(items);
+                if (survey.flattenedCount && *survey.flattenedCount != total)
+                    survey.mayFlatten = false;
+                survey.flattenedCount = total;
+            }
+            if (survey.itemCount && *survey.itemCount != items.size()) {
+                logError(QStringLiteral("Error making RDF output, input arrays not all same "
+                                        "count (this: %d, last: %d)"),
+                         {qlonglong(items.size()), qlonglong(*survey.itemCount)}, 5);
+                survey.countsEqual = false;
+            }
+            survey.itemCount = items.size();
+        } else if (BoxDataObj::fromVariant(value)) {
+            survey.sawDataObject = true;
+        } else if (!isString(value)) {
+            logError(QStringLiteral("Error making RDF output, Result Object not array, instead "
+                                    "found:%@"),
+                     {classOf(value)}, 5);
+        }
+    }
+    return survey;
+}
+
+// Every 2-D payload becomes one list of all its strings, row after row.
+QVariantMap flattenedCopy(const QVariantMap& dictionary)
+{
+    QVariantMap copy = dictionary;
+    for (auto it = copy.begin(); it != copy.end(); ++it) {
+        const QVariant value = it.value();
+        if (!isList(value)) {
+            logError(QStringLiteral("During RSS Generation, found an item in an outer array that "
+                                    "was not an array, instead it was of type %@"),
+                     {classOf(value)}, 1);
+            continue;
+        }
+        const QVariantList list = value.toList();
+        if (list.size() != 1) {
+            logError(QStringLiteral("During RSS Generation, found an item in an outer array that "
+                                    "had more than one item, instead it had %d"),
+                     {qlonglong(list.size())}, 1);
+            continue;
+        }
+        const auto object = BoxDataObj::fromVariant(list.first());
+        if (!object) {
+            logError(QStringLiteral("During RSS Generation, found an outer object that was not "
+                                    "an Quillmere Data Object, instead it was of type %@"),
+                     {classOf(list.first())}, 1);
+            continue;
+        }
+        const QVariant payload = object->boxDataObject();
+        if (!isList(payload)) {
+            logError(QStringLiteral("During RSS Generation, found an inner object that was not "
+                                    "an array, instead it was of type %@"),
+                     {classOf(payload)}, 1);
+            continue;
+        }
+        const auto flat = BoxDataObj::initWithDataOfTypeFromSourceURL(
+            ArrayMan::joinSubElements(payload.toList()), BoxDataObj::KindProcessor, QString());
+        it.value() = QVariantList{BoxDataObj::toVariant(flat)};
+    }
+    return copy;
+}
+
+// Element index of one key's payload inside item number index.
+QString itemElement(const QString& key, const QVariant& value, qsizetype index)
+{
+    if (!isList(value)) {
+        // Plain strings (the source address) belong to every item.
+        return isString(value) ? elementLine(key, value.toString()) : QString();
+    }
+    const QVariantList list = value.toList();
+    if (list.size() != 1) {
+        logError(QStringLiteral("Error making RDF output, More than one source:%d"),
+                 {qlonglong(list.size())}, 5);
+        return {};
+    }
+    QVariant payload;
+    if (const auto object = BoxDataObj::fromVariant(list.first()))
+        payload = object->boxDataObject();
+    else if (!isList(list.first()))
+        console(QStringLiteral("TagMan:rssFromDictionary:ERROR:aBDObj is not Box Data Obj:%@"),
+                {classOf(list.first())});
+    if (!isList(payload)) {
+        logError(QStringLiteral("Error making RDF output, An Item's element was not an array, "
+                                "instead:%@"),
+                 {classOf(payload)}, 5);
+        return {};
+    }
+    const QVariantList items = payload.toList();
+    if (items.size() <= index) {
+        logError(QStringLiteral("Error making RDF output, Array Range error in items:asked for %d "
+                                "of %d"),
+                 {qlonglong(index), qlonglong(items.size())}, 5);
+        return {};
+    }
+    const QVariant element = items.at(index);
+    if (isString(element))
+        return elementLine(key, element.toString());
+    if (!isList(element)) {
+        console(QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown class of object at index "
+                               "%d:%@"),
+                {qlonglong(index), classOf(element)});
+        return {};
+    }
+    const QVariantList inner = element.toList();
+    if (inner.size() != 1) {
+        console(QStringLiteral("TagMan:rssFromDictionary:DEBUG:multiple items (%d) in anObj for %@"),
+                {qlonglong(inner.size()), key});
+        return {};
+    }
+    if (isString(inner.first()))
+        return elementLine(key, inner.first().toString());
+    if (isList(inner.first())) {
+        console(QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY is single element of array "
+                               "from %@ with %d items"),
+                {key, qlonglong(inner.first().toList().size())});
+        console(QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY:%@"),
+                {joinedText(inner.first().toList(), QStringLiteral(", "))});
+        return {};
+    }
+    console(QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown content in single element of "
+                           "array from %@:class %@"),
+            {key, classOf(inner.first())});
+    return {};
+}
+
+QString singleItem(const QVariantMap& dictionary)
+{
+    const QString delimiter =
+        UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyDefaultDelimiter);
+    QString item = QStringLiteral("\t\t<item>\n");
+    for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
+        QVariant content = it.value();
+        if (const auto object = BoxDataObj::fromVariant(content))
+            content = object->boxDataObject();
+        if (isList(content))
+            item += elementLine(it.key(), joinedText(content.toList(), delimiter));
+        else if (isString(content))
+            item += elementLine(it.key(), content.toString());
+        else
+            console(QStringLiteral("TagMan:rssFromDictionary:withChannelInfo:DEBUG:curDataObj "
+                                   "UNKNOWN class:%@"),
+                    {classOf(content)});
+    }
+    item += QLatin1String("\t\t</item>\n");
+    return item;
+}
+
+} // namespace
+
+QString TagMan::rssFromDictionaryWithChannelInfo(const QVariantMap& dictionary,
+                                                 const std::optional<QVariantMap>& channelInfo)
+{
+    QString feed;
+    if (channelInfo)
+        feed += rssChannelHeader(*channelInfo, false);
+
+    Survey survey = surveyValues(dictionary);
+    QVariantMap inUse = dictionary;
+    if (survey.mayFlatten) {
+        inUse = flattenedCopy(dictionary);
+        survey.countsEqual = true;
+        survey.itemCount = survey.flattenedCount;
+    } else {
+        logError(QStringLiteral("During RSS Generation, found all arrays were 2D, but not same "
+                                "subcount."),
+                 {}, 1);
+    }
+
+    if (survey.countsEqual && survey.itemCount) {
+        for (qsizetype index = 0; index < *survey.itemCount; ++index) {
+            feed += QLatin1String("\t\t<item>\n");
+            for (auto it = inUse.constBegin(); it != inUse.constEnd(); ++it)
+                feed += itemElement(it.key(), it.value(), index);
+            feed += QLatin1String("\t\t</item>\n\n");
+        }
+    } else if (survey.sawDataObject) {
+        feed += singleItem(dictionary);
+    } else {
+        logError(QStringLiteral("Error making RDF output, Inputs were not all the same count."), {},
+                 5);
+    }
+
+    if (channelInfo)
+        feed += rssChannelClosing();
+    return feed;
+}
