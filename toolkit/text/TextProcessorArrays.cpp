@@ -1,0 +1,159 @@
+#include "toolkit/text/TextProcessor.h"
+
+#include "toolkit/arrays/ArrayMan.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/text/TextProcessorInternal.h"
+
+#include <QStringList>
+
+using namespace TextProcessorInternal;
+
+namespace {
+
+bool isList(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
+}
+
+bool isString(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString;
+}
+
+QString joined(const QVariantList& cells, const QString& delimiter)
+{
+    QStringList texts;
+    texts.reserve(cells.size());
+    for (const QVariant& cell : cells)
+        texts.append(cell.toString());
+    return texts.join(delimiter);
+}
+
+void appendArrayText(QString& out, const QVariantList& array, const QString& delimiter,
+                     const QString& returns, bool numberingRows)
+{
+    int counter = 0;
+    for (const QVariant& element : array) {
+        if (isString(element)) {
+            out.append(element.toString());
+            continue;
+        }
+        if (!isList(element))
+            continue;
+        const QVariantList list = element.toList();
+        const ArrayMan shape(list);
+        if (shape.arrayContainsOnlyStrings()) {
+            const QString line = joined(list, delimiter);
+            if (numberingRows)
+                out.append(cocoaFormat(QStringLiteral("%d,%@"), {counter, line}));
+            else
+                out.append(line);
+            out.append(returns);
+        } else if (shape.arrayIs2D()) {
+            for (const QVariant& row : list)
+                out.append(joined(row.toList(), delimiter)).append(returns);
+        } else if (shape.arrayIs3D()) {
+            for (const QVariant& plane : list) {
+                out.append(joined(ArrayMan::collapse2DArrayTo1DUsingDelimiter(plane.toList(),
+                                                                              delimiter),
+                                  delimiter));
+                out.append(returns);
+            }
+        } else {
+            appendArrayText(out, list, delimiter, returns, numberingRows);
+        }
+        ++counter;
+    }
+}
+
+} // namespace
+
+QString TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
+    const QVariantList& array, const QString& delimiter, const QString& returns,
+    bool numberingRows)
+{
+    QString out = QStringLiteral("");
+    appendArrayText(out, array, delimiter, returns, numberingRows);
+    return out;
+}
+
+QString TextProcessor::MDArrayToString(const QVariantList& array)
+{
+    QString out = QStringLiteral("");
+    for (const QVariant& element : array) {
+        if (!isList(element)) {
+            Console::logLine(cocoaFormat(
+                QStringLiteral("TextProcessor:MDArrayToString:DEBUG:this item's class:%@"),
+                {QString::fromLatin1(element.typeName())}));
+            continue;
+        }
+        out.append(joined(element.toList(), QStringLiteral(","))).append(u'\n');
+    }
+    return out;
+}
+
+QString TextProcessor::arrayToHTMLTableWithTableAttributes(const QVariantList& array,
+                                                           const QString& attributes)
+{
+    QString out = attributes.isNull()
+                      ? QStringLiteral("<table>")
+                      : cocoaFormat(QStringLiteral("<table %@>"), {attributes});
+    for (const QVariant& row : array) {
+        if (isString(row)) {
+            out.append(cocoaFormat(QStringLiteral("<tr><td>%@</td></tr>"), {row}));
+            continue;
+        }
+        if (!isList(row)) {
+            Console::logLine(cocoaFormat(
+                QStringLiteral("TextProcessor:arrayToHTMLTable:rowArray UNKNOWN class:%@"),
+                {QString::fromLatin1(row.typeName())}));
+            continue;
+        }
+        out.append(u"<tr>");
+        for (const QVariant& cell : row.toList()) {
+            QString text;
+            if (isString(cell)) {
+                text = cell.toString();
+            } else if (isList(cell)) {
+                text = MDArrayToStringWithDelimiterAndReturnsNumberingRows(
+                    cell.toList(), defaultDelimiter(), QStringLiteral("\n"), false);
+            } else {
+                Console::logLine(cocoaFormat(
+                    QStringLiteral("TextProcessor:arrayToHTMLTable:aCell:UNKNOWN class:%@"),
+                    {QString::fromLatin1(cell.typeName())}));
+                continue;
+            }
+            out.append(u"<td>").append(text).append(u"</td>");
+        }
+        out.append(u"</tr>");
+    }
+    out.append(u"</table>");
+    return out;
+}
+
+QString TextProcessor::arrayToHTMLTableWithTableAttributesNumberingRows(const QVariantList& array,
+                                                                        const QString& attributes,
+                                                                        bool numberingRows)
+{
+    if (!numberingRows)
+        return arrayToHTMLTableWithTableAttributes(array, attributes);
+    QVariantList numbered;
+    numbered.reserve(array.size());
+    int number = 1;
+    for (const QVariant& row : array) {
+        QVariantList cells{QString::number(number++)};
+        if (isList(row)) {
+            cells += row.toList();
+        } else if (isString(row)) {
+            cells.append(row);
+        } else {
+            Console::logLine(cocoaFormat(
+                QStringLiteral("TextProc:arrayToHTMLTable:withAttr:numberingRows:WARNING:oldRowObj "
+                               "is unknown class, did not add to array:%@"),
+                {QString::fromLatin1(row.typeName())}));
+        }
+        numbered.append(QVariant(cells));
+    }
+    return arrayToHTMLTableWithTableAttributes(numbered, attributes);
+}

@@ -1,0 +1,300 @@
+#include "toolkit/text/TextProcessor.h"
+
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/text/Summarizer.h"
+#include "toolkit/text/TextEncodings.h"
+#include "toolkit/text/TextProcessorInternal.h"
+
+#include <unicode/ucsdet.h>
+
+#include <memory>
+
+using namespace TextProcessorInternal;
+
+namespace {
+
+constexpr qsizetype kSniffLimit = 9'999'999;
+
+// The charset names pages use, compared exactly, and how each is decoded.
+QString decodeWithCharset(const QByteArray& data, const QString& charset, const QString& ascii)
+{
+    auto platform = [&](int number) { return TextEncodings::decode(data, number); };
+    auto converter = [&](quint32 number) {
+        return TextProcessor::convertDataToUnicodeFromEncoding(data, number);
+    };
+    auto oneOf = [&](std::initializer_list<const char16_t*> names) {
+        for (const char16_t* name : names) {
+            if (charset == QStringView(name))
+                return true;
+        }
+        return false;
+    };
+    if (oneOf({u"x-sjis", u"Shift_JIS", u"shift_jis"}))
+        return converter(0x0A01);
+    if (oneOf({u"euc-jp"}))
+        return converter(0x0920);
+    if (oneOf({u"ISO-8859-1", u"iso-8859-1", u"iso8859-1"}))
+        return platform(TextEncodings::ISOLatin1);
+    if (oneOf({u"iso-8859-8"}))
+        return converter(0x0208);
+    if (oneOf({u"UTF-8", u"UTF-8;", u"utf-8"}))
+        return platform(TextEncodings::UTF8);
+    if (oneOf({u"us-ascii"}))
+        return ascii;
+    if (oneOf({u"windows-1251"}))
+        return platform(TextEncodings::WindowsCP1251);
+    if (oneOf({u"windows-1252"}))
+        return platform(TextEncodings::WindowsCP1252);
+    if (oneOf({u"windows-1255"}))
+        return converter(0x0505);
+    if (oneOf({u"windows-1256"}))
+        return converter(0x0506);
+    if (oneOf({u"gb2312", u"GB2312"}))
+        return platform(TextEncodings::fromConverterEncoding(0x0421));
+    if (oneOf({u"big5", u"BIG5"})) {
+        Console::logLine(QStringLiteral("TextProcessor:+unicodeFromData:DEBUG:String Encoding from HTML:BIG5"));
+        return converter(0x0423);
+    }
+    if (oneOf({u"windows-874", u"Windows-874"}))
+        return converter(0x041D);
+    if (oneOf({u"TIS-620", u"tis-620"})) {
+        logWithPriority(QStringLiteral("Treating TIS-620 String Encoding as Windows-874"), 2);
+        return converter(0x041D);
+    }
+    logWithPriority(cocoaFormat(QStringLiteral("Warning, unknown/unhandled character set from "
+                                               "source data (%@), will return ASCII."),
+                                {charset}),
+                    1);
+    return ascii;
+}
+
+QString convertThroughConverter(const QByteArray& data, quint32 encoding, const QString& method)
+{
+    const QString prefix = QStringLiteral("TextProcessor:") + method;
+    if (!TextEncodings::converterName(encoding)) {
+        Console::logLine(cocoaFormat(prefix + QStringLiteral(":Failed on TECCreateConverter:err:%d"),
+                                     {qint64(encoding)}));
+        return QString();
+    }
+    int status = 0;
+    const QString text = TextEncodings::convertWithConverter(data, encoding, &status);
+    if (text.isNull()) {
+        Console::logLine(
+            cocoaFormat(prefix + QStringLiteral(":Failed on TECConvertText:err:%d"), {status}));
+        return QString();
+    }
+    if (text.isEmpty()) {
+        Console::logLine(cocoaFormat(
+            method + QStringLiteral(":After TECConvertText, outLength:%d outLengthActual:%d"),
+            {qint64(data.size() * 4 + 32), 0}));
+        Console::logLine(cocoaFormat(
+            method + QStringLiteral(":NO BYTES FROM TECFlushText (outLengthActual:%d)"), {0}));
+        return QString();
+    }
+    return text;
+}
+
+} // namespace
+
+bool TextProcessor::hasUsefulEncodingTags(const QString& text)
+{
+    return text.contains(QStringLiteral("<meta"), Qt::CaseInsensitive)
+           || text.contains(QStringLiteral("encoding=\""), Qt::CaseInsensitive)
+           || text.contains(QStringLiteral("<language"), Qt::CaseInsensitive);
+}
+
+QString TextProcessor::unicodeFromData(const QByteArray& data)
+{
+    return unicodeFromDataWithEncodingHint(data, QString());
+}
+
+QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint)
+{
+    // Bytes read "as ASCII" are read leniently: a byte >= 0x80 is its Latin-1 character.
+    const QString ascii = data.isNull() ? QString() : TextEncodings::decode(data, TextEncodings::ASCII);
+    const qsizetype asciiLength = ascii.size();
+    if (asciiLength > kSniffLimit)
+        return ascii;
+
+    TextProcessor tp;
+    QString charset;
+    bool languages = false;
+    if (hasUsefulEncodingTags(ascii)) {
+        languages = !tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("language"),
+                                                                    ascii, true)
+                         .isEmpty();
+        const QVariantList declared =
+            tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                ascii, QStringLiteral("encoding=\""), QStringLiteral("\""), true, false, false);
+        if (!declared.isEmpty()) {
+            charset = declared.first().toString();
+            logWithPriority(cocoaFormat(QStringLiteral("Using String Encoding from XML:%@"), {charset}),
+                            2);
+        }
+        const QVariantList metas =
+            tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                ascii, QStringLiteral("<meta"), QStringLiteral(">"), true, true, true);
+        for (qsizetype i = metas.size() - 1; i >= 0; --i) {
+            const QString meta = metas.at(i).toString();
+            if (!meta.contains(QStringLiteral("content-type"), Qt::CaseInsensitive))
+                continue;
+            const QVariantList named =
+                tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                    meta, QStringLiteral("charset="), QStringLiteral("\""), true, false, false);
+            if (!named.isEmpty() && !named.first().toString().isEmpty()) {
+                if (!charset.isEmpty())
+                    logWithPriority(cocoaFormat(QStringLiteral("Replacing String Encoding from XML "
+                                                               "(%@) with Charset from HTML:%@"),
+                                                {charset, named.first()}),
+                                    2);
+                charset = named.first().toString();
+            }
+            break;
+        }
+    }
+
+    QString produced;
+    if (!charset.isEmpty()) {
+        produced = decodeWithCharset(data, charset, ascii);
+    } else if (!languages) {
+        if (!hint.isEmpty()) {
+            produced = decodeWithCharset(data, hint, ascii);
+        } else {
+            int preferred = int(UserDefaults::standardUserDefaults().integerForKey(
+                QStringLiteral("WKL Pref Key Default String Encoding")));
+            if (preferred == 0)
+                preferred = TextEncodings::ASCII;
+            if (availableStringEncodingsFromData(data).contains(preferred)
+                || (TextEncodings::isKnown(preferred)
+                    && !TextEncodings::decode(data, preferred).isNull())) {
+                produced = TextEncodings::decode(data, preferred);
+                logWithPriority(
+                    cocoaFormat(QStringLiteral("Text Processor:Found no language, encoding or "
+                                               "character set meta tags in source, but converted "
+                                               "incoming data to your default string encoding "
+                                               "(%@)."),
+                                {TextEncodings::displayName(preferred)}),
+                    1);
+            } else if (ascii.isNull()) {
+                logWithPriority(
+                    QStringLiteral("While converting data to Unicode, the string to test was nil."), 5);
+            } else {
+                logWithPriority(QStringLiteral("Text Processor:WARNING:Found no language, encoding "
+                                               "or character set meta tags in source, and unable "
+                                               "to convert incoming data to your default string "
+                                               "encoding, will return ASCII."),
+                                1);
+                produced = ascii;
+            }
+        }
+    }
+
+    if (!produced.isNull())
+        return produced;
+    if (!ascii.isEmpty()) {
+        logWithPriority(QStringLiteral("Unable to generate Unicode, returning ASCII instead."), 4);
+        return ascii;
+    }
+    logWithPriority(cocoaFormat(QStringLiteral("Error, unable to create Unicode or ASCII from "
+                                               "source data, got nil instead! (charset=%@)"),
+                                {charset}),
+                    5);
+    return QString();
+}
+
+QList<int> TextProcessor::availableStringEncodingsFromData(const QByteArray& data)
+{
+    QList<int> available;
+    for (const int number : {TextEncodings::ASCII, TextEncodings::UTF8, TextEncodings::NonLossyASCII,
+                             TextEncodings::Unicode, TextEncodings::ShiftJIS}) {
+        if (!TextEncodings::decode(data, number).isNull())
+            available.append(number);
+    }
+    return available;
+}
+
+QString TextProcessor::convertDataToUnicodeFromEncodingWithVariant(const QByteArray& data,
+                                                                   quint32 encoding,
+                                                                   quint32 /*variant*/)
+{
+    return convertThroughConverter(data, encoding, QStringLiteral("convertDataToUnicode"));
+}
+
+QString TextProcessor::convertDataToUnicodeFromEncoding(const QByteArray& data, quint32 encoding)
+{
+    return convertDataToUnicodeFromEncodingWithVariant(data, encoding, 0);
+}
+
+QString TextProcessor::convertDataToUTF8FromEncoding(const QByteArray& data, quint32 encoding)
+{
+    return convertThroughConverter(data, encoding, QStringLiteral("convertDataToUTF8"));
+}
+
+void TextProcessor::sniffTextEncodingsFromData(const QByteArray& data)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, void (*)(UCharsetDetector*)> detector(ucsdet_open(&error),
+                                                                            ucsdet_close);
+    if (U_FAILURE(error)) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral("TextProcessor:sniffTextEncoding:ERROR:at TECCreateSniffer:%d"),
+            {int(error)}));
+        return;
+    }
+    UEnumeration* all = ucsdet_getAllDetectableCharsets(detector.get(), &error);
+    const int32_t count = U_SUCCESS(error) ? uenum_count(all, &error) : 0;
+    uenum_close(all);
+    if (U_FAILURE(error)) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral("TextProcessor:sniffTextEncoding:ERROR:unable to count available "
+                           "sniffers:%d"),
+            {int(error)}));
+        return;
+    }
+    Console::logLine(cocoaFormat(
+        QStringLiteral("TextProcessor:sniffTextEncoding:available sniffers count:%d"), {count}));
+    ucsdet_setText(detector.get(), data.constData(), int32_t(data.size()), &error);
+    int32_t found = 0;
+    const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &found, &error);
+    if (U_FAILURE(error)) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral("TextProcessor:sniffTextEncoding:ERROR:at TCSniffTextEncoding:%d"),
+            {int(error)}));
+        return;
+    }
+    Console::logLine(
+        QStringLiteral("TextProcessor:sniffTextEncoding:DEBUG:SUCCESS AT TCSniffTextEncoding"));
+    for (int32_t i = 0; i < found; ++i) {
+        UErrorCode matchError = U_ZERO_ERROR;
+        const char* name = ucsdet_getName(matches[i], &matchError);
+        const int32_t confidence = ucsdet_getConfidence(matches[i], &matchError);
+        if (U_FAILURE(matchError) || !name)
+            continue;
+        const quint32 number = TextEncodings::converterEncodingForName(name);
+        Console::logLine(cocoaFormat(
+            QStringLiteral("TextProcessor:sniffTextEncoding:DEBUG:availableSniffer %d:%@ (%d/%X) "
+                           "errors:%d features:%d"),
+            {i, QString::fromLatin1(name), qint64(number), qint64(number), 0, confidence}));
+    }
+}
+
+QString TextProcessor::summarizeIntoSentences(const QString& text, int sentences)
+{
+    return summarizeNewIntoSentences(text, sentences);
+}
+
+QString TextProcessor::summarizeNewIntoSentences(const QString& text, int sentences)
+{
+    const QString summary = Summarizer::summarize(text, sentences);
+    if (summary.isNull())
+        Console::logLine(QStringLiteral("TP:summarizeNew:ERROR:SKSummaryCreateWithString returned NULL"));
+    return summary;
+}
+
+QString TextProcessor::summarizeOLDIntoSentences(const QString& text, int sentences)
+{
+    const QString summary = Summarizer::summarize(text, sentences);
+    return summary.isNull() ? QStringLiteral("") : summary;
+}
