@@ -190,6 +190,16 @@ TEST_F(CURLManRunTest, RefusedSettingsRunNothing)
     EXPECT_TRUE(console.contains(QStringLiteral("doCURL:DEBUG:version unknown:")));
 }
 
+TEST(CURLManTls, UntrustedCertificateIsRefused)
+{
+    PrivateDefaults defaults;
+    HttpTestServer server(HttpTestServer::Tls);
+    ASSERT_TRUE(server.start());
+    server.addRoute("/x", HttpResponse::text(200, "page"));
+    EXPECT_FALSE(CURLMan::doCURL({{"URL", server.url("/x")}}).contains(QStringLiteral("page")));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST(CURLManVersion, VersionIsTheSecondWordOfTheBanner)
 {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+(\\.\\d+)?$"))
