@@ -255,12 +255,12 @@ QVariantList TextProcessor::doParseHTMLTables(const QString& html)
         }
         if (!occursAt(html, p, kTableClose, Qt::CaseInsensitive))
             continue;
-        ++pairs;
         if (starts.empty()) {
-            // A stray closing tag: noted and passed over.
+            // A stray closing tag: noted and passed over, so the tables after it still pair.
             setLastError(QStringLiteral("TextProcessor:doParseHTMLTables:ERROR:Stack Underflow"));
             continue;
         }
+        ++pairs;
         if (pairs > openings) {
             setLastError(cocoaFormat(
                 QStringLiteral("TextProcessor:doParseHTMLTables:ERROR:Pair count greater than "

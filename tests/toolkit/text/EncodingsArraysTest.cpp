@@ -1,0 +1,216 @@
+#include "toolkit/text/TextProcessor.h"
+
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/LogCapture.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/scripting/SelfTestFailure.h"
+#include "toolkit/text/TextEncodings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(QUILL_SOURCE_DIR "/tests/data/text/") + QString::fromLatin1(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// The default string encoding in a private store for the life of the test.
+class DefaultEncoding
+{
+public:
+    explicit DefaultEncoding(int encoding)
+    {
+        UserDefaults::setPrivateStorePath(m_dir.filePath(u"defaults.ini"_qs));
+        UserDefaults::standardUserDefaults().setIntegerForKey(
+            encoding, u"WKL Pref Key Default String Encoding"_qs);
+    }
+    ~DefaultEncoding() { UserDefaults::setPrivateStorePath(QString()); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct DecodeCase
+{
+    const char* name;
+    QByteArray data;
+    QString hint;
+    int defaultEncoding;
+    QString expected;
+    QString logFragment;   // a line that must have been logged
+};
+
+TEST(TextProcessorEncodings, UnicodeFromData)
+{
+    const QList<DecodeCase> cases = {
+        {"XML declaration only", fixture("xml-declaration-only.xml"), QString(), 1,
+         u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<doc>caf\u00e9</doc>\n"_qs,
+         u"Using String Encoding from XML:UTF-8"_qs},
+        {"meta replaces the declaration", fixture("xml-declaration-and-meta.html"), QString(), 1,
+         QString(),
+         u"Replacing String Encoding from XML (UTF-8) with Charset from HTML:windows-1252"_qs},
+        {"no charset, default ASCII reads Latin-1", fixture("no-charset.html"), QString(), 1,
+         u"<html><body>plain caf\u00e9 text</body></html>\n"_qs,
+         u"converted incoming data to your default string encoding (Western (ASCII))"_qs},
+        {"UTF-8 page with meta charset", fixture("utf8-meta.html"), QString(), 1, QString(),
+         QString()},
+        {"no tags, hint euc-jp", QByteArray("\xc6\xfc\xcb\xdc"), u"euc-jp"_qs, 1,
+         u"\u65e5\u672c"_qs, QString()},
+        {"no tags, default UTF-8", QByteArray("na\xc3\xafve"), QString(), 4, u"na\u00efve"_qs,
+         u"default string encoding (Unicode (UTF-8))"_qs},
+        {"no tags, default UTF-8 that does not decode", QByteArray("caf\xe9"), QString(), 4,
+         u"caf\u00e9"_qs, u"unable to convert incoming data to your default string encoding"_qs},
+        {"meta names ISO-8859-1", QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                             "charset=ISO-8859-1\">\xe9"),
+         QString(), 1, QString(), QString()},
+        {"unlisted capitals read as ASCII", QByteArray("<meta http-equiv=\"Content-Type\" "
+                                                       "content=\"text/html; charset=Iso-8859-1\">\xe9"),
+         QString(), 1, QString(), u"Warning, unknown/unhandled character set from source data (Iso-8859-1)"_qs},
+        {"meta without charset keeps the declaration",
+         QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><meta http-equiv=\"Content-Type\" "
+                    "content=\"text/html\">\xc3\xa9"),
+         QString(), 1, QString(), u"Using String Encoding from XML:utf-8"_qs},
+        {"language elements without charset", QByteArray("<language>en</language>\xe9"), QString(),
+         1, u"<language>en</language>\u00e9"_qs,
+         u"Unable to generate Unicode, returning ASCII instead."_qs},
+    };
+    for (const DecodeCase& c : cases) {
+        DefaultEncoding defaults(c.defaultEncoding);
+        LogCapture log;
+        const QString text = TextProcessor::unicodeFromDataWithEncodingHint(c.data, c.hint);
+        if (!c.expected.isNull()) {
+            EXPECT_EQ(text, c.expected) << c.name;
+        }
+        if (!c.logFragment.isEmpty()) {
+            EXPECT_TRUE(log.contains(c.logFragment)) << c.name << "\n"
+                                                     << log.texts().join(u'\n').toStdString();
+        }
+    }
+    DefaultEncoding defaults(1);
+    EXPECT_TRUE(TextProcessor::unicodeFromData(fixture("xml-declaration-and-meta.html"))
+                    .contains(u"caf\u00e9 \u20ac"_qs));
+    EXPECT_TRUE(TextProcessor::unicodeFromData(fixture("utf8-meta.html"))
+                    .contains(u"na\u00efve \u20ac \u4e2d"_qs));
+    EXPECT_TRUE(TextProcessor::unicodeFromData(
+                    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\xe9")
+                    .endsWith(u'\u00e9'));
+}
+
+TEST(TextProcessorEncodings, LargeDataIsNotSniffed)
+{
+    QByteArray data(10'000'000, 'a');
+    data.prepend("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\xc3\xa9");
+    LogCapture log;
+    const QString text = TextProcessor::unicodeFromData(data);
+    EXPECT_EQ(text.size(), data.size());   // read byte for byte, not as UTF-8
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST(TextProcessorEncodings, AvailableEncodingsAndConverters)
+{
+    EXPECT_EQ(TextProcessor::availableStringEncodingsFromData("plain text"),
+              (QList<int>{1, 4, 7, 10, 8}));
+    EXPECT_EQ(TextProcessor::availableStringEncodingsFromData("odd"), (QList<int>{1, 4, 7, 8}));
+    EXPECT_FALSE(TextProcessor::availableStringEncodingsFromData("caf\xc3").contains(4));
+
+    EXPECT_EQ(TextProcessor::convertDataToUnicodeFromEncoding("\x93\xfa\x96\x7b", 0x0A01),
+              u"\u65e5\u672c"_qs);
+    EXPECT_EQ(TextProcessor::convertDataToUnicodeFromEncoding("\xf9", 0x0208), u"\u05e9"_qs);
+    ConsoleCapture console;
+    EXPECT_TRUE(TextProcessor::convertDataToUnicodeFromEncoding("x", 0x7777).isNull());
+    EXPECT_TRUE(console.contains(u"TextProcessor:convertDataToUnicode:Failed on TECCreateConverter"_qs));
+    TextProcessor::sniffTextEncodingsFromData("plain ascii text for the detector");
+    EXPECT_TRUE(console.contains(u"TextProcessor:sniffTextEncoding:available sniffers count:"_qs));
+
+    EXPECT_EQ(TextEncodings::decode("a\\u00e9\\\\", TextEncodings::NonLossyASCII), u"a\u00e9\\"_qs);
+    EXPECT_TRUE(TextEncodings::decode("\xe9", TextEncodings::NonLossyASCII).isNull());
+    EXPECT_EQ(TextEncodings::decode(QByteArray("\xff\xfe" "a\0", 4), TextEncodings::Unicode), u"a"_qs);
+    EXPECT_EQ(TextEncodings::decode("\xc0", TextEncodings::WindowsCP1251), u"\u0410"_qs);
+    EXPECT_EQ(TextEncodings::displayName(TextEncodings::UTF8), u"Unicode (UTF-8)"_qs);
+}
+
+TEST(TextProcessorSummary, RanksSentencesDeterministically)
+{
+    const QString text = u"Rivers carry water to the sea. Rivers shape valleys over time. "
+                         u"My cousin likes cake. Valleys and rivers hold towns."_qs;
+    const QString summary = TextProcessor::summarizeIntoSentences(text, 2);
+    // The sentences richest in the text's frequent words win, given back in text order.
+    EXPECT_EQ(summary, u"Rivers shape valleys over time. Valleys and rivers hold towns."_qs);
+    EXPECT_EQ(TextProcessor::summarizeIntoSentences(text, 2), summary);
+    EXPECT_EQ(TextProcessor::summarizeIntoSentences(text, 10).count(u'.'), 4);
+    ConsoleCapture console;
+    EXPECT_TRUE(TextProcessor::summarizeNewIntoSentences(u""_qs, 2).isNull());
+    EXPECT_EQ(console.lines(),
+              QStringList{u"TP:summarizeNew:ERROR:SKSummaryCreateWithString returned NULL"_qs});
+}
+
+QVariantList row(std::initializer_list<const char16_t*> cells)
+{
+    QVariantList list;
+    for (const char16_t* c : cells)
+        list.append(QString::fromUtf16(c));
+    return list;
+}
+
+TEST(TextProcessorArrays, DelimitedText)
+{
+    const QVariantList twoD{QVariant(row({u"a", u"b"})), QVariant(row({u"c"}))};
+    struct Case { const char* name; QVariantList array; bool numbering; QString expected; };
+    const QList<Case> cases = {
+        {"empty", {}, false, u""_qs},
+        {"1-D strings run together", row({u"x", u"y"}), false, u"xy"_qs},
+        {"rows numbered from 0 with a comma", twoD, true, u"0,a\tb\n1,c\n"_qs},
+        {"2-D element without numbers", {QVariant(twoD)}, true, u"a\tb\nc\n"_qs},
+        {"3-D element collapsed per plane", {QVariant(QVariantList{QVariant(twoD), QVariant(twoD)})},
+         false, u"a\tb\tc\na\tb\tc\n"_qs},
+        {"mixed list recurses", {QVariant(QVariantList{u"s"_qs, QVariant(row({u"p"}))})}, false,
+         u"sp\n"_qs},
+        {"other objects skipped", {QVariant(3), QVariant(row({u"r"}))}, true, u"0,r\n"_qs},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
+                      c.array, u"\t"_qs, u"\n"_qs, c.numbering),
+                  c.expected)
+            << c.name;
+    }
+    ConsoleCapture console;
+    TextProcessor tp;
+    EXPECT_EQ(tp.MDArrayToString({QVariant(row({u"a", u"b"})), u"skip"_qs}), u"a,b\n"_qs);
+    EXPECT_EQ(console.lines().size(), 1);
+}
+
+TEST(TextProcessorArrays, HtmlTables)
+{
+    QTemporaryDir dir;
+    UserDefaults::setPrivateStorePath(dir.filePath(u"defaults.ini"_qs));
+    UserDefaults::standardUserDefaults().setObjectForKey(u";"_qs,
+                                                         u"QUIL Pref Key Default Delimiter"_qs);
+    TextProcessor tp;
+    const QVariantList array{u"<s&>"_qs, QVariant(row({u"a", u"b"})),
+                             QVariant(QVariantList{QVariant(QVariantList{QVariant(row({u"x", u"y"}))})}),
+                             QVariant(7)};
+    EXPECT_EQ(tp.arrayToHTMLTableWithTableAttributes({}, QString()), u"<table></table>"_qs);
+    EXPECT_EQ(tp.arrayToHTMLTableWithTableAttributes(array, u"border=\"1\""_qs),
+              u"<table border=\"1\"><tr><td><s&></td></tr><tr><td>a</td><td>b</td></tr>"
+              u"<tr><td>x;y\n</td></tr></table>"_qs);
+    EXPECT_EQ(tp.arrayToHTMLTableWithTableAttributesNumberingRows(array, QString(), true),
+              u"<table><tr><td>1</td><td><s&></td></tr><tr><td>2</td><td>a</td><td>b</td></tr>"
+              u"<tr><td>3</td><td>x;y\n</td></tr><tr><td>4</td></tr></table>"_qs);
+    UserDefaults::setPrivateStorePath(QString());
+}
+
+TEST(TextProcessorSelfTest, SuitePasses)
+{
+    ConsoleCapture console;
+    TextProcessor tp;
+    EXPECT_NO_THROW(tp.textProcessorTestSuite());
+    ASSERT_FALSE(console.lines().isEmpty());
+    EXPECT_EQ(console.lines().last(), u"TextProcessor:textProcessorTestSuite:ALL TESTS PASSED"_qs);
+}
+
+} // namespace
