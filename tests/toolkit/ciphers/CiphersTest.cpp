@@ -1,7 +1,7 @@
 #include "toolkit/ciphers/Base64Encoding.h"
 #include "toolkit/ciphers/BlowfishWrapper.h"
 #include "toolkit/ciphers/MathMan.h"
-#include "toolkit/foundation/Console.h"
+#include "tests/support/DiagnosticLines.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -10,21 +10,6 @@
 
 namespace {
 
-// Collects console lines for the duration of a test.
-class ConsoleLines
-{
-public:
-    ConsoleLines()
-    {
-        m_previous = Console::setSink([this](const QString& line) { m_lines << line; });
-    }
-    ~ConsoleLines() { Console::setSink(m_previous); }
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    QStringList m_lines;
-    Console::Sink m_previous;
-};
 
 QByteArray hex(const char* digits)
 {
@@ -98,13 +83,13 @@ TEST(BlowfishWrapperTest, StringRoundTripsAndCiphertextLength)
 
 TEST(BlowfishWrapperTest, TextWithoutEightBitFormIsRefused)
 {
-    ConsoleLines console;
+    DiagnosticLines console;
     BlowfishWrapper wrapper;
     EXPECT_TRUE(wrapper.blowfishEncryptStringWithPassPhrase(QStringLiteral("snow \u2603"),
                                                             QStringLiteral("pass"))
                     .isNull());
-    ASSERT_EQ(console.lines().size(), 1);
-    EXPECT_TRUE(console.lines().first().startsWith(
+    ASSERT_EQ(console.console.size(), 1);
+    EXPECT_TRUE(console.console.first().startsWith(
         QLatin1String("BlowfishWrapper:blowfishEncryptString:ERROR:")));
 }
 
@@ -125,7 +110,7 @@ TEST(BlowfishWrapperTest, WrongPassPhraseOrMethodDoesNotGiveThePlaintextBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConsoleLines console;
+        DiagnosticLines console;
         BlowfishWrapper wrapper;
         const QByteArray cipherText = wrapper.blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
             plain, QStringLiteral("right"), c.encryptMethod);
@@ -142,21 +127,21 @@ TEST(BlowfishWrapperTest, FailedFinishIsReportedAndPartialOutputKept)
         QByteArray(40, 'q'), QStringLiteral("right"), 4);
     ASSERT_EQ(cipherText.size(), 48);
 
-    ConsoleLines console;
+    DiagnosticLines console;
     // Damaging the last block breaks the padding; the blocks before it still decrypt.
     QByteArray damaged = cipherText;
     damaged[47] = static_cast<char>(damaged[47] ^ 0x5A);
     const QByteArray partial =
         wrapper.blowfishDecryptDataWithPassPhraseAndIVMethodWithIVData(damaged,
                                                                         QStringLiteral("right"), 4);
-    EXPECT_EQ(console.lines(),
+    EXPECT_EQ(console.console,
               QStringList{QStringLiteral("BlowfishWrapper:blowfishDecryptData:ERROR:err != 1:0")});
     EXPECT_EQ(partial, QByteArray(39, 'q')); // 40 bytes produced, last one dropped
 
-    ConsoleLines stringConsole;
+    DiagnosticLines stringConsole;
     EXPECT_TRUE(
         wrapper.blowfishDecryptStringWithPassPhrase(QByteArray(), QStringLiteral("x")).isNull());
-    EXPECT_EQ(stringConsole.lines(),
+    EXPECT_EQ(stringConsole.console,
               QStringList{QStringLiteral(
                   "BlowfishWrapper:blowfishDecryptString:EVP_DecryptFinal:FAILED:err:0")});
 }
@@ -165,14 +150,14 @@ TEST(BlowfishWrapperTest, GivenIVMethodNeedsEightBytes)
 {
     BlowfishWrapper wrapper;
     for (const QByteArray& iv : {QByteArray(), QByteArray("1234567")}) {
-        ConsoleLines console;
+        DiagnosticLines console;
         EXPECT_TRUE(wrapper.blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
                                "data", QStringLiteral("p"), 3, iv)
                         .isNull());
         EXPECT_TRUE(wrapper.blowfishDecryptDataWithPassPhraseAndIVMethodWithIVData(
                                QByteArray(8, 'x'), QStringLiteral("p"), 3, iv)
                         .isNull());
-        EXPECT_EQ(console.lines(),
+        EXPECT_EQ(console.console,
                   (QStringList{
                       QStringLiteral("BlowfishWrapper:blowfishEncryptData:ERROR:inIVData == nil"),
                       QStringLiteral("BlowfishWrapper:blowfishDecryptData:ERROR:provided IV == nil")}));
@@ -204,18 +189,18 @@ TEST(BlowfishWrapperTest, MD5Digests)
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(BlowfishWrapper::MD5String(c.text), QLatin1String(c.expected));
     }
-    ConsoleLines console;
+    DiagnosticLines console;
     EXPECT_EQ(BlowfishWrapper::MD5Data("abc"), QLatin1String("900150983CD24FB0D6963F7D28E17F72"));
-    EXPECT_EQ(console.lines(), QStringList{QStringLiteral(
+    EXPECT_EQ(console.console, QStringList{QStringLiteral(
                                    "BlowfishWrapper:MD5String:900150983CD24FB0D6963F7D28E17F72")});
 }
 
 TEST(BlowfishWrapperTest, SelfTestPasses)
 {
-    ConsoleLines console;
+    DiagnosticLines console;
     BlowfishWrapper wrapper;
     EXPECT_NO_THROW(wrapper.blowfishWrapperTestSuite());
-    EXPECT_EQ(console.lines(),
+    EXPECT_EQ(console.console,
               (QStringList{
                   QStringLiteral(
                       "BlowfishWrapper:blowfishWrapperTestSuite:encrypt/decrypt string:PASS"),
@@ -234,15 +219,15 @@ TEST(MathManTest, HexOfOneByte)
                           {256, QString()},            {-1, QString()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        ConsoleLines console;
+        DiagnosticLines console;
         const QString hexText = MathMan::hexStringFromByte(c.value);
         EXPECT_EQ(hexText, c.expected);
         EXPECT_EQ(hexText.isNull(), c.expected.isNull());
-        EXPECT_EQ(console.lines().size(), c.value > 255 ? 1 : 0);
+        EXPECT_EQ(console.console.size(), c.value > 255 ? 1 : 0);
     }
-    ConsoleLines console;
+    DiagnosticLines console;
     MathMan::hexStringFromByte(300);
-    EXPECT_EQ(console.lines(),
+    EXPECT_EQ(console.console,
               QStringList{QStringLiteral(
                   "ManMan:hexStringFromByte:ERROR:inVal > 255 (more than one byte):300")});
 }
@@ -255,9 +240,9 @@ TEST(MathManTest, HexOfBytes)
 
 TEST(MathManTest, SelfTestPasses)
 {
-    ConsoleLines console;
+    DiagnosticLines console;
     EXPECT_TRUE(MathMan::MathManTestSuite());
-    EXPECT_EQ(console.lines(), QStringList{QStringLiteral(
+    EXPECT_EQ(console.console, QStringList{QStringLiteral(
                                    "MathMan:MathManTestSuite:runHexStringFromByteTest:PASS")});
 }
 

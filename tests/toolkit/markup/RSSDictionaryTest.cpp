@@ -1,7 +1,6 @@
 #include "tests/toolkit/markup/FeedCheck.h"
 #include "toolkit/data/BoxDataObj.h"
-#include "toolkit/foundation/Console.h"
-#include "toolkit/foundation/NotificationCenter.h"
+#include "tests/support/DiagnosticLines.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -23,19 +22,9 @@ protected:
         UserDefaults::setPrivateStorePath(m_dir.filePath(QStringLiteral("defaults.ini")));
         UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral(", "),
                                                              QUILPrefKeyDefaultDelimiter);
-        m_previousSink = Console::setSink([this](const QString& line) { m_console << line; });
-        NotificationCenter& center = NotificationCenter::defaultCenter();
-        m_observer = ObserverHandle(
-            center, center.addObserver(LogWindowMessage, [this](const Notification& note) {
-                const QVariantList line = note.object.toList();
-                if (line.size() == 2)
-                    m_log << line.at(0).toString() + QLatin1Char(':') + line.at(1).toString();
-            }));
     }
     void TearDown() override
     {
-        m_observer.reset();
-        Console::setSink(m_previousSink);
         UserDefaults::setPrivateStorePath(QString());
     }
 
@@ -58,10 +47,9 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QStringList m_console;
-    QStringList m_log;
-    Console::Sink m_previousSink;
-    ObserverHandle m_observer;
+    DiagnosticLines m_lines;
+    QStringList& m_console = m_lines.console;
+    QStringList& m_log = m_lines.log;
 };
 
 const char kHeader[] = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\">\n\t<channel>\n"

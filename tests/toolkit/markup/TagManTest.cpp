@@ -1,5 +1,5 @@
 #include "tests/toolkit/markup/FeedCheck.h"
-#include "toolkit/foundation/Console.h"
+#include "tests/support/DiagnosticLines.h"
 #include "toolkit/foundation/archive/StyledText.h"
 #include "toolkit/markup/TagMan.h"
 
@@ -9,20 +9,6 @@
 
 namespace {
 
-class ConsoleLines
-{
-public:
-    ConsoleLines()
-    {
-        m_previous = Console::setSink([this](const QString& line) { m_lines << line; });
-    }
-    ~ConsoleLines() { Console::setSink(m_previous); }
-    const QStringList& lines() const { return m_lines; }
-
-private:
-    QStringList m_lines;
-    Console::Sink m_previous;
-};
 
 const char kHeaderStart[] = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\">\n\t<channel>\n";
 const char kDocsAndClosing[] =
@@ -231,10 +217,10 @@ TEST(TagManTest, FeedElementNames)
 
 TEST(TagManTest, SelfTestPasses)
 {
-    ConsoleLines console;
+    DiagnosticLines console;
     TagMan man;
     EXPECT_NO_THROW(man.tagManTestSuite());
-    EXPECT_EQ(console.lines(),
+    EXPECT_EQ(console.console,
               (QStringList{"TagMan:tagManTestSuite:test1DTags:PASS",
                            "TagMan:tagManTestSuite:test2DTags:PASS",
                            "TagMan:tagManTestSuite:testEncodeHTML:PASS",

@@ -1,5 +1,4 @@
-#include "toolkit/foundation/Console.h"
-#include "toolkit/foundation/NotificationCenter.h"
+#include "tests/support/DiagnosticLines.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -22,29 +21,18 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         UserDefaults::setPrivateStorePath(m_dir.filePath(QStringLiteral("defaults.ini")));
-        m_previousSink = Console::setSink([this](const QString& line) { m_console << line; });
-        NotificationCenter& center = NotificationCenter::defaultCenter();
-        m_observer = ObserverHandle(
-            center, center.addObserver(LogWindowMessage, [this](const Notification& note) {
-                const QVariantList line = note.object.toList();
-                if (line.size() == 2)
-                    m_log << line.at(0).toString() + QLatin1Char(':') + line.at(1).toString();
-            }));
     }
     void TearDown() override
     {
-        m_observer.reset();
-        Console::setSink(m_previousSink);
         UserDefaults::setPrivateStorePath(QString());
     }
 
     static QVariant row(const QStringList& cells) { return QVariant(QVariantList(cells.begin(), cells.end())); }
 
     QTemporaryDir m_dir;
-    QStringList m_console;
-    QStringList m_log;
-    Console::Sink m_previousSink;
-    ObserverHandle m_observer;
+    DiagnosticLines m_lines;
+    QStringList& m_console = m_lines.console;
+    QStringList& m_log = m_lines.log;
 };
 
 TEST_F(SQLTextTest, RowsBecomeOneStatementPerRowWithEveryValueEscaped)
