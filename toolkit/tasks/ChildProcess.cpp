@@ -86,6 +86,11 @@ bool ChildProcess::start(const QString& path, const QStringList& arguments,
         return fail(errno, "pipe2");
     if (input == Input::Pipe && pipe2(inPipe, O_CLOEXEC) != 0)
         return fail(errno, "pipe2");
+    // Larger pipes mean fewer passes of the runners' loops; the default size stays on refusal.
+    for (int fd : {outPipe[0], inPipe[0]}) {
+        if (fd >= 0)
+            fcntl(fd, F_SETPIPE_SZ, 1024 * 1024);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
