@@ -41,10 +41,9 @@ QString replaceAllLiteral(const QString& text, const QString& find, const QStrin
         const qsizetype at = text.indexOf(find, from, Qt::CaseInsensitive);
         if (at < 0)
             break;
-        if (!any) {
-            out.reserve(text.size());
-            any = true;
-        }
+        // No reserve(): past a reserved capacity Qt 6.4 grows a string by what each append
+        // needs, copying it every time; unreserved it grows geometrically.
+        any = true;
         if (logging) {
             Console::logLine(cocoaFormat(
                 QStringLiteral("doFindAndReplaceAll: matched at %d for %d chars"),

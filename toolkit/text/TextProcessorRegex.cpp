@@ -254,8 +254,7 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
 
     // Built front to back in one pass; placeholders are filled from the template only, so a
     // captured "$2" stays as it is.
-    QString out;
-    out.reserve(subject.size());
+    QString out;   // not reserved: see replaceAllLiteral
     qsizetype copied = 0;
     for (size_t index = 0; index < matches.size(); ++index) {
         const RecordedMatch& m = matches[index];
