@@ -6,6 +6,9 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/text/TextProcessorInternal.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace TextProcessorInternal;
 
 namespace TextProcessorInternal {
@@ -34,39 +37,42 @@ QString replaceAllLiteral(const QString& text, const QString& find, const QStrin
 {
     if (find.isEmpty() || text.isEmpty())
         return text;
-    QString out;
-    qsizetype from = 0;
-    bool any = false;
-    for (;;) {
-        const qsizetype at = text.indexOf(find, from, Qt::CaseInsensitive);
-        if (at < 0)
-            break;
-        // No reserve(): past a reserved capacity Qt 6.4 grows a string by what each append
-        // needs, copying it every time; unreserved it grows geometrically.
-        any = true;
-        if (logging) {
+    std::vector<qsizetype> found;
+    for (qsizetype at = text.indexOf(find, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(find, at + find.size(), Qt::CaseInsensitive))
+        found.push_back(at);
+    const qsizetype grow = replacement.size() - find.size();
+    if (logging) {
+        qsizetype shift = 0;
+        for (const qsizetype at : found) {
             Console::logLine(cocoaFormat(
                 QStringLiteral("doFindAndReplaceAll: matched at %d for %d chars"),
-                {qint64(out.size() + (at - from)), qint64(find.size())}));
+                {qint64(at + shift), qint64(find.size())}));
             if (replacement.isNull())
                 Console::logLine(
                     QStringLiteral("there's no replacementString, deleting characters"));
             else
                 Console::logLine(cocoaFormat(QStringLiteral("replacing with %@"), {replacement}));
+            shift += grow;
         }
-        out.append(QStringView(text).mid(from, at - from));
-        out.append(replacement);
-        from = at + find.size();
-    }
-    if (logging) {
-        const qsizetype location = any ? out.size() : from;
+        const qsizetype from = found.empty() ? 0 : found.back() + find.size();
         Console::logLine(cocoaFormat(
             QStringLiteral("doFindAndReplaceAll: no match of %@ in sourceString range loc:%d len:%d"),
-            {find, qint64(location), qint64(text.size() - from)}));
+            {find, qint64(from + shift), qint64(text.size() - from)}));
     }
-    if (!any)
+    if (found.empty())
         return text;
-    out.append(QStringView(text).mid(from));
+    // Sized once: appending to one growing string copies it again and again at large sizes.
+    QString out(text.size() + grow * qsizetype(found.size()), Qt::Uninitialized);
+    QChar* write = out.data();
+    qsizetype from = 0;
+    for (const qsizetype at : found) {
+        write = std::copy(text.constData() + from, text.constData() + at, write);
+        write = std::copy(replacement.constData(), replacement.constData() + replacement.size(),
+                          write);
+        from = at + find.size();
+    }
+    std::copy(text.constData() + from, text.constData() + text.size(), write);
     return out;
 }
 
