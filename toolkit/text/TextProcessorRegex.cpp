@@ -10,6 +10,7 @@
 #include <locale.h>
 #include <regex.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -254,7 +255,10 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
 
     // Built front to back in one pass; placeholders are filled from the template only, so a
     // captured "$2" stays as it is.
-    QString out;   // not reserved: see replaceAllLiteral
+    // The pieces first, then one string of the exact size: a growing string is copied again
+    // and again at large sizes.
+    std::vector<QStringView> parts;
+    parts.reserve(matches.size() * size_t(pieces.size() + 1) + 1);
     qsizetype copied = 0;
     for (size_t index = 0; index < matches.size(); ++index) {
         const RecordedMatch& m = matches[index];
@@ -264,21 +268,28 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
                 highest = int(g);
         }
         const bool dropUnfilled = distinctPlaceholders > highest;
-        out.append(QStringView(subject).mid(copied, m.start - copied));
+        parts.push_back(QStringView(subject).mid(copied, m.start - copied));
         for (const TemplatePiece& piece : pieces) {
             if (piece.group == 0)
-                out.append(piece.text);
+                parts.push_back(piece.text);
             else if (piece.group <= highest)
-                out.append(QStringView(subject).mid(m.groups[piece.group].location,
-                                                    m.groups[piece.group].length));
+                parts.push_back(QStringView(subject).mid(m.groups[piece.group].location,
+                                                         m.groups[piece.group].length));
             else if (!dropUnfilled)
-                out.append(piece.text);
+                parts.push_back(piece.text);
         }
         copied = m.end;
         if (index % 10 == 0)
             pumpOnePendingEvent();
     }
-    out.append(QStringView(subject).mid(copied));
+    parts.push_back(QStringView(subject).mid(copied));
+    qsizetype total = 0;
+    for (const QStringView part : parts)
+        total += part.size();
+    QString out(total, Qt::Uninitialized);
+    QChar* write = out.data();
+    for (const QStringView part : parts)
+        write = std::copy(part.begin(), part.end(), write);
     return out;
 }
 
