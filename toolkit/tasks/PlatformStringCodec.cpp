@@ -5,6 +5,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -93,6 +94,23 @@ QString approximation(const QString& character)
     return base == character ? QString() : base;
 }
 
+// The highest UTF-16 unit of a text, or the highest byte; the single-byte fast paths need it.
+char16_t highestUnit(const QString& text)
+{
+    char16_t highest = 0;
+    for (const QChar c : text)
+        highest = std::max(highest, c.unicode());
+    return highest;
+}
+
+unsigned char highestByte(const QByteArray& bytes)
+{
+    unsigned char highest = 0;
+    for (const char c : bytes)
+        highest = std::max(highest, static_cast<unsigned char>(c));
+    return highest;
+}
+
 } // namespace
 
 bool PlatformStringCodec::isKnown(unsigned long encoding)
@@ -116,6 +134,12 @@ QByteArray PlatformStringCodec::encode(const QString& text, unsigned long encodi
     if (encoding == UTF8) {
         *ok = true;
         return text.toUtf8();
+    }
+    // ASCII and Latin-1 texts that fit need no converter (large command inputs).
+    if ((encoding == ASCII || encoding == ISOLatin1)
+        && highestUnit(text) < (encoding == ASCII ? 0x80 : 0x100)) {
+        *ok = true;
+        return text.toLatin1();
     }
     const EncodingInfo* info = findEncoding(encoding);
     if (!info)
@@ -160,6 +184,11 @@ QString PlatformStringCodec::decode(const QByteArray& bytes, unsigned long encod
         if (decoder.hasError())
             return {};
         *ok = true;
+        return text.isNull() ? QStringLiteral("") : text;
+    }
+    if (encoding == ISOLatin1 || (encoding == ASCII && highestByte(bytes) < 0x80)) {
+        *ok = true;
+        const QString text = QString::fromLatin1(bytes);
         return text.isNull() ? QStringLiteral("") : text;
     }
     const EncodingInfo* info = findEncoding(encoding);
