@@ -46,6 +46,11 @@ struct GridCase
     bool balanced;
 };
 
+void PrintTo(const GridCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ResultsManGrid : public ::testing::TestWithParam<GridCase>
 {
 };
