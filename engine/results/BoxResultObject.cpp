@@ -228,8 +228,9 @@ void BoxResultObject::addResult(const QVariant& value)
     }
 
     if (entry->dataArray().isEmpty() && entry->data().isEmpty()) {
-        postLog(QStringLiteral("Result Object \"%@\" WARNING: got no data to add, dropping result."),
-            {title()}, 1);
+        postLog(QStringLiteral("Result Object \"%@\" WARNING: got no data to add, dropping "
+                               "result."),
+                {title()}, 1);
         return;
     }
     m_curResult->dataArray().append(QVariant::fromValue(entry));
@@ -248,9 +249,9 @@ void BoxResultObject::handleDocumentDidEndProcessing()
             m_results->append(m_curResult);
             m_hasNewResults = true;
         } else {
-            postLog(QStringLiteral("Result Object \"%@\":WARNING:No data was in the final result, it "
-                               "was ignored."),
-                {title()}, 4);
+            postLog(QStringLiteral("Result Object \"%@\":WARNING:No data was in the final "
+                                   "result, it was ignored."),
+                    {title()}, 4);
             m_hasNewResults = false;
         }
         m_curResult.reset();
@@ -307,9 +308,9 @@ QVariantList BoxResultObject::resultsAsArray() const
             if (ArrayMan(payload.toList()).arrayContainsOnlyStrings())
                 texts << QVariant(payload.toList());
             else
-                postLog(QStringLiteral("Result Object (%@):Results included more than just strings, "
-                                   "unhandled. (Array)"),
-                    {title()}, 5);
+                postLog(QStringLiteral("Result Object (%@):Results included more than just "
+                                       "strings, unhandled. (Array)"),
+                        {title()}, 5);
         }
     }
     return texts;
@@ -317,6 +318,9 @@ QVariantList BoxResultObject::resultsAsArray() const
 
 void BoxResultObject::handleSearchResults(const QString& term)
 {
+    // An empty term is found nowhere, as with the platform's text search.
+    if (term.isEmpty())
+        return;
     QList<std::shared_ptr<BoxDataObj>> matches;
     for (const QVariant& element : allEntryElements()) {
         const auto object = BoxDataObj::fromVariant(element);

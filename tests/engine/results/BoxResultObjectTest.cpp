@@ -150,8 +150,10 @@ TEST(BoxResultObject, WhatAnEntryKeepsOfEachValue)
          "Result Object (Keeper):Adding Array with 2 items to results.", {}},
         {"empty list", QVariantList{}, {}, dropped, {}},
         {"empty text", QString(""), {}, dropped, {}},
-        {"number", 5, {}, dropped, "BoxResultObject:addResult:ERROR:Unknown inResult class:NSNumber"},
-        {"nil", QVariant(), {}, dropped, "BoxResultObject:addResult:ERROR:Unknown inResult class:nil"},
+        {"number", 5, {}, dropped,
+         "BoxResultObject:addResult:ERROR:Unknown inResult class:NSNumber"},
+        {"nil", QVariant(), {}, dropped,
+         "BoxResultObject:addResult:ERROR:Unknown inResult class:nil"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +164,8 @@ TEST(BoxResultObject, WhatAnEntryKeepsOfEachValue)
         EXPECT_TRUE(log.contains(c.logLine)) << log.texts().join('\n').toStdString();
         if (!c.consoleLine.isNull()) {
             EXPECT_EQ(console.lines(), QStringList{c.consoleLine});
-            EXPECT_TRUE(log.contains("BoxResultObject:addResult:WARNING:Adding an UNKNOWN WKRO type:"));
+            EXPECT_TRUE(
+                log.contains("BoxResultObject:addResult:WARNING:Adding an UNKNOWN WKRO type:"));
             EXPECT_EQ(log.prioritisedLines().first().priority, 3);
         }
         ASSERT_NE(box->curResult(), nullptr);
@@ -189,7 +192,8 @@ TEST(BoxResultObject, EndOfRunWithoutData)
     const Case cases[] = {
         {"empty delivery", true, true, false,
          "Result Object \"Keeper\":WARNING:No data was in the final result, it was ignored."},
-        {"connected, nothing came", true, false, true, "Result object (Keeper):Warning:There was no result."},
+        {"connected, nothing came", true, false, true,
+         "Result object (Keeper):Warning:There was no result."},
         {"unconnected, nothing came", false, false, false, {}},
     };
     for (const Case& c : cases) {
@@ -369,10 +373,24 @@ TEST_F(SearchFixture, OpensTheMostRecentMatchAndCountsThem)
 
     log.clear();
     box->handleSearchResults("day");
-    EXPECT_TRUE(hasLine(log, 4, "Found one match for your Spotlight query in Results Object (Found)."));
+    EXPECT_TRUE(hasLine(log, 4,
+                        "Found one match for your Spotlight query in Results Object (Found)."));
     EXPECT_EQ(opener.requests.last().termPosition, 11);
     box->handleSearchResults("absent");
+    box->handleSearchResults("");
     EXPECT_EQ(opener.requests.size(), 2);
+}
+
+TEST_F(SearchFixture, ATableMatchOpensATableWindow)
+{
+    box->setMyDocument(&document);
+    deliver({dataObject(QStringList{"first row", "row with the Needle", "needle again"},
+                        "http://x/table")});
+    box->handleSearchResults("NEEDLE");
+    ASSERT_EQ(opener.requests.size(), 1);
+    EXPECT_EQ(opener.requests.first().windowType, ResultWindowRequest::Parallel);
+    EXPECT_EQ(opener.requests.first().rowToSelect, 1);
+    EXPECT_EQ(opener.requests.first().sourceURL, "http://x/table");
 }
 
 TEST_F(SearchFixture, TablesSelectTheFirstStringRowHoldingTheTerm)
@@ -403,7 +421,8 @@ TEST_F(SearchFixture, TablesSelectTheFirstStringRowHoldingTheTerm)
         EXPECT_EQ(request.rowToSelect, c.row);
         EXPECT_EQ(request.array, c.rows);
         if (!c.consoleFragment.isNull()) {
-            EXPECT_TRUE(console.contains(c.consoleFragment)) << console.lines().join('\n').toStdString();
+            EXPECT_TRUE(console.contains(c.consoleFragment))
+                << console.lines().join('\n').toStdString();
         }
     }
 }
@@ -412,15 +431,16 @@ TEST_F(SearchFixture, SearchReadsBytesInTheDefaultEncoding)
 {
     box->setMyDocument(&document);
     defaults.defaults().setIntegerForKey(4, "WKL Pref Key Default String Encoding");
-    deliver({dataObject(QByteArray("caf\xc3\xa9 cr\xc3\xa8me")), dataObject(QByteArray("\xff\xfe"))});
+    deliver({dataObject(QByteArray("caf\xc3\xa9 cr\xc3\xa8me")),
+             dataObject(QByteArray("\xff\xfe"))});
     ConsoleCapture console;
     box->handleSearchResults(QString::fromUtf8("CRÈME"));
-    EXPECT_TRUE(console.contains(
-        "BoxResultObject:handleSearchResults:ERROR:making innerData into default string encoding:"));
+    EXPECT_TRUE(console.contains("BoxResultObject:handleSearchResults:ERROR:making innerData "
+                                 "into default string encoding:"));
     // A byte payload opens no window: only texts and tables can be shown.
     EXPECT_TRUE(opener.requests.isEmpty());
-    EXPECT_TRUE(console.contains(
-        "BoxResultObject:openResultWindowForResultObject:ERROR:No usable data from data object (?)"));
+    EXPECT_TRUE(console.contains("BoxResultObject:openResultWindowForResultObject:ERROR:No "
+                                 "usable data from data object (?)"));
 }
 
 TEST_F(SearchFixture, NoDocumentOrNoOpenerMeansNoWindow)

@@ -173,7 +173,8 @@ TEST(ResultsMan, NonListDeliveriesAreSkippedWithAConsoleLine)
         ConsoleCapture console;
         EXPECT_EQ(store.resultsFromInput("A").size(), 1);
         ASSERT_EQ(console.lines().size(), 1);
-        EXPECT_TRUE(console.lines().first().startsWith("ResultsMan:resultsFromInput:A:NOT AN ARRAY:"))
+        EXPECT_TRUE(
+            console.lines().first().startsWith("ResultsMan:resultsFromInput:A:NOT AN ARRAY:"))
             << console.lines().first().toStdString();
         if (!c.typeName.isEmpty()) {
             EXPECT_TRUE(console.lines().first().endsWith(c.typeName));
