@@ -1,0 +1,451 @@
+#include "engine/sources/BoxSourceDataObject.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <poppler-qt6.h>
+
+#include <mutex>
+
+#include "engine/sources/RtfReader.h"
+#include "engine/sources/SourceTypeKeys.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/foundation/archive/ArchiveClassRegistry.h"
+#include "toolkit/foundation/archive/Archiver.h"
+#include "toolkit/foundation/archive/Unarchiver.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/text/TextProcessor.h"
+
+namespace {
+
+const QString kClass = QStringLiteral("BoxSourceDataObject");
+
+void log(const QString& format, const QVariantList& args, int priority)
+{
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, args), priority);
+}
+
+// One manager for every load of the main thread; it lives as long as the process.
+QNetworkAccessManager& networkManager()
+{
+    static QNetworkAccessManager* manager = new QNetworkAccessManager();
+    return *manager;
+}
+
+bool inlineErrors()
+{
+    return UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyInlineErrorMessages);
+}
+
+QString charsetOf(const QByteArray& contentType)
+{
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray field = part.trimmed();
+        if (field.toLower().startsWith("charset="))
+            return QString::fromLatin1(field.mid(8)).remove(QLatin1Char('"')).trimmed();
+    }
+    return {};
+}
+
+// The text after the last dot of the last path component of the URL text, query included.
+QString extensionOf(const QString& urlText)
+{
+    const QString last = urlText.section(QLatin1Char('/'), -1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : last.mid(dot + 1);
+}
+
+QString lossyAscii(const QByteArray& body)
+{
+    QByteArray ascii = body;
+    for (char& c : ascii) {
+        if (static_cast<unsigned char>(c) > 0x7f)
+            c = '?';
+    }
+    return QString::fromLatin1(ascii);
+}
+
+const bool registeredAtStart = (BoxSourceDataObject::initialize(), true);
+
+} // namespace
+
+void BoxSourceDataObject::initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        BoxDataObj::initialize();
+        ArchiveClassRegistry::ClassInfo info;
+        info.className = QStringLiteral("BoxSourceDataObject");
+        info.version = ClassVersion;
+        info.superclassName = QStringLiteral("BoxDataObj");
+        info.factory = [] {
+            return std::shared_ptr<ArchivableObject>(new BoxSourceDataObject(Unset{}));
+        };
+        info.toVariant = ArchiveClassRegistry::wrapAs<BoxDataObj>();
+        ArchiveClassRegistry::registerClass(info);
+    });
+}
+
+BoxSourceDataObject::BoxSourceDataObject() : BoxDataObj()
+{
+    (void)registeredAtStart;
+    initialize();
+    m_boxDataDoneLoading = true;
+    m_boxDataLoadSuccess = true;
+}
+
+BoxSourceDataObject::BoxSourceDataObject(Unset) : BoxDataObj(Unset{})
+{
+    initialize();
+}
+
+BoxSourceDataObject::BoxSourceDataObject(const QUrl& url, const QString& userAgent)
+    : BoxDataObj()
+{
+    initialize();
+    m_boxDataURLObj = url.isLocalFile() ? QUrl::fromLocalFile(url.toLocalFile()) : url;
+    setBoxSourceURL(m_boxDataURLObj.toString(QUrl::FullyEncoded));
+    setBoxDataType(KindSource);
+    m_errorString = QStringLiteral("");
+    if (m_boxDataURLObj.isLocalFile())
+        readFile();
+    else
+        startWebLoad(userAgent);
+}
+
+BoxSourceDataObject::~BoxSourceDataObject()
+{
+    if (m_connection) {
+        Console::log(kClass, QStringLiteral("dealloc"), QStringLiteral("DEBUG"),
+                     QStringLiteral("lingering NSURLConnection"));
+        QNetworkReply* reply = m_connection.data();
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+std::shared_ptr<BoxSourceDataObject> BoxSourceDataObject::initWithURL(const QUrl& url)
+{
+    return std::make_shared<BoxSourceDataObject>(url);
+}
+
+std::shared_ptr<BoxSourceDataObject> BoxSourceDataObject::initWithURLUsingUserAgent(
+    const QUrl& url, const QString& agent)
+{
+    return std::make_shared<BoxSourceDataObject>(url, agent);
+}
+
+void BoxSourceDataObject::readFile()
+{
+    QFile file(m_boxDataURLObj.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        Console::logLine(cocoaFormat(QStringLiteral("Error reading file:%@"), {file.errorString()}));
+        m_errorString = file.errorString();
+        m_boxDataDoneLoading = true;
+        return;
+    }
+    finishWithBody(file.readAll(), QString());
+    m_boxDataDoneLoading = true;
+}
+
+void BoxSourceDataObject::startWebLoad(const QString& userAgent)
+{
+    const qint64 timeout =
+        UserDefaults::standardUserDefaults().integerForKey(WKLPrefKeyURLLoadTimeout);
+    QNetworkRequest request(m_boxDataURLObj);
+    if (timeout > 0)
+        request.setTransferTimeout(int(qMin<qint64>(timeout, 86400) * 1000));
+    const QString agent = userAgent.isEmpty()
+                              ? StringTable::localizedString(QStringLiteral("QUILUserAgent"))
+                              : userAgent;
+    request.setHeader(QNetworkRequest::UserAgentHeader, agent);
+    QNetworkReply* reply = networkManager().get(request);
+    if (!reply) {
+        Console::log(kClass, QStringLiteral("initWithURL"), QStringLiteral("ERROR"),
+                     QStringLiteral("Couldn't create NSURLConnection"));
+        m_errorString = QStringLiteral("Couldn't create a connection");
+        m_boxDataDoneLoading = true;
+        return;
+    }
+    m_connection = reply;
+    // The reply is owned by the manager and ends with the load; this object disconnects
+    // it when it goes first, so the callbacks never outlive it.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { handleResponse(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [this] { if (m_connection) m_receivedData += m_connection->readAll(); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this] { handleFinished(); });
+}
+
+void BoxSourceDataObject::handleResponse()
+{
+    QNetworkReply* reply = m_connection.data();
+    if (!reply)
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A redirect that is being followed is not the answer; the next response is.
+    static const QList<int> followed = {301, 302, 303, 307, 308};
+    if (followed.contains(status.toInt()) && reply->hasRawHeader("Location"))
+        return;
+    if (status.isValid() && status.toInt() != 200) {
+        const int code = status.toInt();
+        const QString phrase = reasonPhraseForStatusCode(code);
+        if (inlineErrors())
+            setBoxDataObject(phrase);
+        m_errorString = phrase;
+        if (code == 404)
+            log(QStringLiteral("%d %@ for URL %@"), {code, phrase, boxSourceURL()}, 5);
+        else
+            log(QStringLiteral("Source Connection to URL Got Error Response:code:%d %@"),
+                {code, phrase}, 5);
+    }
+    m_statusCode = status.toInt();
+    m_charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    m_receivedData.clear();
+}
+
+void BoxSourceDataObject::handleFinished()
+{
+    QNetworkReply* reply = m_connection.data();
+    if (!reply)
+        return;
+    const bool gotResponse = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (!gotResponse && reply->error() != QNetworkReply::NoError) {
+        failWith(reply->errorString(), true);
+        return;
+    }
+    m_receivedData += reply->readAll();
+    const QByteArray body = m_receivedData;
+    resetURLConnection();
+    finishWithBody(body, m_charset);
+}
+
+void BoxSourceDataObject::failWith(const QString& reason, bool inlinePayload)
+{
+    resetURLConnection();
+    m_errorString = reason;
+    if (inlinePayload && inlineErrors())
+        setBoxDataObject(reason);
+    m_boxDataLoadSuccess = false;
+}
+
+void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& charset)
+{
+    m_boxDataDoneLoading = true;
+    if (body.isEmpty())
+        return;
+    const QString urlText = boxSourceURL();
+    const QString extension = extensionOf(urlText);
+    QString text;
+    if (extension == QLatin1String("PDF") || extension == QLatin1String("pdf")) {
+        text = stringFromPDFData(body);
+    } else if (QStringList{QStringLiteral("doc"), QStringLiteral("DOC"), QStringLiteral("rtf"),
+                           QStringLiteral("RTF"), QStringLiteral("rtfd"), QStringLiteral("RTFD")}
+                   .contains(extension)) {
+        text = stringFromDOCorRTFData(body, extension, urlText);
+    } else if (body.size() > LargeBodyLimit) {
+        log(QStringLiteral("Warning: Data from Source URL %@ is larger than 10MB, resulting "
+                           "string will be lossy ASCII instead of %@ as reported by server."),
+            {urlText, charset}, 4);
+        text = lossyAscii(body);
+    } else if (charset.isEmpty()) {
+        text = TextProcessor::unicodeFromData(body);
+    } else {
+        text = TextProcessor::unicodeFromDataWithEncodingHint(body, charset);
+        if (!text.isNull())
+            log(QStringLiteral("Converted incoming data from Source URL %@ from %@ text "
+                               "encoding to Unicode."),
+                {urlText, charset}, 1);
+    }
+    if (text.isNull()) {
+        log(QStringLiteral("Failed to convert incoming data to a Unicode (or ASCII) string, "
+                           "using the raw data returned from the server instead."),
+            {}, 4);
+        setBoxDataObject(body);
+    } else {
+        setBoxDataObject(text);
+    }
+    m_boxDataLoadSuccess = true;
+}
+
+QString BoxSourceDataObject::stringFromPDFData(const QByteArray& body)
+{
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(body);
+    if (!document || document->isLocked()) {
+        Console::log(kClass, QStringLiteral("stringFromPDFURL"), QStringLiteral("ERROR"),
+                     QStringLiteral("pdfDoc:NIL!!!"));
+        return QStringLiteral("");
+    }
+    QString text = QStringLiteral("");
+    for (int i = 0; i < document->numPages(); ++i) {
+        std::unique_ptr<Poppler::Page> page = document->page(i);
+        if (page)
+            text += page->text(QRectF());
+    }
+    return text;
+}
+
+QString BoxSourceDataObject::stringFromDOCorRTFData(const QByteArray& body,
+                                                    const QString& extension,
+                                                    const QString& urlText)
+{
+    QString text;
+    // Many files named .doc are RTF inside; the content decides.
+    if (body.startsWith("{\\rtf")) {
+        const int encoding = int(UserDefaults::standardUserDefaults().integerForKey(
+            QStringLiteral("WKL Pref Key Default String Encoding")));
+        text = RtfReader::plainTextFromRtf(body, encoding);
+    } else if (extension.compare(QLatin1String("doc"), Qt::CaseInsensitive) == 0) {
+        const QString antiword = QStandardPaths::findExecutable(QStringLiteral("antiword"));
+        if (antiword.isEmpty()) {
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("Word documents are read with the antiword tool, which is not "
+                               "installed."),
+                5);
+        } else {
+            QTemporaryFile file;
+            if (file.open() && file.write(body) == body.size() && file.flush()) {
+                QProcess process;
+                // The file name is an argument of its own; no shell sees it.
+                process.start(antiword, {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"),
+                                         file.fileName()});
+                if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+                    && process.exitCode() == 0)
+                    text = QString::fromUtf8(process.readAllStandardOutput());
+                else
+                    process.kill();
+                process.waitForFinished(1000);
+            }
+        }
+    }
+    if (text.isNull())
+        log(QStringLiteral("A source failed to read text from a Doc or RTF URL:%@"), {urlText}, 5);
+    return text;
+}
+
+void BoxSourceDataObject::resetURLConnection()
+{
+    if (QNetworkReply* reply = m_connection.data()) {
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        reply->deleteLater();
+        m_connection.clear();
+    }
+    m_receivedData.clear();
+    m_boxDataDoneLoading = true;
+}
+
+void BoxSourceDataObject::cancelURLConnectionLoad()
+{
+    QNetworkReply* reply = m_connection.data();
+    if (!reply) {
+        Console::log(kClass, QStringLiteral("cancelURLConnectionLoad"), QStringLiteral("WARNING"),
+                     QStringLiteral("The connection was nil, nothing to cancel."));
+        if (!m_boxDataDoneLoading) {
+            m_boxDataDoneLoading = true;
+            m_boxDataLoadSuccess = false;
+        }
+        return;
+    }
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    reply->abort();
+    log(QStringLiteral("Connection cancelled for URL %@"), {boxSourceURL()}, 4);
+    resetURLConnection();
+    m_errorString = StringTable::localizedString(QStringLiteral("URL Connection Cancelled"));
+    m_boxDataLoadSuccess = false;
+}
+
+void BoxSourceDataObject::handleURLConnectionTimeout()
+{
+    cancelURLConnectionLoad();
+    m_errorString = StringTable::localizedString(QStringLiteral("URL Connection Timed Out"));
+}
+
+QString BoxSourceDataObject::reasonPhraseForStatusCode(int code)
+{
+    switch (code) {
+    case 100: return QStringLiteral("continue");
+    case 101: return QStringLiteral("switching protocols");
+    case 200: return QStringLiteral("no error");
+    case 201: return QStringLiteral("created");
+    case 202: return QStringLiteral("accepted");
+    case 203: return QStringLiteral("non-authoritative information");
+    case 204: return QStringLiteral("no content");
+    case 205: return QStringLiteral("reset content");
+    case 206: return QStringLiteral("partial content");
+    case 300: return QStringLiteral("multiple choices");
+    case 301: return QStringLiteral("moved permanently");
+    case 302: return QStringLiteral("found");
+    case 303: return QStringLiteral("see other");
+    case 304: return QStringLiteral("not modified");
+    case 305: return QStringLiteral("needs proxy");
+    case 307: return QStringLiteral("temporarily redirected");
+    case 308: return QStringLiteral("permanent redirect");
+    case 400: return QStringLiteral("bad request");
+    case 401: return QStringLiteral("unauthorized");
+    case 402: return QStringLiteral("payment required");
+    case 403: return QStringLiteral("forbidden");
+    case 404: return QStringLiteral("not found");
+    case 405: return QStringLiteral("method not allowed");
+    case 406: return QStringLiteral("unacceptable");
+    case 407: return QStringLiteral("proxy authentication required");
+    case 408: return QStringLiteral("request timed out");
+    case 409: return QStringLiteral("conflict");
+    case 410: return QStringLiteral("no longer exists");
+    case 411: return QStringLiteral("length required");
+    case 412: return QStringLiteral("precondition failed");
+    case 413: return QStringLiteral("request too large");
+    case 414: return QStringLiteral("requested URL too long");
+    case 415: return QStringLiteral("unsupported media type");
+    case 416: return QStringLiteral("requested range not satisfiable");
+    case 417: return QStringLiteral("expectation failed");
+    case 500: return QStringLiteral("internal server error");
+    case 501: return QStringLiteral("unimplemented");
+    case 502: return QStringLiteral("bad gateway");
+    case 503: return QStringLiteral("service unavailable");
+    case 504: return QStringLiteral("gateway timed out");
+    case 505: return QStringLiteral("unsupported version");
+    default: break;
+    }
+    if (code >= 100 && code < 200) return QStringLiteral("informational");
+    if (code >= 200 && code < 300) return QStringLiteral("success");
+    if (code >= 300 && code < 400) return QStringLiteral("redirected");
+    if (code >= 400 && code < 500) return QStringLiteral("client error");
+    return QStringLiteral("server error");
+}
+
+QString BoxSourceDataObject::description() const
+{
+    return cocoaFormat(QStringLiteral("%@\n\tretain count:%d\n\tboxDataDoneLoading:%@\n"
+                                      "\tboxDataLoadSuccess:%@"),
+                       {BoxDataObj::description(), 1,
+                        m_boxDataDoneLoading ? QStringLiteral("YES") : QStringLiteral("NO"),
+                        m_boxDataLoadSuccess ? QStringLiteral("YES") : QStringLiteral("NO")});
+}
+
+void BoxSourceDataObject::encodeWithCoder(Archiver& coder) const
+{
+    BoxDataObj::encodeWithCoder(coder);
+    coder.encodeObject(m_boxDataURLObj.isEmpty() ? QVariant() : QVariant(m_boxDataURLObj));
+    if (ArchiveClassRegistry::version(className()) >= 1)
+        coder.encodeBool(m_boxDataLoadSuccess);
+}
+
+bool BoxSourceDataObject::decodeWithCoder(Unarchiver& coder, int version)
+{
+    if (!BoxDataObj::decodeWithCoder(coder, version))
+        return false;
+    m_boxDataURLObj = coder.decodeObject().toUrl();
+    m_boxDataDoneLoading = true;
+    m_boxDataLoadSuccess = version >= 1 ? coder.decodeBool() : false;
+    m_errorString = QStringLiteral("");
+    return !coder.failed();
+}

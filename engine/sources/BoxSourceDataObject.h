@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+#include "toolkit/data/BoxDataObj.h"
+
+class QNetworkReply;
+
+// A data object that loads one URL by itself. A file URL is read while the object is made;
+// a web URL is fetched asynchronously on the main thread's event loop while the source box
+// polls boxDataDoneLoading(). Once the body is in, it becomes text (PDF, RTF and Word bodies
+// through their readers, anything else through the toolkit's charset decoding), or stays raw
+// bytes when no text can be made.
+//
+// Every way a load can end without data (an unreadable file, a connection that cannot be
+// made or fails, a time-out, a cancel) leaves it done and unsuccessful with errorString()
+// saying why, so the poller never waits for a load that cannot finish.
+class BoxSourceDataObject : public BoxDataObj
+{
+public:
+    static constexpr int ClassVersion = 1;
+    static void initialize();
+
+    // A finished, successful, empty object with no URL.
+    BoxSourceDataObject();
+    // An empty user agent means the string table's "QUILUserAgent" text.
+    explicit BoxSourceDataObject(const QUrl& url, const QString& userAgent = QString());
+    ~BoxSourceDataObject() override;
+    BoxSourceDataObject(const BoxSourceDataObject&) = delete;
+    BoxSourceDataObject& operator=(const BoxSourceDataObject&) = delete;
+
+    static std::shared_ptr<BoxSourceDataObject> initWithURL(const QUrl& url);
+    static std::shared_ptr<BoxSourceDataObject> initWithURLUsingUserAgent(const QUrl& url,
+                                                                          const QString& agent);
+
+    QUrl boxDataURLObj() const { return m_boxDataURLObj; }
+    void setBoxDataURLObj(const QUrl& url) { m_boxDataURLObj = url; }
+    QDateTime boxDataStartTime() const { return m_boxDataStartTime; }
+    void setBoxDataStartTime(const QDateTime& time) { m_boxDataStartTime = time; }
+    bool boxDataDoneLoading() const { return m_boxDataDoneLoading; }
+    void setBoxDataDoneLoading(bool done) { m_boxDataDoneLoading = done; }
+    bool boxDataLoadSuccess() const { return m_boxDataLoadSuccess; }
+    void setBoxDataLoadSuccess(bool success) { m_boxDataLoadSuccess = success; }
+    QString errorString() const { return m_errorString; }
+    void setErrorString(const QString& text) { m_errorString = text; }
+    // Status code of the last response; 0 before one (and for files).
+    int responseStatusCode() const { return m_statusCode; }
+    bool hasRunningConnection() const { return !m_connection.isNull(); }
+
+    // Cancels a running connection, then sets the "URL Connection Timed Out" error text.
+    void handleURLConnectionTimeout();
+    void cancelURLConnectionLoad();
+
+    // Text of a PDF, RTF or Word body; a null string when none can be made.
+    static QString stringFromPDFData(const QByteArray& body);
+    static QString stringFromDOCorRTFData(const QByteArray& body, const QString& extension,
+                                          const QString& urlText);
+    // The standard reason phrase of an HTTP status code.
+    static QString reasonPhraseForStatusCode(int code);
+    // The bodies above this many bytes are read as lossy ASCII instead of their charset.
+    static constexpr qsizetype LargeBodyLimit = 9999999;
+
+    QString description() const override;
+    QString className() const override { return QStringLiteral("BoxSourceDataObject"); }
+    void encodeWithCoder(Archiver& coder) const override;
+    bool decodeWithCoder(Unarchiver& coder, int version) override;
+
+    // The finishing step on a body, as run when a load completes (exposed for tests of the
+    // conversion rules without a server); `charset` is the response's, empty for a file.
+    void finishWithBody(const QByteArray& body, const QString& charset);
+
+private:
+    explicit BoxSourceDataObject(Unset);
+    void startWebLoad(const QString& userAgent);
+    void readFile();
+    void handleResponse();
+    void handleFinished();
+    void failWith(const QString& reason, bool inlinePayload);
+    void resetURLConnection();
+
+    QUrl m_boxDataURLObj;
+    QDateTime m_boxDataStartTime;
+    bool m_boxDataDoneLoading = false;
+    bool m_boxDataLoadSuccess = false;
+    QString m_errorString;
+    QByteArray m_receivedData;
+    QString m_charset;
+    int m_statusCode = 0;
+    QPointer<QNetworkReply> m_connection;
+};

@@ -1,0 +1,353 @@
+// The run of a source box: dispatch by subtype, URL loading and the wait for the loads.
+#include "engine/sources/BoxSourceObject.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+#include "engine/BoxDocument.h"
+#include "engine/sources/BoxSourceDataObject.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/EventPump.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/logging/AppControllerServices.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/network/URLMan.h"
+
+namespace {
+
+// Sleeps in the event loop until the next event arrives or a few milliseconds have passed,
+// handling what arrived. The loads' network callbacks wake it at once, so the wait costs
+// little CPU without delaying them.
+void waitForNextEvent()
+{
+    QAbstractEventDispatcher* dispatcher =
+        QCoreApplication::instance() ? QThread::currentThread()->eventDispatcher() : nullptr;
+    if (!dispatcher) {
+        QThread::msleep(2);
+        return;
+    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(2);
+    dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+QString pluralS(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("") : QStringLiteral("s");
+}
+
+bool cancelRequested(const BoxDocument* document)
+{
+    return document && document->shouldCancelProcessing();
+}
+
+} // namespace
+
+void BoxSourceObject::dispatchNotBuilt(const QString& worker)
+{
+    logLine(QStringLiteral("Source Object (%@):Process:ERROR:The worker %@ of subtype %@ is not "
+                           "built yet; nothing was loaded."),
+            {title(), worker, subtype()}, 5);
+    setHasError(true);
+}
+
+void BoxSourceObject::process()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
+    QElapsedTimer clock;
+    clock.start();
+
+    setHasError(false);
+    setProcessing(true);
+    logLine(QStringLiteral("Source Object \"%@\":Process:Start..."), {title()}, 1);
+    sender->sendDocUpdateUI();
+    valueArray().clear();
+    // Every run starts without loads, so a box whose subtype changed never hands on the
+    // loads of an earlier run.
+    m_pendingLoads.clear();
+
+    const QString kind = subtype();
+    static const QStringList urlFamily = {WCKSourceObjTypeKeyURLList, WCKSourceObjTypeKeyDirectory,
+                                          WCKSourceObjTypeKeyURLListFile,
+                                          WCKSourceObjTypeKeyLinksOnPage,
+                                          WCKSourceObjTypeKeyURLGenerator};
+    static const QList<QPair<QString, QString>> workers = {
+        {WCKSourceObjTypeKeyGoogleSearch, QStringLiteral("doSubprocessGoogleSearch")},
+        {WCKSourceObjTypeKeyExpertURL, QStringLiteral("doSubprocessExpertURL")},
+        {WCKSourceObjTypeKeyCURL, QStringLiteral("doSubprocessCURL")},
+        {WCKSourceObjTypeKeyUNIXCommand, QStringLiteral("doSubprocessUNIXCmd")},
+        {WCKSourceObjTypeKeyMySQL, QStringLiteral("doSubprocessMySQLQuery")},
+        {QUILSourceObjTypeKeyStaticText, QStringLiteral("doSubprocessStaticText")},
+        {QUILSourceObjTypeKeyAppleScript, QStringLiteral("doSubprocessAppleScript")},
+        {QUILSourceObjTypeKeySOAP, QStringLiteral("doSubprocessSOAPSource")},
+        {QUILSourceObjTypeKeyLoadIfChanged, QStringLiteral("doSubprocessLoadIfChanged")},
+        {QUILSourceObjTypeKeyYubNub, QStringLiteral("doSubprocessYubNub")},
+        {WCKObjTypeKeyASCIIArt, QStringLiteral("doSubprocessEasterEgg")},
+        {QUILSourceObjTypeKeyPostgres, QStringLiteral("doSubprocessPostgresSource")}};
+
+    if (urlFamily.contains(kind)) {
+        const std::optional<QVariantList> urls = doSubprocessGetURLArray();
+        if (!urls)
+            logLine(QStringLiteral("Source Object (%@):Process:ERROR:expecting a list of URLs, got nil."),
+                    {title()}, 4);
+        else
+            doProcessArrayOfURLs(*urls);
+    } else {
+        auto named = std::find_if(workers.begin(), workers.end(),
+                                  [&](const auto& entry) { return entry.first == kind; });
+        if (named != workers.end()) {
+            dispatchNotBuilt(named->second);
+        } else {
+            if (!sender->appController())
+                sender->sendDocUpdateNote();
+            AppControllerServices* controller = sender->appController();
+            if (controller && controller->pluginWithName(kind))
+                dispatchNotBuilt(QStringLiteral("doSubprocessPlugin"));
+            else
+                logLine(QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
+                        {title(), kind}, 4);
+        }
+    }
+
+    if (!m_pendingLoads.isEmpty()) {
+        const qint64 overallMs =
+            defaults.integerForKey(WKLPrefKeySourceOverallTimeout) * 1000;
+        const qint64 perLoad = defaults.integerForKey(WKLPrefKeyURLLoadTimeout);
+        const qsizetype count = m_pendingLoads.size();
+        logLine(QStringLiteral("Source Object (%@):Process:%d pending loads..."), {title(), count}, 1);
+        QStringList unfinished;
+        QStringList failed;
+        bool overLimit = false;
+        bool allDone = false;
+        bool cancelled = false;
+        qint64 pass = 0;
+        while (!overLimit && !allDone && !cancelled) {
+            const qint64 timeLeft = overallMs - clock.elapsed();
+            unfinished.clear();
+            bool allFinished = true;
+            int succeeded = 0;
+            const QDateTime now = QDateTime::currentDateTime();
+            for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
+                const QString url = load->boxDataURLObj().toString();
+                if (load->boxDataDoneLoading()) {
+                    if (load->boxDataLoadSuccess()) {
+                        ++succeeded;
+                    } else if (!failed.contains(url)) {
+                        logLine(QStringLiteral("Source Object \"%@\":A URL failed to load:%@ Reason:%@"),
+                                {title(), url, load->errorString()}, 5);
+                        failed << url;
+                        setHasError(true);
+                    }
+                } else if (!load->boxDataStartTime().isValid()) {
+                    load->setBoxDataStartTime(now);
+                    unfinished << url;
+                    allFinished = false;
+                } else if (load->boxDataStartTime().secsTo(now) > perLoad) {
+                    logLine(QStringLiteral("Source Object (%@):URL exceeded individual URL time "
+                                           "limit (%0.0f), cancelling:%@"),
+                            {title(), double(perLoad), url}, 5);
+                    setHasError(true);
+                    load->handleURLConnectionTimeout();
+                } else {
+                    unfinished << url;
+                    allFinished = false;
+                }
+            }
+            if (allFinished)
+                allDone = true;
+            else if (pass != 0 && pass % 100000 == 0)
+                logLine(QStringLiteral("Source Object (%@):Still waiting for pending loads, "
+                                       "finished %d of %d..."),
+                        {title(), succeeded, count}, 1);
+            if (timeLeft < 0) {
+                logLine(StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")),
+                        {}, 4);
+                overLimit = true;
+            }
+            if (!allDone && !overLimit)
+                waitForNextEvent();
+            ++pass;
+            cancelled = cancelRequested(myDocument());
+        }
+        if (overLimit) {
+            logLine(QStringLiteral("Source Object (%@):Process:WARNING:Went overlimit with %d "
+                                   "unfinished item%@"),
+                    {title(), unfinished.size(), pluralS(unfinished.size())}, 5);
+            for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
+                if (load->boxDataDoneLoading())
+                    continue;
+                logLine(QStringLiteral("Source Object (%@):Process:Cancelling Load of:%@"),
+                        {title(), load->boxDataURLObj().toString()}, 5);
+                load->handleURLConnectionTimeout();
+            }
+            setHasError(true);
+        }
+        if (cancelled) {
+            logLine(QStringLiteral("Source Object (%@):process:User cancelled, cancelling loading "
+                                   "of %d unfinished item%@."),
+                    {title(), unfinished.size(), pluralS(unfinished.size())}, 4);
+            for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
+                if (load->boxDataDoneLoading())
+                    continue;
+                logLine(QStringLiteral("Source Object (%@):Process:Cancelling Pending Load of URL:%@"),
+                        {title(), load->boxDataURLObj().toString()}, 1);
+                load->cancelURLConnectionLoad();
+            }
+        }
+        QVariantList values;
+        for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads)
+            values << BoxDataObj::toVariant(load);
+        setValueArray(values);
+    }
+
+    setProcessing(false);
+    logLine(QStringLiteral("Source Object \"%@\":Process:DONE:Passing %d results along."),
+            {title(), valueArray().size()}, 1);
+    sender->sendDocUpdateUI();
+}
+
+std::optional<QVariantList> BoxSourceObject::doSubprocessGetURLArray()
+{
+    std::optional<QVariantList> urls;
+    const QString kind = subtype();
+    if (kind == WCKSourceObjTypeKeyURLList)
+        urls = m_urlArray;
+    else if (kind == WCKSourceObjTypeKeyDirectory)
+        dispatchNotBuilt(QStringLiteral("doSubprocessDirectorySource"));
+    else if (kind == WCKSourceObjTypeKeyLinksOnPage)
+        dispatchNotBuilt(QStringLiteral("doSubprocessLinksOnPage"));
+    else if (kind == WCKSourceObjTypeKeyURLGenerator)
+        dispatchNotBuilt(QStringLiteral("doSubprocessURLGeneratorSource"));
+    else if (kind == WCKSourceObjTypeKeyURLListFile)
+        dispatchNotBuilt(QStringLiteral("doSubprocessURLListFileSource"));
+    if (!urls || urls->isEmpty()) {
+        logLine(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {title()}, 5);
+        setHasError(true);
+    }
+    return urls;
+}
+
+void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
+{
+    m_pendingLoads.clear();
+    const qsizetype count = items.size();
+    const double delay =
+        UserDefaults::standardUserDefaults().doubleForKey(QUILPrefKeyDelayBetweenURLLoads);
+    bool delayLogged = false;
+    AppControllerServices* controller = LogMessageSender::sharedLogMessageSender()->appController();
+    for (qsizetype index = 0; index < count; ++index) {
+        const int i = int(index + 1);
+        const QString item = items.at(index).toString();
+        pumpOnePendingEvent();
+        logLine(QStringLiteral("Source Object \"%@\":Processing URL %d of %d:%@"),
+                {title(), i, count, item}, 1);
+        if (item.isEmpty()) {
+            logLine(QStringLiteral("Source Object \"%@\":URL %d of %d was empty."),
+                    {title(), i, count}, 5);
+            continue;
+        }
+        QUrl url;
+        bool usable = false;
+        if (item.startsWith(QLatin1String("file://")) || item.startsWith(QLatin1Char('~'))
+            || item.startsWith(QLatin1Char('/'))) {
+            QString path = item;
+            if (path.startsWith(QLatin1String("file://")))
+                path = path.mid(7);
+            if (path.startsWith(QLatin1Char('~')))
+                path = QDir::homePath() + path.mid(1);
+            const QFileInfo info(path);
+            if (!info.exists()) {
+                logLine(QStringLiteral("Source Object \"%@\":No file found at path:%@"),
+                        {title(), path}, 5);
+            } else if (info.isDir()) {
+                logLine(QStringLiteral("Source Object \"%@\":Item %d is a directory, can't make a "
+                                       "File URL from it:%@."),
+                        {title(), i, item}, 5);
+            } else {
+                url = QUrl::fromLocalFile(info.absoluteFilePath());
+                usable = url.isValid();
+                if (!usable) {
+                    logLine(QStringLiteral("Source Object \"%@\":Sorry, unable to make a usable "
+                                           "URL from item %d:%@."),
+                            {title(), i, item}, 5);
+                    url = QUrl();
+                }
+            }
+        } else {
+            QString address = item;
+            if (address.startsWith(QLatin1String("feed://"))) {
+                address = QStringLiteral("http://") + address.mid(7);
+                logLine(QStringLiteral("Source Object \"%@\":Converted feed:// to http://"),
+                        {title()}, 1);
+            }
+            const QString escaped = URLMan::stringByAddingPercentEscapes(address);
+            if (escaped.isNull()) {
+                logLine(QStringLiteral("Source Object \"%@\":Unable to make item %d into a URL:%@."),
+                        {title(), i, item}, 5);
+            } else {
+                url = QUrl(escaped, QUrl::TolerantMode);
+                if (!URLMan::validateURL(escaped))
+                    logLine(QStringLiteral("Source Object \"%@\":URL Failed Validation:%@."),
+                            {title(), item}, 5);
+                else
+                    usable = url.isValid();
+            }
+        }
+        if (!usable) {
+            if (!url.isValid() || url.isEmpty()) {
+                logLine(QStringLiteral("Source Object (%@):ERROR:Sorry, unable to make URL from: %@"),
+                        {title(), item}, 5);
+                setHasError(true);
+            }
+            logLine(QStringLiteral("Source Object (%@):ERROR:Sorry, unable to access URL:%@"),
+                    {title(), item}, 5);
+            setHasError(true);
+            continue;
+        }
+        const QString agentName = baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
+        const QString agent = controller && !agentName.isEmpty()
+                                  ? controller->userAgents().value(agentName).toString()
+                                  : QString();
+        m_pendingLoads << (agent.isEmpty() ? BoxSourceDataObject::initWithURL(url)
+                                           : BoxSourceDataObject::initWithURLUsingUserAgent(url, agent));
+        if (count != 1 && delay != 0) {
+            if (!delayLogged) {
+                logLine(QStringLiteral("Source Object \"%@\":Using delay of %0.2f second%@ between "
+                                       "loading each of these %d URLs"),
+                        {title(), delay, delay == 1.0 ? QStringLiteral("") : QStringLiteral("s"), count},
+                        2);
+                delayLogged = true;
+            }
+            // The pause blocks on purpose: it spaces the requests out for the server.
+            QThread::msleep(static_cast<unsigned long>(qMax(0.0, delay) * 1000));
+        }
+    }
+}
+
+bool BoxSourceObject::stringFoundInURLs(const QString& term) const
+{
+    QStringList candidates;
+    for (const QVariant& entry : m_urlArray)
+        candidates << entry.toString();
+    candidates << m_sourceCURLURL << m_sourceLinksOnPageURL << m_urlgenBaseURLField;
+    for (const QString& candidate : candidates) {
+        if (candidate.isNull())
+            continue;
+        if (candidate.contains(term, Qt::CaseInsensitive)) {
+            Console::logLine(cocoaFormat(
+                QStringLiteral("BoxSourceObject:stringFoundInURLs:DEBUG:FOUND in %@"), {candidate}));
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include "engine/BoxTypeKeys.h"
+
+// Source subtype keys. The strings are stored in documents, presets and settings
+// dictionaries; compare them by value. A subtype that is none of these names a plug-in.
+inline const QString WCKSourceObjTypeKeyURLList = QStringLiteral("URL List");
+inline const QString WCKSourceObjTypeKeyURLListFile = QStringLiteral("URL List File");
+inline const QString WCKSourceObjTypeKeyCURL = QStringLiteral("CURL");
+inline const QString WCKSourceObjTypeKeyDirectory = QStringLiteral("Directory of Files");
+inline const QString WCKSourceObjTypeKeyMySQL = QStringLiteral("MySQL Query");
+inline const QString QUILSourceObjTypeKeyPostgres = QStringLiteral("Postgres Query");
+inline const QString WCKSourceObjTypeKeyUNIXCommand = QStringLiteral("UNIX Command");
+inline const QString WCKSourceObjTypeKeyURLGenerator = QStringLiteral("URL Generator");
+inline const QString WCKSourceObjTypeKeyGoogleSearch = QStringLiteral("Google Search");
+inline const QString WCKSourceObjTypeKeyLinksOnPage = QStringLiteral("Links on Page");
+inline const QString QUILSourceObjTypeKeyStaticText = QStringLiteral("Static Text");
+inline const QString QUILSourceObjTypeKeyAppleScript = QStringLiteral("AppleScript");
+inline const QString QUILSourceObjTypeKeySOAP = QStringLiteral("SOAP");
+inline const QString QUILSourceObjTypeKeyLoadIfChanged = QStringLiteral("Load If Changed");
+inline const QString QUILSourceObjTypeKeyYubNub = QStringLiteral("YubNub");
+// Never offered in the subtype menu; a box gets it only from a file or a dictionary.
+inline const QString WCKSourceObjTypeKeyExpertURL = QStringLiteral("Expert URL");
+
+// Entry of baseSettingsDict naming the user agent of URL loads.
+inline const QString QUILSourceObjKeyURLListUserAgent = QStringLiteral("sourceURLListUserAgent");
+
+// User defaults read by sources.
+inline const QString WKLPrefKeySourceOverallTimeout = QStringLiteral("Pref Key Source Overall Timeout");
+inline const QString WKLPrefKeyURLLoadTimeout = QStringLiteral("Pref Key URL Load Timeout");
+inline const QString QUILPrefKeyDelayBetweenURLLoads = QStringLiteral("Pref Key Delay Between URL Loads");
+inline const QString QUILPrefKeyPostgresPluginAvailable = QStringLiteral("QUIL Pref Key Postgres Client Available");
+inline const QString WKLPrefKeyInlineErrorMessages = QStringLiteral("WKL Pref Key Inline Error Messages");
+inline const QString WKLPrefKeyGoogleQueriesLifetimeCount = QStringLiteral("Pref Key Google Queries Lifetime Count");

@@ -1,0 +1,316 @@
+#include "engine/sources/BoxSourceDataObject.h"
+
+#include <QBuffer>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include "engine/sources/SourceTypeKeys.h"
+#include "tests/engine/sources/SourceTestSupport.h"
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/foundation/archive/ArchiveClassRegistry.h"
+#include "toolkit/foundation/archive/Archiver.h"
+#include "toolkit/foundation/archive/Unarchiver.h"
+
+namespace {
+
+using Load = std::shared_ptr<BoxSourceDataObject>;
+
+bool finished(const Load& load)
+{
+    return waitUntil([&] { return load->boxDataDoneLoading(); });
+}
+
+QByteArray pdfWithText(const QString& first, const QString& second)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A6));
+    QPainter painter(&writer);
+    painter.drawText(QPointF(100, 300), first);
+    writer.newPage();
+    painter.drawText(QPointF(100, 300), second);
+    painter.end();
+    return buffer.data();
+}
+
+class SourceDataObjectWeb : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()); }
+    PrivateDefaults defaults;
+    HttpTestServer server;
+    LogCapture log;
+};
+
+TEST_F(SourceDataObjectWeb, FastPageBecomesTextAndSendsUserAgent)
+{
+    server.addRoute("/page", HttpResponse::text(200, "<p>caf\xc3\xa9</p>", "text/html; charset=utf-8"));
+    const Load load = BoxSourceDataObject::initWithURLUsingUserAgent(QUrl(server.url("/page")),
+                                                                     "AgentX/1");
+    EXPECT_FALSE(load->boxDataDoneLoading());
+    EXPECT_EQ(load->boxDataType(), BoxDataObj::KindSource);
+    EXPECT_EQ(load->boxSourceURL(), server.url("/page"));
+    ASSERT_TRUE(finished(load));
+    EXPECT_TRUE(load->boxDataLoadSuccess());
+    EXPECT_EQ(load->boxDataObject().toString(), QString::fromUtf8("<p>caf\xc3\xa9</p>"));
+    EXPECT_EQ(server.requests().at(0).header("User-Agent"), "AgentX/1");
+    EXPECT_FALSE(load->hasRunningConnection());
+}
+
+TEST_F(SourceDataObjectWeb, DefaultUserAgentComesFromTheStringTable)
+{
+    server.addRoute("/ua", HttpResponse::text(200, "x"));
+    const Load load = BoxSourceDataObject::initWithURL(QUrl(server.url("/ua")));
+    ASSERT_TRUE(finished(load));
+    EXPECT_FALSE(server.requests().at(0).header("User-Agent").isEmpty());
+    EXPECT_NE(server.requests().at(0).header("User-Agent"), "AgentX/1");
+}
+
+TEST_F(SourceDataObjectWeb, ErrorStatusesReportThePhraseAndKeepTheBody)
+{
+    struct Case
+    {
+        int status;
+        QByteArray body;
+        bool inlineErrors;
+        bool success;
+        QString payload;
+        QString logFragment;
+    };
+    const QList<Case> cases = {
+        {404, "<h1>missing</h1>", false, true, "<h1>missing</h1>", "404 not found for URL "},
+        {500, "", true, false, "internal server error",
+         "Source Connection to URL Got Error Response:code:500 internal server error"},
+        {503, "busy", false, true, "busy", "code:503 service unavailable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        defaults.defaults().setObjectForKey(c.inlineErrors ? "YES" : "NO",
+                                            WKLPrefKeyInlineErrorMessages);
+        const QByteArray path = "/status" + QByteArray::number(c.status);
+        server.addRoute(path, HttpResponse::text(c.status, c.body));
+        log.clear();
+        const Load load = BoxSourceDataObject::initWithURL(QUrl(server.url(QString::fromLatin1(path))));
+        ASSERT_TRUE(finished(load));
+        EXPECT_EQ(load->boxDataLoadSuccess(), c.success);
+        EXPECT_EQ(load->errorString(), BoxSourceDataObject::reasonPhraseForStatusCode(c.status));
+        EXPECT_EQ(load->stringValue(), c.payload);
+        ASSERT_TRUE(log.contains(c.logFragment)) << log.texts().join("\n").toStdString();
+        for (const LogCapture::Line& line : log.lines()) {
+            if (line.text.contains(c.logFragment)) {
+                EXPECT_EQ(line.priority, 5);
+            }
+        }
+    }
+}
+
+TEST_F(SourceDataObjectWeb, RedirectIsFollowed)
+{
+    server.addRoute("/old", HttpResponse::redirect(302, "/new"));
+    server.addRoute("/new", HttpResponse::text(200, "moved here"));
+    const Load load = BoxSourceDataObject::initWithURL(QUrl(server.url("/old")));
+    ASSERT_TRUE(finished(load));
+    EXPECT_TRUE(load->boxDataLoadSuccess());
+    EXPECT_EQ(load->stringValue(), "moved here");
+    EXPECT_EQ(load->errorString(), "");
+}
+
+TEST_F(SourceDataObjectWeb, CancelAndTimeOutEndARunningLoadFailed)
+{
+    HttpResponse silent;
+    silent.neverAnswer = true;
+    server.addRoute("/silent", silent);
+    for (bool timeout : {false, true}) {
+        SCOPED_TRACE(timeout);
+        log.clear();
+        const Load load = BoxSourceDataObject::initWithURL(QUrl(server.url("/silent")));
+        ASSERT_TRUE(load->hasRunningConnection());
+        if (timeout)
+            load->handleURLConnectionTimeout();
+        else
+            load->cancelURLConnectionLoad();
+        EXPECT_TRUE(load->boxDataDoneLoading());
+        EXPECT_FALSE(load->boxDataLoadSuccess());
+        EXPECT_FALSE(load->hasRunningConnection());
+        EXPECT_FALSE(load->errorString().isEmpty());
+        if (timeout) {
+            EXPECT_EQ(load->errorString(), "The URL connection timed out.");
+        }
+        ASSERT_EQ(log.prioritisedLines().size(), 1);
+        EXPECT_EQ(log.prioritisedLines().at(0),
+                  (LogCapture::Line{4, "Connection cancelled for URL " + server.url("/silent")}));
+        // Nothing arrives later to change the outcome.
+        waitUntil([] { return false; }, 100);
+        EXPECT_FALSE(load->boxDataLoadSuccess());
+    }
+}
+
+TEST(SourceDataObject, RefusedConnectionEndsFailedWithAReason)
+{
+    PrivateDefaults defaults;
+    defaults.defaults().setObjectForKey("YES", WKLPrefKeyInlineErrorMessages);
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    const Load load = BoxSourceDataObject::initWithURL(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/none").arg(port)));
+    ASSERT_TRUE(finished(load));
+    EXPECT_FALSE(load->boxDataLoadSuccess());
+    EXPECT_FALSE(load->errorString().isEmpty());
+    EXPECT_EQ(load->stringValue(), load->errorString());
+}
+
+TEST(SourceDataObject, CancellingAFinishedObjectOnlyWarns)
+{
+    ConsoleCapture console;
+    LogCapture log;
+    BoxSourceDataObject empty;
+    EXPECT_TRUE(empty.boxDataDoneLoading());
+    EXPECT_TRUE(empty.boxDataLoadSuccess());
+    empty.cancelURLConnectionLoad();
+    EXPECT_TRUE(empty.boxDataLoadSuccess());
+    EXPECT_TRUE(console.contains("BoxSourceDataObject:cancelURLConnectionLoad:WARNING:The "
+                                 "connection was nil, nothing to cancel."));
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST(SourceDataObject, LocalFilesAreReadWhileTheObjectIsMade)
+{
+    PrivateDefaults defaults;
+    TempDir dir;
+    struct Case
+    {
+        QString name;
+        QByteArray bytes;
+        QString text;   // null: expect the raw bytes as payload
+    };
+    const QList<Case> cases = {
+        {"plain.txt", "one\ntwo\n", "one\ntwo\n"},
+        {"page.html", "<html><body>Hello</body></html>", "<html><body>Hello</body></html>"},
+        {"note.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Hello\\par World}", "Hello\nWorld"},
+        {"word.doc", "{\\rtf1 Inside a doc}", "Inside a doc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = dir.writeFile(c.name, c.bytes);
+        const Load load = BoxSourceDataObject::initWithURL(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(load->boxDataDoneLoading());
+        EXPECT_TRUE(load->boxDataLoadSuccess());
+        EXPECT_EQ(load->boxSourceURL(), QUrl::fromLocalFile(path).toString());
+        EXPECT_EQ(load->boxDataObject().toString(), c.text);
+    }
+}
+
+TEST(SourceDataObject, PdfPagesAreJoinedInOrder)
+{
+    PrivateDefaults defaults;
+    TempDir dir;
+    const QString path = dir.writeFile("doc.pdf", pdfWithText("Alpha", "Omega"));
+    const Load load = BoxSourceDataObject::initWithURL(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(load->boxDataLoadSuccess());
+    const QString text = load->stringValue();
+    EXPECT_TRUE(text.contains("Alpha"));
+    EXPECT_TRUE(text.contains("Omega"));
+    EXPECT_LT(text.indexOf("Alpha"), text.indexOf("Omega"));
+}
+
+TEST(SourceDataObject, UnreadableFileEndsFailedWithTheReason)
+{
+    PrivateDefaults defaults;
+    ConsoleCapture console;
+    TempDir dir;
+    const Load load = BoxSourceDataObject::initWithURL(QUrl::fromLocalFile(dir.filePath("absent.txt")));
+    EXPECT_TRUE(load->boxDataDoneLoading());
+    EXPECT_FALSE(load->boxDataLoadSuccess());
+    EXPECT_FALSE(load->errorString().isEmpty());
+    EXPECT_TRUE(console.contains("Error reading file:"));
+}
+
+TEST(SourceDataObject, ExtensionChoosesTheReaderExactly)
+{
+    PrivateDefaults defaults;
+    const QByteArray pdf = pdfWithText("Inside", "PDF");
+    struct Case
+    {
+        QString url;
+        bool readAsPdf;
+    };
+    const QList<Case> cases = {
+        {"http://h/x/file.pdf", true},
+        {"http://h/x/file.PDF", true},
+        {"http://h/x/file.Pdf", false},
+        {"http://h/x/file.pdf?page=2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        BoxSourceDataObject object;
+        object.setBoxSourceURL(c.url);
+        object.finishWithBody(pdf, QString());
+        EXPECT_TRUE(object.boxDataLoadSuccess());
+        const QString text = object.boxDataObject().toString();
+        EXPECT_EQ(text.contains("Inside") && !text.startsWith("%PDF"), c.readAsPdf) << text.left(40).toStdString();
+    }
+}
+
+TEST(SourceDataObject, LargeBodiesAreReadAsLossyAscii)
+{
+    PrivateDefaults defaults;
+    for (qsizetype size : {BoxSourceDataObject::LargeBodyLimit, BoxSourceDataObject::LargeBodyLimit + 1}) {
+        SCOPED_TRACE(size);
+        QByteArray body(size, 'a');
+        body.replace(0, 2, "\xc3\xa9");
+        LogCapture log;
+        BoxSourceDataObject object;
+        object.setBoxSourceURL("http://h/big.txt");
+        object.finishWithBody(body, "utf-8");
+        const bool large = size > BoxSourceDataObject::LargeBodyLimit;
+        EXPECT_EQ(log.contains("is larger than 10MB"), large);
+        EXPECT_EQ(object.boxDataObject().toString().left(2),
+                  large ? QString("??") : (QString(QChar(0xe9)) + "a"));
+    }
+}
+
+TEST(SourceDataObject, EmptyBodyEndsWithoutSuccess)
+{
+    BoxSourceDataObject object;
+    object.setBoxDataLoadSuccess(false);
+    object.finishWithBody(QByteArray(), QString());
+    EXPECT_TRUE(object.boxDataDoneLoading());
+    EXPECT_FALSE(object.boxDataLoadSuccess());
+}
+
+TEST(SourceDataObject, ArchiveKeepsUrlAndSuccessByVersion)
+{
+    PrivateDefaults defaults;
+    TempDir dir;
+    const QString path = dir.writeFile("a.txt", QByteArray("kept"));
+    const Load load = BoxSourceDataObject::initWithURL(QUrl::fromLocalFile(path));
+    for (int version : {0, 1}) {
+        SCOPED_TRACE(version);
+        ArchiveClassRegistry::setVersion("BoxSourceDataObject", version);
+        const QByteArray data = Archiver::archivedDataWithRootObject(load);
+        ArchiveClassRegistry::setVersion("BoxSourceDataObject", BoxSourceDataObject::ClassVersion);
+        auto back = std::dynamic_pointer_cast<BoxSourceDataObject>(
+            Unarchiver::unarchiveArchivableObjectWithData(data));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->boxDataURLObj(), load->boxDataURLObj());
+        EXPECT_EQ(back->stringValue(), "kept");
+        EXPECT_TRUE(back->boxDataDoneLoading());
+        EXPECT_EQ(back->boxDataLoadSuccess(), version >= 1);
+        EXPECT_FALSE(back->boxDataStartTime().isValid());
+    }
+}
+
+} // namespace

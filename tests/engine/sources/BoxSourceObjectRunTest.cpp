@@ -1,0 +1,284 @@
+#include "engine/sources/BoxSourceObject.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "engine/sources/BoxSourceDataObject.h"
+#include "tests/engine/sources/SourceTestSupport.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::shared_ptr<BoxSourceDataObject> loadAt(const BoxSourceObject& box, qsizetype i)
+{
+    return std::dynamic_pointer_cast<BoxSourceDataObject>(BoxDataObj::fromVariant(box.valueArray().at(i)));
+}
+
+class SourceRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.addRoute("/fast", HttpResponse::text(200, "fast body"));
+        server.addRoute("/missing", HttpResponse::text(404, "<h1>gone</h1>"));
+        HttpResponse silent;
+        silent.neverAnswer = true;
+        server.addRoute("/silent", silent);
+        box.setType(WCKObjTypeKeySource);
+        box.setSubtype(WCKSourceObjTypeKeyURLList);
+        box.setTitle("Src");
+        box.setMyDocument(&document);
+    }
+    void setLimits(int overall, int perLoad)
+    {
+        defaults.defaults().setIntegerForKey(overall, WKLPrefKeySourceOverallTimeout);
+        defaults.defaults().setIntegerForKey(perLoad, WKLPrefKeyURLLoadTimeout);
+    }
+    bool logged(int priority, const QString& text) const
+    {
+        return log.lines().contains(LogCapture::Line{priority, text});
+    }
+    PrivateDefaults defaults;
+    HttpTestServer server;
+    FakeDocument document;
+    BoxSourceObject box;
+    LogCapture log;
+};
+
+TEST_F(SourceRun, OneReachableUrlGivesOneResult)
+{
+    box.setUrlArray({server.url("/fast")});
+    box.process();
+    ASSERT_EQ(box.valueArray().size(), 1);
+    EXPECT_EQ(loadAt(box, 0)->stringValue(), "fast body");
+    EXPECT_FALSE(box.hasError());
+    EXPECT_FALSE(box.processing());
+    EXPECT_TRUE(logged(1, "Source Object \"Src\":Process:DONE:Passing 1 results along."));
+    EXPECT_TRUE(logged(1, "Source Object (Src):Process:1 pending loads..."));
+}
+
+TEST_F(SourceRun, WebAndFileUrlsLoadTogetherInOrder)
+{
+    TempDir dir;
+    const QString path = dir.writeFile("local.txt", QByteArray("from disk"));
+    box.setUrlArray({server.url("/fast"), path, "file://" + path, server.url("/missing")});
+    box.process();
+    ASSERT_EQ(box.valueArray().size(), 4);
+    EXPECT_EQ(loadAt(box, 0)->stringValue(), "fast body");
+    EXPECT_EQ(loadAt(box, 1)->stringValue(), "from disk");
+    EXPECT_EQ(loadAt(box, 2)->stringValue(), "from disk");
+    EXPECT_EQ(loadAt(box, 3)->stringValue(), "<h1>gone</h1>");
+    EXPECT_FALSE(box.hasError());   // an error page with a body is still a load
+}
+
+TEST_F(SourceRun, EmptyListLoadsNothingAndIsAnError)
+{
+    box.setUrlArray({});
+    box.process();
+    EXPECT_TRUE(box.valueArray().isEmpty());
+    EXPECT_TRUE(box.hasError());
+    EXPECT_TRUE(logged(5, "Source Object \"Src\":No URLs were loaded."));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(SourceRun, UnusableItemsLogTheirOwnLines)
+{
+    TempDir dir;
+    struct Case
+    {
+        QString item;
+        QString line;
+        bool makeLine;   // also "unable to make URL" and "unable to access"
+        bool error;
+    };
+    const QList<Case> cases = {
+        {"", "Source Object \"Src\":URL 1 of 1 was empty.", false, false},
+        {dir.filePath("none.txt"), "Source Object \"Src\":No file found at path:" + dir.filePath("none.txt"), true, true},
+        {dir.path(), "Source Object \"Src\":Item 1 is a directory, can't make a File URL from it:" + dir.path() + ".", true, true},
+        {"not a url at all", "Source Object \"Src\":URL Failed Validation:not a url at all.", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.toStdString());
+        log.clear();
+        box.setUrlArray({c.item});
+        box.process();
+        EXPECT_TRUE(logged(5, c.line)) << log.texts().join("\n").toStdString();
+        EXPECT_EQ(logged(5, "Source Object (Src):ERROR:Sorry, unable to make URL from: " + c.item), c.makeLine);
+        EXPECT_EQ(logged(5, "Source Object (Src):ERROR:Sorry, unable to access URL:" + c.item), !c.item.isEmpty());
+        EXPECT_EQ(box.hasError(), c.error);
+        EXPECT_TRUE(box.pendingLoads().isEmpty());
+    }
+}
+
+TEST_F(SourceRun, FeedSchemeIsLoadedOverHttp)
+{
+    const QString rest = server.url("/fast").mid(QStringLiteral("http://").size());
+    box.setUrlArray({"feed://" + rest});
+    box.process();
+    ASSERT_EQ(box.valueArray().size(), 1);
+    EXPECT_EQ(loadAt(box, 0)->boxSourceURL(), "http://" + rest);
+    EXPECT_TRUE(logged(1, "Source Object \"Src\":Converted feed:// to http://"));
+}
+
+TEST_F(SourceRun, RepeatedFailingUrlIsLoggedOnce)
+{
+    quint16 port = server.port();
+    server.stop();
+    const QString dead = QStringLiteral("http://127.0.0.1:%1/x").arg(port);
+    box.setUrlArray({dead, dead});
+    box.process();
+    EXPECT_TRUE(box.hasError());
+    EXPECT_EQ(box.valueArray().size(), 2);
+    int failures = 0;
+    for (const QString& text : log.texts())
+        failures += text.startsWith("Source Object \"Src\":A URL failed to load:" + dead + " Reason:");
+    EXPECT_EQ(failures, 1);
+}
+
+TEST_F(SourceRun, SlowLoadIsCancelledAtThePerLoadLimit)
+{
+    // The body trickles in, so the connection itself never idles out.
+    HttpResponse trickle = HttpResponse::text(200, QByteArray(4000, 'x'));
+    trickle.chunkDelayMs = 300;
+    trickle.chunkBytes = 100;
+    server.addRoute("/trickle", trickle);
+    setLimits(600, 1);
+    box.setUrlArray({server.url("/trickle")});
+    QElapsedTimer clock;
+    clock.start();
+    box.process();
+    EXPECT_GE(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_TRUE(box.hasError());
+    EXPECT_TRUE(logged(5, "Source Object (Src):URL exceeded individual URL time limit (1), cancelling:"
+                              + server.url("/trickle")));
+    EXPECT_FALSE(loadAt(box, 0)->boxDataLoadSuccess());
+    EXPECT_EQ(loadAt(box, 0)->errorString(), "The URL connection timed out.");
+}
+
+TEST_F(SourceRun, SilentServerFailsWithoutWaitingForTheOverallLimit)
+{
+    setLimits(600, 1);
+    box.setUrlArray({server.url("/silent")});
+    QElapsedTimer clock;
+    clock.start();
+    box.process();
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_TRUE(box.hasError());
+    ASSERT_EQ(box.valueArray().size(), 1);
+    EXPECT_FALSE(loadAt(box, 0)->boxDataLoadSuccess());
+    EXPECT_FALSE(loadAt(box, 0)->errorString().isEmpty());
+}
+
+TEST_F(SourceRun, OverallLimitCancelsEveryUnfinishedLoad)
+{
+    setLimits(1, 600);
+    HttpResponse slow = HttpResponse::text(200, "late");
+    slow.delayBeforeMs = 4000;
+    server.addRoute("/slow", slow);
+    box.setUrlArray({server.url("/fast"), server.url("/slow"), server.url("/silent")});
+    box.process();
+    EXPECT_TRUE(box.hasError());
+    EXPECT_TRUE(logged(5, "Source Object (Src):Process:WARNING:Went overlimit with 2 unfinished items"));
+    EXPECT_TRUE(logged(5, "Source Object (Src):Process:Cancelling Load of:" + server.url("/slow")));
+    EXPECT_TRUE(logged(5, "Source Object (Src):Process:Cancelling Load of:" + server.url("/silent")));
+    EXPECT_TRUE(log.lines().contains(LogCapture::Line{
+        4, "A source gave up waiting for its data: the overall time-out was reached."}));
+    ASSERT_EQ(box.valueArray().size(), 3);
+    EXPECT_TRUE(loadAt(box, 0)->boxDataLoadSuccess());
+    EXPECT_FALSE(loadAt(box, 1)->boxDataLoadSuccess());
+}
+
+TEST_F(SourceRun, CancellingTheDocumentStopsTheWaitWithoutAnError)
+{
+    setLimits(600, 600);
+    box.setUrlArray({server.url("/silent")});
+    QTimer::singleShot(300, [this] { document.cancel = true; });
+    QElapsedTimer clock;
+    clock.start();
+    box.process();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(box.hasError());
+    EXPECT_TRUE(logged(4, "Source Object (Src):process:User cancelled, cancelling loading of 1 unfinished item."));
+    EXPECT_TRUE(logged(1, "Source Object (Src):Process:Cancelling Pending Load of URL:" + server.url("/silent")));
+    ASSERT_EQ(box.valueArray().size(), 1);
+    EXPECT_TRUE(loadAt(box, 0)->boxDataDoneLoading());
+    EXPECT_FALSE(loadAt(box, 0)->boxDataLoadSuccess());
+}
+
+TEST_F(SourceRun, DelayIsLoggedOnceAndFollowsEveryLoad)
+{
+    defaults.defaults().setDoubleForKey(0.5, QUILPrefKeyDelayBetweenURLLoads);
+    for (int count : {3, 1}) {
+        SCOPED_TRACE(count);
+        log.clear();
+        QVariantList urls;
+        for (int i = 0; i < count; ++i)
+            urls << server.url("/fast");
+        box.setUrlArray(urls);
+        QElapsedTimer clock;
+        clock.start();
+        box.process();
+        const QString line = "Source Object \"Src\":Using delay of 0.50 seconds between loading each of these 3 URLs";
+        EXPECT_EQ(log.texts().count(line), count == 3 ? 1 : 0);
+        if (count == 3) {
+            EXPECT_GE(clock.elapsed(), 1500);
+        } else {
+            EXPECT_LT(clock.elapsed(), 500);
+        }
+    }
+}
+
+TEST_F(SourceRun, LoadsOfAnEarlierRunAreNeverHandedOnAgain)
+{
+    box.setUrlArray({server.url("/fast")});
+    box.process();
+    ASSERT_EQ(box.valueArray().size(), 1);
+    box.setSubtype(WCKSourceObjTypeKeyCURL);
+    box.process();
+    EXPECT_TRUE(box.pendingLoads().isEmpty());
+    EXPECT_TRUE(box.valueArray().isEmpty());
+}
+
+TEST_F(SourceRun, UnbuiltAndUnknownSubtypesLogWithoutCrashing)
+{
+    struct Case
+    {
+        QString subtype;
+        QString fragment;
+        int priority;
+    };
+    const QList<Case> cases = {
+        {QUILSourceObjTypeKeyStaticText, "doSubprocessStaticText of subtype Static Text is not built yet", 5},
+        {WCKSourceObjTypeKeyDirectory, "doSubprocessDirectorySource of subtype Directory of Files is not built yet", 5},
+        {"MissingPlugin", "Source Object (Src):Process:ERROR:Unhandled Source Subtype:MissingPlugin", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtype.toStdString());
+        log.clear();
+        box.setSubtype(c.subtype);
+        box.process();
+        bool found = false;
+        for (const LogCapture::Line& line : log.lines())
+            found = found || (line.text.contains(c.fragment) && line.priority == c.priority);
+        EXPECT_TRUE(found) << log.texts().join("\n").toStdString();
+        EXPECT_TRUE(box.valueArray().isEmpty());
+    }
+}
+
+TEST_F(SourceRun, WithoutADocumentTheRunIsNeverCancelled)
+{
+    box.setMyDocument(nullptr);
+    box.setUrlArray({server.url("/fast")});
+    box.process();
+    ASSERT_EQ(box.valueArray().size(), 1);
+    EXPECT_TRUE(loadAt(box, 0)->boxDataLoadSuccess());
+}
+
+} // namespace
