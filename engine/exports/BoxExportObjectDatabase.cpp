@@ -1,0 +1,542 @@
+// MySQL exports through the mysql client and Postgres exports through the database plug-in.
+#include "engine/exports/BoxExportObject.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <memory>
+
+#include "toolkit/arrays/ArrayMan.h"
+#include "toolkit/data/BoxDataObj.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/EventPump.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/logging/AppControllerServices.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/markup/TagMan.h"
+#include "toolkit/sql/MySQLMan.h"
+#include "toolkit/tasks/PlatformStringCodec.h"
+#include "toolkit/tasks/TaskMan.h"
+
+namespace {
+
+// The longest statement that still goes to the client as an argument.
+constexpr qsizetype kMaxArgumentStatement = 8195;
+
+struct ClientCharset
+{
+    QString name;            // the client's --default-character-set
+    unsigned long encoding;  // the platform encoding the text is sent in
+};
+
+// The user's default encoding when the client has a character set for it, else UTF-8
+// (the client cannot talk UTF-16, for one).
+ClientCharset clientCharset()
+{
+    const auto encoding = (unsigned long)UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding);
+    switch (encoding) {
+    case 1: return {QStringLiteral("ascii"), 1};
+    case 3: return {QStringLiteral("ujis"), 3};
+    case 5: return {QStringLiteral("latin1"), 5};
+    case 8: return {QStringLiteral("sjis"), 8};
+    case 11: return {QStringLiteral("cp1251"), 11};
+    case 12: return {QStringLiteral("latin1"), 12};
+    case 30: return {QStringLiteral("macroman"), 30};
+    default: return {QStringLiteral("utf8mb4"), 4};
+    }
+}
+
+// The text as it will reach the server: a character the encoding lacks is replaced now, so
+// that escaping afterwards sees the final characters and no later conversion can undo it.
+QString inEncoding(const QString& text, unsigned long encoding)
+{
+    bool ok = false;
+    const QByteArray bytes = PlatformStringCodec::encode(text, encoding, true, &ok);
+    if (!ok)
+        return QStringLiteral("");
+    const QString back = PlatformStringCodec::decode(bytes, encoding, &ok);
+    return ok ? back : QStringLiteral("");
+}
+
+bool isPlainNumberOrNull(const QString& value)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
+    return value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0 || number.match(value).hasMatch();
+}
+
+QString backtickQuoted(const QString& name)
+{
+    QString doubled = name;
+    doubled.replace(u'`', QStringLiteral("``"));
+    return u'`' + doubled + u'`';
+}
+
+QString doubleQuotedIdentifier(const QString& name)
+{
+    QString doubled = name;
+    doubled.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + doubled + u'"';
+}
+
+QString postgresLiteral(const QString& value)
+{
+    QString doubled = value;
+    doubled.replace(u'\'', QStringLiteral("''"));
+    return doubled;
+}
+
+QString delimiterFor(int method)
+{
+    switch (method) {
+    case 0: return QStringLiteral(",");
+    case 1: return QStringLiteral("\t");
+    case 2: return QStringLiteral("\r\n");
+    default: return QString();
+    }
+}
+
+// Several addresses or paths as one value; a null string when none can be made.
+QString joinedList(const QStringList& items, int method, const char* what)
+{
+    if (items.isEmpty()) {
+        Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:%1 count <= 0").arg(QLatin1String(what)));
+        return QStringLiteral("");
+    }
+    if (items.size() == 1)
+        return items.first();
+    if (method == 3)
+        return QStringLiteral("<data>") + items.join(QStringLiteral("</data><data>")) + QStringLiteral("</data>");
+    const QString delimiter = delimiterFor(method);
+    if (delimiter.isNull()) {
+        Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:Unknown delimiter method for %1").arg(QLatin1String(what)));
+        return QStringLiteral("");
+    }
+    return items.join(delimiter);
+}
+
+// The password travels in a file only the user can read, deleted when the client ends.
+class OptionFile
+{
+public:
+    bool create(const QString& password)
+    {
+        m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/quill-mysql-XXXXXX.cnf"));
+        if (!m_file.open())
+            return false;
+        m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QString escaped = password;
+        escaped.replace(u'\\', QStringLiteral("\\\\"));
+        escaped.replace(u'"', QStringLiteral("\\\""));
+        const QByteArray body = "[client]\npassword=\"" + escaped.toUtf8() + "\"\n";
+        const bool ok = m_file.write(body) == body.size() && m_file.flush();
+        m_file.close();
+        return ok;
+    }
+    QString path() const { return m_file.fileName(); }
+
+private:
+    QTemporaryFile m_file;   // removed when this object goes
+};
+
+} // namespace
+
+QString BoxExportObject::mysqlClientPath() const
+{
+    const QString path = UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyMySQLClientLocation);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || !info.isExecutable()) {
+        logLine(QStringLiteral("Export Object (%@):MySQL:ERROR:The mysql client \"%@\" is missing or cannot be run."), {title(), path}, 5);
+        return QString();
+    }
+    return path;
+}
+
+QString BoxExportObject::runMySQLClient(const QString& statement, bool connectionWithoutUser,
+                                        bool forceStdin, bool& ok)
+{
+    ok = false;
+    const QString client = mysqlClientPath();
+    if (client.isNull())
+        return QString();
+    QStringList args;
+    OptionFile optionFile;
+    const bool hasUser = !m_exportMySQLUser.isEmpty();
+    if (hasUser) {
+        const QString password = exportMySQLPassword();
+        if (password.contains(u'\n') || password.contains(u'\r')) {
+            logLine(QStringLiteral("Export Object (%@):MySQL:ERROR:A password holding a line break cannot be passed to the client."), {title()}, 5);
+            return QString();
+        }
+        if (!password.isEmpty()) {
+            if (!optionFile.create(password)) {
+                logLine(QStringLiteral("Export Object (%@):MySQL:ERROR:Unable to write the client's option file."), {title()}, 5);
+                return QString();
+            }
+            args << QStringLiteral("--defaults-extra-file=") + optionFile.path();
+        } else if (!connectionWithoutUser) {
+            logLine(QStringLiteral("Export Object (%@):MySQL:DEBUG:Username present, but No Password Set"), {title()}, 2);
+        }
+        args << QStringLiteral("-u") << m_exportMySQLUser;
+    }
+    if (hasUser || connectionWithoutUser) {
+        if (!m_exportMySQLHost.isEmpty())
+            args << QStringLiteral("-h") << m_exportMySQLHost;
+        if (!m_exportMySQLPort.isEmpty())
+            args << QStringLiteral("-P") << m_exportMySQLPort;
+        if (!m_exportMySQLSocket.isEmpty())
+            args << QStringLiteral("-S") << m_exportMySQLSocket;
+    }
+    const ClientCharset charset = clientCharset();
+    const bool viaArgument = !forceStdin && statement.size() <= kMaxArgumentStatement;
+    // Arguments always reach the client as UTF-8; only standard input is in the encoding.
+    args << QStringLiteral("--default-character-set=") + (viaArgument ? QStringLiteral("utf8mb4") : charset.name)
+         << QStringLiteral("--init-command=SET SESSION sql_mode=REPLACE(@@SESSION.sql_mode,'NO_BACKSLASH_ESCAPES','')");
+    TaskMan runner;
+    QString output;
+    if (viaArgument) {
+        output = runner.runCommandWithArgumentsUsingEncoding(client, args << QStringLiteral("-e") << statement,
+                                                              charset.encoding);
+    } else {
+        output = statement;
+        runner.runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(client, args, output,
+                                                                        charset.encoding, true);
+    }
+    ok = true;
+    return output.isNull() ? QStringLiteral("") : output;
+}
+
+bool BoxExportObject::handleMySQLExport()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (defaults.stringForKey(WKLPrefKeyMySQLClientAvailable) == QLatin1String("NO")) {
+        logLine(QStringLiteral("Export Object (%@):MySQL Export:ERROR:No MySQL Available."), {title()}, 5);
+        return false;
+    }
+    const BoxList inputs = inConnections();
+    if (inputs.isEmpty()) {
+        Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:ERROR: There are no values from inputs to insert."));
+        return false;
+    }
+    const unsigned long encoding = clientCharset().encoding;
+    const bool quote = m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues).toString() == QLatin1String("YES");
+    const int method = m_exportMySQLSingleDelimMethod;
+
+    QStringList names;
+    for (const BoxPtr& box : inputs)
+        names << backtickQuoted(inEncoding(box->title(), encoding));
+    if (m_exportMySQLIncludeURL)
+        names << backtickQuoted(inEncoding(m_exportMySQLIncludeURLField, encoding));
+    if (m_exportMySQLIncludeProcPath)
+        names << backtickQuoted(inEncoding(m_exportMySQLIncludeProcPathField, encoding));
+
+    QStringList values;
+    QStringList sourceURLs;
+    QStringList procPaths;
+    bool refused = false;
+    auto addValue = [&](const QString& raw) {
+        const QString value = inEncoding(raw, encoding);
+        if (quote) {
+            values << u'\'' + MySQLMan::escapeSingleQuotes(value) + u'\'';
+        } else if (isPlainNumberOrNull(value)) {
+            values << value;
+        } else {
+            refused = true;
+        }
+    };
+    for (const BoxPtr& box : inputs) {
+        QStringList texts;
+        if (box->valueArray().isEmpty())
+            logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:WARNING:Input (%@) had no values, inserting blank"), {box->title()}, 3);
+        for (const QVariant& element : box->valueArray()) {
+            const auto object = BoxDataObj::fromVariant(element);
+            if (!object) {
+                Console::logLine(QStringLiteral("Export Object:handleMySQLExport:ERROR:aBoxDataObj is not a Box Data Object."));
+                continue;
+            }
+            const QVariant payload = object->boxDataObject();
+            QString text;
+            if (payload.typeId() == QMetaType::QString) {
+                text = payload.toString();
+            } else if (payload.typeId() == QMetaType::QByteArray) {
+                bool ok = false;
+                text = PlatformStringCodec::decode(payload.toByteArray(), PlatformStringCodec::UTF8, &ok);
+                if (!ok)
+                    text = QString();
+            } else if (payload.typeId() == QMetaType::QVariantList) {
+                if (method == 3) {
+                    ArrayMan shape(payload.toList());
+                    if (shape.arrayContainsOnlyStrings())
+                        text = TagMan::tag1DArrayOfStrings(payload.toList());
+                    else if (shape.arrayIs2D())
+                        text = TagMan::tag2DArrayOfStrings(payload.toList());
+                } else {
+                    const QVariant collapsed = ArrayMan(payload.toList()).collapsedArray();
+                    if (!collapsed.isValid()) {
+                        Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:Couldn't Collapse Array"));
+                    } else if (delimiterFor(method).isNull()) {
+                        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:ERROR:Unknown delimiter method:%d"), {method}));
+                    } else {
+                        QStringList items;
+                        for (const QVariant& item : collapsed.toList())
+                            items << item.toString();
+                        text = items.join(delimiterFor(method));
+                    }
+                }
+            } else {
+                Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:Unknown kind of thisVAEData class:%@"),
+                                             {QString::fromLatin1(payload.typeName())}));
+            }
+            if (!sourceURLs.contains(object->boxSourceURL()))
+                sourceURLs << object->boxSourceURL();
+            if (!text.isNull())
+                texts << text;
+        }
+        QString value;
+        if (method == 3) {
+            QStringList wrapped;
+            for (const QString& text : texts)
+                wrapped << QStringLiteral("<data>") + text + QStringLiteral("</data>");
+            value = wrapped.join(u'\n');
+        } else if (!delimiterFor(method).isNull()) {
+            value = texts.join(delimiterFor(method));
+        } else if (!texts.isEmpty()) {
+            for (int i = 0; i + 1 < texts.size(); ++i)
+                Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:Unknown delimiter method"));
+            value = texts.last();
+        }
+        if (!procPaths.contains(box->procPathName()))
+            procPaths << box->procPathName();
+        addValue(value);
+    }
+    if (m_exportMySQLIncludeURL)
+        addValue(joinedList(sourceURLs, method, "sourceURLs"));
+    if (m_exportMySQLIncludeProcPath)
+        addValue(joinedList(procPaths, method, "procPaths"));
+    if (refused) {
+        logLine(QStringLiteral("Export Object (%@):MySQL:ERROR:With quoting off only plain numbers and NULL can be inserted; nothing was sent."), {title()}, 5);
+        setHasError(true);
+        return false;
+    }
+    const QString statement = QStringLiteral("INSERT INTO ") + backtickQuoted(inEncoding(m_exportMySQLDB, encoding)) + u'.'
+                              + backtickQuoted(inEncoding(m_exportMySQLTable, encoding)) + QStringLiteral(" (")
+                              + names.join(u',') + QStringLiteral(") VALUES (") + values.join(u',') + u')';
+    bool ran = false;
+    const QString output = runMySQLClient(statement, false, false, ran);
+    if (!ran) {
+        setHasError(true);
+        return false;
+    }
+    if (!output.isEmpty()) {
+        logLine(QStringLiteral("Export Object (%@):ERROR:MySQL Client Process Reported a Problem:%@"), {title(), output}, 5);
+        logLine(QStringLiteral("Export Object:ERROR:MySQL Query:%@"), {statement}, 5);
+        setHasError(true);
+        return false;
+    }
+    return true;
+}
+
+bool BoxExportObject::doMySQLQuery(const QString& statements)
+{
+    bool ran = false;
+    const QString output = runMySQLClient(statements, true, true, ran);
+    if (!ran || !output.isEmpty()) {
+        logLine(QStringLiteral("Export Object (%@):ERROR Exporting to MySQL:%@"), {title(), output}, 5);
+        setHasError(true);
+        return false;
+    }
+    MySQLMan::incrementMySQLQueryLifetimeCount();
+    return true;
+}
+
+bool BoxExportObject::handleMySQLExportMultiple()
+{
+    if (UserDefaults::standardUserDefaults().stringForKey(WKLPrefKeyMySQLClientAvailable) == QLatin1String("NO")) {
+        logLine(QStringLiteral("Export Object (%@):MySQL Export Multiple:ERROR!:Sorry, No MySQL Available."), {title()}, 5);
+        return false;
+    }
+    const bool quote = m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues).toString() == QLatin1String("YES");
+    if (!m_resultsMan || !m_resultsMan->gridOfResultsBySourcesIsBalanced()) {
+        logLine(QStringLiteral("Export Object (%@):MySQL Mutliple:ERROR:There were an unbalanced number of results to work with."), {title()}, 5);
+        setHasError(true);
+        return false;
+    }
+    const unsigned long encoding = clientCharset().encoding;
+    const QString table = backtickQuoted(inEncoding(m_exportMySQLDB, encoding)) + u'.'
+                          + backtickQuoted(inEncoding(m_exportMySQLTable, encoding));
+    QStringList statements;
+    for (const QString& source : m_resultsMan->sources()) {
+        QStringList fields;
+        QVariantList columns;
+        if (m_exportMySQLIncludeURL) {
+            fields << inEncoding(m_exportMySQLIncludeURLField, encoding);
+            columns << QVariant(QVariantList{inEncoding(source, encoding)});
+        }
+        if (m_exportMySQLIncludeProcPath)
+            Console::logLine(QStringLiteral("Export Object:MySQL Export Multiple:VAZ:ProcPath unavailable in this source loop."));
+        for (const QString& input : m_resultsMan->inputs()) {
+            const QVariantList results = m_resultsMan->resultsFromInputAndSource(input, source);
+            if (results.isEmpty())
+                continue;
+            const auto object = BoxDataObj::fromVariant(results.first());
+            const QVariant contents = object ? object->boxDataObject() : results.first();
+            QVariant column;
+            if (contents.typeId() == QMetaType::QVariantList) {
+                const QVariantList list = contents.toList();
+                if (list.size() > 1) {
+                    column = list;
+                } else if (list.size() == 1) {
+                    const QVariant only = list.first();
+                    if (only.typeId() == QMetaType::QVariantList || only.typeId() == QMetaType::QString)
+                        column = only;
+                    else
+                        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExportMutliple:thisResultsContents unknown:%@"), {only}));
+                } else {
+                    logLine(QStringLiteral("Export Object (%@):Empty Array for Input %@ from Source %@"), {title(), input, source}, 5);
+                }
+            } else if (contents.typeId() == QMetaType::QString) {
+                column = QVariantList{contents};
+            } else {
+                Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExportMultiple:resultsMan:gridIsBalanced:Unknown resultsContainer:%@"), {contents}));
+            }
+            if (!column.isValid())
+                continue;
+            // Every cell in the client's encoding before the SQL text escapes it.
+            if (column.typeId() == QMetaType::QVariantList) {
+                QVariantList cells = column.toList();
+                for (QVariant& cell : cells)
+                    if (cell.typeId() == QMetaType::QString)
+                        cell = inEncoding(cell.toString(), encoding);
+                column = cells;
+            } else {
+                column = inEncoding(column.toString(), encoding);
+            }
+            columns << column;
+            fields << inEncoding(input, encoding);
+        }
+        const QVariantList rows = ArrayMan::transposeColumnsToRowsPadMethod(columns, m_exportMySQLMultipleMismatchMethod);
+        const auto made = MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(rows, table, fields, quote);
+        if (made)
+            statements << *made;
+    }
+    if (statements.isEmpty()) {
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Export Object:ERROR:No MySQL Queries were executed."), 5);
+        return false;
+    }
+    bool allOK = true;
+    const int total = int(statements.size());
+    if (m_exportMySQLBatchSize <= 1) {
+        int successes = 0;
+        for (const QString& statement : statements) {
+            pumpOnePendingEvent();
+            if (doMySQLQuery(statement)) {
+                ++successes;
+                logLine(QStringLiteral("Export Object (%@):SUCCESS on MySQL multiple export, query %d of %d."), {title(), successes, total}, 1);
+            } else {
+                logLine(QStringLiteral("Export Object (%@):MySQL Query Failed:%@"), {title(), statement}, 5);
+                allOK = false;
+            }
+        }
+        return allOK;
+    }
+    const int size = m_exportMySQLBatchSize;
+    const int batches = (total + size - 1) / size;
+    logLine(QStringLiteral("Export Object (%@):Export MySQL Multiple:%d queries split into %d batches to run."), {title(), total, batches}, 1);
+    for (int k = 0; k < batches; ++k) {
+        const QStringList batch = statements.mid(qsizetype(k) * size, size);
+        if (doMySQLQuery(batch.join(u';'))) {
+            logLine(QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with %d queries ran successfully."), {title(), k + 1, int(batch.size())}, 2);
+        } else {
+            logLine(QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with %d queries had error."), {title(), k + 1, int(batch.size())}, 5);
+            allOK = false;
+        }
+    }
+    return allOK;
+}
+
+QString BoxExportObject::buildInsertQueryFromResultsUsingSettings(const QVariantMap& settings) const
+{
+    const QString table = settings.value(QStringLiteral("table")).toString();
+    if (table.isEmpty())
+        logLine(QStringLiteral("Export Object (%@):WARNING:No table name specified."), {title()}, 4);
+    const bool includeURL = settings.value(QStringLiteral("includeURL")).toInt() == 1;
+    const bool quote = settings.value(QStringLiteral("shouldSingleQuote")).toInt() == 1;
+    if (!m_resultsMan || !m_resultsMan->gridOfResultsBySourcesIsBalanced()) {
+        logLine(QStringLiteral("Export Object (%@):Postgres:VAZ:Inputs have mismatched numbers of items."), {title()}, 5);
+        return QStringLiteral("");
+    }
+    QStringList tableParts;
+    for (const QString& part : table.split(u'.'))
+        tableParts << doubleQuotedIdentifier(part);
+    QString out;
+    for (const QString& source : m_resultsMan->sources()) {
+        QStringList names;
+        QStringList values;
+        auto addValue = [&](const QString& raw) {
+            if (quote) {
+                values << u'\'' + postgresLiteral(raw) + u'\'';
+                return true;
+            }
+            if (!isPlainNumberOrNull(raw))
+                return false;
+            values << raw;
+            return true;
+        };
+        bool refused = false;
+        if (includeURL) {
+            names << doubleQuotedIdentifier(settings.value(QStringLiteral("urlField")).toString());
+            refused |= !addValue(source);
+        }
+        for (const QString& input : m_resultsMan->inputs()) {
+            const QVariantList results = m_resultsMan->resultsFromInputAndSource(input, source);
+            if (results.size() != 1)
+                continue;
+            names << doubleQuotedIdentifier(input);
+            refused |= !addValue(formatBDObj(results.first()));
+        }
+        if (refused) {
+            logLine(QStringLiteral("Export Object (%@):Postgres:ERROR:With quoting off only plain numbers and NULL can be inserted."), {title()}, 5);
+            return QStringLiteral("");
+        }
+        if (names.isEmpty())
+            continue;
+        out += QStringLiteral("INSERT INTO ") + tableParts.join(u'.') + QStringLiteral(" (") + names.join(u',')
+               + QStringLiteral(") VALUES (") + values.join(u',') + QStringLiteral(");\n");
+    }
+    return out;
+}
+
+bool BoxExportObject::handlePostgresExport()
+{
+    LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
+    sender->sendDocUpdateNote();
+    AppControllerServices* controller = sender->appController();
+    QObject* plugin = controller ? controller->pluginWithName(QUILPostgresPluginClassName) : nullptr;
+    if (!plugin) {
+        logLine(QStringLiteral("Export Object (%@):No Postgres Plugin Found."), {title()}, 5);
+        return false;
+    }
+    const QString statements = buildInsertQueryFromResultsUsingSettings(m_exportPostgresSettings);
+    if (statements.isEmpty()) {
+        logLine(QStringLiteral("Export Object (%@):Postgres:%@"), {title(), QStringLiteral("No statement could be made.")}, 5);
+        return false;
+    }
+    QVariantMap request = m_exportPostgresSettings;
+    request.remove(QStringLiteral("password"));
+    request.insert(QStringLiteral("insertQuery"), statements);
+    QVariant answer;
+    const bool called = QMetaObject::invokeMethod(plugin, "doPlugin", Qt::DirectConnection,
+                                                  Q_RETURN_ARG(QVariant, answer), Q_ARG(QVariantMap, request));
+    if (called && answer.typeId() == QMetaType::QString && answer.toString().isEmpty()) {
+        logLine(QStringLiteral("Export Object (%@):Postgres:Export Query SUCCESS!"), {title()}, 2);
+        return true;
+    }
+    const QString error = !called ? QStringLiteral("The plug-in does not answer doPlugin.")
+                          : answer.isValid() ? answer.toString() : QStringLiteral("(no answer)");
+    logLine(QStringLiteral("Export Object (%@):Postgres:%@"), {title(), error}, 5);
+    return false;
+}

@@ -1,0 +1,182 @@
+// The run flow of an export box: deliveries, passes, the end of the run, names, line ends
+// and the lifetime count.
+#include "engine/exports/BoxExportObject.h"
+
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/scripting/ValueDescription.h"
+
+namespace {
+bool optionIsYes(const QVariantMap& options, const QString& key)
+{
+    const QVariant v = options.value(key);
+    return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("YES");
+}
+} // namespace
+
+void BoxExportObject::handleDocumentDidStartProcessing()
+{
+    m_exportFileOutputProcessCount = 0;
+    if (m_curResult)
+        m_curResult->dataArray().clear();
+    m_resultsMan.reset();
+}
+
+void BoxExportObject::addResultFrom(const QVariant& value, const QString& inputTitle)
+{
+    if (!m_resultsMan)
+        m_resultsMan = std::make_shared<ResultsMan>();
+    m_resultsMan->addResultFrom(value, inputTitle);
+    addResult(value);
+}
+
+void BoxExportObject::addResult(const QVariant& value)
+{
+    LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
+    sender->sendLogMessage(cocoaFormat(QStringLiteral("BoxExportObject:addResult:start:inResult:%@"), {value}));
+    sender->sendLogMessage(cocoaFormat(QStringLiteral("BoxExportObject:addResult:self procPathName:%@"), {procPathName()}));
+    if (value.typeId() != QMetaType::QVariantList) {
+        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:addResult:ERROR:inResult not an Array:%@"), {value}));
+        return;
+    }
+    const QVariantList list = value.toList();
+    if (list.isEmpty()) {
+        sender->sendLogMessage(QStringLiteral("BoxExportObject:addResult:WARNING:inResult array didn't contain any elements"));
+        return;
+    }
+    auto record = std::make_shared<WickleResultObject>();
+    record->setTitle(procPathName());
+    record->setDataArray(list);
+    record->setType(QStringLiteral("Array"));
+    if (!m_curResult) {
+        m_curResult = std::make_shared<WickleResultObject>();
+        m_curResult->setTitle(QStringLiteral("Process Results"));
+    }
+    m_curResult->dataArray().append(QVariant::fromValue(record));
+}
+
+void BoxExportObject::process()
+{
+    if (!isEnabled()) {
+        logLine(QStringLiteral("Export Object:Info:Object (%@) not enabled"), {title()}, 1);
+        return;
+    }
+    setProcessing(true);
+    setHasError(false);
+    const QString kind = subtype();
+    if (!m_curResult) {
+        logLine(QStringLiteral("Export Object (%@):Process:ERROR:There was no input to process."), {title()}, 4);
+        setHasError(true);
+    } else if (kind == WCKExportObjTypeKeyMySQL || kind == QUILExportObjTypeKeyAppleScript
+               || kind == QUILExportObjTypeKeyPostgres) {
+        // These run once, at the end of the run.
+    } else if (kind == WCKExportObjTypeKeyFile) {
+        if (m_exportFileOutputMethod != 1) {
+            if (handleExportFileMethod()) {
+                logLine(QStringLiteral("Export Object \"%@\":Process:Exported one of mutliple files."), {title()}, 2);
+            } else {
+                LogMessageSender::sendLogMessageWithPriority(
+                    QStringLiteral("Export Object:Error During Processing:Exporting one of multiple files Failed."), 5);
+                setHasError(true);
+            }
+        }
+    } else if (kind == QUILExportObjTypeKeyStdOut) {
+        if (!optionIsYes(m_QUILExportObjectSettings, QUILExportObjSettingsKeyStdOutBuffer))
+            handleStdOutExport();
+    } else {
+        logLine(QStringLiteral("Export Object:Process:ERROR:Unknown Export Object Subtype:%@"), {kind}, 5);
+        setHasError(true);
+    }
+    setProcessing(false);
+}
+
+void BoxExportObject::handleDocumentDidEndProcessing()
+{
+    setProcessing(true);
+    const QString kind = subtype();
+    if (kind == WCKExportObjTypeKeyMySQL) {
+        if (m_exportMySQLEntryMethod == 1) {
+            if (handleMySQLExportMultiple()) {
+                logLine(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"), {title()}, 2);
+            } else {
+                LogMessageSender::sendLogMessageWithPriority(
+                    QStringLiteral("Export Object:Process Finishing:ERROR:MySQL Export Multiple Failed!"), 5);
+                setHasError(true);
+            }
+        } else if (m_exportMySQLEntryMethod == 0) {
+            if (handleMySQLExport()) {
+                LogMessageSender::sendLogMessageWithPriority(
+                    QStringLiteral("BoxExportObject:handleDocumentDidEndProcessing:INFO:Deferred Single Entry MySQL Export SUCCESS!"), 2);
+            } else {
+                LogMessageSender::sendLogMessageWithPriority(
+                    QStringLiteral("Export Object:ERROR:Deferred Single Entry MySQL Export Failed!"), 5);
+                setHasError(true);
+            }
+        }
+    } else if (kind == WCKExportObjTypeKeyFile) {
+        if (m_exportFileOutputMethod == 1) {
+            logLine(QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."), {title()}, 1);
+            handleExportFileMethodCombined();
+        } else {
+            logLine(QStringLiteral("Export Object (%@):File Type:Did not combine results, so nothing to do when Document did end processing."), {title()}, 1);
+        }
+    } else if (kind == QUILExportObjTypeKeyAppleScript) {
+        handleAppleScriptExport();
+    } else if (kind == QUILExportObjTypeKeyPostgres) {
+        if (!handlePostgresExport())
+            setHasError(true);
+    } else if (kind == QUILExportObjTypeKeyStdOut) {
+        if (optionIsYes(m_QUILExportObjectSettings, QUILExportObjSettingsKeyStdOutBuffer))
+            handleStdOutExportDeferred();
+    } else {
+        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleDocumentDidEndProcessing:DEBUG:ERROR:Unhandled subtype:%@"), {kind}));
+    }
+    setProcessing(false);
+}
+
+QString BoxExportObject::getOutputNameFromTypeAndModifier() const
+{
+    QString name;
+    switch (m_exportNameMethod) {
+    case 0: name = procPathName(); break;
+    case 1: name = title(); break;
+    case 2: name = m_exportNameStr; break;
+    case 3:
+    case 4: return QString();
+    default: name = QStringLiteral("DEFAULT_OUTPUT_NAME"); break;
+    }
+    if (name.isNull())
+        name = QStringLiteral("");
+    if (m_exportModStr.isEmpty())
+        return name;
+    return m_exportModMethod == 0 ? m_exportModStr + name : name + m_exportModStr;
+}
+
+QString BoxExportObject::getOutputReturnsType() const
+{
+    switch (m_exportReturnMethod) {
+    case 0: return QStringLiteral("\r");
+    case 1: return QStringLiteral("\n");
+    case 2: return QStringLiteral("\r\n");
+    case 3: return QStringLiteral("<BR>\n");
+    default:
+        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:getOutputReturnsType:WARNING:unknown WCKExportReturnMethod:%d (defaulting to LF)"), {m_exportReturnMethod}));
+        return QStringLiteral("\n");
+    }
+}
+
+void BoxExportObject::incrementLifetimeCount()
+{
+    // Read, add and write back at the moment of counting, so boxes made at different times
+    // (or read from old documents) never move the installation's count backwards.
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const qint64 count = defaults.integerForKey(WKLPrefKeyExportFileLifetimeCount) + 1;
+    defaults.setIntegerForKey(count, WKLPrefKeyExportFileLifetimeCount);
+    defaults.synchronize();
+    m_exportFileOutputLifetimeCount = count;
+    logLine(QStringLiteral("Lifetime File Export Count:%d"),
+            {defaults.integerForKey(WKLPrefKeyExportFileLifetimeCount)}, 2);
+}

@@ -1,0 +1,313 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/exports/ExportTestSupport.h"
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+
+namespace {
+
+std::shared_ptr<BoxExportObject> fileBox(const TempDir& dir, const QString& ext, int outputMethod)
+{
+    auto box = makeExportBox(WCKExportObjTypeKeyFile);
+    box->setExportPathStr(dir.path());
+    box->setExportNameMethod(1);
+    box->setExportExtensionStr(ext);
+    box->setExportFileOutputMethod(outputMethod);
+    box->setExportEncodingMethod(3);
+    return box;
+}
+
+void expectWellFormedXml(const QString& path)
+{
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    ASSERT_TRUE(lint.waitForFinished(20000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+}
+
+const QVariantList k2D{QVariant(strings({"a", "b"})), QVariant(strings({"c", "d"}))};
+
+struct PerPassCase
+{
+    const char* name;
+    QString ext;
+    QVariant payload;
+    QByteArray expected;   // null: nothing written and hasError
+};
+
+TEST(FileExport, PerPassTextByExtensionAndPayload)
+{
+    const QList<PerPassCase> cases = {
+        {"string as it came", ".txt", "x\ny", "x\ny"},
+        {"string, unknown extension", ".dat", "x", "x"},
+        {"1-D one item per line", ".txt", strings({"a", "b"}), "a\nb\n"},
+        {"1-D no extension", "", strings({"a", "b"}), "a\nb\n"},
+        {"1-D on one csv line", ".csv", strings({"a", "b"}), "a,b\n"},
+        {"2-D every cell on a line", ".txt", k2D, "a\nb\nc\nd\n"},
+        {"2-D csv rows", ".csv", k2D, "a,b\nc,d\n"},
+        {"raw bytes as UTF-8, line ends unified", ".csv", QByteArray("x\r\ny\xc3\xa9"), "x\ny\xc3\xa9"},
+        {"2-D refused as RSS", ".rdf", k2D, QByteArray()},
+        {"1-D refused for an unknown extension", ".dat", strings({"a"}), QByteArray()},
+        {"2-D refused for an unknown extension", ".dat", k2D, QByteArray()},
+    };
+    for (const PerPassCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateDefaults defaults;
+        TempDir dir;
+        auto box = fileBox(dir, c.ext, 0);
+        deliver(*box, "Src", {dataObject(c.payload)});
+        const QByteArray written = dir.readFile("Feed_0" + c.ext);
+        EXPECT_EQ(written, c.expected);
+        EXPECT_EQ(box->hasError(), c.expected.isNull());
+    }
+}
+
+TEST(FileExport, PerPassHtmlAndXmlWrapTheirArrays)
+{
+    PrivateDefaults defaults;
+    for (const QString& ext : {QString(".html"), QString(".htm"), QString(".xml")}) {
+        TempDir dir;
+        auto box = fileBox(dir, ext, 0);
+        deliver(*box, "Src", {dataObject(k2D)});
+        const QByteArray written = dir.readFile("Feed_0" + ext);
+        EXPECT_TRUE(written.startsWith(ext == ".xml" ? "<" : "<table>")) << written.toStdString();
+        EXPECT_TRUE(written.contains("d")) << ext.toStdString();
+        EXPECT_FALSE(box->hasError());
+    }
+}
+
+TEST(FileExport, PerPassFilesAreNumberedThroughTheRun)
+{
+    PrivateDefaults defaults;
+    TempDir dir;
+    auto box = fileBox(dir, ".txt", 0);
+    box->handleDocumentDidStartProcessing();
+    deliver(*box, "Src", {dataObject("one"), dataObject("two")});
+    deliver(*box, "Src", {dataObject("three")});
+    EXPECT_EQ(dir.readFile("Feed_0.txt"), "one");
+    EXPECT_EQ(dir.readFile("Feed_1.txt"), "two");
+    EXPECT_EQ(dir.readFile("Feed_2.txt"), "three");
+    EXPECT_EQ(defaults.defaults().integerForKey(WKLPrefKeyExportFileLifetimeCount), 3);
+}
+
+TEST(FileExport, PrependInfoHeaderPerExtension)
+{
+    PrivateDefaults defaults;
+    for (const auto& [ext, rule] : {std::pair{QString(".txt"), QByteArray(60, '-')}, std::pair{QString(".html"), QByteArray("<hr>")}}) {
+        TempDir dir;
+        auto box = fileBox(dir, ext, 0);
+        box->setExportPrependInfo(true);
+        deliver(*box, "Src", {dataObject("body")});
+        EXPECT_EQ(dir.readFile("Feed_0" + ext), "\n" + rule + "\nSrc-\nbody");
+    }
+}
+
+TEST(FileExport, NameFromSourceUrlRefusesNamesThatLeaveTheFolder)
+{
+    struct Case { QString url; QString file; };
+    const QList<Case> cases = {
+        {"http://example.org/dir/page", "page.txt"},
+        {"http://example.org/dir/", "dir.txt"},
+        {"http://example.org/..", QString()},
+        {"http://example.org/.", QString()},
+        {"", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        PrivateDefaults defaults;
+        LogCapture log;
+        TempDir dir;
+        auto box = fileBox(dir, ".txt", 0);
+        box->setExportNameMethod(3);
+        deliver(*box, "Src", {dataObject("body", c.url)});
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        EXPECT_EQ(files, c.file.isNull() ? QStringList() : QStringList{c.file});
+        EXPECT_EQ(box->hasError(), c.file.isNull());
+        EXPECT_FALSE(QFile::exists(dir.path() + "/...txt"));
+        EXPECT_FALSE(QFile::exists(QFileInfo(dir.path()).dir().filePath(".txt")));
+    }
+}
+
+TEST(FileExport, OverwriteAndAppendRules)
+{
+    struct Case { bool exists; bool overwrite; bool append; QByteArray result; bool ok; };
+    const QList<Case> cases = {
+        {false, false, false, "new", true},
+        {true, false, false, "old", false},
+        {true, false, true, "oldnew", true},
+        {true, true, false, "new", true},
+        {true, true, true, "new", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.exists << c.overwrite << c.append);
+        PrivateDefaults defaults;
+        LogCapture log;
+        TempDir dir;
+        auto box = fileBox(dir, ".txt", 1);
+        box->setExportOverwriteOK(c.overwrite);
+        box->setExportShouldAppend(c.append);
+        if (c.exists)
+            dir.writeFile("out.txt", QByteArray("old"));
+        EXPECT_EQ(box->doHandleActualExport(dir.filePath("out.txt"), "new"), c.ok);
+        EXPECT_EQ(dir.readFile("out.txt"), c.result);
+        EXPECT_EQ(log.contains("file exists at path and Overwrite NOT ok"), !c.ok);
+    }
+}
+
+TEST(FileExport, AppendAddsOnlyTheNewBytes)
+{
+    PrivateDefaults defaults;
+    TempDir dir;
+    auto box = fileBox(dir, ".txt", 1);
+    box->setExportShouldAppend(true);
+    box->setExportEncodingMethod(4);   // Latin 1
+    const QByteArray old("caf\xe9\x80\xff", 6);   // not valid as text in any reading
+    dir.writeFile("out.txt", old);
+    ASSERT_TRUE(box->doHandleActualExport(dir.filePath("out.txt"), QStringLiteral("\u00e9")));
+    EXPECT_EQ(dir.readFile("out.txt"), old + "\xe9");
+
+    box->setExportEncodingMethod(1);   // UTF-16: the byte-order mark stays at the start only
+    dir.writeFile("u.txt", QByteArray());
+    box->setExportOverwriteOK(true);
+    ASSERT_TRUE(box->doHandleActualExport(dir.filePath("u.txt"), "a"));
+    box->setExportOverwriteOK(false);
+    const QByteArray first = dir.readFile("u.txt");
+    ASSERT_TRUE(box->doHandleActualExport(dir.filePath("u.txt"), "b"));
+    const QByteArray both = dir.readFile("u.txt");
+    EXPECT_EQ(both.size(), first.size() + 2);
+}
+
+TEST(FileExport, EncodingsAreByteExact)
+{
+    struct Case { int method; QString text; QByteArray bytes; bool lossyWarning; bool consoleWarning; };
+    const QList<Case> cases = {
+        {0, "caf\u00e9", "cafe", true, false},
+        {2, "caf\u00e9\u20ac", "caf\xe9\x80", false, false},
+        {3, "caf\u00e9", "caf\xc3\xa9", false, false},
+        {4, "caf\u00e9", "caf\xe9", false, false},
+        {5, "plain", "plain", false, true},
+        {6, "\u0416", "\xc6", false, false},
+        {7, "\u3042", "\x82\xa0", false, false},
+        {8, "\u3042", "\xa4\xa2", false, false},
+        {9, "\u00e9", "\xc3\xa9", false, false},
+        {42, "x", "x", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        PrivateDefaults defaults;
+        LogCapture log;
+        ConsoleCapture console;
+        TempDir dir;
+        auto box = fileBox(dir, ".txt", 1);
+        box->setExportEncodingMethod(c.method);
+        ASSERT_TRUE(box->doHandleActualExport(dir.filePath("e.txt"), c.text));
+        EXPECT_EQ(dir.readFile("e.txt"), c.bytes);
+        EXPECT_EQ(log.contains("String cannot be converted to chosen encoding, expect lossy conversion."), c.lossyWarning);
+        EXPECT_EQ(console.contains("exportEncodingMethod UNKNOWN"), c.consoleWarning);
+    }
+}
+
+TEST(FileExport, WriterRefusesMissingPathOrText)
+{
+    PrivateDefaults defaults;
+    TempDir dir;
+    LogCapture log;
+    auto box = fileBox(dir, ".txt", 1);
+    EXPECT_FALSE(box->doHandleActualExport(QString(), "x"));
+    EXPECT_TRUE(log.contains("Export Object(Feed):ERROR:File path was nil."));
+    EXPECT_FALSE(box->doHandleActualExport(dir.filePath("a"), QString()));
+    EXPECT_FALSE(box->doHandleActualExport(dir.filePath("a"), ""));
+    EXPECT_TRUE(log.contains("Export Object (Feed):Handle Export:ERROR:No string data."));
+    EXPECT_EQ(defaults.defaults().integerForKey(WKLPrefKeyExportFileLifetimeCount), 0);
+}
+
+TEST(FileExport, CombinedCsvPutsInputsInColumns)
+{
+    PrivateDefaults defaults;
+    TempDir dir;
+    auto box = fileBox(dir, ".csv", 1);
+    box->setExportNameMethod(2);
+    box->setExportNameStr("all");
+    box->handleDocumentDidStartProcessing();
+    deliver(*box, "A", {dataObject(strings({"a", "b", "c"}))});
+    deliver(*box, "B", {dataObject(strings({"a", "b", "c"}))});
+    box->handleDocumentDidEndProcessing();
+    EXPECT_EQ(dir.readFile("all.csv"), "a,a\nb,b\nc,c\n");
+    EXPECT_FALSE(box->hasError());
+}
+
+TEST(FileExport, CombinedFailures)
+{
+    PrivateDefaults defaults;
+    for (const char* ext : {".htm", ".xml"}) {
+        TempDir dir;
+        LogCapture log;
+        auto box = fileBox(dir, ext, 1);
+        deliver(*box, "A", {dataObject(strings({"a"}))});
+        box->handleDocumentDidEndProcessing();
+        EXPECT_TRUE(log.contains("Export Object (Feed):Export Combined File:FAILED:There was no output data to write."));
+        EXPECT_TRUE(box->hasError());
+    }
+    TempDir dir;
+    LogCapture log;
+    auto empty = fileBox(dir, ".txt", 1);
+    empty->handleDocumentDidStartProcessing();
+    empty->handleDocumentDidEndProcessing();
+    EXPECT_TRUE(log.contains("Export Object (Feed):Files:Combined:ERROR:Unbalanced inputs, try using uncombined export."));
+    EXPECT_TRUE(empty->hasError());
+}
+
+TEST(FileExport, DisabledCombinedBoxStillWritesAtTheEnd)
+{
+    PrivateDefaults defaults;
+    TempDir dir;
+    auto box = fileBox(dir, ".txt", 1);
+    box->setIsEnabled(false);
+    box->addResultFrom(QVariantList{dataObject(strings({"a", "b"}))}, "A");
+    box->process();
+    box->handleDocumentDidEndProcessing();
+    EXPECT_EQ(dir.readFile("Feed.txt"), "a\nb\n");
+}
+
+TEST(FileExport, EveryFeedIsWellFormed)
+{
+    PrivateDefaults defaults;
+    const QString hostile = QStringLiteral("<b>&amp; \"q\" \u00e9</b> ]]> \x01");
+    {   // combined, two sources
+        TempDir dir;
+        auto box = fileBox(dir, ".rdf", 1);
+        box->handleDocumentDidStartProcessing();
+        deliver(*box, "A", {dataObject(hostile, "http://one/"), dataObject("two", "http://two/")});
+        box->handleDocumentDidEndProcessing();
+        const QByteArray feed = dir.readFile("Feed.rdf");
+        ASSERT_FALSE(feed.isEmpty());
+        EXPECT_TRUE(feed.contains("<pubDate>"));
+        EXPECT_EQ(feed.count("<item>"), 2);
+        EXPECT_LT(feed.indexOf("&lt;b&gt;"), feed.indexOf("two"));
+        expectWellFormedXml(dir.filePath("Feed.rdf"));
+    }
+    {   // combined, one source, one string
+        TempDir dir;
+        auto box = fileBox(dir, ".rdf", 1);
+        deliver(*box, "A", {dataObject(strings({hostile}))});
+        box->handleDocumentDidEndProcessing();
+        ASSERT_TRUE(QFile::exists(dir.filePath("Feed.rdf")));
+        expectWellFormedXml(dir.filePath("Feed.rdf"));
+    }
+    for (const QVariant& payload : {QVariant(hostile), QVariant(strings({hostile, "b"}))}) {   // per pass
+        TempDir dir;
+        auto box = fileBox(dir, ".rdf", 0);
+        deliver(*box, "A", {dataObject(payload)});
+        ASSERT_TRUE(QFile::exists(dir.filePath("Feed_0.rdf")));
+        expectWellFormedXml(dir.filePath("Feed_0.rdf"));
+    }
+}
+
+} // namespace

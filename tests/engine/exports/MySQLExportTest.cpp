@@ -1,0 +1,392 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/exports/ExportTestSupport.h"
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+
+namespace {
+
+// A stand-in client: each run records its arguments (NUL-separated), its standard input,
+// and the option file's mode and text; it prints FAKE_MYSQL_OUTPUT when set.
+const char* kFakeClient = R"(#!/bin/sh
+rec="$FAKE_MYSQL_RECORD"
+n=$(ls "$rec" | wc -l)
+dir="$rec/run$n"
+mkdir "$dir"
+stdin=yes
+for a in "$@"; do
+  printf '%s\0' "$a" >> "$dir/args"
+  case "$a" in
+    --defaults-extra-file=*) f="${a#--defaults-extra-file=}"; stat -c %a "$f" > "$dir/mode"; cat "$f" > "$dir/optfile"; printf '%s' "$f" > "$dir/optpath";;
+    -e) stdin=no;;
+  esac
+done
+if [ "$stdin" = yes ]; then cat > "$dir/stdin"; fi
+printf '%s' "$FAKE_MYSQL_OUTPUT"
+)";
+
+struct ClientRun
+{
+    QStringList args;
+    QByteArray stdinText;   // null when the statement went as an argument
+    QByteArray mode;
+    QByteArray optionFile;
+    QString optionPath;
+};
+
+class FakeClient
+{
+public:
+    FakeClient()
+    {
+        m_client = m_dir.writeFile("bin/mysql", QByteArray(kFakeClient));
+        QFile::setPermissions(m_client, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_record = m_dir.makeFolder("record");
+        qputenv("FAKE_MYSQL_RECORD", m_record.toUtf8());
+        qunsetenv("FAKE_MYSQL_OUTPUT");
+        UserDefaults& d = UserDefaults::standardUserDefaults();
+        d.setObjectForKey(m_client, QUILPrefKeyMySQLClientLocation);
+        d.setObjectForKey(QStringLiteral("YES"), WKLPrefKeyMySQLClientAvailable);
+        d.setIntegerForKey(4, WKLDefaultStringEncoding);
+    }
+    ~FakeClient() { qunsetenv("FAKE_MYSQL_OUTPUT"); }
+
+    QList<ClientRun> runs() const
+    {
+        QList<ClientRun> out;
+        for (int i = 0;; ++i) {
+            const QString d = m_record + QStringLiteral("/run%1/").arg(i);
+            if (!QFileInfo::exists(d))
+                return out;
+            ClientRun r;
+            r.args = QString::fromUtf8(read(d + "args")).split(QChar(0), Qt::SkipEmptyParts);
+            r.stdinText = read(d + "stdin");
+            r.mode = read(d + "mode").trimmed();
+            r.optionFile = read(d + "optfile");
+            r.optionPath = QString::fromUtf8(read(d + "optpath"));
+            out << r;
+        }
+    }
+
+private:
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    TempDir m_dir;
+    QString m_client;
+    QString m_record;
+};
+
+// Connections do not own their boxes; the upstream boxes live as long as the test program.
+QList<BoxPtr> g_upstreamBoxes;
+
+BoxPtr upstream(const QString& title, const QVariantList& values)
+{
+    auto box = std::make_shared<BoxBaseObj>();
+    g_upstreamBoxes << box;
+    box->setTitle(title);
+    box->setProcPathName(title + "-");
+    box->setValueArray(values);
+    return box;
+}
+
+std::shared_ptr<BoxExportObject> mysqlBox()
+{
+    auto box = makeExportBox(WCKExportObjTypeKeyMySQL);
+    box->setExportMySQLDB("db");
+    box->setExportMySQLTable("t");
+    return box;
+}
+
+QString statementOf(const ClientRun& run)
+{
+    const qsizetype e = run.args.indexOf("-e");
+    return e >= 0 ? run.args.value(e + 1) : QString::fromUtf8(run.stdinText).trimmed();
+}
+
+TEST(MySQLExport, SingleEntryStatementAndDelimiters)
+{
+    struct Case { int method; QString value; };
+    const QList<Case> cases = {
+        {0, "one,two"}, {1, "one\ttwo"}, {2, "one\r\ntwo"}, {3, "<data>one</data>\n<data>two</data>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        PrivateDefaults defaults;
+        FakeClient client;
+        auto box = mysqlBox();
+        box->setExportMySQLSingleDelimMethod(c.method);
+        auto in = upstream("In`put", {dataObject("one"), dataObject("two")});
+        auto empty = upstream("Empty", {});
+        box->addInConnection(in);
+        box->addInConnection(empty);
+        LogCapture log;
+        ASSERT_TRUE(box->handleMySQLExport());
+        const QList<ClientRun> runs = client.runs();
+        ASSERT_EQ(runs.size(), 1);
+        QString escaped = c.value;
+        EXPECT_EQ(statementOf(runs[0]),
+                  "INSERT INTO `db`.`t` (`In``put`,`Empty`) VALUES ('" + escaped + "','')");
+        EXPECT_TRUE(log.contains("Input (Empty) had no values, inserting blank"));
+    }
+}
+
+TEST(MySQLExport, ArgumentsPasswordFileAndThreshold)
+{
+    PrivateDefaults defaults;
+    ScopedKeychain keychain;
+    FakeClient client;
+    auto box = mysqlBox();
+    box->setExportMySQLHost("dbhost");
+    box->setExportMySQLPort("3307");
+    box->setExportMySQLUser("ann");
+    box->setExportMySQLPassword("p\"w\\d");
+    // The statement's fixed part is 38 characters; the value makes it 8195, then 8196.
+    const QString fixed = "INSERT INTO `db`.`t` (`A`) VALUES ('')";
+    for (const auto& [length, viaArgument] : {std::pair{8195, true}, std::pair{8196, false}}) {
+        auto in = upstream("A", {dataObject(QString(length - fixed.size(), u'x'))});
+        box->setInConnections({in});
+        ASSERT_TRUE(box->handleMySQLExport());
+        const ClientRun run = client.runs().last();
+        EXPECT_EQ(statementOf(run).size(), length);
+        EXPECT_EQ(run.args.contains("-e"), viaArgument);
+        EXPECT_TRUE(run.args.first().startsWith("--defaults-extra-file="));
+        EXPECT_EQ(run.mode, "600");
+        EXPECT_EQ(run.optionFile, "[client]\npassword=\"p\\\"w\\\\d\"\n");
+        EXPECT_FALSE(QFile::exists(run.optionPath));
+        EXPECT_FALSE(run.args.join(' ').contains("p\"w"));
+        const QStringList expectedHead{"-u", "ann", "-h", "dbhost", "-P", "3307", "--default-character-set=utf8mb4"};
+        EXPECT_EQ(run.args.mid(1, 7), expectedHead);
+    }
+}
+
+TEST(MySQLExport, HostIsPassedOnlyWithAUserInSingleEntry)
+{
+    PrivateDefaults defaults;
+    FakeClient client;
+    auto box = mysqlBox();
+    box->setExportMySQLHost("dbhost");
+    box->setInConnections({upstream("A", {dataObject("x")})});
+    ASSERT_TRUE(box->handleMySQLExport());
+    EXPECT_FALSE(client.runs().last().args.contains("dbhost"));
+    LogCapture log;
+    box->setExportMySQLUser("bob");
+    ASSERT_TRUE(box->handleMySQLExport());
+    EXPECT_TRUE(client.runs().last().args.contains("dbhost"));
+    EXPECT_TRUE(log.contains("Export Object (Feed):MySQL:DEBUG:Username present, but No Password Set"));
+}
+
+TEST(MySQLExport, RefusalsBeforeTheClientRuns)
+{
+    struct Case { const char* name; std::function<void(BoxExportObject&)> setup; const char* line; };
+    const QList<Case> cases = {
+        {"password with a line break", [](BoxExportObject& b) { b.setExportMySQLUser("ann"); b.setExportMySQLPassword("a\nb"); },
+         "A password holding a line break"},
+        {"unquoted text value", [](BoxExportObject& b) {
+             b.setQUILExportObjectSettings({{QUILExportObjSettingsKeyMySQLQuoteValues, "NO"}});
+             b.setInConnections({upstream("A", {dataObject("1); DROP TABLE t; --")})}); },
+         "only plain numbers and NULL"},
+        {"missing client", [](BoxExportObject&) {
+             UserDefaults::standardUserDefaults().setObjectForKey("/nonexistent/mysql", QUILPrefKeyMySQLClientLocation); },
+         "is missing or cannot be run"},
+        {"client marked unavailable", [](BoxExportObject&) {
+             UserDefaults::standardUserDefaults().setObjectForKey("NO", WKLPrefKeyMySQLClientAvailable); },
+         "MySQL Export:ERROR:No MySQL Available."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateDefaults defaults;
+        ScopedKeychain keychain;
+        FakeClient client;
+        LogCapture log;
+        auto box = mysqlBox();
+        box->setInConnections({upstream("A", {dataObject("42")})});
+        c.setup(*box);
+        EXPECT_FALSE(box->handleMySQLExport());
+        EXPECT_TRUE(log.contains(c.line));
+        EXPECT_TRUE(client.runs().isEmpty());
+    }
+}
+
+TEST(MySQLExport, UnquotedNumbersGoBare)
+{
+    PrivateDefaults defaults;
+    FakeClient client;
+    auto box = mysqlBox();
+    box->setQUILExportObjectSettings({{QUILExportObjSettingsKeyMySQLQuoteValues, "NO"}});
+    box->setInConnections({upstream("A", {dataObject("-4.5")}), upstream("B", {dataObject("NULL")})});
+    ASSERT_TRUE(box->handleMySQLExport());
+    EXPECT_EQ(statementOf(client.runs().last()), "INSERT INTO `db`.`t` (`A`,`B`) VALUES (-4.5,NULL)");
+}
+
+TEST(MySQLExport, ClientOutputIsFailure)
+{
+    PrivateDefaults defaults;
+    FakeClient client;
+    qputenv("FAKE_MYSQL_OUTPUT", "ERROR 1146: no such table");
+    LogCapture log;
+    auto box = mysqlBox();
+    box->setInConnections({upstream("A", {dataObject("x")})});
+    EXPECT_FALSE(box->handleMySQLExport());
+    EXPECT_TRUE(box->hasError());
+    EXPECT_TRUE(log.contains("MySQL Client Process Reported a Problem:ERROR 1146"));
+}
+
+void deliverRows(BoxExportObject& box, int rows)
+{
+    QStringList items;
+    for (int i = 0; i < rows; ++i)
+        items << QString::number(i);
+    box.handleDocumentDidStartProcessing();
+    box.addResultFrom(QVariantList{dataObject(strings(items))}, "A");
+}
+
+TEST(MySQLExport, MultipleEntriesInBatches)
+{
+    struct Case { int batch; QList<int> statementsPerRun; };
+    const QList<Case> cases = {{0, {1, 1, 1, 1, 1}}, {1, {1, 1, 1, 1, 1}}, {2, {2, 2, 1}}, {5, {5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch);
+        PrivateDefaults defaults;
+        FakeClient client;
+        auto box = mysqlBox();
+        box->setExportMySQLEntryMethod(1);
+        box->setExportMySQLBatchSize(c.batch);
+        deliverRows(*box, 5);
+        ASSERT_TRUE(box->handleMySQLExportMultiple());
+        QList<int> perRun;
+        for (const ClientRun& run : client.runs()) {
+            EXPECT_FALSE(run.args.contains("-e"));
+            perRun << int(QString::fromUtf8(run.stdinText).count("INSERT INTO"));
+        }
+        EXPECT_EQ(perRun, c.statementsPerRun);
+        EXPECT_EQ(defaults.defaults().integerForKey(QUILPrefKeyMySQLQueryLifetimeCount),
+                  c.statementsPerRun.size());
+    }
+}
+
+TEST(MySQLExport, FailingBatchDoesNotStopLaterBatches)
+{
+    PrivateDefaults defaults;
+    FakeClient client;
+    qputenv("FAKE_MYSQL_OUTPUT", "ERROR");
+    auto box = mysqlBox();
+    box->setExportMySQLBatchSize(2);
+    deliverRows(*box, 5);
+    EXPECT_FALSE(box->handleMySQLExportMultiple());
+    EXPECT_EQ(client.runs().size(), 3);
+}
+
+TEST(MySQLExport, MultipleEntriesRefuseAnUnbalancedGrid)
+{
+    PrivateDefaults defaults;
+    FakeClient client;
+    LogCapture log;
+    auto box = mysqlBox();
+    box->addResultFrom(QVariantList{dataObject("a", "http://one/")}, "A");
+    box->addResultFrom(QVariantList{dataObject("b", "http://two/")}, "B");
+    EXPECT_FALSE(box->handleMySQLExportMultiple());
+    EXPECT_TRUE(log.contains("There were an unbalanced number of results to work with."));
+    EXPECT_TRUE(client.runs().isEmpty());
+}
+
+// ---- Against a real server ----
+
+struct Server
+{
+    QString socket = qEnvironmentVariable("QUILL_TEST_MYSQL_SOCKET");
+    QString user = qEnvironmentVariable("QUILL_TEST_MYSQL_USER");
+    QString password = qEnvironmentVariable("QUILL_TEST_MYSQL_PASSWORD");
+    QString database = qEnvironmentVariable("QUILL_TEST_MYSQL_DATABASE");
+    bool available() const { return !socket.isEmpty() && !user.isEmpty(); }
+
+    static QString client()
+    {
+        return QFileInfo::exists("/usr/bin/mysql") ? QStringLiteral("/usr/bin/mysql") : QStringLiteral("/usr/bin/mariadb");
+    }
+    // Runs a statement as the test's own client; the output.
+    QString query(const QString& sql) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MYSQL_PWD", password);
+        p.setProcessEnvironment(env);
+        p.start(client(), {"-u", user, "-S", socket, "--default-character-set=utf8mb4", "-N", "--batch", "--raw",
+                           database, "-e", sql});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    }
+};
+
+TEST(MySQLServer, HostileValuesRoundTripInEveryClientEncoding)
+{
+    const Server server;
+    if (!server.available())
+        GTEST_SKIP() << "no test MySQL server";
+    struct Case { int encoding; QString value; };
+    const QList<Case> cases = {
+        {4, QStringLiteral("it's a \\ back; `tick` \u00e9\u4e2d")},
+        {5, QStringLiteral("it's a \\ back; `tick` caf\u00e9")},
+        {12, QStringLiteral("'\\'; -- \u20ac")},
+        {1, QStringLiteral("plain ' \\ ;")},
+    };
+    for (const Case& c : cases) {
+        for (int entryMethod : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.encoding << " entry " << entryMethod);
+            PrivateDefaults defaults;
+            ScopedKeychain keychain;
+            UserDefaults& d = UserDefaults::standardUserDefaults();
+            d.setObjectForKey(Server::client(), QUILPrefKeyMySQLClientLocation);
+            d.setIntegerForKey(c.encoding, WKLDefaultStringEncoding);
+            server.query("DROP TABLE IF EXISTS `odd``name`; CREATE TABLE `odd``name` (`v``al` TEXT, src TEXT) CHARACTER SET utf8mb4");
+            auto box = mysqlBox();
+            box->setExportMySQLDB(server.database);
+            box->setExportMySQLTable("odd`name");
+            box->setExportMySQLSocket(server.socket);
+            box->setExportMySQLUser(server.user);
+            box->setExportMySQLPassword(server.password);
+            box->setExportMySQLIncludeURL(true);
+            box->setExportMySQLIncludeURLField("src");
+            box->setExportMySQLEntryMethod(entryMethod);
+            auto in = upstream("v`al", {dataObject(c.value, "http://x/'")});
+            box->addInConnection(in);
+            box->handleDocumentDidStartProcessing();
+            box->addResultFrom(in->valueArray(), "v`al");
+            box->handleDocumentDidEndProcessing();
+            EXPECT_FALSE(box->hasError());
+            EXPECT_EQ(server.query("SELECT `v``al`, src FROM `odd``name`"), c.value + "\thttp://x/'\n");
+        }
+    }
+}
+
+TEST(MySQLServer, ServerErrorIsReportedAsFailure)
+{
+    const Server server;
+    if (!server.available())
+        GTEST_SKIP() << "no test MySQL server";
+    PrivateDefaults defaults;
+    ScopedKeychain keychain;
+    UserDefaults::standardUserDefaults().setObjectForKey(Server::client(), QUILPrefKeyMySQLClientLocation);
+    auto box = mysqlBox();
+    box->setExportMySQLDB(server.database);
+    box->setExportMySQLTable("no_such_table");
+    box->setExportMySQLSocket(server.socket);
+    box->setExportMySQLUser(server.user);
+    box->setExportMySQLPassword(server.password);
+    box->setInConnections({upstream("A", {dataObject("x")})});
+    LogCapture log;
+    EXPECT_FALSE(box->handleMySQLExport());
+    EXPECT_TRUE(log.contains("MySQL Client Process Reported a Problem"));
+}
+
+} // namespace
