@@ -1,97 +1,156 @@
 #include "engine/processors/BoxProcessorObject.h"
 
-#include "toolkit/foundation/Console.h"
+#include "engine/processors/ProcessorWorkerSupport.h"
+#include "toolkit/arrays/ArrayMan.h"
+#include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/xml/XMLMan.h"
 
-namespace {
+// The strip step, Concatenate, Filter Tag and XSLT. The other subprocessors have a file each
+// beside this one.
 
-void notBuiltYet(const char* method)
-{
-    Console::log(QStringLiteral("BoxProcessorObject"), QString::fromLatin1(method),
-                 QStringLiteral("WARNING"), QStringLiteral("not built yet"));
-}
-
-} // namespace
+using namespace ProcessorWorkerSupport;
 
 void BoxProcessorObject::doSubprocessStripTextInPlaceUsingTP(QString& text, TextProcessor& tp)
 {
-    Q_UNUSED(text);
-    Q_UNUSED(tp);
-    notBuiltYet("doSubprocessStripTextInPlace:usingTP:");
-}
-
-void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
-{
-    notBuiltYet("doSubprocessUnixCmdUsingDataObjs");
-}
-
-void BoxProcessorObject::doSubprocessUnixCmdPerformCmdOnString(QString& text)
-{
-    Q_UNUSED(text);
-    notBuiltYet("doSubprocessUnixCmdPerformCmdOnString:");
-}
-
-void BoxProcessorObject::doSubprocessExcerpt()
-{
-    notBuiltYet("doSubprocessExcerpt");
+    if (stripTrim())
+        text = TextProcessor::trimStringFrontAndBack(text, true, true);
+    if (stripReturns()) {
+        text = tp.doStripThisUnicharFromThisString(u'\n', text);
+        text = tp.doStripThisUnicharFromThisString(u'\r', text);
+    }
+    if (stripTabs())
+        text = tp.doStripThisUnicharFromThisString(u'\t', text);
+    if (stripTags())
+        tp.doStripTagsInPlace(text);
+    if (stripChar()) {
+        const QString given = stripCharString();
+        if (given.isEmpty()) {
+            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessStripTextInPlace:ERROR:Asked "
+                                       "to stripChar, but no Char provided!"));
+        } else {
+            char16_t character = given.at(0).unicode();
+            if (character == u'\\') {
+                const QString converted = TextProcessor::convertToControlChars(given);
+                if (!converted.isEmpty())
+                    character = converted.at(0).unicode();
+            } else if (given.size() > 1) {
+                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessStripTextInPlace:"
+                                           "WARNING: Only using first of multiple chars provided "
+                                           "to strip"));
+            }
+            tp.doStripThisUnicharFromThisStringInPlace(character, text);
+        }
+    }
+    if (stripBlankLines())
+        tp.doStripBlankLinesInPlace(text);
 }
 
 void BoxProcessorObject::doSubprocessConcatenate()
 {
-    notBuiltYet("doSubprocessConcatenate");
-}
+    const QVariantList input = valueArray();
+    if (input.isEmpty()) {
+        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:WARNING:There was "
+                                   "nothing in the Value Array to process."));
+        return;
+    }
+    consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:DEBUG:joining %d "
+                               "elements with joinString %@"),
+                {qint64(input.size()), joinString()});
 
-void BoxProcessorObject::doSubprocessTableUsingDataObjs()
-{
-    notBuiltYet("doSubprocessTableUsingDataObjs");
-}
+    TextProcessor tp;
+    QString joined = emptyText();
+    QString sourceURL;
+    bool oneSource = true;
+    for (const QVariant& element : input) {
+        const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
+        const QVariant payload = d ? d->boxDataObject() : element;
+        if (d) {
+            if (sourceURL.isNull())
+                sourceURL = d->boxSourceURL();
+            else if (sourceURL != d->boxSourceURL())
+                oneSource = false;
+        }
+        if (d && isString(payload)) {
+            joined += payload.toString();
+        } else if (d && isArray(payload)) {
+            const ArrayMan shape(payload);
+            if (shape.arrayContainsOnlyStrings()) {
+                joined += payload.toStringList().join(joinString());
+            } else if (shape.arrayIs2D()) {
+                joined += tp.MDArrayToString(shape.amArray());
+            } else {
+                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:ERROR:Don't "
+                                           "Know How To Process this Array:"));
+                shape.testArray();
+            }
+        } else {
+            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:ERROR:Unknown "
+                                       "Element Type in Value Array:class %@"),
+                        {ValueDescription::className(payload)});
+        }
+        joined += joinString();
+    }
 
-QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html)
-{
-    Q_UNUSED(html);
-    notBuiltYet("doSubprocessTableReturningString:");
-    return QString();
-}
-
-QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& html)
-{
-    Q_UNUSED(html);
-    notBuiltYet("doSubprocessTableReturningArray:");
-    return QVariantList();
-}
-
-void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
-{
-    notBuiltYet("doSubprocessFixLinksUsingDataObjs");
-}
-
-QString BoxProcessorObject::doSubprocessHandleFixLinksInStringRelativeTo(const QString& text,
-                                                                        const QString& baseURL)
-{
-    Q_UNUSED(text);
-    Q_UNUSED(baseURL);
-    notBuiltYet("doSubprocessHandleFixLinksInString:relativeTo:");
-    return QString();
-}
-
-void BoxProcessorObject::doSubprocessConditional()
-{
-    notBuiltYet("doSubprocessConditional");
-}
-
-QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& text)
-{
-    Q_UNUSED(text);
-    notBuiltYet("doSubprocessConditionalSubprocessor:");
-    return QString();
+    // The joined text keeps the page it came from when every input shares one; text from
+    // several pages is labelled with the box's title, as generated data is.
+    const QString label = oneSource && !sourceURL.isNull() ? sourceURL : title();
+    setValueArray({BoxDataObj::toVariant(BoxDataObj::initWithDataOfTypeFromSourceURL(
+        joined, BoxDataObj::KindProcessor, label))});
 }
 
 void BoxProcessorObject::doSubprocessRemoveTag()
 {
-    notBuiltYet("doSubprocessRemoveTag");
+    const QVariantList input = valueArray();
+    if (input.isEmpty())
+        return;
+    const bool extracting = filterTagFilterType() != 0;
+
+    QVariantList output;
+    for (const QVariant& element : input) {
+        const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
+        const QVariant payload = d ? d->boxDataObject() : element;
+        if (!d || !isString(payload)) {
+            logLine(QStringLiteral("Processor Object (%@):Filter Tag encountered an unhandled "
+                                   "class of data (%@)"),
+                    {title(), ValueDescription::className(payload)}, 4);
+            continue;
+        }
+        const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
+        TextProcessor tp;
+        const QString result = tp.removeTagFromThisHTMLOmittingTagContentsReturningTags(
+            removeTagChosenTagString(), payload.toString(), !removeTagShouldRemoveTagOnly(),
+            extracting);
+        n->setBoxDataObject(result.isNull() ? QVariant() : QVariant(result));
+        output.append(BoxDataObj::toVariant(n));
+    }
+    setValueArray(output);
 }
 
 void BoxProcessorObject::doSubprocessXSLT()
 {
-    notBuiltYet("doSubprocessXSLT");
+    const QVariantMap xsltSettings = baseSettingsDict().value(QUILProcessorObjKeyXSLTSettings).toMap();
+    const QVariantList input = valueArray();
+    if (input.isEmpty())
+        return;
+    const QString stylesheet = xsltSettings.value(QStringLiteral("XSLT")).toString();
+
+    QVariantList output;
+    for (const QVariant& element : input) {
+        const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
+        const QVariant payload = d ? d->boxDataObject() : element;
+        if (!d || !isString(payload)) {
+            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessXSLT:ERROR:unhandled box "
+                                       "data class:%@"),
+                        {ValueDescription::className(payload)});
+            continue;
+        }
+        const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
+        // The toolkit reads the page with no network access and no external entities.
+        const QString result =
+            XMLMan::applyXSLTToXMLWithSettings(stylesheet, payload.toString(), xsltSettings);
+        n->setBoxDataObject(result.isNull() ? QVariant() : QVariant(result));
+        output.append(BoxDataObj::toVariant(n));
+    }
+    setValueArray(output);
 }

@@ -1,0 +1,223 @@
+#include "engine/processors/BoxProcessorObject.h"
+
+#include <QStringList>
+
+#include "engine/processors/ProcessorWorkerSupport.h"
+#include "toolkit/arrays/ArrayMan.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/network/URLMan.h"
+#include "toolkit/scripting/ValueDescription.h"
+
+using namespace ProcessorWorkerSupport;
+
+namespace {
+
+// A link that names its own scheme ("https:", "mailto:", ...) or starts with "//" is
+// complete already and must never get a base in front of it.
+bool linkIsAbsolute(QStringView link)
+{
+    if (link.startsWith(u"//"))
+        return true;
+    if (link.isEmpty() || !QChar::isLetter(link.at(0).unicode()) || link.at(0).unicode() > 127)
+        return false;
+    for (qsizetype at = 1; at < link.size(); ++at) {
+        const char16_t c = link.at(at).unicode();
+        if (c == u':')
+            return true;
+        const bool schemeChar = (c < 128 && QChar::isLetterOrNumber(c)) || c == u'+' || c == u'-'
+            || c == u'.';
+        if (!schemeChar)
+            return false;
+    }
+    return false;
+}
+
+// Puts the base in front of every relative value of one attribute. Quoted values are
+// rewritten unless absolute; unquoted ones only when they begin with "/". Exactly one "/"
+// joins base and link, so no "//" appears inside the path.
+QString fixAttributeLinks(const QString& text, const QString& name, const QString& base)
+{
+    const QString pattern = name + u'=';
+    QString joinBase = base;
+    while (joinBase.endsWith(u'/'))
+        joinBase.chop(1);
+    joinBase += u'/';
+
+    QString out;
+    qsizetype copiedUpTo = 0;
+    qsizetype at = text.indexOf(pattern, 0, Qt::CaseInsensitive);
+    while (at >= 0) {
+        qsizetype value = at + pattern.size();
+        const bool quoted = value < text.size() && (text.at(value) == u'"' || text.at(value) == u'\'');
+        if (quoted)
+            ++value;
+        const QStringView link = QStringView(text).mid(value);
+        const bool relative = quoted ? !linkIsAbsolute(link)
+                                     : (link.startsWith(u'/') && !linkIsAbsolute(link));
+        if (relative) {
+            out += QStringView(text).mid(copiedUpTo, value - copiedUpTo);
+            out += joinBase;
+            if (link.startsWith(u'/'))
+                ++value;
+            copiedUpTo = value;
+        }
+        at = text.indexOf(pattern, value, Qt::CaseInsensitive);
+    }
+    out += QStringView(text).mid(copiedUpTo);
+    return out;
+}
+
+} // namespace
+
+QString BoxProcessorObject::doSubprocessHandleFixLinksInStringRelativeTo(const QString& text,
+                                                                        const QString& baseURL)
+{
+    if (text.isEmpty())
+        return QString();
+    if (baseURL.isEmpty())
+        return text;
+    QString fixed = text;
+    if (fixLinksAHREF())
+        fixed = fixAttributeLinks(fixed, QStringLiteral("href"), baseURL);
+    if (fixLinksIMGSRC())
+        fixed = fixAttributeLinks(fixed, QStringLiteral("src"), baseURL);
+    return fixed;
+}
+
+namespace {
+
+// The folder of the page: scheme, "//", host, then the path without its last part, with a
+// final "/". An empty string (after the log line) when the URL has too few parts.
+QString baseRelativeToPage(BoxProcessorObject& box, const QString& url)
+{
+    QStringList parts = url.split(u'/');
+    if (parts.size() < 3) {
+        logLine(QStringLiteral("Processor Object (%@):Fix Links:Relative To Page:ERROR:unable to "
+                               "use source URL:%@ (%@)"),
+                {box.title(), url, QVariant(parts)}, 5);
+        box.setHasError(true);
+        return QString();
+    }
+    if (parts.size() > 3)
+        parts.removeLast();
+    const QString path = parts.mid(3).join(u'/');
+    // A page at the top of the host has no folder: the base is the host's root.
+    if (path.isEmpty())
+        return cocoaFormat(QStringLiteral("%@//%@/"), {parts.at(0), parts.at(2)});
+    return cocoaFormat(QStringLiteral("%@//%@/%@/"), {parts.at(0), parts.at(2), path});
+}
+
+// Scheme, "//" and host, without a final slash; consecutive slashes count as one.
+QString baseRelativeToHost(const QString& url)
+{
+    const QStringList components = url.split(u'/', Qt::SkipEmptyParts);
+    if (!URLMan::validateURL(url) || components.size() < 2) {
+        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                   "FixLinsRelativeToHost:ERROR:invalid url:%@"),
+                    {url});
+        return QString();
+    }
+    return cocoaFormat(QStringLiteral("%@//%@"), {components.at(0), components.at(1)});
+}
+
+} // namespace
+
+void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
+{
+    const QVariantList input = valueArray();
+    if (input.isEmpty()) {
+        logLine(QStringLiteral("Processor Object:Fix Links Subprocessor:WARNING:There were no "
+                               "values in the valueArray to process"),
+                {}, 4);
+        return;
+    }
+
+    QVariantList output;
+    for (const QVariant& element : input) {
+        const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
+        if (!d) {
+            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
+                                       "Can only process BoxDataObjs in valueArray, not: %@"),
+                        {ValueDescription::className(element)});
+            continue;
+        }
+        const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
+        const QString url = d->boxSourceURL();
+        QString base;
+        if (fixLinksMethod() == 0)
+            base = baseRelativeToPage(*this, url);
+        else if (fixLinksMethod() == 1)
+            base = baseRelativeToHost(url);
+        else
+            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
+                                       "UNKNOWN fixLinksMethod:%d"),
+                        {fixLinksMethod()});
+
+        auto fixList = [&](const QVariantList& texts, const QString& missedFormat) {
+            QVariantList fixedTexts;
+            for (const QVariant& item : texts) {
+                const QString fixed =
+                    doSubprocessHandleFixLinksInStringRelativeTo(item.toString(), base);
+                if (fixed.isNull())
+                    consoleLine(missedFormat, {url});
+                else
+                    fixedTexts.append(fixed);
+            }
+            return fixedTexts;
+        };
+
+        const QVariant payload = d->boxDataObject();
+        if (isRawBytes(payload)) {
+            bool ok = false;
+            const auto encoding = static_cast<unsigned long>(
+                UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
+            const QString text = decodeBytes(payload.toByteArray(), encoding, &ok);
+            const QString fixed =
+                ok ? doSubprocessHandleFixLinksInStringRelativeTo(text, base) : QString();
+            if (fixed.isNull())
+                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                           "ERROR:doSubprocessHandleFixLinksInString returned NIL "
+                                           "from rawDataString in bdobj:%@"),
+                            {url});
+            else
+                n->setBoxDataObject(fixed);
+        } else if (isString(payload)) {
+            const QString fixed = doSubprocessHandleFixLinksInStringRelativeTo(payload.toString(), base);
+            if (fixed.isNull())
+                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                           "ERROR:doSubprocessHandleFixLinksInString returned NIL "
+                                           "from string type data in bdobj:%@"),
+                            {url});
+            else
+                n->setBoxDataObject(fixed);
+        } else if (isArray(payload)) {
+            const ArrayMan shape(payload);
+            QVariantList results;
+            if (shape.arrayContainsOnlyStrings()) {
+                results = fixList(shape.amArray(),
+                                  QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                                 "ERROR:doSubprocessHandleFixLinksInString returned "
+                                                 "NIL for 1D array in bdobj:%@"));
+            } else if (shape.arrayIs2D()) {
+                for (const QVariant& row : shape.amArray())
+                    results.append(QVariant(fixList(
+                        row.toList(),
+                        QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
+                                       "doSubprocessHandleFixLinksInString returned NIL for 2D "
+                                       "array in bdobj:%@"))));
+            } else if (shape.arrayContainsOnlyObjectsOfSameTypeAs(BoxDataObj::toVariant(d))) {
+                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                           "DEBUG:Array of BoxDataObjs in BoxDataObj in valueArray "
+                                           "(how'd this get here?)"));
+            } else {
+                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                           "ERROR:Unknown type of array:%@"),
+                            {payload});
+            }
+            n->setBoxDataObject(QVariant(results));
+        }
+        output.append(BoxDataObj::toVariant(n));
+    }
+    setValueArray(output);
+}

@@ -1,0 +1,321 @@
+#include "engine/processors/BoxProcessorObject.h"
+
+#include "engine/processors/ProcessorWorkerSupport.h"
+#include "toolkit/arrays/ArrayMan.h"
+#include "toolkit/scripting/ValueDescription.h"
+#include "toolkit/text/TextProcessor.h"
+
+using namespace ProcessorWorkerSupport;
+
+namespace {
+
+// The element at a zero-based index, or a null QString when there is none.
+QString elementAt(const QVariantList& list, qsizetype index)
+{
+    if (index < 0 || index >= list.size())
+        return QString();
+    return list.at(index).toString();
+}
+
+bool rowAndColumnGiven(const BoxProcessorObject& box)
+{
+    return box.tableExtractRowCol() && !box.tableSpecificRow().isEmpty()
+        && !box.tableSpecificCol().isEmpty();
+}
+
+// A specific table is cut as markup unless it is to become an array, and a single cell is
+// always cut as markup.
+bool usesStringMode(const BoxProcessorObject& box)
+{
+    return !box.tableExtractAll() && (!box.tableMakeHTMLIntoArray() || rowAndColumnGiven(box));
+}
+
+} // namespace
+
+QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html)
+{
+    TextProcessor tp;
+    const QVariantList tables = tp.doParseHTMLTables(html);
+    const int tableNumber = leadingInteger(tableSpecific());
+    const QString table = elementAt(tables, qsizetype(tableNumber) - 1);
+    QString result;
+
+    if (!tableExtractRowCol()) {
+        if (table.isNull())
+            logLine(QStringLiteral("Processor Object (%@):Table:WARNING:Requested specific table "
+                                   "(%@) out of range."),
+                    {title(), tableSpecific()}, 4);
+        else
+            result = table;
+    } else if (table.isNull()) {
+        logLine(QStringLiteral("Processor Object (%@):Table:Extract Row/Column from Specific "
+                               "Table to HTML:Requested Specific Table is Out of Range."),
+                {title()}, 1);
+    } else {
+        // Positions typed by the user count from 1 here.
+        const qsizetype row = qsizetype(leadingInteger(tableSpecificRow())) - 1;
+        const qsizetype column = qsizetype(leadingInteger(tableSpecificCol())) - 1;
+        const bool rowGiven = !tableSpecificRow().isEmpty();
+        const bool columnGiven = !tableSpecificCol().isEmpty();
+        const QVariantList rows =
+            tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TR"), table, false);
+        auto cellsOf = [&tp](const QString& rowHTML) {
+            return tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TD"), rowHTML,
+                                                                  false);
+        };
+
+        if (tp.doSubstr_CountInString(QStringLiteral("<table"), table) >= 2) {
+            // A table holding another one can only give a cell.
+            if (!rows.isEmpty()) {
+                const QString rowHTML = elementAt(rows, row);
+                if (rowHTML.isNull()) {
+                    logLine(QStringLiteral("Processor Object (%@):Table:Extract Row/Column from "
+                                           "Specific Table:Requested Specific Row is Out of "
+                                           "Range."),
+                            {title()}, 1);
+                } else {
+                    result = elementAt(cellsOf(rowHTML), column);
+                    if (result.isNull())
+                        logLine(QStringLiteral("Processor Object (%@):Table:Extract Row/Column "
+                                               "from Specific Table:Requested Specific Column is "
+                                               "Out of Range."),
+                                {title()}, 1);
+                }
+            }
+        } else if (rowGiven && columnGiven) {
+            const QString rowHTML = elementAt(rows, row);
+            if (!rowHTML.isNull()) {
+                result = elementAt(cellsOf(rowHTML), column);
+                if (result.isNull())
+                    consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningString:"
+                                               "WARNING:Requested COL out of range, ignoring."));
+            }
+        } else if (rowGiven) {
+            result = elementAt(rows, row);
+        } else if (columnGiven) {
+            result = QStringLiteral("<TABLE>\n");
+            for (const QVariant& rowHTML : rows) {
+                const QString cell = elementAt(cellsOf(rowHTML.toString()), column);
+                if (!cell.isNull())
+                    result += QStringLiteral("<TR>") + cell + QStringLiteral("</TR>\n");
+            }
+            result += QStringLiteral("</TABLE>\n");
+        } else {
+            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningString:DEBUG:"
+                                       "ExtractRowCol, but both not specified...should have been "
+                                       "caught prior to this..."));
+        }
+    }
+
+    if (result.isNull())
+        logLine(QStringLiteral("Processor Object (%@):Table:Returning an empty (nil) value."),
+                {title()}, 1);
+    return result;
+}
+
+QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& html)
+{
+    TextProcessor tp;
+    const QVariantList tables =
+        tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("table"), html, false);
+    const int wanted = leadingInteger(tableSpecific());
+    // Positions count from 0 in array mode.
+    const int row = leadingInteger(tableSpecificRow());
+    const int column = leadingInteger(tableSpecificCol());
+    const bool rowGiven = !tableSpecificRow().isEmpty();
+    const bool columnGiven = !tableSpecificCol().isEmpty();
+    QVariantList res;
+
+    int number = 0;
+    for (const QVariant& tableValue : tables) {
+        ++number;
+        if (!tableExtractAll() && number != wanted)
+            continue;
+        const QString table = tableValue.toString();
+
+        if (tableMakeHTMLIntoArray()) {
+            const QVariantList cells = tp.htmlTableToArray(table);
+            logLine(QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
+                                   "rows."),
+                    {title(), qint64(cells.size())}, 1);
+            if (!tableExtractRowCol()) {
+                if (tableExtractAll())
+                    res.append(QVariant(cells));
+                else
+                    res.append(cells);
+            } else if (rowGiven && columnGiven) {
+                if (row >= 0 && row < cells.size()) {
+                    const QVariantList rowCells = cells.at(row).toList();
+                    if (column >= 0 && column < rowCells.size())
+                        res.append(rowCells.at(column));
+                    else
+                        logLine(QStringLiteral("Processor Object (%@):Table:Extract Row/Col:"
+                                               "Requested Column Too High (Requested:%d / "
+                                               "Total:%d), skipping."),
+                                {title(), column, qint64(rowCells.size())}, 5);
+                } else {
+                    logLine(QStringLiteral("Processor Object (%@):Table:Extract Row/Col:Requested "
+                                           "Row Too High (Requested:%d Total:%d), skipping."),
+                            {title(), row, qint64(cells.size())}, 5);
+                }
+            } else if (rowGiven) {
+                if (row >= 0 && row < cells.size())
+                    res.append(cells.at(row));
+                else
+                    consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
+                                               "ExtractRow:WARNING:Requested ROW too high, "
+                                               "skipping."));
+            } else if (columnGiven) {
+                const QVariant extracted = ArrayMan(cells).extractColumn(column);
+                if (extracted.isValid() && !extracted.toList().isEmpty())
+                    res.append(extracted);
+                else
+                    logLine(QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
+                                           "of range?)."),
+                            {title(), column}, 4);
+            } else {
+                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
+                                           "ERROR:Requested ExtractRowCol from All Tables as "
+                                           "Array, but didn't specify row or column."));
+            }
+        } else if (!tableExtractRowCol()) {
+            res.append(table);
+        } else if (tp.doSubstr_CountInString(QStringLiteral("<table"), table) < 2) {
+            const QVariantList rows =
+                tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TR"), table, false);
+            if (rowGiven && columnGiven) {
+                if (row >= 0 && row < rows.size()) {
+                    const QVariantList rowCells = tp.doStackParseThisTagInThisHTMLOmittingTheTag(
+                        QStringLiteral("TD"), rows.at(row).toString(), false);
+                    if (column >= 0 && column < rowCells.size())
+                        res.append(rowCells.at(column));
+                    else
+                        logLine(QStringLiteral("Processor Object (%@):Table:Requested Column Out "
+                                               "of Range (Requested:%d Count:%d)"),
+                                {title(), column, qint64(rowCells.size())}, 4);
+                } else {
+                    logLine(QStringLiteral("Processor Object (%@):Table:Requested Row Out of "
+                                           "Range (Requested:%d Count:%d)"),
+                            {title(), row, qint64(rows.size())}, 4);
+                }
+            } else if (rowGiven) {
+                if (row >= 0 && row < rows.size())
+                    res.append(rows.at(row));
+                else
+                    consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
+                                               "HTML-ROW:WARNING:Requested ROW Out Of Range, "
+                                               "ignored..."));
+            } else if (columnGiven) {
+                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:VAZ:"
+                                           "WARNING:Can't extract column from HTML Table as HTML "
+                                           "(yet)"));
+            } else {
+                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
+                                           "ERROR:Requested ExtractRowCol from All Tables as HTML, "
+                                           "but didn't specify row or column."));
+            }
+        }
+    }
+
+    if (res.isEmpty())
+        logLine(QStringLiteral("Processor Object (%@):WARNING:Table subprocessor returned zero "
+                               "results from %d characters of input."),
+                {title(), qint64(html.size())}, 4);
+    return res;
+}
+
+void BoxProcessorObject::doSubprocessTableUsingDataObjs()
+{
+    const bool stringMode = usesStringMode(*this);
+    const QVariantList input = valueArray();
+    if (input.isEmpty())
+        return;
+
+    QVariantList output;
+    for (const QVariant& element : input) {
+        const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
+        if (!d) {
+            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
+                                       "dataElement class:%@"),
+                        {ValueDescription::className(element)});
+            continue;
+        }
+        const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
+        const QVariant payload = d->boxDataObject();
+
+        if (isRawBytes(payload)) {
+            bool ok = false;
+            const QString text = decodeASCII(payload.toByteArray(), &ok);
+            if (!ok) {
+                logLine(QStringLiteral("Processor Object (%@):Unable to convert incoming data into "
+                                       "ASCII text."),
+                        {title()}, 5);
+                setHasError(true);
+            } else if (stringMode) {
+                const QString result = doSubprocessTableReturningString(text);
+                n->setBoxDataObject(result.isNull() ? QVariant() : QVariant(result));
+            } else {
+                n->setBoxDataObject(QVariant(doSubprocessTableReturningArray(text)));
+            }
+        } else if (isString(payload)) {
+            if (stringMode) {
+                const QString result = doSubprocessTableReturningString(payload.toString());
+                if (!result.isNull())
+                    n->setBoxDataObject(result);
+            } else {
+                n->setBoxDataObject(QVariant(doSubprocessTableReturningArray(payload.toString())));
+            }
+        } else if (isArray(payload)) {
+            QVariantList results;
+            for (const QVariant& item : payload.toList()) {
+                if (isString(item)) {
+                    if (!stringMode) {
+                        results.append(QVariant(doSubprocessTableReturningArray(item.toString())));
+                        continue;
+                    }
+                    const QString result = doSubprocessTableReturningString(item.toString());
+                    if (result.isNull())
+                        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:WARNING:"
+                                                   "doSubprocessTableReturningString returned "
+                                                   "NIL"));
+                    else
+                        results.append(result);
+                } else if (isArray(item)) {
+                    const QVariantList cells = item.toList();
+                    QVariantList row;
+                    if (!allStrings(cells)) {
+                        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:VAZ:"
+                                                   "Can't process array greater than 2-D at this "
+                                                   "time..."));
+                    } else if (!stringMode) {
+                        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:VAZ:"
+                                                   "Can't Process a 2-D array's elements into "
+                                                   "additional arrays..."));
+                    } else {
+                        for (const QVariant& cell : cells) {
+                            const QString result = doSubprocessTableReturningString(cell.toString());
+                            if (result.isNull())
+                                consoleLine(QStringLiteral("BoxProcessorObejct:doSubprocessTable:"
+                                                           "WARNING:doSubprocessTableReturningString "
+                                                           "returned nil"));
+                            else
+                                row.append(result);
+                        }
+                    }
+                    results.append(QVariant(row));
+                } else {
+                    consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
+                                               "subdataElement class:%@"),
+                                {ValueDescription::className(item)});
+                }
+            }
+            n->setBoxDataObject(QVariant(results));
+        } else {
+            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
+                                       "dataElement class:%@"),
+                        {ValueDescription::className(payload)});
+        }
+        output.append(BoxDataObj::toVariant(n));
+    }
+    setValueArray(output);
+}

@@ -1,0 +1,180 @@
+#include "engine/processors/BoxProcessorObject.h"
+
+#include <QDir>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/processors/ProcessorWorkerSupport.h"
+#include "toolkit/foundation/EventPump.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/scripting/ValueDescription.h"
+#include "toolkit/tasks/TaskMan.h"
+#include "toolkit/text/TextProcessor.h"
+
+using namespace ProcessorWorkerSupport;
+
+namespace {
+
+// "~" and "~/..." name the home folder; the rest of the path is used as typed.
+QString expandTildeInPath(const QString& path)
+{
+    if (path == u"~")
+        return QDir::homePath();
+    if (path.startsWith(QStringLiteral("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+} // namespace
+
+void BoxProcessorObject::doSubprocessUnixCmdPerformCmdOnString(QString& text)
+{
+    const QString path = expandTildeInPath(unixCMDStr());
+    if (path.isEmpty()) {
+        logLine(QStringLiteral("Processor Object:UNIX Command:ERROR:Please specify a path to a "
+                               "UNIX command."),
+                {}, 5);
+        setHasError(true);
+        return;
+    }
+    if (unixCMDUnifyLF())
+        text = TextProcessor::unifyLinefeedsTo(text, QStringLiteral("\n"));
+    const unsigned long encoding =
+        unixCMDForceASCII()
+            ? PlatformStringCodec::ASCII
+            : static_cast<unsigned long>(
+                  UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
+    // The program and its arguments go to the runner as a list: nothing passes a shell.
+    TaskMan().runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(path, unixCMDArgs(),
+                                                                        text, encoding, true);
+}
+
+void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
+{
+    // The pumped events may edit or delete boxes: work on a copy and keep this box alive.
+    const auto keepAlive = weak_from_this().lock();
+    const QVariantList input = valueArray();
+    if (input.isEmpty()) {
+        logLine(QStringLiteral("doSubprocessUnixCmd:WARNING:No values in valueArray to process"),
+                {}, 3);
+        return;
+    }
+
+    auto runOn = [this](const QString& text) {
+        QString working = text;
+        doSubprocessUnixCmdPerformCmdOnString(working);
+        return working;
+    };
+
+    QVariantList output;
+    for (const QVariant& element : input) {
+        const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
+        if (!d) {
+            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmdUsingDataObjs:ERROR:"
+                                       "Can only process BoxDataObjs in valueArray, not: %@"),
+                        {ValueDescription::className(element)});
+            continue;
+        }
+        const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
+        pumpOnePendingEvent();
+        std::this_thread::sleep_for(std::chrono::microseconds(1));
+
+        const QVariant payload = d->boxDataObject();
+        if (isRawBytes(payload)) {
+            bool ok = false;
+            QString text = decodeUTF8OrASCII(payload.toByteArray(), &ok);
+            if (!ok) {
+                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmdUsingDataObjs:"
+                                           "ERROR:could not convert dataElement to UTF8 or ASCII "
+                                           "string"));
+                text = emptyText();
+            }
+            const QString result = runOn(text);
+            if (result.isEmpty()) {
+                logLine(QStringLiteral("Processor Object:INFO/WARNING: Unix Command returned 0 "
+                                       "bytes"),
+                        {}, 5);
+                setHasError(true);
+                continue;
+            }
+            n->setBoxDataObject(result);
+            output.append(BoxDataObj::toVariant(n));
+        } else if (isString(payload)) {
+            const QString result = runOn(payload.toString());
+            if (result.isEmpty()) {
+                logLine(QStringLiteral("Subprocess Command on String returned 0 bytes, nothing "
+                                       "added to new value array."),
+                        {}, 5);
+                setHasError(true);
+                continue;
+            }
+            n->setBoxDataObject(result);
+            output.append(BoxDataObj::toVariant(n));
+        } else if (isArray(payload)) {
+            const QVariantList items = payload.toList();
+            logLine(QStringLiteral("Processor Object \"%@\":UNIX Command:Processing array of %d "
+                                   "items"),
+                    {title(), qint64(items.size())}, 1);
+            if (items.size() > 50)
+                logLine(QStringLiteral("Processor Object \"%@\":WARNING:Large Arrays of elements "
+                                       "result in many UNIX commands being run, which can take "
+                                       "some time. Consider flattening the input data first, if "
+                                       "possible, or decrease your log window level setting to "
+                                       "reduce the amount of overhead on your processes."),
+                        {title()}, 4);
+            QVariantList results;
+            for (const QVariant& item : items) {
+                if (isString(item)) {
+                    const QString result = runOn(item.toString());
+                    if (result.isEmpty())
+                        logLine(QStringLiteral("Processor Object:Unix Command returned 0 bytes"),
+                                {}, 1);
+                    else
+                        results.append(result);
+                } else if (isArray(item)) {
+                    const QVariantList cells = item.toList();
+                    logLine(QStringLiteral("Processor Object:Unix Command:Array element contains "
+                                           "subarray of %d items."),
+                            {qint64(cells.size())}, 1);
+                    QVariantList row;
+                    if (allStrings(cells)) {
+                        for (const QVariant& cell : cells) {
+                            const QString result = runOn(cell.toString());
+                            if (result.isEmpty())
+                                logLine(QStringLiteral("Processor Object \"%@\":Unix Command %@ "
+                                                       "returned 0 bytes of data"),
+                                        {title(), unixCMDStr()}, 1);
+                            else
+                                row.append(result);
+                        }
+                    } else {
+                        logLine(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:VAZ:"
+                                               "Can't process array greater than 2-D at this "
+                                               "time..."),
+                                {}, 4);
+                        setHasError(true);
+                    }
+                    results.append(QVariant(row));
+                } else {
+                    const QString line = cocoaFormat(
+                        QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:UNKNOWN "
+                                       "subdataElement class:%@"),
+                        {ValueDescription::className(item)});
+                    Console::logLine(line);
+                    LogMessageSender::sendLogMessageWithPriority(line, 5);
+                    setHasError(true);
+                }
+            }
+            n->setBoxDataObject(QVariant(results));
+            output.append(BoxDataObj::toVariant(n));
+        } else {
+            logLine(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:UNKNOWN "
+                                   "dataElement class:%@"),
+                    {ValueDescription::className(payload)}, 5);
+            setHasError(true);
+        }
+    }
+    setValueArray(output);
+}

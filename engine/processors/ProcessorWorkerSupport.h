@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <climits>
+#include <memory>
+
+#include "toolkit/data/BoxDataObj.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/scripting/NSObjectClassTests.h"
+#include "toolkit/tasks/PlatformStringCodec.h"
+
+// Small helpers shared by the processor's subprocessor files. The texts are the system's own
+// formats; outside text only ever goes in as an argument.
+namespace ProcessorWorkerSupport {
+
+inline void logLine(const QString& format, const QVariantList& arguments, int priority)
+{
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, arguments), priority);
+}
+
+inline void consoleLine(const QString& format, const QVariantList& arguments = {})
+{
+    Console::logLine(cocoaFormat(format, arguments));
+}
+
+// A new data object of the processor kind that keeps the source URL of the one it replaces;
+// it holds empty raw bytes until a result is set.
+inline std::shared_ptr<BoxDataObj> newResultFor(const BoxDataObj& from)
+{
+    return BoxDataObj::initWithDataOfTypeFromSourceURL(QVariant(), BoxDataObj::KindProcessor,
+                                                       from.boxSourceURL());
+}
+
+inline bool isRawBytes(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QByteArray;
+}
+
+// A payload decoded strictly; ok is false when the bytes are not valid in the encoding.
+inline QString decodeBytes(const QByteArray& bytes, unsigned long encoding, bool* ok)
+{
+    return PlatformStringCodec::decode(bytes, encoding, ok);
+}
+
+// Strict 7-bit ASCII: any byte above 127 fails the reading.
+inline QString decodeASCII(const QByteArray& bytes, bool* ok)
+{
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) > 127) {
+            *ok = false;
+            return QString();
+        }
+    }
+    *ok = true;
+    return QString::fromLatin1(bytes.constData(), bytes.size());
+}
+
+inline QString decodeUTF8OrASCII(const QByteArray& bytes, bool* ok)
+{
+    QString text = decodeBytes(bytes, PlatformStringCodec::UTF8, ok);
+    if (!*ok)
+        text = decodeASCII(bytes, ok);
+    return text;
+}
+
+// Every element a string (true for an empty list).
+inline bool allStrings(const QVariantList& list)
+{
+    for (const QVariant& element : list) {
+        if (!isString(element))
+            return false;
+    }
+    return true;
+}
+
+// The integer at the start of a typed text, as a number field reads it: leading white space,
+// an optional sign, then digits; 0 when there is no number.
+inline int leadingInteger(const QString& text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text.at(at) == u'-' || text.at(at) == u'+')) {
+        negative = text.at(at) == u'-';
+        ++at;
+    }
+    qint64 value = 0;
+    while (at < text.size() && text.at(at).isDigit() && text.at(at).unicode() < 128) {
+        value = value * 10 + (text.at(at).unicode() - u'0');
+        if (value > INT_MAX)
+            value = INT_MAX;
+        ++at;
+    }
+    return int(negative ? -value : value);
+}
+
+// An empty text that is not null: a result that exists but holds nothing.
+inline QString emptyText()
+{
+    return QString::fromLatin1("");
+}
+
+} // namespace ProcessorWorkerSupport

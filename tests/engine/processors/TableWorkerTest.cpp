@@ -1,0 +1,195 @@
+#include "engine/processors/BoxProcessorObject.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/processors/WorkerTestSupport.h"
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/LogCapture.h"
+#include "toolkit/foundation/archive/StyledText.h"
+
+using namespace WorkerTestSupport;
+
+namespace {
+
+const QString tableA = QStringLiteral(
+    "<table><tr><td>a1</td><td>a2</td></tr><tr><td>b1</td><td>b2</td></tr></table>");
+const QString tableB =
+    QStringLiteral("<table><tr><td>c1</td></tr><tr><td>d1</td><td>d2</td></tr></table>");
+const QString page = QStringLiteral("<html><body>") + tableA + QStringLiteral("<p>between</p>")
+    + tableB + QStringLiteral("</body></html>");
+
+struct TableSettings
+{
+    TableSettings(bool extractAll = true, QString specific = {}, bool makeArray = false,
+                  bool rowCol = false, QString row = {}, QString column = {})
+        : extractAll(extractAll), specific(specific), makeArray(makeArray), rowCol(rowCol),
+          row(row), column(column)
+    {
+    }
+    bool extractAll;
+    QString specific;
+    bool makeArray;
+    bool rowCol;
+    QString row;
+    QString column;
+};
+
+void apply(BoxProcessorObject& box, const TableSettings& s)
+{
+    box.setTableExtractAll(s.extractAll);
+    box.setTableSpecific(s.specific);
+    box.setTableMakeHTMLIntoArray(s.makeArray);
+    box.setTableExtractRowCol(s.rowCol);
+    box.setTableSpecificRow(s.row);
+    box.setTableSpecificCol(s.column);
+}
+
+struct TableCase
+{
+    const char* name;
+    TableSettings settings;
+    QVariant payload;
+    QVariant expected;
+    QString logFragment;  // empty: no check
+    int logPriority;
+};
+
+class TableExtraction : public ::testing::TestWithParam<TableCase>
+{
+};
+
+TEST_P(TableExtraction, GivesOneDataObjectPerInput)
+{
+    const TableCase& c = GetParam();
+    auto box = makeProcessor(QStringLiteral("Table"));
+    apply(*box, c.settings);
+    box->setValueArray({dataObject(c.payload)});
+    LogCapture log;
+    ConsoleCapture console;
+
+    box->doSubprocessTableUsingDataObjs();
+
+    const QVariantList out = payloads(*box);
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_TRUE(samePayload(out.first(), c.expected));
+    EXPECT_TRUE(allProcessorKindFrom(*box, kPageURL));
+    EXPECT_FALSE(box->hasError());
+    if (!c.logFragment.isEmpty()) {
+        bool found = false;
+        for (const LogCapture::Line& line : log.lines())
+            found = found || (line.priority == c.logPriority && line.text.contains(c.logFragment));
+        EXPECT_TRUE(found) << c.logFragment.toStdString();
+    }
+}
+
+QVariant cells(std::initializer_list<const char*> texts)
+{
+    QVariantList row;
+    for (const char* text : texts)
+        row << QString::fromLatin1(text);
+    return row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TableExtraction,
+    ::testing::Values(
+        TableCase{"AllTablesAsHTMLInPageOrder", {}, page, list({tableA, tableB}), {}, 0},
+        TableCase{"SpecificTableAsText", {false, QStringLiteral("2")}, page, tableB, {}, 0},
+        TableCase{"SpecificTableOutOfRange", {false, QStringLiteral("3")}, page, emptyBytes(),
+                  QStringLiteral("Requested specific table (3) out of range."), 4},
+        TableCase{"SpecificTableOutOfRangeSaysEmpty", {false, QStringLiteral("3")}, page,
+                  emptyBytes(), QStringLiteral("Table:Returning an empty (nil) value."), 1},
+        TableCase{"SpecificTableAsArray", {false, QStringLiteral("1"), true}, page,
+                  list({cells({"a1", "a2"}), cells({"b1", "b2"})}), {}, 0},
+        TableCase{"TopLeftCellOfEveryTable",
+                  {true, {}, true, true, QStringLiteral("0"), QStringLiteral("0")}, page,
+                  list({QStringLiteral("a1"), QStringLiteral("c1")}), {}, 0},
+        TableCase{"CellOfSpecificTableAsHTMLCountsFromOne",
+                  {false, QStringLiteral("1"), true, true, QStringLiteral("1"),
+                   QStringLiteral("1")},
+                  page, QStringLiteral("<td>a1</td>"), {}, 0},
+        TableCase{"ColumnAsNewTableSkipsShortRows",
+                  {false, QStringLiteral("2"), false, true, {}, QStringLiteral("2")}, page,
+                  QStringLiteral("<TABLE>\n<TR><td>d2</td></TR>\n</TABLE>\n"), {}, 0},
+        TableCase{"RowOfSpecificTableAsHTML",
+                  {false, QStringLiteral("1"), false, true, QStringLiteral("2"), {}}, page,
+                  QStringLiteral("<tr><td>b1</td><td>b2</td></tr>"), {}, 0},
+        TableCase{"RowOfEveryTableAsArray",
+                  {true, {}, true, true, QStringLiteral("1"), {}}, page,
+                  list({cells({"b1", "b2"}), cells({"d1", "d2"})}), {}, 0},
+        TableCase{"ColumnOfEveryTableAsArray",
+                  {true, {}, true, true, {}, QStringLiteral("1")}, page,
+                  list({cells({"a2", "b2"}), cells({"d2"})}), {}, 0},
+        TableCase{"CellTooHighIsSkippedAndReported",
+                  {true, {}, true, true, QStringLiteral("0"), QStringLiteral("1")}, page,
+                  list({QStringLiteral("a2")}), QStringLiteral("Requested Column Too High"), 5},
+        TableCase{"HTMLCellOfEveryTable",
+                  {true, {}, false, true, QStringLiteral("1"), QStringLiteral("1")}, page,
+                  list({QStringLiteral("<td>b2</td>"), QStringLiteral("<td>d2</td>")}), {}, 0},
+        TableCase{"HTMLRowTooHighIsReported",
+                  {true, {}, false, true, QStringLiteral("5"), QStringLiteral("0")}, page,
+                  list({}), QStringLiteral("Table:Requested Row Out of Range (Requested:5 Count:2)"),
+                  4},
+        TableCase{"NoTableGivesEmptyListAndWarning", {}, QStringLiteral("<p>no tables</p>"),
+                  list({}), QStringLiteral("Table subprocessor returned zero results from 16"), 4},
+        TableCase{"NestedTableBeforeItsHolder", {},
+                  QStringLiteral("<table><tr><td><table><tr><td>in</td></tr></table></td></tr>"
+                                 "</table>"),
+                  list({QStringLiteral("<table><tr><td>in</td></tr></table>"),
+                        QStringLiteral("<table><tr><td><table><tr><td>in</td></tr></table></td>"
+                                       "</tr></table>")}),
+                  {}, 0},
+        TableCase{"RawBytesReadAsASCII", {false, QStringLiteral("1")}, page.toLatin1(), tableA, {},
+                  0},
+        TableCase{"ListOfPagesGainsALevel", {}, list({page, tableB}),
+                  list({list({tableA, tableB}), list({tableB})}), {}, 0},
+        TableCase{"ListOfPagesInStringMode", {false, QStringLiteral("1")},
+                  list({page, QStringLiteral("none")}), list({tableA}), {}, 0},
+        TableCase{"RowsInStringModeKeepTheirPlace", {false, QStringLiteral("1")},
+                  list({list({page, tableB}), list({QStringLiteral("none")})}),
+                  list({list({tableA, tableB}), list({})}), {}, 0},
+        TableCase{"RowsRefusedInArrayMode", {}, list({list({page})}), list({list({})}), {}, 0},
+        TableCase{"DeeperListRefused", {false, QStringLiteral("1")},
+                  list({list({list({page})})}), list({list({})}), {}, 0},
+        TableCase{"StyledTextKeepsEmptyBytes", {},
+                  QVariant::fromValue(StyledText(page)), emptyBytes(), {}, 0}),
+    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+
+TEST(TableWorker, NonASCIIBytesGiveEmptyBytesAndError)
+{
+    auto box = makeProcessor(QStringLiteral("Table"));
+    box->setValueArray({dataObject(QByteArray("<table>\xff</table>"))});
+    LogCapture log;
+
+    box->doSubprocessTableUsingDataObjs();
+
+    ASSERT_EQ(payloads(*box).size(), 1);
+    EXPECT_TRUE(samePayload(payloads(*box).first(), emptyBytes()));
+    EXPECT_TRUE(box->hasError());
+    EXPECT_TRUE(log.lines().contains(LogCapture::Line{
+        5, QStringLiteral("Processor Object (P):Unable to convert incoming data into ASCII text.")}));
+}
+
+TEST(TableWorker, DeeperListsAreRefusedWithVazLine)
+{
+    auto box = makeProcessor(QStringLiteral("Table"));
+    box->setValueArray({dataObject(list({list({list({page})})}))});
+    ConsoleCapture console;
+
+    box->doSubprocessTableUsingDataObjs();
+
+    EXPECT_TRUE(console.contains(QStringLiteral("VAZ:Can't process array greater than 2-D")));
+}
+
+TEST(TableWorker, EmptyValueArrayReturnsSilently)
+{
+    auto box = makeProcessor(QStringLiteral("Table"));
+    LogCapture log;
+
+    box->doSubprocessTableUsingDataObjs();
+
+    EXPECT_TRUE(box->valueArray().isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+} // namespace
