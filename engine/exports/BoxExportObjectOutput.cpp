@@ -14,7 +14,6 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/scripting/ScriptMan.h"
-#include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/tasks/PlatformStringCodec.h"
 #include "toolkit/text/TextProcessor.h"
 

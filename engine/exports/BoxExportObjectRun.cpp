@@ -7,7 +7,6 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
-#include "toolkit/scripting/ValueDescription.h"
 
 namespace {
 bool optionIsYes(const QVariantMap& options, const QString& key)

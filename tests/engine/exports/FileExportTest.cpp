@@ -311,3 +311,25 @@ TEST(FileExport, EveryFeedIsWellFormed)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FileExport, MirroredUrlFilesCountOnlyWhenCombined)
+{
+    for (int outputMethod : {1, 0}) {
+        SCOPED_TRACE(outputMethod);
+        PrivateDefaults defaults;
+        TempDir dir;
+        auto box = fileBox(dir, ".txt", outputMethod);
+        box->setExportNameMethod(4);
+        box->handleDocumentDidStartProcessing();
+        deliver(*box, "A", {dataObject(strings({"x"}), "http://example.org/dir/page.html")});
+        box->handleDocumentDidEndProcessing();
+        EXPECT_FALSE(box->hasError());
+        EXPECT_TRUE(dir.readFile("example.org/dir/page.html").contains("x"));
+        EXPECT_EQ(defaults.defaults().integerForKey(WKLPrefKeyExportFileLifetimeCount), outputMethod == 1 ? 1 : 0);
+        EXPECT_EQ(box->exportFileOutputProcessCount(), outputMethod == 1 ? 0 : 1);
+    }
+}
+
+} // namespace
