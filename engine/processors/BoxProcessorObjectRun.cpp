@@ -1,0 +1,150 @@
+#include "engine/processors/BoxProcessorObject.h"
+
+#include "engine/BoxTypeKeys.h"
+#include "engine/processors/ProcessorException.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+namespace {
+
+void post(const QString& format, const QVariantList& arguments, int priority)
+{
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, arguments), priority);
+}
+
+LogMessageSender* senderOf(const BoxBaseObj& box)
+{
+    return box.logger() ? box.logger() : LogMessageSender::sharedLogMessageSender();
+}
+
+} // namespace
+
+void BoxProcessorObject::process()
+{
+    runProcess(QStringLiteral("Processor Object (%@):process:START"),
+               QStringLiteral("Processor Object \"%@\":Object has no outConnections, nothing to "
+                              "do, Process DONE"),
+               4);
+}
+
+void BoxProcessorObject::NEWprocess()
+{
+    runProcess(QStringLiteral("Processor Object (%@):Process:START"),
+               QStringLiteral("BoxProcessorObject:INFO:Object (%@) has no "
+                              "outConnections:process:DONE"),
+               4);
+}
+
+void BoxProcessorObject::runProcess(const QString& startFormat,
+                                    const QString& noConnectionsFormat,
+                                    int noConnectionsPriority)
+{
+    // Events pumped during the run may delete this box from its document.
+    const BoxPtr keepAlive = weak_from_this().lock();
+    if (!isEnabled()) {
+        post(QStringLiteral("Object \"%@\" is not currently enabled."), {title()}, 1);
+        doneProcessing();
+        return;
+    }
+    setHasError(false);
+    setProcessing(true);
+    post(startFormat, {title()}, 1);
+    senderOf(*this)->sendDocUpdateUI();
+    if (outConnections().isEmpty()) {
+        post(noConnectionsFormat, {title()}, noConnectionsPriority);
+        doneProcessing();
+        return;
+    }
+    setProcPathName(procPathName() + title() + QStringLiteral("-"));
+    senderOf(*this)->startTimer();
+    doSubprocess();
+}
+
+void BoxProcessorObject::doSubprocess()
+{
+    const BoxPtr keepAlive = weak_from_this().lock();
+    const QString kind = subtype();
+    static const QStringList textFamily = {
+        WCKProcessorTypeKeyFindReplace, WCKProcessorTypeKeyTextBetween,
+        WCKProcessorTypeKeyTextNear,    WCKProcessorTypeKeyRegex,
+        WCKProcessorTypeKeyStrip,       QUILProcessorTypeKeyHTMLEntities,
+        WCKProcessorTypeKeyUnifyLinefeeds, WCKProcessorTypeKeySummarize,
+        QUILProcessorTypeKeyXpath};
+    if (kind == WCKProcessorTypeKeyUNIXCmd) {
+        doSubprocessUnixCmdUsingDataObjs();
+    } else if (textFamily.contains(kind)) {
+        doSubprocessUsingTPOnDataObjs();
+    } else if (kind == WCKProcessorTypeKeyExcerpt) {
+        try {
+            doSubprocessExcerpt();
+        } catch (const ProcessorException& exception) {
+            Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
+                         QStringLiteral("ERROR"),
+                         cocoaFormat(QStringLiteral("Caught Exception in %@:%@"),
+                                     {title(), exception.description()}));
+            Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
+                         QStringLiteral("ERROR"),
+                         cocoaFormat(QStringLiteral("Caught Exception at processor path:%@"),
+                                     {procPathName()}));
+        }
+    } else if (kind == WCKProcessorTypeKeyConcatenate) {
+        doSubprocessConcatenate();
+    } else if (kind == WCKProcessorTypeKeyTable) {
+        doSubprocessTableUsingDataObjs();
+    } else if (kind == WCKProcessorTypeKeyWrap) {
+        doSubprocessWrapUsingDataObjs();
+    } else if (kind == WCKProcessorTypeKeyFixLinks) {
+        doSubprocessFixLinksUsingDataObjs();
+    } else if (kind == WCKProcessorTypeKeySplitJoin) {
+        doSubprocessSplitJoinUsingDataObjs();
+    } else if (kind == QUILProcessorTypeKeyConditional) {
+        doSubprocessConditional();
+    } else if (kind == QUILProcessorTypeKeyFilterTag) {
+        doSubprocessRemoveTag();
+    } else if (kind == QUILProcessorTypeKeyXSLT) {
+        doSubprocessXSLT();
+    } else if (kind == WCKProcessorTypeKeyTEST) {
+        Console::logLine(QStringLiteral("BoxProcessorObject:doSubprocess:WCKProcessorTypeKeyTEST:"));
+    } else {
+        post(QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"), {kind},
+             5);
+    }
+    doneProcessing();
+}
+
+void BoxProcessorObject::doneProcessing()
+{
+    // A copy of the list holding the boxes alive: a downstream run may pump events that edit
+    // or delete boxes, and this box's own list may change under the loop.
+    const BoxPtr keepAlive = weak_from_this().lock();
+    if (isEnabled()) {
+        senderOf(*this)->stopTimerWithMessage(cocoaFormat(
+            QStringLiteral("Processor Object \"%@\":DONE processing (stopped timer)."), {title()}));
+        const BoxList downstream = outConnections();
+        // Shared, not copied: every downstream box gets the same list data.
+        const QVariantList values = valueArray();
+        for (const BoxPtr& box : downstream) {
+            box->setProcPathName(procPathName());
+            const QString kind = box->type();
+            if (kind == WCKObjTypeKeyProcessor) {
+                box->setValueArray(values);
+            } else if (kind == WCKObjTypeKeyResults || kind == WCKObjTypeKeyExport
+                       || kind == WCKObjTypeKeyReport) {
+                box->addResultFrom(values, title());
+            } else {
+                Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("process"),
+                             QStringLiteral("ERROR"),
+                             cocoaFormat(QStringLiteral("UNKNOWN downstream object type:%@"),
+                                         {kind}));
+            }
+            box->process();
+        }
+    }
+    post(QStringLiteral("Processor Object (%@):Subprocessor Calls:%d"),
+         {title(), appCountSubprocessorCalls()}, 1);
+    setAppCountSubprocessorCalls(0);
+    setProcessing(false);
+    post(QStringLiteral("Processor Object \"%@\":Process:Downstream DONE"), {title()}, 1);
+    senderOf(*this)->sendDocUpdateUI();
+}
