@@ -297,4 +297,10 @@ private:
     bool m_removeTagShouldRemoveTagOnly = false;
     qint32 m_filterTagFilterType = 0;    // Runners of this box; never archived, absent on a decoded box.
     std::optional<QList<std::shared_ptr<AsynchTaskMan>>> m_asynchTaskMen;
+
+    // ---- Added by the subprocessors' author (BoxProcessorObjectSubprocessors.cpp) ----
+public:
+    // A debugging hook: writes one console line and does nothing else.
+    void count() const;
+    // ---- end of the subprocessors' additions ----
 };

@@ -135,13 +135,11 @@ void BoxProcessorObject::doSubprocessConditional()
 
     QVariantList output;
     for (const QVariant& element : input) {
-        const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
-        if (!d) {
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessConditional:ERROR:Can only "
-                                       "process BoxDataObjs in valueArray, not: %@"),
-                        {ValueDescription::className(element)});
+        const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
+            element, QStringLiteral("BoxProcessorObject:doSubprocessConditional:ERROR:Can only "
+                                    "process BoxDataObjs in valueArray, not: %@"));
+        if (!d)
             continue;
-        }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
         const QVariant payload = d->boxDataObject();
 

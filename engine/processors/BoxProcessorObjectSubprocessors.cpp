@@ -154,3 +154,8 @@ void BoxProcessorObject::doSubprocessXSLT()
     }
     setValueArray(output);
 }
+
+void BoxProcessorObject::count() const
+{
+    consoleLine(QStringLiteral("BoxProcessorObject:count:FOR DEBUGGING ONLY"));
+}

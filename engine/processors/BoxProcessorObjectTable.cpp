@@ -233,13 +233,11 @@ void BoxProcessorObject::doSubprocessTableUsingDataObjs()
 
     QVariantList output;
     for (const QVariant& element : input) {
-        const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
-        if (!d) {
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
-                                       "dataElement class:%@"),
-                        {ValueDescription::className(element)});
+        const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
+            element, QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
+                                    "dataElement class:%@"));
+        if (!d)
             continue;
-        }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
         const QVariant payload = d->boxDataObject();
 

@@ -70,13 +70,11 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
 
     QVariantList output;
     for (const QVariant& element : input) {
-        const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
-        if (!d) {
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmdUsingDataObjs:ERROR:"
-                                       "Can only process BoxDataObjs in valueArray, not: %@"),
-                        {ValueDescription::className(element)});
+        const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
+            element, QStringLiteral("BoxProcessorObject:doSubprocessUnixCmdUsingDataObjs:ERROR:"
+                                    "Can only process BoxDataObjs in valueArray, not: %@"));
+        if (!d)
             continue;
-        }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
         pumpOnePendingEvent();
         std::this_thread::sleep_for(std::chrono::microseconds(1));

@@ -13,6 +13,7 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
+#include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/tasks/PlatformStringCodec.h"
 
 // Small helpers shared by the processor's subprocessor files. The texts are the system's own
@@ -35,6 +36,17 @@ inline std::shared_ptr<BoxDataObj> newResultFor(const BoxDataObj& from)
 {
     return BoxDataObj::initWithDataOfTypeFromSourceURL(QVariant(), BoxDataObj::KindProcessor,
                                                        from.boxSourceURL());
+}
+
+// The data object an element of the value array holds; for anything else the worker's
+// console line (its format takes the element's class name) and nullptr.
+inline std::shared_ptr<BoxDataObj> dataObjectOrReport(const QVariant& element,
+                                                      const QString& format)
+{
+    std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
+    if (!d)
+        consoleLine(format, {ValueDescription::className(element)});
+    return d;
 }
 
 inline bool isRawBytes(const QVariant& value)

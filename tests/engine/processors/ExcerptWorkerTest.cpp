@@ -201,3 +201,42 @@ TEST(ExcerptWorker, UnknownTypeLeavesValueArray)
 }
 
 } // namespace
+
+namespace {
+
+// Through the dispatch: the exception of an impossible range is caught there, logged with the
+// box's title and path, and the input is handed on as it was.
+TEST(ExcerptDispatch, CaughtExceptionLeavesTheInputForDownstream)
+{
+    auto box = makeProcessor(QStringLiteral("Excerpt"));
+    box->setExcerptType(1);
+    box->setExcerptStart(4);
+    box->setExcerptEnd(2);
+    box->setProcPathName(QStringLiteral("S-P-"));
+    const QVariantList input{dataObject(fourRows)};
+    box->setValueArray(input);
+    ConsoleCapture console;
+
+    box->doSubprocess();
+
+    EXPECT_EQ(box->valueArray(), input);
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:ERROR:Caught Exception in P:")));
+    EXPECT_TRUE(console.contains(QStringLiteral(
+        "BoxProcessorObject:doSubprocessExcerpt:ERROR:Caught Exception at processor path:S-P-")));
+}
+
+TEST(ExcerptDispatch, CharacterExcerptGoesThroughTheTextWorker)
+{
+    auto box = makeProcessor(QStringLiteral("Excerpt"));
+    box->setExcerptType(0);
+    box->setExcerptStart(2);
+    box->setExcerptEnd(3);
+    box->setValueArray({dataObject(QStringLiteral("abcdef"))});
+
+    box->doSubprocessExcerpt();
+
+    EXPECT_EQ(payloads(*box), list({QStringLiteral("bc")}));
+}
+
+} // namespace
