@@ -295,7 +295,8 @@ private:
     QString m_conditionalReplaceText;
     QString m_removeTagChosenTagString;
     bool m_removeTagShouldRemoveTagOnly = false;
-    qint32 m_filterTagFilterType = 0;    // Runners of this box; never archived, absent on a decoded box.
+    qint32 m_filterTagFilterType = 0;
+    // Runners of this box; never archived, absent on a decoded box.
     std::optional<QList<std::shared_ptr<AsynchTaskMan>>> m_asynchTaskMen;
 
     // ---- Added by the subprocessors' author (BoxProcessorObjectSubprocessors.cpp) ----
