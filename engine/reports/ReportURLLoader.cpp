@@ -1,0 +1,87 @@
+#include "engine/reports/ReportURLLoader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+
+#include "toolkit/network/URLMan.h"
+#include "toolkit/text/TextProcessor.h"
+
+namespace {
+
+bool carriesScheme(const QString& text)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    const QRegularExpressionMatch match = scheme.match(text);
+    if (!match.hasMatch())
+        return false;
+    // "file:" alone is enough; other schemes need their authority ("http://host").
+    const QString rest = text.mid(match.capturedLength());
+    return match.captured().compare(QLatin1String("file:"), Qt::CaseInsensitive) == 0
+           || rest.startsWith(QLatin1String("//"));
+}
+
+bool isExistingFile(const QString& text)
+{
+    const QFileInfo info(text);
+    return !text.isEmpty() && info.exists() && info.isFile();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace
+
+bool ReportURLLoader::namesURL(const QString& text)
+{
+    if (!URLMan::validURL(text))
+        return false;
+    return carriesScheme(text) || isExistingFile(text);
+}
+
+QByteArray ReportURLLoader::load(const QString& text)
+{
+    if (!namesURL(text))
+        return {};
+    if (!carriesScheme(text))
+        return readFile(text);
+    const QUrl url(URLMan::stringByAddingPercentEscapes(text));
+    if (url.isLocalFile())
+        return readFile(url.toLocalFile());
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return URLMan::loadURL(url);
+    return {};
+}
+
+QString ReportURLLoader::loadASCII(const QString& text)
+{
+    const QByteArray bytes = load(text);
+    if (bytes.isEmpty())
+        return {};
+    return asciiText(bytes);
+}
+
+QString ReportURLLoader::asciiText(const QByteArray& bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) > 0x7F)
+            return {};
+    }
+    return QString::fromLatin1(bytes);
+}
+
+QString ReportURLLoader::encodingsText(const QByteArray& bytes)
+{
+    QStringList numbers;
+    for (int encoding : TextProcessor::availableStringEncodingsFromData(bytes))
+        numbers << QString::number(encoding);
+    return QLatin1Char('(') + numbers.join(QLatin1String(", ")) + QLatin1Char(')');
+}

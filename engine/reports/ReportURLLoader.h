@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// How a report reads its header, footer and template when the text names one: a text is a
+// URL only when it carries a scheme ("http://...", "file:...") or names an existing file;
+// anything else is the text itself, however much it looks like an address.
+class ReportURLLoader
+{
+public:
+    static bool namesURL(const QString& text);
+    // The bytes behind the URL (web loads use the URL load time-out); empty on failure.
+    static QByteArray load(const QString& text);
+    // The loaded bytes as ASCII text; a null text when nothing loaded or a byte is not ASCII.
+    static QString loadASCII(const QString& text);
+    // The bytes as ASCII text, or a null text when a byte is not ASCII.
+    static QString asciiText(const QByteArray& bytes);
+    // The encodings the bytes decode in, for diagnostics: "(1, 4)".
+    static QString encodingsText(const QByteArray& bytes);
+};
