@@ -275,6 +275,9 @@ void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& 
         setBoxDataObject(text);
     }
     m_boxDataLoadSuccess = true;
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setIntegerForKey(defaults.integerForKey(QUILPrefKeyBytesLoadedLifetimeCount) + body.size(),
+                              QUILPrefKeyBytesLoadedLifetimeCount);
 }
 
 QString BoxSourceDataObject::stringFromPDFData(const QByteArray& body)

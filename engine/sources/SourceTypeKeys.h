@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "engine/BoxTypeKeys.h"
+#include "toolkit/foundation/PreferenceKeys.h"
 
 // Source subtype keys. The strings are stored in documents, presets and settings
 // dictionaries; compare them by value. A subtype that is none of these names a plug-in.
@@ -27,10 +28,4 @@ inline const QString WCKSourceObjTypeKeyExpertURL = QStringLiteral("Expert URL")
 // Entry of baseSettingsDict naming the user agent of URL loads.
 inline const QString QUILSourceObjKeyURLListUserAgent = QStringLiteral("sourceURLListUserAgent");
 
-// User defaults read by sources.
-inline const QString WKLPrefKeySourceOverallTimeout = QStringLiteral("Pref Key Source Overall Timeout");
-inline const QString WKLPrefKeyURLLoadTimeout = QStringLiteral("Pref Key URL Load Timeout");
-inline const QString QUILPrefKeyDelayBetweenURLLoads = QStringLiteral("Pref Key Delay Between URL Loads");
-inline const QString QUILPrefKeyPostgresPluginAvailable = QStringLiteral("QUIL Pref Key Postgres Client Available");
-inline const QString WKLPrefKeyInlineErrorMessages = QStringLiteral("WKL Pref Key Inline Error Messages");
-inline const QString WKLPrefKeyGoogleQueriesLifetimeCount = QStringLiteral("Pref Key Google Queries Lifetime Count");
+// The user defaults that sources read are in toolkit/foundation/PreferenceKeys.h.

@@ -1,5 +1,7 @@
 #include "engine/sources/BoxSourceObject.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/ConsoleCapture.h"
@@ -355,6 +357,26 @@ TEST_F(SourceModel, PostgresPasswordFromSettingsAndDeletion)
     box->setSourcePostgresPassword("");
     EXPECT_EQ(box->sourcePostgresPassword(), "");
     EXPECT_TRUE(log.lines().contains((LogCapture::Line{4, "Deleted Postgres Keychain password for pg "})));
+}
+
+TEST(SourceKeyring, PasswordsReachTheRealKeyring)
+{
+    if (qEnvironmentVariableIsEmpty("QUILL_TEST_KEYRING"))
+        GTEST_SKIP() << "set QUILL_TEST_KEYRING to use the session keyring";
+    PrivateDefaults defaults;
+    Locksmith::setSecretStore(nullptr);
+    const QString user = QStringLiteral("quill-test-%1").arg(QCoreApplication::applicationPid());
+    BoxSourceObject writer;
+    writer.setMysqlUser(user);
+    writer.setMysqlHost("keyring.test");
+    writer.setMysqlPassword("ring-pw");
+    BoxSourceObject reader;
+    reader.configureFromSettings(*writer.settings());
+    reader.setSubtype(WCKSourceObjTypeKeyMySQL);
+    reader.configureFromSettings({{"subtype", WCKSourceObjTypeKeyMySQL}, {"mysqlUser", user},
+                                  {"mysqlHost", "keyring.test"}});
+    EXPECT_EQ(reader.mysqlPassword(), "ring-pw");
+    EXPECT_TRUE(Locksmith::deleteKeychainItemAccountIsGeneric("MySQL", user + "@keyring.test", true));
 }
 
 // ---- Subtype menu ----
