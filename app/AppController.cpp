@@ -5,12 +5,45 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
+#include "app/CommandLineRun.h"
+#include "document/DocumentFile.h"
+#include "document/MyDocument.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/StringsFileReader.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+QString& mysqlSocketPath()
+{
+    static QString path = QStringLiteral("/run/mysqld/mysqld.sock");
+    return path;
+}
+QStringList& mysqlClientPaths()
+{
+    static QStringList paths = {QStringLiteral("/usr/bin/mysql"), QStringLiteral("/usr/bin/mariadb")};
+    return paths;
+}
+QString plural(qsizetype count)
+{
+    return count == 1 ? QString() : QStringLiteral("s");
+}
+}
 
 AppController::AppController(QObject* parent)
     : QObject(parent)
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
+    m_requestObserver = ObserverHandle(center, center.addObserver(WCKAppControllerHandleRequest, [this](const Notification&) {
+        NotificationCenter::defaultCenter().post(WCKAppControllerHandle, QVariant::fromValue<QObject*>(this));
+    }));
     m_updateNoteObserver = ObserverHandle(center,
         center.addObserver(WCKDocUpdateNoteSent,
                            [this](const Notification& note) { handleUpdateNoteMessage(note); }));
@@ -21,6 +54,133 @@ AppController::AppController(QObject* parent)
 }
 
 AppController::~AppController() = default;
+
+void AppController::initialize()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QDateTime now = QDateTime::currentDateTime();
+    if (defaults.objectForKey(WKLLastLaunchDate).isValid())
+        defaults.setIntegerForKey(defaults.objectForKey(WKLNumberOfLaunches).toLongLong() + 1, WKLNumberOfLaunches);
+    else
+        defaults.setIntegerForKey(1, WKLNumberOfLaunches);
+    defaults.setObjectForKey(now, WKLLastLaunchDate);
+    handleSetupApplicationDefaults();
+    const QString support = getAppSupportPath();
+    if (support.isEmpty())
+        Console::logLine(QStringLiteral("AppController:checkApplicationSupportDirectory:ERROR:Unable to find user's Application Support directory."));
+    else
+        QDir().mkpath(support);
+    DocumentFile::registerBoxClasses();
+}
+
+QString AppController::testOSVersion()
+{
+    // Every Linux desktop has a preview browser of the newest kind.
+    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("Safari"), QStringLiteral("Pref Key Preview Browser Name"));
+    return QStringLiteral("AppController:testOSVersion:DEBUG:isJaguarOrNewer:NSAppKitVersionNumber:%1").arg(1000.0, 0, 'f', 6);
+}
+
+std::optional<int> AppController::examineCommandLine(const QStringList& arguments)
+{
+    LogMessageSender::sendLogMessageWithPriority(testOSVersion(), 0);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Welcome back to Quillmere (Session #%d)"),
+                    {int(UserDefaults::standardUserDefaults().objectForKey(WKLNumberOfLaunches).toLongLong())}),
+        1);
+    const CommandLineRun::Request request = CommandLineRun::parse(arguments);
+    // A headless run has the same services as a window run.
+    if (request.action == CommandLineRun::Action::Run)
+        loadRunServices();
+    return CommandLineRun::execute(arguments, [](const QString& line) {
+        QTextStream(stderr) << line << '\n';
+    });
+}
+
+void AppController::loadRunServices()
+{
+    handleCheckForMySQL();
+    handleLoadPlugins();
+    handleLoadUserAgentStrings();
+    handleLoadTagListStrings();
+    loadApplicationStatistics();
+}
+
+void AppController::setMySQLProbePaths(const QString& socket, const QStringList& clients)
+{
+    mysqlSocketPath() = socket;
+    mysqlClientPaths() = clients;
+}
+
+void AppController::handleCheckForMySQL()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    m_mysqlServerAvailable = QFileInfo::exists(mysqlSocketPath());
+    const QString serverLine = StringTable::localizedString(
+        m_mysqlServerAvailable ? QStringLiteral("Setup-MySQLServerAvail") : QStringLiteral("Setup-MySQLServerUnAvail"));
+    LogMessageSender::sendLogMessageWithPriority(serverLine, 2);
+    m_mysqlClientAvailable = false;
+    for (const QString& client : std::as_const(mysqlClientPaths())) {
+        if (QFileInfo(client).isExecutable()) {
+            defaults.setObjectForKey(client, QUILPrefKeyMySQLClientLocation);
+            m_mysqlClientAvailable = true;
+            break;
+        }
+    }
+    LogMessageSender::sendLogMessageWithPriority(
+        StringTable::localizedString(m_mysqlClientAvailable ? QStringLiteral("Setup-MySQLClientAvail")
+                                                            : QStringLiteral("Setup-MySQLClientUnAvail")),
+        2);
+    defaults.setObjectForKey(BoxBaseObj::yesNoFromBool(m_mysqlServerAvailable), WKLPrefKeyMySQLServerAvailable);
+    defaults.setObjectForKey(BoxBaseObj::yesNoFromBool(m_mysqlClientAvailable), WKLPrefKeyMySQLClientAvailable);
+}
+
+void AppController::handleLoadUserAgentStrings()
+{
+    QVariantMap agents;
+    const QString path = StringTable::resourcePath(QStringLiteral("UserAgents.strings"));
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        const QVariantMap table = StringTable::stringsTable(QStringLiteral("UserAgents.strings"));
+        if (table.isEmpty())
+            Console::logLine(QStringLiteral("AppController:handleLoadUserAgentStrings:ERROR:userAgents dictionary was NIL"));
+        agents.insert(table);
+    } else {
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("No UserAgents.strings file was loaded."), 5);
+    }
+    agents.insert(QStringLiteral("Quillmere"), StringTable::localizedString(QStringLiteral("QUILUserAgent")));
+    m_userAgents = agents;
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("%d User Agent%@ setting loaded."), {int(agents.size()), plural(agents.size())}), 2);
+}
+
+void AppController::handleLoadTagListStrings()
+{
+    const QString path = StringTable::resourcePath(QStringLiteral("TagsList.txt"));
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        Console::logLine(cocoaFormat(QStringLiteral("AppController:handleLoadTagListStrings:ERROR:No tags file at %@"), {path}));
+        m_tagsToRemove = {QStringLiteral("Error loading tag list file!")};
+        return;
+    }
+    m_tagsToRemove = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void AppController::loadApplicationStatistics()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    for (const QString& key : {WKLPrefKeyExportFileLifetimeCount, WKLPrefKeyGoogleQueriesLifetimeCount})
+        if (!defaults.objectForKey(key).isValid())
+            defaults.setIntegerForKey(0, key);
+}
+
+void AppController::applicationShouldTerminate()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const qint64 count = defaults.objectForKey(WKLNumberOfTerminates).toLongLong() + 1;
+    defaults.setIntegerForKey(count, WKLNumberOfTerminates);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Thanks for using Quillmere! This was session: %d\n\n\n\n"), {int(count)}), 4);
+    handleUnloadPlugins();
+}
 
 void AppController::handleSetupApplicationDefaults()
 {
@@ -49,27 +209,27 @@ void AppController::handleResetFactoryDefaultsMessage(const Notification&)
     UserDefaults::resetStandardUserDefaults();
 }
 
-QObject* AppController::pluginWithName(const QString&) const
+QObject* AppController::pluginWithName(const QString& className) const
 {
-    return nullptr;
+    return m_pluginHost.pluginWithName(className);
 }
 
 QList<QObject*> AppController::plugins() const
 {
-    return {};
+    return m_pluginHost.plugins();
 }
 
 QVariantMap AppController::userAgents() const
 {
-    return {};
+    return m_userAgents;
 }
 
 QStringList AppController::listOfTagsToRemove() const
 {
-    return {};
+    return m_tagsToRemove;
 }
 
 bool AppController::mysqlClientAvailable() const
 {
-    return false;
+    return m_mysqlClientAvailable;
 }

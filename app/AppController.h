@@ -2,7 +2,10 @@
 
 #include <QObject>
 
+#include "app/PluginHost.h"
 #include "toolkit/foundation/NotificationCenter.h"
+
+#include <optional>
 #include "toolkit/logging/AppControllerServices.h"
 
 inline const QString WCKPrefsResetFactoryDefaults = QStringLiteral("WCKPrefsResetFactoryDefaults");
@@ -26,6 +29,26 @@ public:
     void handleUpdateNoteMessage(const Notification& note);
     void handleResetFactoryDefaultsMessage(const Notification& note);
 
+    // Launch counting, defaults and the support folder; once, before the first instance.
+    static void initialize();
+    // The start-up path up to the command-line run: the exit status when the arguments
+    // asked for help or a run (or were malformed), nothing for an ordinary launch.
+    std::optional<int> examineCommandLine(const QStringList& arguments);
+    // The services a run needs: MySQL probe, plug-ins, user agents, tags, counters.
+    void loadRunServices();
+    void handleCheckForMySQL();
+    void handleLoadPlugins() { m_pluginHost.handleLoadPlugins(); }
+    void handleUnloadPlugins() { m_pluginHost.handleUnloadPlugins(); }
+    void handleLoadUserAgentStrings();
+    void handleLoadTagListStrings();
+    static void loadApplicationStatistics();
+    static QString testOSVersion();
+    // Quitting: counts the orderly terminate and says goodbye.
+    void applicationShouldTerminate();
+    bool mysqlServerAvailable() const { return m_mysqlServerAvailable; }
+    // Probed paths; tests point them elsewhere.
+    static void setMySQLProbePaths(const QString& socket, const QStringList& clients);
+
     QObject* pluginWithName(const QString& className) const override;
     QList<QObject*> plugins() const override;
     QVariantMap userAgents() const override;
@@ -33,6 +56,12 @@ public:
     bool mysqlClientAvailable() const override;
 
 private:
+    PluginHost m_pluginHost;
+    QVariantMap m_userAgents;
+    QStringList m_tagsToRemove;
+    bool m_mysqlServerAvailable = false;
+    bool m_mysqlClientAvailable = false;
+    ObserverHandle m_requestObserver;
     ObserverHandle m_updateNoteObserver;
     ObserverHandle m_resetObserver;
 };

@@ -1,17 +1,19 @@
 #include "app/AppController.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QApplication>
+
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.contains(QStringLiteral("-h")) || args.contains(QStringLiteral("--help"))) {
-        QTextStream(stdout) << "Usage: Quillmere [-f document.quill -r] [-d] [-h|--help]\n";
-        return 0;
-    }
-    AppController::handleSetupApplicationDefaults();
+    // Without a display (a shell, a test, a server) the offscreen platform serves.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY")
+        && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppController::initialize();
     AppController controller;
-    return 0;
+    const std::optional<int> status = controller.examineCommandLine(app.arguments());
+    controller.applicationShouldTerminate();
+    return status.value_or(0);
 }

@@ -1,0 +1,175 @@
+#include "app/CommandLineRun.h"
+
+#include "document/BoxRunMessages.h"
+#include "document/DocumentFile.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/StringTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace BoxRunMessages;
+
+namespace {
+const QString kHelpKey = QStringLiteral("Quillmere-CommandLine-Help");
+}
+
+CommandLineRun::Request CommandLineRun::parse(const QStringList& arguments)
+{
+    Request request;
+    if (arguments.size() <= 1)
+        return request;
+    request.debug = arguments.contains(QStringLiteral("-d"));
+    if (arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--help"))) {
+        request.action = Action::Help;
+        return request;
+    }
+    const qsizetype f = arguments.indexOf(QStringLiteral("-f"));
+    if (f >= 0 && arguments.contains(QStringLiteral("-r")) && arguments.size() == (request.debug ? 5 : 4)) {
+        // "-f" as the last argument names no file: that is a malformed command line.
+        if (f + 1 < arguments.size()) {
+            request.action = Action::Run;
+            request.path = arguments.at(f + 1);
+            return request;
+        }
+        request.action = Action::IncorrectArguments;
+        return request;
+    }
+    request.action = arguments.size() == 2 ? Action::OrdinaryLaunch : Action::IncorrectArguments;
+    return request;
+}
+
+QString CommandLineRun::helpText()
+{
+    const QString text = StringTable::localizedString(kHelpKey);
+    if (text != kHelpKey)
+        return text;
+    return QStringLiteral(
+        "Usage: Quillmere [-f document.quill -r [-d]] [-h | --help]\n"
+        "  -f path  the document to run\n"
+        "  -r       run it without a window and quit\n"
+        "  -d       print debug lines while running\n"
+        "  -h       print this help and quit\n"
+        "Exit status: 0 completed, 1 errors during processing, 2 missing file or incorrect arguments.");
+}
+
+std::optional<int> CommandLineRun::execute(const QStringList& arguments, const Printer& print)
+{
+    const Request request = parse(arguments);
+    switch (request.action) {
+    case Action::OrdinaryLaunch:
+        return std::nullopt;
+    case Action::Help:
+        print(cocoaFormat(QStringLiteral("%@\n\n%@"),
+                          {StringTable::localizedString(QStringLiteral("QUILUserAgent")), helpText()}));
+        return Completed;
+    case Action::IncorrectArguments:
+        print(cocoaFormat(QStringLiteral("Sorry, Incorrect Arguments (Please See Documentation):%@"),
+                          {QStringLiteral("(") + arguments.join(QStringLiteral(", ")) + QStringLiteral(")")}));
+        return Refused;
+    case Action::Run:
+        break;
+    }
+    if (!QFileInfo(request.path).isFile()) {
+        print(cocoaFormat(QStringLiteral("Sorry, requested file not found: %@"), {request.path}));
+        return Refused;
+    }
+    QFile file(request.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        print(cocoaFormat(QStringLiteral("Sorry, the file could not be read: %@ (%@)"), {request.path, file.errorString()}));
+        return Refused;
+    }
+    const QByteArray data = file.readAll();
+    QString error;
+    const std::optional<BoxList> boxes = DocumentFile::boxesFromData(data, &error);
+    if (!boxes) {
+        print(cocoaFormat(QStringLiteral("Sorry, %@ is not a Quillmere document: %@"), {request.path, error}));
+        return Refused;
+    }
+    const QString onCycle = DocumentFile::boxOnCycle(*boxes);
+    if (!onCycle.isNull()) {
+        print(cocoaFormat(QStringLiteral("Sorry, the connections of %@ loop back to \"%@\"; nothing was run."),
+                          {request.path, onCycle}));
+        return Refused;
+    }
+    if (request.debug)
+        print(cocoaFormat(QStringLiteral("Command Line Mode:Debug:Got %d bytes of data from specified file, found %d objects."),
+                          {int(data.size()), int(boxes->size())}));
+    const bool ok = doProcessSetOfBoxObjectsWithDebug(*boxes, request.debug, print);
+    print(cocoaFormat(ok ? QStringLiteral("Completed processing %@") : QStringLiteral("There were errors during processing of %@"),
+                      {request.path}));
+    return ok ? Completed : Errors;
+}
+
+bool CommandLineRun::doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, bool debug, const Printer& print)
+{
+    auto trace = [&](const QString& format, const QVariantList& args) {
+        if (debug)
+            print(cocoaFormat(format, args));
+    };
+    trace(QStringLiteral("Command Line Mode:Debug:Processing %d objects"), {int(boxes.size())});
+    for (const BoxPtr& box : boxes)
+        box->handleDocumentDidStartProcessing();
+    BoxList resultsList, exports, reports;
+    for (const BoxPtr& box : boxes) {
+        if (!box->isEnabled())
+            continue;
+        const QString type = box->type();
+        if (type == Results)
+            resultsList.append(box);
+        else if (type == Export)
+            exports.append(box);
+        else if (type == Report)
+            reports.append(box);
+        if (type != Source)
+            continue;
+        trace(QStringLiteral("Command Line Mode:Debug:Processing Source:%@"), {box->title()});
+        const BoxList outs = box->outConnections();
+        if (outs.isEmpty())
+            continue;
+        box->process();
+        const int pending = pendingLoadCount(box);
+        if (pending > 0)
+            trace(QStringLiteral("Command Line Mode:Debug:Pending Loads:%d"), {pending});
+        else
+            trace(QStringLiteral("Command Line Mode:Debug:NO Pending Loads"), {});
+        for (const BoxPtr& target : outs) {
+            target->setProcPathName(box->title() + QStringLiteral("-"));
+            const QString targetType = target->type();
+            if (targetType == Processor) {
+                trace(QStringLiteral("Command Line Mode:Debug:Calling Processor:%@"), {box->title()});
+                target->setValueArray(box->valueArray());
+                target->process();
+            } else if (targetType == Results || targetType == Export || targetType == Report) {
+                if (targetType == Report)
+                    trace(QStringLiteral("Command Line Mode:Debug:Calling Report:%@"), {box->title()});
+                else
+                    trace(QStringLiteral("Command Line Mode:Debug:Calling %@:%@"), {box->type(), box->title()});
+                target->addResultFrom(QVariant(box->valueArray()), box->title());
+                target->process();
+            }
+        }
+        trace(QStringLiteral("Command Line Mode:Debug:Telling Results Pass Finished:%@"), {box->title()});
+        for (const BoxPtr& other : boxes)
+            if (other->type() == Results)
+                handleSourceObjectDidFinishPass(other);
+    }
+    for (const BoxPtr& box : std::as_const(reports)) {
+        handleDocumentSourcesFinishedLoading(box);
+        box->handleDocumentDidEndProcessing();
+    }
+    for (const BoxPtr& box : std::as_const(resultsList))
+        box->handleDocumentDidEndProcessing();
+    for (const BoxPtr& box : std::as_const(exports))
+        box->handleDocumentDidEndProcessing();
+    bool success = true;
+    for (const BoxPtr& box : boxes) {
+        if (box->hasError()) {
+            success = false;
+            trace(QStringLiteral("Command Line Mode:Debug:Error in Object:%@"), {box->title()});
+        }
+    }
+    trace(QStringLiteral("Command Line Mode:Debug:Document Done:Success:%@"),
+          {success ? QStringLiteral("YES - Done.") : QStringLiteral("NO - Look for errors!")});
+    return success;
+}

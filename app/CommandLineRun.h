@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include "engine/BoxBaseObj.h"
+
+// The headless run of a document file from the shell. Every message goes to the console
+// (standard error), not to the log window.
+class CommandLineRun
+{
+public:
+    enum class Action { OrdinaryLaunch, Help, Run, IncorrectArguments };
+    struct Request
+    {
+        Action action = Action::OrdinaryLaunch;
+        QString path;
+        bool debug = false;
+    };
+    enum ExitStatus { Completed = 0, Errors = 1, Refused = 2 };
+    using Printer = std::function<void(const QString&)>;
+
+    // The arguments with the program's path first.
+    static Request parse(const QStringList& arguments);
+    // Answers the request; the exit status, or nothing for an ordinary launch.
+    static std::optional<int> execute(const QStringList& arguments, const Printer& print);
+    // Runs the boxes; true when no box has an error at the end.
+    static bool doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, bool debug, const Printer& print);
+    static QString helpText();
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "app/QUILPluginProtocol.h"
+
+#include <functional>
+
+// Loads the bundles "Name.plugin" of the plug-in folder (Contents/Info.plist names the
+// principal class and the library under Contents/Linux or Contents/MacOS), keeps one
+// instance of each accepted plug-in and hands instances out by class name.
+class PluginHost
+{
+public:
+    PluginHost() = default;
+    ~PluginHost();
+    PluginHost(const PluginHost&) = delete;
+    PluginHost& operator=(const PluginHost&) = delete;
+
+    // The plug-in folder beside the program ("PlugIns" next to the executable), unless set.
+    static QString builtInPlugInsPath();
+    static void setBuiltInPlugInsPath(const QString& path);
+
+    // Loads every bundle once; `splashLine` receives the splash status lines.
+    void handleLoadPlugins(const std::function<void(const QString&)>& splashLine = {});
+    void handleUnloadPlugins();
+    QObject* pluginWithName(const QString& name) const;
+    QList<QObject*> plugins() const { return m_plugins; }
+    QStringList pluginNames() const { return m_pluginNames; }
+
+private:
+    QStringList m_pluginNames;
+    QList<QObject*> m_plugins;
+    QList<QUILPluginClass*> m_pluginClasses;
+    QList<void*> m_libraries;
+    bool m_unloaded = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+// What a plug-in instance does. The instance is a QObject that also implements this.
+class QUILPluginProtocol
+{
+public:
+    virtual ~QUILPluginProtocol() = default;
+    // The plug-in's work; an invalid answer is an error (a source plug-in answers its data,
+    // the database plug-in a text that is empty on success).
+    virtual QVariant doPlugin(const QVariantMap& settings) = 0;
+    // The settings view for a box type ("Source" or "Export"), or nullptr.
+    virtual QObject* contentViewForType(const QString& type) = 0;
+    virtual QVariantMap settings() const = 0;
+    virtual void configureWithSettings(const QVariantMap& settings) = 0;
+};
+
+// The class side of a plug-in: set up with its bundle, make the one instance, let go.
+class QUILPluginClass
+{
+public:
+    virtual ~QUILPluginClass() = default;
+    virtual bool initializePluginClass(const QString& bundlePath) = 0;
+    // Releases everything the class holds, its instance included.
+    virtual void terminatePluginClass() = 0;
+    // The one instance (owned by the class), or nullptr to refuse the plug-in.
+    virtual QObject* instantiatePlugin() = 0;
+};
+
+// The bundle's library exports one C function, QUILPluginClassNamed, answering the entry of
+// the class with that name or nullptr when the library has no such class.
+inline constexpr int QUILPluginProtocolVersion = 1;
+struct QUILPluginClassEntry
+{
+    int protocolVersion;          // QUILPluginProtocolVersion when the class adopts the protocol
+    QUILPluginClass* pluginClass; // nullptr when the class is not a plug-in class at all
+};
+using QUILPluginClassLookup = const QUILPluginClassEntry* (*)(const char* className);
+inline constexpr const char* QUILPluginEntryPointName = "QUILPluginClassNamed";

@@ -1,0 +1,45 @@
+#include "document/BoxRunMessages.h"
+
+#include "document/RunMessageReceiver.h"
+#include "engine/results/BoxResultObject.h"
+#include "engine/sources/BoxSourceObject.h"
+
+namespace BoxRunMessages {
+
+void handleSourceObjectDidFinishPass(const BoxPtr& box)
+{
+    if (auto* results = dynamic_cast<BoxResultObject*>(box.get()))
+        results->handleSourceObjectDidFinishPass();
+    else if (auto* receiver = dynamic_cast<RunMessageReceiver*>(box.get()))
+        receiver->handleSourceObjectDidFinishPass();
+}
+
+void handleDocumentSourcesFinishedLoading(const BoxPtr& box)
+{
+    if (auto* receiver = dynamic_cast<RunMessageReceiver*>(box.get()))
+        receiver->handleDocumentSourcesFinishedLoading();
+}
+
+void emptyContents(const BoxPtr& box)
+{
+    if (auto* results = dynamic_cast<BoxResultObject*>(box.get()))
+        results->emptyContents();
+    else if (auto* receiver = dynamic_cast<RunMessageReceiver*>(box.get()))
+        receiver->emptyContents();
+}
+
+void dropSourceData(const BoxPtr& box)
+{
+    box->setValueArray({});
+    if (auto* source = dynamic_cast<BoxSourceObject*>(box.get()))
+        source->setUrlData(QStringLiteral(""));
+}
+
+int pendingLoadCount(const BoxPtr& box)
+{
+    if (auto* source = dynamic_cast<BoxSourceObject*>(box.get()))
+        return int(source->pendingLoads().size());
+    return 0;
+}
+
+}

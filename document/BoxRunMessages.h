@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/BoxBaseObj.h"
+
+// Sends the run messages that only some box kinds understand; a box that does not know a
+// message ignores it.
+namespace BoxRunMessages {
+void handleSourceObjectDidFinishPass(const BoxPtr& box);
+void handleDocumentSourcesFinishedLoading(const BoxPtr& box);
+void emptyContents(const BoxPtr& box);
+// A source drops what it loaded: an empty value array and an empty URL text.
+void dropSourceData(const BoxPtr& box);
+// The number of loads a source still waits for (0 for other kinds).
+int pendingLoadCount(const BoxPtr& box);
+// The box types the runs tell apart.
+inline const QString Source = QStringLiteral("Source");
+inline const QString Processor = QStringLiteral("Processor");
+inline const QString Results = QStringLiteral("Results");
+inline const QString Export = QStringLiteral("Export");
+inline const QString Report = QStringLiteral("Report");
+}

@@ -1,0 +1,95 @@
+#include "document/DocumentFile.h"
+
+#include "engine/exports/BoxExportObject.h"
+#include "engine/results/BoxResultObject.h"
+#include "engine/sources/BoxSourceObject.h"
+#include "toolkit/foundation/archive/ArchiveClassRegistry.h"
+#include "toolkit/foundation/archive/Archiver.h"
+#include "toolkit/foundation/archive/Unarchiver.h"
+
+#include <QHash>
+
+#include <functional>
+
+void DocumentFile::registerBoxClasses()
+{
+    BoxBaseObj::initialize();
+    BoxSourceObject::initialize();
+    BoxResultObject::initialize();
+    BoxExportObject::initialize();
+}
+
+QByteArray DocumentFile::dataOfBoxes(const BoxList& boxes, QString* error)
+{
+    registerBoxClasses();
+    QVariantList root;
+    root.reserve(boxes.size());
+    for (const BoxPtr& box : boxes)
+        root.append(QVariant::fromValue(box));
+    Archiver archiver;
+    archiver.encodeRootObject(QVariant(root));
+    if (archiver.failed()) {
+        if (error)
+            *error = QStringLiteral("a box could not be archived");
+        return QByteArray();
+    }
+    return archiver.archiverData();
+}
+
+std::optional<BoxList> DocumentFile::boxesFromData(const QByteArray& data, QString* error)
+{
+    registerBoxClasses();
+    auto refuse = [error](const QString& why) -> std::optional<BoxList> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (data.isEmpty())
+        return refuse(QStringLiteral("the file is empty"));
+    Unarchiver reader(data);
+    const QVariant root = reader.decodeObject();
+    if (reader.failed())
+        return refuse(reader.errorString());
+    if (!reader.isAtEnd())
+        return refuse(QStringLiteral("data after the box array"));
+    if (!root.isValid())
+        return BoxList();
+    if (root.typeId() != QMetaType::QVariantList)
+        return refuse(QStringLiteral("the file holds no array of boxes"));
+    BoxList boxes;
+    for (const QVariant& element : root.toList()) {
+        std::shared_ptr<BoxBaseObj> box = std::dynamic_pointer_cast<BoxBaseObj>(
+            ArchiveClassRegistry::objectFromVariant(element));
+        if (!box)
+            return refuse(QStringLiteral("an element of the array is not a box"));
+        boxes.append(box);
+    }
+    return boxes;
+}
+
+QString DocumentFile::boxOnCycle(const BoxList& boxes)
+{
+    // Depth-first colouring: a box met again while still on the path closes a cycle.
+    enum Mark { OnPath = 1, Done = 2 };
+    QHash<const BoxBaseObj*, int> marks;
+    QString found;
+    std::function<bool(const BoxPtr&)> visit = [&](const BoxPtr& box) {
+        const int mark = marks.value(box.get());
+        if (mark == OnPath) {
+            found = box->title();
+            return true;
+        }
+        if (mark == Done)
+            return false;
+        marks.insert(box.get(), OnPath);
+        for (const BoxPtr& next : box->outConnections())
+            if (visit(next))
+                return true;
+        marks.insert(box.get(), Done);
+        return false;
+    };
+    for (const BoxPtr& box : boxes)
+        if (visit(box))
+            return found.isNull() ? QStringLiteral("") : found;
+    return QString();
+}
