@@ -1,12 +1,11 @@
 #include "toolkit/data/BoxDataObj.h"
 
-#include <QStringDecoder>
-
 #include <mutex>
 
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/Archiver.h"
@@ -17,12 +16,6 @@ namespace {
 
 const QString defaultEncodingKey = QStringLiteral("WKL Pref Key Default String Encoding");
 const QString defaultDelimiterKey = QStringLiteral("QUIL Pref Key Default Delimiter");
-
-// Platform encoding numbers.
-constexpr int asciiEncoding = 1;
-constexpr int utf8Encoding = 4;
-constexpr int latin1Encoding = 5;
-constexpr int utf16Encoding = 10;
 
 bool isStyledText(const QVariant& value)
 {
@@ -35,34 +28,19 @@ bool isList(const QVariant& value)
     return id == QMetaType::QVariantList || id == QMetaType::QStringList;
 }
 
-// Null when the bytes are not valid in the encoding. Single-byte encodings are read
-// leniently: a byte of 0x80 or more is the Latin-1 character.
-// TODO(encodings): hand the other encoding numbers to TextProcessor's converter once the
-// encodings module is in; until then they give no text.
+// Null when the bytes are not valid in the encoding; ASCII reads a byte of 0x80 or more as
+// its Latin-1 character.
 QString decodeBytes(const QByteArray& bytes, int encoding)
 {
     if (bytes.isEmpty())
         return QStringLiteral("");
-    switch (encoding) {
-    case asciiEncoding:
-    case latin1Encoding:
-        return QString::fromLatin1(bytes);
-    case utf8Encoding:
-    case utf16Encoding: {
-        QStringDecoder decoder(encoding == utf8Encoding ? QStringConverter::Utf8
-                                                        : QStringConverter::Utf16,
-                               QStringConverter::Flag::Stateless);
-        const QString text = decoder.decode(bytes);
-        if (decoder.hasError())
-            return {};
-        return text;
-    }
-    default:
+    if (!StringEncodings::isKnown(quint32(encoding))) {
         Console::log(QStringLiteral("BoxDataObj"), QStringLiteral("stringValue"),
                      QStringLiteral("ERROR"),
                      QStringLiteral("no decoder for string encoding %1").arg(encoding));
         return {};
     }
+    return StringEncodings::decode(bytes, quint32(encoding));
 }
 
 QString joinRows(const QVariantList& rows, const QString& delimiter)

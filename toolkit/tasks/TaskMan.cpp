@@ -91,7 +91,7 @@ qsizetype TaskMan::bufferSizeForTextLength(qsizetype length)
 
 QString TaskMan::runCommandWithArguments(const QString& path, const QStringList& arguments)
 {
-    return runCommandWithArgumentsUsingEncoding(path, arguments, PlatformStringCodec::ASCII);
+    return runCommandWithArgumentsUsingEncoding(path, arguments, StringEncodings::ASCII);
 }
 
 QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
@@ -139,7 +139,7 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
     if (data.isEmpty())
         return {};
     bool ok = false;
-    QString result = PlatformStringCodec::decode(data, encoding, &ok);
+    QString result = StringEncodings::decode(data, encoding, &ok);
     if (!ok) {
         Console::logLine(QStringLiteral("TaskMan:runCommand (one-way):result string is NIL."));
         return {};
@@ -158,7 +158,7 @@ void TaskMan::runCommandWithArgsOnTextInPlaceWithDebugInfo(const QString& path,
                                                            QString& text, bool debug)
 {
     runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(path, arguments, text,
-                                                              PlatformStringCodec::ASCII, debug);
+                                                              StringEncodings::ASCII, debug);
 }
 
 void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
@@ -191,14 +191,14 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
 
     // Text the encoding cannot hold goes as lossy ASCII, as the callers expect.
     bool ok = false;
-    QByteArray input = PlatformStringCodec::encode(text, encoding, false, &ok);
+    QByteArray input = StringEncodings::encode(text, encoding, false, &ok);
     if (!ok)
-        input = PlatformStringCodec::encode(text, PlatformStringCodec::ASCII, true, &ok);
+        input = StringEncodings::encode(text, StringEncodings::ASCII, true, &ok);
     if (!ok) {
         Console::logLine(cocoaFormat(
             QStringLiteral("TaskMan:runCommand:ERROR:Unable to convert input string into %@ "
                            "encoding OR Lossy ASCII encoding."),
-            {PlatformStringCodec::localizedName(encoding)}));
+            {StringEncodings::localizedName(encoding)}));
         return;
     }
 
@@ -301,14 +301,14 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
     if (output.isEmpty()) {
         text.clear();
     } else {
-        QString decoded = PlatformStringCodec::decode(output, encoding, &ok);
+        QString decoded = StringEncodings::decode(output, encoding, &ok);
         if (ok) {
             text = decoded;
         } else {
             Console::logLine(cocoaFormat(
                 QStringLiteral(
                     "TaskMan:runCommand:ERROR:Unable to make %@ output string from result data."),
-                {PlatformStringCodec::localizedName(encoding)}));
+                {StringEncodings::localizedName(encoding)}));
         }
     }
     LogMessageSender::sendLogMessageWithPriority(

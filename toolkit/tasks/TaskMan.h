@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "toolkit/tasks/PlatformStringCodec.h"
+#include "toolkit/foundation/StringEncodings.h"
 
 // Runs a command-line program synchronously on the main thread, with an argument list and
 // never through a shell. Standard error is mixed into standard output. One instance serves

@@ -4,7 +4,7 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/text/Summarizer.h"
-#include "toolkit/text/TextEncodings.h"
+#include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessorInternal.h"
 
 #include <unicode/ucsdet.h>
@@ -20,7 +20,7 @@ constexpr qsizetype kSniffLimit = 9'999'999;
 // The charset names pages use, compared exactly, and how each is decoded.
 QString decodeWithCharset(const QByteArray& data, const QString& charset, const QString& ascii)
 {
-    auto platform = [&](int number) { return TextEncodings::decode(data, number); };
+    auto platform = [&](int number) { return StringEncodings::decode(data, number); };
     auto converter = [&](quint32 number) {
         return TextProcessor::convertDataToUnicodeFromEncoding(data, number);
     };
@@ -36,23 +36,23 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, const 
     if (oneOf({u"euc-jp"}))
         return converter(0x0920);
     if (oneOf({u"ISO-8859-1", u"iso-8859-1", u"iso8859-1"}))
-        return platform(TextEncodings::ISOLatin1);
+        return platform(StringEncodings::ISOLatin1);
     if (oneOf({u"iso-8859-8"}))
         return converter(0x0208);
     if (oneOf({u"UTF-8", u"UTF-8;", u"utf-8"}))
-        return platform(TextEncodings::UTF8);
+        return platform(StringEncodings::UTF8);
     if (oneOf({u"us-ascii"}))
         return ascii;
     if (oneOf({u"windows-1251"}))
-        return platform(TextEncodings::WindowsCP1251);
+        return platform(StringEncodings::WindowsCP1251);
     if (oneOf({u"windows-1252"}))
-        return platform(TextEncodings::WindowsCP1252);
+        return platform(StringEncodings::WindowsCP1252);
     if (oneOf({u"windows-1255"}))
         return converter(0x0505);
     if (oneOf({u"windows-1256"}))
         return converter(0x0506);
     if (oneOf({u"gb2312", u"GB2312"}))
-        return platform(TextEncodings::fromConverterEncoding(0x0421));
+        return platform(StringEncodings::fromConverterEncoding(0x0421));
     if (oneOf({u"big5", u"BIG5"})) {
         Console::logLine(QStringLiteral("TextProcessor:+unicodeFromData:DEBUG:String Encoding from HTML:BIG5"));
         return converter(0x0423);
@@ -73,13 +73,13 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, const 
 QString convertThroughConverter(const QByteArray& data, quint32 encoding, const QString& method)
 {
     const QString prefix = QStringLiteral("TextProcessor:") + method;
-    if (!TextEncodings::converterName(encoding)) {
+    if (!StringEncodings::converterName(encoding)) {
         Console::logLine(cocoaFormat(prefix + QStringLiteral(":Failed on TECCreateConverter:err:%d"),
                                      {qint64(encoding)}));
         return QString();
     }
     int status = 0;
-    const QString text = TextEncodings::convertWithConverter(data, encoding, &status);
+    const QString text = StringEncodings::convertWithConverter(data, encoding, &status);
     if (text.isNull()) {
         Console::logLine(
             cocoaFormat(prefix + QStringLiteral(":Failed on TECConvertText:err:%d"), {status}));
@@ -113,7 +113,7 @@ QString TextProcessor::unicodeFromData(const QByteArray& data)
 QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint)
 {
     // Bytes read "as ASCII" are read leniently: a byte >= 0x80 is its Latin-1 character.
-    const QString ascii = data.isNull() ? QString() : TextEncodings::decode(data, TextEncodings::ASCII);
+    const QString ascii = data.isNull() ? QString() : StringEncodings::decode(data, StringEncodings::ASCII);
     const qsizetype asciiLength = ascii.size();
     if (asciiLength > kSniffLimit)
         return ascii;
@@ -165,17 +165,17 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
             int preferred = int(UserDefaults::standardUserDefaults().integerForKey(
                 QStringLiteral("WKL Pref Key Default String Encoding")));
             if (preferred == 0)
-                preferred = TextEncodings::ASCII;
+                preferred = StringEncodings::ASCII;
             if (availableStringEncodingsFromData(data).contains(preferred)
-                || (TextEncodings::isKnown(preferred)
-                    && !TextEncodings::decode(data, preferred).isNull())) {
-                produced = TextEncodings::decode(data, preferred);
+                || (StringEncodings::isKnown(preferred)
+                    && !StringEncodings::decode(data, preferred).isNull())) {
+                produced = StringEncodings::decode(data, preferred);
                 logWithPriority(
                     cocoaFormat(QStringLiteral("Text Processor:Found no language, encoding or "
                                                "character set meta tags in source, but converted "
                                                "incoming data to your default string encoding "
                                                "(%@)."),
-                                {TextEncodings::displayName(preferred)}),
+                                {StringEncodings::displayName(preferred)}),
                     1);
             } else if (ascii.isNull()) {
                 logWithPriority(
@@ -207,9 +207,9 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
 QList<int> TextProcessor::availableStringEncodingsFromData(const QByteArray& data)
 {
     QList<int> available;
-    for (const int number : {TextEncodings::ASCII, TextEncodings::UTF8, TextEncodings::NonLossyASCII,
-                             TextEncodings::Unicode, TextEncodings::ShiftJIS}) {
-        if (!TextEncodings::decode(data, number).isNull())
+    for (const int number : {StringEncodings::ASCII, StringEncodings::UTF8, StringEncodings::NonLossyASCII,
+                             StringEncodings::Unicode, StringEncodings::ShiftJIS}) {
+        if (!StringEncodings::decode(data, number).isNull())
             available.append(number);
     }
     return available;
@@ -272,7 +272,7 @@ void TextProcessor::sniffTextEncodingsFromData(const QByteArray& data)
         const int32_t confidence = ucsdet_getConfidence(matches[i], &matchError);
         if (U_FAILURE(matchError) || !name)
             continue;
-        const quint32 number = TextEncodings::converterEncodingForName(name);
+        const quint32 number = StringEncodings::converterEncodingForName(name);
         Console::logLine(cocoaFormat(
             QStringLiteral("TextProcessor:sniffTextEncoding:DEBUG:availableSniffer %d:%@ (%d/%X) "
                            "errors:%d features:%d"),

@@ -150,6 +150,10 @@ TEST_F(BoxDataObjTest, TextFormOfBytesUsesTheDefaultEncoding)
         {4, QByteArray("caf\xe9"), QString()},
         {5, QByteArray("caf\xe9"), QStringLiteral("caf\u00e9")},
         {1, QByteArray("plain"), QStringLiteral("plain")},
+        {1, QByteArray("caf\xe9"), QStringLiteral("caf\u00e9")},
+        {12, QByteArray("\x80 5"), QStringLiteral("\u20ac 5")},
+        {8, QByteArray("\x93\xfa\x96\x7b"), QStringLiteral("\u65e5\u672c")},
+        {0x7777, QByteArray("x"), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encoding);

@@ -56,13 +56,13 @@ TEST(TaskManOneWay, NoOutputOrUndecodableOutputGivesNull)
     ConsoleCapture console;
     QString latin = TaskMan().runCommandWithArgumentsUsingEncoding(
         QStringLiteral("/usr/bin/printf"), {QStringLiteral("caf\\351")},
-        PlatformStringCodec::UTF8);
+        StringEncodings::UTF8);
     EXPECT_TRUE(latin.isNull());
     EXPECT_TRUE(console.contains(QStringLiteral("TaskMan:runCommand (one-way):result string is NIL.")));
 
     EXPECT_EQ(TaskMan().runCommandWithArgumentsUsingEncoding(QStringLiteral("/usr/bin/printf"),
                                                              {QStringLiteral("caf\\351")},
-                                                             PlatformStringCodec::ISOLatin1),
+                                                             StringEncodings::ISOLatin1),
               QString::fromUtf8("café"));
 }
 
@@ -116,15 +116,15 @@ TEST(TaskManTextRunner, TheCommandReceivesTheExactBytes)
     };
     const QString lf = QStringLiteral("\\n");
     const Case cases[] = {
-        {"no final line feed", QStringLiteral("abc"), PlatformStringCodec::ASCII,
+        {"no final line feed", QStringLiteral("abc"), StringEncodings::ASCII,
          {"a", "b", "c", lf, lf, lf}},
-        {"final line feed", QStringLiteral("ab\n"), PlatformStringCodec::ASCII,
+        {"final line feed", QStringLiteral("ab\n"), StringEncodings::ASCII,
          {"a", "b", lf, lf}},
-        {"utf-8 keeps every byte", QString::fromUtf8("é"), PlatformStringCodec::UTF8,
+        {"utf-8 keeps every byte", QString::fromUtf8("é"), StringEncodings::UTF8,
          {"303", "251", lf, lf, lf}},
-        {"ascii is lossy", QString::fromUtf8("é€"), PlatformStringCodec::ASCII,
+        {"ascii is lossy", QString::fromUtf8("é€"), StringEncodings::ASCII,
          {"e", "?", lf, lf, lf}},
-        {"latin 1", QString::fromUtf8("ü\n"), PlatformStringCodec::ISOLatin1,
+        {"latin 1", QString::fromUtf8("ü\n"), StringEncodings::ISOLatin1,
          {"374", lf, lf}},
     };
     for (const Case& c : cases)
@@ -138,7 +138,7 @@ TEST(TaskManTextRunner, TheLineFeedIsAppendedToTheCallersText)
     QString text = QStringLiteral("x");
     TaskMan().runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
         kSh, {QStringLiteral("-c"), QStringLiteral("cat >/dev/null; printf '\\377'")}, text,
-        PlatformStringCodec::UTF8, false);
+        StringEncodings::UTF8, false);
     EXPECT_EQ(text, QStringLiteral("x\n"));
     EXPECT_TRUE(console.contains(QStringLiteral(
         "TaskMan:runCommand:ERROR:Unable to make Unicode (UTF-8) output string from result data.")));

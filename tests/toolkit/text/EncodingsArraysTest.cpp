@@ -4,7 +4,7 @@
 #include "tests/support/LogCapture.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/scripting/SelfTestFailure.h"
-#include "toolkit/text/TextEncodings.h"
+#include "toolkit/foundation/StringEncodings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -127,11 +127,11 @@ TEST(TextProcessorEncodings, AvailableEncodingsAndConverters)
     TextProcessor::sniffTextEncodingsFromData("plain ascii text for the detector");
     EXPECT_TRUE(console.contains(u"TextProcessor:sniffTextEncoding:available sniffers count:"_qs));
 
-    EXPECT_EQ(TextEncodings::decode("a\\u00e9\\\\", TextEncodings::NonLossyASCII), u"a\u00e9\\"_qs);
-    EXPECT_TRUE(TextEncodings::decode("\xe9", TextEncodings::NonLossyASCII).isNull());
-    EXPECT_EQ(TextEncodings::decode(QByteArray("\xff\xfe" "a\0", 4), TextEncodings::Unicode), u"a"_qs);
-    EXPECT_EQ(TextEncodings::decode("\xc0", TextEncodings::WindowsCP1251), u"\u0410"_qs);
-    EXPECT_EQ(TextEncodings::displayName(TextEncodings::UTF8), u"Unicode (UTF-8)"_qs);
+    EXPECT_EQ(StringEncodings::decode("a\\u00e9\\\\", StringEncodings::NonLossyASCII), u"a\u00e9\\"_qs);
+    EXPECT_TRUE(StringEncodings::decode("\xe9", StringEncodings::NonLossyASCII).isNull());
+    EXPECT_EQ(StringEncodings::decode(QByteArray("\xff\xfe" "a\0", 4), StringEncodings::Unicode), u"a"_qs);
+    EXPECT_EQ(StringEncodings::decode("\xc0", StringEncodings::WindowsCP1251), u"\u0410"_qs);
+    EXPECT_EQ(StringEncodings::displayName(StringEncodings::UTF8), u"Unicode (UTF-8)"_qs);
 }
 
 TEST(TextProcessorSummary, RanksSentencesDeterministically)
