@@ -6,6 +6,7 @@
 #include "toolkit/text/TextProcessorInternal.h"
 
 #include <thread>
+#include <vector>
 
 using namespace TextProcessorInternal;
 
@@ -15,7 +16,9 @@ TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseInc
     bool includeStart, bool includeEnd)
 {
     const Qt::CaseSensitivity cs = caseOf(ignoreCase);
-    QVariantList pieces;
+    // The ranges first, so the list is sized once: growing a list of a few hundred thousand
+    // texts moves it again and again.
+    std::vector<TextRange> ranges;
     qsizetype p = 0;
     while (p < text.size()) {
         const qsizetype start = text.indexOf(startString, p, cs);
@@ -28,11 +31,15 @@ TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseInc
         const qsizetype afterEnd = end + endString.size();
         const qsizetype from = includeStart ? start : afterStart;
         const qsizetype to = includeEnd ? afterEnd : end;
-        pieces.append(text.mid(from, to - from));
+        ranges.push_back({from, to - from});
         if (afterEnd <= p)
             break;   // empty start and end strings would not move on
         p = afterEnd;
     }
+    QVariantList pieces;
+    pieces.reserve(qsizetype(ranges.size()));
+    for (const TextRange& range : ranges)
+        pieces.append(text.mid(range.location, range.length));
     return pieces;
 }
 

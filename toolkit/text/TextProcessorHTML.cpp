@@ -396,6 +396,7 @@ QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
         setLastError(QStringLiteral("Text Processor:ERROR:Didn't extract any rows from input HTML."));
         return rows;
     }
+    rows.reserve(rowElements.size());
     for (const QVariant& element : rowElements) {
         const QString row = element.toString();
         QVariantList cells =

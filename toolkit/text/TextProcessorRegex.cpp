@@ -11,8 +11,6 @@
 #include <regex.h>
 
 #include <algorithm>
-#include <array>
-#include <vector>
 
 using namespace TextProcessorInternal;
 
@@ -128,13 +126,6 @@ QList<TemplatePiece> parseTemplate(const QString& replacementTemplate)
 
 constexpr size_t kSubMatches = 16;
 
-struct RecordedMatch
-{
-    qsizetype start = 0;
-    qsizetype end = 0;
-    std::array<TextRange, kSubMatches> groups{};   // empty range: captured nothing
-};
-
 } // namespace
 
 std::optional<QVariantList>
@@ -223,73 +214,57 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
     const QList<TemplatePiece> pieces = parseTemplate(replacementTemplate);
 
     const QByteArray bytes = matchingForm(subject);
-    std::vector<RecordedMatch> matches;
-    {
-        CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines));
-        if (!regex.ok()) {
-            logWithPriority(cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "
-                                                       "failed to compile because: %s"),
-                                        {regex.errorText()}),
-                            5);
-            return QString();
-        }
-        const qsizetype length = subject.size();
-        qsizetype offset = 0;
-        regmatch_t sub[kSubMatches];
-        while (offset <= length && regex.exec(bytes, offset, sub, kSubMatches)) {
-            RecordedMatch m;
-            m.start = offset + sub[0].rm_so;
-            m.end = offset + sub[0].rm_eo;
-            if (m.end == m.start)
-                break;
-            for (size_t g = 1; g < kSubMatches; ++g) {
-                if (sub[g].rm_so >= 0 && sub[g].rm_eo > sub[g].rm_so)
-                    m.groups[g] = {offset + sub[g].rm_so, sub[g].rm_eo - sub[g].rm_so};
-            }
-            matches.push_back(m);
-            offset = m.end;
-        }
-    }
-    if (matches.empty())
+    CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines));
+    if (!regex.ok()) {
+        logWithPriority(cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "
+                                                   "failed to compile because: %s"),
+                                    {regex.errorText()}),
+                        5);
         return QString();
+    }
 
-    // Built front to back in one pass; placeholders are filled from the template only, so a
-    // captured "$2" stays as it is.
-    // The pieces first, then one string of the exact size: a growing string is copied again
-    // and again at large sizes.
-    std::vector<QStringView> parts;
-    parts.reserve(matches.size() * size_t(pieces.size() + 1) + 1);
+    // Built front to back in one pass straight into the result, nothing kept per match (a
+    // record per match costs more than the matching on large pages); placeholders are filled
+    // from the template only, so a captured "$2" stays as it is.
+    const QStringView whole(subject);
+    QString out;
+    out.reserve(subject.size());
+    const qsizetype length = subject.size();
     qsizetype copied = 0;
-    for (size_t index = 0; index < matches.size(); ++index) {
-        const RecordedMatch& m = matches[index];
+    qsizetype offset = 0;
+    size_t count = 0;
+    regmatch_t sub[kSubMatches];
+    while (offset <= length && regex.exec(bytes, offset, sub, kSubMatches)) {
+        const qsizetype start = offset + sub[0].rm_so;
+        const qsizetype end = offset + sub[0].rm_eo;
+        if (end == start)
+            break;
         int highest = 0;
         for (size_t g = 1; g < kSubMatches; ++g) {
-            if (m.groups[g].length > 0)
+            if (sub[g].rm_so >= 0 && sub[g].rm_eo > sub[g].rm_so)
                 highest = int(g);
         }
         const bool dropUnfilled = distinctPlaceholders > highest;
-        parts.push_back(QStringView(subject).mid(copied, m.start - copied));
+        out.append(whole.mid(copied, start - copied));
         for (const TemplatePiece& piece : pieces) {
-            if (piece.group == 0)
-                parts.push_back(piece.text);
-            else if (piece.group <= highest)
-                parts.push_back(QStringView(subject).mid(m.groups[piece.group].location,
-                                                         m.groups[piece.group].length));
-            else if (!dropUnfilled)
-                parts.push_back(piece.text);
+            if (piece.group == 0) {
+                out.append(piece.text);
+            } else if (piece.group <= highest) {
+                const regmatch_t& group = sub[piece.group];
+                if (group.rm_so >= 0 && group.rm_eo > group.rm_so)
+                    out.append(whole.mid(offset + group.rm_so, group.rm_eo - group.rm_so));
+            } else if (!dropUnfilled) {
+                out.append(piece.text);
+            }
         }
-        copied = m.end;
-        if (index % 10 == 0)
+        copied = end;
+        offset = end;
+        if (count++ % 10 == 0)
             pumpOnePendingEvent();
     }
-    parts.push_back(QStringView(subject).mid(copied));
-    qsizetype total = 0;
-    for (const QStringView part : parts)
-        total += part.size();
-    QString out(total, Qt::Uninitialized);
-    QChar* write = out.data();
-    for (const QStringView part : parts)
-        write = std::copy(part.begin(), part.end(), write);
+    if (count == 0)
+        return QString();
+    out.append(whole.mid(copied));
     return out;
 }
 
