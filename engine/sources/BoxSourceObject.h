@@ -255,6 +255,16 @@ private:
     bool m_eggASCIIColorOutput = false;
     QColor m_eggASCIIBackgroundColor;
     QVariantMap m_sourcePostgresSettings;
+
+public:
+    // Subtype workers
+    // URL family: each gives the list the run loads, or std::nullopt on failure.
+    std::optional<QVariantList> doSubprocessURLListFileSource();
+    std::optional<QVariantList> doSubprocessURLGeneratorSource();
+    QVariantList doSubprocessDirectorySource();
+    // Workers that add at most one data object to valueArray themselves.
+    void doSubprocessStaticText();
+    void doSubprocessUNIXCmd();
 };
 
 #undef QUILL_SOURCE_FIELD
