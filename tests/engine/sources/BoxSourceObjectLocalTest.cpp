@@ -1,0 +1,93 @@
+#include "engine/sources/BoxSourceObject.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "toolkit/data/BoxDataObj.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class LocalSources : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        box.setType(WCKObjTypeKeySource);
+        box.setTitle("Src");
+    }
+    std::shared_ptr<BoxDataObj> only() const
+    {
+        EXPECT_EQ(box.valueArray().size(), 1);
+        return box.valueArray().isEmpty() ? nullptr : BoxDataObj::fromVariant(box.valueArray().first());
+    }
+    QString script(const QString& name, const QByteArray& body)
+    {
+        const QString path = dir.writeFile(name, "#!/bin/sh\n" + body);
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    BoxSourceObject box;
+    TempDir dir;
+    LogCapture log;
+};
+
+TEST_F(LocalSources, StaticTextPassesTheTextWithTitleAsSource)
+{
+    box.setSourceStaticText("hello there");
+    box.doSubprocessStaticText();
+    const auto object = only();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->boxDataObject().toString(), "hello there");
+    EXPECT_EQ(object->boxSourceURL(), "Src");
+    EXPECT_EQ(object->boxDataType(), 1);
+    EXPECT_TRUE(log.contains("Source Object (Src):Static Text:Passing 11 bytes of text along..."));
+}
+
+TEST_F(LocalSources, UNIXCommandRunsWithArgumentsAndNoShell)
+{
+    // Arguments arrive one by one, untouched by any shell.
+    box.setSrcUNIXCommandPath(script("echo.sh", "printf '%s|' \"$@\"; echo err >&2\n"));
+    box.setSrcUNIXCommandArgs({"a b", "$HOME", ";rm -rf x"});
+    box.setSrcUNIXCommandForceASCII(true);
+    box.doSubprocessUNIXCmd();
+    const auto object = only();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->boxDataObject().toString(), "a b|$HOME|;rm -rf x|err\n");
+    EXPECT_EQ(object->boxSourceURL(), box.srcUNIXCommandPath());
+    EXPECT_FALSE(box.hasError());
+    EXPECT_TRUE(log.contains("with 3 args."));
+    EXPECT_TRUE(log.contains("Command resulted in 24 bytes of data."));
+}
+
+TEST_F(LocalSources, UNIXCommandFailuresSetError)
+{
+    struct Case
+    {
+        QString path;
+        const char* fragment;
+    };
+    const QString plain = dir.writeFile("plain.sh", QByteArray("echo hi\n"));
+    const Case cases[] = {
+        {QString(), "No UNIX Command Source path set"},
+        {dir.filePath("absent"), "couldn't find executable file at path"},
+        {plain, "couldn't find executable file at path"},
+        {dir.path(), "couldn't find executable file at path"},
+        {script("quiet.sh", "exit 0\n"), "Command produced no output."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        box.setHasError(false);
+        box.valueArray().clear();
+        log.clear();
+        box.setSrcUNIXCommandPath(c.path);
+        box.doSubprocessUNIXCmd();
+        EXPECT_TRUE(box.hasError());
+        EXPECT_TRUE(box.valueArray().isEmpty());
+        EXPECT_TRUE(log.contains(c.fragment));
+    }
+}
+
+} // namespace
