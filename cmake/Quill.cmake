@@ -21,17 +21,22 @@ endfunction()
 # quill_test(NAME SOURCES a_test.cpp DEPS lib1 [TIMEOUT seconds])
 # One GoogleTest executable per folder; each case becomes a CTest test.
 function(quill_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quill_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
     target_precompile_headers(${name} PRIVATE ${QUILL_PCH_HEADERS} <gtest/gtest.h>)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    # Tests sharing one outside service (the keyring) name it as a lock so they never overlap.
+    set(properties TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+        PROPERTIES ${properties})
 endfunction()
 
 # quill_folder_library(NAME DEPS ...): a library of every .cpp in the calling folder.
@@ -50,13 +55,13 @@ endfunction()
 # quill_folder_test(NAME DEPS ... [TIMEOUT s]): one test executable of every .cpp in the
 # calling folder; nothing while the folder has none.
 function(quill_folder_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
     if(sources)
-        if(ARG_TIMEOUT)
-            quill_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} TIMEOUT ${ARG_TIMEOUT})
-        else()
-            quill_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
-        endif()
+        quill_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} TIMEOUT ${ARG_TIMEOUT}
+            RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
     endif()
 endfunction()

@@ -1,6 +1,8 @@
 #include "document/DocumentFile.h"
 
 #include "engine/exports/BoxExportObject.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/reports/BoxReportObject.h"
 #include "engine/results/BoxResultObject.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
@@ -15,8 +17,10 @@ void DocumentFile::registerBoxClasses()
 {
     BoxBaseObj::initialize();
     BoxSourceObject::initialize();
+    BoxProcessorObject::initialize();
     BoxResultObject::initialize();
     BoxExportObject::initialize();
+    BoxReportObject::initialize();
 }
 
 QByteArray DocumentFile::dataOfBoxes(const BoxList& boxes, QString* error)

@@ -217,6 +217,18 @@ void MyDocument::doProcess()
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Cancelled processing before next object was reached..."), 1);
     };
+    // Every results, export and report box hears the end of the run, cancelled or not.
+    for (const BoxPtr& box : boxes) {
+        if (!box->isEnabled())
+            continue;
+        const QString type = box->type();
+        if (type == Results)
+            resultsList.append(box);
+        else if (type == Export)
+            exports.append(box);
+        else if (type == Report)
+            reports.append(box);
+    }
     for (const BoxPtr& box : boxes) {
         if (!box->isEnabled()) {
             if (m_shouldCancelProcessing)
@@ -236,14 +248,7 @@ void MyDocument::doProcess()
         if (type == Source) {
             sourcesList.append(box);
             runSource(box);
-        } else if (type == Processor) {
-        } else if (type == Results) {
-            resultsList.append(box);
-        } else if (type == Export) {
-            exports.append(box);
-        } else if (type == Report) {
-            reports.append(box);
-        } else {
+        } else if (type != Processor && type != Results && type != Export && type != Report) {
             doLogMessage(QStringLiteral("MyDocument:doProcess:ERROR unknown object type"));
         }
     }

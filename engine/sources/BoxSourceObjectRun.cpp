@@ -105,7 +105,11 @@ void BoxSourceObject::process()
     } else {
         auto named = std::find_if(workers.begin(), workers.end(),
                                   [&](const auto& entry) { return entry.first == kind; });
-        if (named != workers.end()) {
+        if (kind == QUILSourceObjTypeKeyStaticText) {
+            doSubprocessStaticText();
+        } else if (kind == WCKSourceObjTypeKeyUNIXCommand) {
+            doSubprocessUNIXCmd();
+        } else if (named != workers.end()) {
             dispatchNotBuilt(named->second);
         } else {
             if (!sender->appController())
@@ -223,13 +227,13 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessGetURLArray()
     if (kind == WCKSourceObjTypeKeyURLList)
         urls = m_urlArray;
     else if (kind == WCKSourceObjTypeKeyDirectory)
-        dispatchNotBuilt(QStringLiteral("doSubprocessDirectorySource"));
+        urls = doSubprocessDirectorySource();
     else if (kind == WCKSourceObjTypeKeyLinksOnPage)
         dispatchNotBuilt(QStringLiteral("doSubprocessLinksOnPage"));
     else if (kind == WCKSourceObjTypeKeyURLGenerator)
-        dispatchNotBuilt(QStringLiteral("doSubprocessURLGeneratorSource"));
+        urls = doSubprocessURLGeneratorSource();
     else if (kind == WCKSourceObjTypeKeyURLListFile)
-        dispatchNotBuilt(QStringLiteral("doSubprocessURLListFileSource"));
+        urls = doSubprocessURLListFileSource();
     if (!urls || urls->isEmpty()) {
         logLine(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {title()}, 5);
         setHasError(true);

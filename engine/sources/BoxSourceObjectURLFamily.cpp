@@ -78,7 +78,12 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLListFileSource()
         setHasError(true);
         return std::nullopt;
     }
-    const QString text = TextProcessor::unifyLinefeedsTo(readTextFile(path), QStringLiteral("\n"));
+    // A list saved from a web page may end its lines with "<br>" tags.
+    QString raw = readTextFile(path);
+    static const QRegularExpression breakTag(QStringLiteral("<br\\s*/?>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    raw.replace(breakTag, QStringLiteral("\n"));
+    const QString text = TextProcessor::unifyLinefeedsTo(raw, QStringLiteral("\n"));
     QVariantList urls;
     int ignored = 0;
     const QStringList pieces = text.split(u'\n');

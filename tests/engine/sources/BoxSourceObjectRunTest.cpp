@@ -255,8 +255,8 @@ TEST_F(SourceRun, UnbuiltAndUnknownSubtypesLogWithoutCrashing)
         int priority;
     };
     const QList<Case> cases = {
-        {QUILSourceObjTypeKeyStaticText, "doSubprocessStaticText of subtype Static Text is not built yet", 5},
-        {WCKSourceObjTypeKeyDirectory, "doSubprocessDirectorySource of subtype Directory of Files is not built yet", 5},
+        {WCKSourceObjTypeKeyCURL, "doSubprocessCURL of subtype " + WCKSourceObjTypeKeyCURL + " is not built yet", 5},
+        {WCKSourceObjTypeKeyLinksOnPage, "doSubprocessLinksOnPage of subtype " + WCKSourceObjTypeKeyLinksOnPage + " is not built yet", 5},
         {"MissingPlugin", "Source Object (Src):Process:ERROR:Unhandled Source Subtype:MissingPlugin", 4},
     };
     for (const Case& c : cases) {
