@@ -12,7 +12,7 @@
 
 namespace {
 
-// The RSS 2.0 specification, named in every channel's docs element.
+// Where the RSS 2.0 format is documented, named in every channel's docs element.
 const QString kRSSDocsAddress = QStringLiteral("https://www.rssboard.org/rss-specification");
 const QString kRSSVersion = QStringLiteral("2.0");
 
