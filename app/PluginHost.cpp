@@ -140,7 +140,7 @@ void PluginHost::handleLoadPlugins(const std::function<void(const QString&)>& sp
                 QObject* instance = nullptr;
                 if (conforms && cls && cls->initializePluginClass(bundle))
                     instance = cls->instantiatePlugin();
-                if (instance && dynamic_cast<QUILPluginProtocol*>(instance)) {
+                if (instance && qobject_cast<QUILPluginProtocol*>(instance)) {
                     m_pluginNames.append(name);
                     m_plugins.append(instance);
                     m_pluginClasses.append(cls);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/QUILPluginProtocol.h"
+#include "toolkit/logging/QUILPluginProtocol.h"
 
 #include <functional>
 

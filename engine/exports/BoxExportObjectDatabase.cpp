@@ -18,6 +18,7 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/logging/QUILPluginProtocol.h"
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/sql/MySQLMan.h"
 #include "toolkit/tasks/PlatformStringCodec.h"
@@ -528,14 +529,14 @@ bool BoxExportObject::handlePostgresExport()
     QVariantMap request = m_exportPostgresSettings;
     request.remove(QStringLiteral("password"));
     request.insert(QStringLiteral("insertQuery"), statements);
-    QVariant answer;
-    const bool called = QMetaObject::invokeMethod(plugin, "doPlugin", Qt::DirectConnection,
-                                                  Q_RETURN_ARG(QVariant, answer), Q_ARG(QVariantMap, request));
+    QUILPluginProtocol* protocol = qobject_cast<QUILPluginProtocol*>(plugin);
+    const bool called = protocol != nullptr;
+    const QVariant answer = called ? protocol->doPlugin(request) : QVariant();
     if (called && answer.typeId() == QMetaType::QString && answer.toString().isEmpty()) {
         logLine(QStringLiteral("Export Object (%@):Postgres:Export Query SUCCESS!"), {title()}, 2);
         return true;
     }
-    const QString error = !called ? QStringLiteral("The plug-in does not answer doPlugin.")
+    const QString error = !called ? QStringLiteral("The plug-in does not adopt the plug-in protocol.")
                           : answer.isValid() ? answer.toString() : QStringLiteral("(no answer)");
     logLine(QStringLiteral("Export Object (%@):Postgres:%@"), {title(), error}, 5);
     return false;

@@ -14,6 +14,7 @@
 #include "toolkit/keychain/Locksmith.h"
 #include "toolkit/logging/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/logging/QUILPluginProtocol.h"
 
 namespace {
 
@@ -677,12 +678,8 @@ std::optional<QVariantList> BoxSourceObject::validTypesArray() const
           << QUILSourceObjTypeKeyYubNub;
     if (controller) {
         for (QObject* plugin : controller->plugins()) {
-            QObject* view = nullptr;
-            if (plugin
-                && QMetaObject::invokeMethod(plugin, "contentViewForType", Qt::DirectConnection,
-                                             Q_RETURN_ARG(QObject*, view),
-                                             Q_ARG(QString, WCKObjTypeKeySource))
-                && view)
+            QUILPluginProtocol* protocol = qobject_cast<QUILPluginProtocol*>(plugin);
+            if (protocol && protocol->contentViewForType(WCKObjTypeKeySource))
                 types << QString::fromLatin1(plugin->metaObject()->className());
         }
     }

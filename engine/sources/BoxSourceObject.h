@@ -262,9 +262,24 @@ public:
     std::optional<QVariantList> doSubprocessURLListFileSource();
     std::optional<QVariantList> doSubprocessURLGeneratorSource();
     QVariantList doSubprocessDirectorySource();
-    // Workers that add at most one data object to valueArray themselves.
+    std::optional<QVariantList> doSubprocessLinksOnPage();
+    // Workers that add their data objects to valueArray themselves (or start loads through
+    // doProcessArrayOfURLs). A worker that produced nothing because something failed sets
+    // hasError as well as logging.
     void doSubprocessStaticText();
     void doSubprocessUNIXCmd();
+    void doSubprocessLoadIfChanged();
+    void doSubprocessExpertURL();
+    void doSubprocessCURL();
+    void doSubprocessGoogleSearch();
+    void doSubprocessSOAPSource();
+    void doSubprocessYubNub();
+    void doSubprocessMySQLQuery();
+    void doSubprocessPostgresSource();
+    void doSubprocessAppleScript();
+    void doSubprocessEasterEgg();
+    // The plug-in is a loaded instance adopting QUILPluginProtocol.
+    void doSubprocessPlugin(QObject* plugin);
 };
 
 #undef QUILL_SOURCE_FIELD

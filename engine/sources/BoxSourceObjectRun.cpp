@@ -81,19 +81,20 @@ void BoxSourceObject::process()
                                           WCKSourceObjTypeKeyURLListFile,
                                           WCKSourceObjTypeKeyLinksOnPage,
                                           WCKSourceObjTypeKeyURLGenerator};
-    static const QList<QPair<QString, QString>> workers = {
-        {WCKSourceObjTypeKeyGoogleSearch, QStringLiteral("doSubprocessGoogleSearch")},
-        {WCKSourceObjTypeKeyExpertURL, QStringLiteral("doSubprocessExpertURL")},
-        {WCKSourceObjTypeKeyCURL, QStringLiteral("doSubprocessCURL")},
-        {WCKSourceObjTypeKeyUNIXCommand, QStringLiteral("doSubprocessUNIXCmd")},
-        {WCKSourceObjTypeKeyMySQL, QStringLiteral("doSubprocessMySQLQuery")},
-        {QUILSourceObjTypeKeyStaticText, QStringLiteral("doSubprocessStaticText")},
-        {QUILSourceObjTypeKeyAppleScript, QStringLiteral("doSubprocessAppleScript")},
-        {QUILSourceObjTypeKeySOAP, QStringLiteral("doSubprocessSOAPSource")},
-        {QUILSourceObjTypeKeyLoadIfChanged, QStringLiteral("doSubprocessLoadIfChanged")},
-        {QUILSourceObjTypeKeyYubNub, QStringLiteral("doSubprocessYubNub")},
-        {WCKObjTypeKeyASCIIArt, QStringLiteral("doSubprocessEasterEgg")},
-        {QUILSourceObjTypeKeyPostgres, QStringLiteral("doSubprocessPostgresSource")}};
+    using Worker = void (BoxSourceObject::*)();
+    static const QList<QPair<QString, Worker>> workers = {
+        {WCKSourceObjTypeKeyGoogleSearch, &BoxSourceObject::doSubprocessGoogleSearch},
+        {WCKSourceObjTypeKeyExpertURL, &BoxSourceObject::doSubprocessExpertURL},
+        {WCKSourceObjTypeKeyCURL, &BoxSourceObject::doSubprocessCURL},
+        {WCKSourceObjTypeKeyUNIXCommand, &BoxSourceObject::doSubprocessUNIXCmd},
+        {WCKSourceObjTypeKeyMySQL, &BoxSourceObject::doSubprocessMySQLQuery},
+        {QUILSourceObjTypeKeyStaticText, &BoxSourceObject::doSubprocessStaticText},
+        {QUILSourceObjTypeKeyAppleScript, &BoxSourceObject::doSubprocessAppleScript},
+        {QUILSourceObjTypeKeySOAP, &BoxSourceObject::doSubprocessSOAPSource},
+        {QUILSourceObjTypeKeyLoadIfChanged, &BoxSourceObject::doSubprocessLoadIfChanged},
+        {QUILSourceObjTypeKeyYubNub, &BoxSourceObject::doSubprocessYubNub},
+        {WCKObjTypeKeyASCIIArt, &BoxSourceObject::doSubprocessEasterEgg},
+        {QUILSourceObjTypeKeyPostgres, &BoxSourceObject::doSubprocessPostgresSource}};
 
     if (urlFamily.contains(kind)) {
         const std::optional<QVariantList> urls = doSubprocessGetURLArray();
@@ -105,18 +106,14 @@ void BoxSourceObject::process()
     } else {
         auto named = std::find_if(workers.begin(), workers.end(),
                                   [&](const auto& entry) { return entry.first == kind; });
-        if (kind == QUILSourceObjTypeKeyStaticText) {
-            doSubprocessStaticText();
-        } else if (kind == WCKSourceObjTypeKeyUNIXCommand) {
-            doSubprocessUNIXCmd();
-        } else if (named != workers.end()) {
-            dispatchNotBuilt(named->second);
+        if (named != workers.end()) {
+            (this->*(named->second))();
         } else {
             if (!sender->appController())
                 sender->sendDocUpdateNote();
             AppControllerServices* controller = sender->appController();
-            if (controller && controller->pluginWithName(kind))
-                dispatchNotBuilt(QStringLiteral("doSubprocessPlugin"));
+            if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
+                doSubprocessPlugin(plugin);
             else
                 logLine(QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
                         {title(), kind}, 4);
@@ -229,7 +226,7 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessGetURLArray()
     else if (kind == WCKSourceObjTypeKeyDirectory)
         urls = doSubprocessDirectorySource();
     else if (kind == WCKSourceObjTypeKeyLinksOnPage)
-        dispatchNotBuilt(QStringLiteral("doSubprocessLinksOnPage"));
+        urls = doSubprocessLinksOnPage();
     else if (kind == WCKSourceObjTypeKeyURLGenerator)
         urls = doSubprocessURLGeneratorSource();
     else if (kind == WCKSourceObjTypeKeyURLListFile)

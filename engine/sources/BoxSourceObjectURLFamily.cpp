@@ -335,3 +335,9 @@ QVariantList BoxSourceObject::doSubprocessDirectorySource()
     }
     return urls;
 }
+
+std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
+{
+    dispatchNotBuilt(QStringLiteral("doSubprocessLinksOnPage"));
+    return std::nullopt;
+}

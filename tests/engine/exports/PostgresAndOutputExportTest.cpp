@@ -12,19 +12,24 @@
 #include "tests/support/PrivateDefaults.h"
 #include "toolkit/logging/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/logging/QUILPluginProtocol.h"
 
 // Records every request; answers what the test sets.
-class FakePostgresPlugin : public QObject
+class FakePostgresPlugin : public QObject, public QUILPluginProtocol
 {
     Q_OBJECT
+    Q_INTERFACES(QUILPluginProtocol)
 public:
     QVariant answer = QStringLiteral("");
     QList<QVariantMap> requests;
-    Q_INVOKABLE QVariant doPlugin(const QVariantMap& settings)
+    QVariant doPlugin(const QVariantMap& settings) override
     {
         requests << settings;
         return answer;
     }
+    QObject* contentViewForType(const QString&) override { return nullptr; }
+    QVariantMap settings() const override { return {}; }
+    void configureWithSettings(const QVariantMap&) override {}
 };
 
 class TestAppController : public QObject, public AppControllerServices

@@ -14,6 +14,7 @@
 #include "toolkit/keychain/Locksmith.h"
 #include "toolkit/logging/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/logging/QUILPluginProtocol.h"
 
 namespace {
 
@@ -402,14 +403,18 @@ public:
     bool mysql = false;
 };
 
-class SourcePlugin : public QObject
+class SourcePlugin : public QObject, public QUILPluginProtocol
 {
     Q_OBJECT
+    Q_INTERFACES(QUILPluginProtocol)
 public:
-    Q_INVOKABLE QObject* contentViewForType(const QString& type)
+    QVariant doPlugin(const QVariantMap&) override { return {}; }
+    QObject* contentViewForType(const QString& type) override
     {
         return type == "Source" ? this : nullptr;
     }
+    QVariantMap settings() const override { return {}; }
+    void configureWithSettings(const QVariantMap&) override {}
 };
 
 TEST_F(SourceModel, ValidTypesFollowTheControllerAndDefaults)

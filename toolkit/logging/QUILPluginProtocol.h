@@ -5,7 +5,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
-// What a plug-in instance does. The instance is a QObject that also implements this.
+// What a plug-in instance does. The instance is a QObject that also implements this and
+// names it with Q_INTERFACES, so boxes reach it with qobject_cast.
 class QUILPluginProtocol
 {
 public:
@@ -18,6 +19,9 @@ public:
     virtual QVariantMap settings() const = 0;
     virtual void configureWithSettings(const QVariantMap& settings) = 0;
 };
+
+#define QUILPluginProtocol_iid "org.quillmere.QUILPluginProtocol"
+Q_DECLARE_INTERFACE(QUILPluginProtocol, QUILPluginProtocol_iid)
 
 // The class side of a plug-in: set up with its bundle, make the one instance, let go.
 class QUILPluginClass
