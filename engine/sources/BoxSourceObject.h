@@ -274,6 +274,13 @@ public:
     void doSubprocessGoogleSearch();
     void doSubprocessSOAPSource();
     void doSubprocessYubNub();
+    // One search-API call for up to 10 results from start; the result text or null.
+    QString doSubprocessGoogleSearchWrapperStartAtMaxResults(int start, int maxResults);
+    void incrementGoogleQueryLifetimeCount();
+    void incrementGoogleQueryDailyCount();
+    // The web-command service's parser endpoint (tests point it at a local server).
+    static QString webCommandServiceEndpoint();
+    static void setWebCommandServiceEndpoint(const QString& endpoint);
     void doSubprocessMySQLQuery();
     void doSubprocessPostgresSource();
     void doSubprocessAppleScript();
