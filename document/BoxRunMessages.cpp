@@ -1,6 +1,7 @@
 #include "document/BoxRunMessages.h"
 
 #include "document/RunMessageReceiver.h"
+#include "engine/reports/BoxReportObject.h"
 #include "engine/results/BoxResultObject.h"
 #include "engine/sources/BoxSourceObject.h"
 
@@ -16,7 +17,10 @@ void handleSourceObjectDidFinishPass(const BoxPtr& box)
 
 void handleDocumentSourcesFinishedLoading(const BoxPtr& box)
 {
-    if (auto* receiver = dynamic_cast<RunMessageReceiver*>(box.get()))
+    // The report box lives in the engine, which cannot know the receiver interface.
+    if (auto* report = dynamic_cast<BoxReportObject*>(box.get()))
+        report->handleDocumentSourcesFinishedLoading();
+    else if (auto* receiver = dynamic_cast<RunMessageReceiver*>(box.get()))
         receiver->handleDocumentSourcesFinishedLoading();
 }
 
