@@ -11,13 +11,23 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringsFileReader.h"
+#include "toolkit/arrays/ArrayMan.h"
+#include "toolkit/ciphers/BlowfishWrapper.h"
+#include "toolkit/ciphers/MathMan.h"
+#include "toolkit/markup/TagMan.h"
+#include "toolkit/network/Reachability.h"
+#include "toolkit/network/SOAPMan.h"
+#include "toolkit/scripting/SelfTestFailure.h"
+#include "toolkit/sql/MySQLMan.h"
+#include "toolkit/tasks/TaskMan.h"
+#include "toolkit/text/TextProcessor.h"
+#include "toolkit/xml/XMLMan.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <QThread>
 
 namespace {
@@ -87,13 +97,112 @@ std::optional<int> AppController::examineCommandLine(const QStringList& argument
         cocoaFormat(QStringLiteral("Welcome back to Quillmere (Session #%d)"),
                     {int(UserDefaults::standardUserDefaults().objectForKey(WKLNumberOfLaunches).toLongLong())}),
         1);
+    m_connectedToNet = ConnectivityApproved();
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(StringTable::localizedString(QStringLiteral("LogInfoConnectedToNet")),
+                    {BoxBaseObj::yesNoFromBool(m_connectedToNet)}),
+        2);
     const CommandLineRun::Request request = CommandLineRun::parse(arguments);
     // A headless run has the same services as a window run.
     if (request.action == CommandLineRun::Action::Run)
         loadRunServices();
-    return CommandLineRun::execute(arguments, [](const QString& line) {
-        QTextStream(stderr) << line << '\n';
-    });
+    return CommandLineRun::execute(arguments, [](const QString& line) { Console::logLine(line); });
+}
+
+void AppController::useOffscreenPlatformWithoutDisplay()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool AppController::isLeopardOrNewer()
+{
+    Console::logLine(QStringLiteral("AppController:isLeopardOrNewer:YES"));
+    return true;
+}
+
+QList<AppController::SelfTestGroup> AppController::startupTestGroups()
+{
+    SelfTestGroup first;
+    first.suites = {
+        [] {
+            TextProcessor().textProcessorTestSuite();
+            return QStringLiteral("All Text Processor Tests Passed...");
+        },
+        [] {
+            return MathMan::MathManTestSuite() ? QStringLiteral("All Math Man Tests Passed...")
+                                               : QStringLiteral("At least one Math Man Test FAILED");
+        },
+        [] {
+            TagMan().tagManTestSuite();
+            return QStringLiteral("All Tag Formatting Tests Passed...");
+        },
+        [] {
+            ArrayMan::arrayManTestSuite();
+            return QStringLiteral("All Array Management Tests Passed...");
+        },
+        [] {
+            BlowfishWrapper().blowfishWrapperTestSuite();
+            return QStringLiteral("Blowfish Encryption Tests Passed...");
+        },
+        [] {
+            MySQLMan().testMySQLMan();
+            return QString();
+        },
+        [] {
+            // There is no AppleScript here to test; saying so must not stop the suites after it.
+            Console::logLine(QStringLiteral("ScriptMan:doTestAppleScript:NOT RUN"));
+            return QStringLiteral("AppleScript Tests NOT RUN");
+        },
+        [] {
+            SOAPMan::testSOAPMan();
+            return QStringLiteral("SOAP Tests Passed");
+        },
+        [] {
+            XMLMan::testXMLMan();
+            return QStringLiteral("XML Tests Passed");
+        },
+    };
+    first.failureLogLine = QStringLiteral("Some Startup Tests Failed, please examine the error messages in the Console.");
+    SelfTestGroup tasks;
+    tasks.suites = {[] {
+        TaskMan().taskManTestSuite();
+        return QStringLiteral("All Task Tests Passed...");
+    }};
+    tasks.failureSplashLine = QStringLiteral("Some Task Tests Failed...");
+    tasks.failureLogLine = QStringLiteral("Some Task Tests Failed, please examine the error messages in the Console.");
+    return {first, tasks};
+}
+
+void AppController::runTestSuiteGroups(const QList<SelfTestGroup>& groups)
+{
+    auto report = [](const QString& name, const QString& reason) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Run Software Tests At Startup:The following exception occurred (please report this "
+                           "information to the developer):\n\tname: %@\n\treason:%@\n\tuserInfo:%@"),
+            {name, reason, QStringLiteral("(null)")}));
+    };
+    for (const SelfTestGroup& group : groups) {
+        bool failed = true;
+        try {
+            for (const auto& suite : group.suites) {
+                const QString line = suite();
+                if (!line.isEmpty())
+                    queueSplashStatus(line);
+            }
+            failed = false;
+        } catch (const SelfTestFailure& failure) {
+            report(failure.name(), failure.reason());
+        } catch (const std::exception& failure) {
+            report(QStringLiteral("std::exception"), QString::fromLocal8Bit(failure.what()));
+        }
+        if (!failed)
+            continue;
+        if (!group.failureSplashLine.isEmpty())
+            queueSplashStatus(group.failureSplashLine);
+        LogMessageSender::sendLogMessageWithPriority(group.failureLogLine, 4);
+    }
 }
 
 void AppController::loadRunServices()
@@ -118,6 +227,7 @@ void AppController::handleCheckForMySQL()
     const QString serverLine = StringTable::localizedString(
         m_mysqlServerAvailable ? QStringLiteral("Setup-MySQLServerAvail") : QStringLiteral("Setup-MySQLServerUnAvail"));
     LogMessageSender::sendLogMessageWithPriority(serverLine, 2);
+    queueSplashStatus(serverLine);
     m_mysqlClientAvailable = false;
     for (const QString& client : std::as_const(mysqlClientPaths())) {
         if (QFileInfo(client).isExecutable()) {
@@ -126,23 +236,29 @@ void AppController::handleCheckForMySQL()
             break;
         }
     }
-    LogMessageSender::sendLogMessageWithPriority(
-        StringTable::localizedString(m_mysqlClientAvailable ? QStringLiteral("Setup-MySQLClientAvail")
-                                                            : QStringLiteral("Setup-MySQLClientUnAvail")),
-        2);
+    const QString clientLine = StringTable::localizedString(
+        m_mysqlClientAvailable ? QStringLiteral("Setup-MySQLClientAvail") : QStringLiteral("Setup-MySQLClientUnAvail"));
+    LogMessageSender::sendLogMessageWithPriority(clientLine, 2);
+    queueSplashStatus(clientLine);
     defaults.setObjectForKey(BoxBaseObj::yesNoFromBool(m_mysqlServerAvailable), WKLPrefKeyMySQLServerAvailable);
     defaults.setObjectForKey(BoxBaseObj::yesNoFromBool(m_mysqlClientAvailable), WKLPrefKeyMySQLClientAvailable);
+}
+
+void AppController::handleLoadPlugins()
+{
+    m_pluginHost.handleLoadPlugins([this](const QString& line) { queueSplashStatus(line); });
 }
 
 void AppController::handleLoadUserAgentStrings()
 {
     QVariantMap agents;
     const QString path = StringTable::resourcePath(QStringLiteral("UserAgents.strings"));
-    if (!path.isEmpty() && QFileInfo::exists(path)) {
-        const QVariantMap table = StringTable::stringsTable(QStringLiteral("UserAgents.strings"));
-        if (table.isEmpty())
+    if (QFileInfo::exists(path)) {
+        const StringsFileReader::Result table = StringsFileReader::readFile(path);
+        if (table.ok())
+            agents.insert(table.entries);
+        else
             Console::logLine(QStringLiteral("AppController:handleLoadUserAgentStrings:ERROR:userAgents dictionary was NIL"));
-        agents.insert(table);
     } else {
         LogMessageSender::sendLogMessageWithPriority(QStringLiteral("No UserAgents.strings file was loaded."), 5);
     }

@@ -1,5 +1,6 @@
 #include "app/CommandLineRun.h"
 
+#include "document/BoxGraphRun.h"
 #include "document/BoxRunMessages.h"
 #include "document/DocumentFile.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -110,58 +111,35 @@ bool CommandLineRun::doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, boo
     trace(QStringLiteral("Command Line Mode:Debug:Processing %d objects"), {int(boxes.size())});
     for (const BoxPtr& box : boxes)
         box->handleDocumentDidStartProcessing();
-    BoxList resultsList, exports, reports;
-    for (const BoxPtr& box : boxes) {
-        if (!box->isEnabled())
-            continue;
-        const QString type = box->type();
-        if (type == Results)
-            resultsList.append(box);
-        else if (type == Export)
-            exports.append(box);
-        else if (type == Report)
-            reports.append(box);
-        if (type != Source)
-            continue;
-        trace(QStringLiteral("Command Line Mode:Debug:Processing Source:%@"), {box->title()});
-        const BoxList outs = box->outConnections();
-        if (outs.isEmpty())
-            continue;
-        box->process();
-        const int pending = pendingLoadCount(box);
-        if (pending > 0)
-            trace(QStringLiteral("Command Line Mode:Debug:Pending Loads:%d"), {pending});
-        else
-            trace(QStringLiteral("Command Line Mode:Debug:NO Pending Loads"), {});
-        for (const BoxPtr& target : outs) {
-            target->setProcPathName(box->title() + QStringLiteral("-"));
-            const QString targetType = target->type();
-            if (targetType == Processor) {
-                trace(QStringLiteral("Command Line Mode:Debug:Calling Processor:%@"), {box->title()});
-                target->setValueArray(box->valueArray());
-                target->process();
-            } else if (targetType == Results || targetType == Export || targetType == Report) {
-                if (targetType == Report)
+
+    BoxGraphRun::Rules rules;
+    rules.resultsHearTheSourceTitle = true;
+    rules.reportsHearTheEnd = true;
+    if (debug)
+        rules.note = [&](BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target) {
+            using Step = BoxGraphRun::Step;
+            if (step == Step::Source) {
+                trace(QStringLiteral("Command Line Mode:Debug:Processing Source:%@"), {box->title()});
+            } else if (step == Step::SourceProcessed) {
+                const int pending = pendingLoadCount(box);
+                if (pending > 0)
+                    trace(QStringLiteral("Command Line Mode:Debug:Pending Loads:%d"), {pending});
+                else
+                    trace(QStringLiteral("Command Line Mode:Debug:NO Pending Loads"), {});
+            } else if (step == Step::HandOff) {
+                const QString type = target->type();
+                if (type == Processor)
+                    trace(QStringLiteral("Command Line Mode:Debug:Calling Processor:%@"), {box->title()});
+                else if (type == Report)
                     trace(QStringLiteral("Command Line Mode:Debug:Calling Report:%@"), {box->title()});
                 else
                     trace(QStringLiteral("Command Line Mode:Debug:Calling %@:%@"), {box->type(), box->title()});
-                target->addResultFrom(QVariant(box->valueArray()), box->title());
-                target->process();
+            } else if (step == Step::PassFinished) {
+                trace(QStringLiteral("Command Line Mode:Debug:Telling Results Pass Finished:%@"), {box->title()});
             }
-        }
-        trace(QStringLiteral("Command Line Mode:Debug:Telling Results Pass Finished:%@"), {box->title()});
-        for (const BoxPtr& other : boxes)
-            if (other->type() == Results)
-                handleSourceObjectDidFinishPass(other);
-    }
-    for (const BoxPtr& box : std::as_const(reports)) {
-        handleDocumentSourcesFinishedLoading(box);
-        box->handleDocumentDidEndProcessing();
-    }
-    for (const BoxPtr& box : std::as_const(resultsList))
-        box->handleDocumentDidEndProcessing();
-    for (const BoxPtr& box : std::as_const(exports))
-        box->handleDocumentDidEndProcessing();
+        };
+    BoxGraphRun::run(boxes, rules);
+
     bool success = true;
     for (const BoxPtr& box : boxes) {
         if (box->hasError()) {

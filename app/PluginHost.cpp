@@ -5,13 +5,16 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/scripting/PropertyListNodes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QXmlStreamReader>
+#include <QFileInfo>
 
 #include <dlfcn.h>
+
+#include <limits>
 
 namespace {
 
@@ -21,36 +24,22 @@ QString& pluginFolderOverride()
     return path;
 }
 
-// The string values of a property-list dictionary's top level.
+// The bundle's information dictionary (XML or binary property list); empty when the file
+// is missing or holds no dictionary.
 QVariantMap infoDictionary(const QString& path)
 {
     QFile file(path);
-    QVariantMap info;
-    if (!file.open(QIODevice::ReadOnly))
-        return info;
-    QXmlStreamReader xml(&file);
-    int depth = 0;
-    QString key;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            const QStringView name = xml.name();
-            if (depth == 3 && name == QLatin1String("key")) {
-                key = xml.readElementText();
-                --depth;
-            } else if (depth == 3 && name == QLatin1String("string") && !key.isNull()) {
-                info.insert(key, xml.readElementText());
-                key = QString();
-                --depth;
-            } else if (depth == 3) {
-                key = QString();
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        }
-    }
-    return xml.hasError() ? QVariantMap() : info;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > std::numeric_limits<int32_t>::max())
+        return {};
+    const QByteArray data = file.readAll();
+    plist_t root = nullptr;
+    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
+    if (!root)
+        return {};
+    QString error;
+    const QVariant value = PropertyListNodes::valueFromNode(root, error);
+    plist_free(root);
+    return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
 }
 
 QString pluralSuffix(qsizetype count)
@@ -63,7 +52,6 @@ QString pluralSuffix(qsizetype count)
 PluginHost::~PluginHost()
 {
     handleUnloadPlugins();
-    // Libraries stay loaded: a refused or terminated class may still own static state.
 }
 
 QString PluginHost::builtInPlugInsPath()
@@ -79,7 +67,7 @@ void PluginHost::setBuiltInPlugInsPath(const QString& path)
     pluginFolderOverride() = path;
 }
 
-void PluginHost::handleLoadPlugins(const std::function<void(const QString&)>& splashLine)
+void PluginHost::handleLoadPlugins(const StatusLine& splashLine)
 {
     auto splash = [&](const QString& line) {
         if (splashLine)
@@ -94,85 +82,95 @@ void PluginHost::handleLoadPlugins(const std::function<void(const QString&)>& sp
         if (items.isEmpty()) {
             LogMessageSender::sendLogMessageWithPriority(QStringLiteral("No plugins to load."), 2);
         } else {
-            for (const QString& item : items) {
-                const QString bundle = folder + QLatin1Char('/') + item;
-                const QVariantMap info = infoDictionary(bundle + QStringLiteral("/Contents/Info.plist"));
-                if (info.isEmpty()) {
-                    Console::logLine(cocoaFormat(QStringLiteral("AppController:handleLoadPlugins:ERROR loading plugin:%@"),
-                                                 {bundle}));
-                    continue;
-                }
-                const QString identifier = info.value(QStringLiteral("CFBundleIdentifier")).toString();
-                const QString executable = info.value(QStringLiteral("CFBundleExecutable")).toString();
-                void* library = nullptr;
-                // The executable is a name inside the bundle, never a path elsewhere.
-                if (!executable.isEmpty() && !executable.contains(QLatin1Char('/'))) {
-                    for (const char* sub : {"/Contents/Linux/", "/Contents/MacOS/"}) {
-                        const QString path = bundle + QLatin1String(sub) + executable;
-                        if (QFile::exists(path)) {
-                            library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-                            break;
-                        }
-                    }
-                }
-                auto lookup = library ? reinterpret_cast<QUILPluginClassLookup>(dlsym(library, QUILPluginEntryPointName))
-                                      : nullptr;
-                if (!lookup) {
-                    if (library)
-                        dlclose(library);
-                    LogMessageSender::sendLogMessageWithPriority(
-                        cocoaFormat(QStringLiteral("Plugin did not load:%@"), {identifier}), 5);
-                    continue;
-                }
-                m_libraries.append(library);
-                const QString name = info.value(QStringLiteral("NSPrincipalClass")).toString();
-                if (name.isEmpty()) {
-                    Console::logLine(QStringLiteral("pluginName was nil..."));
-                    continue;
-                }
-                const QUILPluginClassEntry* entry = lookup(name.toUtf8().constData());
-                if (!entry) {
-                    Console::logLine(cocoaFormat(QStringLiteral("Class from string %@ was nil."), {name}));
-                    continue;
-                }
-                const bool conforms = entry->protocolVersion == QUILPluginProtocolVersion;
-                QUILPluginClass* cls = entry->pluginClass;
-                QObject* instance = nullptr;
-                if (conforms && cls && cls->initializePluginClass(bundle))
-                    instance = cls->instantiatePlugin();
-                if (instance && qobject_cast<QUILPluginProtocol*>(instance)) {
-                    m_pluginNames.append(name);
-                    m_plugins.append(instance);
-                    m_pluginClasses.append(cls);
-                    splash(cocoaFormat(QStringLiteral("Loaded Plugin: %@"), {name}));
-                    LogMessageSender::sendLogMessageWithPriority(
-                        cocoaFormat(QStringLiteral("Loaded Plugin: %@"), {name}), 4);
-                    continue;
-                }
-                QString why;
-                if (!conforms)
-                    why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ didn't conform to protocol");
-                else if (!cls)
-                    why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ isn't NSObject");
-                else if (!cls->initializePluginClass(bundle))
-                    why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ couldn't initialize plugin class");
-                else
-                    why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ is nil");
-                Console::logLine(cocoaFormat(why, {name}));
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral("Error loading plug-in: %@ (incompatible version?)"), {name}), 5);
-            }
+            for (const QString& item : items)
+                loadBundle(folder + QLatin1Char('/') + item, splashLine);
             LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Loaded %d plugin%@"), {int(m_plugins.size()), pluralSuffix(m_plugins.size())}), 2);
+                cocoaFormat(QStringLiteral("Loaded %d plugin%@"),
+                            {int(m_plugins.size()), pluralSuffix(m_plugins.size())}),
+                2);
         }
     }
     if (m_plugins.isEmpty())
         splash(QStringLiteral("No Plugins Loaded"));
     else
-        splash(cocoaFormat(QStringLiteral("Loaded %d Plugin%@"), {int(m_plugins.size()), pluralSuffix(m_plugins.size())}));
+        splash(cocoaFormat(QStringLiteral("Loaded %d Plugin%@"),
+                           {int(m_plugins.size()), pluralSuffix(m_plugins.size())}));
     UserDefaults::standardUserDefaults().setObjectForKey(
         m_pluginNames.contains(QStringLiteral("QUILPostgresPlugin")) ? QStringLiteral("YES") : QStringLiteral("NO"),
         QUILPrefKeyPostgresPluginAvailable);
+}
+
+void* PluginHost::openBundleLibrary(const QString& bundle, const QString& executable)
+{
+    // The executable is a name inside the bundle, never a path elsewhere.
+    if (executable.isEmpty() || executable.contains(QLatin1Char('/')))
+        return nullptr;
+    for (const char* sub : {"/Contents/Linux/", "/Contents/MacOS/"}) {
+        const QString path = bundle + QLatin1String(sub) + executable;
+        if (QFileInfo(path).isFile())
+            return dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    }
+    return nullptr;
+}
+
+void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
+{
+    const QVariantMap info = infoDictionary(bundle + QStringLiteral("/Contents/Info.plist"));
+    if (info.isEmpty()) {
+        Console::logLine(cocoaFormat(QStringLiteral("AppController:handleLoadPlugins:ERROR loading plugin:%@"), {bundle}));
+        return;
+    }
+    void* library = openBundleLibrary(bundle, info.value(QStringLiteral("CFBundleExecutable")).toString());
+    auto lookup = library ? reinterpret_cast<QUILPluginClassLookup>(dlsym(library, QUILPluginEntryPointName))
+                          : nullptr;
+    if (!lookup) {
+        if (library)
+            dlclose(library);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Plugin did not load:%@"), {info.value(QStringLiteral("CFBundleIdentifier"))}), 5);
+        return;
+    }
+    // A refused bundle's code stays loaded until the host unloads.
+    m_libraries.append(library);
+    const QString name = info.value(QStringLiteral("NSPrincipalClass")).toString();
+    if (name.isEmpty()) {
+        Console::logLine(QStringLiteral("pluginName was nil..."));
+        return;
+    }
+    const QUILPluginClassEntry* entry = lookup(name.toUtf8().constData());
+    if (!entry) {
+        Console::logLine(cocoaFormat(QStringLiteral("Class from string %@ was nil."), {name}));
+        return;
+    }
+    const bool conforms = entry->protocolVersion == QUILPluginProtocolVersion;
+    QUILPluginClass* cls = entry->pluginClass;
+    QObject* instance = nullptr;
+    if (conforms && cls && cls->initializePluginClass(bundle))
+        instance = cls->instantiatePlugin();
+    // An instance that does not implement the protocol's interface does not conform either.
+    const bool adopts = instance && qobject_cast<QUILPluginProtocol*>(instance);
+    if (adopts) {
+        m_pluginNames.append(name);
+        m_plugins.append(instance);
+        m_pluginClasses.append(cls);
+        const QString loaded = cocoaFormat(QStringLiteral("Loaded Plugin: %@"), {name});
+        if (splashLine)
+            splashLine(loaded);
+        LogMessageSender::sendLogMessageWithPriority(loaded, 4);
+        return;
+    }
+    QString why;
+    if (!conforms || instance)
+        why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ didn't conform to protocol");
+    else if (!cls)
+        why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ isn't NSObject");
+    else if (!cls->initializePluginClass(bundle))
+        why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ couldn't initialize plugin class");
+    else
+        why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ is nil");
+    Console::logLine(cocoaFormat(why, {name}));
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Error loading plug-in: %@ (incompatible version?)"), {name}), 5);
 }
 
 void PluginHost::handleUnloadPlugins()
@@ -180,10 +178,15 @@ void PluginHost::handleUnloadPlugins()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    // The host lets go of the instances first; the classes then release them.
+    // The host lets go of the instances first; the classes then release them. Only then is
+    // it safe to close the code they live in.
     m_plugins.clear();
     for (QUILPluginClass* cls : std::as_const(m_pluginClasses))
         cls->terminatePluginClass();
+    m_pluginClasses.clear();
+    for (void* library : std::as_const(m_libraries))
+        dlclose(library);
+    m_libraries.clear();
 }
 
 QObject* PluginHost::pluginWithName(const QString& name) const

@@ -15,6 +15,8 @@
 class PluginHost
 {
 public:
+    using StatusLine = std::function<void(const QString&)>;
+
     PluginHost() = default;
     ~PluginHost();
     PluginHost(const PluginHost&) = delete;
@@ -25,13 +27,18 @@ public:
     static void setBuiltInPlugInsPath(const QString& path);
 
     // Loads every bundle once; `splashLine` receives the splash status lines.
-    void handleLoadPlugins(const std::function<void(const QString&)>& splashLine = {});
+    void handleLoadPlugins(const StatusLine& splashLine = {});
+    // Lets go of the instances, tells every registered class to terminate, then closes
+    // every library the host opened.
     void handleUnloadPlugins();
     QObject* pluginWithName(const QString& name) const;
     QList<QObject*> plugins() const { return m_plugins; }
     QStringList pluginNames() const { return m_pluginNames; }
 
 private:
+    void loadBundle(const QString& bundle, const StatusLine& splashLine);
+    void* openBundleLibrary(const QString& bundle, const QString& executable);
+
     QStringList m_pluginNames;
     QList<QObject*> m_plugins;
     QList<QUILPluginClass*> m_pluginClasses;

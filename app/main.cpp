@@ -1,16 +1,13 @@
 #include "app/AppController.h"
+#include "document/EndOfRunSound.h"
 
 #include <QApplication>
 
-#include <cstdlib>
-
 int main(int argc, char** argv)
 {
-    // Without a display (a shell, a test, a server) the offscreen platform serves.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY")
-        && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    AppController::useOffscreenPlatformWithoutDisplay();
     QApplication app(argc, argv);
+    EndOfRunSound::shared().setBeepFallback([] { QApplication::beep(); });
     AppController::initialize();
     AppController controller;
     const std::optional<int> status = controller.examineCommandLine(app.arguments());

@@ -33,6 +33,8 @@ bool EndOfRunSound::ready()
 
 void EndOfRunSound::playNamed(const QString& name)
 {
+    if (m_listener)
+        m_listener(name);
     if (name.isEmpty() || !ready())
         return;
     int playing = 0;
@@ -45,7 +47,9 @@ void EndOfRunSound::playNamed(const QString& name)
 
 void EndOfRunSound::beep()
 {
-    if (!ready())
-        return;
-    ca_context_play(m_context, kBeepId, CA_PROP_EVENT_ID, "bell", nullptr);
+    if (m_listener)
+        m_listener(QStringLiteral("bell"));
+    const bool played = ready() && ca_context_play(m_context, kBeepId, CA_PROP_EVENT_ID, "bell", nullptr) == CA_SUCCESS;
+    if (!played && m_beepFallback)
+        m_beepFallback();
 }

@@ -2,14 +2,22 @@
 
 #include <QString>
 
+#include <functional>
+
 // The sounds at the end of a run, through libcanberra: a named system sound (not started
-// again while it still plays) and the beep. Without a sound server both stay silent.
+// again while it still plays) and the beep. Without a sound server a named sound stays silent
+// and the beep falls back to the one the application sets.
 class EndOfRunSound
 {
 public:
     static EndOfRunSound& shared();
     void playNamed(const QString& name);
     void beep();
+    // Hears every sound asked for ("bell" for the beep), played or not; tests listen here.
+    using Listener = std::function<void(const QString& soundName)>;
+    void setRequestListener(Listener listener) { m_listener = std::move(listener); }
+    // The beep used when the sound server cannot play one (the application sets Qt's).
+    void setBeepFallback(std::function<void()> fallback) { m_beepFallback = std::move(fallback); }
 
     ~EndOfRunSound();
     EndOfRunSound(const EndOfRunSound&) = delete;
@@ -21,4 +29,6 @@ private:
 
     struct ca_context* m_context = nullptr;
     bool m_tried = false;
+    Listener m_listener;
+    std::function<void()> m_beepFallback;
 };

@@ -1,5 +1,6 @@
 #include "document/MyDocument.h"
 
+#include "document/BoxGraphRun.h"
 #include "document/BoxRunMessages.h"
 #include "document/DocumentFile.h"
 #include "document/EndOfRunSound.h"
@@ -10,6 +11,7 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -89,6 +91,19 @@ void MyDocument::canCloseDocument()
 void MyDocument::close()
 {
     NotificationCenter::defaultCenter().post(QUILDocumentViewDidUpdate);
+    // The window goes with the document: a run still under way skips its window steps.
+    canCloseDocument();
+    m_hooks = &m_noHooks;
+    deleteLater();
+}
+
+bool MyDocument::event(QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete && m_running) {
+        m_deleteAfterRun = true;
+        return true;
+    }
+    return QObject::event(event);
 }
 
 BoxList MyDocument::sources() const
@@ -206,68 +221,36 @@ void MyDocument::doProcess()
         return;
     }
     m_running = true;
-    // The snapshot holds every box of the run, so a box deleted by an event pumped while a
-    // source waits stays alive until the run returns.
-    const BoxList boxes = m_boxes;
-    BoxList exports, resultsList, reports, sourcesList;
     m_hooks->startProcessing();
     doProcessInit();
 
-    auto cancelLine = [] {
-        LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Cancelled processing before next object was reached..."), 1);
+    BoxGraphRun::Rules rules;
+    rules.passAfterUnconnectedSource = true;
+    rules.cancelled = [this] { return m_shouldCancelProcessing; };
+    rules.note = [this](BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target) {
+        noteRunStep(step, box, target);
     };
-    // Every results, export and report box hears the end of the run, cancelled or not.
-    for (const BoxPtr& box : boxes) {
-        if (!box->isEnabled())
-            continue;
-        const QString type = box->type();
-        if (type == Results)
-            resultsList.append(box);
-        else if (type == Export)
-            exports.append(box);
-        else if (type == Report)
-            reports.append(box);
-    }
-    for (const BoxPtr& box : boxes) {
-        if (!box->isEnabled()) {
-            if (m_shouldCancelProcessing)
-                cancelLine();
-            else
-                m_logger->sendLogMsgWithPriority(
-                    cocoaFormat(QStringLiteral("Object \"%@\" isn't enabled, and wasn't processed."),
-                                {box->title()}),
-                    1);
-            continue;
-        }
-        if (m_shouldCancelProcessing) {
-            cancelLine();
-            continue;
-        }
-        const QString type = box->type();
-        if (type == Source) {
-            sourcesList.append(box);
-            runSource(box);
-        } else if (type != Processor && type != Results && type != Export && type != Report) {
-            doLogMessage(QStringLiteral("MyDocument:doProcess:ERROR unknown object type"));
-        }
-    }
-    for (const BoxPtr& box : std::as_const(reports))
-        handleDocumentSourcesFinishedLoading(box);
-    for (const BoxPtr& box : std::as_const(resultsList))
-        box->handleDocumentDidEndProcessing();
-    for (const BoxPtr& box : std::as_const(exports))
-        box->handleDocumentDidEndProcessing();
+    // The run holds every box it visits, so a box deleted by an event pumped while a source
+    // waits stays alive until the run returns.
+    const BoxList sourcesList = BoxGraphRun::run(m_boxes, rules);
 
     if (sourcesList.isEmpty()) {
         m_logger->sendLogMsgWithPriority(
             QStringLiteral("Document:Run process:WARNING:There were no source objects to load!"), 4);
     } else {
-        for (const BoxPtr& source : std::as_const(sourcesList))
+        for (const BoxPtr& source : sourcesList)
             dropSourceData(source);
         playEndOfRunSound();
     }
     m_running = false;
+    finishRun();
+    // A close that came during the run takes effect now that the run no longer needs us.
+    if (m_deleteAfterRun)
+        deleteLater();
+}
+
+void MyDocument::finishRun()
+{
     if (m_isClosing)
         return;
     m_hooks->finishProcessing();
@@ -287,49 +270,49 @@ void MyDocument::doProcess()
     m_hooks->handleDocumentDidFinishProcessing();
 }
 
-void MyDocument::runSource(const BoxPtr& source)
+void MyDocument::noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target)
 {
-    const BoxList outs = source->outConnections();
-    if (!outs.isEmpty()) {
-        if (!m_shouldCancelProcessing)
-            source->process();
-        for (const BoxPtr& target : outs) {
-            if (m_shouldCancelProcessing)
-                break;
-            m_hooks->setNeedsDisplay();
-            target->setProcPathName(source->title() + QStringLiteral("-"));
-            const QString type = target->type();
-            if (type == Processor) {
-                doLogMessage(QStringLiteral("Document:Process:Source passing value array to Processor object"));
-                if (!m_shouldCancelProcessing) {
-                    target->setValueArray(source->valueArray());
-                    target->process();
-                }
-            } else if (type == Results) {
-                doLogMessage(QStringLiteral("Document:Process:Source is connected directly to a Result object"));
-                if (!m_shouldCancelProcessing) {
-                    target->addResult(QVariant(source->valueArray()));
-                    target->process();
-                }
-            } else if (type == Export || type == Report) {
-                doLogMessage(type == Export
-                                 ? QStringLiteral("Document:Process:Source connected directly to an Export object")
-                                 : QStringLiteral("Document:Process:Source connected directly to a Report object"));
-                if (!m_shouldCancelProcessing) {
-                    target->addResultFrom(QVariant(source->valueArray()), source->title());
-                    target->process();
-                }
-            } else {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("MyDoc:doProcess:SOURCE:ERROR:source connected to an UNKNOWN object type:%@"),
-                    {type}));
-            }
+    using Step = BoxGraphRun::Step;
+    switch (step) {
+    case Step::DisabledBox:
+        if (!m_shouldCancelProcessing) {
+            m_logger->sendLogMsgWithPriority(
+                cocoaFormat(QStringLiteral("Object \"%@\" isn't enabled, and wasn't processed."), {box->title()}),
+                1);
+            break;
         }
+        [[fallthrough]];
+    case Step::CancelledBeforeBox:
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Cancelled processing before next object was reached..."), 1);
+        break;
+    case Step::HandOff: {
+        m_hooks->setNeedsDisplay();
+        const QString type = target->type();
+        if (type == Processor)
+            doLogMessage(QStringLiteral("Document:Process:Source passing value array to Processor object"));
+        else if (type == Results)
+            doLogMessage(QStringLiteral("Document:Process:Source is connected directly to a Result object"));
+        else if (type == Export)
+            doLogMessage(QStringLiteral("Document:Process:Source connected directly to an Export object"));
+        else
+            doLogMessage(QStringLiteral("Document:Process:Source connected directly to a Report object"));
+        break;
     }
-    // Every results box hears that this source's pass is over, enabled or not.
-    for (const BoxPtr& box : BoxList(m_boxes))
-        if (box->type() == Results)
-            handleSourceObjectDidFinishPass(box);
+    case Step::UnknownTarget:
+        m_hooks->setNeedsDisplay();
+        Console::logLine(cocoaFormat(
+            QStringLiteral("MyDoc:doProcess:SOURCE:ERROR:source connected to an UNKNOWN object type:%@"),
+            {target->type()}));
+        break;
+    case Step::UnknownBoxType:
+        doLogMessage(QStringLiteral("MyDocument:doProcess:ERROR unknown object type"));
+        break;
+    case Step::Source:
+    case Step::SourceProcessed:
+    case Step::PassFinished:
+        break;
+    }
 }
 
 void MyDocument::playEndOfRunSound()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/BoxGraphRun.h"
 #include "document/DocumentWindowHooks.h"
 #include "engine/BoxBaseObj.h"
 #include "engine/BoxDocument.h"
@@ -40,6 +41,8 @@ public:
     void awakeFromNib();
     // A close request: marks the document as closing and cancels a run under way.
     void canCloseDocument();
+    // Closes the document: it lets go of its window and is deleted once control is back in
+    // the event loop, never inside its own run. Only for a document made with new.
     void close();
     bool isClosing() const { return m_isClosing; }
 
@@ -86,9 +89,14 @@ public:
     void doHandleProcessRequest(const Notification& note);
     void doHandleAppControllerHandleNotification(const Notification& note);
 
+protected:
+    // A deletion that arrives while the document runs waits until the run has returned.
+    bool event(QEvent* event) override;
+
 private:
     void doProcessInit();
-    void runSource(const BoxPtr& source);
+    void noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target);
+    void finishRun();
     void playEndOfRunSound();
 
     QObject* m_docAppController = nullptr;
@@ -96,6 +104,7 @@ private:
     bool m_shouldCancelProcessing = false;
     bool m_isClosing = false;
     bool m_running = false;
+    bool m_deleteAfterRun = false;
     LogMessageSender* m_logger = nullptr;
     BoxList m_boxes;
     quint32 m_lastSavedDataSize = 0;

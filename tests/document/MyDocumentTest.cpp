@@ -1,73 +1,33 @@
 #include "document/DocumentFile.h"
 #include "document/MyDocument.h"
-#include "document/RunMessageReceiver.h"
-#include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/Archiver.h"
+
+#include "document/EndOfRunSound.h"
+#include "toolkit/foundation/EventPump.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/RecordingBox.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// A box that writes every run message it gets into one shared journal.
-class RecordingBox : public BoxBaseObj, public RunMessageReceiver
-{
-public:
-    static QStringList& journal()
-    {
-        static QStringList lines;
-        return lines;
-    }
-    static void registerClass()
-    {
-        ArchiveClassRegistry::ClassInfo info;
-        info.className = QStringLiteral("RecordingBox");
-        info.version = 0;
-        info.superclassName = QStringLiteral("BoxBaseObj");
-        info.factory = [] { return BoxPtr(new RecordingBox(Uninitialized{})); };
-        info.toVariant = ArchiveClassRegistry::wrapAs<BoxBaseObj>();
-        ArchiveClassRegistry::registerClass(info);
-    }
-    RecordingBox(const QString& title, const QString& type)
-    {
-        setTitle(title);
-        setType(type);
-        setIsEnabled(true);
-    }
-    explicit RecordingBox(Uninitialized u) : BoxBaseObj(u) {}
-    QString className() const override { return QStringLiteral("RecordingBox"); }
-    void note(const QString& what) const { journal().append(title() + QLatin1Char(':') + what); }
-    void process() override
-    {
-        note(QStringLiteral("process ") + procPathName());
-        if (type() == QStringLiteral("Source"))
-            setValueArray({title()});
-        else if (type() == QStringLiteral("Processor"))
-            for (const BoxPtr& next : outConnections())
-                next->addResultFrom(QVariant(valueArray()), title());
-        if (onProcess)
-            onProcess();
-    }
-    void addResultFrom(const QVariant& value, const QString& from) override
-    {
-        note(QStringLiteral("add ") + from + QLatin1Char('=') + value.toStringList().join(QLatin1Char(',')));
-    }
-    void addResult(const QVariant& value) override { addResultFrom(value, QString()); }
-    void handleDocumentDidStartProcessing() override { note(QStringLiteral("start")); }
-    void handleDocumentDidEndProcessing() override { note(QStringLiteral("end")); }
-    void handleSourceObjectDidFinishPass() override { note(QStringLiteral("pass")); }
-    void handleDocumentSourcesFinishedLoading() override { note(QStringLiteral("loaded")); }
-    std::function<void()> onProcess;
-};
-
 std::shared_ptr<RecordingBox> box(const QString& title, const QString& type)
 {
-    return std::make_shared<RecordingBox>(title, type);
+    return RecordingBox::make(title, type);
 }
 
 void connect(const BoxPtr& from, const BoxPtr& to)
 {
-    from->addOutConnection(to);
-    to->addInConnection(from);
+    RecordingBox::connect(from, to);
 }
 
 class MyDocumentTest : public ::testing::Test
@@ -78,6 +38,7 @@ protected:
         DocumentFile::registerBoxClasses();
         RecordingBox::registerClass();
         RecordingBox::journal().clear();
+        RecordingBox::onAnyProcess() = nullptr;
     }
 };
 
@@ -195,6 +156,7 @@ TEST_F(MyDocumentTest, CancelDuringASourceStopsHandOffsButStillEndsTheRun)
 
 TEST_F(MyDocumentTest, SecondRunWhileRunningAndCyclesAreRefused)
 {
+    LogCapture log;
     MyDocument doc;
     auto s1 = box("S1", "Source");
     auto results = box("R", "Results");
@@ -208,6 +170,9 @@ TEST_F(MyDocumentTest, SecondRunWhileRunningAndCyclesAreRefused)
     doc.doProcess();
     EXPECT_EQ(nested, 1);
     EXPECT_FALSE(doc.isRunning());
+    EXPECT_EQ(RecordingBox::journal().count("R:end"), 1);
+    EXPECT_TRUE(log.prioritisedLines().contains(
+        LogCapture::Line{4, "Document (Untitled) is already processing; the new run was refused."}));
 
     MyDocument loop;
     auto a = box("A", "Processor");
@@ -216,9 +181,19 @@ TEST_F(MyDocumentTest, SecondRunWhileRunningAndCyclesAreRefused)
     connect(b, a);
     loop.mySetOfBoxObjects() = {box("S", "Source"), a, b};
     RecordingBox::journal().clear();
+    log.clear();
     loop.doProcess();
     EXPECT_TRUE(RecordingBox::journal().isEmpty());
-    EXPECT_EQ(DocumentFile::boxOnCycle(loop.mySetOfBoxObjects()), QStringLiteral("A"));
+    EXPECT_FALSE(loop.isRunning());
+    const QList<LogCapture::Line> refusal = {
+        {5, "Document (Untitled) was not processed: its connections loop back to \"A\"."}};
+    EXPECT_EQ(log.prioritisedLines(), refusal);
+    // A cycle that does not come back to the first box is found as well.
+    auto c = box("C", "Processor");
+    connect(b, c);
+    connect(c, c);
+    EXPECT_EQ(DocumentFile::boxOnCycle({box("X", "Source"), c}), QStringLiteral("C"));
+    EXPECT_TRUE(DocumentFile::boxOnCycle({s1, results}).isNull());
 }
 
 TEST_F(MyDocumentTest, RunKeepsABoxRemovedMidRunAlive)
@@ -236,6 +211,140 @@ TEST_F(MyDocumentTest, RunKeepsABoxRemovedMidRunAlive)
     doc.doProcess();
     EXPECT_TRUE(RecordingBox::journal().contains("R:end"));
     EXPECT_TRUE(results.expired());
+}
+
+// Posts work that runs at the next pumped event, as a click or a close would.
+void postEvent(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+TEST_F(MyDocumentTest, EventPumpedMidRunThatDeletesBoxesDefersTheirDeletion)
+{
+    MyDocument doc;
+    std::weak_ptr<RecordingBox> firstSource, secondSource, results;
+    {
+        auto s1 = box("S1", "Source");
+        auto r = box("R", "Results");
+        auto s2 = box("S2", "Source");
+        connect(s1, r);
+        connect(s2, r);
+        // While S1 waits for its data an event removes every box from the document.
+        s1->onProcess = [&doc] {
+            postEvent([&doc] {
+                for (const BoxPtr& b : doc.mySetOfBoxObjects())
+                    b->prepDelete();
+                doc.mySetOfBoxObjects().clear();
+            });
+            pumpOnePendingEvent();
+        };
+        doc.mySetOfBoxObjects() = {s1, r, s2};
+        firstSource = s1;
+        secondSource = s2;
+        results = r;
+    }
+    doc.doProcess();
+    EXPECT_EQ(doc.numberOfBoxObjects(), 0);
+    // The run finished on the boxes it started with and then let them go.
+    EXPECT_TRUE(RecordingBox::journal().contains("R:end"));
+    EXPECT_TRUE(firstSource.expired());
+    EXPECT_TRUE(secondSource.expired());
+    EXPECT_TRUE(results.expired());
+}
+
+TEST_F(MyDocumentTest, DocumentClosedMidRunGoesOnlyAfterTheRunReturns)
+{
+    LogCapture log;
+    QPointer<MyDocument> doc = new MyDocument;
+    QStringList sounds;
+    EndOfRunSound::shared().setRequestListener([&sounds](const QString& name) { sounds << name; });
+    {
+        auto s1 = box("S1", "Source");
+        auto r = box("R", "Results");
+        auto s2 = box("S2", "Source");
+        connect(s1, r);
+        connect(s2, r);
+        s1->onProcess = [doc] {
+            postEvent([doc] {
+                doc->canCloseDocument();
+                doc->close();
+            });
+            // Deliver the close and any deletion it asks for, as a nested event loop would.
+            pumpOnePendingEvent();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        doc->mySetOfBoxObjects() = {s1, r, s2};
+    }
+    doc->doProcess();
+    EndOfRunSound::shared().setRequestListener(nullptr);
+    ASSERT_FALSE(doc.isNull());
+    // The close cancelled the run: no hand-off from S1, S2 not reached, the ends still heard.
+    EXPECT_EQ(RecordingBox::journal(),
+              (QStringList{"S1:start", "R:start", "S2:start", "S1:process ", "R:pass", "R:end"}));
+    EXPECT_EQ(sounds, QStringList{"bell"});
+    // A run ended by closing leaves out its window steps and the timing line.
+    EXPECT_FALSE(log.contains("DONE Processing Document."));
+    EXPECT_FALSE(log.contains("Finished processing"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(doc.isNull());
+}
+
+TEST_F(MyDocumentTest, EndOfRunSoundAndTimingLine)
+{
+    PrivateDefaults store;
+    QObject controller;
+    struct Case
+    {
+        const char* name;
+        bool withController;
+        const char* useSound;
+        const char* soundName;
+        bool cancel;
+        QStringList sounds;
+        const char* consoleLine;   // expected console line, or nullptr
+        const char* soundOffLine;  // "(Sound Off.)" expected
+    };
+    const Case cases[] = {
+        {"sound on", true, "YES", "complete", false, {"complete"}, nullptr, nullptr},
+        {"sound off", true, "NO", "complete", false, {}, nullptr, "(Sound Off.)"},
+        {"no sound name", true, "YES", "", false, {}, "MyDoc:doProcess:play sound:Error:invalid sound name from defaults", nullptr},
+        {"no controller", false, "YES", "complete", false, {"bell"}, "Quillmere:Document:ERROR:Application Controller NIL", nullptr},
+        {"cancelled", true, "YES", "complete", true, {"bell"}, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.defaults().setObjectForKey(QString::fromLatin1(c.useSound), QUILPrefKeyShouldUseSound);
+        store.defaults().setObjectForKey(QString::fromLatin1(c.soundName), QUILPrefKeyDefaultSound);
+        MyDocument doc;
+        if (c.withController)
+            NotificationCenter::defaultCenter().post(WCKAppControllerHandle, QVariant::fromValue<QObject*>(&controller));
+        ASSERT_EQ(doc.docAppController() != nullptr, c.withController);
+        auto s = box("S", "Source");
+        auto r = box("R", "Results");
+        connect(s, r);
+        if (c.cancel)
+            s->onProcess = [&doc] { doc.doCancelProcess(); };
+        doc.mySetOfBoxObjects() = {s, r};
+        QStringList sounds;
+        EndOfRunSound::shared().setRequestListener([&sounds](const QString& name) { sounds << name; });
+        LogCapture log;
+        ConsoleCapture console;
+        doc.doProcess();
+        EndOfRunSound::shared().setRequestListener(nullptr);
+        EXPECT_EQ(sounds, c.sounds);
+        if (c.consoleLine) {
+            EXPECT_TRUE(console.lines().contains(QString::fromLatin1(c.consoleLine)));
+        }
+        EXPECT_EQ(log.prioritisedLines().contains(LogCapture::Line{1, "(Sound Off.)"}), c.soundOffLine != nullptr);
+        const LogCapture::Line last = log.prioritisedLines().last();
+        EXPECT_EQ(last.priority, 4);
+        if (c.cancel) {
+            EXPECT_EQ(last.text, "DONE Processing Document.");
+        } else {
+            EXPECT_TRUE(QRegularExpression("^Document \\(Untitled\\) Finished processing in \\d+\\.\\d{3} seconds\n$")
+                            .match(last.text).hasMatch()) << last.text.toStdString();
+        }
+    }
 }
 
 }

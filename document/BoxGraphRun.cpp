@@ -1,0 +1,114 @@
+#include "document/BoxGraphRun.h"
+
+#include "document/BoxRunMessages.h"
+
+using namespace BoxRunMessages;
+
+namespace {
+
+class Walk
+{
+public:
+    Walk(const BoxList& boxes, const BoxGraphRun::Rules& rules) : m_boxes(boxes), m_rules(rules) {}
+
+    bool cancelled() const { return m_rules.cancelled && m_rules.cancelled(); }
+    void note(BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target = {}) const
+    {
+        if (m_rules.note)
+            m_rules.note(step, box, target);
+    }
+
+    void runSource(const BoxPtr& source) const
+    {
+        note(BoxGraphRun::Step::Source, source);
+        const BoxList outs = source->outConnections();
+        if (outs.isEmpty() && !m_rules.passAfterUnconnectedSource)
+            return;
+        if (!outs.isEmpty()) {
+            if (!cancelled())
+                source->process();
+            note(BoxGraphRun::Step::SourceProcessed, source);
+            for (const BoxPtr& target : outs) {
+                if (cancelled())
+                    break;
+                handOff(source, target);
+            }
+        }
+        note(BoxGraphRun::Step::PassFinished, source);
+        for (const BoxPtr& box : m_boxes)
+            if (box->type() == Results)
+                handleSourceObjectDidFinishPass(box);
+    }
+
+    void handOff(const BoxPtr& source, const BoxPtr& target) const
+    {
+        target->setProcPathName(source->title() + QStringLiteral("-"));
+        const QString type = target->type();
+        if (type != Processor && type != Results && type != Export && type != Report) {
+            note(BoxGraphRun::Step::UnknownTarget, source, target);
+            return;
+        }
+        note(BoxGraphRun::Step::HandOff, source, target);
+        if (cancelled())
+            return;
+        if (type == Processor)
+            target->setValueArray(source->valueArray());
+        else if (type == Results && !m_rules.resultsHearTheSourceTitle)
+            target->addResult(QVariant(source->valueArray()));
+        else
+            target->addResultFrom(QVariant(source->valueArray()), source->title());
+        target->process();
+    }
+
+private:
+    const BoxList& m_boxes;
+    const BoxGraphRun::Rules& m_rules;
+};
+
+}
+
+BoxList BoxGraphRun::run(BoxList boxes, const Rules& rules)
+{
+    const Walk walk(boxes, rules);
+    // Every enabled receiving box hears the end of the run, cancelled or not, so none keeps
+    // a half-made result into the next run.
+    BoxList resultsList, exports, reports, sources;
+    for (const BoxPtr& box : std::as_const(boxes)) {
+        if (!box->isEnabled())
+            continue;
+        const QString type = box->type();
+        if (type == Results)
+            resultsList.append(box);
+        else if (type == Export)
+            exports.append(box);
+        else if (type == Report)
+            reports.append(box);
+    }
+    for (const BoxPtr& box : std::as_const(boxes)) {
+        if (!box->isEnabled()) {
+            walk.note(Step::DisabledBox, box);
+            continue;
+        }
+        if (walk.cancelled()) {
+            walk.note(Step::CancelledBeforeBox, box);
+            continue;
+        }
+        const QString type = box->type();
+        if (type == Source) {
+            sources.append(box);
+            walk.runSource(box);
+        } else if (type != Processor && type != Results && type != Export && type != Report) {
+            walk.note(Step::UnknownBoxType, box);
+        }
+    }
+    for (const BoxPtr& box : std::as_const(reports)) {
+        handleDocumentSourcesFinishedLoading(box);
+        if (rules.reportsHearTheEnd)
+            box->handleDocumentDidEndProcessing();
+    }
+    for (const BoxPtr& box : std::as_const(resultsList))
+        box->handleDocumentDidEndProcessing();
+    for (const BoxPtr& box : std::as_const(exports))
+        box->handleDocumentDidEndProcessing();
+    return sources;
+}
