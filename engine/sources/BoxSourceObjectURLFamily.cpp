@@ -8,13 +8,17 @@
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/network/BlockingHttpRequest.h"
+#include "toolkit/network/QUILAnalyst.h"
 #include "toolkit/network/URLMan.h"
 #include "toolkit/text/TextProcessor.h"
 
 namespace {
 
-// A list or value file: UTF-16 when it starts with a byte-order mark, else Latin-1 (every
-// byte decodes, so no line is lost). A null string when the file cannot be read.
+// A list or value file: UTF-16 when it starts with a byte-order mark, else UTF-8 (the
+// system's 8-bit encoding here, so file paths match the file system), and Latin-1 when the
+// bytes are no valid UTF-8 (every byte decodes, so no line is lost). A null string when the
+// file cannot be read.
 QString readTextFile(const QString& path)
 {
     QFile file(path);
@@ -26,7 +30,9 @@ QString readTextFile(const QString& path)
         QStringDecoder decoder(QStringDecoder::Utf16);
         return decoder.decode(bytes);
     }
-    return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 bool acceptsEscaped(const QString& line)
@@ -336,8 +342,124 @@ QVariantList BoxSourceObject::doSubprocessDirectorySource()
     return urls;
 }
 
+namespace {
+
+// The first text between two double quotes, whatever attribute holds it.
+std::optional<QString> firstQuotedText(const QString& anchor)
+{
+    const qsizetype open = anchor.indexOf(u'"');
+    const qsizetype close = open < 0 ? -1 : anchor.indexOf(u'"', open + 1);
+    if (close < 0)
+        return std::nullopt;
+    return anchor.mid(open + 1, close - open - 1);
+}
+
+// Where relative links of a page start: the page's URL text with its last path component
+// dropped, or the page itself when it has no path. Built for the page's own scheme, so an
+// https page keeps https.
+struct LinkBase
+{
+    QString folder;     // joined with "/" and a relative link
+    QString serverRoot; // scheme, host and port, joined with a root-relative link
+};
+
+LinkBase linkBaseOf(const QUrl& page)
+{
+    const QString text = page.toString(QUrl::FullyEncoded);
+    const QString scheme = page.scheme();
+    const QString folder = QUILAnalyst::stringByDeletingLastPathComponent(text);
+    LinkBase base;
+    if (folder == scheme + u':')
+        base.folder = text.endsWith(u'/') ? text.chopped(1) : text;
+    else
+        base.folder = QString(folder).replace(scheme + QStringLiteral(":/"),
+                                              scheme + QStringLiteral("://"));
+    // The port stays: a root-relative link names the same server as its page.
+    base.serverRoot = scheme + QStringLiteral("://") + page.host(QUrl::FullyEncoded);
+    if (page.port() >= 0)
+        base.serverRoot += u':' + QString::number(page.port());
+    return base;
+}
+
+} // namespace
+
 std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
 {
-    dispatchNotBuilt(QStringLiteral("doSubprocessLinksOnPage"));
-    return std::nullopt;
+    const QString pageText = sourceLinksOnPageURL();
+    const QUrl page(pageText, QUrl::StrictMode);
+    if (pageText.isEmpty() || !page.isValid()) {
+        logLine(QStringLiteral("Source Object \"%@\":ERROR:Unable to make URL:%@\n(please check "
+                               "the URL)"),
+                {title(), pageText}, 5);
+        setHasError(true);
+        return std::nullopt;
+    }
+    const QByteArray data = URLMan::loadURL(page);
+    if (data.isNull()) {
+        logLine(QStringLiteral("Source Object \"%@\":ERROR:Unable to load URL:%@\n(possibly "
+                               "unable to contact server)"),
+                {title(), BlockingHttpRequest::displayString(page)}, 5);
+        setHasError(true);
+        return std::nullopt;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString html = utf8.decode(data);
+    if (utf8.hasError() || html.isEmpty())
+        return std::nullopt;
+
+    TextProcessor processor;
+    const QVariantList anchors =
+        processor.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+            html, QStringLiteral("<a "), QStringLiteral("</a>"), true, true, true);
+    if (anchors.isEmpty()) {
+        logLine(QStringLiteral("BoxSourceObject:doSubprocessLinksOnPage:ERROR/WARNING:TextProcessor "
+                               "returned NO LINKS on page:%@"),
+                {BlockingHttpRequest::displayString(page)}, 5);
+        setHasError(true);
+        return std::nullopt;
+    }
+
+    const LinkBase base = linkBaseOf(page);
+    QVariantList links;
+    for (const QVariant& anchorValue : anchors) {
+        const QString anchor = anchorValue.toString();
+        const std::optional<QString> quoted = firstQuotedText(anchor);
+        if (!quoted) {
+            logLine(QStringLiteral("Source Object (%@):Links On Page:Didn't find a usable URL in %@"),
+                    {title(), anchor}, 1);
+            continue;
+        }
+        const QString link = *quoted;
+        if (link.isEmpty())
+            continue;
+        const qsizetype colon = link.indexOf(u':');
+        if (colon >= 0) {
+            // Only web links leave the page: a file or other local URL from a page is refused.
+            const QString scheme = link.left(colon);
+            if (scheme == u"http" || scheme == u"https")
+                links << link;
+            else
+                logLine(QStringLiteral("Source Object (%@):Links On Page:Unhandled protocol:%@"),
+                        {title(), scheme}, 3);
+            continue;
+        }
+        QString resolved;
+        if (link.startsWith(QStringLiteral("./"))) {
+            resolved = base.folder + u'/'
+                       + link.split(u'/', Qt::SkipEmptyParts).mid(1).join(u'/');
+        } else if (link.startsWith(u'.')) {
+            logLine(QStringLiteral("Source Ojbect (%@):Links On Page:VAZ:Links On Page currently "
+                                   "only handles leaf parts from \"./\" (single dotslash) links, "
+                                   "please contact the developer."),
+                    {title()}, 4);
+            continue;
+        } else if (link.startsWith(u'/')) {
+            resolved = base.serverRoot + link;
+        } else {
+            resolved = base.folder + u'/' + link;
+        }
+        if (!links.contains(resolved))
+            links << resolved;
+    }
+    return links;
 }

@@ -297,6 +297,11 @@ private:
 
     void send(QTcpSocket* socket, const HttpResponse& response, bool head)
     {
+        if (!response.rawBytes.isEmpty()) {
+            socket->write(response.rawBytes);
+            finish(socket, true);
+            return;
+        }
         QByteArray block = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
                            + (response.reason.isEmpty() ? reasonPhrase(response.status)
                                                         : response.reason)
@@ -438,6 +443,16 @@ void HttpTestServer::addHandler(const QByteArray& path, HttpHandler handler)
 {
     QMutexLocker lock(&m_shared->mutex);
     m_shared->routes.insert(path, std::move(handler));
+}
+
+void HttpTestServer::addEchoRoute(const QByteArray& path)
+{
+    addHandler(path, [](const HttpRequestRecord& request) {
+        QByteArray text = request.method + ' ' + request.target + '\n';
+        for (const auto& field : request.headers)
+            text += field.first + ": " + field.second + '\n';
+        return HttpResponse::text(200, text + '\n' + request.body, "text/plain");
+    });
 }
 
 void HttpTestServer::setFallback(HttpHandler handler)

@@ -73,6 +73,9 @@ struct HttpResponse
     qsizetype chunkBytes = 256;
     // Read the request, record it, never answer.
     bool neverAnswer = false;
+    // When not empty: sent exactly as it stands in place of the status line, the fields and
+    // the body (for malformed answers), then the connection closes.
+    QByteArray rawBytes;
 
     // Appends one header field after those already there.
     HttpResponse& addHeader(const QByteArray& name, const QByteArray& value);
@@ -114,6 +117,9 @@ public:
 
     void addRoute(const QByteArray& path, const HttpResponse& response);
     void addHandler(const QByteArray& path, HttpHandler handler);
+    // Answers every request for the path with the request itself as text/plain: the line
+    // "METHOD target", one "name: value" line per received field, an empty line, the body.
+    void addEchoRoute(const QByteArray& path);
     // Replaces the answer for paths without a route (404 "Not Found" by default).
     void setFallback(HttpHandler handler);
 

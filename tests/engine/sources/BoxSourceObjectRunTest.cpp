@@ -246,7 +246,7 @@ TEST_F(SourceRun, LoadsOfAnEarlierRunAreNeverHandedOnAgain)
     EXPECT_TRUE(box.valueArray().isEmpty());
 }
 
-TEST_F(SourceRun, UnbuiltAndUnknownSubtypesLogWithoutCrashing)
+TEST_F(SourceRun, UnknownSubtypesLogWithoutCrashing)
 {
     struct Case
     {
@@ -255,8 +255,6 @@ TEST_F(SourceRun, UnbuiltAndUnknownSubtypesLogWithoutCrashing)
         int priority;
     };
     const QList<Case> cases = {
-        {WCKSourceObjTypeKeyCURL, "doSubprocessCURL of subtype " + WCKSourceObjTypeKeyCURL + " is not built yet", 5},
-        {WCKSourceObjTypeKeyLinksOnPage, "doSubprocessLinksOnPage of subtype " + WCKSourceObjTypeKeyLinksOnPage + " is not built yet", 5},
         {"MissingPlugin", "Source Object (Src):Process:ERROR:Unhandled Source Subtype:MissingPlugin", 4},
     };
     for (const Case& c : cases) {

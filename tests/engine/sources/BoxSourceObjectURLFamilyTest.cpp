@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sources/BoxSourceDataObject.h"
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/data/BoxDataObj.h"
+#include "toolkit/foundation/PreferenceKeys.h"
 
 namespace {
 
@@ -32,10 +37,11 @@ protected:
 
 // ---- URL List File ----
 
-// Disabled: a non-ASCII host is still taken as a valid URL; fix pending.
-TEST_F(URLFamily, DISABLED_ListFileTakesValidLinesAndCountsTheRest)
+// The same list written in UTF-8 and in Latin-1: both read the line with the accented host
+// as written, and both refuse it, since it has no ASCII form to escape.
+TEST_F(URLFamily, ListFileTakesValidLinesAndCountsTheRest)
 {
-    box.setUrlListFilePath(dir.writeFile("list.txt", QStringLiteral(
+    const QString text = QStringLiteral(
         "http://a.example/1\n"
         "http://a.example/2<br>https://b.example/x y\n"
         "short\n"
@@ -44,19 +50,35 @@ TEST_F(URLFamily, DISABLED_ListFileTakesValidLinesAndCountsTheRest)
         "feed://f.example/rss\n"
         "http://b\u00e9.example/\n"
         "file:///tmp/z\r\n"
-        "ftp://f.example/pub\n")));
-    const auto urls = box.doSubprocessURLListFileSource();
-    ASSERT_TRUE(urls);
-    EXPECT_EQ(strings(*urls),
-              (QStringList{"http://a.example/1", "http://a.example/2", "https://b.example/x y",
-                           "http://f.example/rss", "file:///tmp/z", "ftp://f.example/pub"}));
-    EXPECT_FALSE(box.hasError());
-    // short, the two VAZ lines, the non-ASCII line and the final empty piece.
-    EXPECT_TRUE(log.contains("Used 6 lines, ignored 5."));
-    EXPECT_TRUE(log.contains("ignoring:   http://lead.example/"));
-    EXPECT_TRUE(log.contains("ignoring: gopher:"));
-    EXPECT_TRUE(log.contains(QStringLiteral("Ignorning invalid URL entry from file: http://b\u00e9.example/")));
-    EXPECT_FALSE(log.contains("short"));
+        "ftp://f.example/pub\n");
+    const QByteArray encodings[] = {text.toUtf8(), text.toLatin1()};
+    for (const QByteArray& bytes : encodings) {
+        SCOPED_TRACE(bytes.size());
+        log.clear();
+        box.setHasError(false);
+        box.setUrlListFilePath(dir.writeFile("list.txt", bytes));
+        const auto urls = box.doSubprocessURLListFileSource();
+        ASSERT_TRUE(urls);
+        EXPECT_EQ(strings(*urls),
+                  (QStringList{"http://a.example/1", "http://a.example/2", "https://b.example/x y",
+                               "http://f.example/rss", "file:///tmp/z", "ftp://f.example/pub"}));
+        EXPECT_FALSE(box.hasError());
+        // short, the two VAZ lines, the non-ASCII line and the final empty piece.
+        EXPECT_TRUE(log.contains("Used 6 lines, ignored 5."));
+        EXPECT_TRUE(log.contains("ignoring:   http://lead.example/"));
+        EXPECT_TRUE(log.contains("ignoring: gopher:"));
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("Ignorning invalid URL entry from file: http://b\u00e9.example/")));
+        EXPECT_FALSE(log.contains("short"));
+    }
+}
+
+// A UTF-8 list names files by their real (UTF-8) names.
+TEST_F(URLFamily, ListFileKeepsNonAsciiFilePaths)
+{
+    const QString path = dir.writeFile(QStringLiteral("caf\u00e9.txt"), QByteArray("x"));
+    box.setUrlListFilePath(dir.writeFile("paths.txt", QString("file://" + path + "\n")));
+    EXPECT_EQ(strings(*box.doSubprocessURLListFileSource()), QStringList{"file://" + path});
 }
 
 TEST_F(URLFamily, ListFileThreeLinesReportsOneIgnored)
@@ -219,11 +241,14 @@ protected:
     QString url(const QString& relative) const { return "file://" + dir.path() + "/" + relative; }
 };
 
-// Disabled: a trailing comma in the type list still lets every file through; fix pending.
-TEST_F(DirectorySource, DISABLED_TypeFiltersAndWalkOrder)
+TEST_F(DirectorySource, TypeFiltersAndWalkOrder)
 {
     EXPECT_EQ(run(false, true, 1, "txt, csv"), (QStringList{url("a.txt"), url("b.csv"), url("notes.txt")}));
-    EXPECT_EQ(run(false, true, 1, ".txt,"), (QStringList{url("a.txt"), url("noext"), url("notes.txt")}));
+    // The trailing comma adds the empty type: entries without an extension match it, the
+    // folder "sub" as well as the file (a matched type is taken whatever the entry is, as the
+    // folder notes.txt is for "txt"; the loader then refuses the folder).
+    EXPECT_EQ(run(false, true, 1, ".txt,"),
+              (QStringList{url("a.txt"), url("noext"), url("notes.txt"), url("sub")}));
     EXPECT_EQ(run(true, true, 1, "txt"),
               (QStringList{url(".hidden/in.txt"), url("a.txt"), url("notes.txt"), url("sub/s.txt")}));
     EXPECT_EQ(run(true, false, 1, "txt"),
@@ -254,6 +279,127 @@ TEST_F(DirectorySource, NothingFoundSetsError)
     EXPECT_TRUE(run(true, false, 0, "").isEmpty());
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(log.contains("Found NO items in directory"));
+}
+
+// ---- Links on Page ----
+
+class LinksOnPage : public URLFamily
+{
+protected:
+    void SetUp() override
+    {
+        URLFamily::SetUp();
+        ASSERT_TRUE(server.start());
+        box.setSubtype(WCKSourceObjTypeKeyLinksOnPage);
+    }
+    // The links of a page served at the path, read through the page's URL.
+    std::optional<QVariantList> linksOf(const QByteArray& path, const QByteArray& html,
+                                        const QString& pageURL = QString())
+    {
+        server.addRoute(path, HttpResponse::text(200, html));
+        box.setSourceLinksOnPageURL(pageURL.isNull() ? server.url(QString::fromLatin1(path))
+                                                     : pageURL);
+        return box.doSubprocessLinksOnPage();
+    }
+    PrivateDefaults defaults;
+    HttpTestServer server;
+};
+
+TEST_F(LinksOnPage, LinksResolveAgainstThePage)
+{
+    const QString root = server.baseUrl();
+    const auto links = linksOf("/dir/page.html",
+        "<p><a href=\"x.html\">x</a> <A HREF=\"/y.html\">y</A>\n"
+        "<a href=\"./z/w.html\">z</a><a href=\"../up.html\">up</a>\n"
+        "<a class=\"menu\" href=\"m.html\">first quoted value</a>\n"
+        "<a href='single.html'>single</a><a href=\"\">empty</a>\n"
+        "<a href=\"mailto:me@example.org\">mail</a><a href=\"page.php?t=1:2\">colon</a>\n"
+        "<a href=\"file:///etc/passwd\">local</a><a href=\"javascript:go()\">js</a>\n"
+        "<a href=\"x.html\">again</a>\n"
+        "<a href=\"https://abs.example/p\">1</a><a href=\"https://abs.example/p\">2</a></p>");
+    ASSERT_TRUE(links);
+    EXPECT_EQ(strings(*links),
+              (QStringList{root + "/dir/x.html", root + "/y.html", root + "/dir/z/w.html",
+                           root + "/dir/menu", "https://abs.example/p", "https://abs.example/p"}));
+    EXPECT_FALSE(box.hasError());
+    EXPECT_TRUE(log.contains("Links On Page:VAZ:Links On Page currently only handles leaf parts"));
+    EXPECT_TRUE(log.contains("Didn't find a usable URL in <a href='single.html'>single</a>"));
+    for (const char* scheme : {"mailto", "page.php?t=1", "file", "javascript"}) {
+        EXPECT_TRUE(log.contains(QStringLiteral("Links On Page:Unhandled protocol:") + scheme))
+            << scheme;
+    }
+}
+
+TEST_F(LinksOnPage, PagesWithoutAFileNameUseTheirHostOrParent)
+{
+    const QString root = server.baseUrl();
+    const QByteArray html = "<a href=\"x.html\">x</a>";
+    EXPECT_EQ(strings(*linksOf("/", html, root)), QStringList{root + "/x.html"});
+    // A trailing "/" after a folder drops that folder from the base.
+    EXPECT_EQ(strings(*linksOf("/dir/", html)), QStringList{root + "/x.html"});
+}
+
+TEST_F(LinksOnPage, FailuresGiveNoList)
+{
+    struct Case
+    {
+        const char* name;
+        QString pageURL;
+        HttpResponse page;
+        const char* line;   // expected log fragment; "" for none
+        bool error;
+    };
+    HttpTestServer stopped;
+    ASSERT_TRUE(stopped.start());
+    const QString deadURL = stopped.url("/gone");
+    stopped.stop();
+    HttpResponse silent;
+    silent.neverAnswer = true;
+    const Case cases[] = {
+        {"no URL", "", {}, "ERROR:Unable to make URL:", true},
+        {"refused text", "http://bad host/", {}, "ERROR:Unable to make URL:http://bad host/", true},
+        {"no server", deadURL, {}, "ERROR:Unable to load URL:", true},
+        // The URL load time-out bounds the wait.
+        {"no answer", server.url("/silent"), silent, "ERROR:Unable to load URL:", true},
+        {"no anchors", server.url("/plain"), HttpResponse::text(200, "<p>none</p>"),
+         "returned NO LINKS on page:", true},
+        {"not UTF-8", server.url("/latin"), HttpResponse::text(200, "<a href=\"\xE9.html\">x</a>"),
+         "", false},
+    };
+    defaults.defaults().setObjectForKey(1, WKLPrefKeyURLLoadTimeout);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        box.setHasError(false);
+        const QUrl url(c.pageURL);
+        if (!url.path().isEmpty())
+            server.addRoute(url.path().toLatin1(), c.page);
+        box.setSourceLinksOnPageURL(c.pageURL);
+        EXPECT_FALSE(box.doSubprocessLinksOnPage());
+        EXPECT_EQ(box.hasError(), c.error);
+        if (*c.line) {
+            EXPECT_TRUE(log.contains(c.line));
+        } else {
+            EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join("\n").toStdString();
+        }
+    }
+}
+
+// The run loads every link the page names.
+TEST_F(LinksOnPage, RunLoadsTheLinks)
+{
+    server.addRoute("/a.html", HttpResponse::text(200, "A"));
+    server.addRoute("/b.html", HttpResponse::text(200, "B"));
+    server.addRoute("/index.html",
+                    HttpResponse::text(200, "<a href=\"a.html\">a</a> <a href=\"/b.html\">b</a>"));
+    box.setSourceLinksOnPageURL(server.url("/index.html"));
+    box.process();
+    EXPECT_FALSE(box.hasError());
+    ASSERT_EQ(box.valueArray().size(), 2);
+    QStringList texts;
+    for (const QVariant& value : box.valueArray())
+        texts << BoxDataObj::fromVariant(value)->stringValue();
+    EXPECT_EQ(texts, (QStringList{"A", "B"}));
 }
 
 } // namespace

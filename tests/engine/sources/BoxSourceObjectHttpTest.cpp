@@ -1,0 +1,490 @@
+#include "engine/sources/BoxSourceObject.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+#include "toolkit/data/BoxDataObj.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/archive/Archiver.h"
+#include "toolkit/foundation/archive/Unarchiver.h"
+#include "toolkit/keychain/InMemorySecretStore.h"
+#include "toolkit/keychain/Locksmith.h"
+
+namespace {
+
+class HttpSources : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Locksmith::setSecretStore(&store);
+        box.setType(WCKObjTypeKeySource);
+        box.setTitle("Src");
+        ASSERT_TRUE(server.start());
+        server.addEchoRoute("/echo");
+    }
+    void TearDown() override { Locksmith::setSecretStore(nullptr); }
+
+    // The data objects the last worker call left, in order.
+    QList<std::shared_ptr<BoxDataObj>> objects() const
+    {
+        QList<std::shared_ptr<BoxDataObj>> out;
+        for (const QVariant& value : box.valueArray())
+            out << BoxDataObj::fromVariant(value);
+        return out;
+    }
+    void resetRun()
+    {
+        box.setValueArray({});
+        box.setHasError(false);
+        log.clear();
+        console.clear();
+        server.clearRequests();
+    }
+    // A server address where nothing listens any more.
+    static QString deadURL(const QString& target)
+    {
+        HttpTestServer stopped;
+        EXPECT_TRUE(stopped.start());
+        return stopped.url(target);
+    }
+
+    PrivateDefaults defaults;
+    InMemorySecretStore store;
+    HttpTestServer server;
+    BoxSourceObject box;
+    LogCapture log;
+    ConsoleCapture console;
+};
+
+// ---- Load If Changed ----
+
+class LoadIfChanged : public HttpSources
+{
+protected:
+    void serve(const QByteArray& body, const QByteArray& etag, bool withLength = true)
+    {
+        HttpResponse page = HttpResponse::text(200, body);
+        page.addHeader("ETag", etag).addHeader("Last-Modified", "Mon, 01 Jan 2024 10:00:00 GMT");
+        page.addContentLength = withLength;
+        page.closeAfter = !withLength;
+        server.addRoute("/watch", page);
+    }
+    // One check; the body of the object it appended, or a null string when none.
+    QString check()
+    {
+        resetRun();
+        box.doSubprocessLoadIfChanged();
+        if (box.valueArray().isEmpty())
+            return QString();
+        EXPECT_EQ(box.valueArray().size(), 1);
+        return objects().at(0)->stringValue();
+    }
+    QVariantMap record() const { return box.sourceLoadIfChangedSettings(); }
+};
+
+TEST_F(LoadIfChanged, LoadsOnlyWhenTheHeaderOrTheBodyLengthChanges)
+{
+    box.setSourceLoadIfChangedSettings({{"url", server.url("/watch")}});
+    serve("hello", "\"v1\"");
+
+    EXPECT_EQ(check(), "hello");
+    EXPECT_TRUE(log.contains("Source Object (Src):Load if Changed:No saved header info found"));
+    EXPECT_TRUE(log.contains("Loaded 5 bytes from changed URL:" + server.url("/watch")));
+    const auto object = objects().at(0);
+    EXPECT_EQ(object->boxDataType(), 1);
+    EXPECT_EQ(object->boxSourceURL(), server.url("/watch"));
+    const QString header = record().value("header").toString();
+    EXPECT_TRUE(header.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(header.endsWith("\r\n\r\n"));
+    EXPECT_TRUE(header.contains("ETag: \"v1\"\r\n"));
+    EXPECT_EQ(record().value("bodysize").toInt(), 5);
+    EXPECT_TRUE(record().value("lastcheck").toDateTime().isValid());
+
+    // Nothing changed: nothing appended, the record (its check time too) as it was.
+    const QVariantMap before = record();
+    EXPECT_TRUE(check().isNull());
+    EXPECT_TRUE(log.contains("Load If Changed:URL unchanged:" + server.url("/watch")));
+    EXPECT_EQ(record(), before);
+    EXPECT_FALSE(box.hasError());
+
+    // A new validator loads, even with the same body.
+    serve("hello", "\"v2\"");
+    EXPECT_EQ(check(), "hello");
+    EXPECT_FALSE(log.contains("No saved header info found"));
+
+    // Same fields (no Content-Length either time), another body length: loads.
+    serve("hello", "\"v3\"", false);
+    EXPECT_EQ(check(), "hello");
+    serve("hello, world", "\"v3\"", false);
+    EXPECT_EQ(check(), "hello, world");
+    EXPECT_EQ(record().value("bodysize").toInt(), 12);
+    // Same fields and length: counted as unchanged.
+    serve("HELLO, WORLD", "\"v3\"", false);
+    EXPECT_TRUE(check().isNull());
+}
+
+// The page body is read one character per byte, so a changed UTF-8 page arrives whole.
+TEST_F(LoadIfChanged, NonAsciiPageIsLoadedNotLost)
+{
+    box.setSourceLoadIfChangedSettings({{"url", server.url("/watch")}});
+    const QByteArray utf8 = QStringLiteral("caf\u00e9 \u2603").toUtf8();
+    serve(utf8, "\"u1\"");
+    EXPECT_EQ(check(), QString::fromLatin1(utf8));
+    EXPECT_EQ(record().value("bodysize").toInt(), utf8.size());
+    serve(utf8, "\"u1\"");
+    EXPECT_TRUE(check().isNull());
+}
+
+TEST_F(LoadIfChanged, OldRecordWithoutBodySizeForcesALoad)
+{
+    serve("x", "\"v1\"");
+    box.setSourceLoadIfChangedSettings({{"url", server.url("/watch")}});
+    check();
+    QVariantMap old = record();
+    old.remove("bodysize");
+    box.setSourceLoadIfChangedSettings(old);
+    EXPECT_EQ(check(), "x");
+    EXPECT_TRUE(console.contains("No old content length? (forcing update)"));
+}
+
+TEST_F(LoadIfChanged, FailedFetchesAppendNothingAndMarkTheBox)
+{
+    HttpResponse headerOnly;
+    headerOnly.rawBytes = "HTTP/1.1 200 OK\nContent-Length: 3\n\nabc";
+    server.addRoute("/lf", headerOnly);
+    HttpResponse empty = HttpResponse::text(200, "");
+    server.addRoute("/empty", empty);
+    struct Case
+    {
+        const char* name;
+        QString url;
+        const char* console;
+        bool error;
+        bool recordRewritten;
+    };
+    const Case cases[] = {
+        {"no URL", "", "doSubprocessLoadIfChanged:ERROR:No URL set.", true, false},
+        {"no server", deadURL("/gone"), "ERROR:getting header for site", true, false},
+        {"no empty line after the header", server.url("/lf"), "no endOfHeaderRange found", true,
+         true},
+        {"empty body", server.url("/empty"), "WARNING:Result body was zero-length.", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariantMap start{{"url", c.url}, {"header", "old"}, {"bodysize", 99}};
+        box.setSourceLoadIfChangedSettings(start);
+        EXPECT_TRUE(check().isNull());
+        EXPECT_TRUE(console.contains(c.console));
+        EXPECT_EQ(box.hasError(), c.error);
+        if (c.recordRewritten) {
+            EXPECT_EQ(record().value("bodysize").toInt(), 0);
+        } else {
+            EXPECT_EQ(record(), start);
+        }
+    }
+    box.setSourceLoadIfChangedSettings({{"url", server.url("/lf")}});
+    check();
+    EXPECT_EQ(record().value("header").toString(), "");
+}
+
+TEST_F(LoadIfChanged, RunHandsThePageOn)
+{
+    serve("page", "\"r\"");
+    box.setSubtype(QUILSourceObjTypeKeyLoadIfChanged);
+    box.setSourceLoadIfChangedSettings({{"url", server.url("/watch")}});
+    box.process();
+    EXPECT_FALSE(box.hasError());
+    ASSERT_EQ(box.valueArray().size(), 1);
+    EXPECT_EQ(objects().at(0)->stringValue(), "page");
+}
+
+// ---- Expert URL ----
+
+class ExpertURL : public HttpSources
+{
+protected:
+    void configure(const QString& url, const QString& method, const QVariantList& args,
+                   bool withHeader = false)
+    {
+        resetRun();
+        box.setExpertURLString(url);
+        box.setExpertURLMethod(method);
+        box.setExpertURLArgs(args);
+        box.setExpertURLIncludeResultHeader(withHeader);
+    }
+};
+
+TEST_F(ExpertURL, GetAppendsArgumentsToTheQuery)
+{
+    struct Case
+    {
+        const char* target;
+        const char* sent;
+    };
+    const Case cases[] = {{"/echo", "/echo?a=1&b=two"}, {"/echo?x=0", "/echo?x=0&a=1&b=two"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        configure(server.url(c.target), "GET", {"a=1", "b=two"});
+        box.doSubprocessExpertURL();
+        ASSERT_EQ(box.valueArray().size(), 1);
+        const auto object = objects().at(0);
+        EXPECT_TRUE(object->boxDataObject().toByteArray().startsWith(QByteArray("GET ") + c.sent
+                                                                     + "\n"));
+        EXPECT_EQ(object->boxSourceURL(), server.url(c.sent));
+        EXPECT_EQ(object->boxDataType(), 1);
+        EXPECT_FALSE(box.hasError());
+    }
+}
+
+TEST_F(ExpertURL, HeaderBlockComesFirstWhenAskedFor)
+{
+    configure(server.url("/echo"), "GET", {}, true);
+    box.doSubprocessExpertURL();
+    ASSERT_EQ(box.valueArray().size(), 1);
+    const QByteArray data = objects().at(0)->boxDataObject().toByteArray();
+    EXPECT_TRUE(data.startsWith("Content-Type: text/plain\n")) << data.constData();
+    EXPECT_TRUE(data.contains("\n\nGET /echo\n"));
+}
+
+TEST_F(ExpertURL, PostSendsTheArgumentsAsTheBody)
+{
+    configure(server.url("/echo"), "POST", {"user=me", "token=s3cret"});
+    box.doSubprocessExpertURL();
+    ASSERT_EQ(box.valueArray().size(), 1);
+    const HttpRequestRecord request = server.requests().value(0);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.target, "/echo");
+    EXPECT_EQ(request.body, "user=me&token=s3cret");
+    EXPECT_EQ(request.header("Content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(objects().at(0)->boxSourceURL(), server.url("/echo"));
+    EXPECT_FALSE(console.contains("s3cret"));
+    EXPECT_FALSE(log.contains("s3cret"));
+}
+
+// The data object names the URL without user information, and without a port when the URL
+// has none (a refused connection still gives data with inline errors on).
+TEST_F(ExpertURL, SourceURLIsRebuiltFromTheRequestParts)
+{
+    configure(server.urlWithUserInfo("/echo", "u:pw"), "GET", {"q=1"});
+    box.doSubprocessExpertURL();
+    ASSERT_EQ(box.valueArray().size(), 1);
+    EXPECT_EQ(objects().at(0)->boxSourceURL(), server.url("/echo?q=1"));
+    EXPECT_EQ(server.requests().value(0).basicCredentials(), "u:pw");
+
+    defaults.defaults().setObjectForKey("YES", WKLPrefKeyInlineErrorMessages);
+    configure("http://127.0.0.1/none", "GET", {"q=1"});
+    box.doSubprocessExpertURL();
+    ASSERT_EQ(box.valueArray().size(), 1);
+    EXPECT_EQ(objects().at(0)->boxSourceURL(), "http://127.0.0.1/none?q=1");
+}
+
+TEST_F(ExpertURL, FailuresAreReportedAndMarkTheBox)
+{
+    struct Case
+    {
+        const char* name;
+        QString url;
+        const char* method;
+        QVariantList args;
+        QStringList console;
+    };
+    const QString dead = deadURL("/gone");
+    const Case cases[] = {
+        {"no URL", "", "GET", {}, {"couldn't make partial URL into NSURL:"}},
+        {"bad URL", "http://bad host/", "GET", {}, {"couldn't make partial URL into NSURL:"}},
+        {"unknown method with arguments", server.url("/echo"), "PUT", {"a=1"},
+         {"urlStringToLoad:UNKNOWN METHOD:PUT", "urlStringToLoad nil or zero-length",
+          "urlStringToLoad is not a valid NSURL:"}},
+        {"unknown method", server.url("/echo"), "PUT", {}, {"ERROR:loading:UNKNOWN METHOD:PUT"}},
+        {"post without arguments", server.url("/echo"), "POST", {},
+         {"no expertURLArgsString to post!"}},
+        {"arguments that make no URL", server.url("/echo"), "GET", {"a=b c"},
+         {"urlStringToLoad is not a valid NSURL:"}},
+        {"get without reply", dead, "GET", {}, {"loading:GET:resultData == NIL"}},
+        {"post without reply", dead, "POST", {"a=1"}, {"loading:POST:resultData == nil"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(c.url, c.method, c.args);
+        box.doSubprocessExpertURL();
+        EXPECT_TRUE(box.valueArray().isEmpty());
+        EXPECT_TRUE(box.hasError());
+        for (const QString& line : c.console) {
+            EXPECT_TRUE(console.contains("BoxSourceObject:doSubprocessExpertURL:ERROR:")
+                        && console.contains(line))
+                << line.toStdString();
+        }
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
+// ---- curl ----
+
+class CurlSource : public HttpSources
+{
+protected:
+    void SetUp() override
+    {
+        HttpSources::SetUp();
+        box.setSourceCURLURL(server.url("/echo"));
+        box.setSourceCURLUserAgent("QuillTest/1");
+    }
+    QString run()
+    {
+        resetRun();
+        box.doSubprocessCURL();
+        return box.valueArray().isEmpty() ? QString() : objects().at(0)->stringValue();
+    }
+};
+
+TEST_F(CurlSource, QueryFormAndRequestFields)
+{
+    box.setSourceCURLFormData({QVariantList{"a", "1"}, QVariantList{"b", "two"}});
+    box.setSourceCURLCookie("k=v");
+    box.setSourceCURLReferer("http://ref.example/");
+    const QString output = run();
+    EXPECT_TRUE(output.startsWith("GET /echo?a=1&b=two\n")) << output.toStdString();
+    const HttpRequestRecord request = server.requests().value(0);
+    EXPECT_EQ(request.header("User-Agent"), "QuillTest/1");
+    EXPECT_EQ(request.header("Cookie"), "k=v");
+    EXPECT_EQ(request.header("Referer"), "http://ref.example/");
+    const auto object = objects().at(0);
+    EXPECT_EQ(object->boxSourceURL(), server.url("/echo"));
+    EXPECT_EQ(object->boxDataType(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("CURL:Loaded %1 bytes from %2")
+                                 .arg(object->boxDataSize())
+                                 .arg(server.url("/echo"))));
+    EXPECT_FALSE(box.hasError());
+}
+
+// Form values go as literal strings: "@path" never makes curl send a local file.
+TEST_F(CurlSource, PostFormSendsValuesLiterally)
+{
+    box.setSourceCURLWhichFormMethod(1);
+    box.setSourceCURLFormData({QVariant(QVariantList{"f", "@/etc/hostname"})});
+    EXPECT_FALSE(run().isNull());
+    const HttpRequestRecord request = server.requests().value(0);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_TRUE(request.header("Content-Type").startsWith("multipart/form-data"));
+    EXPECT_TRUE(request.body.contains("name=\"f\"\r\n\r\n@/etc/hostname\r\n"))
+        << request.body.constData();
+}
+
+TEST_F(CurlSource, WhatDataReturnedAndRedirects)
+{
+    server.addRoute("/moved", HttpResponse::redirect(302, server.url("/echo").toLatin1()));
+    struct Case
+    {
+        const char* target;
+        int dataReturned;
+        bool follow;
+        const char* starts;    // "" for no output
+    };
+    const Case cases[] = {
+        {"/echo", 0, true, "GET /echo\n"},
+        {"/echo", 1, true, "HTTP/1.1 200 OK\r\n"},
+        {"/echo", 2, true, "HTTP/1.1 200 OK\r\n"},
+        {"/moved", 0, true, "GET /echo\n"},
+        {"/moved", 2, false, "HTTP/1.1 302 Found\r\n"},
+        {"/moved", 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.dataReturned));
+        box.setSourceCURLURL(server.url(c.target));
+        box.setSourceCURLWhatDataReturned(c.dataReturned);
+        box.setSourceCURLShouldFollow(c.follow);
+        const QString output = run();
+        if (*c.starts) {
+            EXPECT_TRUE(output.startsWith(c.starts)) << output.toStdString();
+            EXPECT_FALSE(box.hasError());
+        } else {
+            EXPECT_TRUE(output.isNull());
+            EXPECT_TRUE(box.hasError());
+            EXPECT_TRUE(log.contains("CURL:Error loading URL " + server.url(c.target) + "."));
+        }
+        if (c.dataReturned == 1) {
+            EXPECT_FALSE(output.contains("GET /echo"));
+        }
+        if (c.dataReturned == 2 && c.follow) {
+            EXPECT_TRUE(output.contains("\r\n\r\nGET /echo\n"));
+        }
+    }
+}
+
+TEST_F(CurlSource, UserWithoutPasswordNeverRunsCurl)
+{
+    box.setSourceCURLUser("someone");
+    EXPECT_TRUE(run().isNull());
+    EXPECT_TRUE(box.hasError());
+    EXPECT_TRUE(log.contains("CURL configured with username but no password"));
+    EXPECT_TRUE(log.contains("when using a username, a password must also be specified."));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(CurlSource, StoredPasswordReachesTheServerOnly)
+{
+    box.setSourceCURLUser("someone");
+    box.setSourceCURLPassword("pa\"ss word");
+    const QString output = run();
+    EXPECT_FALSE(output.isNull());
+    EXPECT_EQ(server.requests().value(0).basicCredentials(), "someone:pa\"ss word");
+    EXPECT_FALSE(log.contains("pa\"ss word"));
+    EXPECT_FALSE(console.contains("pa\"ss word"));
+}
+
+TEST_F(CurlSource, NoServerMarksTheBox)
+{
+    box.setSourceCURLURL(deadURL("/gone"));
+    EXPECT_TRUE(run().isNull());
+    EXPECT_TRUE(box.hasError());
+    EXPECT_TRUE(log.contains("CURL:Error loading URL"));
+}
+
+// ---- Archive ----
+
+// A box of each of these subtypes keeps its settings, in their value forms, through the
+// document archive.
+TEST_F(HttpSources, EachSubtypeRoundTripsThroughTheArchive)
+{
+    const QDateTime checked = QDateTime::fromSecsSinceEpoch(1700000000);
+    const QVariantMap cases[] = {
+        {{"subtype", WCKSourceObjTypeKeyLinksOnPage}, {"sourceLinksOnPageURL", "http://h/p.html"}},
+        {{"subtype", QUILSourceObjTypeKeyLoadIfChanged},
+         {"sourceLoadIfChangedSettings",
+          QVariantMap{{"url", "http://h/w"}, {"header", "HTTP/1.1 200 OK\r\nETag: \"1\"\r\n\r\n"},
+                      {"lastcheck", checked}, {"bodysize", 42}}}},
+        {{"subtype", WCKSourceObjTypeKeyExpertURL}, {"expertURLString", "http://h/e"},
+         {"expertURLMethod", "POST"}, {"expertURLArgs", QVariantList{"a=1", "b=2"}},
+         {"expertURLHeaderParts", QVariantMap{{"X-One", "1"}}},
+         {"expertURLIncludeResultHeader", "YES"}},
+        {{"subtype", WCKSourceObjTypeKeyCURL}, {"sourceCURLURL", "http://h/c"},
+         {"sourceCURLUser", "u"}, {"sourceCURLPassword", ""}, {"sourceCURLWhatDataReturned", 2},
+         {"sourceCURLShouldFollow", "NO"}, {"sourceCURLUserAgent", "UA"},
+         {"sourceCURLCookie", "k=v"}, {"sourceCURLReferer", "http://r/"},
+         {"sourceCURLHeaderLines", QVariantList{"X-A: 1"}}, {"sourceCURLWhichFormMethod", 1},
+         {"sourceCURLFormData", QVariantList{QVariant(QVariantList{"n", "v"})}}},
+    };
+    for (QVariantMap settings : cases) {
+        SCOPED_TRACE(settings.value("subtype").toString().toStdString());
+        settings.insert("title", "Archived");
+        settings.insert("type", WCKObjTypeKeySource);
+        settings.insert("baseSettingsDict", QVariantMap{{"sourceURLListUserAgent", "Quillmere"}});
+        auto original = std::make_shared<BoxSourceObject>();
+        original->configureFromSettings(settings);
+        ASSERT_EQ(*original->settings(), settings);
+        const QByteArray data =
+            Archiver::archivedDataWithRootObject(QVariant::fromValue(BoxPtr(original)));
+        const auto back = std::dynamic_pointer_cast<BoxSourceObject>(
+            Unarchiver::unarchiveArchivableObjectWithData(data));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back->settings(), settings);
+    }
+}
+
+} // namespace
