@@ -100,6 +100,12 @@ QString xsdType(const QVariant& value)
     }
 }
 
+// No value (an invalid variant or a null pointer) is sent as nil, not as an empty string.
+bool isNil(const QVariant& value)
+{
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
+}
+
 QString scalarText(const QVariant& value)
 {
     if (value.typeId() == QMetaType::Bool)
@@ -111,6 +117,10 @@ void writeSoapValue(xmlNodePtr parent, const QString& name, const QVariant& valu
                     xmlNsPtr xsi, xmlNsPtr enc)
 {
     const QByteArray elementName = utf8(name);
+    if (isNil(value)) {
+        xmlNewNsProp(addElement(parent, elementName), xsi, x("nil"), x("true"));
+        return;
+    }
     if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList) {
         const QVariantList list = value.toList();
         xmlNodePtr node = addElement(parent, elementName);
@@ -136,6 +146,10 @@ void writeSoapValue(xmlNodePtr parent, const QString& name, const QVariant& valu
 void writeRpcValue(xmlNodePtr parent, const QVariant& value)
 {
     xmlNodePtr holder = addElement(parent, "value");
+    if (isNil(value)) {
+        addElement(holder, "nil");
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
