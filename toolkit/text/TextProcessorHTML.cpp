@@ -5,6 +5,7 @@
 #include "toolkit/text/TextProcessorInternal.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace TextProcessorInternal;
@@ -12,6 +13,7 @@ using namespace TextProcessorInternal;
 namespace {
 
 const QString kTableMarker = QStringLiteral("TqWmKxRvcNpLE7hGB2917603652k8071");
+const QString kTableMarkerLead = u'<' + kTableMarker;
 const QString kTableOpen = QStringLiteral("<table");
 const QString kTableClose = QStringLiteral("</table>");
 
@@ -32,6 +34,49 @@ bool isVoidTag(const QString& tag)
 bool rangeInside(const TextRange& range, qsizetype length)
 {
     return range.location >= 0 && range.length >= 0 && range.end() <= length;
+}
+
+// The index k of a marker "<marker=k>" (written as tableMarker writes it) standing at
+// position, or -1.
+qsizetype markerIndexAt(QStringView text, qsizetype position, qsizetype& markerLength)
+{
+    const qsizetype digitsFrom = position + kTableMarkerLead.size() + 1;
+    if (digitsFrom >= text.size() || text.at(digitsFrom - 1) != u'=')
+        return -1;
+    qsizetype index = 0;
+    qsizetype at = digitsFrom;
+    for (; at < text.size() && text.at(at) >= u'0' && text.at(at) <= u'9'; ++at) {
+        if (at - digitsFrom >= 18 || (at > digitsFrom && index == 0))
+            return -1;   // too long, or a leading zero: not a marker tableMarker writes
+        index = index * 10 + (text.at(at).unicode() - u'0');
+    }
+    if (at == digitsFrom || at >= text.size() || text.at(at) != u'>')
+        return -1;
+    markerLength = at + 1 - position;
+    return index;
+}
+
+// Every marker in the text replaced by its hidden table, in one pass: the tables put back
+// are not searched again.
+QString restoreHiddenTables(const QString& text, const QStringList& hidden)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(kTableMarkerLead); at >= 0;
+         at = text.indexOf(kTableMarkerLead, at + 1)) {
+        qsizetype markerLength = 0;
+        const qsizetype index = markerIndexAt(text, at, markerLength);
+        if (index < 0 || index >= hidden.size())
+            continue;
+        out.append(QStringView(text).mid(copied, at - copied));
+        out.append(hidden.at(index));
+        copied = at + markerLength;
+        at = copied - 1;
+    }
+    if (copied == 0)
+        return text;
+    out.append(QStringView(text).mid(copied));
+    return out;
 }
 
 } // namespace
@@ -282,30 +327,46 @@ QList<TextRange> TextProcessor::doSortTheseTablesEnds(const QList<qsizetype>& st
                                                       const QList<qsizetype>& ends)
 {
     // Each end takes the latest unpaired start before it; an end with none is dropped, so
-    // unbalanced tags cannot stall the pairing.
+    // unbalanced tags cannot stall the pairing. Both lists ascend, so the unpaired starts
+    // before the current end form a stack.
     QList<TextRange> ranges;
-    std::vector<bool> paired(size_t(starts.size()), false);
+    std::vector<qsizetype> open;
+    qsizetype next = 0;
     for (const qsizetype end : ends) {
-        for (qsizetype i = starts.size() - 1; i >= 0; --i) {
-            if (paired[size_t(i)] || starts.at(i) >= end)
-                continue;
-            paired[size_t(i)] = true;
-            ranges.append({starts.at(i), end - starts.at(i)});
-            break;
-        }
+        while (next < starts.size() && starts.at(next) < end)
+            open.push_back(starts.at(next++));
+        if (open.empty())
+            continue;
+        ranges.append({open.back(), end - open.back()});
+        open.pop_back();
     }
     return ranges;
 }
 
 QList<TextRange> TextProcessor::doGetOutermostNests(const QList<TextRange>& ranges)
 {
+    // A range is inside another when one starts strictly before it and ends strictly after
+    // it: in order of location, compare with the furthest end of the earlier locations.
+    std::vector<qsizetype> order(size_t(ranges.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return ranges.at(a).location < ranges.at(b).location;
+    });
+    std::vector<bool> inside(order.size(), false);
+    qsizetype furthestBefore = std::numeric_limits<qsizetype>::min();
+    for (size_t i = 0; i < order.size();) {
+        const qsizetype location = ranges.at(order[i]).location;
+        size_t group = i;
+        for (; group < order.size() && ranges.at(order[group]).location == location; ++group)
+            inside[size_t(order[group])] = furthestBefore > ranges.at(order[group]).end();
+        for (; i < group; ++i)
+            furthestBefore = std::max(furthestBefore, ranges.at(order[i]).end());
+    }
     QList<TextRange> outermost;
-    for (const TextRange& range : ranges) {
-        const bool inside = std::any_of(ranges.begin(), ranges.end(), [&](const TextRange& o) {
-            return o.location < range.location && o.end() > range.end();
-        });
-        if (!inside)
-            outermost.append(range);
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        if (!inside[size_t(i)])
+            outermost.append(ranges.at(i));
     }
     return outermost;
 }
@@ -406,12 +467,8 @@ QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
             Console::logLine(QStringLiteral("TextProcessor:htmlTableToArray:ERROR no heading or "
                                             "cell elements in results from doStackParseTag:TR"));
         if (!hidden.isEmpty() && row.contains(kTableMarker)) {
-            for (QVariant& cell : cells) {
-                QString text = cell.toString();
-                for (qsizetype k = 0; k < hidden.size() && text.contains(kTableMarker); ++k)
-                    text.replace(tableMarker(k), hidden.at(k));
-                cell = text;
-            }
+            for (QVariant& cell : cells)
+                cell = restoreHiddenTables(cell.toString(), hidden);
         }
         rows.append(QVariant(cells));
     }

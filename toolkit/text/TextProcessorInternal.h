@@ -12,12 +12,12 @@ inline Qt::CaseSensitivity caseOf(bool ignoreCase)
 }
 
 // Whether needle stands in text at position, case-insensitively or exactly.
-inline bool occursAt(const QString& text, qsizetype position, QStringView needle,
+inline bool occursAt(QStringView text, qsizetype position, QStringView needle,
                      Qt::CaseSensitivity cs)
 {
     if (position < 0 || position + needle.size() > text.size())
         return false;
-    return QStringView(text).mid(position, needle.size()).compare(needle, cs) == 0;
+    return text.mid(position, needle.size()).compare(needle, cs) == 0;
 }
 
 // The user default that separates joined cells and tags.

@@ -11,6 +11,8 @@
 #include <regex.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace TextProcessorInternal;
 
@@ -20,15 +22,89 @@ namespace {
 // match offsets are character offsets; the matched text is always taken from the original.
 constexpr char kPlaceholderByte = '\x1A';
 
+void writeMatchingForm(const QString& text, char* __restrict out)
+{
+    const char16_t* __restrict in = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = in[i] < 0x100 ? char(in[i]) : kPlaceholderByte;
+}
+
 QByteArray matchingForm(const QString& text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
-    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
-    char* out = bytes.data();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        out[i] = in[i] < 0x100 ? char(in[i]) : kPlaceholderByte;
+    writeMatchingForm(text, bytes.data());
     return bytes;
 }
+
+// The matching form of a subject and the list of match ranges, in buffers the thread keeps
+// between scans: on a large page, memory fresh from the kernel costs more than the matching
+// itself. A scan that starts while another is running (from an event pumped mid-scan), or a
+// subject beyond the kept size, gets buffers of its own.
+class ScanBuffers
+{
+public:
+    explicit ScanBuffers(const QString& text) : m_size(text.size())
+    {
+        Scratch& scratch = threadScratch();
+        if (!scratch.inUse && m_size <= kKeptLimit) {
+            if (!scratch.bytes || scratch.capacity < m_size + 1) {
+                scratch.bytes.reset();   // the old one goes first, so both are never held
+                scratch.capacity = m_size + 1;
+                scratch.bytes.reset(new char[size_t(scratch.capacity)]);
+            }
+            scratch.inUse = true;
+            m_scratch = &scratch;
+            m_data = scratch.bytes.get();
+            m_ranges = &scratch.ranges;
+        } else {
+            m_own.reset(new char[size_t(m_size + 1)]);
+            m_data = m_own.get();
+            m_ranges = &m_ownRanges;
+        }
+        // Terminated although REG_STARTEND bounds the subject: checkers read it as a C string.
+        writeMatchingForm(text, m_data);
+        m_data[m_size] = '\0';
+    }
+    ~ScanBuffers()
+    {
+        if (!m_scratch)
+            return;
+        m_scratch->inUse = false;
+        m_scratch->ranges.clear();
+        if (m_scratch->ranges.capacity() > size_t(kKeptLimit) / sizeof(TextRange))
+            m_scratch->ranges.shrink_to_fit();
+    }
+    ScanBuffers(const ScanBuffers&) = delete;
+    ScanBuffers& operator=(const ScanBuffers&) = delete;
+
+    const char* data() const { return m_data; }
+    qsizetype size() const { return m_size; }
+    // Empty at the start of the scan.
+    std::vector<TextRange>& ranges() { return *m_ranges; }
+
+private:
+    static constexpr qsizetype kKeptLimit = 32 * 1024 * 1024;
+    struct Scratch
+    {
+        std::unique_ptr<char[]> bytes;
+        qsizetype capacity = 0;
+        std::vector<TextRange> ranges;
+        bool inUse = false;
+    };
+    static Scratch& threadScratch()
+    {
+        thread_local Scratch scratch;
+        return scratch;
+    }
+
+    qsizetype m_size;
+    Scratch* m_scratch = nullptr;
+    std::unique_ptr<char[]> m_own;
+    std::vector<TextRange> m_ownRanges;
+    char* m_data = nullptr;
+    std::vector<TextRange>* m_ranges = nullptr;
+};
 
 // glibc's regex reads bytes >= 0x80 as broken multibyte text in a UTF-8 locale; compile and
 // match in the C locale so every byte is one character. Only around the engine's calls, so
@@ -76,12 +152,12 @@ public:
         return QString::fromLatin1(buffer);
     }
     // Matches subject[offset, size) as a text of its own (so "^" can match at offset).
-    bool exec(const QByteArray& subject, qsizetype offset, regmatch_t* matches, size_t count)
+    bool exec(const ScanBuffers& subject, qsizetype offset, regmatch_t* matches, size_t count)
     {
         matches[0].rm_so = 0;
         matches[0].rm_eo = regoff_t(subject.size() - offset);
         CLocaleScope locale;
-        return regexec(&m_regex, subject.constData() + offset, count, matches, REG_STARTEND) == 0;
+        return regexec(&m_regex, subject.data() + offset, count, matches, REG_STARTEND) == 0;
     }
 
 private:
@@ -126,13 +202,20 @@ QList<TemplatePiece> parseTemplate(const QString& replacementTemplate)
 
 constexpr size_t kSubMatches = 16;
 
+void appendTexts(QVariantList& list, const QString& subject, const std::vector<TextRange>& ranges)
+{
+    list.reserve(list.size() + qsizetype(ranges.size()));
+    for (const TextRange& range : ranges)
+        list.append(subject.mid(range.location, range.length));
+}
+
 } // namespace
 
 std::optional<QVariantList>
 TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
     const QString& subject, const QString& pattern, bool extended, bool ignoreCase, bool newlines)
 {
-    const QByteArray bytes = matchingForm(subject);
+    ScanBuffers bytes(subject);
     CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines));
     if (!regex.ok()) {
         const QString error = cocoaFormat(
@@ -142,7 +225,8 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
         logWithPriority(error, 5);
         return std::nullopt;
     }
-    QVariantList found;
+    // The ranges first, so the list is written once at its full size.
+    std::vector<TextRange>& ranges = bytes.ranges();
     const qsizetype length = subject.size();
     qsizetype offset = 0;
     regmatch_t match[1];
@@ -150,8 +234,8 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
         const qsizetype start = offset + match[0].rm_so;
         const qsizetype end = offset + match[0].rm_eo;
         if (end > start)
-            found.append(subject.mid(start, end - start));
-        const qsizetype count = found.size();
+            ranges.push_back({start, end - start});
+        const qsizetype count = qsizetype(ranges.size());
         if (count % 1000 == 0) {
             const double percent = length > 0 ? 100.0 * double(start) / double(length) : 0.0;
             logWithPriority(cocoaFormat(QStringLiteral(
@@ -165,6 +249,8 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
             break;
         offset = end;
     }
+    QVariantList found;
+    appendTexts(found, subject, ranges);
     return found;
 }
 
@@ -181,13 +267,14 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
     const QString& subject, const QString& pattern, QVariantList& array, bool extended,
     bool ignoreCase, bool newlines)
 {
-    const QByteArray bytes = matchingForm(subject);
+    ScanBuffers bytes(subject);
     CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines));
     if (!regex.ok()) {
         Console::logLine(cocoaFormat(QStringLiteral("doRegexOn error at regcomp: %s"),
                                      {regex.errorText()}));
         return;
     }
+    std::vector<TextRange>& ranges = bytes.ranges();
     const qsizetype length = subject.size();
     qsizetype offset = 0;
     regmatch_t match[1];
@@ -196,9 +283,10 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
         const qsizetype end = offset + match[0].rm_eo;
         if (end == start)
             break;
-        array.append(subject.mid(start, end - start));
+        ranges.push_back({start, end - start});
         offset = end;
     }
+    appendTexts(array, subject, ranges);
 }
 
 QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
@@ -213,7 +301,7 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
             .size());
     const QList<TemplatePiece> pieces = parseTemplate(replacementTemplate);
 
-    const QByteArray bytes = matchingForm(subject);
+    ScanBuffers bytes(subject);
     CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines));
     if (!regex.ok()) {
         logWithPriority(cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "

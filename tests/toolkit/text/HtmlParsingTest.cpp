@@ -139,6 +139,8 @@ TEST(TextProcessorHtml, TableToRows)
 {
     const QString nestedA = u"<table><tr><td>A</td></tr></table>"_qs;
     const QString nestedB = u"<table><tr><td>B</td></tr></table>"_qs;
+    const QString markerTable =
+        u"<table><tr><td><TqWmKxRvcNpLE7hGB2917603652k8071=1></td></tr></table>"_qs;
     struct Case { const char* name; QString table; QList<QStringList> expected; };
     const QList<Case> cases = {
         {"plain", u"<table><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr></table>"_qs,
@@ -154,6 +156,10 @@ TEST(TextProcessorHtml, TableToRows)
          u"<table><tr><td><table><tr><td>"_qs + nestedA + u"</td></tr></table></td></tr></table>"_qs,
          {{u"<table><tr><td>"_qs + nestedA + u"</td></tr></table>"_qs}}},
         {"row without cells", u"<table><tr></tr></table>"_qs, {{}}},
+        // A page that holds the hiding marker text itself gets its tables back as they were.
+        {"marker text inside a nested table",
+         u"<table><tr><td>"_qs + markerTable + u"</td><td>"_qs + nestedB + u"</td></tr></table>"_qs,
+         {{markerTable, nestedB}}},
     };
     for (const Case& c : cases) {
         TextProcessor tp;

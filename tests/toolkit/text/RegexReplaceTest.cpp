@@ -3,6 +3,8 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/NotificationCenter.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,6 +142,40 @@ TEST(TextProcessorRegex, ManyMatchesLogProgressEveryThousand)
     EXPECT_EQ(log.lines(),
               (QStringList{u"Text Processor:Regex:1000 matches found, 40% done. (1999 of 5000)"_qs,
                            u"Text Processor:Regex:2000 matches found, 80% done. (3999 of 5000)"_qs}));
+}
+
+// Scans reuse their working buffers; one started by an event pumped in the middle of another
+// must not write over the buffers the outer scan is still reading.
+TEST(TextProcessorRegex, ScanStartedMidScanKeepsBothResults)
+{
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    QStringList outerExpected;
+    QString outer;
+    for (int i = 0; i < 30; ++i) {
+        outer += u"a%1 "_qs.arg(i);
+        outerExpected << u"a%1"_qs.arg(i);
+    }
+    const QString inner = QString(u"bb "_qs).repeated(500);
+    std::optional<QVariantList> innerResult;
+    QString innerReplaced;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            innerResult = TextProcessor::
+                doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+                    inner, u"b+"_qs, true, false, false);
+            innerReplaced = TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlines(
+                u"(b+)"_qs, u"<$1>"_qs, inner, false, false);
+        },
+        Qt::QueuedConnection);
+    const auto outerResult =
+        TextProcessor::doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+            outer, u"a[0-9]+"_qs, true, false, false);
+    ASSERT_TRUE(innerResult.has_value());   // the event did run during the outer scan
+    EXPECT_EQ(innerResult->size(), 500);
+    EXPECT_EQ(innerReplaced, QString(u"<bb> "_qs).repeated(500));
+    ASSERT_TRUE(outerResult.has_value());
+    EXPECT_EQ(texts(*outerResult), outerExpected);
 }
 
 struct ReplaceCase
