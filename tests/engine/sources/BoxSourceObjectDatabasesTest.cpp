@@ -1,0 +1,461 @@
+#include "engine/sources/BoxSourceObject.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/FakeAppController.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/data/BoxDataObj.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/archive/Archiver.h"
+#include "toolkit/foundation/archive/StyledText.h"
+#include "toolkit/foundation/archive/Unarchiver.h"
+#include "toolkit/keychain/InMemorySecretStore.h"
+#include "toolkit/keychain/Locksmith.h"
+
+namespace {
+
+const QString kRealClient = QStringLiteral("/usr/bin/mariadb");
+
+class DatabaseSources : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Locksmith::setSecretStore(&store);
+        box.setType(WCKObjTypeKeySource);
+        box.setTitle("Src");
+    }
+    void TearDown() override { Locksmith::setSecretStore(nullptr); }
+
+    std::shared_ptr<BoxDataObj> only() const
+    {
+        EXPECT_EQ(box.valueArray().size(), 1);
+        return box.valueArray().isEmpty() ? nullptr : BoxDataObj::fromVariant(box.valueArray().first());
+    }
+    void reset()
+    {
+        box.setHasError(false);
+        box.valueArray().clear();
+        log.clear();
+        console.clear();
+    }
+    // A stand-in for the mysql client, made the client the source runs.
+    void useClient(const QByteArray& body)
+    {
+        client = dir.writeFile("client.sh", "#!/bin/sh\n" + body);
+        QFile(client).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        defaults.defaults().setObjectForKey(client, QUILPrefKeyMySQLClientLocation);
+    }
+
+    PrivateDefaults defaults;
+    InMemorySecretStore store;
+    TempDir dir;
+    LogCapture log;
+    ConsoleCapture console;
+    BoxSourceObject box;
+    QString client;
+};
+
+// ---- MySQL Query ----
+
+TEST_F(DatabaseSources, MySQLArgumentsAndThePasswordOnlyInTheOptionFile)
+{
+    if (!QFileInfo(kRealClient).isExecutable())
+        GTEST_SKIP() << "the mysql client reads the option file back";
+    // Prints each argument; for the option file its mode and what the real client reads from it.
+    useClient("for a in \"$@\"; do\n"
+              "  case \"$a\" in\n"
+              "    --defaults-extra-file=*) f=\"${a#--defaults-extra-file=}\"\n"
+              "      echo \"$f\" > \"" + dir.filePath("optionfile").toUtf8() + "\"\n"
+              "      echo \"[option file $(stat -c %a \"$f\")]\"\n"
+              "      " + kRealClient.toUtf8() + " --defaults-file=\"$f\" --print-defaults | tail -n +2;;\n"
+              "    *) echo \"[$a]\";;\n"
+              "  esac\n"
+              "done\n");
+    struct Case
+    {
+        const char* name;
+        QString password, host, port, socket;
+        QString expected;
+    };
+    const QString awkward = "p\"w\\ x#y;\n[client]\nhost=evil\t\\";
+    const Case cases[] = {
+        {"everything", awkward, "db.local", "3307", "/tmp/my.sock",
+         "[option file 600]\n--password=" + awkward + " \n[-u]\n[ann]\n[-h]\n[db.local]\n[-P]\n[3307]\n"
+         "[-S]\n[/tmp/my.sock]\n[-e]\n[SELECT 'a b';]\n[-n]\n"},
+        {"no password, no server", "", "", "", "", "[-u]\n[ann]\n[-e]\n[SELECT 'a b';]\n[-n]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        QFile::remove(dir.filePath("optionfile"));
+        box.setMysqlUser("ann");
+        box.setMysqlHost(c.host);
+        box.setMysqlPort(c.port);
+        box.setMysqlSocket(c.socket);
+        if (!c.password.isEmpty())
+            box.setMysqlPassword(c.password);
+        ASSERT_EQ(box.mysqlPassword(), c.password);
+        box.setMysqlQuery("SELECT 'a b';");
+        box.setMysqlReturnArray(false);
+        box.doSubprocessMySQLQuery();
+        const auto object = only();
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->boxDataObject().toString(), c.expected);
+        EXPECT_EQ(object->boxSourceURL(), client);
+        EXPECT_FALSE(box.hasError());
+        const bool warned = log.lines().contains(
+            LogCapture::Line{4, "Warning: No password set for MySQL query!"});
+        EXPECT_EQ(warned, c.password.isEmpty());
+        if (!c.password.isEmpty()) {
+            const QString optionFile = QString::fromUtf8(dir.readFile("optionfile")).trimmed();
+            ASSERT_FALSE(optionFile.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(optionFile)) << "the option file outlived the client";
+        }
+    }
+}
+
+TEST_F(DatabaseSources, MySQLOutputAsTextOrRows)
+{
+    useClient("printf 'a\\tb\\tc\\n1\\t2\\t3\\n4\\t\\t6\\n'\n");
+    box.setMysqlQuery("SELECT 1");
+    box.setMysqlReturnArray(true);
+    box.doSubprocessMySQLQuery();
+    auto object = only();
+    ASSERT_TRUE(object);
+    const QVariantList rows{QVariantList{"a", "b", "c"}, QVariantList{"1", "2", "3"},
+                            QVariantList{"4", "", "6"}, QVariantList{""}};
+    EXPECT_EQ(object->boxDataObject().toList(), rows);
+
+    reset();
+    box.setMysqlReturnArray(false);
+    box.doSubprocessMySQLQuery();
+    object = only();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->boxDataObject().toString(), "a\tb\tc\n1\t2\t3\n4\t\t6\n");
+}
+
+TEST_F(DatabaseSources, MySQLFailuresSetErrorAndNeverRunARefusedClient)
+{
+    const QString ran = dir.filePath("ran");
+    useClient("touch \"" + ran.toUtf8() + "\"\necho ok\n");
+    struct Case
+    {
+        const char* name;
+        QString query, user, host, socket, clientPath;
+        const char* fragment;
+        bool console;
+    };
+    const QString absent = dir.filePath("no-client");
+    const Case cases[] = {
+        {"empty query", "", "ann", "", "", client,
+         "BoxSourceObject:doSubprocessMySQLQuery:ERROR/WARNING:No MySQL Query entered", true},
+        {"no client", "SELECT 1", "ann", "", "", absent,
+         "BoxSourceObject:doSubprocessMySQLQuery:ERROR/WARNING:MySQL task result NIL", true},
+        {"user as option", "SELECT 1", "--init-command=DROP DATABASE x", "", "", client,
+         "Source Object (Src):MySQL:ERROR:The user \"--init-command=DROP DATABASE x\" begins with \"-\"", false},
+        {"host as option", "SELECT 1", "ann", "-e", "", client, "The host \"-e\" begins with \"-\"", false},
+        {"socket as option", "SELECT 1", "ann", "", "--pager=sh", client,
+         "The socket \"--pager=sh\" begins with \"-\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        QFile::remove(ran);
+        defaults.defaults().setObjectForKey(c.clientPath, QUILPrefKeyMySQLClientLocation);
+        box.setMysqlQuery(c.query);
+        box.setMysqlUser(c.user);
+        box.setMysqlHost(c.host);
+        box.setMysqlSocket(c.socket);
+        box.doSubprocessMySQLQuery();
+        EXPECT_TRUE(box.hasError());
+        EXPECT_TRUE(box.valueArray().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(ran));
+        EXPECT_TRUE(c.console ? console.contains(c.fragment) : log.contains(c.fragment));
+    }
+}
+
+// The server that scripts/with-test-services starts.
+TEST_F(DatabaseSources, MySQLQueriesTheServer)
+{
+    const QString user = qEnvironmentVariable("QUILL_TEST_MYSQL_USER");
+    if (user.isEmpty() || !QFileInfo(kRealClient).isExecutable())
+        GTEST_SKIP() << "no test server (run under scripts/with-test-services)";
+    defaults.defaults().setObjectForKey(kRealClient, QUILPrefKeyMySQLClientLocation);
+    struct Case
+    {
+        const char* name;
+        QString host, port, socket;
+    };
+    const Case cases[] = {
+        {"tcp", qEnvironmentVariable("QUILL_TEST_MYSQL_HOST"), qEnvironmentVariable("QUILL_TEST_MYSQL_PORT"), ""},
+        {"socket", "", "", qEnvironmentVariable("QUILL_TEST_MYSQL_SOCKET")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        box.setMysqlUser(user);
+        box.setMysqlHost(c.host);
+        box.setMysqlPort(c.port);
+        box.setMysqlSocket(c.socket);
+        box.setMysqlPassword(qEnvironmentVariable("QUILL_TEST_MYSQL_PASSWORD"));
+        box.setMysqlQuery("SELECT 1 AS n, 'x' AS t, NULL AS z UNION ALL SELECT 2, 'y', 'w'");
+        box.setMysqlReturnArray(true);
+        box.doSubprocessMySQLQuery();
+        const auto object = only();
+        ASSERT_TRUE(object);
+        // A header line and two rows, each ended by a line feed: four rows.
+        const QVariantList rows{QVariantList{"n", "t", "z"}, QVariantList{"1", "x", "NULL"},
+                                QVariantList{"2", "y", "w"}, QVariantList{""}};
+        EXPECT_EQ(object->boxDataObject().toList(), rows);
+        EXPECT_FALSE(box.hasError());
+
+        // The server's complaint is data like any answer.
+        reset();
+        box.setMysqlQuery("SELEC 1");
+        box.setMysqlReturnArray(false);
+        box.doSubprocessMySQLQuery();
+        const auto complaint = only();
+        ASSERT_TRUE(complaint);
+        EXPECT_TRUE(complaint->boxDataObject().toString().contains("ERROR 1064")) << complaint->boxDataObject().toString().toStdString();
+        EXPECT_FALSE(box.hasError());
+    }
+}
+
+// ---- Postgres Query and plug-in sources ----
+
+TEST_F(DatabaseSources, PostgresHandsItsSettingsToThePlugin)
+{
+    FakeAppController controller;
+    FakePlugin plugin;
+    controller.addPlugin("QUILPostgresPlugin", &plugin);
+    const QVariantList table{QVariantList{"id", "name"}, QVariantList{"1", "ann"}};
+    plugin.answer = table;
+    const QVariantMap settings{{"user", "pg"}, {"host", "127.0.0.1"}, {"query", "SELECT 1"}};
+    box.setSourcePostgresSettings(settings);
+    box.doSubprocessPostgresSource();
+    ASSERT_EQ(plugin.requests.size(), 1);
+    EXPECT_EQ(plugin.requests.first(), settings);
+    const auto object = only();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->boxDataObject().toList(), table);
+    EXPECT_EQ(object->boxSourceURL(), "Postgres Query");
+    EXPECT_EQ(object->boxDataType(), 1);
+    EXPECT_FALSE(box.hasError());
+}
+
+TEST_F(DatabaseSources, PostgresWithoutPluginOrAnswerSetsError)
+{
+    struct Case
+    {
+        const char* name;
+        bool controller, plugin;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no controller", false, false, "BoxSourceObject:doSubprocessPostgresSource:ERROR:QUILExportObjTypeKeyPostgres:NO PLUGIN"},
+        {"no plug-in", true, false, "BoxSourceObject:doSubprocessPostgresSource:ERROR:QUILExportObjTypeKeyPostgres:NO PLUGIN"},
+        {"nil answer", true, true, "BoxSourceObject:doSubprocessPostgresSource:DEBUG:QUILExportObjTypeKeyPostgres:result was nil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        std::optional<FakeAppController> controller;
+        FakePlugin plugin;
+        if (c.controller)
+            controller.emplace();
+        if (c.plugin)
+            controller->addPlugin("QUILPostgresPlugin", &plugin);
+        box.doSubprocessPostgresSource();
+        EXPECT_TRUE(box.hasError());
+        EXPECT_TRUE(box.valueArray().isEmpty());
+        EXPECT_TRUE(console.lines().contains(c.line));
+    }
+}
+
+TEST_F(DatabaseSources, PluginGetsItsOwnSettingsAndItsAnswerIsPassedOn)
+{
+    FakePlugin plugin;
+    struct Case
+    {
+        const char* name;
+        QVariantMap base;
+        QVariant answer;
+        QVariantMap expectedRequest;
+    };
+    const QVariantMap own{{"path", "/history"}};
+    const Case cases[] = {
+        {"own settings", {{"HistoryPlugin", own}, {"Other", QVariantMap{{"x", 1}}}}, QString("history text"), own},
+        {"no settings", {{"Other", own}}, QString(""), {}},
+    };
+    box.setSubtype("HistoryPlugin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        plugin.requests.clear();
+        plugin.answer = c.answer;
+        box.setBaseSettingsDict(c.base);
+        box.doSubprocessPlugin(&plugin);
+        ASSERT_EQ(plugin.requests.size(), 1);
+        EXPECT_EQ(plugin.requests.first(), c.expectedRequest);
+        const auto object = only();
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->boxDataObject(), c.answer);
+        EXPECT_EQ(object->boxSourceURL(), "Src");
+        EXPECT_FALSE(box.hasError());
+        EXPECT_TRUE(log.lines().contains(LogCapture::Line{
+            1, QString("Source Object (Src):Plugin HistoryPlugin returned %1 bytes of data.")
+                   .arg(c.answer.toString().size())}));
+    }
+
+    reset();
+    plugin.answer = QVariant();
+    box.doSubprocessPlugin(&plugin);
+    EXPECT_TRUE(box.hasError());
+    EXPECT_TRUE(box.valueArray().isEmpty());
+    EXPECT_TRUE(log.lines().contains(
+        LogCapture::Line{5, "Source Object (Src):Plugin:ERROR:Plugin HistoryPlugin result was nil."}));
+}
+
+TEST_F(DatabaseSources, RunFindsThePluginOfTheSubtype)
+{
+    FakeAppController controller;
+    FakePlugin plugin;
+    plugin.answer = QString("from plug-in");
+    controller.addPlugin("HistoryPlugin", &plugin);
+    box.setSubtype("HistoryPlugin");
+    box.process();
+    const auto object = only();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->boxDataObject().toString(), "from plug-in");
+    EXPECT_FALSE(box.hasError());
+}
+
+// ---- AppleScript ----
+
+TEST_F(DatabaseSources, AppleScriptErrorTextIsPassedOnAndMarksTheBox)
+{
+    box.setSourceAppleScript("get word 4 of \"The quick brown fox jumps\"");
+    box.doSubprocessAppleScript();
+    const auto object = only();
+    ASSERT_TRUE(object);
+    const QString text = object->boxDataObject().toString();
+    EXPECT_TRUE(text.startsWith("AppleScript Error (")) << text.toStdString();
+    EXPECT_EQ(object->boxSourceURL(), "Src");
+    EXPECT_TRUE(box.hasError());
+    EXPECT_TRUE(log.lines().contains(LogCapture::Line{5, "Source Object (Src):AppleScript:ERROR:" + text}));
+}
+
+// ---- ASCII art ----
+
+TEST_F(DatabaseSources, EasterEggDrawsTheImageWithTheBoxSettings)
+{
+    // Left half white, right half black, twice as wide as high.
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            image.setPixelColor(x, y, Qt::white);
+    const QString path = dir.filePath("art.png");
+    ASSERT_TRUE(image.save(path));
+    const QString url = QUrl::fromLocalFile(path).toString();
+    box.setEggASCIISourceURLString(url);
+    box.setEggASCIIConversionTable("#-");
+    box.setEggASCIIColumnWidth(4);
+    box.setEggASCIIScrunch(1.0f);
+    box.setEggASCIIKerning(1.5f);
+    box.setEggASCIILeading(7.0f);
+    box.setEggASCIIColorOutput(false);
+    box.setEggASCIIBackgroundColor(QColor(10, 20, 30));
+    box.doSubprocessEasterEgg();
+    const auto object = only();
+    ASSERT_TRUE(object);
+    ASSERT_TRUE(object->boxDataObject().canConvert<StyledText>());
+    const StyledText art = object->boxDataObject().value<StyledText>();
+    EXPECT_EQ(art.string(), "--##\n--##\n");
+    ASSERT_FALSE(art.runs().isEmpty());
+    const QVariantMap attributes = art.runs().first().attributes;
+    EXPECT_EQ(attributes.value("NSColor").value<QColor>(), QColor(0, 0, 0));
+    EXPECT_EQ(attributes.value("NSBackgroundColor").value<QColor>(), QColor(10, 20, 30));
+    EXPECT_DOUBLE_EQ(attributes.value("NSKern").toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(attributes.value("NSParagraphStyle").toMap().value("maximumLineHeight").toDouble(), 7.0);
+    EXPECT_EQ(object->boxSourceURL(), url);
+    EXPECT_FALSE(box.hasError());
+    EXPECT_TRUE(log.lines().contains(LogCapture::Line{1, "Source Object:Easter Egg:Start subprocess..."}));
+    EXPECT_TRUE(log.lines().contains(
+        LogCapture::Line{1, "Source Object:Easter Egg:Finish subprocess, result is 10 characters."}));
+}
+
+TEST_F(DatabaseSources, EasterEggWithoutImageSetsError)
+{
+    box.setEggASCIISourceURLString(QUrl::fromLocalFile(dir.filePath("missing.png")).toString());
+    box.doSubprocessEasterEgg();
+    EXPECT_TRUE(box.hasError());
+    EXPECT_TRUE(box.valueArray().isEmpty());
+    EXPECT_TRUE(console.lines().contains("BoxSourceObject:doSubprocessEasterEgg:ERROR:result == NIL"));
+    EXPECT_TRUE(log.lines().contains(
+        LogCapture::Line{1, "Source Object:Easter Egg:Finish subprocess, result is 0 characters."}));
+}
+
+// ---- Archive ----
+
+TEST_F(DatabaseSources, EachSubtypeRoundTripsThroughTheArchive)
+{
+    FakeAppController controller;
+    FakePlugin plugin;
+    controller.addPlugin("HistoryPlugin", &plugin);
+    const auto configure = [](BoxSourceObject& b, const QString& subtype) {
+        b.setSubtype(subtype);
+        b.setBaseSettingsDict({{"HistoryPlugin", QVariantMap{{"path", "/h"}, {"limit", 3}}}});
+        b.setMysqlUser("ann");
+        b.setMysqlHost("db.local");
+        b.setMysqlPort("3307");
+        b.setMysqlSocket("/tmp/s");
+        b.setMysqlQuery("SELECT 'it''s'");
+        b.setMysqlReturnArray(false);
+        b.setMysqlPassword("secret-pw");
+        b.setSourcePostgresSettings({{"user", "pg"}, {"database", "d"}, {"port", 5433}});
+        b.setSourceAppleScript("display dialog \"hi\"");
+        b.setEggASCIISourceURLString("file:///tmp/a.png");
+        b.setEggASCIIConversionTable("@#. ");
+        b.setEggASCIIFontName("DejaVu Sans Mono");
+        b.setEggASCIIFontSize(11.5f);
+        b.setEggASCIIKerning(-0.5f);
+        b.setEggASCIILeading(8.25f);
+        b.setEggASCIIColumnWidth(64);
+        b.setEggASCIIScrunch(0.75f);
+        b.setEggASCIIColorOutput(false);
+        b.setEggASCIIBackgroundColor(QColor(1, 2, 3));
+    };
+    for (const QString& subtype : {WCKSourceObjTypeKeyMySQL, QUILSourceObjTypeKeyPostgres,
+                                   QUILSourceObjTypeKeyAppleScript, WCKObjTypeKeyASCIIArt,
+                                   QString("HistoryPlugin")}) {
+        SCOPED_TRACE(subtype.toStdString());
+        auto original = std::make_shared<BoxSourceObject>();
+        original->setType(WCKObjTypeKeySource);
+        original->setTitle("Src");
+        configure(*original, subtype);
+        const QByteArray data = Archiver::archivedDataWithRootObject(QVariant::fromValue(BoxPtr(original)));
+        EXPECT_FALSE(data.contains("secret-pw"));
+        const auto back =
+            std::dynamic_pointer_cast<BoxSourceObject>(Unarchiver::unarchiveArchivableObjectWithData(data));
+        ASSERT_TRUE(back);
+        const QVariantMap before = *original->settings();
+        const QVariantMap after = *back->settings();
+        EXPECT_EQ(after, before);
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_EQ(after.value(it.key()).typeId(), it.value().typeId()) << it.key().toStdString();
+        EXPECT_EQ(back->mysqlPassword(), "secret-pw");
+    }
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#include "tests/support/FakeAppController.h"
+
+#include "toolkit/logging/LogMessageSender.h"
+
+QVariant FakePlugin::doPlugin(const QVariantMap& settings)
+{
+    requests << settings;
+    return answer;
+}
+
+QObject* FakePlugin::contentViewForType(const QString& type)
+{
+    return viewTypes.contains(type) ? this : nullptr;
+}
+
+FakeAppController::FakeAppController()
+{
+    LogMessageSender::sharedLogMessageSender()->setSavedDocUpdateNoteObj(this);
+}
+
+FakeAppController::~FakeAppController()
+{
+    LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
+    if (sender->savedDocUpdateNoteObj() == this)
+        sender->setSavedDocUpdateNoteObj(nullptr);
+}
+
+void FakeAppController::addPlugin(const QString& className, QObject* plugin)
+{
+    m_loaded << plugin;
+    m_byName.insert(className, plugin);
+}
+
+QObject* FakeAppController::pluginWithName(const QString& className) const
+{
+    return m_byName.value(className, nullptr);
+}
