@@ -99,13 +99,13 @@ void TextProcessor::doStripTagsInPlace(QString& text)
     text = out;
 }
 
-QVariantList TextProcessor::doStackParseThisTagInThisHTMLOmittingTheTag(const QString& tag,
-                                                                        const QString& html,
-                                                                        bool omittingTheTag)
+namespace {
+
+// The stack parse as ranges of html, appended to elements; callers copy out only the texts
+// they keep.
+void stackParseRanges(const QString& tag, QStringView html, bool omittingTheTag,
+                      std::vector<TextRange>& elements)
 {
-    QVariantList elements;
-    if (html.isEmpty())
-        return elements;
     const QString open = u'<' + tag;
     const QString close = QStringLiteral("</") + tag + u'>';
     const qsizetype last = html.size() - close.size();
@@ -124,7 +124,7 @@ QVariantList TextProcessor::doStackParseThisTagInThisHTMLOmittingTheTag(const QS
             starts.pop_back();
         }
         if (!omittingTheTag) {
-            elements.append(html.mid(s, p + close.size() - s));
+            elements.push_back({s, p + close.size() - s});
             continue;
         }
         const qsizetype gt = html.indexOf(u'>', s);
@@ -135,8 +135,24 @@ QVariantList TextProcessor::doStackParseThisTagInThisHTMLOmittingTheTag(const QS
                                          {tag, qint64(s), qint64(p - s)}));
             continue;
         }
-        elements.append(html.mid(gt + 1, p - gt - 1));
+        elements.push_back({gt + 1, p - gt - 1});
     }
+}
+
+} // namespace
+
+QVariantList TextProcessor::doStackParseThisTagInThisHTMLOmittingTheTag(const QString& tag,
+                                                                        const QString& html,
+                                                                        bool omittingTheTag)
+{
+    QVariantList elements;
+    if (html.isEmpty())
+        return elements;
+    std::vector<TextRange> ranges;
+    stackParseRanges(tag, html, omittingTheTag, ranges);
+    elements.reserve(qsizetype(ranges.size()));
+    for (const TextRange& range : ranges)
+        elements.append(html.mid(range.location, range.length));
     return elements;
 }
 
@@ -450,25 +466,33 @@ QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
         }
     }
 
+    // Rows and cells are found as ranges of the table; only the cells are copied out.
     QVariantList rows;
-    const QVariantList rowElements =
-        doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TR"), table, false);
-    if (rowElements.isEmpty()) {
+    std::vector<TextRange> rowRanges;
+    if (!table.isEmpty())
+        stackParseRanges(QStringLiteral("TR"), table, false, rowRanges);
+    if (rowRanges.empty()) {
         setLastError(QStringLiteral("Text Processor:ERROR:Didn't extract any rows from input HTML."));
         return rows;
     }
-    rows.reserve(rowElements.size());
-    for (const QVariant& element : rowElements) {
-        const QString row = element.toString();
-        QVariantList cells =
-            doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TH"), row, true);
-        cells += doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TD"), row, true);
-        if (cells.isEmpty())
+    rows.reserve(qsizetype(rowRanges.size()));
+    std::vector<TextRange> cellRanges;
+    for (const TextRange& rowRange : rowRanges) {
+        const QStringView row = QStringView(table).mid(rowRange.location, rowRange.length);
+        cellRanges.clear();
+        if (!row.isEmpty()) {
+            stackParseRanges(QStringLiteral("TH"), row, true, cellRanges);
+            stackParseRanges(QStringLiteral("TD"), row, true, cellRanges);
+        }
+        if (cellRanges.empty())
             Console::logLine(QStringLiteral("TextProcessor:htmlTableToArray:ERROR no heading or "
                                             "cell elements in results from doStackParseTag:TR"));
-        if (!hidden.isEmpty() && row.contains(kTableMarker)) {
-            for (QVariant& cell : cells)
-                cell = restoreHiddenTables(cell.toString(), hidden);
+        const bool restoring = !hidden.isEmpty() && row.contains(kTableMarker);
+        QVariantList cells;
+        cells.reserve(qsizetype(cellRanges.size()));
+        for (const TextRange& cell : cellRanges) {
+            const QString text = table.mid(rowRange.location + cell.location, cell.length);
+            cells.append(restoring ? restoreHiddenTables(text, hidden) : text);
         }
         rows.append(QVariant(cells));
     }
