@@ -30,28 +30,47 @@ void BM_TextRunnerThroughCat(benchmark::State& state)
     for (auto _ : state) {
         QString text = input;
         TaskMan().runCommandWithArgsOnTextInPlace(QStringLiteral("/bin/cat"), {}, text);
-        benchmark::DoNotOptimize(text.size());
+        // cat gives back its input and the line feed the runner sends before closing.
+        if (text.size() != input.size() + 1 || !text.startsWith(input)) {
+            state.SkipWithError("cat did not give back its input");
+            break;
+        }
     }
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
-// The same bytes piped by the shell: `cat file > /dev/null`.
-void BM_ShellCatToDevNull(benchmark::State& state)
+// The same bytes read by the shell's own commands: `cat file > /dev/null` is the floor the
+// runner is measured against; `cat file | cat > /dev/null` adds the round trip through one
+// more process and pipe that the runner cannot avoid.
+void shellOnTheText(benchmark::State& state, const char* format)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("input.txt"));
     QFile file(path);
-    file.open(QIODevice::WriteOnly);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
     file.write(makeText().toLatin1());
     file.close();
-    const QByteArray command = "cat '" + path.toLocal8Bit() + "' > /dev/null";
+    const QByteArray command = QByteArray(format).replace("FILE", "'" + path.toLocal8Bit() + "'");
     for (auto _ : state)
         benchmark::DoNotOptimize(std::system(command.constData()));
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
-BENCHMARK(BM_TextRunnerThroughCat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ShellCatToDevNull)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_ShellCatToDevNull(benchmark::State& state)
+{
+    shellOnTheText(state, "cat FILE > /dev/null");
+}
+
+void BM_ShellCatThroughCat(benchmark::State& state)
+{
+    shellOnTheText(state, "cat FILE | cat > /dev/null");
+}
+
+BENCHMARK(BM_TextRunnerThroughCat)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// The work happens in child processes: only wall-clock time means anything here.
+BENCHMARK(BM_ShellCatToDevNull)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ShellCatThroughCat)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 

@@ -157,6 +157,7 @@ void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
     // The input stays untouched: the worker reads a shared copy and builds a new list.
     const QVariantList input = valueArray();
     QVariantList output;
+    output.reserve(input.size());
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> object = BoxDataObj::fromVariant(element);
         if (!object) {

@@ -5,16 +5,19 @@
 #include "toolkit/foundation/EventPump.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/tasks/ChildProcess.h"
+#include "toolkit/tasks/CommandInput.h"
+#include "toolkit/tasks/CommandOutput.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
-#include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,6 +30,19 @@ void sleepOneMicrosecond()
 {
     timespec pause{0, 1000};
     nanosleep(&pause, nullptr);
+}
+
+// The pause before each write of the text runner: at least a microsecond, and no longer than
+// it takes the pipes to move. A fixed sleep gives up the processor even when the command has
+// already made room or output, and on a busy machine the way back costs far more than the
+// microsecond asked for.
+void pauseUntilPipesMove(int wfd, int rfd)
+{
+    pollfd fds[2] = {{wfd, POLLOUT, 0}, {rfd, POLLIN, 0}};
+    if (::poll(fds, 2, 0) > 0)
+        return;
+    fds[0].revents = fds[1].revents = 0;
+    ::poll(fds, 2, 1);
 }
 
 QString errnoText(int error)
@@ -44,13 +60,25 @@ void logCannotStart(const QString& path, const QString& reason)
 
 enum class ReadEnd { EndOfFile, WouldBlock, Interrupted, Failed };
 
+// One read buffer, left uninitialised: only the part the reads fill is ever touched.
+struct ReadBuffer
+{
+    explicit ReadBuffer(qsizetype size)
+        : data(std::make_unique_for_overwrite<char[]>(size_t(size))), size(size_t(size))
+    {
+    }
+    std::unique_ptr<char[]> data;
+    size_t size;
+};
+
 // Reads until end of file or a failure, appending every positive read.
-ReadEnd readAvailable(int fd, std::vector<char>& buffer, QByteArray& output, int* error)
+template <typename Sink>
+ReadEnd readAvailable(int fd, ReadBuffer& buffer, Sink& output, int* error)
 {
     for (;;) {
-        ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        ssize_t count = ::read(fd, buffer.data.get(), buffer.size);
         if (count > 0) {
-            output.append(buffer.data(), qsizetype(count));
+            output.append(buffer.data.get(), qsizetype(count));
             continue;
         }
         if (count == 0)
@@ -63,11 +91,11 @@ ReadEnd readAvailable(int fd, std::vector<char>& buffer, QByteArray& output, int
 }
 
 // Reads once; distinguishes data, would-block, end of file and failure.
-ssize_t readOnce(int fd, std::vector<char>& buffer, QByteArray& output, int* error)
+ssize_t readOnce(int fd, ReadBuffer& buffer, CommandOutput& output, int* error)
 {
-    ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    ssize_t count = ::read(fd, buffer.data.get(), buffer.size);
     if (count > 0)
-        output.append(buffer.data(), qsizetype(count));
+        output.append(buffer.data.get(), qsizetype(count));
     else if (count < 0)
         *error = errno;
     return count;
@@ -109,7 +137,7 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
 
     // Blocking reads to the end of the output.
     QByteArray data;
-    std::vector<char> buffer(64 * 1024);
+    ReadBuffer buffer(64 * 1024);
     int error = 0;
     ReadEnd end;
     do {
@@ -183,18 +211,19 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
         return;
     }
 
-    bool appendedLineFeed = false;
-    if (!text.endsWith(QLatin1Char('\n'))) {
-        text.append(QLatin1Char('\n'));
-        appendedLineFeed = true;
-    }
+    // The caller's text gets its line feed only where it is left in place (unencodable input,
+    // undecodable output); appending it up front would copy a shared text just for one unit.
+    const bool appendedLineFeed = !text.endsWith(QLatin1Char('\n'));
+    const QString source = text;
+    auto keepInputWithLineFeed = [&] {
+        if (appendedLineFeed)
+            text.append(QLatin1Char('\n'));
+    };
 
     // Text the encoding cannot hold goes as lossy ASCII, as the callers expect.
-    bool ok = false;
-    QByteArray input = StringEncodings::encode(text, encoding, false, &ok);
-    if (!ok)
-        input = StringEncodings::encode(text, StringEncodings::ASCII, true, &ok);
-    if (!ok) {
+    CommandInput input;
+    if (!input.prepare(source, appendedLineFeed, encoding)) {
+        keepInputWithLineFeed();
         Console::logLine(cocoaFormat(
             QStringLiteral("TaskMan:runCommand:ERROR:Unable to convert input string into %@ "
                            "encoding OR Lossy ASCII encoding."),
@@ -205,7 +234,8 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Running UNIX Command %@ with %d args & %d bytes of Standard "
                                    "Input using a %d byte buffer."),
-                    {path, qint64(arguments.size()), qint64(input.size()), qint64(bufferSize)}),
+                    {path, qint64(arguments.size()), qint64(input.totalBytes()),
+                     qint64(bufferSize)}),
         1);
 
     ChildProcess child;
@@ -224,25 +254,27 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
     ChildProcess::setNonBlocking(wfd);
     ChildProcess::setNonBlocking(rfd);
 
-    std::vector<char> buffer(static_cast<size_t>(bufferSize));
-    QByteArray output;
-    qsizetype written = 0;
+    ReadBuffer buffer(bufferSize);
+    // Filters mostly give back about as much as they get, plus the bytes sent at the end.
+    CommandOutput output(encoding, input.totalBytes() + 64 * 1024);
     qint64 chunks = 0;
     int error = 0;
-    while (written < input.size()) {
+    while (!input.isFinished()) {
         if (!child.isRunning())
             break;
         bool stop = false;
-        sleepOneMicrosecond();
+        pauseUntilPipesMove(wfd, rfd);
         if (ChildProcess::fileFlags(wfd) < 0) {
             Console::logLine(cocoaFormat(
                 QStringLiteral(
                     "TaskMan:runCommand:DEBUG:fcntl failed to get flags before writing...:%d"),
                 {errno}));
         } else {
-            ssize_t result = ::write(wfd, input.constData() + written, size_t(input.size() - written));
+            qsizetype length = 0;
+            const char* bytes = input.pending(&length);
+            ssize_t result = ::write(wfd, bytes, size_t(length));
             if (result > 0) {
-                written += result;
+                input.advance(result);
                 ++chunks;
             } else if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
                 const int writeError = errno;
@@ -298,13 +330,16 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
         break;
     }
 
+    const qint64 bytesRead = output.byteCount();
     if (output.isEmpty()) {
         text.clear();
     } else {
-        QString decoded = StringEncodings::decode(output, encoding, &ok);
+        bool ok = false;
+        QString decoded = output.take(&ok);
         if (ok) {
-            text = decoded;
+            text = std::move(decoded);
         } else {
+            keepInputWithLineFeed();
             Console::logLine(cocoaFormat(
                 QStringLiteral(
                     "TaskMan:runCommand:ERROR:Unable to make %@ output string from result data."),
@@ -314,7 +349,7 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("UNIX Command completed, %d bytes read from command, "
                                    "returning %d bytes."),
-                    {qint64(output.size()), qint64(text.size())}),
+                    {bytesRead, qint64(text.size())}),
         1);
     child.closeOutput();
     child.terminateAndWait();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
@@ -245,6 +246,96 @@ TEST(TaskManTextRunner, ACommandThatStopsReadingDoesNotEndTheProcess)
         QString text = big;
         TaskMan().runCommandWithArgsOnTextInPlace(c.path, c.args, text);
         EXPECT_EQ(text, c.expected.isNull() ? QStringLiteral("") : c.expected) << c.name;
+    }
+}
+
+// Large inputs reach the command byte for byte, whether they are narrowed piece by piece
+// (ASCII and Latin-1 texts that fit) or encoded whole; md5sum answers only at the end of
+// its input, so the runner closes with one more line feed every time.
+TEST(TaskManTextRunner, LargeInputsArriveIntactInEveryEncoding)
+{
+    struct Case
+    {
+        const char* name;
+        qsizetype length;
+        QString pattern;
+        unsigned long encoding;
+        bool finalLineFeed;
+    };
+    const qsizetype chunk = 2 * 1024 * 1024;
+    const Case cases[] = {
+        {"ascii, one chunk exactly", chunk, QStringLiteral("ab\ncd"), StringEncodings::ASCII,
+         true},
+        {"ascii, past two chunks, no line feed", 2 * chunk + 7, QStringLiteral("xyz"),
+         StringEncodings::ASCII, false},
+        {"latin 1 past a chunk", chunk + 1, QString::fromUtf8("\u00e9t\u00e9 "),
+         StringEncodings::ISOLatin1, false},
+        {"ascii with a character outside it", chunk + 3, QString::fromUtf8("caf\u00e9 "),
+         StringEncodings::ASCII, true},
+        {"utf-8", chunk + 5, QString::fromUtf8("\u20ac\U0001F600 "), StringEncodings::UTF8,
+         false},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        while (text.size() < c.length)
+            text += c.pattern;
+        text.truncate(c.length);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+        if (c.finalLineFeed)
+            text.back() = QLatin1Char('\n');
+        // What the command must read: the bytes of the text in its encoding (lossy ASCII
+        // when it does not fit), then the line feeds the runner adds: one before closing,
+        // and two more for a text that had none.
+        QByteArray expected;
+        if (c.encoding == StringEncodings::UTF8)
+            expected = text.toUtf8();
+        else if (c.encoding == StringEncodings::ISOLatin1)
+            expected = text.toLatin1();
+        else
+            expected = text.toLatin1().replace('\xe9', 'e');
+        expected += c.finalLineFeed ? "\n" : "\n\n\n";
+        const QString checksum = QString::fromLatin1(
+            QCryptographicHash::hash(expected, QCryptographicHash::Md5).toHex());
+
+        TaskMan().runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
+            QStringLiteral("/usr/bin/md5sum"), {}, text, c.encoding, false);
+        EXPECT_EQ(text, checksum + QStringLiteral("  -\n")) << c.name;
+    }
+}
+
+// Output is collected whole however its size compares with the input, and decoded in the
+// run's encoding; ASCII reads a byte above 127 as its Latin-1 character.
+TEST(TaskManTextRunner, OutputOfAnySizeIsDecodedInTheRunsEncoding)
+{
+    struct Case
+    {
+        const char* name;
+        QString script;
+        unsigned long encoding;
+        QString expected;
+    };
+    const qsizetype big = 3 * 1024 * 1024 + 11;
+    const Case cases[] = {
+        {"ascii, far more than the input",
+         QStringLiteral("cat >/dev/null; head -c %1 /dev/zero | tr '\\0' a").arg(big),
+         StringEncodings::ASCII, QString(big, QLatin1Char('a'))},
+        {"utf-8, far more than the input",
+         QStringLiteral("cat >/dev/null; head -c %1 /dev/zero | tr '\\0' b").arg(big),
+         StringEncodings::UTF8, QString(big, QLatin1Char('b'))},
+        {"ascii reads high bytes as latin 1",
+         QStringLiteral("cat >/dev/null; printf 'caf\\351'"), StringEncodings::ASCII,
+         QString::fromUtf8("caf\u00e9")},
+        {"utf-8 decodes multi-byte characters",
+         QStringLiteral("cat >/dev/null; printf '\\342\\202\\254'"), StringEncodings::UTF8,
+         QString::fromUtf8("\u20ac")},
+    };
+    for (const Case& c : cases) {
+        QString text = QStringLiteral("in\n");
+        TaskMan().runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
+            kSh, {QStringLiteral("-c"), c.script}, text, c.encoding, false);
+        EXPECT_EQ(text.size(), c.expected.size()) << c.name;
+        EXPECT_TRUE(text == c.expected) << c.name;
     }
 }
 
