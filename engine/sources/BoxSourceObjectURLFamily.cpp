@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include "toolkit/foundation/CocoaFormat.h"
@@ -421,6 +422,7 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
 
     const LinkBase base = linkBaseOf(page);
     QVariantList links;
+    QSet<QString> listed;   // what the list holds, so a page of many links stays quick
     for (const QVariant& anchorValue : anchors) {
         const QString anchor = anchorValue.toString();
         const std::optional<QString> quoted = firstQuotedText(anchor);
@@ -436,11 +438,13 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
         if (colon >= 0) {
             // Only web links leave the page: a file or other local URL from a page is refused.
             const QString scheme = link.left(colon);
-            if (scheme == u"http" || scheme == u"https")
+            if (scheme == u"http" || scheme == u"https") {
                 links << link;
-            else
+                listed.insert(link);
+            } else {
                 logLine(QStringLiteral("Source Object (%@):Links On Page:Unhandled protocol:%@"),
                         {title(), scheme}, 3);
+            }
             continue;
         }
         QString resolved;
@@ -458,8 +462,10 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
         } else {
             resolved = base.folder + u'/' + link;
         }
-        if (!links.contains(resolved))
+        if (!listed.contains(resolved)) {
             links << resolved;
+            listed.insert(resolved);
+        }
     }
     return links;
 }
