@@ -7,6 +7,7 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/InvalidDocuments.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/RecordingBox.h"
@@ -88,20 +89,7 @@ TEST_F(MyDocumentTest, EmptyDocumentSavesAnEmptyArray)
 
 TEST_F(MyDocumentTest, InvalidFilesAreRefusedAndKeepTheBoxes)
 {
-    QByteArray truncated = Archiver::archivedDataWithRootObject(QVariant(QVariantList{QStringLiteral("x")}));
-    truncated.chop(3);
-    const struct
-    {
-        const char* name;
-        QByteArray data;
-    } cases[] = {
-        {"empty", QByteArray()},
-        {"garbage", QByteArray("not an archive at all")},
-        {"truncated", truncated},
-        {"a string root", Archiver::archivedDataWithRootObject(QVariant(QStringLiteral("boxes")))},
-        {"an array of strings", Archiver::archivedDataWithRootObject(QVariant(QVariantList{QStringLiteral("x")}))},
-    };
-    for (const auto& c : cases) {
+    for (const InvalidDocument& c : invalidDocuments()) {
         MyDocument doc;
         doc.mySetOfBoxObjects() = {box("kept", "Results")};
         EXPECT_FALSE(doc.loadDataRepresentationOfType(c.data)) << c.name;

@@ -4,6 +4,9 @@
 # with the same flags (sanitizers included) as the tests.
 add_library(quil_test_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/TestPlugin.cpp)
 target_link_libraries(quil_test_plugin PRIVATE quill_base)
+# GCC marks the template statics that moc's code uses as unique symbols, and glibc never
+# unloads a library that has one; without them the host's dlclose really closes it.
+target_compile_options(quil_test_plugin PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 
 set(QUIL_TEST_BUNDLES_DIR ${CMAKE_CURRENT_BINARY_DIR}/plugins/bundles)
 set(bundles ${QUIL_TEST_BUNDLES_DIR})
