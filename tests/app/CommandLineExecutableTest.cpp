@@ -1,0 +1,280 @@
+// The real Quillmere executable run as a child process: its command line, its exit statuses
+// and the sample document's outputs.
+#include "document/DocumentFile.h"
+#include "engine/results/BoxResultObject.h"
+#include "engine/sources/BoxSourceObject.h"
+#include "examples/generator/SampleDocument.h"
+#include "toolkit/foundation/archive/Archiver.h"
+
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kExecutable = QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere");
+const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
+const QString kPages = QStringLiteral(QUILL_SOURCE_DIR "/examples/pages");
+
+const QByteArray kCatalogue = "Gull Point Lighthouse,34\n"
+                              "North Shoal Light,17\n"
+                              "Red Cliff Beacon,9\n";
+
+struct Outcome
+{
+    int exitCode = -1;
+    bool crashed = true;
+    QString console;   // standard error and standard output together
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A working folder laid out like the repository root for the sample document: the pages
+// under examples/pages and an empty build/sample-output. HOME and the XDG folders point
+// inside it, so the child's user defaults never touch the real ones.
+class SampleRoot
+{
+public:
+    SampleRoot()
+    {
+        m_dir.makeFolder(QStringLiteral("home"));
+        m_dir.makeFolder(SampleDocument::OutputFolder);
+        for (const QFileInfo& page : QDir(kPages).entryInfoList({QStringLiteral("*.html")}, QDir::Files))
+            m_dir.writeFile(SampleDocument::PagesFolder + u'/' + page.fileName(), readAll(page.filePath()));
+    }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    QString output(const QString& name) const
+    {
+        return m_dir.filePath(SampleDocument::OutputFolder + u'/' + name);
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) const { return m_dir.writeFile(name, bytes); }
+    // Empties the output folder between two runs.
+    void clearOutput() const
+    {
+        QDir(filePath(SampleDocument::OutputFolder)).removeRecursively();
+        m_dir.makeFolder(SampleDocument::OutputFolder);
+    }
+
+    Outcome run(const QStringList& arguments) const
+    {
+        // No display and no platform chosen: the program must fall back to offscreen itself.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        const QString home = m_dir.filePath(QStringLiteral("home"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setWorkingDirectory(m_dir.path());
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(kExecutable, arguments);
+        Outcome outcome;
+        if (!child.waitForStarted(20000)) {
+            outcome.console = child.errorString();
+            return outcome;
+        }
+        if (!child.waitForFinished(120000)) {
+            child.kill();
+            child.waitForFinished(5000);
+            outcome.console = QStringLiteral("timed out: ") + QString::fromUtf8(child.readAll());
+            return outcome;
+        }
+        outcome.crashed = child.exitStatus() != QProcess::NormalExit;
+        outcome.exitCode = child.exitCode();
+        outcome.console = QString::fromUtf8(child.readAll());
+        return outcome;
+    }
+
+private:
+    TempDir m_dir;
+};
+
+void expectWellFormedXml(const QString& path)
+{
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    ASSERT_TRUE(lint.waitForFinished(20000));
+    EXPECT_EQ(lint.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+}
+
+// The feed without its publication date, which is the time of the run.
+QByteArray feedWithoutDate(const QByteArray& feed)
+{
+    QString text = QString::fromUtf8(feed);
+    text.remove(QRegularExpression(QStringLiteral("<pubDate>[^<]*</pubDate>")));
+    return text.toUtf8();
+}
+
+TEST(CommandLineExecutable, CommittedSampleIsWhatTheGeneratorWrites)
+{
+    PrivateDefaults defaults;
+    const QByteArray committed = readAll(kSample);
+    ASSERT_FALSE(committed.isEmpty()) << "examples/sample.quill is missing";
+    EXPECT_TRUE(SampleDocument::sampleData() == committed)
+        << "examples/sample.quill differs from the generator: rebuild quill_make_sample and run it "
+           "from the repository root";
+}
+
+TEST(CommandLineExecutable, ArgumentsGiveTheirExitStatusAndMessage)
+{
+    SampleRoot root;
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        QString says;
+    } cases[] = {
+        {"long help", {"--help"}, 0, "Usage: Quillmere"},
+        {"help wins over a run", {"-f", kSample, "-r", "-h"}, 0, "Usage: Quillmere"},
+        {"help with anything else", {"-h", "x", "y"}, 0, "Quillmere/0.1\n\nUsage: Quillmere"},
+        {"-f as the last argument", {"-r", "x", "-f"}, 2, "Sorry, Incorrect Arguments"},
+        {"a fourth argument that is not -d", {"-f", kSample, "-r", "-x"}, 2, "Sorry, Incorrect Arguments"},
+        {"no -r", {"-f", kSample, "x"}, 2, "Sorry, Incorrect Arguments"},
+        {"too few for a run", {"-f", "-r"}, 2, "Sorry, Incorrect Arguments"},
+        {"missing file", {"-f", "no-such.quill", "-r"}, 2, "Sorry, requested file not found: no-such.quill"},
+        {"a folder is no file", {"-f", root.path(), "-r"}, 2, "Sorry, requested file not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = root.run(c.arguments);
+        ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.console.toStdString();
+        EXPECT_TRUE(outcome.console.contains(c.says)) << outcome.console.toStdString();
+        EXPECT_FALSE(outcome.console.contains("Completed processing")) << outcome.console.toStdString();
+    }
+    // Nothing of the refused or help runs reached the output folder.
+    EXPECT_TRUE(QDir(root.filePath(SampleDocument::OutputFolder)).isEmpty());
+}
+
+TEST(CommandLineExecutable, FilesThatAreNoDocumentAreRefusedWithoutACrash)
+{
+    SampleRoot root;
+    const QByteArray sample = readAll(kSample);
+    ASSERT_FALSE(sample.isEmpty());
+    const struct
+    {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"garbage", QByteArray::fromHex("040b73747265616d7479706564" "81ffffffff" "00ff00ff")},
+        {"text", QByteArray("<html>not a document</html>\n")},
+        {"truncated sample", sample.left(sample.size() / 2)},
+        {"sample cut by one byte", sample.left(sample.size() - 1)},
+        {"a string root", Archiver::archivedDataWithRootObject(QVariant(QStringLiteral("boxes")))},
+        {"an array of strings", Archiver::archivedDataWithRootObject(QVariant(QVariantList{QStringLiteral("x")}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = root.writeFile(QStringLiteral("bad.quill"), c.data);
+        const Outcome outcome = root.run({"-f", path, "-r"});
+        ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+        EXPECT_EQ(outcome.exitCode, 2) << outcome.console.toStdString();
+        EXPECT_TRUE(outcome.console.contains("is not a Quillmere document")) << outcome.console.toStdString();
+    }
+}
+
+TEST(CommandLineExecutable, SampleRunsWithoutADisplayAndWritesItsFiles)
+{
+    SampleRoot root;
+    // The flags in the other order run the document all the same.
+    const Outcome outcome = root.run({"-r", "-f", kSample});
+    ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains("Completed processing " + kSample)) << outcome.console.toStdString();
+
+    EXPECT_EQ(readAll(root.output("lighthouses.csv")), kCatalogue);
+
+    const QString feedPath = root.output("lighthouses.rdf");
+    expectWellFormedXml(feedPath);
+    const QByteArray feed = readAll(feedPath);
+    EXPECT_EQ(feed.count("<item>"), 3) << feed.toStdString();
+    EXPECT_TRUE(feed.contains("<title>North Shoal Light</title>")) << feed.toStdString();
+    // The summary arrives with its tags stripped.
+    EXPECT_TRUE(feed.contains("A cast-iron screw-pile light standing in the shallows of the bay."))
+        << feed.toStdString();
+
+    const QByteArray report = readAll(root.output("report_0.html"));
+    EXPECT_TRUE(report.startsWith("<h1>Lighthouses</h1>")) << report.toStdString();
+    EXPECT_TRUE(report.contains("A squat brick daymark")) << report.toStdString();
+    EXPECT_TRUE(report.contains("<td>4475</td>")) << report.toStdString();
+    EXPECT_EQ(QDir(root.filePath(SampleDocument::OutputFolder)).entryList(QDir::Files).size(), 3);
+}
+
+TEST(CommandLineExecutable, DebugFlagPrintsTheRunSteps)
+{
+    SampleRoot root;
+    const Outcome outcome = root.run({"-f", kSample, "-r", "-d"});
+    ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+    for (const char* line : {"Command Line Mode:Debug:Processing 11 objects",
+                             "Command Line Mode:Debug:Processing Source:Lighthouse pages",
+                             "Command Line Mode:Debug:Pending Loads:3",
+                             "Command Line Mode:Debug:Document Done:Success:YES - Done."})
+        EXPECT_TRUE(outcome.console.contains(QString::fromLatin1(line))) << line << "\n" << outcome.console.toStdString();
+}
+
+TEST(CommandLineExecutable, ABoxThatFailsEndsTheRunWithStatusOne)
+{
+    PrivateDefaults defaults;
+    SampleRoot root;
+    auto source = SampleDocument::directorySource(QStringLiteral("Nothing here"), QStringLiteral("no-such-folder"),
+                                                  QStringLiteral("html"), {0, 0});
+    auto kept = SampleDocument::results(QStringLiteral("Kept"), {100, 0});
+    SampleDocument::connect(source, kept);
+    const QString path = root.writeFile(QStringLiteral("failing.quill"), DocumentFile::dataOfBoxes(BoxList{source, kept}));
+    const Outcome outcome = root.run({"-f", path, "-r"});
+    ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains("There were errors during processing of " + path))
+        << outcome.console.toStdString();
+}
+
+TEST(CommandLineExecutable, RewrittenSampleGivesTheSameOutputs)
+{
+    PrivateDefaults defaults;
+    SampleRoot root;
+    QString error;
+    const std::optional<BoxList> boxes = DocumentFile::boxesFromData(readAll(kSample), &error);
+    ASSERT_TRUE(boxes) << error.toStdString();
+    const QString rewritten = root.writeFile(QStringLiteral("rewritten.quill"), DocumentFile::dataOfBoxes(*boxes));
+
+    const QStringList files = {"lighthouses.csv", "lighthouses.rdf", "report_0.html"};
+    auto outputsOf = [&](const QString& document) {
+        root.clearOutput();
+        const Outcome outcome = root.run({"-f", document, "-r"});
+        EXPECT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+        QList<QByteArray> outputs;
+        for (const QString& file : files)
+            outputs << feedWithoutDate(readAll(root.output(file)));
+        return outputs;
+    };
+    const QList<QByteArray> original = outputsOf(kSample);
+    const QList<QByteArray> again = outputsOf(rewritten);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        EXPECT_FALSE(original[i].isEmpty()) << files[i].toStdString();
+        EXPECT_EQ(original[i], again[i]) << files[i].toStdString();
+    }
+}
+
+} // namespace
