@@ -131,7 +131,9 @@ void BoxSourceObject::doSubprocessCURL()
         logLine(QStringLiteral("Source Object (%@):WARNING:CURL configured with username but no "
                                "password, will cause CURL to hang waiting."),
                 {title()}, 4);
-    const auto yesNo = [](bool flag) { return flag ? QStringLiteral("YES") : QStringLiteral("NO"); };
+    const auto yesNo = [](bool flag) {
+        return flag ? QStringLiteral("YES") : QStringLiteral("NO");
+    };
     request.insert(QStringLiteral("DataReturned"), sourceCURLWhatDataReturned());
     request.insert(QStringLiteral("ShouldFollow"), yesNo(sourceCURLShouldFollow()));
     request.insert(QStringLiteral("User-Agent"), sourceCURLUserAgent());
@@ -227,6 +229,7 @@ void BoxSourceObject::doSubprocessLoadIfChanged()
     }
     valueArray() << BoxDataObj::toVariant(
         BoxDataObj::initWithDataOfTypeFromSourceURL(body, kMadeBySource, url));
-    logLine(QStringLiteral("Source Object (%@):Load If Changed:Loaded %d bytes from changed URL:%@"),
+    logLine(QStringLiteral("Source Object (%@):Load If Changed:Loaded %d bytes from changed "
+                           "URL:%@"),
             {title(), body.size(), url}, 1);
 }

@@ -409,12 +409,12 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
         return std::nullopt;
 
     TextProcessor processor;
-    const QVariantList anchors =
-        processor.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+    const QVariantList anchors = processor
+        .doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
             html, QStringLiteral("<a "), QStringLiteral("</a>"), true, true, true);
     if (anchors.isEmpty()) {
-        logLine(QStringLiteral("BoxSourceObject:doSubprocessLinksOnPage:ERROR/WARNING:TextProcessor "
-                               "returned NO LINKS on page:%@"),
+        logLine(QStringLiteral("BoxSourceObject:doSubprocessLinksOnPage:ERROR/WARNING:"
+                               "TextProcessor returned NO LINKS on page:%@"),
                 {BlockingHttpRequest::displayString(page)}, 5);
         setHasError(true);
         return std::nullopt;
@@ -427,7 +427,8 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
         const QString anchor = anchorValue.toString();
         const std::optional<QString> quoted = firstQuotedText(anchor);
         if (!quoted) {
-            logLine(QStringLiteral("Source Object (%@):Links On Page:Didn't find a usable URL in %@"),
+            logLine(QStringLiteral("Source Object (%@):Links On Page:Didn't find a usable URL "
+                                   "in %@"),
                     {title(), anchor}, 1);
             continue;
         }

@@ -1,5 +1,8 @@
 #include "engine/sources/BoxSourceObject.h"
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
 #include <gtest/gtest.h>
 
 #include "engine/sources/BoxSourceDataObject.h"
@@ -337,6 +340,25 @@ TEST_F(LinksOnPage, PagesWithoutAFileNameUseTheirHostOrParent)
     EXPECT_EQ(strings(*linksOf("/", html, root)), QStringList{root + "/x.html"});
     // A trailing "/" after a folder drops that folder from the base.
     EXPECT_EQ(strings(*linksOf("/dir/", html)), QStringList{root + "/x.html"});
+}
+
+// An https page keeps its scheme (and its port) for relative and root-relative links.
+TEST_F(LinksOnPage, HttpsPageLinksStayOnHttps)
+{
+    HttpTestServer tls(HttpTestServer::Tls);
+    ASSERT_TRUE(tls.start());
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = previous;
+    trusting.addCaCertificates(
+        QSslCertificate::fromData(HttpTestServer::selfSignedCertificatePem()));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    tls.addRoute("/dir/page.html",
+                 HttpResponse::text(200, "<a href=\"x.html\">x</a><a href=\"/y.html\">y</a>"));
+    box.setSourceLinksOnPageURL(tls.url("/dir/page.html"));
+    const auto links = box.doSubprocessLinksOnPage();
+    QSslConfiguration::setDefaultConfiguration(previous);
+    ASSERT_TRUE(links);
+    EXPECT_EQ(strings(*links), (QStringList{tls.url("/dir/x.html"), tls.url("/y.html")}));
 }
 
 TEST_F(LinksOnPage, FailuresGiveNoList)
