@@ -32,16 +32,21 @@ void sleepOneMicrosecond()
     nanosleep(&pause, nullptr);
 }
 
-// The pause before each write of the text runner: at least a microsecond, and no longer than
-// it takes the pipes to move. A fixed sleep gives up the processor even when the command has
-// already made room or output, and on a busy machine the way back costs far more than the
-// microsecond asked for.
+// The pause before each write of the text runner: none when a pipe can already move data,
+// else until one can, at most a millisecond so that the pass still dispatches its event. A
+// fixed sleep gives up the processor even when the command has made room or output, and on
+// a busy machine the way back costs far more than the microsecond asked for.
 void pauseUntilPipesMove(int wfd, int rfd)
 {
     pollfd fds[2] = {{wfd, POLLOUT, 0}, {rfd, POLLIN, 0}};
-    if (::poll(fds, 2, 0) > 0)
+    const int ready = ::poll(fds, 2, 0);
+    if (ready > 0 && ((fds[0].revents & POLLOUT) || (fds[1].revents & POLLIN)))
         return;
-    fds[0].revents = fds[1].revents = 0;
+    if (ready > 0) {
+        // Only a hang-up or an error, which the pass itself will meet: pause as asked.
+        sleepOneMicrosecond();
+        return;
+    }
     ::poll(fds, 2, 1);
 }
 
