@@ -2,6 +2,7 @@
 #include "examples/generator/SampleDocument.h"
 
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
     }
     UserDefaults::setPrivateStorePath(store.filePath(QStringLiteral("defaults.store")));
     registerApplicationDefaults(UserDefaults::standardUserDefaults(), store.path());
+
+    // Source boxes take their curl user agent from the string table: the build's own.
+    StringTable::setResourceDirectory(QStringLiteral(QUILL_RESOURCE_DIR));
 
     const QByteArray data = SampleDocument::sampleData();
     QSaveFile file(path);
