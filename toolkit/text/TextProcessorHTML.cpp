@@ -366,9 +366,12 @@ QList<TextRange> TextProcessor::doGetOutermostNests(const QList<TextRange>& rang
     std::vector<qsizetype> order(size_t(ranges.size()));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = qsizetype(i);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    const auto byLocation = [&](qsizetype a, qsizetype b) {
         return ranges.at(a).location < ranges.at(b).location;
-    });
+    };
+    // Sibling tables come in order already.
+    if (!std::is_sorted(order.begin(), order.end(), byLocation))
+        std::stable_sort(order.begin(), order.end(), byLocation);
     std::vector<bool> inside(order.size(), false);
     qsizetype furthestBefore = std::numeric_limits<qsizetype>::min();
     for (size_t i = 0; i < order.size();) {
@@ -449,13 +452,13 @@ QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
             marked.reserve(table.size());
             qsizetype copied = 0;
             for (const TextRange& nest : nests) {
-                const QString nested = table.mid(nest.location, nest.length);
+                const QStringView nested = QStringView(table).mid(nest.location, nest.length);
                 const qsizetype at = table.indexOf(nested, copied);
                 if (at < 0)
                     continue;
                 marked.append(QStringView(table).mid(copied, at - copied));
                 marked.append(tableMarker(hidden.size()));
-                hidden.append(nested);
+                hidden.append(nested.toString());
                 copied = at + nested.size();
             }
             marked.append(QStringView(table).mid(copied));
