@@ -91,8 +91,11 @@ void MyDocument::canCloseDocument()
 void MyDocument::close()
 {
     NotificationCenter::defaultCenter().post(QUILDocumentViewDidUpdate);
-    // The window goes with the document: a run still under way skips its window steps.
-    canCloseDocument();
+    // The window goes with the document: a run still under way stops and skips its window
+    // steps.
+    m_isClosing = true;
+    if ((m_running || m_hooks->isProcessing()) && !m_shouldCancelProcessing)
+        doCancelProcess();
     m_hooks = &m_noHooks;
     deleteLater();
 }
@@ -193,7 +196,7 @@ void MyDocument::doProcessInit()
     if (!m_processStartTime.isValid())
         m_processStartTime = QDateTime::currentDateTime();
     m_shouldCancelProcessing = false;
-    for (const BoxPtr& box : std::as_const(m_boxes)) {
+    for (const BoxPtr& box : BoxList(m_boxes)) {
         box->setMyDocument(this);
         box->handleDocumentDidStartProcessing();
     }

@@ -2,6 +2,8 @@
 #include "app/CommandLineRun.h"
 
 #include "document/DocumentFile.h"
+#include "engine/sources/BoxSourceObject.h"
+#include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -181,14 +183,26 @@ TEST_F(CommandLineRunFile, HeadlessRunHasTheServicesOfAWindowRun)
     AppController::setMySQLProbePaths(m_dir.filePath("no.sock"), {client});
     setConnectivityTestHost("localhost");
 
+    // A real plug-in source box beside a box that asks for every service itself.
+    auto plugInSource = std::make_shared<BoxSourceObject>();
+    plugInSource->setTitle("History");
+    plugInSource->setType("Source");
+    plugInSource->setSubtype("QUILTestPlugin");
+    plugInSource->setBaseSettingsDict({{"QUILTestPlugin", QVariantMap{{"name", "headless"}}}});
     auto source = RecordingBox::make("S", "Source");
     auto results = RecordingBox::make("R", "Results");
+    RecordingBox::connect(plugInSource, results);
     RecordingBox::connect(source, results);
-    const QString path = write("services.quill", {source, results});
+    const QString path = write("services.quill", {plugInSource, source, results});
     SeenServices seen;
-    RecordingBox::onAnyProcess() = [&seen](RecordingBox& box) {
-        if (box.type() != "Source")
+    QStringList delivered;
+    RecordingBox::onAnyProcess() = [&seen, &delivered](RecordingBox& box) {
+        if (box.type() == "Results") {
+            for (const QVariant& item : box.received.last().toList())
+                if (const auto data = BoxDataObj::fromVariant(item))
+                    delivered << data->stringValue();
             return;
+        }
         LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
         sender->sendDocUpdateNote();
         AppControllerServices* services = sender->appController();
@@ -219,6 +233,7 @@ TEST_F(CommandLineRunFile, HeadlessRunHasTheServicesOfAWindowRun)
     EXPECT_TRUE(lines.console.contains("Completed processing " + path));
     ASSERT_TRUE(seen.asked);
     EXPECT_EQ(seen.pluginAnswer.toString(), "plug-in text for S");
+    EXPECT_EQ(delivered, QStringList{"plug-in text for headless"});
     EXPECT_TRUE(seen.mysqlClient);
     EXPECT_TRUE(seen.userAgents.contains("Quillmere"));
     EXPECT_FALSE(seen.tags.isEmpty());

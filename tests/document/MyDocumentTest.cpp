@@ -5,6 +5,7 @@
 #include "document/EndOfRunSound.h"
 #include "toolkit/foundation/EventPump.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringTable.h"
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/InvalidDocuments.h"
@@ -270,6 +271,7 @@ TEST_F(MyDocumentTest, DocumentClosedMidRunGoesOnlyAfterTheRunReturns)
     EXPECT_EQ(RecordingBox::journal(),
               (QStringList{"S1:start", "R:start", "S2:start", "S1:process ", "R:pass", "R:end"}));
     EXPECT_EQ(sounds, QStringList{"bell"});
+    EXPECT_EQ(log.texts().count(StringTable::localizedString("Cancel Processing...")), 1);
     // A run ended by closing leaves out its window steps and the timing line.
     EXPECT_FALSE(log.contains("DONE Processing Document."));
     EXPECT_FALSE(log.contains("Finished processing"));

@@ -71,6 +71,7 @@ public:
     }
     void addResultFrom(const QVariant& value, const QString& from) override
     {
+        received << value;
         note(QStringLiteral("add ") + from + QLatin1Char('=') + value.toStringList().join(QLatin1Char(',')));
     }
     void addResult(const QVariant& value) override { addResultFrom(value, QString()); }
@@ -80,4 +81,6 @@ public:
     void handleDocumentSourcesFinishedLoading() override { note(QStringLiteral("loaded")); }
 
     std::function<void()> onProcess;
+    // Every value handed to the box, in order.
+    QVariantList received;
 };
