@@ -30,8 +30,12 @@ void BM_TextRunnerThroughCat(benchmark::State& state)
     for (auto _ : state) {
         QString text = input;
         TaskMan().runCommandWithArgsOnTextInPlace(QStringLiteral("/bin/cat"), {}, text);
-        // cat gives back its input and the line feed the runner sends before closing.
-        if (text.size() != input.size() + 1 || !text.startsWith(input)) {
+        // cat gives back its input and the line feed the runner sends before closing; the
+        // check is not the runner's work.
+        state.PauseTiming();
+        const bool intact = text.size() == input.size() + 1 && text.startsWith(input);
+        state.ResumeTiming();
+        if (!intact) {
             state.SkipWithError("cat did not give back its input");
             break;
         }
