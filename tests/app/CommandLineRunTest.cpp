@@ -58,13 +58,7 @@ TEST(CommandLineRun, ArgumentGrammar)
 class CommandLineRunFile : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        DocumentFile::registerBoxClasses();
-        RecordingBox::registerClass();
-        RecordingBox::journal().clear();
-        RecordingBox::onAnyProcess() = nullptr;
-    }
+    void SetUp() override { RecordingBox::startTest(); }
     void TearDown() override { RecordingBox::onAnyProcess() = nullptr; }
 
     QString write(const QString& name, const BoxList& boxes) const

@@ -35,13 +35,7 @@ void connect(const BoxPtr& from, const BoxPtr& to)
 class MyDocumentTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        DocumentFile::registerBoxClasses();
-        RecordingBox::registerClass();
-        RecordingBox::journal().clear();
-        RecordingBox::onAnyProcess() = nullptr;
-    }
+    void SetUp() override { RecordingBox::startTest(); }
 };
 
 TEST_F(MyDocumentTest, WindowTitleAddsTheSuffixAfterOneBlank)

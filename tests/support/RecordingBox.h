@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "document/DocumentFile.h"
 #include "document/RunMessageReceiver.h"
 #include "engine/BoxBaseObj.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
@@ -36,6 +37,14 @@ public:
         info.factory = [] { return BoxPtr(new RecordingBox(Uninitialized{})); };
         info.toVariant = ArchiveClassRegistry::wrapAs<BoxBaseObj>();
         ArchiveClassRegistry::registerClass(info);
+    }
+    // A clean start for a test: every box class registered, an empty journal, no hook.
+    static void startTest()
+    {
+        DocumentFile::registerBoxClasses();
+        registerClass();
+        journal().clear();
+        onAnyProcess() = nullptr;
     }
     static std::shared_ptr<RecordingBox> make(const QString& title, const QString& type)
     {
