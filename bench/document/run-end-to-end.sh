@@ -53,5 +53,8 @@ hyperfine --warmup 2 --runs 10 \
     -n "Quillmere document" "$quill -f $work/end-to-end.quill -r" \
     -n "grep pipeline" "LC_ALL=C bash $work/pipeline.sh"
 
-hyperfine --warmup 3 --runs 20 -n "Quillmere start-up (trivial document)" "$quill -f $work/startup.quill -r"
+hyperfine --warmup 3 --runs 20 --export-json "$work/startup.json" \
+    -n "Quillmere start-up (trivial document)" "$quill -f $work/startup.quill -r"
+median="$(grep -o '"median": *[0-9.e+-]*' "$work/startup.json" | head -n 1 | sed 's/.*: *//')"
+echo "Start-up median: $(awk -v s="$median" 'BEGIN { printf "%.1f ms", s * 1000 }')"
 /usr/bin/time -v "$quill" -f "$work/startup.quill" -r 2>&1 | grep -E "Maximum resident set size|Elapsed"
