@@ -211,6 +211,11 @@ void BoxSourceDataObject::handleResponse()
     m_statusCode = status.toInt();
     m_charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     m_receivedData.clear();
+    // With the declared length the body grows in one buffer instead of being copied on
+    // every reallocation; the length is the server's word, so it is only a capped hint.
+    const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (declared > 0)
+        m_receivedData.reserve(qsizetype(qMin<qint64>(declared, LargeBodyLimit + 1)));
 }
 
 void BoxSourceDataObject::handleFinished()

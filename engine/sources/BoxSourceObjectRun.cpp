@@ -139,11 +139,13 @@ void BoxSourceObject::process()
             int succeeded = 0;
             const QDateTime now = QDateTime::currentDateTime();
             for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
-                const QString url = load->boxDataURLObj().toString();
+                // Made only where a line or a list needs it: most passes find most loads
+                // finished, and a long wait makes many passes.
+                const auto urlText = [&load] { return load->boxDataURLObj().toString(); };
                 if (load->boxDataDoneLoading()) {
                     if (load->boxDataLoadSuccess()) {
                         ++succeeded;
-                    } else if (!failed.contains(url)) {
+                    } else if (const QString url = urlText(); !failed.contains(url)) {
                         logLine(QStringLiteral("Source Object \"%@\":A URL failed to load:%@ Reason:%@"),
                                 {title(), url, load->errorString()}, 5);
                         failed << url;
@@ -151,16 +153,16 @@ void BoxSourceObject::process()
                     }
                 } else if (!load->boxDataStartTime().isValid()) {
                     load->setBoxDataStartTime(now);
-                    unfinished << url;
+                    unfinished << urlText();
                     allFinished = false;
                 } else if (load->boxDataStartTime().secsTo(now) > perLoad) {
                     logLine(QStringLiteral("Source Object (%@):URL exceeded individual URL time "
                                            "limit (%0.0f), cancelling:%@"),
-                            {title(), double(perLoad), url}, 5);
+                            {title(), double(perLoad), urlText()}, 5);
                     setHasError(true);
                     load->handleURLConnectionTimeout();
                 } else {
-                    unfinished << url;
+                    unfinished << urlText();
                     allFinished = false;
                 }
             }
