@@ -23,20 +23,23 @@
 
 namespace {
 
-// Sleeps in the event loop until the next event arrives or a few milliseconds have passed,
-// handling what arrived. The loads' network callbacks wake it at once, so the wait costs
-// little CPU without delaying them.
+// How long an idle pass sleeps at most. Network callbacks and the user's cancel are events
+// and wake the wait at once; only the time limits, counted in whole seconds, need the wake.
+constexpr int IdleWakeMs = 10;
+
+// Sleeps in the event loop until the next event arrives or IdleWakeMs have passed, handling
+// what arrived, so the wait costs little CPU without delaying the loads.
 void waitForNextEvent()
 {
     QAbstractEventDispatcher* dispatcher =
         QCoreApplication::instance() ? QThread::currentThread()->eventDispatcher() : nullptr;
     if (!dispatcher) {
-        QThread::msleep(2);
+        QThread::msleep(IdleWakeMs);
         return;
     }
     QTimer wake;
     wake.setSingleShot(true);
-    wake.start(2);
+    wake.start(IdleWakeMs);
     dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -126,7 +129,7 @@ void BoxSourceObject::process()
         const qint64 perLoad = defaults.integerForKey(WKLPrefKeyURLLoadTimeout);
         const qsizetype count = m_pendingLoads.size();
         logLine(QStringLiteral("Source Object (%@):Process:%d pending loads..."), {title(), count}, 1);
-        QStringList unfinished;
+        qsizetype unfinished = 0;
         QStringList failed;
         bool overLimit = false;
         bool allDone = false;
@@ -134,13 +137,15 @@ void BoxSourceObject::process()
         qint64 pass = 0;
         while (!overLimit && !allDone && !cancelled) {
             const qint64 timeLeft = overallMs - clock.elapsed();
-            unfinished.clear();
+            unfinished = 0;
             bool allFinished = true;
             int succeeded = 0;
-            const QDateTime now = QDateTime::currentDateTime();
+            // In UTC: comparing local times asks the C library for the time zone on every
+            // comparison, which was most of what a pass cost.
+            const QDateTime now = QDateTime::currentDateTimeUtc();
             for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
-                // Made only where a line or a list needs it: most passes find most loads
-                // finished, and a long wait makes many passes.
+                // Made only where a line needs it: most passes find most loads finished,
+                // and a long wait makes many passes.
                 const auto urlText = [&load] { return load->boxDataURLObj().toString(); };
                 if (load->boxDataDoneLoading()) {
                     if (load->boxDataLoadSuccess()) {
@@ -153,7 +158,7 @@ void BoxSourceObject::process()
                     }
                 } else if (!load->boxDataStartTime().isValid()) {
                     load->setBoxDataStartTime(now);
-                    unfinished << urlText();
+                    ++unfinished;
                     allFinished = false;
                 } else if (load->boxDataStartTime().secsTo(now) > perLoad) {
                     logLine(QStringLiteral("Source Object (%@):URL exceeded individual URL time "
@@ -162,7 +167,7 @@ void BoxSourceObject::process()
                     setHasError(true);
                     load->handleURLConnectionTimeout();
                 } else {
-                    unfinished << urlText();
+                    ++unfinished;
                     allFinished = false;
                 }
             }
@@ -185,7 +190,7 @@ void BoxSourceObject::process()
         if (overLimit) {
             logLine(QStringLiteral("Source Object (%@):Process:WARNING:Went overlimit with %d "
                                    "unfinished item%@"),
-                    {title(), unfinished.size(), pluralS(unfinished.size())}, 5);
+                    {title(), unfinished, pluralS(unfinished)}, 5);
             for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
                 if (load->boxDataDoneLoading())
                     continue;
@@ -198,7 +203,7 @@ void BoxSourceObject::process()
         if (cancelled) {
             logLine(QStringLiteral("Source Object (%@):process:User cancelled, cancelling loading "
                                    "of %d unfinished item%@."),
-                    {title(), unfinished.size(), pluralS(unfinished.size())}, 4);
+                    {title(), unfinished, pluralS(unfinished)}, 4);
             for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
                 if (load->boxDataDoneLoading())
                     continue;
