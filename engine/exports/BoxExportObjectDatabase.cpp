@@ -1,11 +1,8 @@
 // MySQL exports through the mysql client and Postgres exports through the database plug-in.
 #include "engine/exports/BoxExportObject.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <memory>
 
@@ -21,6 +18,7 @@
 #include "toolkit/logging/QUILPluginProtocol.h"
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/sql/MySQLMan.h"
+#include "toolkit/sql/MySQLOptionFile.h"
 #include "toolkit/tasks/PlatformStringCodec.h"
 #include "toolkit/tasks/TaskMan.h"
 
@@ -120,30 +118,6 @@ QString joinedList(const QStringList& items, int method, const char* what)
     return items.join(delimiter);
 }
 
-// The password travels in a file only the user can read, deleted when the client ends.
-class OptionFile
-{
-public:
-    bool create(const QString& password)
-    {
-        m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/quill-mysql-XXXXXX.cnf"));
-        if (!m_file.open())
-            return false;
-        m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QString escaped = password;
-        escaped.replace(u'\\', QStringLiteral("\\\\"));
-        escaped.replace(u'"', QStringLiteral("\\\""));
-        const QByteArray body = "[client]\npassword=\"" + escaped.toUtf8() + "\"\n";
-        const bool ok = m_file.write(body) == body.size() && m_file.flush();
-        m_file.close();
-        return ok;
-    }
-    QString path() const { return m_file.fileName(); }
-
-private:
-    QTemporaryFile m_file;   // removed when this object goes
-};
-
 } // namespace
 
 QString BoxExportObject::mysqlClientPath() const
@@ -165,7 +139,7 @@ QString BoxExportObject::runMySQLClient(const QString& statement, bool connectio
     if (client.isNull())
         return QString();
     QStringList args;
-    OptionFile optionFile;
+    MySQLOptionFile optionFile; // kept alive until the client has ended
     const bool hasUser = !m_exportMySQLUser.isEmpty();
     if (hasUser) {
         const QString password = exportMySQLPassword();
@@ -178,7 +152,7 @@ QString BoxExportObject::runMySQLClient(const QString& statement, bool connectio
                 logLine(QStringLiteral("Export Object (%@):MySQL:ERROR:Unable to write the client's option file."), {title()}, 5);
                 return QString();
             }
-            args << QStringLiteral("--defaults-extra-file=") + optionFile.path();
+            args << optionFile.argument();
         } else if (!connectionWithoutUser) {
             logLine(QStringLiteral("Export Object (%@):MySQL:DEBUG:Username present, but No Password Set"), {title()}, 2);
         }
