@@ -8,60 +8,25 @@
 
 #include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/FakeAppController.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
-#include "toolkit/logging/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
-#include "toolkit/logging/QUILPluginProtocol.h"
-
-// Records every request; answers what the test sets.
-class FakePostgresPlugin : public QObject, public QUILPluginProtocol
-{
-    Q_OBJECT
-    Q_INTERFACES(QUILPluginProtocol)
-public:
-    QVariant answer = QStringLiteral("");
-    QList<QVariantMap> requests;
-    QVariant doPlugin(const QVariantMap& settings) override
-    {
-        requests << settings;
-        return answer;
-    }
-    QObject* contentViewForType(const QString&) override { return nullptr; }
-    QVariantMap settings() const override { return {}; }
-    void configureWithSettings(const QVariantMap&) override {}
-};
-
-class TestAppController : public QObject, public AppControllerServices
-{
-    Q_OBJECT
-    Q_INTERFACES(AppControllerServices)
-public:
-    QObject* plugin = nullptr;
-    QObject* pluginWithName(const QString& className) const override
-    {
-        return className == QLatin1String("QUILPostgresPlugin") ? plugin : nullptr;
-    }
-    QList<QObject*> plugins() const override { return plugin ? QList<QObject*>{plugin} : QList<QObject*>{}; }
-    QVariantMap userAgents() const override { return {}; }
-    QStringList listOfTagsToRemove() const override { return {}; }
-    bool mysqlClientAvailable() const override { return false; }
-};
 
 namespace {
 
+// The shared fake controller, offering the plug-in (when given) as the Postgres plug-in.
 class ScopedController
 {
 public:
     explicit ScopedController(QObject* plugin)
     {
-        m_controller.plugin = plugin;
-        LogMessageSender::sharedLogMessageSender()->setSavedDocUpdateNoteObj(&m_controller);
+        if (plugin)
+            m_controller.addPlugin(QStringLiteral("QUILPostgresPlugin"), plugin);
     }
-    ~ScopedController() { LogMessageSender::sharedLogMessageSender()->setSavedDocUpdateNoteObj(nullptr); }
 
 private:
-    TestAppController m_controller;
+    FakeAppController m_controller;
 };
 
 std::shared_ptr<BoxExportObject> postgresBox(const QVariantMap& extra)
@@ -118,7 +83,7 @@ TEST(PostgresExport, PluginAnswers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         ScopedKeychain keychain;
-        FakePostgresPlugin plugin;
+        FakePlugin plugin;
         plugin.answer = c.answer;
         ScopedController controller(&plugin);
         LogCapture log;
@@ -301,4 +266,3 @@ TEST(StdOutExport, ClosedOutputIsAFailureNotACrash)
 
 } // namespace
 
-#include "PostgresAndOutputExportTest.moc"
