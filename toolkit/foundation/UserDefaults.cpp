@@ -3,12 +3,17 @@
 #include "toolkit/foundation/Console.h"
 
 #include <QCborMap>
+#include <QCoreApplication>
 #include <QCborValue>
 #include <QDateTime>
 #include <QIODevice>
 #include <QSettings>
+#include <QThread>
+#include <QTimer>
 
 namespace {
+constexpr int SaveDelayMs = 1000;
+
 std::unique_ptr<UserDefaults>& sharedInstance()
 {
     static std::unique_ptr<UserDefaults> instance;
@@ -126,11 +131,58 @@ UserDefaults::UserDefaults(const QString& storePath)
 
 UserDefaults::~UserDefaults()
 {
+    if (m_saveTimer) {
+        QObject::disconnect(m_saveTimer, nullptr, nullptr, nullptr);
+        delete m_saveTimer.data();
+    }
+    savePendingChanges();
     m_settings->sync();
+}
+
+void UserDefaults::changeStoredValue(const QString& key, const QVariant& value)
+{
+    m_pending.insert(key, value);
+    if (m_saveTimer) {
+        if (!m_saveTimer->isActive())
+            m_saveTimer->start();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread()) {
+        // No event loop to save later from: the store takes the change now and writes it
+        // when synchronised or destroyed.
+        savePendingChanges();
+        return;
+    }
+    // A child of the application, so it never outlives the event loop that drives it; if the
+    // application goes first, what is pending is handed to the store then.
+    m_saveTimer = new QTimer(app);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(SaveDelayMs);
+    QObject::connect(m_saveTimer, &QTimer::timeout, m_saveTimer, [this] {
+        savePendingChanges();
+        m_settings->sync();
+    });
+    QObject::connect(m_saveTimer, &QObject::destroyed, [this] { savePendingChanges(); });
+    m_saveTimer->start();
+}
+
+void UserDefaults::savePendingChanges()
+{
+    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it) {
+        if (it.value().isValid())
+            m_settings->setValue(it.key(), it.value());
+        else
+            m_settings->remove(it.key());
+    }
+    m_pending.clear();
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const
 {
+    const auto pending = m_pending.constFind(key);
+    if (pending != m_pending.constEnd())
+        return pending.value().isValid() ? pending.value() : m_registered.value(key);
     const QVariant stored = m_settings->value(key);
     if (stored.isValid())
         return stored;
@@ -196,7 +248,7 @@ void UserDefaults::setObjectForKey(const QVariant& value, const QString& key)
         removeObjectForKey(key);
         return;
     }
-    m_settings->setValue(key, normalised(value));
+    changeStoredValue(key, normalised(value));
 }
 
 void UserDefaults::setBoolForKey(bool value, const QString& key)
@@ -216,7 +268,7 @@ void UserDefaults::setDoubleForKey(double value, const QString& key)
 
 void UserDefaults::removeObjectForKey(const QString& key)
 {
-    m_settings->remove(key);
+    changeStoredValue(key, QVariant());
 }
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults)
@@ -227,15 +279,28 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
 
 bool UserDefaults::hasStoredValue(const QString& key) const
 {
+    const auto pending = m_pending.constFind(key);
+    if (pending != m_pending.constEnd())
+        return pending.value().isValid();
     return m_settings->contains(key);
 }
 
 QStringList UserDefaults::storedKeys() const
 {
-    return m_settings->allKeys();
+    QStringList keys = m_settings->allKeys();
+    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it) {
+        if (!it.value().isValid())
+            keys.removeAll(it.key());
+        else if (!keys.contains(it.key()))
+            keys.append(it.key());
+    }
+    return keys;
 }
 
 void UserDefaults::synchronize()
 {
+    if (m_saveTimer)
+        m_saveTimer->stop();
+    savePendingChanges();
     m_settings->sync();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -8,11 +10,15 @@
 #include <memory>
 
 class QSettings;
+class QTimer;
 
 // The persisted user defaults over QSettings, with an in-memory registration domain that
 // answers for keys the user never set. Values keep their type: a number stays a number and
 // the strings "YES"/"NO" stay strings; lists and dictionaries keep their items' types. The
 // store is a typed binary file (an unreadable one reads as empty, with a console line).
+// Changes are saved together a moment after the last one (a run updates its counters on every
+// page; one save per change would write and flush the file hundreds of times), on
+// synchronize() and when the defaults go away.
 class UserDefaults
 {
 public:
@@ -48,6 +54,13 @@ public:
     void synchronize();
 
 private:
+    void changeStoredValue(const QString& key, const QVariant& value);
+    void savePendingChanges();
+
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_registered;
+    // Changes not yet handed to the store; an invalid value is a removal.
+    QHash<QString, QVariant> m_pending;
+    // Lives with the application object, whichever goes first.
+    QPointer<QTimer> m_saveTimer;
 };

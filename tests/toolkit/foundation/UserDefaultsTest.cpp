@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,6 +179,34 @@ TEST(UserDefaults, BoxSizeFallsBackWhenUnusable)
         store.defaults().setObjectForKey(c.stored, WKLPrefKeyObjectBoxSize);
         EXPECT_EQ(objectBoxSize(store.defaults()), c.expected);
     }
+}
+
+// A run updates a counter on every page: the changes are read back at once but written
+// together, once, after the event loop has been idle for the delay.
+TEST(UserDefaults, ChangesAreSavedTogetherAfterAMoment)
+{
+    PrivateDefaults store(false);
+    UserDefaults& d = store.defaults();
+    d.registerDefaults({{"gone", QStringLiteral("registered")}});
+    d.setObjectForKey(QStringLiteral("stored"), "gone");
+    d.synchronize();
+
+    for (qint64 i = 1; i <= 200; ++i)
+        d.setIntegerForKey(d.integerForKey("counter") + 1, "counter");
+    d.removeObjectForKey("gone");
+    EXPECT_EQ(d.integerForKey("counter"), 200);
+    EXPECT_EQ(d.stringForKey("gone"), "registered");
+    EXPECT_FALSE(d.hasStoredValue("gone"));
+    EXPECT_EQ(d.storedKeys(), QStringList{"counter"});
+    // Nothing reached the store yet: another reader still sees the old state.
+    EXPECT_FALSE(UserDefaults(store.storePath()).objectForKey("counter").isValid());
+
+    QEventLoop loop;
+    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+    loop.exec();
+    UserDefaults reader(store.storePath());
+    EXPECT_EQ(reader.integerForKey("counter"), 200);
+    EXPECT_FALSE(reader.hasStoredValue("gone"));
 }
 
 TEST(UserDefaults, UnreadableStoreReadsAsEmpty)
