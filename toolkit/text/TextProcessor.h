@@ -135,6 +135,8 @@ public:
     static QString unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint);
     static QString unicodeFromData(const QByteArray& data);
     static bool hasUsefulEncodingTags(const QString& text);
+    // The same answer for bytes as they would read "as ASCII", without making that text.
+    static bool bytesHaveUsefulEncodingTags(QByteArrayView bytes);
     // Platform encoding numbers, from 1, 4, 7, 10, 8 in that order, that decode the data.
     static QList<int> availableStringEncodingsFromData(const QByteArray& data);
     // Converter encodings use the converter's own numbers (0x0A01 Shift-JIS, ...).

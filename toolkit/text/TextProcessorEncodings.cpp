@@ -9,7 +9,9 @@
 
 #include <unicode/ucsdet.h>
 
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 using namespace TextProcessorInternal;
 
@@ -17,8 +19,37 @@ namespace {
 
 constexpr qsizetype kSniffLimit = 9'999'999;
 
+// The bytes read "as ASCII" (Latin-1), made only when a path needs them: most pages are
+// decoded from their charset without that extra copy.
+class LenientAscii
+{
+public:
+    explicit LenientAscii(const QByteArray& data) : m_data(data) {}
+    const QString& text()
+    {
+        if (!m_made) {
+            m_text = m_data.isNull() ? QString() : StringEncodings::decode(m_data, StringEncodings::ASCII);
+            m_made = true;
+        }
+        return m_text;
+    }
+
+private:
+    const QByteArray& m_data;
+    QString m_text;
+    bool m_made = false;
+};
+
+// Whether "word" stands at p (ASCII letters in any case).
+bool startsWithIgnoringCase(const char* p, const char* end, std::string_view word)
+{
+    if (end - p < qsizetype(word.size()))
+        return false;
+    return qstrnicmp(p, word.data(), uint(word.size())) == 0;
+}
+
 // The charset names pages use, compared exactly, and how each is decoded.
-QString decodeWithCharset(const QByteArray& data, const QString& charset, const QString& ascii)
+QString decodeWithCharset(const QByteArray& data, const QString& charset, LenientAscii& lenient)
 {
     auto platform = [&](int number) { return StringEncodings::decode(data, number); };
     auto converter = [&](quint32 number) {
@@ -42,7 +73,7 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, const 
     if (oneOf({u"UTF-8", u"UTF-8;", u"utf-8"}))
         return platform(StringEncodings::UTF8);
     if (oneOf({u"us-ascii"}))
-        return ascii;
+        return lenient.text();
     if (oneOf({u"windows-1251"}))
         return platform(StringEncodings::WindowsCP1251);
     if (oneOf({u"windows-1252"}))
@@ -67,7 +98,7 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, const 
                                                "source data (%@), will return ASCII."),
                                 {charset}),
                     1);
-    return ascii;
+    return lenient.text();
 }
 
 QString convertThroughConverter(const QByteArray& data, quint32 encoding, const QString& method)
@@ -105,6 +136,33 @@ bool TextProcessor::hasUsefulEncodingTags(const QString& text)
            || text.contains(QStringLiteral("<language"), Qt::CaseInsensitive);
 }
 
+bool TextProcessor::bytesHaveUsefulEncodingTags(QByteArrayView bytes)
+{
+    // Read as Latin-1, no byte folds to an ASCII letter but the ASCII letters themselves, so
+    // this finds what the text scan finds, with memchr instead of three folding searches.
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    for (const char* p = begin; p < end;) {
+        p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        if (!p)
+            break;
+        ++p;
+        if (startsWithIgnoringCase(p, end, "meta") || startsWithIgnoringCase(p, end, "language"))
+            return true;
+    }
+    constexpr std::string_view encoding = "encoding";
+    for (const char* p = begin; p < end;) {
+        p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p)));
+        if (!p)
+            break;
+        if (p - begin >= qsizetype(encoding.size()) && p + 1 < end && p[1] == '"'
+            && startsWithIgnoringCase(p - encoding.size(), end, encoding))
+            return true;
+        ++p;
+    }
+    return false;
+}
+
 QString TextProcessor::unicodeFromData(const QByteArray& data)
 {
     return unicodeFromDataWithEncodingHint(data, QString());
@@ -112,16 +170,17 @@ QString TextProcessor::unicodeFromData(const QByteArray& data)
 
 QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint)
 {
-    // Bytes read "as ASCII" are read leniently: a byte >= 0x80 is its Latin-1 character.
-    const QString ascii = data.isNull() ? QString() : StringEncodings::decode(data, StringEncodings::ASCII);
-    const qsizetype asciiLength = ascii.size();
-    if (asciiLength > kSniffLimit)
-        return ascii;
+    // Bytes read "as ASCII" are read leniently: a byte >= 0x80 is its Latin-1 character, so
+    // that reading has one character per byte.
+    LenientAscii lenient(data);
+    if (data.size() > kSniffLimit)
+        return lenient.text();
 
     TextProcessor tp;
     QString charset;
     bool languages = false;
-    if (hasUsefulEncodingTags(ascii)) {
+    if (bytesHaveUsefulEncodingTags(data)) {
+        const QString& ascii = lenient.text();
         languages = !tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("language"),
                                                                     ascii, true)
                          .isEmpty();
@@ -157,19 +216,22 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
 
     QString produced;
     if (!charset.isEmpty()) {
-        produced = decodeWithCharset(data, charset, ascii);
+        produced = decodeWithCharset(data, charset, lenient);
     } else if (!languages) {
         if (!hint.isEmpty()) {
-            produced = decodeWithCharset(data, hint, ascii);
+            produced = decodeWithCharset(data, hint, lenient);
         } else {
             int preferred = int(UserDefaults::standardUserDefaults().integerForKey(
                 QStringLiteral("WKL Pref Key Default String Encoding")));
             if (preferred == 0)
                 preferred = StringEncodings::ASCII;
-            if (availableStringEncodingsFromData(data).contains(preferred)
-                || (StringEncodings::isKnown(preferred)
-                    && !StringEncodings::decode(data, preferred).isNull())) {
-                produced = StringEncodings::decode(data, preferred);
+            // Being among the available encodings is decoding without failure, so one
+            // decode answers both and is the result.
+            const QString decoded = StringEncodings::isKnown(preferred)
+                                        ? StringEncodings::decode(data, preferred)
+                                        : QString();
+            if (!decoded.isNull()) {
+                produced = decoded;
                 logWithPriority(
                     cocoaFormat(QStringLiteral("Text Processor:Found no language, encoding or "
                                                "character set meta tags in source, but converted "
@@ -177,7 +239,7 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
                                                "(%@)."),
                                 {StringEncodings::displayName(preferred)}),
                     1);
-            } else if (ascii.isNull()) {
+            } else if (data.isNull()) {
                 logWithPriority(
                     QStringLiteral("While converting data to Unicode, the string to test was nil."), 5);
             } else {
@@ -186,16 +248,16 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
                                                "to convert incoming data to your default string "
                                                "encoding, will return ASCII."),
                                 1);
-                produced = ascii;
+                produced = lenient.text();
             }
         }
     }
 
     if (!produced.isNull())
         return produced;
-    if (!ascii.isEmpty()) {
+    if (!data.isEmpty()) {
         logWithPriority(QStringLiteral("Unable to generate Unicode, returning ASCII instead."), 4);
-        return ascii;
+        return lenient.text();
     }
     logWithPriority(cocoaFormat(QStringLiteral("Error, unable to create Unicode or ASCII from "
                                                "source data, got nil instead! (charset=%@)"),

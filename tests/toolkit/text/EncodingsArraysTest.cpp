@@ -101,6 +101,23 @@ TEST(TextProcessorEncodings, UnicodeFromData)
                     .endsWith(u'\u00e9'));
 }
 
+// The byte scan the loader uses must answer as the text scan does, case and bytes >= 0x80
+// included.
+TEST(TextProcessorEncodings, ByteTagScanAgreesWithTextScan)
+{
+    const QByteArray cases[] = {
+        "", "plain", "<meta", "<META charset", "x<Meta", "<met", "< meta", "<language>",
+        "<LANGUAGE", "<languag", "encoding=\"", "ENCODING=\"u", "Encoding =\"", "encoding='",
+        "encoding=", "=\"encoding", "\xe9<m\xe9ta", "\xff<mEtA\x80", QByteArray("<\0meta", 6),
+        QByteArray("enc\0ding=\"", 10), "<<<<meta", "=====encoding=\"",
+    };
+    for (const QByteArray& bytes : cases) {
+        EXPECT_EQ(TextProcessor::bytesHaveUsefulEncodingTags(bytes),
+                  TextProcessor::hasUsefulEncodingTags(QString::fromLatin1(bytes)))
+            << bytes.toStdString();
+    }
+}
+
 TEST(TextProcessorEncodings, LargeDataIsNotSniffed)
 {
     QByteArray data(10'000'000, 'a');
