@@ -1,10 +1,12 @@
 #include "app/AppController.h"
 #include "document/EndOfRunSound.h"
+#include "toolkit/foundation/ProcessMemory.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    ProcessMemory::reuseFreedMemory();
     AppController::useOffscreenPlatformWithoutDisplay();
     QApplication app(argc, argv);
     EndOfRunSound::shared().setBeepFallback([] { QApplication::beep(); });

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "toolkit/foundation/ProcessMemory.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "toolkit/data/BoxDataObj.h"
 
@@ -145,6 +146,7 @@ BENCHMARK(BM_TextWorkerOverDataObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
+    ProcessMemory::reuseFreedMemory();   // as the application does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

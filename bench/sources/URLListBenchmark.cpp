@@ -21,6 +21,7 @@
 #include "engine/sources/BoxSourceObject.h"
 #include "tests/support/HttpTestServer.h"
 #include "toolkit/data/BoxDataObj.h"
+#include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
 
@@ -160,12 +161,16 @@ void printSummary()
                 "(user+sys %.3f s): ratio %.2f (target at most 1.5)\n",
                 ours * 1000, median(sourceRuns.cpuSeconds), theirs * 1000,
                 median(curlRuns.cpuSeconds), ours / theirs);
+    // The first run also pays for memory new to the process; later runs reuse it.
+    std::printf("first URL List run %.0f ms: ratio %.2f\n", sourceRuns.wallSeconds.front() * 1000,
+                sourceRuns.wallSeconds.front() / theirs);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    ProcessMemory::reuseFreedMemory();   // as the application does
     QCoreApplication app(argc, argv);
     StringTable::setResourceDirectory(QStringLiteral(QUILL_RESOURCE_DIR));
     QTemporaryDir dir;

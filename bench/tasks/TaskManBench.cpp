@@ -1,3 +1,4 @@
+#include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/tasks/TaskMan.h"
 
 #include <benchmark/benchmark.h>
@@ -80,6 +81,7 @@ BENCHMARK(BM_ShellCatThroughCat)->Unit(benchmark::kMillisecond)->MinTime(2.0)->U
 
 int main(int argc, char** argv)
 {
+    ProcessMemory::reuseFreedMemory();   // as the application does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,0 +1,12 @@
+#pragma once
+
+// How the process's allocator treats freed memory. On these machines memory fresh from the
+// kernel costs more to touch than most of what is then done with it (a page fault per 4 KiB),
+// and a run allocates the same large texts again and again: pages, their decoded strings,
+// match lists, command output. Blocks up to 32 MiB therefore come from the heap rather than
+// their own mappings, and up to 128 MiB freed at the heap's top is kept for the next run
+// instead of being handed back and faulted in anew.
+namespace ProcessMemory {
+// Call once, early in main.
+void reuseFreedMemory();
+}
