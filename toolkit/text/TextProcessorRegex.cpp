@@ -205,8 +205,9 @@ constexpr size_t kSubMatches = 16;
 void appendTexts(QVariantList& list, const QString& subject, const std::vector<TextRange>& ranges)
 {
     list.reserve(list.size() + qsizetype(ranges.size()));
+    const QChar* const text = subject.constData();
     for (const TextRange& range : ranges)
-        list.append(subject.mid(range.location, range.length));
+        list.emplaceBack(QString(text + range.location, range.length));
 }
 
 } // namespace
