@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -277,6 +278,7 @@ BENCHMARK(BM_RemoveTag)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     ProcessMemory::reuseFreedMemory();   // as the application does
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

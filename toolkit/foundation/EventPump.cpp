@@ -8,3 +8,11 @@ void pumpOnePendingEvent()
         return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+void EventPumpThrottle::pump()
+{
+    if (m_sincePump.isValid() && m_sincePump.elapsed() < IntervalMs)
+        return;
+    pumpOnePendingEvent();
+    m_sincePump.start();
+}

@@ -320,13 +320,14 @@ void TextProcessor::doStripThisUnicharFromThisStringInPlace(char16_t character, 
     QString out;
     out.reserve(source.size() - total);
     qsizetype deletions = 0;
+    EventPumpThrottle events;
     for (const QChar c : source) {
         if (c.unicode() != character) {
             out.append(c);
             continue;
         }
         if (deletions % 25 == 0 && deletions + 1 < total)
-            pumpOnePendingEvent();
+            events.pump();
         ++deletions;
     }
     text = out;

@@ -231,6 +231,7 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
     const qsizetype length = subject.size();
     qsizetype offset = 0;
     regmatch_t match[1];
+    EventPumpThrottle events;
     while (offset <= length && regex.exec(bytes, offset, match, 1)) {
         const qsizetype start = offset + match[0].rm_so;
         const qsizetype end = offset + match[0].rm_eo;
@@ -245,7 +246,7 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
                             1);
         }
         if (count % 10 == 0)
-            pumpOnePendingEvent();
+            events.pump();
         if (end == start)
             break;
         offset = end;
@@ -323,6 +324,7 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
     qsizetype offset = 0;
     size_t count = 0;
     regmatch_t sub[kSubMatches];
+    EventPumpThrottle events;
     while (offset <= length && regex.exec(bytes, offset, sub, kSubMatches)) {
         const qsizetype start = offset + sub[0].rm_so;
         const qsizetype end = offset + sub[0].rm_eo;
@@ -349,7 +351,7 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
         copied = end;
         offset = end;
         if (count++ % 10 == 0)
-            pumpOnePendingEvent();
+            events.pump();
     }
     if (count == 0)
         return QString();
