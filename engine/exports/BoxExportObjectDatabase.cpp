@@ -19,7 +19,7 @@
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/sql/MySQLMan.h"
 #include "toolkit/sql/MySQLOptionFile.h"
-#include "toolkit/tasks/PlatformStringCodec.h"
+#include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/tasks/TaskMan.h"
 
 namespace {
@@ -55,10 +55,10 @@ ClientCharset clientCharset()
 QString inEncoding(const QString& text, unsigned long encoding)
 {
     bool ok = false;
-    const QByteArray bytes = PlatformStringCodec::encode(text, encoding, true, &ok);
+    const QByteArray bytes = StringEncodings::encode(text, encoding, true, &ok);
     if (!ok)
         return QStringLiteral("");
-    const QString back = PlatformStringCodec::decode(bytes, encoding, &ok);
+    const QString back = StringEncodings::decode(bytes, encoding, &ok);
     return ok ? back : QStringLiteral("");
 }
 
@@ -239,7 +239,7 @@ bool BoxExportObject::handleMySQLExport()
                 text = payload.toString();
             } else if (payload.typeId() == QMetaType::QByteArray) {
                 bool ok = false;
-                text = PlatformStringCodec::decode(payload.toByteArray(), PlatformStringCodec::UTF8, &ok);
+                text = StringEncodings::decode(payload.toByteArray(), StringEncodings::UTF8, &ok);
                 if (!ok)
                     text = QString();
             } else if (payload.typeId() == QMetaType::QVariantList) {

@@ -16,7 +16,7 @@
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/markup/TagMan.h"
-#include "toolkit/tasks/PlatformStringCodec.h"
+#include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessor.h"
 
 namespace {
@@ -50,7 +50,7 @@ QString lastPathComponent(const QString& url)
 QString utf8Text(const QByteArray& bytes)
 {
     bool ok = false;
-    const QString text = PlatformStringCodec::decode(bytes, PlatformStringCodec::UTF8, &ok);
+    const QString text = StringEncodings::decode(bytes, StringEncodings::UTF8, &ok);
     return ok ? text : QString();
 }
 
@@ -404,7 +404,7 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
     const unsigned long encoding = currentEncodingSetting();
     bool strictOK = false;
     if (!text.isNull())
-        PlatformStringCodec::encode(text, encoding, false, &strictOK);
+        StringEncodings::encode(text, encoding, false, &strictOK);
     const bool lossy = !text.isNull() && !strictOK;
     if (lossy)
         LogMessageSender::sendLogMessageWithPriority(cocoaFormat(
@@ -427,7 +427,7 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
         return false;
     }
     bool ok = false;
-    QByteArray bytes = PlatformStringCodec::encode(text, encoding, lossy, &ok);
+    QByteArray bytes = StringEncodings::encode(text, encoding, lossy, &ok);
     if (!ok) {
         logLine(QStringLiteral("Export Object (%@):Handle Export:ERROR:unable to convert stringData into chosenEncoding:%d"), {title(), qint64(encoding)}, 5);
         return false;
@@ -445,7 +445,7 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
             logLine(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists at path but couldn't read it to append... path:%@"), {path}, 5);
             return false;
         }
-        if (file.size() > 0 && encoding == PlatformStringCodec::Unicode && bytes.size() >= 2
+        if (file.size() > 0 && encoding == StringEncodings::Unicode && bytes.size() >= 2
             && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
                 || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF)))
             bytes.remove(0, 2);   // one byte-order mark, at the start of the file

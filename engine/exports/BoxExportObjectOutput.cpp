@@ -14,7 +14,7 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/scripting/ScriptMan.h"
-#include "toolkit/tasks/PlatformStringCodec.h"
+#include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessor.h"
 
 namespace {
@@ -44,7 +44,7 @@ QString BoxExportObject::formatBDObj(const QVariant& value)
     case QMetaType::QByteArray: {
         const auto encoding = (unsigned long)UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding);
         bool ok = false;
-        const QString text = PlatformStringCodec::decode(payload.toByteArray(), encoding, &ok);
+        const QString text = StringEncodings::decode(payload.toByteArray(), encoding, &ok);
         if (ok)
             return text;
         Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:formatBDObj:ERROR:Unable to convert Raw Data into ASCII String:%@"), {object->description()}));
@@ -77,7 +77,7 @@ bool BoxExportObject::writeStdOutText(const QString& text)
     static const bool ignored = (std::signal(SIGPIPE, SIG_IGN), true);
     Q_UNUSED(ignored);
     bool ok = false;
-    const QByteArray bytes = PlatformStringCodec::encode(text, PlatformStringCodec::ASCII, true, &ok);
+    const QByteArray bytes = StringEncodings::encode(text, StringEncodings::ASCII, true, &ok);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));

@@ -1,12 +1,11 @@
 #include "engine/processors/BoxProcessorObject.h"
 
-#include <QDir>
-
 #include <chrono>
 #include <thread>
 
 #include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/foundation/EventPump.h"
+#include "toolkit/foundation/PathExpansion.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/scripting/ValueDescription.h"
@@ -14,20 +13,6 @@
 #include "toolkit/text/TextProcessor.h"
 
 using namespace ProcessorWorkerSupport;
-
-namespace {
-
-// "~" and "~/..." name the home folder; the rest of the path is used as typed.
-QString expandTildeInPath(const QString& path)
-{
-    if (path == u"~")
-        return QDir::homePath();
-    if (path.startsWith(QStringLiteral("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
-
-} // namespace
 
 void BoxProcessorObject::doSubprocessUnixCmdPerformCmdOnString(QString& text)
 {
@@ -43,7 +28,7 @@ void BoxProcessorObject::doSubprocessUnixCmdPerformCmdOnString(QString& text)
         text = TextProcessor::unifyLinefeedsTo(text, QStringLiteral("\n"));
     const unsigned long encoding =
         unixCMDForceASCII()
-            ? PlatformStringCodec::ASCII
+            ? StringEncodings::ASCII
             : static_cast<unsigned long>(
                   UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
     // The program and its arguments go to the runner as a list: nothing passes a shell.

@@ -14,7 +14,7 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 #include "toolkit/scripting/ValueDescription.h"
-#include "toolkit/tasks/PlatformStringCodec.h"
+#include "toolkit/foundation/StringEncodings.h"
 
 // Small helpers shared by the processor's subprocessor files. The texts are the system's own
 // formats; outside text only ever goes in as an argument.
@@ -57,7 +57,7 @@ inline bool isRawBytes(const QVariant& value)
 // A payload decoded strictly; ok is false when the bytes are not valid in the encoding.
 inline QString decodeBytes(const QByteArray& bytes, unsigned long encoding, bool* ok)
 {
-    return PlatformStringCodec::decode(bytes, encoding, ok);
+    return StringEncodings::decode(bytes, encoding, ok);
 }
 
 // Strict 7-bit ASCII: any byte above 127 fails the reading.
@@ -75,7 +75,7 @@ inline QString decodeASCII(const QByteArray& bytes, bool* ok)
 
 inline QString decodeUTF8OrASCII(const QByteArray& bytes, bool* ok)
 {
-    QString text = decodeBytes(bytes, PlatformStringCodec::UTF8, ok);
+    QString text = decodeBytes(bytes, StringEncodings::UTF8, ok);
     if (!*ok)
         text = decodeASCII(bytes, ok);
     return text;

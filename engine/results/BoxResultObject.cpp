@@ -13,7 +13,7 @@
 #include "toolkit/foundation/archive/Unarchiver.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/scripting/ValueDescription.h"
-#include "toolkit/text/TextEncodings.h"
+#include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessor.h"
 
 namespace {
@@ -49,7 +49,7 @@ QString elementText(const QVariant& element)
 int defaultStringEncoding()
 {
     const QVariant stored = UserDefaults::standardUserDefaults().objectForKey(kDefaultEncodingKey);
-    return stored.isValid() ? int(stored.toLongLong()) : int(TextEncodings::ASCII);
+    return stored.isValid() ? int(stored.toLongLong()) : int(StringEncodings::ASCII);
 }
 
 // The text a search looks in; null when the payload has none (each case says why).
@@ -66,11 +66,11 @@ QString searchableText(const QVariant& payload)
     if (payload.typeId() == QMetaType::QByteArray) {
         const QByteArray bytes = payload.toByteArray();
         const int encoding = defaultStringEncoding();
-        const QString text = TextEncodings::decode(bytes, encoding);
+        const QString text = StringEncodings::decode(bytes, encoding);
         if (text.isNull()) {
             console(QStringLiteral("handleSearchResults"), QStringLiteral("ERROR"),
                     QStringLiteral("making innerData into default string encoding:") +
-                        TextEncodings::displayName(encoding));
+                        StringEncodings::displayName(encoding));
             QVariantList available;
             for (int found : TextProcessor::availableStringEncodingsFromData(bytes))
                 available << found;

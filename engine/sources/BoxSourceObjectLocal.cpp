@@ -1,25 +1,15 @@
 #include "engine/sources/BoxSourceObject.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include "toolkit/data/BoxDataObj.h"
+#include "toolkit/foundation/PathExpansion.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/tasks/TaskMan.h"
 
 namespace {
-
-// "~" and "~/..." name the home folder; the rest of the path is used as typed.
-QString expandTildeInPath(const QString& path)
-{
-    if (path == u"~")
-        return QDir::homePath();
-    if (path.startsWith(QStringLiteral("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
 
 constexpr int kMadeBySource = 1;
 

@@ -5,7 +5,7 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/network/QUILAnalyst.h"
-#include "toolkit/tasks/PlatformStringCodec.h"
+#include "toolkit/foundation/StringEncodings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,9 +50,9 @@ unsigned long defaultStringEncoding()
 {
     qint64 number =
         UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding);
-    return number > 0 && PlatformStringCodec::isKnown((unsigned long)number)
+    return number > 0 && StringEncodings::isKnown((unsigned long)number)
                ? (unsigned long)number
-               : PlatformStringCodec::UTF8;
+               : StringEncodings::UTF8;
 }
 
 } // namespace
@@ -92,12 +92,12 @@ bool FileMan::writeStringUsingEncodingWithLossyToFileReplacing(const QString& te
     if (text.isNull())
         return false;
     bool ok = false;
-    QByteArray data = PlatformStringCodec::encode(text, encoding, lossy, &ok);
+    QByteArray data = StringEncodings::encode(text, encoding, lossy, &ok);
     if (!ok) {
         Console::logLine(cocoaFormat(
             QStringLiteral("FileMan:writeString:ERROR:outData nil:May not have been able to "
                            "convert inString to %@ without loss of data..."),
-            {PlatformStringCodec::localizedName(encoding)}));
+            {StringEncodings::localizedName(encoding)}));
         return false;
     }
     return writeDataToFileReplacing(data.isNull() ? QByteArray("") : data, filePath, replace);
@@ -158,12 +158,12 @@ bool FileMan::writeFileFromSourceURLInBaseDirectoryWithString(const QString& sou
 
     const unsigned long encoding = defaultStringEncoding();
     bool ok = false;
-    QByteArray data = PlatformStringCodec::encode(text, encoding, true, &ok);
+    QByteArray data = StringEncodings::encode(text, encoding, true, &ok);
     if (!ok) {
         Console::logLine(cocoaFormat(
             QStringLiteral("FileMan:writeFileFromSourceURL:ERROR:converting textData to "
                            "encoding %@, dataToWrite was nil"),
-            {PlatformStringCodec::localizedName(encoding)}));
+            {StringEncodings::localizedName(encoding)}));
         return false;
     }
     const QString filePath = target.folder + QLatin1Char('/') + target.fileName;

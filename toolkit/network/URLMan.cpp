@@ -11,7 +11,7 @@
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/network/BlockingHttpRequest.h"
 #include "toolkit/network/PropertyListDescription.h"
-#include "toolkit/tasks/PlatformStringCodec.h"
+#include "toolkit/foundation/StringEncodings.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ QVariantMap headerDictionary(const BlockingHttpRequest::Fields& fields)
 QByteArray inlineText(const QString& text)
 {
     bool ok = false;
-    return PlatformStringCodec::encode(text, PlatformStringCodec::ASCII, true, &ok);
+    return StringEncodings::encode(text, StringEncodings::ASCII, true, &ok);
 }
 
 bool canMakeRequest(const QUrl& url)

@@ -2,7 +2,7 @@
 
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
-#include "toolkit/tasks/PlatformStringCodec.h"
+#include "toolkit/foundation/StringEncodings.h"
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/TempDir.h"
@@ -46,11 +46,11 @@ TEST(FileManWrite, TextInAnEncoding)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"utf-8", QString::fromUtf8("é€"), PlatformStringCodec::UTF8, false, true, "\xC3\xA9\xE2\x82\xAC"},
-        {"latin 1 strict", QString::fromUtf8("é"), PlatformStringCodec::ISOLatin1, false, true, "\xE9"},
-        {"latin 1 refuses the euro", QString::fromUtf8("€"), PlatformStringCodec::ISOLatin1, false, false, {}},
-        {"ascii lossy", QString::fromUtf8("café€"), PlatformStringCodec::ASCII, true, true, "cafe?"},
-        {"empty text", QStringLiteral(""), PlatformStringCodec::UTF8, false, true, ""},
+        {"utf-8", QString::fromUtf8("é€"), StringEncodings::UTF8, false, true, "\xC3\xA9\xE2\x82\xAC"},
+        {"latin 1 strict", QString::fromUtf8("é"), StringEncodings::ISOLatin1, false, true, "\xE9"},
+        {"latin 1 refuses the euro", QString::fromUtf8("€"), StringEncodings::ISOLatin1, false, false, {}},
+        {"ascii lossy", QString::fromUtf8("café€"), StringEncodings::ASCII, true, true, "cafe?"},
+        {"empty text", QStringLiteral(""), StringEncodings::UTF8, false, true, ""},
     };
     for (const Case& c : cases) {
         QFile::remove(path);
@@ -84,7 +84,7 @@ TEST(FileManMirror, LayoutBelowTheBaseFolder)
 {
     TempDir dir;
     UserDefaults::setPrivateStorePath(dir.filePath(QStringLiteral("defaults.ini")));
-    UserDefaults::standardUserDefaults().setObjectForKey(QVariant(qint64(PlatformStringCodec::ISOLatin1)),
+    UserDefaults::standardUserDefaults().setObjectForKey(QVariant(qint64(StringEncodings::ISOLatin1)),
                                                          WKLDefaultStringEncoding);
     const QString base = dir.makeFolder(QStringLiteral("base"));
     struct Case

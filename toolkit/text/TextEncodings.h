@@ -1,6 +1,0 @@
-#pragma once
-
-// Older name of the string-encoding module; new code includes StringEncodings.h.
-#include "toolkit/foundation/StringEncodings.h"
-
-using TextEncodings = StringEncodings;
