@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/FakeAppController.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
@@ -12,9 +13,7 @@
 #include "toolkit/foundation/archive/Unarchiver.h"
 #include "toolkit/keychain/InMemorySecretStore.h"
 #include "toolkit/keychain/Locksmith.h"
-#include "toolkit/logging/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
-#include "toolkit/logging/QUILPluginProtocol.h"
 
 namespace {
 
@@ -382,41 +381,6 @@ TEST(SourceKeyring, PasswordsReachTheRealKeyring)
 
 // ---- Subtype menu ----
 
-class FakeController : public QObject, public AppControllerServices
-{
-    Q_OBJECT
-    Q_INTERFACES(AppControllerServices)
-public:
-    QObject* pluginWithName(const QString& name) const override
-    {
-        for (QObject* p : loaded)
-            if (QString::fromLatin1(p->metaObject()->className()) == name)
-                return p;
-        return nullptr;
-    }
-    QList<QObject*> plugins() const override { return loaded; }
-    QVariantMap userAgents() const override { return agents; }
-    QStringList listOfTagsToRemove() const override { return {}; }
-    bool mysqlClientAvailable() const override { return mysql; }
-    QList<QObject*> loaded;
-    QVariantMap agents;
-    bool mysql = false;
-};
-
-class SourcePlugin : public QObject, public QUILPluginProtocol
-{
-    Q_OBJECT
-    Q_INTERFACES(QUILPluginProtocol)
-public:
-    QVariant doPlugin(const QVariantMap&) override { return {}; }
-    QObject* contentViewForType(const QString& type) override
-    {
-        return type == "Source" ? this : nullptr;
-    }
-    QVariantMap settings() const override { return {}; }
-    void configureWithSettings(const QVariantMap&) override {}
-};
-
 TEST_F(SourceModel, ValidTypesFollowTheControllerAndDefaults)
 {
     LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
@@ -428,19 +392,19 @@ TEST_F(SourceModel, ValidTypesFollowTheControllerAndDefaults)
     EXPECT_EQ(types.last(), QUILSourceObjTypeKeyYubNub);
     EXPECT_FALSE(types.contains(WCKSourceObjTypeKeyExpertURL));
 
-    FakeController controller;
-    SourcePlugin plugin;
+    FakeAppController controller;   // the log sender hands it out from here on
+    FakePlugin plugin;
+    plugin.viewTypes = {"Source"};
     controller.mysql = true;
-    controller.loaded = {&plugin};
-    sender->setSavedDocUpdateNoteObj(&controller);
+    controller.addPlugin("FakePlugin", &plugin);
     defaults.defaults().setObjectForKey("YES", QUILPrefKeyPostgresPluginAvailable);
     types = *box->validTypesArray();
     ASSERT_EQ(types.size(), 16);
     EXPECT_EQ(types.indexOf(WCKSourceObjTypeKeyMySQL), types.indexOf(WCKSourceObjTypeKeyDirectory) + 1);
     EXPECT_EQ(types.indexOf(QUILSourceObjTypeKeyPostgres), types.indexOf(WCKSourceObjTypeKeyMySQL) + 1);
-    EXPECT_EQ(types.last(), "SourcePlugin");
+    EXPECT_EQ(types.last(), "FakePlugin");
     // A plug-in's subtype is known: its settings are the four common keys, with no log line.
-    box->setSubtype("SourcePlugin");
+    box->setSubtype("FakePlugin");
     log.clear();
     EXPECT_EQ(box->settings()->size(), 4);
     EXPECT_TRUE(log.prioritisedLines().isEmpty());
@@ -582,4 +546,3 @@ TEST_F(SourceModel, PasswordInAnOldFileIsMovedOnlyWhenNoneIsStored)
 
 } // namespace
 
-#include "BoxSourceObjectModelTest.moc"
