@@ -79,13 +79,20 @@ QStringList CURLMan::argumentsForSettings(const QVariantMap& settings, const QSt
     if (!formData.isEmpty()) {
         if (settings.value(QStringLiteral("POST")).toString() == QLatin1String("YES")) {
             // --form-string: a value beginning with "@" or "<" never names a local file.
-            for (const QVariant& pair : formData)
-                arguments << QStringLiteral("--form-string")
-                          << URLMan::argValPairFromArray(pair.toList());
+            // An entry that is not a pair gives an empty text, which curl refuses as a
+            // field and would fail the whole fetch with: it is left out.
+            for (const QVariant& pair : formData) {
+                const QString field = URLMan::argValPairFromArray(pair.toList());
+                if (!field.isEmpty())
+                    arguments << QStringLiteral("--form-string") << field;
+            }
         } else {
             QStringList query;
-            for (const QVariant& pair : formData)
-                query << URLMan::argValPairFromArray(pair.toList());
+            for (const QVariant& pair : formData) {
+                const QString field = URLMan::argValPairFromArray(pair.toList());
+                if (!field.isEmpty())
+                    query << field;
+            }
             url = cocoaFormat(QStringLiteral("%@?%@"), {url, query.join(u'&')});
         }
     }
