@@ -294,6 +294,8 @@ QStringList UserDefaults::storedKeys() const
         else if (!keys.contains(it.key()))
             keys.append(it.key());
     }
+    if (!m_pending.isEmpty())
+        keys.sort();   // in the store's own order
     return keys;
 }
 
