@@ -4,12 +4,10 @@
 // grows linearly.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "toolkit/foundation/ProcessMemory.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "toolkit/data/BoxDataObj.h"
 
@@ -143,13 +141,3 @@ BENCHMARK(BM_ProcessorChain20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SedPipeline20MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TextWorkerOverDataObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
-
-int main(int argc, char** argv)
-{
-    ProcessMemory::reuseFreedMemory();   // as the application does
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,10 +1,8 @@
-#include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/tasks/TaskMan.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -78,12 +76,3 @@ BENCHMARK(BM_ShellCatToDevNull)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Us
 BENCHMARK(BM_ShellCatThroughCat)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ProcessMemory::reuseFreedMemory();   // as the application does
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

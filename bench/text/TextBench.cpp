@@ -1,13 +1,11 @@
 // Throughput of the text processor on large pages, against the floors it must keep:
 // a bare regexec loop and sed -E for the regular expressions; 1 MB against 10 MB for the
 // literal and HTML operations, whose times must grow linearly.
-#include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/text/TextProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -274,13 +272,3 @@ BENCHMARK(BM_HtmlNestedTableToArray)->Arg(1)->Arg(10)->Unit(benchmark::kMillisec
 BENCHMARK(BM_ParseHtmlTables)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StackParseRows)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveTag)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    ProcessMemory::reuseFreedMemory();   // as the application does
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
