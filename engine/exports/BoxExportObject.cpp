@@ -17,6 +17,8 @@ const QString kMySQLService = QStringLiteral("MySQL");
 const QString kPostgresService = QStringLiteral("Postgres");
 const QString kUser = QStringLiteral("user");
 const QString kPassword = QStringLiteral("password");
+const QString kHost = QStringLiteral("host");
+const QString kPort = QStringLiteral("port");
 
 const bool kRegistered = (BoxExportObject::initialize(), true);
 
@@ -222,11 +224,23 @@ void BoxExportObject::logLine(const QString& format, const QVariantList& args, i
 
 // ---- Passwords ----
 
+QString BoxExportObject::mysqlAccount() const
+{
+    return Locksmith::serverAccount(m_exportMySQLUser, m_exportMySQLHost, m_exportMySQLPort);
+}
+
+QString BoxExportObject::postgresAccount() const
+{
+    return Locksmith::serverAccount(m_exportPostgresSettings.value(kUser).toString(),
+                                    m_exportPostgresSettings.value(kHost).toString(),
+                                    m_exportPostgresSettings.value(kPort).toString());
+}
+
 QString BoxExportObject::exportMySQLPassword() const
 {
     if (m_exportMySQLUser.isEmpty())
         return QStringLiteral("");
-    const QString stored = Locksmith::getGenericPasswordForServerAccount(kMySQLService, m_exportMySQLUser);
+    const QString stored = Locksmith::getGenericPasswordForServerAccount(kMySQLService, mysqlAccount());
     return stored.isNull() ? QStringLiteral("") : stored;
 }
 
@@ -238,10 +252,10 @@ void BoxExportObject::setExportMySQLPassword(const QString& password)
         Console::logLine(QStringLiteral("BoxExportObject:setExportMySQLPassword:WARNING:Need a user name to lookup a password."));
         return;
     }
-    const QString stored = Locksmith::getGenericPasswordForServerAccount(kMySQLService, m_exportMySQLUser);
+    const QString stored = Locksmith::getGenericPasswordForServerAccount(kMySQLService, mysqlAccount());
     if (stored.isNull()) {
         if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
-                password, m_exportMySQLUser, kMySQLService, QStringLiteral("Quillmere MySQL Account")))
+                password, mysqlAccount(), kMySQLService, QStringLiteral("Quillmere MySQL Account")))
             LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Created Keychain entry for MySQL Account."), 2);
         else
             Console::logLine(QStringLiteral("BoxExportObject:setExportMySQLPassword:ERROR:Failed to create MySQL account entry on Keychain."));
@@ -249,7 +263,7 @@ void BoxExportObject::setExportMySQLPassword(const QString& password)
     }
     if (stored == password)
         return;
-    Locksmith::changeGenericKeychainPasswordAccountNewPassword(kMySQLService, m_exportMySQLUser, password);
+    Locksmith::changeGenericKeychainPasswordAccountNewPassword(kMySQLService, mysqlAccount(), password);
 }
 
 QString BoxExportObject::exportPostgresPassword() const
@@ -257,7 +271,7 @@ QString BoxExportObject::exportPostgresPassword() const
     const QString user = m_exportPostgresSettings.value(kUser).toString();
     if (user.isEmpty())
         return QStringLiteral("");
-    const QString stored = Locksmith::getGenericPasswordForServerAccount(kPostgresService, user);
+    const QString stored = Locksmith::getGenericPasswordForServerAccount(kPostgresService, postgresAccount());
     return stored.isNull() ? QStringLiteral("") : stored;
 }
 
@@ -266,11 +280,11 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
     const QString user = m_exportPostgresSettings.value(kUser).toString();
     if (user.isEmpty())
         return;
-    const QString stored = Locksmith::getGenericPasswordForServerAccount(kPostgresService, user);
+    const QString stored = Locksmith::getGenericPasswordForServerAccount(kPostgresService, postgresAccount());
     if (password.isEmpty()) {
         if (stored.isEmpty())
             return;
-        if (Locksmith::deleteKeychainItemAccountIsGeneric(kPostgresService, user, true))
+        if (Locksmith::deleteKeychainItemAccountIsGeneric(kPostgresService, postgresAccount(), true))
             logLine(QStringLiteral("Deleted Postgres Keychain password for %@ "), {user}, 4);
         else
             logLine(QStringLiteral("Unable to delete previous Postgres Keychain password for %@ "), {user}, 5);
@@ -278,7 +292,7 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
     }
     if (stored.isNull()) {
         if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
-                password, user, kPostgresService, QStringLiteral("Quillmere Postgres Account")))
+                password, postgresAccount(), kPostgresService, QStringLiteral("Quillmere Postgres Account")))
             LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Created Keychain entry for Postgres Account."), 2);
         else
             LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Unable to create Keychain entry for Postgres Account."), 5);
@@ -286,7 +300,7 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
     }
     if (stored == password)
         return;
-    if (!Locksmith::changeGenericKeychainPasswordAccountNewPassword(kPostgresService, user, password))
+    if (!Locksmith::changeGenericKeychainPasswordAccountNewPassword(kPostgresService, postgresAccount(), password))
         logLine(QStringLiteral("Export Object (%@):Unable to change Keychain password for account %@"), {title(), user}, 5);
 }
 
@@ -353,7 +367,13 @@ void BoxExportObject::configureFromSettings(const QVariantMap& in)
         }
         QVariantMap incoming = in.value(QStringLiteral("exportPostgresSettings")).toMap();
         if (incoming.contains(kUser)) {
-            m_exportPostgresSettings.insert(kUser, incoming.value(kUser));
+            // The new user and server first: the password is filed under them.
+            for (const QString& name : {kUser, kHost, kPort}) {
+                if (incoming.contains(name))
+                    m_exportPostgresSettings.insert(name, incoming.value(name));
+                else
+                    m_exportPostgresSettings.remove(name);
+            }
             const QVariant password = incoming.value(kPassword);
             if (password.typeId() == QMetaType::QString && !password.toString().isEmpty())
                 setExportPostgresPassword(password.toString());

@@ -72,7 +72,7 @@ public:
     void setExportMySQLSocket(const QString& v) { m_exportMySQLSocket = v; }
     QString exportMySQLUser() const { return m_exportMySQLUser; }
     void setExportMySQLUser(const QString& v) { m_exportMySQLUser = v; }
-    // Keychain-backed: service "MySQL", account exportMySQLUser.
+    // Keychain-backed: service "MySQL", account user, host and port (Locksmith::serverAccount).
     QString exportMySQLPassword() const;
     void setExportMySQLPassword(const QString& password);
     qint32 exportMySQLBatchSize() const { return m_exportMySQLBatchSize; }
@@ -102,7 +102,7 @@ public:
     QVariantMap exportPostgresSettings() const { return m_exportPostgresSettings; }
     // "password" never stays in the stored dictionary.
     void setExportPostgresSettings(const QVariantMap& v);
-    // Keychain-backed: service "Postgres", account "user" of the Postgres settings.
+    // Keychain-backed: service "Postgres", account "user", "host" and "port" of the settings.
     QString exportPostgresPassword() const;
     void setExportPostgresPassword(const QString& password);
     QVariantMap QUILExportObjectSettings() const { return m_QUILExportObjectSettings; }
@@ -156,6 +156,9 @@ public:
 
 private:
     void logLine(const QString& format, const QVariantList& args, int priority) const;
+    // The keyring accounts of the two password items.
+    QString mysqlAccount() const;
+    QString postgresAccount() const;
     QString exportFolder() const;
     // A file name from outside data (a URL's last component) that may stand in the folder.
     bool fileNameIsSafe(const QString& name, const QString& folder) const;

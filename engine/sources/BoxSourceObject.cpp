@@ -172,26 +172,17 @@ void BoxSourceObject::setDirlistAllowedFileTypes(const QString& types)
 // ---------------------------------------------------------------------------------------
 // Secrets
 
-QString BoxSourceObject::serverAccount(const QString& user, const QString& host,
-                                       const QString& port)
-{
-    QString account = user + QLatin1Char('@')
-                      + (host.isEmpty() ? QStringLiteral("localhost") : host);
-    if (!port.isEmpty())
-        account += QLatin1Char(':') + port;
-    return account;
-}
-
 QString BoxSourceObject::mysqlAccount() const
 {
-    return serverAccount(m_mysqlUser, m_mysqlHost, m_mysqlPort);
+    return Locksmith::serverAccount(m_mysqlUser, m_mysqlHost, m_mysqlPort);
 }
 
 QString BoxSourceObject::postgresAccount() const
 {
-    return serverAccount(m_sourcePostgresSettings.value(QStringLiteral("user")).toString(),
-                         m_sourcePostgresSettings.value(QStringLiteral("host")).toString(),
-                         m_sourcePostgresSettings.value(QStringLiteral("port")).toString());
+    return Locksmith::serverAccount(
+        m_sourcePostgresSettings.value(QStringLiteral("user")).toString(),
+        m_sourcePostgresSettings.value(QStringLiteral("host")).toString(),
+        m_sourcePostgresSettings.value(QStringLiteral("port")).toString());
 }
 
 QString BoxSourceObject::googleKey() const

@@ -176,9 +176,7 @@ private:
     void applyPostgresSettings(const QVariantMap& settings);
     void storeField(const Field& field, const QVariant& value);
     QVariant fieldValue(const Field& field) const;
-    // The keyring account of the MySQL and Postgres items: user, host and port, so that a
-    // document naming another server never receives this one's password.
-    static QString serverAccount(const QString& user, const QString& host, const QString& port);
+    // The keyring accounts of the MySQL and Postgres items (Locksmith::serverAccount).
     QString mysqlAccount() const;
     QString postgresAccount() const;
     void logLine(const QString& format, const QVariantList& args, int priority) const;

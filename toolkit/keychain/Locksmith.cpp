@@ -180,6 +180,28 @@ void Locksmith::setSecretStore(SecretStore* store)
     g_store = store;
 }
 
+QString Locksmith::serverAccount(const QString& user, const QString& host, const QString& port)
+{
+    const auto encoded = [](const QString& part, const QString& reserved) {
+        QString out;
+        for (const QChar c : part) {
+            if (reserved.contains(c))
+                out += QLatin1Char('%')
+                       + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+            else
+                out += c;
+        }
+        return out;
+    };
+    // Host names do not depend on letter case.
+    const QString server = host.isEmpty() ? QStringLiteral("localhost") : host.toLower();
+    QString account = encoded(user, QStringLiteral("%@")) + QLatin1Char('@')
+                      + encoded(server, QStringLiteral("%@:"));
+    if (!port.isEmpty())
+        account += QLatin1Char(':') + port;
+    return account;
+}
+
 QString Locksmith::fourByteCodeString(quint32 code)
 {
     QByteArray bytes;

@@ -49,6 +49,11 @@ public:
     static SecretStore* secretStore();
     // nullptr restores the Secret Service. The store is not owned.
     static void setSecretStore(SecretStore* store);
+    // The account of a database server's item: "user@host[:port]", the host "localhost" when
+    // empty. One rule for every MySQL and Postgres box, so two boxes share a password exactly
+    // when user and server agree; "%", "@" (and ":" in the host) are percent-encoded, so no
+    // other user and server spell the same account.
+    static QString serverAccount(const QString& user, const QString& host, const QString& port);
     // The four letters of a four-character code, most significant byte first.
     static QString fourByteCodeString(quint32 code);
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
@@ -170,6 +172,64 @@ TEST(ExportModel, MySQLPasswordLivesInTheSharedKeychainItem)
     EXPECT_EQ(keychain.store().items().size(), 1);
 }
 
+TEST(ExportModel, DatabasePasswordsAreBoundToTheirServer)
+{
+    // Each kind: point the box at a user and server, set or read its password.
+    struct Kind
+    {
+        const char* service;
+        std::function<void(BoxExportObject&, const QString&, const QString&, const QString&)> aim;
+        std::function<QString(const BoxExportObject&)> get;
+        std::function<void(BoxExportObject&, const QString&)> set;
+    };
+    const Kind kinds[] = {
+        {"MySQL",
+         [](BoxExportObject& b, const QString& user, const QString& host, const QString& port) {
+             b.setExportMySQLUser(user);
+             b.setExportMySQLHost(host);
+             b.setExportMySQLPort(port);
+         },
+         [](const BoxExportObject& b) { return b.exportMySQLPassword(); },
+         [](BoxExportObject& b, const QString& p) { b.setExportMySQLPassword(p); }},
+        {"Postgres",
+         [](BoxExportObject& b, const QString& user, const QString& host, const QString& port) {
+             b.setExportPostgresSettings({{"user", user}, {"host", host}, {"port", port}});
+         },
+         [](const BoxExportObject& b) { return b.exportPostgresPassword(); },
+         [](BoxExportObject& b, const QString& p) { b.setExportPostgresPassword(p); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.service);
+        ScopedKeychain keychain;
+        BoxExportObject owner;
+        kind.aim(owner, "root", "db.internal", "");
+        kind.set(owner, "s3cret");
+        // Filed under the account every source and export box of this server uses.
+        EXPECT_EQ(Locksmith::getGenericPasswordForServerAccount(
+                      kind.service, Locksmith::serverAccount("root", "db.internal", "")),
+                  "s3cret");
+
+        BoxExportObject other;
+        kind.aim(other, "root", "db.internal", "");
+        EXPECT_EQ(kind.get(other), "s3cret");
+        kind.aim(other, "root", "evil.example", "");
+        EXPECT_EQ(kind.get(other), "");
+        kind.aim(other, "root", "db.internal", "5999");
+        EXPECT_EQ(kind.get(other), "");
+        kind.set(other, "other");   // a second server gets an item of its own
+        kind.aim(other, "root", "db.internal", "");
+        EXPECT_EQ(kind.get(other), "s3cret");
+
+        // An item filed under the user name alone is handed to no server.
+        ASSERT_TRUE(Locksmith::createNewGenericKeychainItemAccountServiceLabel(
+            "old", "ann", kind.service, "old item"));
+        for (const char* host : {"", "db.internal", "ann"}) {
+            kind.aim(other, "ann", host, "");
+            EXPECT_EQ(kind.get(other), "") << host;
+        }
+    }
+}
+
 TEST(ExportModel, PostgresPasswordSetterSkipsTheSamePasswordAndDeletesOnEmpty)
 {
     ScopedKeychain keychain;
@@ -297,7 +357,9 @@ TEST(ExportSettings, PasswordsNeverTravelInSettingsButIncomingOnesReachTheKeycha
     auto pg = makeExportBox(QUILExportObjTypeKeyPostgres);
     pg->configureFromSettings({{"subtype", QUILExportObjTypeKeyPostgres},
                                {"exportPostgresSettings", QVariantMap{{"user", "new"}, {"password", "pw"}}}});
-    EXPECT_EQ(Locksmith::getGenericPasswordForServerAccount("Postgres", "new"), "pw");
+    EXPECT_EQ(Locksmith::getGenericPasswordForServerAccount(
+                  "Postgres", Locksmith::serverAccount("new", "", "")),
+              "pw");
     const QVariantMap written = pg->settings()->value("exportPostgresSettings").toMap();
     EXPECT_FALSE(written.contains("password"));
     pg->configureFromSettings(*pg->settings());

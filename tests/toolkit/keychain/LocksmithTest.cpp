@@ -231,6 +231,36 @@ TEST(LocksmithCodes, FourByteCodeString)
     EXPECT_EQ(Locksmith::fourByteCodeString(Locksmith::ProtocolHTTP), QStringLiteral("http"));
 }
 
+TEST(LocksmithCodes, ServerAccountsAgreeExactlyForTheSameUserAndServer)
+{
+    struct Case
+    {
+        QStringList one, two;   // user, host, port
+        bool same;
+    };
+    const Case cases[] = {
+        {{"root", "db.internal", ""}, {"root", "db.internal", ""}, true},
+        {{"root", "db.internal", ""}, {"root", "DB.Internal", ""}, true},
+        {{"root", "", ""}, {"root", "localhost", ""}, true},
+        {{"root", "db.internal", ""}, {"root", "evil.example", ""}, false},
+        {{"root", "db.internal", ""}, {"admin", "db.internal", ""}, false},
+        {{"root", "db.internal", "3306"}, {"root", "db.internal", "3307"}, false},
+        {{"root", "db.internal", "3306"}, {"root", "db.internal", ""}, false},
+        // Separators inside a part must not let another user and server spell the account.
+        {{"a@b", "c", ""}, {"a", "b@c", ""}, false},
+        {{"a", "h:1", ""}, {"a", "h", "1"}, false},
+        {{"a%40b", "c", ""}, {"a@b", "c", ""}, false},
+    };
+    for (const Case& c : cases) {
+        const QString one = Locksmith::serverAccount(c.one[0], c.one[1], c.one[2]);
+        const QString two = Locksmith::serverAccount(c.two[0], c.two[1], c.two[2]);
+        EXPECT_EQ(one == two, c.same) << one.toStdString() << " / " << two.toStdString();
+        EXPECT_NE(one, c.one[0]) << "an account of the user name alone";
+    }
+    EXPECT_EQ(Locksmith::serverAccount("root", "db.internal", "3306"), "root@db.internal:3306");
+    EXPECT_EQ(Locksmith::serverAccount("root", "", ""), "root@localhost");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, LocksmithTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("SecretService")
