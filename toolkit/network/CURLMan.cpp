@@ -1,14 +1,12 @@
 #include "toolkit/network/CURLMan.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryFile>
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/BlockingHttpRequest.h"
 #include "toolkit/network/URLMan.h"
+#include "toolkit/tasks/SecretPipe.h"
 #include "toolkit/tasks/TaskMan.h"
 
 namespace {
@@ -115,7 +113,7 @@ QString CURLMan::doCURL(const QVariantMap& settings)
     if (!settings.value(QStringLiteral("HeaderLines")).toList().isEmpty())
         Console::logLine(QStringLiteral("CURLMan:doCURL:DEBUG:WARNING:HEADER LINES UNHANDLED"));
 
-    QTemporaryFile credentials(QDir::tempPath() + QStringLiteral("/quill-curl-XXXXXX"));
+    SecretPipe credentials;   // read by the next child started, curl; never on disk
     QString configPath;
     const QString user = nonEmptyString(settings, QStringLiteral("User"));
     if (!user.isEmpty()) {
@@ -128,19 +126,15 @@ QString CURLMan::doCURL(const QVariantMap& settings)
                 5);
             return {};
         }
-        if (!credentials.open()
-            || !credentials.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-            || credentials.write(config.toUtf8()) < 0 || !credentials.flush()) {
+        if (!credentials.open(config.toUtf8())) {
             LogMessageSender::sendLogMessageWithPriority(
-                QStringLiteral("curl: the temporary file for the credentials cannot be "
-                               "written; the request was not sent."),
+                QStringLiteral("curl: the credentials cannot be handed to curl; the request "
+                               "was not sent."),
                 5);
             return {};
         }
-        credentials.close();
-        configPath = credentials.fileName();
+        configPath = credentials.path();
     }
-    // The option file goes with `credentials` once curl has ended.
     TaskMan task;
     return task.runCommandWithArguments(curlPath(), argumentsForSettings(settings, configPath));
 }

@@ -6,8 +6,8 @@
 
 // Runs the curl tool for a settings dictionary ("URL", "DataReturned", "User", "Password",
 // "User-Agent", "Cookie", "Referer", "ShouldFollow", "FormData", "POST", "HeaderLines") and
-// returns what it printed. A password travels only through a 0600 option file given with -K,
-// removed when curl has ended; it never stands on a command line, in a log or console line.
+// returns what it printed. A password travels only through an option file given with -K that
+// curl reads from a pipe; it never stands on a disk, a command line, a log or console line.
 class CURLMan
 {
 public:

@@ -1,7 +1,5 @@
 #include "toolkit/sql/MySQLOptionFile.h"
 
-#include <QDir>
-
 QString MySQLOptionFile::quotedValue(const QString& password)
 {
     QString value;
@@ -24,13 +22,5 @@ QString MySQLOptionFile::quotedValue(const QString& password)
 
 bool MySQLOptionFile::create(const QString& password)
 {
-    m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/quill-mysql-XXXXXX.cnf"));
-    // QTemporaryFile creates the file 0600 already; set it again in case the umask or the
-    // platform differs, before a byte of the secret is written.
-    if (!m_file.open() || !m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const QByteArray body = "[client]\npassword=" + quotedValue(password).toUtf8() + '\n';
-    const bool ok = m_file.write(body) == body.size() && m_file.flush();
-    m_file.close();
-    return ok;
+    return m_pipe.open("[client]\npassword=" + quotedValue(password).toUtf8() + '\n');
 }

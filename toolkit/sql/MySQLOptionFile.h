@@ -1,17 +1,19 @@
 #pragma once
 
 #include <QString>
-#include <QTemporaryFile>
 
-// A temporary option file that hands the mysql client its password, so the password never
-// stands on a command line. Readable and writable by the current user alone; removed when
-// the object goes, so keep it alive until the client has ended.
+#include "toolkit/tasks/SecretPipe.h"
+
+// The option file that hands the mysql client its password, so the password never stands
+// on a command line. It reaches the next child started through a pipe, never the disk, so
+// nothing is left behind however the program ends; keep the object alive until the client
+// has started.
 class MySQLOptionFile
 {
 public:
-    // Writes the "[client]" group with the password; false when the file cannot be written.
+    // Prepares the "[client]" group with the password; false when it cannot be handed over.
     bool create(const QString& password);
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_pipe.path(); }
     // The client's option naming this file; it must come before every other argument.
     QString argument() const { return QStringLiteral("--defaults-extra-file=") + path(); }
 
@@ -21,5 +23,5 @@ public:
     static QString quotedValue(const QString& password);
 
 private:
-    QTemporaryFile m_file;
+    SecretPipe m_pipe;
 };

@@ -1,5 +1,7 @@
 #include "toolkit/tasks/ChildProcess.h"
 
+#include "toolkit/tasks/SecretPipe.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -7,7 +9,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,7 +27,7 @@ void closeFd(int& fd)
     }
 }
 
-// Keeps the bytes alive for the argv/envp arrays handed to posix_spawn.
+// Keeps the bytes alive for the argv/envp arrays handed to execve.
 struct CStringArray
 {
     std::vector<QByteArray> storage;
@@ -41,6 +44,57 @@ struct CStringArray
     }
     char** data() { return pointers.data(); }
 };
+
+struct ChildSetup
+{
+    const char* program;
+    char** argv;
+    char** envp;
+    const char* directory;   // nullptr: stay where we are
+    int input;               // -1: inherit
+    int output;
+    int secret;              // -1: none; else kept open under its own number
+    int errorPipe;
+    pid_t parent;
+};
+
+// In the forked child: wire the descriptors, reset signals, tie the child's life to ours,
+// exec. Reports a failure's errno on the error pipe.
+[[noreturn]] void execChild(const ChildSetup& setup)
+{
+    const auto failed = [&] {
+        const int error = errno;
+        ssize_t ignored = ::write(setup.errorPipe, &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    };
+    // Killed with us, so no child goes on after the program has gone; a parent that went
+    // before this line was reached would leave us orphaned already.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        failed();
+    if (getppid() != setup.parent)
+        _exit(127);
+    // Default handling and an empty mask; our ignored SIGPIPE would otherwise be inherited.
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal : {SIGPIPE, SIGTERM, SIGINT})
+        sigaction(signal, &standard, nullptr);
+    sigset_t emptyMask;
+    sigemptyset(&emptyMask);
+    pthread_sigmask(SIG_SETMASK, &emptyMask, nullptr);
+    if (setup.input >= 0 && dup2(setup.input, STDIN_FILENO) < 0)
+        failed();
+    if (dup2(setup.output, STDOUT_FILENO) < 0 || dup2(setup.output, STDERR_FILENO) < 0)
+        failed();
+    if (setup.secret >= 0 && fcntl(setup.secret, F_SETFD, 0) != 0)
+        failed();
+    if (setup.directory && chdir(setup.directory) != 0)
+        failed();
+    execve(setup.program, setup.argv, setup.envp);
+    failed();
+    _exit(127);
+}
 
 void sleepMilliseconds(int ms)
 {
@@ -92,41 +146,49 @@ bool ChildProcess::start(const QString& path, const QStringList& arguments,
             fcntl(fd, F_SETPIPE_SZ, 1024 * 1024);
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input == Input::Pipe)
-        posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDERR_FILENO);
+    // Everything the child needs is made before fork: between fork and exec only
+    // async-signal-safe calls are allowed.
     QByteArray directory = workingDirectory.toLocal8Bit();
-    if (!directory.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, directory.constData());
-
-    // The child starts with default signal handling and an empty mask; our ignored SIGPIPE
-    // would otherwise be inherited across exec.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    posix_spawnattr_setsigmask(&attributes, &emptyMask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
     QByteArray program = path.toLocal8Bit();
     CStringArray argv(QStringList{path} + arguments);
     CStringArray envp(environment.value_or(QStringList()));
-    pid_t pid = -1;
-    int error = posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(),
-                            environment ? envp.data() : environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0)
-        return fail(error, "posix_spawn");
+    char** const childEnvironment = environment ? envp.data() : environ;
+    const int secretFd = SecretPipe::takePendingDescriptor();
+    int errorPipe[2] = {-1, -1};
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+        const int error = errno;
+        if (secretFd >= 0)
+            ::close(secretFd);
+        return fail(error, "pipe2");
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0)
+        execChild(ChildSetup{program.constData(), argv.data(), childEnvironment,
+                             directory.isEmpty() ? nullptr : directory.constData(),
+                             input == Input::Pipe ? inPipe[0] : -1, outPipe[1], secretFd,
+                             errorPipe[1], parent});
+    const int forkError = errno;
+    if (secretFd >= 0)
+        ::close(secretFd);
+    closeFd(errorPipe[1]);
+    if (pid < 0) {
+        closeFd(errorPipe[0]);
+        return fail(forkError, "fork");
+    }
+    // The error pipe closes on a successful exec; otherwise it carries the child's errno.
+    int execError = 0;
+    ssize_t got;
+    do {
+        got = ::read(errorPipe[0], &execError, sizeof execError);
+    } while (got < 0 && errno == EINTR);
+    closeFd(errorPipe[0]);
+    if (got == ssize_t(sizeof execError)) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return fail(execError, "exec");
+    }
 
     m_pid = pid;
     m_reaped = false;

@@ -8,10 +8,11 @@
 
 #include <sys/types.h>
 
-// A small POSIX layer under the command runners: one program started with posix_spawn and
+// A small POSIX layer under the command runners: one program started with fork and exec and
 // an argument list (no shell), its standard output and standard error on one pipe and,
 // when asked, its standard input on another. Every descriptor is made with O_CLOEXEC so no
-// other child inherits it.
+// other child inherits it; a pending SecretPipe is the one exception. The child is killed
+// when this process ends, so none outlives the program.
 class ChildProcess
 {
 public:

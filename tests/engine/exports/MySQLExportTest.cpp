@@ -163,7 +163,7 @@ TEST(MySQLExport, ArgumentsPasswordFileAndThreshold)
         EXPECT_TRUE(run.args.first().startsWith("--defaults-extra-file="));
         EXPECT_EQ(run.mode, "600");
         EXPECT_EQ(run.optionFile, "[client]\npassword=\"p\\\"w\\\\d\"\n");
-        EXPECT_FALSE(QFile::exists(run.optionPath));
+        EXPECT_TRUE(run.optionPath.startsWith("/dev/fd/")) << "a file a kill would leave behind";
         EXPECT_FALSE(run.args.join(' ').contains("p\"w"));
         const QStringList expectedHead{"-u", "ann", "-h", "dbhost", "-P", "3307", "--default-character-set=utf8mb4"};
         EXPECT_EQ(run.args.mid(1, 7), expectedHead);

@@ -119,7 +119,7 @@ TEST_F(DatabaseSources, MySQLArgumentsAndThePasswordOnlyInTheOptionFile)
         if (!c.password.isEmpty()) {
             const QString optionFile = QString::fromUtf8(dir.readFile("optionfile")).trimmed();
             ASSERT_FALSE(optionFile.isEmpty());
-            EXPECT_FALSE(QFileInfo::exists(optionFile)) << "the option file outlived the client";
+            EXPECT_TRUE(optionFile.startsWith("/dev/fd/")) << "a file a kill would leave behind";
         }
     }
 }

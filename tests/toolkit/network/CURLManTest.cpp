@@ -93,6 +93,7 @@ struct RunObservation
     bool passwordOnSomeCommandLine = false;
     QString configPath;
     unsigned configMode = 0;
+    bool configOnDisk = false;   // a file a killed program would leave behind
 };
 
 void observeProcesses(RunObservation& seen, const QByteArray& password)
@@ -110,9 +111,15 @@ void observeProcesses(RunObservation& seen, const QByteArray& password)
         const qsizetype k = args.indexOf("-K");
         if (k >= 0 && k + 1 < args.size() && args.first().endsWith("curl")) {
             seen.configPath = QString::fromLocal8Bit(args.at(k + 1));
+            // The path as curl itself resolves it.
+            QByteArray path = args.at(k + 1);
+            if (path.startsWith("/dev/fd/"))
+                path = "/proc/" + pid.toLatin1() + "/fd/" + path.mid(8);
             struct stat info{};
-            if (::stat(args.at(k + 1).constData(), &info) == 0)
+            if (::stat(path.constData(), &info) == 0) {
                 seen.configMode = info.st_mode & 07777;
+                seen.configOnDisk = S_ISREG(info.st_mode);
+            }
         }
     }
 }
@@ -126,7 +133,7 @@ protected:
     HttpTestServer server;
 };
 
-TEST_F(CURLManRunTest, PasswordReachesServerOnlyThroughPrivateFile)
+TEST_F(CURLManRunTest, PasswordReachesServerOnlyThroughPrivatePipe)
 {
     const struct
     {
@@ -152,7 +159,7 @@ TEST_F(CURLManRunTest, PasswordReachesServerOnlyThroughPrivateFile)
         EXPECT_FALSE(seen.passwordOnSomeCommandLine);
         ASSERT_FALSE(seen.configPath.isEmpty());
         EXPECT_EQ(seen.configMode, 0600u);
-        EXPECT_FALSE(QFileInfo::exists(seen.configPath));
+        EXPECT_FALSE(seen.configOnDisk) << seen.configPath.toStdString();
     }
 }
 
