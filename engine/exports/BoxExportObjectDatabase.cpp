@@ -9,6 +9,7 @@
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -266,8 +267,9 @@ bool BoxExportObject::handleMySQLExport()
                 Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:Unknown kind of thisVAEData class:%@"),
                                              {QString::fromLatin1(payload.typeName())}));
             }
-            if (!sourceURLs.contains(object->boxSourceURL()))
-                sourceURLs << object->boxSourceURL();
+            const QString sourceURL = URLText::stringWithoutPassword(object->boxSourceURL());
+            if (!sourceURLs.contains(sourceURL))
+                sourceURLs << sourceURL;
             if (!text.isNull())
                 texts << text;
         }
@@ -349,7 +351,7 @@ bool BoxExportObject::handleMySQLExportMultiple()
         QVariantList columns;
         if (m_exportMySQLIncludeURL) {
             fields << inEncoding(m_exportMySQLIncludeURLField, encoding);
-            columns << QVariant(QVariantList{inEncoding(source, encoding)});
+            columns << QVariant(QVariantList{inEncoding(URLText::stringWithoutPassword(source), encoding)});
         }
         if (m_exportMySQLIncludeProcPath)
             Console::logLine(QStringLiteral("Export Object:MySQL Export Multiple:VAZ:ProcPath unavailable in this source loop."));
@@ -464,7 +466,7 @@ QString BoxExportObject::buildInsertQueryFromResultsUsingSettings(const QVariant
         bool refused = false;
         if (includeURL) {
             names << doubleQuotedIdentifier(settings.value(QStringLiteral("urlField")).toString());
-            refused |= !addValue(source);
+            refused |= !addValue(URLText::stringWithoutPassword(source));
         }
         for (const QString& input : m_resultsMan->inputs()) {
             const QVariantList results = m_resultsMan->resultsFromInputAndSource(input, source);

@@ -12,6 +12,7 @@
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/files/FileMan.h"
 #include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -376,7 +377,8 @@ bool BoxExportObject::handleExportFileMethod()
         QString path;
         if (!basePath.isNull()) {
             if (m_exportNameMethod == 3) {
-                const QString fileName = lastPathComponent(sourceURL);
+                const QString fileName =
+                    lastPathComponent(URLText::stringWithoutPassword(sourceURL));
                 if (fileNameIsSafe(fileName, folder))
                     path = basePath + fileName + ext;
             } else {

@@ -6,6 +6,7 @@
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
@@ -241,7 +242,7 @@ void BoxReportObject::deliverReport()
     else if (sources.isEmpty())
         label = StringTable::localizedString(QStringLiteral("Quillmere Report"));
     else
-        label = sources.first();
+        label = URLText::stringWithoutPassword(sources.first());
     setValueArray({BoxDataObj::toVariant(
         BoxDataObj::initWithDataOfTypeFromSourceURL(text, BoxDataObj::KindReport, label))});
 

@@ -6,6 +6,7 @@
 #include "engine/results/ResultsMan.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/text/TextProcessor.h"
 
@@ -84,7 +85,7 @@ QString BoxReportObject::formatBDObj(const BoxDataObj& object) const
 {
     QString html = BR;
     const QVariant payload = object.boxDataObject();
-    const QString source = object.boxSourceURL();
+    const QString source = URLText::stringWithoutPassword(object.boxSourceURL());
     if (m_boxReportBasicShowSource) {
         if (m_boxReportBasicShowSourceAsLink)
             html += QLatin1String("<a href=\"") + attributeEscaped(source)

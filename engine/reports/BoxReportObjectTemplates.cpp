@@ -9,6 +9,7 @@
 #include "engine/results/ResultsMan.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
@@ -302,7 +303,7 @@ void BoxReportObject::fillCustomTemplate(QString& text)
             section += copy;
         }
         // Each section carries its own source.
-        replaceTag(section, inputTag(SourceName), source);
+        replaceTag(section, inputTag(SourceName), URLText::stringWithoutPassword(source));
         output += section;
     }
     text = output;

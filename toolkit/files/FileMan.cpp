@@ -1,6 +1,7 @@
 #include "toolkit/files/FileMan.h"
 
 #include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -152,7 +153,9 @@ bool FileMan::writeFileFromSourceURLInBaseDirectoryWithString(const QString& sou
                                                               const QString& baseDirectory,
                                                               const QString& text)
 {
-    const MirrorPath target = mirrorPathForURL(sourceURL, baseDirectory);
+    // A password in the URL never names a folder.
+    const MirrorPath target =
+        mirrorPathForURL(URLText::stringWithoutPassword(sourceURL), baseDirectory);
     if (!QFileInfo::exists(target.folder))
         createDirectoryPath(target.folder);
 

@@ -3,6 +3,7 @@
 #include "toolkit/ciphers/MathMan.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/archive/StyledText.h"
 #include "toolkit/scripting/SelfTestFailure.h"
 
@@ -196,9 +197,12 @@ QString TagMan::rssChannelHeader(const QVariantMap& channelInfo, bool withPubDat
     if (withPubDate)
         keys << QStringLiteral("pubDate");
     for (const QString& key : keys) {
-        if (channelInfo.contains(key))
-            header += cocoaFormat(QStringLiteral("\t\t<%@>%@</%@>\n"),
-                                  {key, feedText(channelInfo.value(key).toString()), key});
+        if (!channelInfo.contains(key))
+            continue;
+        QString value = channelInfo.value(key).toString();
+        if (key == QLatin1String("link"))
+            value = URLText::stringWithoutPassword(value);
+        header += cocoaFormat(QStringLiteral("\t\t<%@>%@</%@>\n"), {key, feedText(value), key});
     }
     header += cocoaFormat(QStringLiteral("\t\t<docs>%@</docs>\n\n"), {kRSSDocsAddress});
     return header;

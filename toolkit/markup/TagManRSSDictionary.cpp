@@ -6,6 +6,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
@@ -46,7 +47,8 @@ void console(const QString& format, const QVariantList& arguments)
 QString elementLine(const QString& key, const QString& text)
 {
     const QString name = TagMan::feedElementName(key);
-    return cocoaFormat(QStringLiteral("\t\t\t<%@>%@</%@>\n"), {name, TagMan::feedText(text), name});
+    const QString value = name == QLatin1String("link") ? URLText::stringWithoutPassword(text) : text;
+    return cocoaFormat(QStringLiteral("\t\t\t<%@>%@</%@>\n"), {name, TagMan::feedText(value), name});
 }
 
 // A list as one text: strings as they are, data objects by their text, nested lists joined.

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
@@ -274,6 +275,53 @@ TEST(FileExport, DisabledCombinedBoxStillWritesAtTheEnd)
     box->process();
     box->handleDocumentDidEndProcessing();
     EXPECT_EQ(dir.readFile("Feed.txt"), "a\nb\n");
+}
+
+TEST(FileExport, APasswordInTheSourceUrlLeavesNoTraceInFeedsOrFileNames)
+{
+    const QString url = QStringLiteral("http://bob:secret@example.org/dir/page");
+    struct Case
+    {
+        const char* name;
+        QString ext;
+        int outputMethod, nameMethod;
+        QVariant payload;
+    };
+    const QList<Case> cases = {
+        {"feed per pass", ".rdf", 0, 1, QVariant(strings({"a", "b"}))},
+        {"feed of a string", ".rdf", 0, 1, QVariant("text")},
+        {"combined feed", ".rdf", 1, 1, QVariant(strings({"a"}))},
+        {"named after the URL", ".txt", 0, 3, QVariant("text")},
+        {"mirrored", ".txt", 0, 4, QVariant("text")},
+        {"mirrored, combined", ".txt", 1, 4, QVariant("text")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateDefaults defaults;
+        TempDir dir;
+        auto box = fileBox(dir, c.ext, c.outputMethod);
+        box->setExportNameMethod(c.nameMethod);
+        box->handleDocumentDidStartProcessing();
+        deliver(*box, "A", {dataObject(c.payload, url)});
+        box->handleDocumentDidEndProcessing();
+        EXPECT_FALSE(box->hasError());
+        int files = 0;
+        QDirIterator all(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (all.hasNext()) {
+            const QString path = all.next();
+            ++files;
+            EXPECT_FALSE(path.contains("secret")) << path.toStdString();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray body = file.readAll();
+            EXPECT_FALSE(body.contains("secret")) << body.toStdString();
+            if (c.ext == ".rdf") {
+                EXPECT_TRUE(body.contains("<link>http://bob@example.org/dir/page</link>"))
+                    << body.toStdString();
+            }
+        }
+        EXPECT_EQ(files, 1);
+    }
 }
 
 TEST(FileExport, EveryFeedIsWellFormed)

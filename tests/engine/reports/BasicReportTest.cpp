@@ -83,6 +83,21 @@ TEST(BasicReport, SourceIsEscapedInsideTheHrefOnly)
     EXPECT_EQ(text, BR + expectedAnchor + BR + "0 Bytes of text data" + BR + BR);
 }
 
+TEST(BasicReport, APasswordInTheSourceIsNeverShown)
+{
+    for (bool asLink : {false, true}) {
+        SCOPED_TRACE(asLink);
+        BasicFixture f;
+        f.report->setBoxReportBasicShowSource(true);
+        f.report->setBoxReportBasicShowSourceAsLink(asLink);
+        const QString shown = QStringLiteral("http://bob@h.test/p");
+        const QString expectedSource =
+            asLink ? "<a href=\"" + shown + "\" target=\"_new\">" + shown + "</a>" : shown;
+        EXPECT_EQ(f.reportFor({textObject("T", "http://bob:secret@h.test/p")}),
+                  BR + expectedSource + BR + "1 Bytes of text data" + "T" + BR + BR);
+    }
+}
+
 TEST(BasicReport, PayloadKinds)
 {
     struct PayloadCase

@@ -76,6 +76,7 @@ TEST(ReportRun, LabelFollowsTheSources)
     };
     const QList<LabelCase> cases = {
         {"one source", {"U", "U"}, "U"},
+        {"one source with a password", {"http://bob:pw@h/"}, "http://bob@h/"},
         {"two sources", {"U", "V"}, StringTable::localizedString("Multiple Sources")},
         {"nothing delivered", {}, StringTable::localizedString("Quillmere Report")},
     };

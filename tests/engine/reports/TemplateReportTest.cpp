@@ -114,6 +114,9 @@ TEST(CustomTemplate, RowsPerSourceAndElement)
          {{"Other", {textObject("o", "U")}}},
          "<p>" + tag("Links") + " from U</p>"},
         {"nothing delivered at all", {}, ""},
+        {"a source with a password",
+         {{"Links", {textObject("t", "ftp://bob:pw@h/f")}}},
+         "<p>t from ftp://bob@h/f</p>"},
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.name);

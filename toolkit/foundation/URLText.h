@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// URL strings as the system writes them into what leaves it (feeds, reports, file names,
+// database rows): a password in the user part never goes with them.
+class URLText
+{
+public:
+    // The URL with ":password" of "scheme://user:password@host..." removed; anything else,
+    // the user name included, exactly as it stands.
+    static QString stringWithoutPassword(const QString& url);
+};
