@@ -156,6 +156,9 @@ public:
 
 private:
     void logLine(const QString& format, const QVariantList& args, int priority) const;
+    // A lossy conversion of this run's output, logged once per run naming the encoding.
+    void reportLossyConversion(unsigned long encoding);
+    QString inClientEncoding(const QString& text, unsigned long encoding);
     // The keyring accounts of the two password items.
     QString mysqlAccount() const;
     QString postgresAccount() const;
@@ -188,6 +191,7 @@ private:
     qint32 m_exportFileOutputMethod = 0;
     qint64 m_exportFileOutputLifetimeCount = 0;
     qint32 m_exportFileOutputProcessCount = 0;
+    bool m_lossyConversionReported = false;
     QString m_exportMySQLHost;
     QString m_exportMySQLPort;
     QString m_exportMySQLSocket;

@@ -51,18 +51,6 @@ ClientCharset clientCharset()
     }
 }
 
-// The text as it will reach the server: a character the encoding lacks is replaced now, so
-// that escaping afterwards sees the final characters and no later conversion can undo it.
-QString inEncoding(const QString& text, unsigned long encoding)
-{
-    bool ok = false;
-    const QByteArray bytes = StringEncodings::encode(text, encoding, true, &ok);
-    if (!ok)
-        return QStringLiteral("");
-    const QString back = StringEncodings::decode(bytes, encoding, &ok);
-    return ok ? back : QStringLiteral("");
-}
-
 bool isPlainNumberOrNull(const QString& value)
 {
     static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
@@ -120,6 +108,21 @@ QString joinedList(const QStringList& items, int method, const char* what)
 }
 
 } // namespace
+
+// The text as it will reach the server: a character the encoding lacks is replaced now, so
+// that escaping afterwards sees the final characters and no later conversion can undo it.
+QString BoxExportObject::inClientEncoding(const QString& text, unsigned long encoding)
+{
+    bool ok = false;
+    StringEncodings::encode(text, encoding, false, &ok);
+    if (!ok)
+        reportLossyConversion(encoding);
+    const QByteArray bytes = StringEncodings::encode(text, encoding, true, &ok);
+    if (!ok)
+        return QStringLiteral("");
+    const QString back = StringEncodings::decode(bytes, encoding, &ok);
+    return ok ? back : QStringLiteral("");
+}
 
 QString BoxExportObject::mysqlClientPath() const
 {
@@ -204,18 +207,18 @@ bool BoxExportObject::handleMySQLExport()
 
     QStringList names;
     for (const BoxPtr& box : inputs)
-        names << backtickQuoted(inEncoding(box->title(), encoding));
+        names << backtickQuoted(inClientEncoding(box->title(), encoding));
     if (m_exportMySQLIncludeURL)
-        names << backtickQuoted(inEncoding(m_exportMySQLIncludeURLField, encoding));
+        names << backtickQuoted(inClientEncoding(m_exportMySQLIncludeURLField, encoding));
     if (m_exportMySQLIncludeProcPath)
-        names << backtickQuoted(inEncoding(m_exportMySQLIncludeProcPathField, encoding));
+        names << backtickQuoted(inClientEncoding(m_exportMySQLIncludeProcPathField, encoding));
 
     QStringList values;
     QStringList sourceURLs;
     QStringList procPaths;
     bool refused = false;
     auto addValue = [&](const QString& raw) {
-        const QString value = inEncoding(raw, encoding);
+        const QString value = inClientEncoding(raw, encoding);
         if (quote) {
             values << u'\'' + MySQLMan::escapeSingleQuotes(value) + u'\'';
         } else if (isPlainNumberOrNull(value)) {
@@ -299,8 +302,8 @@ bool BoxExportObject::handleMySQLExport()
         setHasError(true);
         return false;
     }
-    const QString statement = QStringLiteral("INSERT INTO ") + backtickQuoted(inEncoding(m_exportMySQLDB, encoding)) + u'.'
-                              + backtickQuoted(inEncoding(m_exportMySQLTable, encoding)) + QStringLiteral(" (")
+    const QString statement = QStringLiteral("INSERT INTO ") + backtickQuoted(inClientEncoding(m_exportMySQLDB, encoding)) + u'.'
+                              + backtickQuoted(inClientEncoding(m_exportMySQLTable, encoding)) + QStringLiteral(" (")
                               + names.join(u',') + QStringLiteral(") VALUES (") + values.join(u',') + u')';
     bool ran = false;
     const QString output = runMySQLClient(statement, false, false, ran);
@@ -343,15 +346,15 @@ bool BoxExportObject::handleMySQLExportMultiple()
         return false;
     }
     const unsigned long encoding = clientCharset().encoding;
-    const QString table = backtickQuoted(inEncoding(m_exportMySQLDB, encoding)) + u'.'
-                          + backtickQuoted(inEncoding(m_exportMySQLTable, encoding));
+    const QString table = backtickQuoted(inClientEncoding(m_exportMySQLDB, encoding)) + u'.'
+                          + backtickQuoted(inClientEncoding(m_exportMySQLTable, encoding));
     QStringList statements;
     for (const QString& source : m_resultsMan->sources()) {
         QStringList fields;
         QVariantList columns;
         if (m_exportMySQLIncludeURL) {
-            fields << inEncoding(m_exportMySQLIncludeURLField, encoding);
-            columns << QVariant(QVariantList{inEncoding(URLText::stringWithoutPassword(source), encoding)});
+            fields << inClientEncoding(m_exportMySQLIncludeURLField, encoding);
+            columns << QVariant(QVariantList{inClientEncoding(URLText::stringWithoutPassword(source), encoding)});
         }
         if (m_exportMySQLIncludeProcPath)
             Console::logLine(QStringLiteral("Export Object:MySQL Export Multiple:VAZ:ProcPath unavailable in this source loop."));
@@ -387,13 +390,13 @@ bool BoxExportObject::handleMySQLExportMultiple()
                 QVariantList cells = column.toList();
                 for (QVariant& cell : cells)
                     if (cell.typeId() == QMetaType::QString)
-                        cell = inEncoding(cell.toString(), encoding);
+                        cell = inClientEncoding(cell.toString(), encoding);
                 column = cells;
             } else {
-                column = inEncoding(column.toString(), encoding);
+                column = inClientEncoding(column.toString(), encoding);
             }
             columns << column;
-            fields << inEncoding(input, encoding);
+            fields << inClientEncoding(input, encoding);
         }
         const QVariantList rows = ArrayMan::transposeColumnsToRowsPadMethod(columns, m_exportMySQLMultipleMismatchMethod);
         const auto made = MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(rows, table, fields, quote);

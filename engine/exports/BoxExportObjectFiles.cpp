@@ -408,9 +408,11 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
     if (!text.isNull())
         StringEncodings::encode(text, encoding, false, &strictOK);
     const bool lossy = !text.isNull() && !strictOK;
-    if (lossy)
+    if (lossy) {
         LogMessageSender::sendLogMessageWithPriority(cocoaFormat(
             QStringLiteral("Export Object \"%@\":WARNING:String cannot be converted to chosen encoding, expect lossy conversion."), {type()}), 3);
+        reportLossyConversion(encoding);
+    }
     if (path.isNull()) {
         logLine(QStringLiteral("Export Object(%@):ERROR:File path was nil."), {title()}, 5);
         return false;

@@ -2,6 +2,8 @@
 // and the lifetime count.
 #include "engine/exports/BoxExportObject.h"
 
+#include "toolkit/foundation/StringEncodings.h"
+
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -19,9 +21,20 @@ bool optionIsYes(const QVariantMap& options, const QString& key)
 void BoxExportObject::handleDocumentDidStartProcessing()
 {
     m_exportFileOutputProcessCount = 0;
+    m_lossyConversionReported = false;
     if (m_curResult)
         m_curResult->dataArray().clear();
     m_resultsMan.reset();
+}
+
+void BoxExportObject::reportLossyConversion(unsigned long encoding)
+{
+    if (m_lossyConversionReported)
+        return;
+    m_lossyConversionReported = true;
+    logLine(QStringLiteral("Export Object (%@):WARNING:Characters that %@ cannot hold were "
+                           "replaced in this run's output."),
+            {title(), StringEncodings::localizedName(encoding)}, 4);
 }
 
 void BoxExportObject::addResultFrom(const QVariant& value, const QString& inputTitle)

@@ -11,6 +11,7 @@
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringEncodings.h"
 
 namespace {
 
@@ -285,6 +286,37 @@ TEST(MySQLExport, FailingBatchDoesNotStopLaterBatches)
     deliverRows(*box, 5);
     EXPECT_FALSE(box->handleMySQLExportMultiple());
     EXPECT_EQ(client.runs().size(), 3);
+}
+
+TEST(MySQLExport, ALossyConversionIsReportedOncePerRun)
+{
+    PrivateDefaults defaults;
+    FakeClient client;
+    defaults.defaults().setIntegerForKey(1, WKLDefaultStringEncoding);   // ASCII
+    auto box = mysqlBox();
+    box->setInConnections({upstream("A", {dataObject(QStringLiteral("\u65e5\u672c\u8a9e \u00fc \u20ac"))})});
+    const auto reports = [](const LogCapture& log) {
+        int count = 0;
+        for (const auto& line : log.prioritisedLines())
+            count += line.priority == 4 && line.text.contains("cannot hold")
+                     && line.text.contains(StringEncodings::localizedName(1));
+        return count;
+    };
+    LogCapture log;
+    box->handleDocumentDidStartProcessing();
+    ASSERT_TRUE(box->handleMySQLExport());
+    ASSERT_TRUE(box->handleMySQLExport());
+    EXPECT_EQ(reports(log), 1) << log.texts().join('\n').toStdString();
+    box->handleDocumentDidStartProcessing();
+    ASSERT_TRUE(box->handleMySQLExport());
+    EXPECT_EQ(reports(log), 2);
+
+    // Text the encoding holds is not reported.
+    LogCapture clean;
+    box->handleDocumentDidStartProcessing();
+    box->setInConnections({upstream("A", {dataObject("plain")})});
+    ASSERT_TRUE(box->handleMySQLExport());
+    EXPECT_EQ(reports(clean), 0);
 }
 
 TEST(MySQLExport, MultipleEntriesRefuseAnUnbalancedGrid)
