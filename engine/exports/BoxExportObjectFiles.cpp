@@ -444,8 +444,9 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
             return false;
         }
         // Only the new bytes are added: the earlier content is never decoded and encoded again.
+        // Unbuffered, so a failed write leaves nothing queued for a later flush.
         QFile file(path);
-        if (!file.open(QIODevice::ReadWrite)) {
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
             logLine(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists at path but couldn't read it to append... path:%@"), {path}, 5);
             return false;
         }
@@ -453,7 +454,17 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
             && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
                 || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF)))
             bytes.remove(0, 2);   // one byte-order mark, at the start of the file
-        written = file.seek(file.size()) && file.write(bytes) == bytes.size() && file.flush();
+        const qint64 before = file.size();
+        written = file.seek(before) && file.write(bytes) == bytes.size() && file.flush();
+        if (!written) {
+            // A torn append (a full disk) is undone: the file keeps its earlier content.
+            const QString reason = file.errorString();
+            const bool restored = file.resize(before);
+            logLine(restored
+                        ? QStringLiteral("Export Object (%@):ERROR:Appending to %@ failed (%@); the file was cut back to its earlier %d bytes.")
+                        : QStringLiteral("Export Object (%@):ERROR:Appending to %@ failed (%@) and the file could not be cut back to its earlier %d bytes."),
+                    {title(), path, reason, before}, 5);
+        }
         file.close();
         if (written)
             logLine(QStringLiteral("Export Object:Appended File:%@"), {path}, 1);

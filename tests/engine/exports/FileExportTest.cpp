@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
@@ -275,6 +279,38 @@ TEST(FileExport, DisabledCombinedBoxStillWritesAtTheEnd)
     box->process();
     box->handleDocumentDidEndProcessing();
     EXPECT_EQ(dir.readFile("Feed.txt"), "a\nb\n");
+}
+
+TEST(FileExport, AFailedAppendIsUndoneAndReported)
+{
+    // A file-size limit stands in for a full disk: the write stops part-way.
+    PrivateDefaults defaults;
+    TempDir dir;
+    auto box = fileBox(dir, ".txt", 1);
+    box->setExportShouldAppend(true);
+    const QByteArray old("first line\nsecond line\nthird line\n");
+    dir.writeFile("out.txt", old);
+    const QString big = QString(40000, u'x') + u'\n';
+    LogCapture log;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 32768;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool ok = box->doHandleActualExport(dir.filePath("out.txt"), big);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(dir.readFile("out.txt"), old);
+    bool reported = false;
+    for (const auto& line : log.prioritisedLines())
+        reported |= line.priority == 5 && line.text.contains("Appending to")
+                    && line.text.contains("cut back to its earlier 34 bytes");
+    EXPECT_TRUE(reported) << log.texts().join('\n').toStdString();
+    // A later append that fits goes on from the intact file.
+    ASSERT_TRUE(box->doHandleActualExport(dir.filePath("out.txt"), "fourth line\n"));
+    EXPECT_EQ(dir.readFile("out.txt"), old + "fourth line\n");
 }
 
 TEST(FileExport, APasswordInTheSourceUrlLeavesNoTraceInFeedsOrFileNames)
