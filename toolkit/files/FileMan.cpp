@@ -153,11 +153,23 @@ bool FileMan::writeFileFromSourceURLInBaseDirectoryWithString(const QString& sou
                                                               const QString& baseDirectory,
                                                               const QString& text)
 {
-    // A password in the URL never names a folder.
-    const MirrorPath target =
-        mirrorPathForURL(URLText::stringWithoutPassword(sourceURL), baseDirectory);
-    if (!QFileInfo::exists(target.folder))
-        createDirectoryPath(target.folder);
+    // A relative base folder lies where the program runs, not below "/". A password in the
+    // URL never names a folder.
+    const QString base = baseDirectory.isEmpty()
+                             ? QString()
+                             : QDir::cleanPath(QDir::current().absoluteFilePath(baseDirectory));
+    const MirrorPath target = mirrorPathForURL(URLText::stringWithoutPassword(sourceURL), base);
+    const QString filePath = target.folder + QLatin1Char('/') + target.fileName;
+    const auto failed = [&](const QStringList& made, qint64 bytes) {
+        // Folders made for this file go again, innermost first, when it is not written.
+        for (auto it = made.crbegin(); it != made.crend(); ++it)
+            QDir().rmdir(*it);
+        Console::logLine(cocoaFormat(
+            QStringLiteral("FileMan:writeFileFromSourceURL:ERROR WRITING FILE with %d bytes of "
+                           "data at path:%@"),
+            {bytes, filePath}));
+        return false;
+    };
 
     const unsigned long encoding = defaultStringEncoding();
     bool ok = false;
@@ -169,22 +181,46 @@ bool FileMan::writeFileFromSourceURLInBaseDirectoryWithString(const QString& sou
             {StringEncodings::localizedName(encoding)}));
         return false;
     }
-    const QString filePath = target.folder + QLatin1Char('/') + target.fileName;
-    // Host and names come from outside; a link on the way may point anywhere. The real
-    // folder (and the file, when it exists) must lie inside the real base folder.
-    const QString base = QFileInfo(baseDirectory).canonicalFilePath();
-    const QString folder = QFileInfo(target.folder).canonicalFilePath();
-    const QFileInfo existing(filePath);
-    const bool escapes =
-        base.isEmpty() || folder.isEmpty() || !isInside(folder, base) || folder == base
-        || (existing.exists() && !isInside(existing.canonicalFilePath(), base))
-        || (existing.isSymLink() && !existing.exists());
-    if (escapes || !writeDataToFileReplacing(data, filePath, true)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("FileMan:writeFileFromSourceURL:ERROR WRITING FILE with %d bytes of "
-                           "data at path:%@"),
-            {qint64(data.size()), filePath}));
-        return false;
+    if (base.isEmpty())
+        return failed({}, data.size());
+
+    // The base folder is the user's own choice and is made as asked. Below it, host and
+    // names come from outside and a link on the way may point anywhere: every folder that
+    // exists must really lie inside the real base before anything is made in it.
+    QStringList made;
+    if (!QFileInfo::exists(base)) {
+        QString built;
+        for (const QString& component : base.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            built += QLatin1Char('/') + component;
+            if (!QFileInfo::exists(built)) {
+                if (!QDir().mkdir(built))
+                    return failed(made, data.size());
+                made << built;
+            }
+        }
     }
+    const QString realBase = QFileInfo(base).canonicalFilePath();
+    if (realBase.isEmpty() || !QFileInfo(realBase).isDir())
+        return failed(made, data.size());
+    QString folder = base;
+    const QString below = target.folder.mid(base.size());
+    for (const QString& component : below.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        folder += QLatin1Char('/') + component;
+        const QFileInfo info(folder);
+        if (info.exists() || info.isSymLink()) {
+            const QString real = info.canonicalFilePath();
+            if (real.isEmpty() || !info.isDir() || !isInside(real, realBase) || real == realBase)
+                return failed(made, data.size());
+        } else if (QDir().mkdir(folder)) {
+            made << folder;
+        } else {
+            return failed(made, data.size());
+        }
+    }
+    const QFileInfo existing(filePath);
+    const bool escapes = (existing.exists() && !isInside(existing.canonicalFilePath(), realBase))
+                         || (existing.isSymLink() && !existing.exists());
+    if (escapes || !writeDataToFileReplacing(data, filePath, true))
+        return failed(made, data.size());
     return true;
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -143,4 +144,55 @@ TEST(FileManMirror, ALinkLeadingOutOfTheBaseIsRefused)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("outside/a.txt"))));
     EXPECT_EQ(dir.readFile(QStringLiteral("outside/target.txt")), QByteArray("keep"));
     EXPECT_TRUE(console.contains(QStringLiteral("FileMan:writeFileFromSourceURL:ERROR WRITING FILE")));
+}
+
+TEST(FileManMirror, FoldersAreMadeOnlyInsideTheRealBaseAndGoAgainOnFailure)
+{
+    TempDir dir;
+    const QString base = dir.makeFolder(QStringLiteral("base"));
+    const QString outside = dir.makeFolder(QStringLiteral("outside"));
+    // A link inside the base whose target lies outside: no folder may appear out there.
+    ASSERT_TRUE(QFile::link(outside, base + QStringLiteral("/evil.example")));
+    // A file standing where a folder is needed.
+    dir.makeFolder(QStringLiteral("base/busy.example/a"));
+    dir.writeFile(QStringLiteral("base/busy.example/a/b"), QByteArray("file"));
+    ConsoleCapture console;
+    struct Case
+    {
+        QString url;
+        const char* absent;   // a folder that must not be left afterwards
+    };
+    const Case cases[] = {
+        {QStringLiteral("http://evil.example/deep/er/page.txt"), "outside/deep"},
+        {QStringLiteral("http://busy.example/a/b/c/page.txt"), "base/busy.example/a/b/c"},
+        // A name too long for the file system fails the write after its folders were made.
+        {QStringLiteral("http://fresh.example/x/") + QString(300, u'n') + QStringLiteral(".txt"),
+         "base/fresh.example"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.left(60).toStdString());
+        EXPECT_FALSE(FileMan::writeFileFromSourceURLInBaseDirectoryWithString(c.url, base,
+                                                                             QStringLiteral("x")));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.absent))));
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_EQ(dir.readFile(QStringLiteral("base/busy.example/a/b")), QByteArray("file"));
+    EXPECT_TRUE(console.contains(QStringLiteral("FileMan:writeFileFromSourceURL:ERROR WRITING FILE")));
+}
+
+TEST(FileManMirror, ARelativeBaseLiesWhereTheProgramRunsAndNoPasswordNamesAFolder)
+{
+    TempDir dir;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const bool written = FileMan::writeFileFromSourceURLInBaseDirectoryWithString(
+        QStringLiteral("http://bob:secret@example.com/d/p.txt"), QStringLiteral("relout"),
+        QStringLiteral("body"));
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(dir.readFile(QStringLiteral("relout/bob@example.com/d/p.txt")), QByteArray("body"));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/relout")));
+    QDirIterator all(dir.path(), QDirIterator::Subdirectories);
+    while (all.hasNext())
+        EXPECT_FALSE(all.next().contains(QStringLiteral("secret")));
 }
