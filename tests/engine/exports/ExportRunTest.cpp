@@ -1,9 +1,12 @@
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
+#include "tests/support/TempDir.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 
 namespace {
@@ -85,11 +88,31 @@ TEST(ExportRun, LineEndsByMethod)
 
 TEST(ExportRun, EntryMethodTwoDoesNothingAtTheEnd)
 {
+    // A client that leaves a mark when it runs at all.
+    PrivateDefaults defaults;
+    TempDir dir;
+    const QString mark = dir.filePath("ran");
+    const QString client = dir.writeFile("mysql", "#!/bin/sh\ntouch '" + mark.toUtf8() + "'\n");
+    QFile::setPermissions(client, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    defaults.defaults().setObjectForKey(client, QUILPrefKeyMySQLClientLocation);
+    defaults.defaults().setObjectForKey(QStringLiteral("YES"), WKLPrefKeyMySQLClientAvailable);
     auto box = makeExportBox(WCKExportObjTypeKeyMySQL);
+    box->setExportMySQLDB("db");
+    box->setExportMySQLTable("t");
     box->setExportMySQLEntryMethod(2);
+    box->handleDocumentDidStartProcessing();
     deliver(*box, "A", {dataObject("x")});
+    const QVariantList records = box->curResult()->dataArray();
+    LogCapture log;
+    ConsoleCapture console;
     box->handleDocumentDidEndProcessing();
     EXPECT_FALSE(box->hasError());
+    // Nothing runs, nothing is said, and what the run collected stays as it was.
+    EXPECT_FALSE(QFile::exists(mark));
+    EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join('\n').toStdString();
+    EXPECT_TRUE(console.lines().isEmpty());
+    EXPECT_EQ(box->curResult()->dataArray(), records);
+    EXPECT_EQ(defaults.defaults().integerForKey(QUILPrefKeyMySQLQueryLifetimeCount), 0);
 }
 
 TEST(ExportRun, UnknownSubtypeFailsThePass)

@@ -76,14 +76,25 @@ TEST(FileExport, PerPassTextByExtensionAndPayload)
 
 TEST(FileExport, PerPassHtmlAndXmlWrapTheirArrays)
 {
+    const QByteArray table2D = "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>";
+    const QByteArray table1D = "<table><tr><td>a</td></tr><tr><td>b</td></tr></table>";
+    const QByteArray xml1D = "<array>\n<element>a</element>\n<element>b</element>\n</array>\n";
+    const QByteArray xml2D = "<array>\n<array>\n<element>a</element>\n<element>b</element>\n</array>\n"
+                             "<array>\n<element>c</element>\n<element>d</element>\n</array>\n</array>\n";
+    const QList<PerPassCase> cases = {
+        {"2-D html table", ".html", k2D, table2D},
+        {"2-D htm table", ".htm", k2D, table2D},
+        {"1-D html table", ".html", strings({"a", "b"}), table1D},
+        {"2-D xml", ".xml", k2D, xml2D},
+        {"1-D xml", ".xml", strings({"a", "b"}), xml1D},
+    };
     PrivateDefaults defaults;
-    for (const QString& ext : {QString(".html"), QString(".htm"), QString(".xml")}) {
+    for (const PerPassCase& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
-        auto box = fileBox(dir, ext, 0);
-        deliver(*box, "Src", {dataObject(k2D)});
-        const QByteArray written = dir.readFile("Feed_0" + ext);
-        EXPECT_TRUE(written.startsWith(ext == ".xml" ? "<" : "<table>")) << written.toStdString();
-        EXPECT_TRUE(written.contains("d")) << ext.toStdString();
+        auto box = fileBox(dir, c.ext, 0);
+        deliver(*box, "Src", {dataObject(c.payload)});
+        EXPECT_EQ(dir.readFile("Feed_0" + c.ext), c.expected);
         EXPECT_FALSE(box->hasError());
     }
 }

@@ -288,6 +288,31 @@ TEST(MySQLExport, FailingBatchDoesNotStopLaterBatches)
     EXPECT_EQ(client.runs().size(), 3);
 }
 
+TEST(MySQLExport, StatementsCarryEscapedValuesAndNamesWholly)
+{
+    // The exact text the client receives, without a server to forgive a wrong escape.
+    PrivateDefaults defaults;
+    FakeClient client;
+    auto box = mysqlBox();
+    box->setExportMySQLIncludeURL(true);
+    box->setExportMySQLIncludeURLField("u`rl");
+    box->setInConnections({upstream("Ti`tle", {dataObject("it's a \\ back\\'slash; --", "http://bob:pw@h/x'y")})});
+    ASSERT_TRUE(box->handleMySQLExport());
+    EXPECT_EQ(statementOf(client.runs().last()),
+              "INSERT INTO `db`.`t` (`Ti``tle`,`u``rl`) VALUES ('it\\'s a \\\\ back\\\\\\'slash; --',"
+              "'http://bob@h/x\\'y')");
+
+    box->setExportMySQLEntryMethod(1);
+    box->setExportMySQLIncludeURL(false);
+    box->handleDocumentDidStartProcessing();
+    box->addResultFrom(QVariantList{dataObject(strings({"a'b", "c\\d"}))}, "A`b");
+    ASSERT_TRUE(box->handleMySQLExportMultiple());
+    const QList<ClientRun> runs = client.runs();
+    ASSERT_EQ(runs.size(), 3);
+    EXPECT_EQ(QString::fromUtf8(runs[1].stdinText), "INSERT INTO `db`.`t` (`A``b`) VALUES ('a\\'b');\n");
+    EXPECT_EQ(QString::fromUtf8(runs[2].stdinText), "INSERT INTO `db`.`t` (`A``b`) VALUES ('c\\\\d');\n");
+}
+
 TEST(MySQLExport, ALossyConversionIsReportedOncePerRun)
 {
     PrivateDefaults defaults;
