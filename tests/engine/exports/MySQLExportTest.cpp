@@ -26,7 +26,7 @@ stdin=yes
 for a in "$@"; do
   printf '%s\0' "$a" >> "$dir/args"
   case "$a" in
-    --defaults-extra-file=*) f="${a#--defaults-extra-file=}"; stat -c %a "$f" > "$dir/mode"; cat "$f" > "$dir/optfile"; printf '%s' "$f" > "$dir/optpath";;
+    --defaults-extra-file=*) f="${a#--defaults-extra-file=}"; stat -L -c %a "$f" > "$dir/mode"; cat "$f" > "$dir/optfile"; printf '%s' "$f" > "$dir/optpath";;
     -e) stdin=no;;
   esac
 done

@@ -76,7 +76,7 @@ TEST_F(DatabaseSources, MySQLArgumentsAndThePasswordOnlyInTheOptionFile)
               "  case \"$a\" in\n"
               "    --defaults-extra-file=*) f=\"${a#--defaults-extra-file=}\"\n"
               "      echo \"$f\" > \"" + dir.filePath("optionfile").toUtf8() + "\"\n"
-              "      echo \"[option file $(stat -c %a \"$f\")]\"\n"
+              "      echo \"[option file $(stat -L -c %a \"$f\")]\"\n"
               "      " + kRealClient.toUtf8() + " --defaults-file=\"$f\" --print-defaults | tail -n +2;;\n"
               "    *) echo \"[$a]\";;\n"
               "  esac\n"
