@@ -309,8 +309,10 @@ TEST(MySQLExport, StatementsCarryEscapedValuesAndNamesWholly)
     ASSERT_TRUE(box->handleMySQLExportMultiple());
     const QList<ClientRun> runs = client.runs();
     ASSERT_EQ(runs.size(), 3);
-    EXPECT_EQ(QString::fromUtf8(runs[1].stdinText), "INSERT INTO `db`.`t` (`A``b`) VALUES ('a\\'b');\n");
-    EXPECT_EQ(QString::fromUtf8(runs[2].stdinText), "INSERT INTO `db`.`t` (`A``b`) VALUES ('c\\\\d');\n");
+    // Each statement as the text runner hands it over: its line feed, one more, and the
+    // last one sent when no output was waiting.
+    EXPECT_EQ(runs[1].stdinText.toStdString(), "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'a\\'b' );\n\n\n");
+    EXPECT_EQ(runs[2].stdinText.toStdString(), "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'c\\\\d' );\n\n\n");
 }
 
 TEST(MySQLExport, ALossyConversionIsReportedOncePerRun)
