@@ -128,7 +128,7 @@ BoxSourceDataObject::~BoxSourceDataObject()
         Console::log(kClass, QStringLiteral("dealloc"), QStringLiteral("DEBUG"),
                      QStringLiteral("lingering NSURLConnection"));
         QNetworkReply* reply = m_connection.data();
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        m_callbacks.reset();
         reply->abort();
         reply->deleteLater();
     }
@@ -178,12 +178,16 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
         return;
     }
     m_connection = reply;
-    // The reply is owned by the manager and ends with the load; this object disconnects
-    // it when it goes first, so the callbacks never outlive it.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { handleResponse(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+    // The reply is owned by the manager and ends with the load. The callbacks hang on a
+    // receiver of this object's own, so dropping it cuts them and nothing else: the reply's
+    // connections to Qt's network thread must stay, or an abort never reaches that thread
+    // and the reply is given a second error.
+    m_callbacks = std::make_unique<QObject>();
+    QObject* receiver = m_callbacks.get();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, receiver, [this] { handleResponse(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, receiver,
                      [this] { if (m_connection) m_receivedData += m_connection->readAll(); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this] { handleFinished(); });
+    QObject::connect(reply, &QNetworkReply::finished, receiver, [this] { handleFinished(); });
 }
 
 void BoxSourceDataObject::handleResponse()
@@ -343,7 +347,7 @@ QString BoxSourceDataObject::stringFromDOCorRTFData(const QByteArray& body,
 void BoxSourceDataObject::resetURLConnection()
 {
     if (QNetworkReply* reply = m_connection.data()) {
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        m_callbacks.reset();
         reply->deleteLater();
         m_connection.clear();
     }
@@ -363,7 +367,7 @@ void BoxSourceDataObject::cancelURLConnectionLoad()
         }
         return;
     }
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    m_callbacks.reset();
     reply->abort();
     log(QStringLiteral("Connection cancelled for URL %@"), {boxSourceURL()}, 4);
     resetURLConnection();
