@@ -23,6 +23,7 @@
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/network/NetworkErrors.h"
 #include "toolkit/text/TextProcessor.h"
 
 namespace {
@@ -72,6 +73,20 @@ QString lossyAscii(const QByteArray& body)
             c = '?';
     }
     return QString::fromLatin1(ascii);
+}
+
+// Why a body that ended without a transfer error is still incomplete: fewer bytes than the
+// declared length. A null string when it is whole, or when the length cannot be compared
+// (a compressed body is declared at its compressed size).
+QString shortBodyReason(const QNetworkReply& reply, qsizetype received)
+{
+    bool known = false;
+    const qint64 declared = reply.rawHeader("Content-Length").trimmed().toLongLong(&known);
+    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!known || declared <= received || !(coding.isEmpty() || coding == "identity"))
+        return {};
+    return cocoaFormat(QStringLiteral("The connection closed after %d of %d bytes."),
+                       {qint64(received), declared});
 }
 
 const bool registeredAtStart = (BoxSourceDataObject::initialize(), true);
@@ -227,12 +242,17 @@ void BoxSourceDataObject::handleFinished()
     QNetworkReply* reply = m_connection.data();
     if (!reply)
         return;
-    const bool gotResponse = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!gotResponse && reply->error() != QNetworkReply::NoError) {
+    // A transfer that breaks after the header is as failed as one that never starts: what
+    // arrived is only the front of the body.
+    if (isTransportFailure(reply->error())) {
         failWith(reply->errorString(), true);
         return;
     }
     m_receivedData += reply->readAll();
+    if (const QString shortBy = shortBodyReason(*reply, m_receivedData.size()); !shortBy.isNull()) {
+        failWith(shortBy, true);
+        return;
+    }
     const QByteArray body = m_receivedData;
     resetURLConnection();
     finishWithBody(body, m_charset);

@@ -10,6 +10,7 @@
 
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/network/NetworkErrors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,16 +34,6 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// Qt reports HTTP error statuses as reply errors too; only transport failures count here.
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    if (error == QNetworkReply::NoError)
-        return false;
-    const int value = static_cast<int>(error);
-    const bool contentOrServer = (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
-    return !contentOrServer;
 }
 
 int secureTransportCode(const QList<QSslError>& errors)
