@@ -78,21 +78,27 @@ void mapFailure(BlockingHttpRequest::Result& result, QNetworkReply::NetworkError
     switch (error) {
     case QNetworkReply::SslHandshakeFailedError:
         setFailure(result, D::DomainSecureTransport, secureTransportCode(sslErrors));
+        result.openFailed = true;
         break;
     case QNetworkReply::ConnectionRefusedError:
         setFailure(result, D::DomainPOSIX, ECONNREFUSED);
+        result.openFailed = true;
         break;
     case QNetworkReply::RemoteHostClosedError:
         setFailure(result, D::DomainPOSIX, ECONNRESET);
         break;
     case QNetworkReply::HostNotFoundError:
         setFailure(result, D::DomainNetDB, EAI_NONAME);
+        result.openFailed = true;
         break;
     case QNetworkReply::TimeoutError:
         setFailure(result, D::DomainPOSIX, ETIMEDOUT);
         break;
-    case QNetworkReply::ProtocolFailure:
     case QNetworkReply::ProtocolUnknownError:
+        setFailure(result, D::DomainHTTP, -1);
+        result.openFailed = true;   // a scheme without a client: nothing was opened
+        break;
+    case QNetworkReply::ProtocolFailure:
     case QNetworkReply::ProtocolInvalidOperationError:
         setFailure(result, D::DomainHTTP, -1);
         break;
