@@ -27,6 +27,10 @@ namespace {
 // and wake the wait at once; only the time limits, counted in whole seconds, need the wake.
 constexpr int IdleWakeMs = 10;
 
+// The progress line of a long wait came every 100,000 passes of a 5-microsecond sleep. The
+// wait now sleeps in the event loop, so the count is kept as the time it stood for.
+constexpr qint64 ProgressLineEveryMs = 500;
+
 // Sleeps in the event loop until the next event arrives or IdleWakeMs have passed, handling
 // what arrived, so the wait costs little CPU without delaying the loads.
 void waitForNextEvent()
@@ -134,7 +138,7 @@ void BoxSourceObject::process()
         bool overLimit = false;
         bool allDone = false;
         bool cancelled = false;
-        qint64 pass = 0;
+        qint64 nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
         while (!overLimit && !allDone && !cancelled) {
             const qint64 timeLeft = overallMs - clock.elapsed();
             unfinished = 0;
@@ -171,12 +175,14 @@ void BoxSourceObject::process()
                     allFinished = false;
                 }
             }
-            if (allFinished)
+            if (allFinished) {
                 allDone = true;
-            else if (pass != 0 && pass % 100000 == 0)
+            } else if (clock.elapsed() >= nextProgressLineMs) {
                 logLine(QStringLiteral("Source Object (%@):Still waiting for pending loads, "
                                        "finished %d of %d..."),
                         {title(), succeeded, count}, 1);
+                nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
+            }
             if (timeLeft < 0) {
                 logLine(StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")),
                         {}, 4);
@@ -184,7 +190,6 @@ void BoxSourceObject::process()
             }
             if (!allDone && !overLimit)
                 waitForNextEvent();
-            ++pass;
             cancelled = cancelRequested(myDocument());
         }
         if (overLimit) {

@@ -176,6 +176,19 @@ TEST_F(SourceRun, SilentServerFailsWithoutWaitingForTheOverallLimit)
     EXPECT_FALSE(loadAt(box, 0)->errorString().isEmpty());
 }
 
+TEST_F(SourceRun, LongWaitReportsItsProgress)
+{
+    setLimits(600, 600);
+    HttpResponse slow = HttpResponse::text(200, "late");
+    slow.delayBeforeMs = 1600;
+    server.addRoute("/slow", slow);
+    box.setUrlArray({server.url("/fast"), server.url("/slow")});
+    box.process();
+    EXPECT_FALSE(box.hasError());
+    EXPECT_TRUE(logged(1, "Source Object (Src):Still waiting for pending loads, finished 1 of 2..."))
+        << log.texts().join("\n").toStdString();
+}
+
 TEST_F(SourceRun, OverallLimitCancelsEveryUnfinishedLoad)
 {
     setLimits(1, 600);
