@@ -57,6 +57,15 @@ bool cancelRequested(const BoxDocument* document)
     return document && document->shouldCancelProcessing();
 }
 
+// The application controller the log sender holds; asked for through the relay first when
+// none has answered yet.
+AppControllerServices* appControllerHandle(LogMessageSender* sender)
+{
+    if (!sender->appController())
+        sender->sendDocUpdateNote();
+    return sender->appController();
+}
+
 } // namespace
 
 void BoxSourceObject::dispatchNotBuilt(const QString& worker)
@@ -116,9 +125,7 @@ void BoxSourceObject::process()
         if (named != workers.end()) {
             (this->*(named->second))();
         } else {
-            if (!sender->appController())
-                sender->sendDocUpdateNote();
-            AppControllerServices* controller = sender->appController();
+            AppControllerServices* controller = appControllerHandle(sender);
             if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
                 doSubprocessPlugin(plugin);
             else
@@ -257,7 +264,14 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
     const double delay =
         UserDefaults::standardUserDefaults().doubleForKey(QUILPrefKeyDelayBetweenURLLoads);
     bool delayLogged = false;
-    AppControllerServices* controller = LogMessageSender::sharedLogMessageSender()->appController();
+    // The chosen agent's text, from the application controller's table of named agents.
+    const QString agentName = baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
+    QString agent;
+    if (!agentName.isEmpty()) {
+        if (AppControllerServices* controller =
+                appControllerHandle(LogMessageSender::sharedLogMessageSender()))
+            agent = controller->userAgents().value(agentName).toString();
+    }
     for (qsizetype index = 0; index < count; ++index) {
         const int i = int(index + 1);
         const QString item = items.at(index).toString();
@@ -327,10 +341,6 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
             setHasError(true);
             continue;
         }
-        const QString agentName = baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
-        const QString agent = controller && !agentName.isEmpty()
-                                  ? controller->userAgents().value(agentName).toString()
-                                  : QString();
         m_pendingLoads << (agent.isEmpty() ? BoxSourceDataObject::initWithURL(url)
                                            : BoxSourceDataObject::initWithURLUsingUserAgent(url, agent));
         if (count != 1 && delay != 0) {
