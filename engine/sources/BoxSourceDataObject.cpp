@@ -199,7 +199,8 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
     // and the reply is given a second error.
     m_callbacks = std::make_unique<QObject>();
     QObject* receiver = m_callbacks.get();
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, receiver, [this] { handleResponse(); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, receiver,
+                     [this] { handleResponse(); });
     QObject::connect(reply, &QNetworkReply::readyRead, receiver,
                      [this] { if (m_connection) m_receivedData += m_connection->readAll(); });
     QObject::connect(reply, &QNetworkReply::finished, receiver, [this] { handleFinished(); });
@@ -249,8 +250,8 @@ void BoxSourceDataObject::handleFinished()
         return;
     }
     m_receivedData += reply->readAll();
-    if (const QString shortBy = shortBodyReason(*reply, m_receivedData.size()); !shortBy.isNull()) {
-        failWith(shortBy, true);
+    if (const QString reason = shortBodyReason(*reply, m_receivedData.size()); !reason.isNull()) {
+        failWith(reason, true);
         return;
     }
     const QByteArray body = m_receivedData;

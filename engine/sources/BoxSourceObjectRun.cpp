@@ -265,7 +265,8 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
         UserDefaults::standardUserDefaults().doubleForKey(QUILPrefKeyDelayBetweenURLLoads);
     bool delayLogged = false;
     // The chosen agent's text, from the application controller's table of named agents.
-    const QString agentName = baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
+    const QString agentName =
+        baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
     QString agent;
     if (!agentName.isEmpty()) {
         if (AppControllerServices* controller =

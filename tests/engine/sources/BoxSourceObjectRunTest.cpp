@@ -187,7 +187,8 @@ TEST_F(SourceRun, LongWaitReportsItsProgress)
     box.setUrlArray({server.url("/fast"), server.url("/slow")});
     box.process();
     EXPECT_FALSE(box.hasError());
-    EXPECT_TRUE(logged(1, "Source Object (Src):Still waiting for pending loads, finished 1 of 2..."))
+    EXPECT_TRUE(logged(1, "Source Object (Src):Still waiting for pending loads, finished 1 of "
+                          "2..."))
         << log.texts().join("\n").toStdString();
 }
 

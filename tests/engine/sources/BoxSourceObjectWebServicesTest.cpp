@@ -435,7 +435,8 @@ TEST_F(WebServices, WebCommandIsOneEscapedQueryValueAndFollowsRedirects)
 TEST_F(WebServices, WebCommandServiceIsChosenInTheUserDefaults)
 {
     server.addRoute("/other/parse", HttpResponse::text(200, "other service"));
-    defaults.defaults().setObjectForKey(server.url("/other/parse"), QUILPrefKeyWebCommandParserURL);
+    defaults.defaults().setObjectForKey(server.url("/other/parse"),
+                                        QUILPrefKeyWebCommandParserURL);
     defaults.defaults().setObjectForKey("Otherhub", QUILPrefKeyWebCommandServiceName);
     box.setSourceYubNubCommand("wp ink");
     box.doSubprocessYubNub();
