@@ -23,6 +23,7 @@
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/network/NetworkErrors.h"
 #include "toolkit/text/TextProcessor.h"
 
 namespace {
@@ -72,6 +73,20 @@ QString lossyAscii(const QByteArray& body)
             c = '?';
     }
     return QString::fromLatin1(ascii);
+}
+
+// Why a body that ended without a transfer error is still incomplete: fewer bytes than the
+// declared length. A null string when it is whole, or when the length cannot be compared
+// (a compressed body is declared at its compressed size).
+QString shortBodyReason(const QNetworkReply& reply, qsizetype received)
+{
+    bool known = false;
+    const qint64 declared = reply.rawHeader("Content-Length").trimmed().toLongLong(&known);
+    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!known || declared <= received || !(coding.isEmpty() || coding == "identity"))
+        return {};
+    return cocoaFormat(QStringLiteral("The connection closed after %d of %d bytes."),
+                       {qint64(received), declared});
 }
 
 const bool registeredAtStart = (BoxSourceDataObject::initialize(), true);
@@ -128,7 +143,7 @@ BoxSourceDataObject::~BoxSourceDataObject()
         Console::log(kClass, QStringLiteral("dealloc"), QStringLiteral("DEBUG"),
                      QStringLiteral("lingering NSURLConnection"));
         QNetworkReply* reply = m_connection.data();
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        m_callbacks.reset();
         reply->abort();
         reply->deleteLater();
     }
@@ -178,12 +193,17 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
         return;
     }
     m_connection = reply;
-    // The reply is owned by the manager and ends with the load; this object disconnects
-    // it when it goes first, so the callbacks never outlive it.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { handleResponse(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+    // The reply is owned by the manager and ends with the load. The callbacks hang on a
+    // receiver of this object's own, so dropping it cuts them and nothing else: the reply's
+    // connections to Qt's network thread must stay, or an abort never reaches that thread
+    // and the reply is given a second error.
+    m_callbacks = std::make_unique<QObject>();
+    QObject* receiver = m_callbacks.get();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, receiver,
+                     [this] { handleResponse(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, receiver,
                      [this] { if (m_connection) m_receivedData += m_connection->readAll(); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this] { handleFinished(); });
+    QObject::connect(reply, &QNetworkReply::finished, receiver, [this] { handleFinished(); });
 }
 
 void BoxSourceDataObject::handleResponse()
@@ -223,12 +243,17 @@ void BoxSourceDataObject::handleFinished()
     QNetworkReply* reply = m_connection.data();
     if (!reply)
         return;
-    const bool gotResponse = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!gotResponse && reply->error() != QNetworkReply::NoError) {
+    // A transfer that breaks after the header is as failed as one that never starts: what
+    // arrived is only the front of the body.
+    if (isTransportFailure(reply->error())) {
         failWith(reply->errorString(), true);
         return;
     }
     m_receivedData += reply->readAll();
+    if (const QString reason = shortBodyReason(*reply, m_receivedData.size()); !reason.isNull()) {
+        failWith(reason, true);
+        return;
+    }
     const QByteArray body = m_receivedData;
     resetURLConnection();
     finishWithBody(body, m_charset);
@@ -343,7 +368,7 @@ QString BoxSourceDataObject::stringFromDOCorRTFData(const QByteArray& body,
 void BoxSourceDataObject::resetURLConnection()
 {
     if (QNetworkReply* reply = m_connection.data()) {
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        m_callbacks.reset();
         reply->deleteLater();
         m_connection.clear();
     }
@@ -363,7 +388,7 @@ void BoxSourceDataObject::cancelURLConnectionLoad()
         }
         return;
     }
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    m_callbacks.reset();
     reply->abort();
     log(QStringLiteral("Connection cancelled for URL %@"), {boxSourceURL()}, 4);
     resetURLConnection();

@@ -93,4 +93,6 @@ private:
     QString m_charset;
     int m_statusCode = 0;
     QPointer<QNetworkReply> m_connection;
+    // The receiver of the running connection's callbacks; see startWebLoad().
+    std::unique_ptr<QObject> m_callbacks;
 };

@@ -276,9 +276,6 @@ public:
     QString doSubprocessGoogleSearchWrapperStartAtMaxResults(int start, int maxResults);
     void incrementGoogleQueryLifetimeCount();
     void incrementGoogleQueryDailyCount();
-    // The web-command service's parser endpoint (tests point it at a local server).
-    static QString webCommandServiceEndpoint();
-    static void setWebCommandServiceEndpoint(const QString& endpoint);
     void doSubprocessMySQLQuery();
     void doSubprocessPostgresSource();
     void doSubprocessAppleScript();

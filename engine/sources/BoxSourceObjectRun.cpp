@@ -27,6 +27,10 @@ namespace {
 // and wake the wait at once; only the time limits, counted in whole seconds, need the wake.
 constexpr int IdleWakeMs = 10;
 
+// The progress line of a long wait came every 100,000 passes of a 5-microsecond sleep. The
+// wait now sleeps in the event loop, so the count is kept as the time it stood for.
+constexpr qint64 ProgressLineEveryMs = 500;
+
 // Sleeps in the event loop until the next event arrives or IdleWakeMs have passed, handling
 // what arrived, so the wait costs little CPU without delaying the loads.
 void waitForNextEvent()
@@ -51,6 +55,15 @@ QString pluralS(qsizetype count)
 bool cancelRequested(const BoxDocument* document)
 {
     return document && document->shouldCancelProcessing();
+}
+
+// The application controller the log sender holds; asked for through the relay first when
+// none has answered yet.
+AppControllerServices* appControllerHandle(LogMessageSender* sender)
+{
+    if (!sender->appController())
+        sender->sendDocUpdateNote();
+    return sender->appController();
 }
 
 } // namespace
@@ -112,9 +125,7 @@ void BoxSourceObject::process()
         if (named != workers.end()) {
             (this->*(named->second))();
         } else {
-            if (!sender->appController())
-                sender->sendDocUpdateNote();
-            AppControllerServices* controller = sender->appController();
+            AppControllerServices* controller = appControllerHandle(sender);
             if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
                 doSubprocessPlugin(plugin);
             else
@@ -134,7 +145,7 @@ void BoxSourceObject::process()
         bool overLimit = false;
         bool allDone = false;
         bool cancelled = false;
-        qint64 pass = 0;
+        qint64 nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
         while (!overLimit && !allDone && !cancelled) {
             const qint64 timeLeft = overallMs - clock.elapsed();
             unfinished = 0;
@@ -171,12 +182,14 @@ void BoxSourceObject::process()
                     allFinished = false;
                 }
             }
-            if (allFinished)
+            if (allFinished) {
                 allDone = true;
-            else if (pass != 0 && pass % 100000 == 0)
+            } else if (clock.elapsed() >= nextProgressLineMs) {
                 logLine(QStringLiteral("Source Object (%@):Still waiting for pending loads, "
                                        "finished %d of %d..."),
                         {title(), succeeded, count}, 1);
+                nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
+            }
             if (timeLeft < 0) {
                 logLine(StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")),
                         {}, 4);
@@ -184,7 +197,6 @@ void BoxSourceObject::process()
             }
             if (!allDone && !overLimit)
                 waitForNextEvent();
-            ++pass;
             cancelled = cancelRequested(myDocument());
         }
         if (overLimit) {
@@ -252,7 +264,15 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
     const double delay =
         UserDefaults::standardUserDefaults().doubleForKey(QUILPrefKeyDelayBetweenURLLoads);
     bool delayLogged = false;
-    AppControllerServices* controller = LogMessageSender::sharedLogMessageSender()->appController();
+    // The chosen agent's text, from the application controller's table of named agents.
+    const QString agentName =
+        baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
+    QString agent;
+    if (!agentName.isEmpty()) {
+        if (AppControllerServices* controller =
+                appControllerHandle(LogMessageSender::sharedLogMessageSender()))
+            agent = controller->userAgents().value(agentName).toString();
+    }
     for (qsizetype index = 0; index < count; ++index) {
         const int i = int(index + 1);
         const QString item = items.at(index).toString();
@@ -322,10 +342,6 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
             setHasError(true);
             continue;
         }
-        const QString agentName = baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
-        const QString agent = controller && !agentName.isEmpty()
-                                  ? controller->userAgents().value(agentName).toString()
-                                  : QString();
         m_pendingLoads << (agent.isEmpty() ? BoxSourceDataObject::initWithURL(url)
                                            : BoxSourceDataObject::initWithURLUsingUserAgent(url, agent));
         if (count != 1 && delay != 0) {

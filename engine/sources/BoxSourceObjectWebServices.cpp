@@ -21,13 +21,11 @@ namespace {
 constexpr int kMadeBySource = 1;
 constexpr int kResultsPerQuery = 10;
 
-const QString DefaultWebCommandEndpoint = QStringLiteral("http://yubnub.org/parser/parse");
-const QString WebCommandServiceName = QStringLiteral("YubNub");
-
-QString& webCommandEndpoint()
+// A web-command setting; the registered value when the store has none (after a reset).
+QString webCommandSetting(const QString& key, const QString& registered)
 {
-    static QString endpoint = DefaultWebCommandEndpoint;
-    return endpoint;
+    const QString value = UserDefaults::standardUserDefaults().stringForKey(key);
+    return value.isEmpty() ? registered : value;
 }
 
 // "%m/%d/%y %I:%M %p", always in the C locale so that another language's names for AM and
@@ -65,16 +63,6 @@ bool isNullObject(const QVariant& value)
 }
 
 } // namespace
-
-QString BoxSourceObject::webCommandServiceEndpoint()
-{
-    return webCommandEndpoint();
-}
-
-void BoxSourceObject::setWebCommandServiceEndpoint(const QString& endpoint)
-{
-    webCommandEndpoint() = endpoint.isEmpty() ? DefaultWebCommandEndpoint : endpoint;
-}
 
 // ---------------------------------------------------------------------------------------
 // Search API
@@ -297,7 +285,8 @@ void BoxSourceObject::doSubprocessYubNub()
         .replace(u'+', QStringLiteral("%2B"));
 
     const QVariantMap curl{
-        {QStringLiteral("URL"), webCommandServiceEndpoint()},
+        {QStringLiteral("URL"),
+         webCommandSetting(QUILPrefKeyWebCommandParserURL, QUILDefaultWebCommandParserURL)},
         {QStringLiteral("DataReturned"), 0},
         {QStringLiteral("ShouldFollow"), QStringLiteral("YES")},
         {QStringLiteral("User-Agent"), StringTable::localizedString(QStringLiteral("QUILUserAgent"))},
@@ -311,7 +300,9 @@ void BoxSourceObject::doSubprocessYubNub()
         setHasError(true);
         return;
     }
-    const QString label = WebCommandServiceName + QStringLiteral(" Command: ") + command;
+    const QString label =
+        webCommandSetting(QUILPrefKeyWebCommandServiceName, QUILDefaultWebCommandServiceName)
+        + QStringLiteral(" Command: ") + command;
     valueArray() << BoxDataObj::toVariant(
         BoxDataObj::initWithDataOfTypeFromSourceURL(output, kMadeBySource, label));
     logLine(QStringLiteral("Source Object (%@):YubNub:Loaded %d bytes from YubNub command:%@"),

@@ -13,9 +13,21 @@ QObject* FakePlugin::contentViewForType(const QString& type)
     return viewTypes.contains(type) ? this : nullptr;
 }
 
-FakeAppController::FakeAppController()
+FakeAppController::FakeAppController(Reach reach)
 {
-    LogMessageSender::sharedLogMessageSender()->setSavedDocUpdateNoteObj(this);
+    LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
+    if (reach == Held) {
+        sender->setSavedDocUpdateNoteObj(this);
+        return;
+    }
+    // No earlier test's controller may stand in for this one.
+    sender->setSavedDocUpdateNoteObj(nullptr);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    m_relay = ObserverHandle(
+        center, center.addObserver(WCKDocUpdateNoteSent, [this](const Notification&) {
+            NotificationCenter::defaultCenter().post(WCKDocUpdateNoteReceived,
+                                                     QVariant::fromValue<QObject*>(this));
+        }));
 }
 
 FakeAppController::~FakeAppController()

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/logging/AppControllerServices.h"
 #include "toolkit/logging/QUILPluginProtocol.h"
 
@@ -29,12 +30,17 @@ public:
 
 // Stands in for the application controller and is what the shared log sender hands out
 // while it lives. Plug-ins are found by the class name they are added under.
+//
+// Made Held, it is the log sender's handle at once. Made ThroughRelay, it only answers the
+// log sender's request for the controller, as the real one does, so the sender holds it
+// only after someone asked.
 class FakeAppController : public QObject, public AppControllerServices
 {
     Q_OBJECT
     Q_INTERFACES(AppControllerServices)
 public:
-    FakeAppController();
+    enum Reach { Held, ThroughRelay };
+    explicit FakeAppController(Reach reach = Held);
     ~FakeAppController() override;
 
     void addPlugin(const QString& className, QObject* plugin);
@@ -52,4 +58,5 @@ public:
 private:
     QList<QObject*> m_loaded;
     QMap<QString, QObject*> m_byName;
+    ObserverHandle m_relay;
 };

@@ -247,6 +247,11 @@ private:
                 connection.busy = true;
                 return;
             }
+            if (response.closeWithoutAnswer) {
+                connection.busy = true;
+                socket->disconnectFromHost();
+                return;
+            }
             connection.busy = true;
             QPointer<QTcpSocket> guarded(socket);
             const bool head = request.method == "HEAD";

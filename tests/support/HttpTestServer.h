@@ -33,8 +33,9 @@
 // one); a body cut after a number of bytes followed by a hard close (the declared length
 // stays the full one); a delay before anything is sent; a slow body sent in chunks with a
 // pause between them; no answer at all (the connection stays open and silent until the
-// server stops). HEAD requests get the header only. "Expect: 100-continue" is answered.
-// Connections are kept alive unless the response closes them.
+// server stops, or it closes at once). HEAD requests get the header only.
+// "Expect: 100-continue" is answered. Connections are kept alive unless the response closes
+// them.
 
 // One received request, as the server saw it.
 struct HttpRequestRecord
@@ -73,6 +74,8 @@ struct HttpResponse
     qsizetype chunkBytes = 256;
     // Read the request, record it, never answer.
     bool neverAnswer = false;
+    // Read the request, record it, close the connection without sending a byte.
+    bool closeWithoutAnswer = false;
     // When not empty: sent exactly as it stands in place of the status line, the fields and
     // the body (for malformed answers), then the connection closes.
     QByteArray rawBytes;

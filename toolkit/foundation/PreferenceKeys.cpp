@@ -56,6 +56,8 @@ QVariantMap applicationDefaults(const QString& supportPath)
     table.insert(QUILPrefKeyShouldLogToFile, no);
     table.insert(QUILPrefKeyLogFilePath, defaultLogFolderPath());
     table.insert(QUILPrefKeyPostgresPluginAvailable, no);
+    table.insert(QUILPrefKeyWebCommandParserURL, QUILDefaultWebCommandParserURL);
+    table.insert(QUILPrefKeyWebCommandServiceName, QUILDefaultWebCommandServiceName);
     return table;
 }
 

@@ -48,6 +48,11 @@ inline const QString QUILPrefKeyShouldLogToFile =
 inline const QString QUILPrefKeyLogFilePath = QStringLiteral("QUIL Pref Key Log File Path");
 inline const QString QUILPrefKeyPostgresPluginAvailable =
     QStringLiteral("QUIL Pref Key Postgres Client Available");
+// The web-command service: the URL of its parser and its name in the results' labels.
+inline const QString QUILPrefKeyWebCommandParserURL =
+    QStringLiteral("QUIL Pref Key Web Command Parser URL");
+inline const QString QUILPrefKeyWebCommandServiceName =
+    QStringLiteral("QUIL Pref Key Web Command Service Name");
 
 // Written at run time, never registered: a key never written reads as nothing.
 inline const QString WKLNumberOfLaunches = QStringLiteral("WKLNumberOfLaunches");
@@ -82,6 +87,12 @@ inline const QString WKLPrefKeyObjectTitleFontColor = QStringLiteral("Font Color
 
 // The registered value of the box size, also the fallback when the key reads as nothing.
 inline constexpr double WKLDefaultObjectBoxSize = 64.0;
+
+// The registered values of the web-command settings, also their fallbacks when the key reads
+// as nothing.
+inline const QString QUILDefaultWebCommandParserURL =
+    QStringLiteral("http://yubnub.org/parser/parse");
+inline const QString QUILDefaultWebCommandServiceName = QStringLiteral("YubNub");
 
 // The sound a run ends with by default: "Glass" from toolkit version 663 on, else "Temple".
 QString defaultSoundForToolkitVersion(double version);

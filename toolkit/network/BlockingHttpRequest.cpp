@@ -10,6 +10,7 @@
 
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/network/NetworkErrors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,16 +34,6 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// Qt reports HTTP error statuses as reply errors too; only transport failures count here.
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    if (error == QNetworkReply::NoError)
-        return false;
-    const int value = static_cast<int>(error);
-    const bool contentOrServer = (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
-    return !contentOrServer;
 }
 
 int secureTransportCode(const QList<QSslError>& errors)
@@ -87,21 +78,27 @@ void mapFailure(BlockingHttpRequest::Result& result, QNetworkReply::NetworkError
     switch (error) {
     case QNetworkReply::SslHandshakeFailedError:
         setFailure(result, D::DomainSecureTransport, secureTransportCode(sslErrors));
+        result.openFailed = true;
         break;
     case QNetworkReply::ConnectionRefusedError:
         setFailure(result, D::DomainPOSIX, ECONNREFUSED);
+        result.openFailed = true;
         break;
     case QNetworkReply::RemoteHostClosedError:
         setFailure(result, D::DomainPOSIX, ECONNRESET);
         break;
     case QNetworkReply::HostNotFoundError:
         setFailure(result, D::DomainNetDB, EAI_NONAME);
+        result.openFailed = true;
         break;
     case QNetworkReply::TimeoutError:
         setFailure(result, D::DomainPOSIX, ETIMEDOUT);
         break;
-    case QNetworkReply::ProtocolFailure:
     case QNetworkReply::ProtocolUnknownError:
+        setFailure(result, D::DomainHTTP, -1);
+        result.openFailed = true;   // a scheme without a client: nothing was opened
+        break;
+    case QNetworkReply::ProtocolFailure:
     case QNetworkReply::ProtocolInvalidOperationError:
         setFailure(result, D::DomainHTTP, -1);
         break;

@@ -23,6 +23,9 @@ public:
     {
         bool headerReceived = false;   // false: the exchange failed before any response
         bool failed = false;           // an open or read failure (time-out included)
+        // The failure came before a connection stood: refused, unknown host, TLS handshake.
+        // Any other failure (a silent or closing server, a time-out) is one of reading.
+        bool openFailed = false;
         int errorCode = 0;
         int errorDomain = 0;
         int statusCode = 0;

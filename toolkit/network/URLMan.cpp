@@ -68,22 +68,27 @@ QString readFailureText(const BlockingHttpRequest::Result& result, const QString
 {
     const QVariantList numbers = {result.errorCode, result.errorDomain,
                                   BlockingHttpRequest::StreamStatusError};
-    if (result.responseHeader.isEmpty()) {
-        Console::log(ClassName, QStringLiteral("getURL"),
-                     QStringLiteral("CFReadStream:HTTP ERROR"),
-                     cocoaFormat(QStringLiteral("error:%d domain:%d streamStatus:%d "
-                                                "(HEADER DICT WAS NIL/NULL)"),
-                                 numbers));
+    if (!result.responseHeader.isEmpty())
         return cocoaFormat(QStringLiteral("HTTP Error loading while loading %@ : (Error:%d "
-                                          "Domain:%d StreamStatus:%d)\n"
-                                          "No header information available."),
-                           QVariantList{shownURL} + numbers);
-    }
-    return cocoaFormat(QStringLiteral("HTTP Error loading while loading %@ : (Error:%d "
-                                      "Domain:%d StreamStatus:%d)\nHeader:%@"),
-                       QVariantList{shownURL} + numbers
-                           + QVariantList{PropertyListDescription::describe(
-                               headerDictionary(result.responseHeader))});
+                                          "Domain:%d StreamStatus:%d)\nHeader:%@"),
+                           QVariantList{shownURL} + numbers
+                               + QVariantList{PropertyListDescription::describe(
+                                   headerDictionary(result.responseHeader))});
+    // No response header at all, or one without fields: the texts and console lines differ.
+    const bool noHeader = !result.headerReceived;
+    Console::log(ClassName, QStringLiteral("getURL"), QStringLiteral("CFReadStream:HTTP ERROR"),
+                 cocoaFormat(noHeader ? QStringLiteral("error:%d domain:%d streamStatus:%d "
+                                                       "(TYPEREF FOR HEADER DICT WAS NIL/NULL)")
+                                      : QStringLiteral("error:%d domain:%d streamStatus:%d "
+                                                       "(HEADER DICT WAS NIL/NULL)"),
+                             numbers));
+    return cocoaFormat(noHeader ? QStringLiteral("HTTP Error while loading %@ : (Error:%d "
+                                                 "Domain:%d StreamStatus:%d)\nTypeRef for "
+                                                 "Header was NULL")
+                                : QStringLiteral("HTTP Error loading while loading %@ : (Error:%d "
+                                                 "Domain:%d StreamStatus:%d)\n"
+                                                 "No header information available."),
+                       QVariantList{shownURL} + numbers);
 }
 
 // The scheme exactly as written (QUrl lower-cases it).
@@ -135,7 +140,7 @@ QByteArray URLMan::getURLWithHeaderShouldInlineErrors(const QUrl& url, bool with
     logTimeout(QStringLiteral("getURL"), result, shownURL);
 
     QByteArray data = result.body;
-    if (result.failed && !result.headerReceived) {
+    if (result.failed && result.openFailed) {
         return shouldInlineErrors ? data + inlineText(openFailureText(result, shownURL)) : data;
     }
     if (result.failed) {

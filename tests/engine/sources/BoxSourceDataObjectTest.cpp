@@ -113,6 +113,38 @@ TEST_F(SourceDataObjectWeb, ErrorStatusesReportThePhraseAndKeepTheBody)
     }
 }
 
+TEST_F(SourceDataObjectWeb, TransferBrokenAfterTheHeaderIsAFailedLoad)
+{
+    HttpResponse cut = HttpResponse::text(200, QByteArray(4000, 'x'), "text/plain");
+    cut.cutBodyAfter = 100;
+    server.addRoute("/cut", cut);
+    HttpResponse overstated = HttpResponse::text(200, QByteArray(10, 'y'), "text/plain");
+    overstated.addHeader("Content-Length", "50");
+    overstated.closeAfter = true;
+    server.addRoute("/overstated", overstated);
+    HttpResponse trickleThenCut = HttpResponse::text(200, QByteArray(4000, 'z'), "text/plain");
+    trickleThenCut.cutBodyAfter = 300;
+    trickleThenCut.chunkBytes = 100;
+    trickleThenCut.chunkDelayMs = 50;
+    server.addRoute("/trickle-cut", trickleThenCut);
+
+    for (bool inlineErrors : {false, true}) {
+        defaults.defaults().setObjectForKey(inlineErrors ? "YES" : "NO",
+                                            WKLPrefKeyInlineErrorMessages);
+        for (const char* path : {"/cut", "/overstated", "/trickle-cut"}) {
+            SCOPED_TRACE(std::string(path) + (inlineErrors ? " inline" : ""));
+            defaults.defaults().setIntegerForKey(0, QUILPrefKeyBytesLoadedLifetimeCount);
+            const Load load = BoxSourceDataObject::initWithURL(QUrl(server.url(path)));
+            ASSERT_TRUE(finished(load));
+            EXPECT_FALSE(load->boxDataLoadSuccess());
+            EXPECT_FALSE(load->errorString().isEmpty());
+            EXPECT_EQ(load->stringValue(), inlineErrors ? load->errorString() : QString());
+            EXPECT_FALSE(load->hasRunningConnection());
+            EXPECT_EQ(defaults.defaults().integerForKey(QUILPrefKeyBytesLoadedLifetimeCount), 0);
+        }
+    }
+}
+
 TEST_F(SourceDataObjectWeb, RedirectIsFollowed)
 {
     server.addRoute("/old", HttpResponse::redirect(302, "/new"));

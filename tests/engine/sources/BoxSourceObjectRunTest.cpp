@@ -7,10 +7,12 @@
 
 #include "engine/sources/BoxSourceDataObject.h"
 #include "tests/engine/sources/SourceTestSupport.h"
+#include "tests/support/FakeAppController.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/foundation/StringTable.h"
 
 namespace {
 
@@ -174,6 +176,55 @@ TEST_F(SourceRun, SilentServerFailsWithoutWaitingForTheOverallLimit)
     ASSERT_EQ(box.valueArray().size(), 1);
     EXPECT_FALSE(loadAt(box, 0)->boxDataLoadSuccess());
     EXPECT_FALSE(loadAt(box, 0)->errorString().isEmpty());
+}
+
+TEST_F(SourceRun, LongWaitReportsItsProgress)
+{
+    setLimits(600, 600);
+    HttpResponse slow = HttpResponse::text(200, "late");
+    slow.delayBeforeMs = 1600;
+    server.addRoute("/slow", slow);
+    box.setUrlArray({server.url("/fast"), server.url("/slow")});
+    box.process();
+    EXPECT_FALSE(box.hasError());
+    EXPECT_TRUE(logged(1, "Source Object (Src):Still waiting for pending loads, finished 1 of "
+                          "2..."))
+        << log.texts().join("\n").toStdString();
+}
+
+TEST_F(SourceRun, ChosenUserAgentIsSent)
+{
+    server.addEchoRoute("/agent");
+    struct Case
+    {
+        const char* name;
+        FakeAppController::Reach reach;
+        QString chosen;
+        QByteArray sent;   // empty: the data object's own default
+    };
+    const Case cases[] = {
+        {"held", FakeAppController::Held, "Generic Browser", "Mozilla/5.0 (X11; Linux x86_64)"},
+        {"not yet asked for", FakeAppController::ThroughRelay, "Generic Browser",
+         "Mozilla/5.0 (X11; Linux x86_64)"},
+        {"unknown name", FakeAppController::ThroughRelay, "No Such Agent", ""},
+        {"none chosen", FakeAppController::ThroughRelay, "", ""},
+    };
+    const QByteArray ownDefault = StringTable::localizedString("QUILUserAgent").toUtf8();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAppController controller(c.reach);
+        controller.agents = {{"Generic Browser", "Mozilla/5.0 (X11; Linux x86_64)"},
+                             {"Quillmere", QString::fromUtf8(ownDefault)}};
+        QVariantMap settings = box.baseSettingsDict();
+        settings.insert(QUILSourceObjKeyURLListUserAgent, c.chosen);
+        box.setBaseSettingsDict(settings);
+        box.setUrlArray({server.url("/agent")});
+        server.clearRequests();
+        box.process();
+        ASSERT_EQ(server.requests().size(), 1);
+        EXPECT_EQ(server.requests().at(0).header("User-Agent"),
+                  c.sent.isEmpty() ? ownDefault : c.sent);
+    }
 }
 
 TEST_F(SourceRun, OverallLimitCancelsEveryUnfinishedLoad)

@@ -45,7 +45,8 @@ protected:
         Locksmith::setSecretStore(&store);
         ASSERT_TRUE(server.start());
         SOAPMan::setSearchServiceEndpoint(server.url("/search/beta2"));
-        BoxSourceObject::setWebCommandServiceEndpoint(server.url("/parser/parse"));
+        defaults.defaults().setObjectForKey(server.url("/parser/parse"),
+                                            QUILPrefKeyWebCommandParserURL);
         box.setType(WCKObjTypeKeySource);
         box.setTitle("Web");
         box.setMyDocument(&document);
@@ -53,7 +54,6 @@ protected:
     void TearDown() override
     {
         SOAPMan::setSearchServiceEndpoint({});
-        BoxSourceObject::setWebCommandServiceEndpoint({});
         Locksmith::setSecretStore(nullptr);
     }
     void searchBox(int maxResults, int resultType, int start = 0)
@@ -430,6 +430,20 @@ TEST_F(WebServices, WebCommandIsOneEscapedQueryValueAndFollowsRedirects)
     EXPECT_EQ(objectAt(box, 0)->boxSourceURL(), "YubNub Command: " + command);
     EXPECT_FALSE(box.hasError());
     EXPECT_TRUE(logged(1, "Source Object (Web):YubNub:Loaded 12 bytes from YubNub command:" + command));
+}
+
+TEST_F(WebServices, WebCommandServiceIsChosenInTheUserDefaults)
+{
+    server.addRoute("/other/parse", HttpResponse::text(200, "other service"));
+    defaults.defaults().setObjectForKey(server.url("/other/parse"),
+                                        QUILPrefKeyWebCommandParserURL);
+    defaults.defaults().setObjectForKey("Otherhub", QUILPrefKeyWebCommandServiceName);
+    box.setSourceYubNubCommand("wp ink");
+    box.doSubprocessYubNub();
+    ASSERT_EQ(requestsTo("/other/parse").size(), 1);
+    EXPECT_TRUE(requestsTo("/parser/parse").isEmpty());
+    ASSERT_EQ(box.valueArray().size(), 1);
+    EXPECT_EQ(objectAt(box, 0)->boxSourceURL(), "Otherhub Command: wp ink");
 }
 
 TEST_F(WebServices, WebCommandWithoutOutputIsAnError)

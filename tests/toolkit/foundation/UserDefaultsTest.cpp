@@ -256,6 +256,9 @@ TEST(PreferenceKeys, EveryRegisteredKeyHasItsValue)
         {QUILPrefKeyShouldLogToFile, "QUIL Pref Key Should Log To File", "NO"},
         {QUILPrefKeyLogFilePath, "QUIL Pref Key Log File Path", defaultLogFolderPath()},
         {QUILPrefKeyPostgresPluginAvailable, "QUIL Pref Key Postgres Client Available", "NO"},
+        {QUILPrefKeyWebCommandParserURL, "QUIL Pref Key Web Command Parser URL",
+         "http://yubnub.org/parser/parse"},
+        {QUILPrefKeyWebCommandServiceName, "QUIL Pref Key Web Command Service Name", "YubNub"},
     };
     const QVariantMap table = applicationDefaults(support);
     EXPECT_EQ(table.size(), qsizetype(std::size(cases)));

@@ -93,6 +93,36 @@ TEST_F(URLManHttpTest, RefusedConnectionIsAnOpenFailure)
     EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(QUrl(address), true, false),
               QByteArray(""));
     EXPECT_EQ(URLMan::postDataToURLWithHeader("a=b", QUrl(address), true), QByteArray(""));
+    // A redirect that leads there fails to open as well, although its first request went out.
+    server.addRoute("/to-closed", HttpResponse::redirect(302, address.toUtf8()));
+    EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(url("/to-closed"), true, true),
+              text(QStringLiteral("Error while opening %1 : (Error:111 Domain:1)\n"
+                                  "CFReadStreamOpen")
+                       .arg(server.url("/to-closed"))));
+}
+
+TEST_F(URLManHttpTest, ReadFailureBeforeAnyHeaderIsNotAnOpenFailure)
+{
+    HttpResponse hangUp;
+    hangUp.closeWithoutAnswer = true;
+    server.addRoute("/hang-up", hangUp);
+    server.addRoute("/moved", HttpResponse::redirect(302, "/hang-up"));
+    for (const char* target : {"/hang-up", "/moved"}) {
+        SCOPED_TRACE(target);
+        ConsoleCapture console;
+        const QByteArray inlined =
+            URLMan::getURLWithHeaderShouldInlineErrors(url(target), true, true);
+        const QString expected = QStringLiteral("HTTP Error while loading %1 : (Error:104 "
+                                                "Domain:1 StreamStatus:7)\nTypeRef for Header "
+                                                "was NULL")
+                                     .arg(server.url(target));
+        EXPECT_EQ(inlined, text(expected)) << inlined.constData();
+        EXPECT_TRUE(console.contains(
+            "URLMan:getURL:CFReadStream:HTTP ERROR:error:104 domain:1 streamStatus:7 "
+            "(TYPEREF FOR HEADER DICT WAS NIL/NULL)"));
+        EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(url(target), true, false),
+                  QByteArray(""));
+    }
 }
 
 TEST(URLManTls, UntrustedCertificateGivesBadCertificateTextWithoutCredentials)
@@ -193,9 +223,10 @@ TEST_F(URLManHttpTest, TimeOutBoundsSilentAndSlowServers)
     ConsoleCapture console;
     QElapsedTimer clock;
     clock.start();
+    // The request went out: the silent server fails the read, not the open.
     EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(url("/never"), true, true),
-              text(QStringLiteral("Error while opening %1 : (Error:110 Domain:1)\n"
-                                  "CFReadStreamOpen")
+              text(QStringLiteral("HTTP Error while loading %1 : (Error:110 Domain:1 "
+                                  "StreamStatus:7)\nTypeRef for Header was NULL")
                        .arg(server.url("/never"))));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(console.contains(QStringLiteral("time-out after 1 seconds")));
