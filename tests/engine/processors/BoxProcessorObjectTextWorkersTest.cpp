@@ -59,6 +59,8 @@ void runCases(const QList<WorkerCase>& cases)
         c.configure(*box);
         box->setValueArray(c.input);
         const QVariantList before = box->valueArray();
+        // Taken apart from the data objects, which the worker shares with the input.
+        const QVariantList inputPayloads = payloadsOf(c.input);
         LogCapture log;
         ConsoleCapture console;
         switch (c.worker) {
@@ -93,7 +95,7 @@ void runCases(const QList<WorkerCase>& cases)
                 << console.lines().join(QLatin1Char('\n')).toStdString();
         }
         // The input data objects are never changed in place.
-        EXPECT_EQ(payloadsOf(before), payloadsOf(c.input));
+        EXPECT_EQ(payloadsOf(c.input), inputPayloads);
     }
 }
 
