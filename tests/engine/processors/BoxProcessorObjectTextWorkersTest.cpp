@@ -113,6 +113,14 @@ auto regex(const char* pattern)
     return [=](BoxProcessorObject& b) { b.setRegexString(QString::fromUtf8(pattern)); };
 }
 
+auto regexSyntax(const char* pattern, bool extended)
+{
+    return [=](BoxProcessorObject& b) {
+        b.setRegexString(QString::fromUtf8(pattern));
+        b.setRegexExtended(extended);
+    };
+}
+
 const QByteArray kNotText("\xff\xfe\x80", 3);
 
 } // namespace
@@ -151,6 +159,15 @@ TEST(BoxProcessorObjectTextWorkers, TextFamilyOverPayloadShapes)
          {data("none here")}, QVariantList{}, false,
          LogCapture::Line{0, "Processor Object (P):Subprocessor:WARNING:Some data was unusable "
                              "and ignored."}},
+        // A new box reads extended syntax; these patterns mean something else in basic.
+        {"regex basic syntax takes plus literally", Worker::TextFamily, "REGEX",
+         regexSyntax("a+", false), {data("aaa a+")}, QVariantList{"a+"}, false},
+        {"regex extended syntax repeats with plus", Worker::TextFamily, "REGEX",
+         regexSyntax("a+", true), {data("aaa a+")}, one(strings({"aaa", "a"})), false},
+        {"regex basic syntax groups with escaped parentheses", Worker::TextFamily, "REGEX",
+         regexSyntax("\\(x\\)", false), {data("x (x)")}, one(strings({"x", "x"})), false},
+        {"regex extended syntax takes escaped parentheses literally", Worker::TextFamily,
+         "REGEX", regexSyntax("\\(x\\)", true), {data("x (x)")}, QVariantList{"(x)"}, false},
         {"regex in a 1-D list leaves out cells without a match", Worker::TextFamily, "REGEX",
          regex("b+"), {data(strings({"abba", "cd", "b"}))}, one(strings({"bb", "b"})),
          false},
