@@ -341,3 +341,23 @@ TEST(BoxProcessorObjectTextWorkers, SplitJoinOverPayloadShapes)
          LogCapture::Line{5, "Processor Object (P):WARNING:No values to process."}},
     });
 }
+
+TEST(BoxProcessorObjectTextWorkers, PatternThatDoesNotCompileIsReportedOnce)
+{
+    auto box = processor(QStringLiteral("P"), QStringLiteral("REGEX"));
+    box->setRegexString(QStringLiteral("a("));
+    box->setValueArray({data("abc")});
+    LogCapture log;
+    box->doSubprocessUsingTPOnDataObjs();
+    QList<LogCapture::Line> errors;
+    for (const LogCapture::Line& line : log.lines()) {
+        if (line.priority == 5)
+            errors << line;
+    }
+    ASSERT_EQ(errors.size(), 1) << log.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.first().text.startsWith(
+        QStringLiteral("Processor Object (P):REGEX:nil result, Got ERROR from Text Processor:Text "
+                       "Processor:doRegexOn:ERROR:Regex failed to compile because: ")))
+        << errors.first().text.toStdString();
+    EXPECT_TRUE(box->valueArray().isEmpty());
+}

@@ -108,7 +108,7 @@ TEST(TextProcessorRegex, EmptyFirstMatchEndsScanWithOneProgressLine)
               QStringList{u"Text Processor:Regex:0 matches found, 0% done. (0 of 3)"_qs});
 }
 
-TEST(TextProcessorRegex, BadPatternSetsLastErrorAndLogs)
+TEST(TextProcessorRegex, BadPatternSetsLastErrorWithoutLoggingIt)
 {
     LogCapture log;
     TextProcessor tp;
@@ -119,7 +119,8 @@ TEST(TextProcessorRegex, BadPatternSetsLastErrorAndLogs)
     EXPECT_TRUE(tp.lastError().startsWith(
         u"Text Processor:doRegexOn:ERROR:Regex failed to compile because: "_qs));
     EXPECT_GT(tp.lastError().size(), 64);
-    EXPECT_TRUE(log.lines().contains(tp.lastError()));
+    // The caller logs the reason; a line here too would report it twice.
+    EXPECT_TRUE(log.lines().isEmpty());
 
     QStringList console;
     auto previous = Console::setSink([&](const QString& line) { console << line; });
