@@ -237,8 +237,11 @@ TEST(BoxProcessorObjectTextWorkers, TextFamilyOverPayloadShapes)
          QVariantList{}, false,
          LogCapture::Line{5, "Processor Object (P):String to process or XPath command was "
                              "empty. (4 / 0)"}},
-        {"bytes that are neither UTF-8 nor ASCII", Worker::TextFamily, "Find/Replace",
-         findReplace("a", "b"), {data(kNotText), data("a")}, QVariantList{"b"}, true},
+        {"raw bytes that are not UTF-8 read as Latin-1", Worker::TextFamily, "Find/Replace",
+         findReplace("a", "b"), {data(QByteArray("caf\xe9 a")), data(kNotText)},
+         QVariantList{u"cbf\u00e9 b"_qs, u"\u00ff\u00fe\u0080"_qs}, false},
+        {"regex on raw Latin-1 bytes", Worker::TextFamily, "REGEX", regex("caf."),
+         {data(QByteArray("un caf\xe9"))}, QVariantList{u"caf\u00e9"_qs}, false},
         {"a data object without a payload", Worker::TextFamily, "Find/Replace",
          [](BoxProcessorObject& b) {
              Q_UNUSED(b);
@@ -285,8 +288,8 @@ TEST(BoxProcessorObjectTextWorkers, WrapOverPayloadShapes)
          {data(QVariantList{data("a")})}, one(QVariantList{}), false, std::nullopt,
          "BoxProcessorObject:doSubprocessWrapUsingDataObjs:DEBUG:Array of BoxDataObjs in "
          "BoxDataObj in valueArray (how'd this get here?)"},
-        {"bytes that are not UTF-8 keep an empty item", Worker::Wrap, "Wrap", brackets,
-         {data(kNotText)}, QVariantList{QByteArray()}, false},
+        {"raw bytes that are not UTF-8 read as Latin-1", Worker::Wrap, "Wrap", brackets,
+         {data(QByteArray("caf\xe9"))}, QVariantList{u"[caf\u00e9]"_qs}, false},
         {"styled text keeps an empty item", Worker::Wrap, "Wrap", brackets,
          {data(QVariant::fromValue(StyledText()))}, QVariantList{QByteArray()}, false},
         {"no data object is skipped", Worker::Wrap, "Wrap", brackets, {QVariant(7), data("a")},
