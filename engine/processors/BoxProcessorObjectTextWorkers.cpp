@@ -9,6 +9,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
+#include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/text/TextProcessor.h"
@@ -43,8 +44,7 @@ bool isList(const QVariant& value)
     return id == QMetaType::QVariantList || id == QMetaType::QStringList;
 }
 
-// Raw bytes as text: UTF-8 when they are valid UTF-8, else ASCII when every byte is 7-bit;
-// a null QString when neither reading works.
+// Raw bytes as UTF-8 text; a null QString when they are not valid UTF-8.
 QString decodeUTF8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -54,16 +54,12 @@ QString decodeUTF8(const QByteArray& bytes)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+// UTF-8 when the bytes are valid UTF-8, else read as ASCII, where a byte >= 0x80 is its
+// Latin-1 character: a page in a Latin charset is read rather than dropped.
 QString decodeUTF8OrASCII(const QByteArray& bytes)
 {
     const QString text = decodeUTF8(bytes);
-    if (!text.isNull())
-        return text;
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return QString();
-    }
-    return QString::fromLatin1(bytes);
+    return text.isNull() ? StringEncodings::decode(bytes, StringEncodings::ASCII) : text;
 }
 
 // A list of matches as the text family hands it on: none is nothing, one is that string,
@@ -376,12 +372,8 @@ void BoxProcessorObject::doSubprocessWrapUsingDataObjs()
         if (isText(payload)) {
             made->setBoxDataObject(wrap(payload.toString()));
         } else if (isBytes(payload)) {
-            const QString text = decodeUTF8(payload.toByteArray());
-            if (text.isNull())
-                console("doSubprocessWrapUsingDataObjs", "ERROR",
-                        QStringLiteral("Raw data is not UTF-8 text, passing an empty item"));
-            else
-                made->setBoxDataObject(wrap(text));
+            // Read as the text family reads raw data, so a Latin-1 page is wrapped too.
+            made->setBoxDataObject(wrap(decodeUTF8OrASCII(payload.toByteArray())));
         } else if (isList(payload)) {
             const QVariantList list = payload.toList();
             const ArrayMan shapes(list);

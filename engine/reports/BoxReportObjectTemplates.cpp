@@ -167,8 +167,14 @@ QString BoxReportObject::doConvertCustomTemplateToFinishedApacheTemplate(const Q
             custom, Marker, Marker, false, false, false);
     const QStringList defaults = QUILDefaultTemplateTags();
     QString converted = custom;
+    QStringList done;
     for (const QVariant& entry : names) {
         const QString name = entry.toString();
+        // A repeated name is already replaced everywhere; replacing it again would rewrite
+        // the marker inside the default tag that took its place.
+        if (done.contains(name))
+            continue;
+        done << name;
         // Only an exact default name becomes a default tag, so markers match case exactly.
         const QString tag = defaults.contains(name) ? defaultTag(name) : inputTag(name);
         converted.replace(Marker + name + Marker, tag, Qt::CaseSensitive);

@@ -9,6 +9,7 @@
 
 #include <unicode/ucsdet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -18,6 +19,11 @@ using namespace TextProcessorInternal;
 namespace {
 
 constexpr qsizetype kSniffLimit = 9'999'999;
+
+// The encodings that availableStringEncodingsFromData tries, in its order.
+constexpr int kAvailableEncodings[] = {StringEncodings::ASCII, StringEncodings::UTF8,
+                                       StringEncodings::NonLossyASCII, StringEncodings::Unicode,
+                                       StringEncodings::ShiftJIS};
 
 // The bytes read "as ASCII" (Latin-1), made only when a path needs them: most pages are
 // decoded from their charset without that extra copy.
@@ -225,11 +231,12 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
                 QStringLiteral("WKL Pref Key Default String Encoding")));
             if (preferred == 0)
                 preferred = StringEncodings::ASCII;
-            // Being among the available encodings is decoding without failure, so one
-            // decode answers both and is the result.
-            const QString decoded = StringEncodings::isKnown(preferred)
-                                        ? StringEncodings::decode(data, preferred)
-                                        : QString();
+            // Among the available encodings means listed there and decoding without
+            // failure, so one decode of a listed encoding answers both and is the result.
+            const bool listed = std::find(std::begin(kAvailableEncodings),
+                                          std::end(kAvailableEncodings), preferred)
+                                != std::end(kAvailableEncodings);
+            const QString decoded = listed ? StringEncodings::decode(data, preferred) : QString();
             if (!decoded.isNull()) {
                 produced = decoded;
                 logWithPriority(
@@ -269,8 +276,7 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
 QList<int> TextProcessor::availableStringEncodingsFromData(const QByteArray& data)
 {
     QList<int> available;
-    for (const int number : {StringEncodings::ASCII, StringEncodings::UTF8, StringEncodings::NonLossyASCII,
-                             StringEncodings::Unicode, StringEncodings::ShiftJIS}) {
+    for (const int number : kAvailableEncodings) {
         if (!StringEncodings::decode(data, number).isNull())
             available.append(number);
     }

@@ -219,11 +219,10 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
     ScanBuffers bytes(subject);
     CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines));
     if (!regex.ok()) {
-        const QString error = cocoaFormat(
+        // Only kept: the caller that wants the reason logs it, so it is reported once.
+        setLastError(cocoaFormat(
             QStringLiteral("Text Processor:doRegexOn:ERROR:Regex failed to compile because: %s"),
-            {regex.errorText()});
-        setLastError(error);
-        logWithPriority(error, 5);
+            {regex.errorText()}));
         return std::nullopt;
     }
     // The ranges first, so the list is written once at its full size.

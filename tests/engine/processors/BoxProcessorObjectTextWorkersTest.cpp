@@ -59,6 +59,8 @@ void runCases(const QList<WorkerCase>& cases)
         c.configure(*box);
         box->setValueArray(c.input);
         const QVariantList before = box->valueArray();
+        // Taken apart from the data objects, which the worker shares with the input.
+        const QVariantList inputPayloads = payloadsOf(c.input);
         LogCapture log;
         ConsoleCapture console;
         switch (c.worker) {
@@ -93,7 +95,7 @@ void runCases(const QList<WorkerCase>& cases)
                 << console.lines().join(QLatin1Char('\n')).toStdString();
         }
         // The input data objects are never changed in place.
-        EXPECT_EQ(payloadsOf(before), payloadsOf(c.input));
+        EXPECT_EQ(payloadsOf(c.input), inputPayloads);
     }
 }
 
@@ -109,6 +111,14 @@ auto findReplace(const char* find, const char* replace, bool regex = false)
 auto regex(const char* pattern)
 {
     return [=](BoxProcessorObject& b) { b.setRegexString(QString::fromUtf8(pattern)); };
+}
+
+auto regexSyntax(const char* pattern, bool extended)
+{
+    return [=](BoxProcessorObject& b) {
+        b.setRegexString(QString::fromUtf8(pattern));
+        b.setRegexExtended(extended);
+    };
 }
 
 const QByteArray kNotText("\xff\xfe\x80", 3);
@@ -149,6 +159,15 @@ TEST(BoxProcessorObjectTextWorkers, TextFamilyOverPayloadShapes)
          {data("none here")}, QVariantList{}, false,
          LogCapture::Line{0, "Processor Object (P):Subprocessor:WARNING:Some data was unusable "
                              "and ignored."}},
+        // A new box reads extended syntax; these patterns mean something else in basic.
+        {"regex basic syntax takes plus literally", Worker::TextFamily, "REGEX",
+         regexSyntax("a+", false), {data("aaa a+")}, QVariantList{"a+"}, false},
+        {"regex extended syntax repeats with plus", Worker::TextFamily, "REGEX",
+         regexSyntax("a+", true), {data("aaa a+")}, one(strings({"aaa", "a"})), false},
+        {"regex basic syntax groups with escaped parentheses", Worker::TextFamily, "REGEX",
+         regexSyntax("\\(x\\)", false), {data("x (x)")}, one(strings({"x", "x"})), false},
+        {"regex extended syntax takes escaped parentheses literally", Worker::TextFamily,
+         "REGEX", regexSyntax("\\(x\\)", true), {data("x (x)")}, QVariantList{"(x)"}, false},
         {"regex in a 1-D list leaves out cells without a match", Worker::TextFamily, "REGEX",
          regex("b+"), {data(strings({"abba", "cd", "b"}))}, one(strings({"bb", "b"})),
          false},
@@ -218,8 +237,11 @@ TEST(BoxProcessorObjectTextWorkers, TextFamilyOverPayloadShapes)
          QVariantList{}, false,
          LogCapture::Line{5, "Processor Object (P):String to process or XPath command was "
                              "empty. (4 / 0)"}},
-        {"bytes that are neither UTF-8 nor ASCII", Worker::TextFamily, "Find/Replace",
-         findReplace("a", "b"), {data(kNotText), data("a")}, QVariantList{"b"}, true},
+        {"raw bytes that are not UTF-8 read as Latin-1", Worker::TextFamily, "Find/Replace",
+         findReplace("a", "b"), {data(QByteArray("caf\xe9 a")), data(kNotText)},
+         QVariantList{u"cbf\u00e9 b"_qs, u"\u00ff\u00fe\u0080"_qs}, false},
+        {"regex on raw Latin-1 bytes", Worker::TextFamily, "REGEX", regex("caf."),
+         {data(QByteArray("un caf\xe9"))}, QVariantList{u"caf\u00e9"_qs}, false},
         {"a data object without a payload", Worker::TextFamily, "Find/Replace",
          [](BoxProcessorObject& b) {
              Q_UNUSED(b);
@@ -266,8 +288,8 @@ TEST(BoxProcessorObjectTextWorkers, WrapOverPayloadShapes)
          {data(QVariantList{data("a")})}, one(QVariantList{}), false, std::nullopt,
          "BoxProcessorObject:doSubprocessWrapUsingDataObjs:DEBUG:Array of BoxDataObjs in "
          "BoxDataObj in valueArray (how'd this get here?)"},
-        {"bytes that are not UTF-8 keep an empty item", Worker::Wrap, "Wrap", brackets,
-         {data(kNotText)}, QVariantList{QByteArray()}, false},
+        {"raw bytes that are not UTF-8 read as Latin-1", Worker::Wrap, "Wrap", brackets,
+         {data(QByteArray("caf\xe9"))}, QVariantList{u"[caf\u00e9]"_qs}, false},
         {"styled text keeps an empty item", Worker::Wrap, "Wrap", brackets,
          {data(QVariant::fromValue(StyledText()))}, QVariantList{QByteArray()}, false},
         {"no data object is skipped", Worker::Wrap, "Wrap", brackets, {QVariant(7), data("a")},
@@ -321,4 +343,24 @@ TEST(BoxProcessorObjectTextWorkers, SplitJoinOverPayloadShapes)
         {"empty input", Worker::SplitJoin, "Split/Join", split, {}, std::nullopt, true,
          LogCapture::Line{5, "Processor Object (P):WARNING:No values to process."}},
     });
+}
+
+TEST(BoxProcessorObjectTextWorkers, PatternThatDoesNotCompileIsReportedOnce)
+{
+    auto box = processor(QStringLiteral("P"), QStringLiteral("REGEX"));
+    box->setRegexString(QStringLiteral("a("));
+    box->setValueArray({data("abc")});
+    LogCapture log;
+    box->doSubprocessUsingTPOnDataObjs();
+    QList<LogCapture::Line> errors;
+    for (const LogCapture::Line& line : log.lines()) {
+        if (line.priority == 5)
+            errors << line;
+    }
+    ASSERT_EQ(errors.size(), 1) << log.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.first().text.startsWith(
+        QStringLiteral("Processor Object (P):REGEX:nil result, Got ERROR from Text Processor:Text "
+                       "Processor:doRegexOn:ERROR:Regex failed to compile because: ")))
+        << errors.first().text.toStdString();
+    EXPECT_TRUE(box->valueArray().isEmpty());
 }

@@ -93,6 +93,24 @@ TEST(CustomTemplate, MarkerCaseDecidesBetweenDefaultAndInputTag)
     EXPECT_EQ(f.custom("[__DATE__][__date__]"), "[01/02/26][D-input]");
 }
 
+TEST(CustomTemplate, RepeatedMarkersAreFilledEverywhere)
+{
+    FixedClock clock(QDateTime(QDate(2026, 1, 2), QTime(9, 30)));
+    const QList<QPair<QString, QString>> cases = {
+        {"[__DATE__][__DATE__]", "[01/02/26][01/02/26]"},
+        {"__OBJECT_TITLE__ __In__ __OBJECT_TITLE__ __In__", "Weekly v Weekly v"},
+        {"__SOURCE__/__TIME__/__SOURCE__/__TIME__", "U/09:30 AM/U/09:30 AM"},
+        {"[__DATE__][__date__][__DATE__]", "[01/02/26][d][01/02/26]"},
+    };
+    for (const auto& [custom, expected] : cases) {
+        SCOPED_TRACE(custom.toStdString());
+        TemplateFixture f({"In", "date"});
+        f.deliver("In", {textObject("v", "U")});
+        f.deliver("date", {textObject("d", "U")});
+        EXPECT_EQ(f.custom(custom), expected);
+    }
+}
+
 TEST(CustomTemplate, RowsPerSourceAndElement)
 {
     struct RowCase

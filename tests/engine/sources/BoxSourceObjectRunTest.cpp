@@ -1,5 +1,6 @@
 #include "engine/sources/BoxSourceObject.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -152,11 +153,13 @@ TEST_F(SourceRun, SlowLoadIsCancelledAtThePerLoadLimit)
     server.addRoute("/trickle", trickle);
     setLimits(600, 1);
     box.setUrlArray({server.url("/trickle")});
-    QElapsedTimer clock;
-    clock.start();
+    // The run times each load in whole seconds of the UTC wall clock; the wait is read on
+    // that clock too, since another clock need not agree with it.
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     box.process();
-    EXPECT_GE(clock.elapsed(), 2000);
-    EXPECT_LT(clock.elapsed(), 6000);
+    const qint64 waited = started.secsTo(QDateTime::currentDateTimeUtc());
+    EXPECT_GE(waited, 2);
+    EXPECT_LT(waited, 6);
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(logged(5, "Source Object (Src):URL exceeded individual URL time limit (1), cancelling:"
                               + server.url("/trickle")));

@@ -65,6 +65,14 @@ TEST(TextProcessorEncodings, UnicodeFromData)
          u"default string encoding (Unicode (UTF-8))"_qs},
         {"no tags, default UTF-8 that does not decode", QByteArray("caf\xe9"), QString(), 4,
          u"caf\u00e9"_qs, u"unable to convert incoming data to your default string encoding"_qs},
+        // Only the encodings availableStringEncodingsFromData lists may serve as the default;
+        // Windows 1252 would read 80 as the euro sign.
+        {"no tags, default Windows 1252 is not among the available", QByteArray("\x80\xe9"),
+         QString(), 12, u"\u0080\u00e9"_qs,
+         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs},
+        {"no tags, default Latin 1 is not among the available", QByteArray("caf\xe9"), QString(),
+         5, u"caf\u00e9"_qs,
+         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs},
         {"meta names ISO-8859-1", QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
                                              "charset=ISO-8859-1\">\xe9"),
          QString(), 1, QString(), QString()},

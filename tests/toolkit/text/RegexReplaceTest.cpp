@@ -55,6 +55,15 @@ TEST(TextProcessorRegex, MatchListCases)
         {"no match", u"abc"_qs, u"[0-9]+"_qs, true, false, false, {}},
         {"digits basic syntax", u"a1b22c333"_qs, u"[0-9][0-9]*"_qs, false, true, false,
          {u"1"_qs, u"22"_qs, u"333"_qs}},
+        // Patterns that read differently in the two syntaxes.
+        {"plus is a literal in basic syntax", u"aaa a+"_qs, u"a+"_qs, false, false, false,
+         {u"a+"_qs}},
+        {"plus repeats in extended syntax", u"aaa a+"_qs, u"a+"_qs, true, false, false,
+         {u"aaa"_qs, u"a"_qs}},
+        {"escaped parentheses group in basic syntax", u"x (x)"_qs, u"\\(x\\)"_qs, false,
+         false, false, {u"x"_qs, u"x"_qs}},
+        {"escaped parentheses are literal in extended syntax", u"x (x)"_qs, u"\\(x\\)"_qs,
+         true, false, false, {u"(x)"_qs}},
         {"ignore case", u"Cat cAt dog"_qs, u"cat"_qs, true, true, false, {u"Cat"_qs, u"cAt"_qs}},
         {"case kept", u"Cat cAt cat"_qs, u"cat"_qs, true, false, false, {u"cat"_qs}},
         // Each scan restarts as a text of its own, so "^" matches at every restart.
@@ -99,7 +108,7 @@ TEST(TextProcessorRegex, EmptyFirstMatchEndsScanWithOneProgressLine)
               QStringList{u"Text Processor:Regex:0 matches found, 0% done. (0 of 3)"_qs});
 }
 
-TEST(TextProcessorRegex, BadPatternSetsLastErrorAndLogs)
+TEST(TextProcessorRegex, BadPatternSetsLastErrorWithoutLoggingIt)
 {
     LogCapture log;
     TextProcessor tp;
@@ -110,7 +119,8 @@ TEST(TextProcessorRegex, BadPatternSetsLastErrorAndLogs)
     EXPECT_TRUE(tp.lastError().startsWith(
         u"Text Processor:doRegexOn:ERROR:Regex failed to compile because: "_qs));
     EXPECT_GT(tp.lastError().size(), 64);
-    EXPECT_TRUE(log.lines().contains(tp.lastError()));
+    // The caller logs the reason; a line here too would report it twice.
+    EXPECT_TRUE(log.lines().isEmpty());
 
     QStringList console;
     auto previous = Console::setSink([&](const QString& line) { console << line; });
