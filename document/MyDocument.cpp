@@ -185,7 +185,8 @@ bool MyDocument::readFromFile(const QString& path)
         m_lastReadError = file.errorString();
         return false;
     }
-    if (!loadDataRepresentationOfType(file.readAll()))
+    const std::optional<QByteArray> data = DocumentFile::readData(file, &m_lastReadError);
+    if (!data || !loadDataRepresentationOfType(*data))
         return false;
     m_filePath = path;
     return true;

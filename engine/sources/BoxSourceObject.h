@@ -280,7 +280,7 @@ public:
     void doSubprocessPostgresSource();
     void doSubprocessAppleScript();
     void doSubprocessEasterEgg();
-    // The plug-in is a loaded instance adopting QUILPluginProtocol.
+    // The plug-in is a loaded instance adopting QUILPlugin_Protocol.
     void doSubprocessPlugin(QObject* plugin);
 };
 
