@@ -12,6 +12,7 @@
 #include <poppler-qt6.h>
 
 #include <mutex>
+#include <new>
 
 #include "engine/sources/RtfReader.h"
 #include "engine/sources/SourceTypeKeys.h"
@@ -72,6 +73,14 @@ QString lossyAscii(const QByteArray& body)
             c = '?';
     }
     return QString::fromLatin1(ascii);
+}
+
+// The user's limit on one body; a value that is no positive number stands for the default.
+qint64 bodySizeLimit()
+{
+    const qint64 limit =
+        UserDefaults::standardUserDefaults().integerForKey(QUILPrefKeyURLLoadSizeLimit);
+    return limit > 0 ? limit : QUILDefaultURLLoadSizeLimit;
 }
 
 const bool registeredAtStart = (BoxSourceDataObject::initialize(), true);
@@ -154,7 +163,15 @@ void BoxSourceDataObject::readFile()
         m_boxDataDoneLoading = true;
         return;
     }
-    finishWithBody(file.readAll(), QString());
+    // Read in pieces under the same limit as a download: a device such as /dev/zero never
+    // ends.
+    for (QByteArray piece = file.read(1 << 20); !piece.isEmpty(); piece = file.read(1 << 20)) {
+        if (!appendToBody(piece))
+            return;
+    }
+    const QByteArray body = m_receivedData;
+    m_receivedData.clear();
+    finishWithBody(body, QString());
     m_boxDataDoneLoading = true;
 }
 
@@ -181,9 +198,58 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
     // The reply is owned by the manager and ends with the load; this object disconnects
     // it when it goes first, so the callbacks never outlive it.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { handleResponse(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [this] { if (m_connection) m_receivedData += m_connection->readAll(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { handleData(); });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this] { handleFinished(); });
+}
+
+void BoxSourceDataObject::handleData()
+{
+    if (!m_connection)
+        return;
+    // Memory may run out before the limit is reached; that fails this load, and nothing is
+    // thrown into the event loop.
+    try {
+        appendToBody(m_connection->readAll());
+    } catch (const std::bad_alloc&) {
+        failOutOfMemory();
+    }
+}
+
+bool BoxSourceDataObject::appendToBody(const QByteArray& bytes)
+{
+    const qint64 limit = bodySizeLimit();
+    if (qint64(m_receivedData.size()) + bytes.size() <= limit) {
+        m_receivedData += bytes;
+        return true;
+    }
+    stopConnection();
+    const QString reason =
+        cocoaFormat(QStringLiteral("The data from URL %@ is larger than the limit of %d bytes; "
+                                   "the load was stopped."),
+                    {boxSourceURL(), limit});
+    log(QStringLiteral("%@"), {reason}, 5);
+    failWith(reason, true);
+    return false;
+}
+
+void BoxSourceDataObject::failOutOfMemory()
+{
+    stopConnection();
+    m_receivedData = QByteArray();
+    const QString reason =
+        cocoaFormat(QStringLiteral("Not enough memory for the data from URL %@; the load was "
+                                   "stopped."),
+                    {boxSourceURL()});
+    log(QStringLiteral("%@"), {reason}, 5);
+    failWith(reason, true);
+}
+
+void BoxSourceDataObject::stopConnection()
+{
+    if (QNetworkReply* reply = m_connection.data()) {
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        reply->abort();
+    }
 }
 
 void BoxSourceDataObject::handleResponse()
@@ -228,10 +294,15 @@ void BoxSourceDataObject::handleFinished()
         failWith(reply->errorString(), true);
         return;
     }
-    m_receivedData += reply->readAll();
-    const QByteArray body = m_receivedData;
-    resetURLConnection();
-    finishWithBody(body, m_charset);
+    try {
+        if (!appendToBody(reply->readAll()))
+            return;
+        const QByteArray body = m_receivedData;
+        resetURLConnection();
+        finishWithBody(body, m_charset);
+    } catch (const std::bad_alloc&) {
+        failOutOfMemory();
+    }
 }
 
 void BoxSourceDataObject::failWith(const QString& reason, bool inlinePayload)
