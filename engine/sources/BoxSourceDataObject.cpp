@@ -12,6 +12,7 @@
 #include <poppler-qt6.h>
 
 #include <mutex>
+#include <new>
 
 #include "engine/sources/RtfReader.h"
 #include "engine/sources/SourceTypeKeys.h"
@@ -87,6 +88,14 @@ QString shortBodyReason(const QNetworkReply& reply, qsizetype received)
         return {};
     return cocoaFormat(QStringLiteral("The connection closed after %d of %d bytes."),
                        {qint64(received), declared});
+}
+
+// The user's limit on one body; a value that is no positive number stands for the default.
+qint64 bodySizeLimit()
+{
+    const qint64 limit =
+        UserDefaults::standardUserDefaults().integerForKey(QUILPrefKeyURLLoadSizeLimit);
+    return limit > 0 ? limit : QUILDefaultURLLoadSizeLimit;
 }
 
 const bool registeredAtStart = (BoxSourceDataObject::initialize(), true);
@@ -169,7 +178,15 @@ void BoxSourceDataObject::readFile()
         m_boxDataDoneLoading = true;
         return;
     }
-    finishWithBody(file.readAll(), QString());
+    // Read in pieces under the same limit as a download: a device such as /dev/zero never
+    // ends.
+    for (QByteArray piece = file.read(1 << 20); !piece.isEmpty(); piece = file.read(1 << 20)) {
+        if (!appendToBody(piece))
+            return;
+    }
+    const QByteArray body = m_receivedData;
+    m_receivedData.clear();
+    finishWithBody(body, QString());
     m_boxDataDoneLoading = true;
 }
 
@@ -202,8 +219,58 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
     QObject::connect(reply, &QNetworkReply::metaDataChanged, receiver,
                      [this] { handleResponse(); });
     QObject::connect(reply, &QNetworkReply::readyRead, receiver,
-                     [this] { if (m_connection) m_receivedData += m_connection->readAll(); });
+                     [this] { handleData(); });
     QObject::connect(reply, &QNetworkReply::finished, receiver, [this] { handleFinished(); });
+}
+
+void BoxSourceDataObject::handleData()
+{
+    if (!m_connection)
+        return;
+    // Memory may run out before the limit is reached; that fails this load, and nothing is
+    // thrown into the event loop.
+    try {
+        appendToBody(m_connection->readAll());
+    } catch (const std::bad_alloc&) {
+        failOutOfMemory();
+    }
+}
+
+bool BoxSourceDataObject::appendToBody(const QByteArray& bytes)
+{
+    const qint64 limit = bodySizeLimit();
+    if (qint64(m_receivedData.size()) + bytes.size() <= limit) {
+        m_receivedData += bytes;
+        return true;
+    }
+    stopConnection();
+    const QString reason =
+        cocoaFormat(QStringLiteral("The data from URL %@ is larger than the limit of %d bytes; "
+                                   "the load was stopped."),
+                    {boxSourceURL(), limit});
+    log(QStringLiteral("%@"), {reason}, 5);
+    failWith(reason, true);
+    return false;
+}
+
+void BoxSourceDataObject::failOutOfMemory()
+{
+    stopConnection();
+    m_receivedData = QByteArray();
+    const QString reason =
+        cocoaFormat(QStringLiteral("Not enough memory for the data from URL %@; the load was "
+                                   "stopped."),
+                    {boxSourceURL()});
+    log(QStringLiteral("%@"), {reason}, 5);
+    failWith(reason, true);
+}
+
+void BoxSourceDataObject::stopConnection()
+{
+    if (QNetworkReply* reply = m_connection.data()) {
+        m_callbacks.reset();
+        reply->abort();
+    }
 }
 
 void BoxSourceDataObject::handleResponse()
@@ -249,14 +316,20 @@ void BoxSourceDataObject::handleFinished()
         failWith(reply->errorString(), true);
         return;
     }
-    m_receivedData += reply->readAll();
-    if (const QString reason = shortBodyReason(*reply, m_receivedData.size()); !reason.isNull()) {
-        failWith(reason, true);
-        return;
+    try {
+        if (!appendToBody(reply->readAll()))
+            return;
+        if (const QString reason = shortBodyReason(*reply, m_receivedData.size());
+            !reason.isNull()) {
+            failWith(reason, true);
+            return;
+        }
+        const QByteArray body = m_receivedData;
+        resetURLConnection();
+        finishWithBody(body, m_charset);
+    } catch (const std::bad_alloc&) {
+        failOutOfMemory();
     }
-    const QByteArray body = m_receivedData;
-    resetURLConnection();
-    finishWithBody(body, m_charset);
 }
 
 void BoxSourceDataObject::failWith(const QString& reason, bool inlinePayload)

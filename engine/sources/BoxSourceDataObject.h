@@ -80,7 +80,13 @@ private:
     void startWebLoad(const QString& userAgent);
     void readFile();
     void handleResponse();
+    void handleData();
     void handleFinished();
+    // False, with the load failed, when the bytes would pass the body-size limit.
+    bool appendToBody(const QByteArray& bytes);
+    void failOutOfMemory();
+    // Ends the running connection without a callback.
+    void stopConnection();
     void failWith(const QString& reason, bool inlinePayload);
     void resetURLConnection();
 

@@ -314,7 +314,7 @@ private:
         for (const auto& field : response.headers)
             block += field.first + ": " + field.second + "\r\n";
         const bool lengthGiven = hasField(response.headers, "Content-Length");
-        if (!lengthGiven && response.addContentLength)
+        if (!lengthGiven && response.addContentLength && !response.endlessBody)
             block += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         block += "\r\n";
         socket->write(block);
@@ -325,12 +325,39 @@ private:
             body.truncate(response.cutBodyAfter);
         const bool closeAtEnd = cut || response.closeAfter
                                 || (!lengthGiven && !response.addContentLength);
+        if (response.endlessBody && !body.isEmpty()) {
+            sendEndlessly(socket, body, response.chunkDelayMs);
+            return;
+        }
         if (response.chunkDelayMs > 0 && !body.isEmpty()) {
             sendSlowly(socket, body, response.chunkBytes, response.chunkDelayMs, closeAtEnd);
             return;
         }
         socket->write(body);
         finish(socket, closeAtEnd);
+    }
+
+    // Keeps some bodies queued, topping them up as they go out, while the socket lives; with
+    // a pause, one body goes out after each pause instead.
+    void sendEndlessly(QTcpSocket* socket, const QByteArray& body, int delayMs)
+    {
+        if (delayMs > 0) {
+            QPointer<QTcpSocket> guarded(socket);
+            QTimer::singleShot(delayMs, socket, [=, this] {
+                if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
+                    return;
+                guarded->write(body);
+                sendEndlessly(guarded, body, delayMs);
+            });
+            return;
+        }
+        const auto topUp = [socket, body] {
+            while (socket->state() == QAbstractSocket::ConnectedState
+                   && socket->bytesToWrite() < 256 * 1024)
+                socket->write(body);
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+        topUp();
     }
 
     void sendSlowly(QTcpSocket* socket, const QByteArray& rest, qsizetype chunk, int delayMs,

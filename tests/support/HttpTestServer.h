@@ -32,10 +32,10 @@
 // exactly in the given order and spelling; a body; a Content-Length of its own (even a false
 // one); a body cut after a number of bytes followed by a hard close (the declared length
 // stays the full one); a delay before anything is sent; a slow body sent in chunks with a
-// pause between them; no answer at all (the connection stays open and silent until the
-// server stops, or it closes at once). HEAD requests get the header only.
-// "Expect: 100-continue" is answered. Connections are kept alive unless the response closes
-// them.
+// pause between them; a body repeated without end; no answer at all (the connection stays
+// open and silent until the server stops, or it closes at once). HEAD requests get the
+// header only. "Expect: 100-continue" is answered. Connections are kept alive unless the
+// response closes them.
 
 // One received request, as the server saw it.
 struct HttpRequestRecord
@@ -76,6 +76,9 @@ struct HttpResponse
     bool neverAnswer = false;
     // Read the request, record it, close the connection without sending a byte.
     bool closeWithoutAnswer = false;
+    // Send the body again and again, without a length, until the client goes away (once per
+    // chunkDelayMs when that is set).
+    bool endlessBody = false;
     // When not empty: sent exactly as it stands in place of the status line, the fields and
     // the body (for malformed answers), then the connection closes.
     QByteArray rawBytes;

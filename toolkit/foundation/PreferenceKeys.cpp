@@ -42,6 +42,7 @@ QVariantMap applicationDefaults(const QString& supportPath)
     table.insert(WKLPrefKeyGoogleQueries, QVariantList());
     table.insert(WKLPrefKeySourceOverallTimeout, 600);
     table.insert(WKLPrefKeyURLLoadTimeout, 180);
+    table.insert(QUILPrefKeyURLLoadSizeLimit, QUILDefaultURLLoadSizeLimit);
     table.insert(QUILPrefKeyDelayBetweenURLLoads, 0.0);
     if (!supportPath.isNull())
         table.insert(WKLPrefKeyPreviewTmpFilePath, supportPath + QStringLiteral("/QuillmereTemp.html"));

@@ -23,6 +23,9 @@ inline const QString WKLPrefKeyGoogleQueries = QStringLiteral("Pref Key Google Q
 inline const QString WKLPrefKeySourceOverallTimeout =
     QStringLiteral("Pref Key Source Overall Timeout");
 inline const QString WKLPrefKeyURLLoadTimeout = QStringLiteral("Pref Key URL Load Timeout");
+// The most bytes one URL load may receive; a longer body fails the load.
+inline const QString QUILPrefKeyURLLoadSizeLimit = QStringLiteral("QUIL Pref Key URL Load Size Limit");
+constexpr qint64 QUILDefaultURLLoadSizeLimit = 512LL * 1024 * 1024;
 inline const QString QUILPrefKeyDelayBetweenURLLoads =
     QStringLiteral("Pref Key Delay Between URL Loads");
 inline const QString WKLPrefKeyPreviewTmpFilePath =

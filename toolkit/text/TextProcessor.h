@@ -110,6 +110,10 @@ public:
     void textProcessorTestSuite();
 
     // ---- HTML tags and tables (TextProcessorHTML.cpp) ----
+    // Every element the stack parsers hand out is a copy, so each level of nesting copies
+    // the text inside it once more: elements nested deeper than this end the parse (with a
+    // log line), which keeps the copies of a page within this many times its size.
+    static constexpr int MaximumElementNesting = 16;
     void doStripTagsInPlace(QString& text);
     QVariantList doStackParseThisTagInThisHTMLOmittingTheTag(const QString& tag,
                                                              const QString& html,

@@ -79,6 +79,39 @@ QString restoreHiddenTables(const QString& text, const QStringList& hidden)
     return out;
 }
 
+// The nesting depth of the elements that a stack of openings pairs: an element holds every
+// element that closed after its opening, and one without an opening (it runs from the start
+// of the text) holds every element before it.
+class ElementNesting
+{
+public:
+    void opened() { m_deepestInside.push_back(0); }
+    // The depth of the element that closes now; its opening, if any, is the latest one.
+    int closed()
+    {
+        if (m_deepestInside.empty())
+            return m_deepestOutside = m_deepestOutside + 1;
+        const int depth = m_deepestInside.back() + 1;
+        m_deepestInside.pop_back();
+        int& holder = m_deepestInside.empty() ? m_deepestOutside : m_deepestInside.back();
+        holder = std::max(holder, depth);
+        return depth;
+    }
+    static bool tooDeep(int depth) { return depth > TextProcessor::MaximumElementNesting; }
+
+private:
+    std::vector<int> m_deepestInside;
+    int m_deepestOutside = 0;
+};
+
+void logNestingRefusal(const QString& tag, qsizetype position)
+{
+    logWithPriority(cocoaFormat(QStringLiteral("HTML elements <%@> are nested more than %d deep; "
+                                               "the text was parsed only up to position %d."),
+                                {tag, TextProcessor::MaximumElementNesting, qint64(position)}),
+                    4);
+}
+
 } // namespace
 
 void TextProcessor::doStripTagsInPlace(QString& text)
@@ -102,7 +135,7 @@ void TextProcessor::doStripTagsInPlace(QString& text)
 namespace {
 
 // The stack parse as ranges of html, appended to elements; callers copy out only the texts
-// they keep.
+// they keep. Elements nested too deep end the walk with a log line.
 void stackParseRanges(const QString& tag, QStringView html, bool omittingTheTag,
                       std::vector<TextRange>& elements)
 {
@@ -110,14 +143,20 @@ void stackParseRanges(const QString& tag, QStringView html, bool omittingTheTag,
     const QString close = QStringLiteral("</") + tag + u'>';
     const qsizetype last = html.size() - close.size();
     std::vector<qsizetype> starts;
+    ElementNesting nesting;
     // Both the opening and the closing text begin with "<", so only those positions count.
     for (qsizetype p = html.indexOf(u'<'); p >= 0 && p <= last; p = html.indexOf(u'<', p + 1)) {
         if (occursAt(html, p, open, Qt::CaseInsensitive)) {
             starts.push_back(p);
+            nesting.opened();
             continue;
         }
         if (!occursAt(html, p, close, Qt::CaseInsensitive))
             continue;
+        if (ElementNesting::tooDeep(nesting.closed())) {
+            logNestingRefusal(tag, p);
+            return;
+        }
         qsizetype s = 0;
         if (!starts.empty()) {
             s = starts.back();
@@ -308,10 +347,12 @@ QVariantList TextProcessor::doParseHTMLTables(const QString& html)
         return tables;
     }
     std::vector<qsizetype> starts;
+    ElementNesting nesting;
     int pairs = 0;
     for (qsizetype p = html.indexOf(u'<'); p >= 0; p = html.indexOf(u'<', p + 1)) {
         if (occursAt(html, p, kTableOpen, Qt::CaseInsensitive)) {
             starts.push_back(p);
+            nesting.opened();
             continue;
         }
         if (!occursAt(html, p, kTableClose, Qt::CaseInsensitive))
@@ -328,6 +369,13 @@ QVariantList TextProcessor::doParseHTMLTables(const QString& html)
                                "number of tables (pairCount:%d numTables:%d curPos:%d "
                                "lastStart:%d)"),
                 {pairs, openings, qint64(p), qint64(starts.back())}));
+            break;
+        }
+        if (ElementNesting::tooDeep(nesting.closed())) {
+            setLastError(cocoaFormat(QStringLiteral("TextProcessor:doParseHTMLTables:ERROR:Tables "
+                                                    "nested more than %d deep (curPos:%d)"),
+                                     {MaximumElementNesting, qint64(p)}));
+            logNestingRefusal(QStringLiteral("table"), p);
             break;
         }
         const qsizetype s = starts.back();

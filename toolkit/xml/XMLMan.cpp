@@ -285,9 +285,8 @@ QString XMLMan::applyXSLTToXMLWithSettings(const QString& xslt, const QString& x
     }
     errors.clear();
 
-    // The stylesheet is read as safely as the input; what it loads (imports, document())
-    // passes the same guarded loader and the security preferences.
-    const XmlDocumentParser::LocalFileScope scope(options.validate || options.xinclude);
+    // The stylesheet is read as safely as the input; what it would load (imports,
+    // document()) is refused by the same loader and the security preferences.
     XmlDocumentParser::Options stylesheetOptions;
     XmlDocumentPointer styleDoc = XmlDocumentParser::parse(xslt.toUtf8(), stylesheetOptions);
     std::unique_ptr<xsltStylesheet, StylesheetDeleter> style;

@@ -2,44 +2,99 @@
 
 #include "toolkit/foundation/Console.h"
 
-#include <QUrl>
+#include <QHash>
 
 #include <libexslt/exslt.h>
 #include <libxml/HTMLparser.h>
+#include <libxml/entities.h>
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xinclude.h>
 #include <libxslt/security.h>
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
+#include <vector>
 
 namespace {
-thread_local bool t_localFilesAllowed = false;
-
-// A local path for a file URL or a plain path; a null QString for anything else.
-QString localPathOf(const QString& resource)
+// Outside text never makes the libraries read a file or reach the network: validation uses
+// the DTD the text holds inline and XInclude only what the text itself holds.
+xmlParserInputPtr refusingEntityLoader(const char* url, const char* /*id*/, xmlParserCtxtPtr)
 {
-    const QUrl url(resource);
-    if (url.scheme() == QLatin1String("file"))
-        return url.toLocalFile();
-    if (url.scheme().isEmpty() && !resource.isEmpty())
-        return resource;
-    return {};
+    Console::log(QStringLiteral("XMLMan"), QStringLiteral("loadExternalResource"),
+                 QStringLiteral("WARNING"),
+                 QStringLiteral("refused external resource:") + QString::fromUtf8(url ? url : ""));
+    return nullptr;
 }
 
-xmlParserInputPtr guardedEntityLoader(const char* url, const char* /*id*/, xmlParserCtxtPtr ctxt)
+// Reported like the parser's own fatal errors, to whoever collects them now.
+void reportRefusal(const QString& reason)
 {
-    const QString resource = QString::fromUtf8(url ? url : "");
-    const QString path = XmlDocumentParser::localFilesAllowed() ? localPathOf(resource) : QString();
-    if (path.isEmpty()) {
-        Console::log(QStringLiteral("XMLMan"), QStringLiteral("loadExternalResource"),
-                     QStringLiteral("WARNING"),
-                     QStringLiteral("refused external resource:") + resource);
-        return nullptr;
+    const QByteArray message = reason.toUtf8();
+    xmlError error{};
+    error.domain = XML_FROM_PARSER;
+    error.code = XML_ERR_ENTITY_LOOP;
+    error.level = XML_ERR_FATAL;
+    error.message = const_cast<char*>(message.constData());
+    if (xmlStructuredError)
+        xmlStructuredError(xmlStructuredErrorContext, &error);
+}
+
+quint64 addCapped(quint64 a, quint64 b, quint64 limit)
+{
+    return (a > limit || b > limit - std::min(a, limit)) ? limit + 1 : a + b;
+}
+
+// Expanded sizes of general entities, from their replacement texts, where references to other
+// entities stay as "&name;".
+class EntitySizes
+{
+public:
+    EntitySizes(xmlDocPtr doc, quint64 limit) : m_doc(doc), m_limit(limit) {}
+
+    quint64 sizeOf(const xmlChar* name, int depth = 0)
+    {
+        xmlEntityPtr entity = name ? xmlGetDocEntity(m_doc, name) : nullptr;
+        if (!entity || !entity->content)
+            return 0;
+        const auto known = m_sizes.constFind(entity);
+        if (known != m_sizes.cend())
+            return *known;
+        // The parser refuses loops and deep chains; a chain this deep is no document to keep.
+        if (depth > MaximumDepth)
+            return m_limit + 1;
+        m_sizes.insert(entity, 0);   // a loop back here adds nothing
+        const QByteArray content(reinterpret_cast<const char*>(entity->content));
+        quint64 size = 0;
+        qsizetype copied = 0;
+        for (qsizetype at = content.indexOf('&'); at >= 0 && size <= m_limit;
+             at = content.indexOf('&', at + 1)) {
+            const qsizetype semicolon = content.indexOf(';', at + 1);
+            if (semicolon < 0)
+                break;
+            if (content.at(at + 1) == '#')
+                continue;   // a character reference: counted as it stands
+            const QByteArray reference = content.mid(at + 1, semicolon - at - 1);
+            size = addCapped(size, quint64(at - copied), m_limit);
+            size = addCapped(size, sizeOf(reinterpret_cast<const xmlChar*>(reference.constData()),
+                                          depth + 1),
+                             m_limit);
+            copied = semicolon + 1;
+            at = semicolon;
+        }
+        size = addCapped(size, quint64(content.size() - copied), m_limit);
+        m_sizes.insert(entity, size);
+        return size;
     }
-    return xmlNewInputFromFile(ctxt, path.toUtf8().constData());
-}
+
+private:
+    static constexpr int MaximumDepth = 64;
+    xmlDocPtr m_doc;
+    quint64 m_limit;
+    QHash<xmlEntityPtr, quint64> m_sizes;
+};
 }
 
 void XmlDocumentParser::initialise()
@@ -47,7 +102,7 @@ void XmlDocumentParser::initialise()
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
-        xmlSetExternalEntityLoader(&guardedEntityLoader);
+        xmlSetExternalEntityLoader(&refusingEntityLoader);
         exsltRegisterAll();
         xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
@@ -58,19 +113,42 @@ void XmlDocumentParser::initialise()
     });
 }
 
-bool XmlDocumentParser::localFilesAllowed()
+quint64 XmlDocumentParser::expandedTextSize(xmlDocPtr doc, quint64 limit)
 {
-    return t_localFilesAllowed;
-}
-
-XmlDocumentParser::LocalFileScope::LocalFileScope(bool allow) : m_previous(t_localFilesAllowed)
-{
-    t_localFilesAllowed = allow;
-}
-
-XmlDocumentParser::LocalFileScope::~LocalFileScope()
-{
-    t_localFilesAllowed = m_previous;
+    if (!doc)
+        return 0;
+    EntitySizes entities(doc, limit);
+    quint64 total = 0;
+    // Depth first without recursion; the declarations in the DTD are not the document's text.
+    std::vector<xmlNodePtr> pending;
+    for (xmlNodePtr child = doc->children; child; child = child->next)
+        pending.push_back(child);
+    while (!pending.empty() && total <= limit) {
+        xmlNodePtr node = pending.back();
+        pending.pop_back();
+        switch (node->type) {
+        case XML_DTD_NODE:
+            continue;
+        case XML_ENTITY_REF_NODE:
+            total = addCapped(total, entities.sizeOf(node->name), limit);
+            continue;   // its children link to the declaration
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            total = addCapped(total, quint64(xmlStrlen(node->content)), limit);
+            continue;
+        case XML_ELEMENT_NODE:
+            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+                for (xmlNodePtr value = attribute->children; value; value = value->next)
+                    pending.push_back(value);
+            }
+            break;
+        default:
+            break;
+        }
+        for (xmlNodePtr child = node->children; child; child = child->next)
+            pending.push_back(child);
+    }
+    return total;
 }
 
 XmlDocumentPointer XmlDocumentParser::parse(const QByteArray& utf8, const Options& options)
@@ -78,7 +156,6 @@ XmlDocumentPointer XmlDocumentParser::parse(const QByteArray& utf8, const Option
     initialise();
     if (utf8.size() > INT_MAX)
         return {};
-    const LocalFileScope scope(options.validate || options.xinclude);
     // The text is already Unicode: a declared or meta charset must not re-decode it.
     if (options.tidyHTML) {
         int flags = HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC;
@@ -100,5 +177,15 @@ XmlDocumentPointer XmlDocumentParser::parse(const QByteArray& utf8, const Option
         xmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8", flags));
     if (doc && options.xinclude)
         xmlXIncludeProcessFlags(doc.get(), flags | XML_PARSE_NOXINCNODE);
+    // Entities stay unexpanded here, but string values, canonical XML and transformations
+    // expand them: a small text must not stand for gigabytes.
+    const quint64 limit = std::max(EntityExpansionAllowance,
+                                   MaximumEntityAmplification * quint64(utf8.size()));
+    if (doc && expandedTextSize(doc.get(), limit) > limit) {
+        reportRefusal(QStringLiteral("Maximum entity amplification factor exceeded: the "
+                                     "document's entities expand to more than %1 characters")
+                          .arg(limit));
+        return {};
+    }
     return doc;
 }

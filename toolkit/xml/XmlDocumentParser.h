@@ -15,10 +15,10 @@ struct XmlDocumentDeleter
 };
 using XmlDocumentPointer = std::unique_ptr<xmlDoc, XmlDocumentDeleter>;
 
-// Parses outside text into libxml2 documents the safe way: never through the network,
-// entities left unexpanded, and external resources (DTDs, entities, XIncludes, XSLT
-// document() and imports) refused unless the caller asked for validation or XInclude,
-// and then only local files.
+// Parses outside text into libxml2 documents the safe way: entities left unexpanded, no
+// external resource ever loaded (DTDs, entities, XIncludes, XSLT document() and imports go
+// neither to local files nor to the network, whatever the options), and a document whose
+// entities would expand far beyond the size of the text refused.
 class XmlDocumentParser
 {
 public:
@@ -26,8 +26,8 @@ public:
     {
         bool tidyXML = false;   // recover from well-formedness errors
         bool tidyHTML = false;  // read as HTML (wins over tidyXML)
-        bool validate = false;  // load the DTD and validate against it
-        bool xinclude = false;  // process XInclude elements
+        bool validate = false;  // validate against the DTD the text holds inline
+        bool xinclude = false;  // process XInclude elements that point into the text
         bool preserveWhitespace = false;  // keep blank text nodes
         bool preserveCDATA = false;       // keep CDATA sections as such
     };
@@ -37,19 +37,12 @@ public:
 
     // Installs the entity loader, the EXSLT functions and libxslt's security defaults once.
     static void initialise();
-    // Whether external local files may be read at this moment.
-    static bool localFilesAllowed();
 
-    // Allows local external files while alive (validation or XInclude asked for).
-    class LocalFileScope
-    {
-    public:
-        explicit LocalFileScope(bool allow);
-        ~LocalFileScope();
-        LocalFileScope(const LocalFileScope&) = delete;
-        LocalFileScope& operator=(const LocalFileScope&) = delete;
-
-    private:
-        bool m_previous;
-    };
+    // Entities may add this many characters to a document in any case; beyond it their
+    // expansion may not exceed MaximumEntityAmplification times the text's size.
+    static constexpr quint64 EntityExpansionAllowance = 1000000;
+    static constexpr quint64 MaximumEntityAmplification = 5;
+    // The characters of the document's text with every entity reference expanded; the count
+    // stops growing once it is past limit.
+    static quint64 expandedTextSize(xmlDocPtr doc, quint64 limit);
 };

@@ -5,7 +5,9 @@
 #include "tests/engine/processors/WorkerTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryLimitedRun.h"
 #include "toolkit/foundation/archive/StyledText.h"
+#include "toolkit/text/TextProcessor.h"
 
 using namespace WorkerTestSupport;
 
@@ -190,6 +192,61 @@ TEST(TableWorker, EmptyValueArrayReturnsSilently)
 
     EXPECT_TRUE(box->valueArray().isEmpty());
     EXPECT_TRUE(log.lines().isEmpty());
+}
+
+// The characters of every text in a payload, lists walked through.
+qint64 textLength(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        qint64 total = 0;
+        for (const QVariant& item : value.toList())
+            total += textLength(item);
+        return total;
+    }
+    return value.typeId() == QMetaType::QString ? value.toString().size() : 0;
+}
+
+struct HostilePageCase
+{
+    const char* name;
+    TableSettings settings;
+};
+
+// Each nested table used to be copied out whole, so a small page of nested tables made
+// gigabytes; the extraction stops at a fixed nesting depth and the output stays a small
+// multiple of the page.
+TEST(TableWorker, DeeplyNestedTablesStayWithinMemory)
+{
+    const HostilePageCase cases[] = {
+        {"all tables as HTML", {}},
+        {"all tables as arrays", {true, {}, true}},
+        {"one table as HTML", {false, QStringLiteral("3")}},
+        {"one cell of one table", {false, QStringLiteral("1"), false, true, "1", "1"}},
+        {"one row of every table", {true, {}, false, true, "0"}},
+        {"one column of every array", {true, {}, true, true, {}, "0"}},
+    };
+    const QString open = QStringLiteral("<table><tr><td>");
+    const QString close = QStringLiteral("</td></tr></table>");
+    for (const int depth : {5000, 30000}) {   // 165 KB and 1 MB
+        const QString hostile = open.repeated(depth) + QStringLiteral("deep") + close.repeated(depth);
+        for (const HostilePageCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at depth " + std::to_string(depth));
+            const MemoryLimitedRun run = MemoryLimitedRun::run(1024LL << 20, [&] {
+                auto box = makeProcessor(QStringLiteral("Table"));
+                apply(*box, c.settings);
+                box->setValueArray({dataObject(hostile)});
+                LogCapture log;
+                ConsoleCapture console;
+                box->doSubprocessTableUsingDataObjs();
+                const QVariantList out = payloads(*box);
+                return out.size() == 1
+                    && textLength(out.first())
+                           <= qint64(TextProcessor::MaximumElementNesting) * hostile.size()
+                    && log.contains(QStringLiteral("are nested more than 16 deep"));
+            });
+            EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+        }
+    }
 }
 
 } // namespace

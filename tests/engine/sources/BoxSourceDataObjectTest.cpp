@@ -186,6 +186,59 @@ TEST_F(SourceDataObjectWeb, CancelAndTimeOutEndARunningLoadFailed)
     }
 }
 
+TEST_F(SourceDataObjectWeb, BodiesPastTheSizeLimitFailTheLoad)
+{
+    const qint64 limit = 64 * 1024;
+    defaults.defaults().setIntegerForKey(limit, QUILPrefKeyURLLoadSizeLimit);
+    HttpResponse endless = HttpResponse::text(200, QByteArray(16 * 1024, 'e'));
+    endless.endlessBody = true;
+    endless.chunkDelayMs = 1;
+    server.addRoute("/endless", endless);
+    server.addRoute("/exact", HttpResponse::text(200, QByteArray(limit, 'x')));
+    server.addRoute("/over", HttpResponse::text(200, QByteArray(limit + 1, 'o')));
+    TempDir dir;
+    const QString bigFile = dir.writeFile("big.txt", QByteArray(limit + 1, 'f'));
+    const QString exactFile = dir.writeFile("exact.txt", QByteArray(limit, 'f'));
+    struct Case
+    {
+        QString url;
+        bool inlineErrors;
+        bool success;
+    };
+    const QList<Case> cases = {
+        {server.url("/endless"), false, false},
+        {server.url("/endless"), true, false},
+        {server.url("/over"), false, false},
+        {server.url("/exact"), false, true},
+        {QUrl::fromLocalFile(bigFile).toString(), true, false},
+        {QUrl::fromLocalFile(exactFile).toString(), false, true},
+        {QStringLiteral("file:///dev/zero"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        defaults.defaults().setObjectForKey(c.inlineErrors ? "YES" : "NO",
+                                            WKLPrefKeyInlineErrorMessages);
+        log.clear();
+        const Load load = BoxSourceDataObject::initWithURL(QUrl(c.url));
+        ASSERT_TRUE(finished(load));
+        EXPECT_EQ(load->boxDataLoadSuccess(), c.success);
+        EXPECT_FALSE(load->hasRunningConnection());
+        if (c.success) {
+            EXPECT_EQ(load->stringValue().size(), limit);
+            continue;
+        }
+        const QString reason = QStringLiteral("The data from URL %1 is larger than the limit of "
+                                              "65536 bytes; the load was stopped.")
+                                   .arg(load->boxSourceURL());
+        EXPECT_EQ(load->errorString(), reason);
+        EXPECT_TRUE(log.lines().contains(LogCapture::Line{5, reason}));
+        // What arrived before the limit is not passed on as if it were the page.
+        const QVariant expected = c.inlineErrors ? QVariant(reason) : QVariant(QByteArray());
+        EXPECT_EQ(load->boxDataObject().metaType(), expected.metaType());
+        EXPECT_EQ(load->boxDataObject(), expected);
+    }
+}
+
 TEST(SourceDataObject, RefusedConnectionEndsFailedWithAReason)
 {
     PrivateDefaults defaults;

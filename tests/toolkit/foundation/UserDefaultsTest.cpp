@@ -242,6 +242,7 @@ TEST(PreferenceKeys, EveryRegisteredKeyHasItsValue)
         {WKLPrefKeyGoogleQueries, "Pref Key Google Queries", QVariantList()},
         {WKLPrefKeySourceOverallTimeout, "Pref Key Source Overall Timeout", 600},
         {WKLPrefKeyURLLoadTimeout, "Pref Key URL Load Timeout", 180},
+        {QUILPrefKeyURLLoadSizeLimit, "QUIL Pref Key URL Load Size Limit", 536870912LL},
         {QUILPrefKeyDelayBetweenURLLoads, "Pref Key Delay Between URL Loads", 0.0},
         {WKLPrefKeyPreviewTmpFilePath, "Pref Key Preview Temp File Path",
          support + "/QuillmereTemp.html"},

@@ -178,6 +178,56 @@ TEST(TextProcessorHtml, TableToRows)
               QList<QStringList>{{u"1"_qs}});
 }
 
+QString nestedTables(int depth, const QString& inside = u"deep"_qs)
+{
+    return u"<table><tr><td>"_qs.repeated(depth) + inside + u"</td></tr></table>"_qs.repeated(depth);
+}
+
+TEST(TextProcessorHtml, NestingBeyondTheLimitEndsTheParse)
+{
+    const int limit = TextProcessor::MaximumElementNesting;
+    struct Case
+    {
+        const char* name;
+        QString tag;
+        QString html;
+        qsizetype elements;
+        bool refused;
+    };
+    const QList<Case> cases = {
+        {"tables at the limit", u"table"_qs, nestedTables(limit), limit, false},
+        {"tables one deeper", u"table"_qs, nestedTables(limit + 1), limit, true},
+        {"cells nested deeper", u"td"_qs, u"<td>"_qs.repeated(40) + u"</td>"_qs.repeated(40), limit,
+         true},
+        // Each closing tag without an opening runs from the start, holding the ones before.
+        {"stray closing tags", u"tr"_qs, u"<p>"_qs + u"x</tr>"_qs.repeated(40), limit, true},
+        {"many siblings", u"td"_qs, u"<td>a</td>"_qs.repeated(1000), 1000, false},
+        {"openings left unclosed", u"td"_qs, u"<td>a"_qs.repeated(1000) + u"</td>"_qs, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool omitting : {false, true}) {
+            TextProcessor tp;
+            LogCapture log;
+            const QVariantList found =
+                tp.doStackParseThisTagInThisHTMLOmittingTheTag(c.tag, c.html, omitting);
+            EXPECT_EQ(found.size(), c.elements);
+            EXPECT_EQ(log.contains(u"are nested more than 16 deep"_qs), c.refused);
+        }
+    }
+
+    TextProcessor tp;
+    LogCapture log;
+    EXPECT_EQ(tp.doParseHTMLTables(nestedTables(limit)).size(), limit);
+    EXPECT_EQ(tp.lastError(), u""_qs);
+    const QVariantList tables = tp.doParseHTMLTables(nestedTables(limit + 5));
+    EXPECT_EQ(tables.size(), limit);
+    EXPECT_EQ(tables.first().toString(), nestedTables(1));
+    EXPECT_TRUE(tp.lastError().startsWith(
+        u"TextProcessor:doParseHTMLTables:ERROR:Tables nested more than 16 deep"_qs));
+    EXPECT_TRUE(log.contains(u"HTML elements <table> are nested more than 16 deep"_qs));
+}
+
 TEST(TextProcessorHtml, RangeHelpers)
 {
     TextProcessor tp;

@@ -3,14 +3,15 @@
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryLimitedRun.h"
 #include "tests/support/TempDir.h"
 
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
-// Outside text must never make the XML layer read local files or reach the network, unless
-// the user asked for validation or XInclude, which then reach local files only.
+// Outside text must never make the XML layer read local files or reach the network, whatever
+// options the user chose.
 namespace {
 const QByteArray Secret = "TOPSECRET-4711";
 
@@ -116,26 +117,52 @@ TEST_F(XmlExternalResources, xsltWithoutOptionsReadsNoFileAndNoUrl)
     EXPECT_TRUE(m_server.requests().isEmpty());
 }
 
-TEST_F(XmlExternalResources, xincludeOptionReadsLocalFilesOnly)
+TEST_F(XmlExternalResources, validationAndXIncludeReadNothingOutsideThePage)
 {
+    const QVariantMap validate{{"NSXMLDocumentValidate", "YES"}};
     const QVariantMap xinclude{{"NSXMLDocumentXInclude", "YES"}};
+    const QVariantMap both{{"NSXMLDocumentValidate", "YES"}, {"NSXMLDocumentXInclude", "YES"}};
+    const QString includeText = QStringLiteral("<r xmlns:xi='http://www.w3.org/2001/XInclude'>"
+                                               "<xi:include href='%1' parse='text'/></r>");
+    const QString includeXml = QStringLiteral("<r xmlns:xi='http://www.w3.org/2001/XInclude'>"
+                                              "<xi:include href='%1'/></r>");
+    const QString entity = QStringLiteral("<!DOCTYPE r [<!ELEMENT r (#PCDATA)>"
+                                          "<!ENTITY x SYSTEM \"%1\">]><r>&x;</r>");
+    const QString externalDtd = QStringLiteral("<!DOCTYPE r SYSTEM \"%1\"><r>&leak;</r>");
+    const struct
+    {
+        QVariantMap settings;
+        QString document;
+    } cases[] = {
+        {validate, entity.arg(fileUrl("secret.txt"))},
+        {validate, entity.arg(m_secretPath)},
+        {validate, entity.arg(httpUrl())},
+        {validate, externalDtd.arg(fileUrl("secret.dtd"))},
+        {validate, QStringLiteral("<!DOCTYPE r [<!ENTITY % p SYSTEM \"%1\"> %p;]><r>&leak;</r>")
+                       .arg(fileUrl("secret.dtd"))},
+        {validate, QStringLiteral("<!DOCTYPE r SYSTEM \"%1\"><r/>").arg(httpUrl())},
+        {xinclude, includeText.arg(fileUrl("secret.txt"))},
+        {xinclude, includeText.arg(m_secretPath)},
+        {xinclude, includeXml.arg(fileUrl("secret.xml"))},
+        {xinclude, includeText.arg(httpUrl())},
+        {both, includeText.arg(fileUrl("secret.txt"))},
+        {both, entity.arg(fileUrl("secret.txt"))},
+    };
     ConsoleCapture console;
     LogCapture log;
-    const QString local = QStringLiteral("<r xmlns:xi='http://www.w3.org/2001/XInclude'>"
-                                         "<xi:include href='%1' parse='text'/></r>")
-                              .arg(fileUrl("secret.txt"));
-    EXPECT_EQ(XMLMan::applyXSLTToXMLWithSettings(copyAll(), local, xinclude),
-              QStringLiteral("[") + QString::fromUtf8(Secret) + "]");
-    const QString remote = QStringLiteral("<r xmlns:xi='http://www.w3.org/2001/XInclude'>"
-                                          "<xi:include href='%1' parse='text'/></r>")
-                               .arg(httpUrl());
-    EXPECT_FALSE(XMLMan::applyXSLTToXMLWithSettings(copyAll(), remote, xinclude)
-                     .contains(QString::fromUtf8(Secret)));
-    const QString remoteDtd = QStringLiteral("<!DOCTYPE r SYSTEM \"%1\"><r/>").arg(httpUrl());
-    XMLMan::applyXSLTToXMLWithSettings(copyAll(), remoteDtd, {{"NSXMLDocumentValidate", "YES"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document.toStdString());
+        EXPECT_FALSE(XMLMan::applyXSLTToXMLWithSettings(copyAll(), c.document, c.settings)
+                         .contains(QString::fromUtf8(Secret)));
+    }
     EXPECT_TRUE(m_server.requests().isEmpty());
-    // The permission ends with the call.
-    EXPECT_FALSE(XMLMan::applyXSLTToXML(copyAll(), local).contains(QString::fromUtf8(Secret)));
+
+    // What the page holds itself still serves: its inline DTD validates and defines entities.
+    const QString inline_ = QStringLiteral("<!DOCTYPE r [<!ELEMENT r (#PCDATA)>"
+                                           "<!ENTITY x \"inside\">]><r>&x;</r>");
+    EXPECT_EQ(XMLMan::applyXSLTToXMLWithSettings(copyAll(), inline_, validate), "[inside]");
+    const QString invalid = QStringLiteral("<!DOCTYPE r [<!ELEMENT r EMPTY>]><r>text</r>");
+    EXPECT_TRUE(XMLMan::applyXSLTToXMLWithSettings(copyAll(), invalid, validate).isNull());
 }
 
 TEST_F(XmlExternalResources, stylesheetsCannotWriteFilesOrMakeFolders)
@@ -166,6 +193,66 @@ TEST_F(XmlExternalResources, nestedEntitiesDoNotExhaustMemory)
     const auto result = XMLMan::arrayFromStringUsingXpathStringMethod(bomb, "/r", 1);
     if (result) {
         EXPECT_LT(result->value(0).toString().size(), 1000000);
+    }
+}
+
+// One internal entity referenced many times: the document text stays small while its
+// string values, canonical form and transformations would be huge.
+QString repeatedEntity(int entityLength, int references, int padding = 0)
+{
+    return QStringLiteral("<!DOCTYPE r [<!ENTITY e \"%1\">]><r><p>%2</p>%3</r>")
+        .arg(QString(entityLength, u'x'), QString(padding, u'y'),
+             QStringLiteral("&e;").repeated(references));
+}
+
+struct ExpansionCase
+{
+    const char* name;
+    int entityLength;
+    int references;
+    int padding;
+    bool refused;
+};
+
+TEST(XmlEntityExpansion, isBoundedByTheSizeOfTheText)
+{
+    const ExpansionCase cases[] = {
+        {"small expansion", 1000, 100, 0, false},
+        {"1.2 MB from 4 KB", 2000, 600, 0, true},
+        {"1.2 MB from 320 KB", 2000, 600, 320000, false},
+        {"2.5 GB from 200 KB", 50000, 50000, 0, true},
+    };
+    const QString copyAll = QStringLiteral(
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:output method='text'/>"
+        "<xsl:template match='/'><xsl:value-of select='string-length(.)'/></xsl:template>"
+        "</xsl:stylesheet>");
+    for (const ExpansionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString page = repeatedEntity(c.entityLength, c.references, c.padding);
+        const QString expandedLength =
+            QString::number(qint64(c.entityLength) * c.references + c.padding);
+        // Any one of these would take gigabytes on the largest page without the bound.
+        const MemoryLimitedRun run = MemoryLimitedRun::run(1024LL << 20, [&] {
+            ConsoleCapture console;
+            LogCapture log;
+            bool ok = true;
+            for (int method : {0, 1, 2}) {
+                const auto strings =
+                    XMLMan::arrayFromStringUsingXpathStringMethod(page, QStringLiteral("/r"), method);
+                ok = ok && strings.has_value() != c.refused;
+                if (strings && method == 1)
+                    ok = ok && strings->value(0).toString().size() == expandedLength.toLongLong();
+            }
+            ok = ok && log.contains("During Xpath processing, encountered error making XML "
+                                    "document from input") == c.refused;
+            log.clear();
+            const QString transformed = XMLMan::applyXSLTToXML(copyAll, page);
+            ok = ok && (c.refused ? transformed.isNull() : transformed == expandedLength);
+            ok = ok && log.contains("Maximum entity amplification factor exceeded") == c.refused;
+            return ok;
+        });
+        EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
 }
 }

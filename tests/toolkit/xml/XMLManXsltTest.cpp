@@ -133,12 +133,10 @@ TEST(XMLManXslt, tidyXmlRepairsButAReportedRepairStillFails)
               "<?xml version=\"1.0\"?><names><n>a</n></names>");
 }
 
-TEST(XMLManXslt, validationUsesTheLocalDtd)
+TEST(XMLManXslt, validationUsesTheInlineDtdOnly)
 {
-    TempDir dir;
-    const QString dtd = dir.writeFile("r.dtd", QByteArray("<!ELEMENT r (name)*>"
-                                                          "<!ELEMENT name (#PCDATA)>"));
-    const QString head = QStringLiteral("<!DOCTYPE r SYSTEM \"file://%1\">").arg(dtd);
+    const QString head = QStringLiteral("<!DOCTYPE r [<!ELEMENT r (name)*>"
+                                        "<!ELEMENT name (#PCDATA)>]>");
     const QVariantMap validate{{"NSXMLDocumentValidate", "YES"}};
     EXPECT_EQ(XMLMan::applyXSLTToXMLWithSettings(ListNames, head + "<r><name>a</name></r>",
                                                  validate),
@@ -149,6 +147,17 @@ TEST(XMLManXslt, validationUsesTheLocalDtd)
     EXPECT_TRUE(log.contains("XSLT Processor Error when converting incoming text"));
     // Without the option the same invalid document is transformed.
     EXPECT_FALSE(XMLMan::applyXSLTToXML(ListNames, head + "<r><other/></r>").isNull());
+
+    // A DTD in a local file is not read: there is nothing to validate against.
+    TempDir dir;
+    const QString dtd = dir.writeFile("r.dtd", QByteArray("<!ELEMENT r (name)*>"
+                                                          "<!ELEMENT name (#PCDATA)>"));
+    const QString fileHead = QStringLiteral("<!DOCTYPE r SYSTEM \"file://%1\">").arg(dtd);
+    log.clear();
+    EXPECT_TRUE(XMLMan::applyXSLTToXMLWithSettings(ListNames, fileHead + "<r><name>a</name></r>",
+                                                   validate)
+                    .isNull());
+    EXPECT_TRUE(log.contains("XSLT Processor Error when converting incoming text"));
 }
 
 struct FailureCase

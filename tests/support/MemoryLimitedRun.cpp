@@ -1,0 +1,128 @@
+#include "tests/support/MemoryLimitedRun.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILL_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+enum ExitCode { WorkPassed = 0, WorkFailed = 1, OverLimit = 97, AllocationFailed = 98 };
+
+// Resident and total sizes in bytes, from /proc/self/statm.
+bool memoryOfSelf(long long& resident, long long& total)
+{
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return false;
+    long long pages = 0;
+    long long residentPages = 0;
+    const bool ok = std::fscanf(statm, "%lld %lld", &pages, &residentPages) == 2;
+    std::fclose(statm);
+    const long long pageSize = sysconf(_SC_PAGESIZE);
+    resident = residentPages * pageSize;
+    total = pages * pageSize;
+    return ok;
+}
+
+[[noreturn]] void runChild(long long limitBytes, const std::function<bool()>& work)
+{
+    long long baseResident = 0;
+    long long baseTotal = 0;
+    if (!memoryOfSelf(baseResident, baseTotal))
+        _exit(WorkFailed);
+    const rlimit cpu{rlim_t(MemoryLimitedRun::CpuSecondsLimit),
+                     rlim_t(MemoryLimitedRun::CpuSecondsLimit + 5)};
+    setrlimit(RLIMIT_CPU, &cpu);
+#ifndef QUILL_TEST_ASAN
+    const rlimit limit{rlim_t(baseTotal + limitBytes), rlim_t(baseTotal + limitBytes)};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+    // The watch stops the whole child the moment it is over the limit; the work never has
+    // the chance to take the machine's memory.
+    std::atomic<bool> done{false};
+    std::thread watch([&] {
+        while (!done.load()) {
+            long long resident = 0;
+            long long total = 0;
+            if (memoryOfSelf(resident, total) && resident - baseResident > limitBytes)
+                _exit(OverLimit);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    int code = WorkFailed;
+    try {
+        code = work() ? WorkPassed : WorkFailed;
+    } catch (const std::bad_alloc&) {
+        code = AllocationFailed;
+    } catch (...) {
+        code = WorkFailed;
+    }
+    done.store(true);
+    watch.join();
+    std::fflush(nullptr);
+    _exit(code);   // no destructors, no leak report: they belong to the test process
+}
+
+} // namespace
+
+QString MemoryLimitedRun::describe() const
+{
+    QString what;
+    switch (outcome) {
+    case Outcome::Succeeded: what = QStringLiteral("succeeded"); break;
+    case Outcome::WorkFailed: what = QStringLiteral("the work's own checks failed"); break;
+    case Outcome::OverLimit: what = QStringLiteral("stopped over the memory limit"); break;
+    case Outcome::OverCpuTime: what = QStringLiteral("stopped over the processor time limit"); break;
+    case Outcome::AllocationFailed: what = QStringLiteral("an allocation failed"); break;
+    case Outcome::Crashed: what = QStringLiteral("the child crashed"); break;
+    }
+    return what + QStringLiteral(" (peak resident %1 MB)").arg(peakResidentKilobytes / 1024);
+}
+
+MemoryLimitedRun MemoryLimitedRun::run(long long limitBytes, const std::function<bool()>& work)
+{
+    MemoryLimitedRun result;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return result;
+    if (child == 0)
+        runChild(limitBytes, work);
+    int status = 0;
+    rusage usage{};
+    pid_t waited;
+    do {
+        waited = wait4(child, &status, 0, &usage);
+    } while (waited < 0 && errno == EINTR);
+    if (waited != child)
+        return result;
+    result.peakResidentKilobytes = usage.ru_maxrss;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        result.outcome = Outcome::OverCpuTime;
+    if (!WIFEXITED(status))
+        return result;
+    switch (WEXITSTATUS(status)) {
+    case WorkPassed: result.outcome = Outcome::Succeeded; break;
+    case WorkFailed: result.outcome = Outcome::WorkFailed; break;
+    case OverLimit: result.outcome = Outcome::OverLimit; break;
+    case AllocationFailed: result.outcome = Outcome::AllocationFailed; break;
+    default: result.outcome = Outcome::Crashed; break;
+    }
+    return result;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Runs a piece of work in a forked child process whose memory may grow by at most a given
+// number of bytes above what it held when it started. Work that would exhaust the machine
+// is stopped there instead, and the test learns of it:
+//
+//     const MemoryLimitedRun run = MemoryLimitedRun::run(1024LL << 20, [] {
+//         return parse(hostilePage).isEmpty();
+//     });
+//     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+//
+// The limit is watched on the child's resident memory (an address-space limit means nothing
+// under the address sanitizer, which reserves terabytes at start); without the sanitizer an
+// address-space limit is set as well. The child shares nothing with the test afterwards: what
+// the work changes stays in the child, and only its answer comes back.
+struct MemoryLimitedRun
+{
+    enum class Outcome { Succeeded, WorkFailed, OverLimit, OverCpuTime, AllocationFailed, Crashed };
+
+    // Work that goes quadratic may crawl instead of growing fast; it is stopped after this
+    // much processor time.
+    static constexpr int CpuSecondsLimit = 120;
+
+    Outcome outcome = Outcome::Crashed;
+    long peakResidentKilobytes = 0;   // of the child, the memory shared with the test included
+
+    bool succeeded() const { return outcome == Outcome::Succeeded; }
+    QString describe() const;
+
+    // work returns whether its own checks passed; it runs on the child's only thread.
+    static MemoryLimitedRun run(long long limitBytes, const std::function<bool()>& work);
+};
