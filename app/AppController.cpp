@@ -349,8 +349,10 @@ void AppController::handleAwakeFromNib()
     m_splashWindow->doSetSplashVersionField(
         cocoaFormat(QStringLiteral("v%@"), {QCoreApplication::applicationVersion()}));
     m_splashWindow->doSetSplashBuildIDField(cocoaFormat(QStringLiteral("Build ID:%@"), {BuildID}));
-    queueSplashStatus(QStringLiteral("Starting Up..."));
+    // The interval applies when the timer starts, which the first line does: set first, so
+    // start-up shows its lines at 0.5 seconds each rather than at the splash's own 1.5.
     m_splashWindow->setSplashSpeed(0.5);
+    queueSplashStatus(QStringLiteral("Starting Up..."));
     finishAwakeFromNib();
 }
 
