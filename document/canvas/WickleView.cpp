@@ -93,7 +93,11 @@ void WickleView::attachToDocument()
     });
     connect(doc, &MyDocument::boxesRefreshed, this, &WickleView::setBoxes);
     connect(doc, &MyDocument::processingChanged, this, &WickleView::setProcessing);
-    connect(doc, &MyDocument::needsDisplay, this, [this] { update(); });
+    connect(doc, &MyDocument::needsDisplay, this, [this] {
+        // The canvas's own edits have repainted what they touched already.
+        if (!m_reportingEdit)
+            update();
+    });
     connect(doc, &MyDocument::displayRequested, this, [this] {
         // The preferences may have changed the box size.
         setBoxes();
@@ -362,7 +366,7 @@ void WickleView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void WickleView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_mouseDown || !(event->buttons() & Qt::LeftButton))
+    if (!m_mouseDown)
         return QWidget::mouseMoveEvent(event);
     m_lastGlobalMouse = event->globalPosition();
     dragTo(toModel(event->position()));
@@ -437,8 +441,7 @@ void WickleView::releaseAt(QPointF point)
     const QRectF overlayBefore = connectingOverlayArea();
     m_mouseDown = false;
     if (m_boxBeingMoved) {
-        if (m_myDocument)
-            m_myDocument->boxesChanged();
+        reportEdit();
         m_boxBeingMoved = false;
     }
     m_isDragging = false;
@@ -477,8 +480,17 @@ void WickleView::connectByMouse()
             continue;
         }
         m_myDocument->connectBoxes(source, target);
-        m_myDocument->boxesChanged();
+        reportEdit();
     }
+}
+
+void WickleView::reportEdit()
+{
+    if (!m_myDocument)
+        return;
+    m_reportingEdit = true;
+    m_myDocument->boxesChanged();
+    m_reportingEdit = false;
 }
 
 void WickleView::recomputeConnectedHotPairs()

@@ -120,6 +120,8 @@ private:
     void dragTo(QPointF point);
     void releaseAt(QPointF point);
     void connectByMouse();
+    // Marks the document changed for a move or a new connection.
+    void reportEdit();
     void insertIntoTouchedConnections();
     void recomputeConnectedHotPairs();
     void doHandleAutoscroll();
@@ -160,6 +162,7 @@ private:
     bool m_isDragging = false;
     bool m_boxBeingMoved = false;
     bool m_mouseDown = false;
+    bool m_reportingEdit = false;
     BoxList m_selectedObjects;
     QList<QPair<BoxPtr, BoxPtr>> m_connectedHotPairs;
     BoxPtr m_currentlySelectedBoxObject;
