@@ -1,12 +1,9 @@
-#include "tests/support/TestProcess.h"
-
 #include <QApplication>
-#include <gtest/gtest.h>
 
-// The main of tests that make widgets: a widget application object in place of the Gui one.
+#include "tests/support/TestRunner.h"
+
+// Tests of widgets link this main instead of the one in the support library.
 int main(int argc, char** argv)
 {
-    prepareTestProcess(argc, argv);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return runQuillTests<QApplication>(argc, argv);
 }
