@@ -140,6 +140,8 @@ double strayInk(const InkMap& ink, const BoxList& boxes, const Placement& p)
             arrows.emplace_back(windowRect(box->rect(), p).center(), windowRect(to->rect(), p).center());
     }
     area.adjust(-int(kBox), -int(kBox), int(kBox), int(kBox));
+    // Only the canvas: not the menu bar, the status line or the scroll area's frame.
+    area = area.intersected(QRect(4, 28, ink.width() - 8, ink.height() - 56));
     int probes = 0;
     int inked = 0;
     for (int y = area.top(); y <= area.bottom(); y += 6) {
