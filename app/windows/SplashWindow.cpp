@@ -25,6 +25,9 @@ SplashWindow::SplashWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("QUILSplashScreen"));
+    // Closing the splash at the end of start-up is no reason to quit, even before the
+    // windows of the third stage are up.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(420, 240);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 24, 28, 20);
