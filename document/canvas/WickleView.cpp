@@ -50,7 +50,9 @@ WickleView::WickleView(MyDocument* document, QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
-    resize(DefaultCanvasSize);
+    // A fixed size, which a resizable scroll area keeps: with y up, a canvas that followed the
+    // window's height would move every box on the screen.
+    setFixedSize(DefaultCanvasSize);
     prepAttributes();
     attachToDocument();
 }
@@ -283,9 +285,7 @@ void WickleView::setBoxes()
     if (area) {
         const int h = area->horizontalScrollBar()->value();
         const int v = area->verticalScrollBar()->value();
-        const QRect content = toView(objectsBoundingRect()).toAlignedRect();
-        area->ensureVisible(content.center().x(), content.center().y(), content.width() / 2,
-                            content.height() / 2);
+        scrollToContent();
         scrolled = h != area->horizontalScrollBar()->value()
             || v != area->verticalScrollBar()->value();
     }
@@ -670,8 +670,7 @@ void WickleView::fitFrameToContent()
                        int(std::ceil(content.y() + content.height() + margin)));
     if (needed.width() > width() || needed.height() > height()) {
         const QSize grown = size().expandedTo(needed);
-        setMinimumSize(grown);
-        resize(grown);
+        setFixedSize(grown);
     }
     rememberAllBoxes();
 }
@@ -709,8 +708,34 @@ void WickleView::updateScrollers()
     }
     if (needed && !m_scrolledToContent) {
         m_scrolledToContent = true;
-        const QPointF corner = toView(QPointF(content.x(), content.y() + content.height()));
-        area->ensureVisible(int(corner.x()), int(corner.y()), 1, 1);
+        scrollToContent();
+    }
+}
+
+void WickleView::scrollToContent()
+{
+    QScrollArea* area = scrollArea();
+    const QRectF content = objectsBoundingRect();
+    if (!area || content.isEmpty())
+        return;
+    // All of it when it fits, else its upper-left corner.
+    const QRect shown = toView(content).toAlignedRect();
+    area->ensureVisible(shown.right(), shown.bottom(), 16, 16);
+    area->ensureVisible(shown.left(), shown.top(), 16, 16);
+}
+
+void WickleView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The first time in its window: once the scroll area has laid it out.
+    if (!m_scrolledToContent) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_scrolledToContent)
+                return;
+            m_scrolledToContent = true;
+            scrollToContent();
+            updateScrollers();
+        });
     }
 }
 

@@ -28,8 +28,8 @@ class QTimer;
 // coordinates. It holds no model state: it reads the document's boxes and changes them through
 // the document's mutators, and repaints only the area a change touches.
 //
-// Put it in a QScrollArea (not resizable): it starts at DefaultCanvasSize and grows to cover
-// every box of the document.
+// Put it in a QScrollArea: its size is fixed, DefaultCanvasSize at first, grown to cover every
+// box of the document.
 class WickleView : public QWidget, public DocumentCanvas
 {
     Q_OBJECT
@@ -94,6 +94,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -139,6 +140,7 @@ private:
     void fitFrameToContent();
     void scheduleAfterChange();
     void updateScrollers();
+    void scrollToContent();
     void postViewDidUpdate();
 
     // Drawing.

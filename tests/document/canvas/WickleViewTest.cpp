@@ -9,6 +9,8 @@
 #include "tests/support/RecordingBox.h"
 
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,7 +27,7 @@ protected:
     {
         RecordingBox::startTest();
         view = std::make_unique<WickleView>(&document);
-        view->resize(800, 600);
+        view->setFixedSize(800, 600);
     }
 
     BoxPtr add(const QString& title, const QString& type, double x, double y)
@@ -285,11 +287,11 @@ TEST_F(WickleViewTest, AligningMovesEveryBoxToTheBoxSizeGridOnlyWithRoomForACell
         boxes.last()->setRect(QRectF(x, 200, 64, 64)); // unsnapped, as a file may hold it
     }
     const BoxPtr tiny = boxes.first();
-    view->resize(150, 700); // narrower than one cell of 160
+    view->setFixedSize(150, 700); // narrower than one cell of 160
     view->doArrangeInGrid();
     EXPECT_EQ(tiny->rect().x(), 120);
 
-    view->resize(800, 600);
+    view->setFixedSize(800, 600);
     document.setModified(false);
     view->doArrangeInGrid();
     for (int i = 0; i < boxes.size(); ++i)
@@ -379,6 +381,41 @@ TEST_F(WickleViewTest, MovingOneBoxRepaintsOnlyWhatItTouches)
     EXPECT_TRUE(repainted.contains(at({100, 96})));
     EXPECT_FALSE(repainted.contains(at({96, 512})));
     EXPECT_LT(repainted.width() * repainted.height(), view->width() * view->height() / 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WickleViewInScrollArea, OpensScrolledToTheBoxesAndAutoscrollsWhileDragging)
+{
+    RecordingBox::startTest();
+    PrivateDefaults defaults;
+    MyDocument document;
+    BoxPtr box = RecordingBox::make("Low", WCKObjTypeKeySource);
+    box->setRect(QRectF(64, 32, 64, 64));
+    document.insertBox(box);
+    QScrollArea area;
+    area.resize(400, 300);
+    auto* view = new WickleView(&document);
+    area.setWidget(view);
+    area.setWidgetResizable(true);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QCoreApplication::processEvents();
+    // The canvas keeps its size, and the box near its bottom is in sight.
+    EXPECT_EQ(view->size(), WickleView::DefaultCanvasSize);
+    EXPECT_TRUE(view->visibleRect().contains(box->rect())) << view->visibleRect().y();
+
+    // Holding the mouse above the viewport scrolls up on the autoscroll timer.
+    const int before = area.verticalScrollBar()->value();
+    const QPoint inView = view->mapFromGlobal(
+        area.viewport()->mapToGlobal(QPoint(96, 0))); // the viewport's top edge
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(96, view->height() - 64));
+    QTest::mouseMove(view, inView - QPoint(0, 40));
+    QTest::qWait(350);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, inView - QPoint(0, 40));
+    EXPECT_LT(area.verticalScrollBar()->value(), before);
 }
 
 } // namespace
