@@ -50,7 +50,9 @@ WickleView::WickleView(MyDocument* document, QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
-    resize(DefaultCanvasSize);
+    // A fixed size, which a resizable scroll area keeps: with y up, a canvas that followed the
+    // window's height would move every box on the screen.
+    setFixedSize(DefaultCanvasSize);
     prepAttributes();
     attachToDocument();
 }
@@ -93,7 +95,11 @@ void WickleView::attachToDocument()
     });
     connect(doc, &MyDocument::boxesRefreshed, this, &WickleView::setBoxes);
     connect(doc, &MyDocument::processingChanged, this, &WickleView::setProcessing);
-    connect(doc, &MyDocument::needsDisplay, this, [this] { update(); });
+    connect(doc, &MyDocument::needsDisplay, this, [this] {
+        // The canvas's own edits have repainted what they touched already.
+        if (!m_reportingEdit)
+            update();
+    });
     connect(doc, &MyDocument::displayRequested, this, [this] {
         // The preferences may have changed the box size.
         setBoxes();
@@ -279,9 +285,7 @@ void WickleView::setBoxes()
     if (area) {
         const int h = area->horizontalScrollBar()->value();
         const int v = area->verticalScrollBar()->value();
-        const QRect content = toView(objectsBoundingRect()).toAlignedRect();
-        area->ensureVisible(content.center().x(), content.center().y(), content.width() / 2,
-                            content.height() / 2);
+        scrollToContent();
         scrolled = h != area->horizontalScrollBar()->value()
             || v != area->verticalScrollBar()->value();
     }
@@ -362,7 +366,7 @@ void WickleView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void WickleView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_mouseDown || !(event->buttons() & Qt::LeftButton))
+    if (!m_mouseDown)
         return QWidget::mouseMoveEvent(event);
     m_lastGlobalMouse = event->globalPosition();
     dragTo(toModel(event->position()));
@@ -437,8 +441,7 @@ void WickleView::releaseAt(QPointF point)
     const QRectF overlayBefore = connectingOverlayArea();
     m_mouseDown = false;
     if (m_boxBeingMoved) {
-        if (m_myDocument)
-            m_myDocument->boxesChanged();
+        reportEdit();
         m_boxBeingMoved = false;
     }
     m_isDragging = false;
@@ -477,8 +480,17 @@ void WickleView::connectByMouse()
             continue;
         }
         m_myDocument->connectBoxes(source, target);
-        m_myDocument->boxesChanged();
+        reportEdit();
     }
+}
+
+void WickleView::reportEdit()
+{
+    if (!m_myDocument)
+        return;
+    m_reportingEdit = true;
+    m_myDocument->boxesChanged();
+    m_reportingEdit = false;
 }
 
 void WickleView::recomputeConnectedHotPairs()
@@ -658,8 +670,7 @@ void WickleView::fitFrameToContent()
                        int(std::ceil(content.y() + content.height() + margin)));
     if (needed.width() > width() || needed.height() > height()) {
         const QSize grown = size().expandedTo(needed);
-        setMinimumSize(grown);
-        resize(grown);
+        setFixedSize(grown);
     }
     rememberAllBoxes();
 }
@@ -697,8 +708,34 @@ void WickleView::updateScrollers()
     }
     if (needed && !m_scrolledToContent) {
         m_scrolledToContent = true;
-        const QPointF corner = toView(QPointF(content.x(), content.y() + content.height()));
-        area->ensureVisible(int(corner.x()), int(corner.y()), 1, 1);
+        scrollToContent();
+    }
+}
+
+void WickleView::scrollToContent()
+{
+    QScrollArea* area = scrollArea();
+    const QRectF content = objectsBoundingRect();
+    if (!area || content.isEmpty())
+        return;
+    // All of it when it fits, else its upper-left corner.
+    const QRect shown = toView(content).toAlignedRect();
+    area->ensureVisible(shown.right(), shown.bottom(), 16, 16);
+    area->ensureVisible(shown.left(), shown.top(), 16, 16);
+}
+
+void WickleView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The first time in its window: once the scroll area has laid it out.
+    if (!m_scrolledToContent) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_scrolledToContent)
+                return;
+            m_scrolledToContent = true;
+            scrollToContent();
+            updateScrollers();
+        });
     }
 }
 

@@ -28,8 +28,8 @@ class QTimer;
 // coordinates. It holds no model state: it reads the document's boxes and changes them through
 // the document's mutators, and repaints only the area a change touches.
 //
-// Put it in a QScrollArea (not resizable): it starts at DefaultCanvasSize and grows to cover
-// every box of the document.
+// Put it in a QScrollArea: its size is fixed, DefaultCanvasSize at first, grown to cover every
+// box of the document.
 class WickleView : public QWidget, public DocumentCanvas
 {
     Q_OBJECT
@@ -94,6 +94,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -120,6 +121,8 @@ private:
     void dragTo(QPointF point);
     void releaseAt(QPointF point);
     void connectByMouse();
+    // Marks the document changed for a move or a new connection.
+    void reportEdit();
     void insertIntoTouchedConnections();
     void recomputeConnectedHotPairs();
     void doHandleAutoscroll();
@@ -137,6 +140,7 @@ private:
     void fitFrameToContent();
     void scheduleAfterChange();
     void updateScrollers();
+    void scrollToContent();
     void postViewDidUpdate();
 
     // Drawing.
@@ -160,6 +164,7 @@ private:
     bool m_isDragging = false;
     bool m_boxBeingMoved = false;
     bool m_mouseDown = false;
+    bool m_reportingEdit = false;
     BoxList m_selectedObjects;
     QList<QPair<BoxPtr, BoxPtr>> m_connectedHotPairs;
     BoxPtr m_currentlySelectedBoxObject;
