@@ -58,20 +58,43 @@ long peakKilobytes()
     return 0;
 }
 
-void BM_OpenAndShowDocumentWindow(benchmark::State& state)
+// A private store and the document file of `count` boxes in the folder; empty on failure.
+QString prepareDocument(const QTemporaryDir& dir, int count)
 {
-    const int count = int(state.range(0));
-    QTemporaryDir dir;
     UserDefaults::setPrivateStorePath(dir.filePath(QStringLiteral("defaults")));
     registerApplicationDefaults(UserDefaults::standardUserDefaults(), dir.path());
     DocumentFile::registerBoxClasses();
     const QString path = dir.filePath(QStringLiteral("large.quill"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(documentOfBoxes(count)) <= 0) {
-            state.SkipWithError("the document could not be written");
-            return;
-        }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(documentOfBoxes(count)) <= 0)
+        return QString();
+    return path;
+}
+
+// The file alone, for the share of reading in the whole.
+void BM_ReadDocument(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = prepareDocument(dir, int(state.range(0)));
+    if (path.isEmpty()) {
+        state.SkipWithError("the document could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        MyDocument document;
+        benchmark::DoNotOptimize(document.readFromFile(path));
+    }
+    UserDefaults::setPrivateStorePath(QString());
+}
+
+void BM_OpenAndShowDocumentWindow(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = prepareDocument(dir, count);
+    if (path.isEmpty()) {
+        state.SkipWithError("the document could not be written");
+        return;
     }
     const long before = peakKilobytes();
     for (auto _ : state) {
@@ -101,4 +124,5 @@ void BM_OpenAndShowDocumentWindow(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_ReadDocument)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenAndShowDocumentWindow)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
