@@ -80,9 +80,10 @@ std::optional<int> CommandLineRun::execute(const QStringList& arguments, const P
         print(cocoaFormat(QStringLiteral("Sorry, the file could not be read: %@ (%@)"), {request.path, file.errorString()}));
         return Refused;
     }
-    const QByteArray data = file.readAll();
     QString error;
-    const std::optional<BoxList> boxes = DocumentFile::boxesFromData(data, &error);
+    const std::optional<QByteArray> data = DocumentFile::readData(file, &error);
+    const std::optional<BoxList> boxes =
+        data ? DocumentFile::boxesFromData(*data, &error) : std::nullopt;
     if (!boxes) {
         print(cocoaFormat(QStringLiteral("Sorry, %@ is not a Quillmere document: %@"), {request.path, error}));
         return Refused;
@@ -95,7 +96,7 @@ std::optional<int> CommandLineRun::execute(const QStringList& arguments, const P
     }
     if (request.debug)
         print(cocoaFormat(QStringLiteral("Command Line Mode:Debug:Got %d bytes of data from specified file, found %d objects."),
-                          {int(data.size()), int(boxes->size())}));
+                          {int(data->size()), int(boxes->size())}));
     const bool ok = doProcessSetOfBoxObjectsWithDebug(*boxes, request.debug, print);
     print(cocoaFormat(ok ? QStringLiteral("Completed processing %@") : QStringLiteral("There were errors during processing of %@"),
                       {request.path}));

@@ -148,7 +148,7 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
     if (conforms && cls && cls->initializePluginClass(bundle))
         instance = cls->instantiatePlugin();
     // An instance that does not implement the protocol's interface does not conform either.
-    const bool adopts = instance && qobject_cast<QUILPluginProtocol*>(instance);
+    const bool adopts = instance && qobject_cast<QUILPlugin_Protocol*>(instance);
     if (adopts) {
         m_pluginNames.append(name);
         m_plugins.append(instance);

@@ -18,10 +18,11 @@ function(quill_library name)
     target_precompile_headers(${name} PRIVATE ${QUILL_PCH_HEADERS})
 endfunction()
 
-# quill_test(NAME SOURCES a_test.cpp DEPS lib1 [TIMEOUT seconds])
-# One GoogleTest executable per folder; each case becomes a CTest test.
+# quill_test(NAME SOURCES a_test.cpp DEPS lib1 [TIMEOUT seconds] [LEAK_CHECK])
+# One GoogleTest executable per folder; each case becomes a CTest test. LEAK_CHECK turns the
+# sanitizer's leak detection on for its cases, whatever the environment says.
 function(quill_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "LEAK_CHECK" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quill_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
     target_precompile_headers(${name} PRIVATE ${QUILL_PCH_HEADERS} <gtest/gtest.h>)
@@ -32,6 +33,10 @@ function(quill_test name)
     set(properties TIMEOUT ${ARG_TIMEOUT})
     if(ARG_RESOURCE_LOCK)
         list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
+    if(ARG_LEAK_CHECK AND QUILL_SANITIZE)
+        # The last setting of a sanitizer option wins.
+        list(APPEND properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=1")
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
@@ -52,16 +57,20 @@ function(quill_folder_library name)
     endif()
 endfunction()
 
-# quill_folder_test(NAME DEPS ... [TIMEOUT s]): one test executable of every .cpp in the
-# calling folder; nothing while the folder has none.
+# quill_folder_test(NAME DEPS ... [TIMEOUT s] [LEAK_CHECK]): one test executable of every .cpp
+# in the calling folder; nothing while the folder has none.
 function(quill_folder_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "LEAK_CHECK" "TIMEOUT;RESOURCE_LOCK" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
     if(sources)
+        set(leak_check)
+        if(ARG_LEAK_CHECK)
+            set(leak_check LEAK_CHECK)
+        endif()
         quill_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} TIMEOUT ${ARG_TIMEOUT}
-            RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+            RESOURCE_LOCK "${ARG_RESOURCE_LOCK}" ${leak_check})
     endif()
 endfunction()

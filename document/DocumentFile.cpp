@@ -40,6 +40,15 @@ QByteArray DocumentFile::dataOfBoxes(const BoxList& boxes, QString* error)
     return archiver.archiverData();
 }
 
+std::optional<QByteArray> DocumentFile::readData(QIODevice& file, QString* error)
+{
+    QByteArray data = file.read(Unarchiver::MaxHeaderLength);
+    if (!data.isEmpty() && !Unarchiver::startsWithHeader(data, error))
+        return std::nullopt;
+    data += file.readAll();
+    return data;
+}
+
 std::optional<BoxList> DocumentFile::boxesFromData(const QByteArray& data, QString* error)
 {
     registerBoxClasses();

@@ -2,6 +2,8 @@
 
 #include <canberra.h>
 
+#include "document/SystemSounds.h"
+
 namespace {
 constexpr uint32_t kNamedSoundId = 1;
 constexpr uint32_t kBeepId = 2;
@@ -33,15 +35,19 @@ bool EndOfRunSound::ready()
 
 void EndOfRunSound::playNamed(const QString& name)
 {
+    // A name that matches no sound plays nothing and says nothing.
+    const QString eventId = SystemSounds::eventIdForName(name);
+    if (eventId.isEmpty())
+        return;
     if (m_listener)
-        m_listener(name);
-    if (name.isEmpty() || !ready())
+        m_listener(eventId);
+    if (!ready())
         return;
     int playing = 0;
     if (ca_context_playing(m_context, kNamedSoundId, &playing) == CA_SUCCESS && playing)
         return;
-    // A name that matches no sound plays nothing; its error code is not worth a line.
-    const QByteArray id = name.toUtf8();
+    // A theme without the event plays nothing; its error code is not worth a line.
+    const QByteArray id = eventId.toUtf8();
     ca_context_play(m_context, kNamedSoundId, CA_PROP_EVENT_ID, id.constData(), nullptr);
 }
 

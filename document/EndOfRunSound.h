@@ -4,17 +4,19 @@
 
 #include <functional>
 
-// The sounds at the end of a run, through libcanberra: a named system sound (not started
-// again while it still plays) and the beep. Without a sound server a named sound stays silent
-// and the beep falls back to the one the application sets.
+// The sounds at the end of a run, through libcanberra: a system sound by its name (played as
+// its sound-theme event, see SystemSounds, and not started again while it still plays) and
+// the beep. Without a sound server a named sound stays silent and the beep falls back to the
+// one the application sets.
 class EndOfRunSound
 {
 public:
     static EndOfRunSound& shared();
     void playNamed(const QString& name);
     void beep();
-    // Hears every sound asked for ("bell" for the beep), played or not; tests listen here.
-    using Listener = std::function<void(const QString& soundName)>;
+    // Hears the sound-theme event of every sound asked for ("bell" for the beep), played or
+    // not; a name that matches no system sound asks for none. Tests listen here.
+    using Listener = std::function<void(const QString& eventId)>;
     void setRequestListener(Listener listener) { m_listener = std::move(listener); }
     // The beep used when the sound server cannot play one (the application sets Qt's).
     void setBeepFallback(std::function<void()> fallback) { m_beepFallback = std::move(fallback); }

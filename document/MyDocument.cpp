@@ -219,7 +219,8 @@ bool MyDocument::readFromFile(const QString& path)
         m_lastReadError = file.errorString();
         return false;
     }
-    if (!loadDataRepresentationOfType(file.readAll()))
+    const std::optional<QByteArray> data = DocumentFile::readData(file, &m_lastReadError);
+    if (!data || !loadDataRepresentationOfType(*data))
         return false;
     setFilePath(path);
     return true;

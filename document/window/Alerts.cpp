@@ -1,4 +1,5 @@
 #include "document/window/Alerts.h"
+#include "document/window/SharedSeam.h"
 
 namespace {
 class MessageBoxAlerts : public Alerts
@@ -16,16 +17,15 @@ public:
     }
 };
 
-MessageBoxAlerts g_messageBoxes;
-Alerts* g_alerts = &g_messageBoxes;
+using Shared = SharedSeam<Alerts, MessageBoxAlerts>;
 }
 
 Alerts& Alerts::shared()
 {
-    return *g_alerts;
+    return Shared::get();
 }
 
 void Alerts::setShared(Alerts* alerts)
 {
-    g_alerts = alerts ? alerts : &g_messageBoxes;
+    Shared::set(alerts);
 }

@@ -1,4 +1,5 @@
 #include "document/window/FileChooser.h"
+#include "document/window/SharedSeam.h"
 
 #include <QFileDialog>
 
@@ -17,16 +18,15 @@ public:
     }
 };
 
-DialogFileChooser g_dialogs;
-FileChooser* g_chooser = &g_dialogs;
+using Shared = SharedSeam<FileChooser, DialogFileChooser>;
 }
 
 FileChooser& FileChooser::shared()
 {
-    return *g_chooser;
+    return Shared::get();
 }
 
 void FileChooser::setShared(FileChooser* chooser)
 {
-    g_chooser = chooser ? chooser : &g_dialogs;
+    Shared::set(chooser);
 }

@@ -503,7 +503,7 @@ bool BoxExportObject::handlePostgresExport()
     QVariantMap request = m_exportPostgresSettings;
     request.remove(QStringLiteral("password"));
     request.insert(QStringLiteral("insertQuery"), statements);
-    QUILPluginProtocol* protocol = qobject_cast<QUILPluginProtocol*>(plugin);
+    QUILPlugin_Protocol* protocol = qobject_cast<QUILPlugin_Protocol*>(plugin);
     const bool called = protocol != nullptr;
     const QVariant answer = called ? protocol->doPlugin(request) : QVariant();
     if (called && answer.typeId() == QMetaType::QString && answer.toString().isEmpty()) {

@@ -678,7 +678,7 @@ std::optional<QVariantList> BoxSourceObject::validTypesArray() const
           << QUILSourceObjTypeKeyYubNub;
     if (controller) {
         for (QObject* plugin : controller->plugins()) {
-            QUILPluginProtocol* protocol = qobject_cast<QUILPluginProtocol*>(plugin);
+            QUILPlugin_Protocol* protocol = qobject_cast<QUILPlugin_Protocol*>(plugin);
             if (protocol && protocol->contentViewForType(WCKObjTypeKeySource))
                 types << QString::fromLatin1(plugin->metaObject()->className());
         }

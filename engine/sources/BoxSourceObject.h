@@ -285,7 +285,7 @@ public:
     void doSubprocessPostgresSource();
     void doSubprocessAppleScript();
     void doSubprocessEasterEgg();
-    // The plug-in is a loaded instance adopting QUILPluginProtocol.
+    // The plug-in is a loaded instance adopting QUILPlugin_Protocol.
     void doSubprocessPlugin(QObject* plugin);
 };
 

@@ -108,7 +108,7 @@ void BoxSourceObject::doSubprocessPostgresSource()
     sender->sendDocUpdateNote();
     AppControllerServices* controller = sender->appController();
     QObject* instance = controller ? controller->pluginWithName(QUILPostgresPluginClassName) : nullptr;
-    QUILPluginProtocol* plugin = qobject_cast<QUILPluginProtocol*>(instance);
+    QUILPlugin_Protocol* plugin = qobject_cast<QUILPlugin_Protocol*>(instance);
     if (!plugin) {
         consoleLine("doSubprocessPostgresSource", "ERROR",
                     QStringLiteral("QUILExportObjTypeKeyPostgres:NO PLUGIN"));
@@ -166,7 +166,7 @@ void BoxSourceObject::doSubprocessEasterEgg()
 
 void BoxSourceObject::doSubprocessPlugin(QObject* instance)
 {
-    QUILPluginProtocol* plugin = qobject_cast<QUILPluginProtocol*>(instance);
+    QUILPlugin_Protocol* plugin = qobject_cast<QUILPlugin_Protocol*>(instance);
     // Without an entry of its own the plug-in is called with no settings.
     const QVariant answer =
         plugin ? plugin->doPlugin(baseSettingsDict().value(subtype()).toMap()) : QVariant();

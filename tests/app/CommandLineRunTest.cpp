@@ -203,7 +203,7 @@ TEST_F(CommandLineRunFile, HeadlessRunHasTheServicesOfAWindowRun)
         if (!services)
             return;
         seen.asked = true;
-        if (auto* plugin = qobject_cast<QUILPluginProtocol*>(services->pluginWithName("QUILTestPlugin")))
+        if (auto* plugin = qobject_cast<QUILPlugin_Protocol*>(services->pluginWithName("QUILTestPlugin")))
             seen.pluginAnswer = plugin->doPlugin({{"name", box.title()}});
         seen.mysqlClient = services->mysqlClientAvailable();
         seen.userAgents = services->userAgents().keys();

@@ -89,7 +89,7 @@ TEST_F(PluginHostTest, GoodBundlesLoadWhileBrokenOnesAreLoggedAndSkipped)
 
     QObject* good = host.pluginWithName("QUILTestPlugin");
     ASSERT_NE(good, nullptr);
-    QUILPluginProtocol* protocol = qobject_cast<QUILPluginProtocol*>(good);
+    QUILPlugin_Protocol* protocol = qobject_cast<QUILPlugin_Protocol*>(good);
     ASSERT_NE(protocol, nullptr);
     EXPECT_EQ(protocol->doPlugin({{"name", "x"}}).toString(), "plug-in text for x");
     EXPECT_EQ(host.plugins(), (QList<QObject*>{good, host.pluginWithName("QUILSecondTestPlugin")}));

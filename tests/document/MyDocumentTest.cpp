@@ -288,11 +288,14 @@ TEST_F(MyDocumentTest, EndOfRunSoundAndTimingLine)
         const char* soundOffLine;  // "(Sound Off.)" expected
     };
     const Case cases[] = {
-        {"sound on", true, "YES", "complete", false, {"complete"}, nullptr, nullptr},
-        {"sound off", true, "NO", "complete", false, {}, nullptr, "(Sound Off.)"},
+        // System sound names play as their sound-theme events.
+        {"sound on", true, "YES", "Glass", false, {"complete"}, nullptr, nullptr},
+        {"another sound", true, "YES", "Basso", false, {"dialog-error"}, nullptr, nullptr},
+        {"name of no sound", true, "YES", "Nonesuch", false, {}, nullptr, nullptr},
+        {"sound off", true, "NO", "Glass", false, {}, nullptr, "(Sound Off.)"},
         {"no sound name", true, "YES", "", false, {}, "MyDoc:doProcess:play sound:Error:invalid sound name from defaults", nullptr},
-        {"no controller", false, "YES", "complete", false, {"bell"}, "Quillmere:Document:ERROR:Application Controller NIL", nullptr},
-        {"cancelled", true, "YES", "complete", true, {"bell"}, nullptr, nullptr},
+        {"no controller", false, "YES", "Glass", false, {"bell"}, "Quillmere:Document:ERROR:Application Controller NIL", nullptr},
+        {"cancelled", true, "YES", "Glass", true, {"bell"}, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

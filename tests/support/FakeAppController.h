@@ -12,10 +12,10 @@
 
 // A plug-in instance that records every request and answers what the test sets (an invalid
 // answer stands for nil). It offers itself as the settings view of the types in viewTypes.
-class FakePlugin : public QObject, public QUILPluginProtocol
+class FakePlugin : public QObject, public QUILPlugin_Protocol
 {
     Q_OBJECT
-    Q_INTERFACES(QUILPluginProtocol)
+    Q_INTERFACES(QUILPlugin_Protocol)
 public:
     QVariant answer;
     QList<QVariantMap> requests;

@@ -7,10 +7,10 @@
 
 // What a plug-in instance does. The instance is a QObject that also implements this and
 // names it with Q_INTERFACES, so boxes reach it with qobject_cast.
-class QUILPluginProtocol
+class QUILPlugin_Protocol
 {
 public:
-    virtual ~QUILPluginProtocol() = default;
+    virtual ~QUILPlugin_Protocol() = default;
     // The plug-in's work; an invalid answer is an error (a source plug-in answers its data,
     // the database plug-in a text that is empty on success).
     virtual QVariant doPlugin(const QVariantMap& settings) = 0;
@@ -20,8 +20,8 @@ public:
     virtual void configureWithSettings(const QVariantMap& settings) = 0;
 };
 
-#define QUILPluginProtocol_iid "org.quillmere.QUILPluginProtocol"
-Q_DECLARE_INTERFACE(QUILPluginProtocol, QUILPluginProtocol_iid)
+#define QUILPlugin_Protocol_iid "org.quillmere.QUILPlugin_Protocol"
+Q_DECLARE_INTERFACE(QUILPlugin_Protocol, QUILPlugin_Protocol_iid)
 
 // The class side of a plug-in: set up with its bundle, make the one instance, let go.
 class QUILPluginClass

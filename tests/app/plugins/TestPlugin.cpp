@@ -25,10 +25,10 @@ void note(const QString& line)
 
 }
 
-class QUILTestPlugin : public QObject, public QUILPluginProtocol
+class QUILTestPlugin : public QObject, public QUILPlugin_Protocol
 {
     Q_OBJECT
-    Q_INTERFACES(QUILPluginProtocol)
+    Q_INTERFACES(QUILPlugin_Protocol)
 public:
     QVariant doPlugin(const QVariantMap& settings) override
     {

@@ -65,6 +65,8 @@ std::shared_ptr<ArchivableObject> ArchiveClassRegistry::objectFromVariant(const 
     const int id = value.metaType().id();
     if (id == QMetaType::fromType<std::shared_ptr<ArchivableObject>>().id())
         return value.value<std::shared_ptr<ArchivableObject>>();
+    if (id == QMetaType::fromType<EnclosingObjectReference>().id())
+        return value.value<EnclosingObjectReference>().object.lock();
     FromVariant unwrap;
     {
         Registry& r = registry();
@@ -77,7 +79,8 @@ std::shared_ptr<ArchivableObject> ArchiveClassRegistry::objectFromVariant(const 
 bool ArchiveClassRegistry::holdsObject(const QVariant& value)
 {
     const int id = value.metaType().id();
-    if (id == QMetaType::fromType<std::shared_ptr<ArchivableObject>>().id())
+    if (id == QMetaType::fromType<std::shared_ptr<ArchivableObject>>().id()
+        || id == QMetaType::fromType<EnclosingObjectReference>().id())
         return true;
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);

@@ -9,6 +9,16 @@
 
 #include "toolkit/foundation/archive/ArchivableObject.h"
 
+// A reference that an archive makes to an object whose contents are still being read (the
+// object itself or one enclosing it), as lists and dictionaries hold it: weakly, so that no
+// archive can make objects keep each other alive. objectFromVariant() answers the object
+// while something else holds it.
+struct EnclosingObjectReference
+{
+    std::weak_ptr<ArchivableObject> object;
+};
+Q_DECLARE_METATYPE(EnclosingObjectReference)
+
 // Our own archivable classes by class name: the version each writes into its class chain,
 // its superclass (another registered class, or "NSObject"), a factory for the reader and the
 // way the object sits inside a QVariant when it is an element of a list or dictionary.

@@ -27,9 +27,6 @@ constexpr quint8 tagWide = 0x87;
 // Seconds between 1970-01-01 and the platform's reference date 2001-01-01 (UTC).
 constexpr qint64 referenceDateMSecs = 978307200000LL;
 
-// Deep value graphs would otherwise exhaust the stack.
-constexpr int maxDepth = 1000;
-
 // The platform's font archive keeps the PostScript name as an old-style serialized property
 // list: type word 6 (UTF-16 string), byte count, then the text with a byte-order mark.
 QByteArray serializedFontName(const QString& name)
@@ -238,6 +235,10 @@ void Archiver::encodeObject(const QVariant& value, Mutability mutability)
 
 void Archiver::writeObjectValue(const std::shared_ptr<ArchivableObject>& object)
 {
+    if (!StackRoom::onLargeStack()) {
+        StackRoom::runOnLargeStack([&] { writeObjectValue(object); });
+        return;
+    }
     if (!object) {
         writeByte(tagNil);
         return;
@@ -253,7 +254,7 @@ void Archiver::writeObjectValue(const std::shared_ptr<ArchivableObject>& object)
         writeByte(tagNil);
         return;
     }
-    if (m_depth >= maxDepth) {
+    if (!m_stack.enough()) {
         fail(QStringLiteral("objects nested too deeply"));
         writeByte(tagNil);
         return;
@@ -263,9 +264,7 @@ void Archiver::writeObjectValue(const std::shared_ptr<ArchivableObject>& object)
     m_objects.insert(object.get(), takeLabel());
     m_keptObjects.push_back(object);
     writeClassChain(name);
-    ++m_depth;
     object->encodeWithCoder(*this);
-    --m_depth;
     writeByte(tagEnd);
 }
 
@@ -292,6 +291,10 @@ static QByteArray numberType(const QVariant& value)
 
 void Archiver::writePlainValue(const QVariant& value, Mutability mutability)
 {
+    if (!StackRoom::onLargeStack()) {
+        StackRoom::runOnLargeStack([&] { writePlainValue(value, mutability); });
+        return;
+    }
     const bool isMutable = mutability == Mutability::Mutable;
     if (!value.isValid()) {
         writeByte(tagNil);
@@ -301,14 +304,13 @@ void Archiver::writePlainValue(const QVariant& value, Mutability mutability)
         writeObjectValue(ArchiveClassRegistry::objectFromVariant(value));
         return;
     }
-    if (m_depth >= maxDepth) {
+    if (!m_stack.enough()) {
         fail(QStringLiteral("values nested too deeply"));
         writeByte(tagNil);
         return;
     }
     const int type = value.metaType().id();
     const QByteArray objCType = numberType(value);
-    ++m_depth;
     if (type == QMetaType::QString) {
         const QString string = value.toString();
         if (string.isNull()) {
@@ -391,7 +393,6 @@ void Archiver::writePlainValue(const QVariant& value, Mutability mutability)
                  .arg(QString::fromLatin1(value.metaType().name())));
         writeByte(tagNil);
     }
-    --m_depth;
 }
 
 void Archiver::writeColor(const QColor& color)

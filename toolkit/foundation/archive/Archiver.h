@@ -13,6 +13,7 @@ class StyledText;
 
 #include "toolkit/foundation/archive/ArchivableObject.h"
 #include "toolkit/foundation/archive/NullValue.h"
+#include "toolkit/foundation/archive/StackRoom.h"
 
 // Writes the platform's non-keyed archive (a typed stream, little-endian, streamer version 4,
 // system version 1000) byte for byte as the platform's archiver does.
@@ -103,6 +104,6 @@ private:
     std::vector<std::shared_ptr<ArchivableObject>> m_keptObjects;
     int m_nextSharedString = -110;
     int m_nextLabel = -110;
-    int m_depth = 0;
+    StackRoom m_stack;
     bool m_failed = false;
 };

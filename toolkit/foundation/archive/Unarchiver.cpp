@@ -62,6 +62,14 @@ Unarchiver::Unarchiver(const QByteArray& data) : m_data(data)
 
 Unarchiver::~Unarchiver() = default;
 
+bool Unarchiver::startsWithHeader(const QByteArray& firstBytes, QString* error)
+{
+    const Unarchiver reader(firstBytes.left(MaxHeaderLength));
+    if (reader.failed() && error)
+        *error = reader.errorString();
+    return !reader.failed();
+}
+
 QVariant Unarchiver::unarchiveObjectWithData(const QByteArray& data)
 {
     Unarchiver reader(data);
@@ -527,7 +535,7 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
         std::shared_ptr<ArchivableObject> object;
         if (!readObject(value, object))
             return false;
-        values.append(object ? ArchiveClassRegistry::variantFromObject(object) : value);
+        values.append(object ? variantOfObject(object) : value);
         return true;
     }
     case '[': {
@@ -639,7 +647,12 @@ bool Unarchiver::readObject(QVariant& value, std::shared_ptr<ArchivableObject>& 
 
 bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject>& object)
 {
-    if (m_depth >= MaxDepth) {
+    if (!StackRoom::onLargeStack()) {
+        bool ok = false;
+        StackRoom::runOnLargeStack([&] { ok = readNewObject(value, object); });
+        return ok;
+    }
+    if (!m_stack.enough()) {
         fail(QStringLiteral("objects nested too deeply"));
         return false;
     }
@@ -659,7 +672,6 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
     if (!checkClassChain(classIndex))
         return false;
 
-    ++m_depth;
     bool ok = false;
     if (ArchiveClasses::isValueClass(className)) {
         ok = readPlainValue(className, value);
@@ -680,16 +692,25 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
                 // Known before its contents, so references inside it (cycles) find it.
                 m_refs[index].object = object;
                 m_refs[index].pending = false;
+                m_enclosing.insert(object.get());
                 ok = object->decodeWithCoder(*this, version) && !m_failed;
+                m_enclosing.remove(object.get());
                 if (!ok)
                     fail(QStringLiteral("object of class %1 refused its contents").arg(className));
             }
         }
     }
-    --m_depth;
     if (!ok)
         return false;
     return expectEnd();
+}
+
+QVariant Unarchiver::variantOfObject(const std::shared_ptr<ArchivableObject>& object) const
+{
+    // An object that holds such a list would otherwise hold itself.
+    if (m_enclosing.contains(object.get()))
+        return QVariant::fromValue(EnclosingObjectReference{object});
+    return ArchiveClassRegistry::variantFromObject(object);
 }
 
 bool Unarchiver::checkClassChain(int classIndex)
@@ -767,7 +788,7 @@ bool Unarchiver::readPlainValue(const QString& className, QVariant& value)
         if (!readObject(element, object))
             return false;
         if (object)
-            element = ArchiveClassRegistry::variantFromObject(object);
+            element = variantOfObject(object);
         return true;
     };
     auto readCount = [this, &groupValue](const char* type, qint64& count) {
@@ -1026,7 +1047,7 @@ QVariant Unarchiver::decodeObject()
     std::shared_ptr<ArchivableObject> object;
     if (!expectGroup("@") || !readObject(value, object))
         return {};
-    return object ? ArchiveClassRegistry::variantFromObject(object) : value;
+    return object ? variantOfObject(object) : value;
 }
 
 std::shared_ptr<ArchivableObject> Unarchiver::decodeArchivableObject()

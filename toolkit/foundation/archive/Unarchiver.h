@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -11,6 +12,7 @@
 
 #include "toolkit/foundation/archive/ArchivableObject.h"
 #include "toolkit/foundation/archive/NullValue.h"
+#include "toolkit/foundation/archive/StackRoom.h"
 
 // Reads a typed-stream archive (either byte order, streamer version 4). The stream is outside
 // input: lengths, counts, labels and nesting depth are checked, and the first fault (a
@@ -21,18 +23,26 @@
 //
 // Values come back as the Archiver writes them (see Archiver.h); NSSet becomes a QVariantList
 // and a relative NSURL is resolved against its base. Objects of registered classes come back
-// as shared instances, the same pointer for every reference to them.
+// as shared instances, the same pointer for every reference to them; inside lists and
+// dictionaries, a reference to an object still being read comes back as an
+// EnclosingObjectReference, so decoded objects never own one another in a cycle.
 class Unarchiver
 {
 public:
-    // Limits on outside input.
-    static constexpr int MaxDepth = 200;
+    // Limit on outside input; nesting is bounded by the stack left (StackRoom).
     static constexpr qint64 MaxCount = 1 << 24;
 
     explicit Unarchiver(const QByteArray& data);
     ~Unarchiver();
     Unarchiver(const Unarchiver&) = delete;
     Unarchiver& operator=(const Unarchiver&) = delete;
+
+    // The header is at most this long: the version byte, the signature with its length and
+    // the system version, each integer in its longest form.
+    static constexpr qsizetype MaxHeaderLength = 1 + 9 + 11 + 9;
+    // Whether data starting with `firstBytes` (its first MaxHeaderLength bytes, or all of
+    // it when shorter) can be a typed stream; `error` says why not, as the reader would.
+    static bool startsWithHeader(const QByteArray& firstBytes, QString* error = nullptr);
 
     // The root value of an archive written by archivedDataWithRootObject(); invalid with a
     // log line when the data is malformed or holds anything after the root.
@@ -47,7 +57,9 @@ public:
     // A "@" group: a plain value, a registered object as its QVariant (see
     // ArchiveClassRegistry::variantFromObject), or an invalid QVariant for nil.
     QVariant decodeObject();
-    // A "@" group that must hold a registered object or nil (nullptr, not a failure).
+    // A "@" group that must hold a registered object or nil (nullptr, not a failure). The
+    // object may be one whose contents are still being read (the caller or an object
+    // enclosing it): a class keeps what it decodes here weakly unless it cannot be that.
     std::shared_ptr<ArchivableObject> decodeArchivableObject();
     template <class T>
     std::shared_ptr<T> decodeObjectOfClass()
@@ -130,13 +142,16 @@ private:
     bool readStyledText(QVariant& value);
     bool readColor(QVariant& value);
     bool checkClassChain(int classIndex);
+    // How a decoded object sits in a value: weakly while it is still being read.
+    QVariant variantOfObject(const std::shared_ptr<ArchivableObject>& object) const;
 
     QByteArray m_data;
     qsizetype m_pos = 0;
     bool m_bigEndian = false;
     bool m_failed = false;
     QString m_error;
-    int m_depth = 0;
+    StackRoom m_stack;
+    QSet<const ArchivableObject*> m_enclosing;   // objects whose contents are being read
     QList<QByteArray> m_sharedStrings;
     std::vector<RefEntry> m_refs;
     QHash<QString, int> m_versions;

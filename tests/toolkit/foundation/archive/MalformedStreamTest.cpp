@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QThread>
+#include <QtEndian>
+
+#include <functional>
+
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/StyledText.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
@@ -65,17 +71,101 @@ TEST(MalformedStreams, BadLabelsCountsAndKindsAreRefused)
     }
 }
 
+namespace {
+
+// Arrays inside arrays, `depth` deep, holding 7 at the bottom.
+QByteArray nestedArrays(int depth)
+{
+    QByteArray body = header() + QByteArray::fromHex(
+        "840140848484074e534172726179008484084e534f626a65637400858401690192");
+    // A new array (class label 0x93) of one ("i" 0x95) element ("@" 0x92).
+    const QByteArray nested = QByteArray::fromHex("84" "93" "95" "01" "92");
+    for (int i = 1; i < depth; ++i)
+        body += nested;
+    body += QByteArray::fromHex("848484084e534e756d626572008484074e5356616c7565009484012a84959507"
+                                "86");   // the number 7
+    body += QByteArray(depth, char(0x86));   // the arrays' ends
+    return body;
+}
+
+// Runs the work on a thread with a stack of that size.
+void onThreadWithStack(std::size_t stackSize, const std::function<void()>& work)
+{
+    QThread* thread = QThread::create(work);
+    thread->setStackSize(uint(stackSize));
+    thread->start();
+    thread->wait();
+    delete thread;
+}
+
+} // namespace
+
 TEST(MalformedStreams, DeepNestingIsRefusedWithoutExhaustingTheStack)
 {
-    // Arrays inside arrays, far deeper than any document holds.
-    QByteArray body = QByteArray::fromHex(
-        "840140848484074e534172726179008484084e534f626a65637400858401690192");
-    const QByteArray nested = QByteArray::fromHex("84" "93" "9401" "92");   // new array, 1 element
-    for (int i = 0; i < 5000; ++i)
-        body += nested;
-    Unarchiver reader(header() + body);
-    EXPECT_FALSE(reader.decodeObject().isValid());
-    EXPECT_TRUE(reader.failed());
+    // Far deeper than any stack holds, on the main thread and on another thread whose own
+    // stack is small.
+    const QByteArray data = nestedArrays(100000);
+    auto decode = [&data] {
+        Unarchiver reader(data);
+        EXPECT_FALSE(reader.decodeObject().isValid());
+        EXPECT_TRUE(reader.failed());
+        EXPECT_TRUE(reader.errorString().startsWith("objects nested too deeply"))
+            << reader.errorString().toStdString();
+    };
+    decode();
+    onThreadWithStack(512 * 1024, decode);
+}
+
+TEST(MalformedStreams, NestingAsDeepAsDocumentsReachReadsBack)
+{
+    // A chain of boxes nests two objects per box; a long chain is thousands deep.
+    const QByteArray data = nestedArrays(4000);
+    QVariant value = Unarchiver::unarchiveObjectWithData(data);
+    for (int level = 0; level < 4000; ++level) {
+        ASSERT_EQ(value.typeId(), QMetaType::QVariantList) << level;
+        ASSERT_EQ(value.toList().size(), 1) << level;
+        value = value.toList().first();
+    }
+    EXPECT_EQ(value, QVariant(7));
+    // The writer nests as deep.
+    QVariant deep(7);
+    for (int level = 0; level < 4000; ++level)
+        deep = QVariant(QVariantList{deep});
+    EXPECT_EQ(Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(deep)), deep);
+}
+
+TEST(MalformedStreams, AFontNameLongerThanItsBytesIsNotRead)
+{
+    const QByteArray data =
+        Archiver::archivedDataWithRootObject(QVariant(QFont(QStringLiteral("Helvetica"))));
+    // The serialized name: type word 6, byte count, byte-order mark, UTF-16 text.
+    const qsizetype at = data.indexOf(QByteArray::fromHex("06000000"));
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(data.mid(at + 8, 2), QByteArray::fromHex("fffe"));
+    const quint32 written = qFromLittleEndian<quint32>(data.constData() + at + 4);
+    ASSERT_EQ(written, 2u + 2u * 9u);
+    const QString noName = QFont(QString()).family();
+    struct Case
+    {
+        const char* what;
+        quint32 length;
+        QString family;
+    };
+    const Case cases[] = {
+        {"as written", written, QStringLiteral("Helvetica")},
+        {"one unit past the bytes", written + 2, noName},
+        {"far past the bytes", 0x7ffffff0u, noName},
+        {"the whole range", 0xffffffffu, noName},
+        {"an odd count", written - 1, noName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray patched = data;
+        qToLittleEndian<quint32>(c.length, patched.data() + at + 4);
+        const QVariant value = Unarchiver::unarchiveObjectWithData(patched);
+        ASSERT_EQ(value.typeId(), QMetaType::QFont);
+        EXPECT_EQ(value.value<QFont>().family(), c.family);
+    }
 }
 
 TEST(MalformedStreams, AnythingButATypedStreamHeaderIsRefused)

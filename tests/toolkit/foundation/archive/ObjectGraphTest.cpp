@@ -57,6 +57,42 @@ public:
     }
 };
 
+// An object whose settings dictionary may hold other objects, as a box's does. Every one
+// the reader makes is remembered weakly, to see that it goes away.
+class SettingsHolder : public ArchivableObject
+{
+public:
+    QVariantMap settings;
+
+    static std::vector<std::weak_ptr<SettingsHolder>>& made()
+    {
+        static std::vector<std::weak_ptr<SettingsHolder>> all;
+        return all;
+    }
+    static void registerClass()
+    {
+        ArchiveClassRegistry::registerVariantHolder<SettingsHolder>();
+        ArchiveClassRegistry::ClassInfo info;
+        info.className = QStringLiteral("SettingsHolder");
+        info.superclassName = QStringLiteral("NSObject");
+        info.factory = [] {
+            auto holder = std::make_shared<SettingsHolder>();
+            made().push_back(holder);
+            return holder;
+        };
+        info.toVariant = ArchiveClassRegistry::wrapAs<SettingsHolder>();
+        ArchiveClassRegistry::registerClass(info);
+    }
+
+    QString className() const override { return QStringLiteral("SettingsHolder"); }
+    void encodeWithCoder(Archiver& coder) const override { coder.encodeObject(QVariant(settings)); }
+    bool decodeWithCoder(Unarchiver& coder, int) override
+    {
+        settings = coder.decodeDictionary();
+        return !coder.failed();
+    }
+};
+
 std::shared_ptr<GraphNode> node(const char* name)
 {
     auto n = std::make_shared<GraphNode>();
@@ -101,6 +137,46 @@ TEST(ArchiveObjectGraph, SharedObjectsAndCyclesKeepTheirIdentity)
     // Written once: a second write of the shared node is a back-reference, so the archive
     // holds the name "c" a single time.
     EXPECT_EQ(data.count("\x01" "c"), 1);
+}
+
+TEST(ArchiveObjectGraph, ObjectsReferringToEachOtherGoAwayWhetherReadOrRefused)
+{
+    SettingsHolder::registerClass();
+    // a's settings hold a itself and b; b's hold a: both refer to an object being read.
+    auto a = std::make_shared<SettingsHolder>();
+    auto b = std::make_shared<SettingsHolder>();
+    a->settings = {{QStringLiteral("self"), QVariant::fromValue(a)},
+                   {QStringLiteral("other"), QVariant::fromValue(b)}};
+    b->settings = {{QStringLiteral("back"), QVariant::fromValue(a)}};
+    const QByteArray data =
+        Archiver::archivedDataWithRootObject(QVariant(QVariantList{QVariant::fromValue(a)}));
+    a->settings.clear();
+    ASSERT_FALSE(data.isEmpty());
+
+    // Whole, the references resolve to the objects read; cut short, the archive is refused.
+    for (qsizetype cut : {0, 1, 2, 3, 8}) {
+        SCOPED_TRACE(cut);
+        SettingsHolder::made().clear();
+        {
+            const QVariant root = Unarchiver::unarchiveObjectWithData(data.chopped(cut));
+            EXPECT_EQ(root.isValid(), cut == 0);
+            if (cut == 0) {
+                auto a2 = std::dynamic_pointer_cast<SettingsHolder>(
+                    ArchiveClassRegistry::objectFromVariant(root.toList().value(0)));
+                ASSERT_TRUE(a2);
+                auto b2 = std::dynamic_pointer_cast<SettingsHolder>(
+                    ArchiveClassRegistry::objectFromVariant(a2->settings.value("other")));
+                ASSERT_TRUE(b2);
+                EXPECT_EQ(ArchiveClassRegistry::objectFromVariant(a2->settings.value("self")), a2);
+                EXPECT_EQ(ArchiveClassRegistry::objectFromVariant(b2->settings.value("back")), a2);
+                // What was read writes back as it came.
+                EXPECT_EQ(Archiver::archivedDataWithRootObject(root), data);
+            }
+        }
+        EXPECT_FALSE(SettingsHolder::made().empty());
+        for (const std::weak_ptr<SettingsHolder>& made : SettingsHolder::made())
+            EXPECT_TRUE(made.expired());
+    }
 }
 
 TEST(ArchiveObjectGraph, AnOlderClassVersionReadsLaterFieldsAsZero)
