@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -194,6 +195,19 @@ QSizeF WickleView::titleSize(const BoxBaseObj& box) const
     const QSizeF measured = QFontMetricsF(m_titleFont).size(Qt::TextSingleLine, title);
     m_titleSizes.insert(title, measured);
     return measured;
+}
+
+const QStaticText& WickleView::staticTitle(const QString& title) const
+{
+    auto found = m_staticTitles.find(title);
+    if (found == m_staticTitles.end()) {
+        // Laid out once: shaping every title on every pass would cost more than the icons.
+        QStaticText text(title);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), m_titleFont);
+        found = m_staticTitles.insert(title, text);
+    }
+    return *found;
 }
 
 QRectF WickleView::getObjectsTitleRect(const BoxBaseObj& box) const
@@ -495,7 +509,7 @@ void WickleView::reportEdit()
 
 void WickleView::recomputeConnectedHotPairs()
 {
-    const QRectF before = hotPairsArea();
+    const auto before = m_connectedHotPairs;
     m_connectedHotPairs.clear();
     const BoxPtr s = m_currentlySelectedBoxObject;
     if (m_isDragging && !m_isAConnectingDrag && isInsertable(s)) {
@@ -508,17 +522,34 @@ void WickleView::recomputeConnectedHotPairs()
             }
         }
     }
-    damageModelRect(CanvasGeometry::unite(before, hotPairsArea()));
+    if (before != m_connectedHotPairs) {
+        damageHotPairs(before);
+        damageHotPairs(m_connectedHotPairs);
+    }
+}
+
+void WickleView::damageHotPairs(const QList<QPair<BoxPtr, BoxPtr>>& pairs)
+{
+    // Along each highlighted line only: a long diagonal's bounding rect is most of the canvas.
+    QPainterPathStroker stroker;
+    stroker.setWidth(2 * ConnectionReach);
+    QRegion region;
+    for (const auto& [a, z] : pairs) {
+        QPainterPath line(toView(a->rect().center()));
+        line.lineTo(toView(z->rect().center()));
+        region += QRegion(stroker.createStroke(line).toFillPolygon().toPolygon());
+    }
+    if (!region.isEmpty())
+        update(region);
 }
 
 void WickleView::insertIntoTouchedConnections()
 {
     if (m_connectedHotPairs.isEmpty())
         return;
-    const QRectF area = hotPairsArea();
     const auto pairs = m_connectedHotPairs;
     m_connectedHotPairs.clear();
-    damageModelRect(area);
+    damageHotPairs(pairs);
     const BoxPtr s = m_currentlySelectedBoxObject;
     if (!s || !m_myDocument)
         return;
@@ -651,14 +682,6 @@ QRectF WickleView::connectingOverlayArea() const
             area = area.united(box->rect().adjusted(-ConnectionReach, -ConnectionReach,
                                                     ConnectionReach, ConnectionReach));
     }
-    return area;
-}
-
-QRectF WickleView::hotPairsArea() const
-{
-    QRectF area;
-    for (const auto& [a, z] : m_connectedHotPairs)
-        area = CanvasGeometry::unite(area, connectionArea(a->rect().center(), z->rect().center()));
     return area;
 }
 
@@ -814,7 +837,9 @@ void WickleView::drawConnections(QPainter& painter, const QRectF& dirty) const
     if (lines.isEmpty())
         return;
     const QTransform flip(1, 0, 0, -1, 0, height());
-    painter.setPen(QPen(Qt::gray, 1));
+    QPen gray(Qt::gray, 1);
+    gray.setCosmetic(true);
+    painter.setPen(gray);
     painter.setBrush(Qt::NoBrush);
     painter.drawLines(lines);
     painter.drawPath(flip.map(heads));
@@ -866,8 +891,7 @@ void WickleView::drawBox(QPainter& painter, const BoxBaseObj& box)
 
     painter.setFont(m_titleFont);
     painter.setPen(m_titleColor);
-    painter.drawText(toView(getObjectsTitleRect(box)), Qt::AlignCenter | Qt::TextSingleLine,
-                     box.title());
+    painter.drawStaticText(toView(getObjectsTitleRect(box)).topLeft(), staticTitle(box.title()));
 
     if (box.hasError()) {
         const QString warning = QStringLiteral("WarningBadge");

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QRegion>
+#include <QStaticText>
 #include <QWidget>
 
 #include "document/BoxAspect.h"
@@ -56,6 +57,7 @@ public:
 
     // Geometry.
     QSizeF titleSize(const BoxBaseObj& box) const;
+    const QStaticText& staticTitle(const QString& title) const;
     QRectF getObjectsTitleRect(const BoxBaseObj& box) const;
     QRectF getCompleteObjectRect(const BoxBaseObj& box) const;
     QRectF objectsBoundingRect() const;
@@ -133,7 +135,7 @@ private:
     void damageBox(const BoxPtr& box);
     void damageModelRect(const QRectF& rect);
     QRectF connectingOverlayArea() const;
-    QRectF hotPairsArea() const;
+    void damageHotPairs(const QList<QPair<BoxPtr, BoxPtr>>& pairs);
     void handleBoxChanged(const BoxPtr& box, BoxAspect aspect);
     void handleBoxRemoved(const BoxPtr& box);
     void rememberAllBoxes();
@@ -178,5 +180,6 @@ private:
     bool m_viewDidUpdateScheduled = false;
     QHash<const BoxBaseObj*, KnownBox> m_known;
     mutable QHash<QString, QSizeF> m_titleSizes;
+    mutable QHash<QString, QStaticText> m_staticTitles;
     QRegion m_repainted;
 };

@@ -2,6 +2,7 @@
 
 #include "document/MyDocument.h"
 #include "engine/BoxTypeKeys.h"
+#include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 
 #include "tests/support/LogCapture.h"
@@ -353,6 +354,28 @@ TEST_F(WickleViewTest, DrawsIconsTitlesConnectionsAndTheSelectionWithYUp)
     EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
         5, "Quillmere Object View:drawRect:ERROR:unable to load image named:"}));
     Q_UNUSED(odd);
+}
+
+TEST_F(WickleViewTest, EachDrawingPassTellsTheOverviewButNotThePassThatDrawsForIt)
+{
+    add("Fetch", WCKObjTypeKeySource, 64, 64);
+    QList<QVariant> objects;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const ObserverHandle observer(
+        center, center.addObserver(QUILDocumentViewDidUpdate, [&objects](const Notification& note) {
+            objects.append(note.object);
+        }));
+    QImage target(view->size(), QImage::Format_ARGB32_Premultiplied);
+    view->render(&target);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(objects.size(), 1);
+    EXPECT_EQ(objects.first().value<QObject*>(), static_cast<QObject*>(&document));
+
+    view->setIsDrawingOverview(true);
+    view->render(&target);
+    view->setIsDrawingOverview(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(objects.size(), 1);
 }
 
 TEST_F(WickleViewTest, MovingOneBoxRepaintsOnlyWhatItTouches)
