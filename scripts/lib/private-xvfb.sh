@@ -47,7 +47,7 @@ wait_for_window() {
     local title="$1" seconds="$2" id
     local deadline=$((SECONDS + seconds))
     while ((SECONDS <= deadline)); do
-        id="$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1)"
+        id="$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)"
         if [[ -n "$id" ]]; then
             echo "$id"
             return 0
