@@ -6,6 +6,10 @@
 #include "toolkit/logging/LogMessageSender.h"
 
 #include "app/CommandLineRun.h"
+#include "app/windows/HintMan.h"
+#include "app/windows/LogWindowController.h"
+#include "document/window/DocumentWindow.h"
+#include "document/window/FileChooser.h"
 #include "document/DocumentFile.h"
 #include "document/MyDocument.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -23,12 +27,17 @@
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/xml/XMLMan.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 QString& mysqlSocketPath()
@@ -45,11 +54,23 @@ QString plural(qsizetype count)
 {
     return count == 1 ? QString() : QStringLiteral("s");
 }
+AppController::ReachabilityTest& reachabilityTest()
+{
+    static AppController::ReachabilityTest test;
+    return test;
+}
+// The build identifier the splash shows.
+const QString BuildID = QStringLiteral("M147");
 }
 
 AppController::AppController(QObject* parent)
     : QObject(parent)
+    // Made first, so every line of the start-up reaches the log, also in a command-line run.
+    , m_logWindow(std::make_unique<LogWindowController>())
+    , m_splashWindow(std::make_unique<QUILSplashController>(this))
 {
+    m_splashWindow->window()->setWindowTitle(StringTable::localizedString(QStringLiteral("Welcome!")));
+    std::srand(unsigned(std::time(nullptr)));
     NotificationCenter& center = NotificationCenter::defaultCenter();
     m_requestObserver = ObserverHandle(center, center.addObserver(WCKAppControllerHandleRequest, [this](const Notification&) {
         NotificationCenter::defaultCenter().post(WCKAppControllerHandle, QVariant::fromValue<QObject*>(this));
@@ -63,7 +84,17 @@ AppController::AppController(QObject* parent)
         }));
 }
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    // Windows left open when the event loop ends go with their documents.
+    for (const QPointer<DocumentWindow>& window : std::as_const(m_documentWindows))
+        delete window.data();
+}
+
+void AppController::setReachabilityTest(ReachabilityTest test)
+{
+    reachabilityTest() = std::move(test);
+}
 
 void AppController::initialize()
 {
@@ -97,15 +128,19 @@ std::optional<int> AppController::examineCommandLine(const QStringList& argument
         cocoaFormat(QStringLiteral("Welcome back to Quillmere (Session #%d)"),
                     {int(UserDefaults::standardUserDefaults().objectForKey(WKLNumberOfLaunches).toLongLong())}),
         1);
-    m_connectedToNet = ConnectivityApproved();
+    m_connectedToNet = reachabilityTest() ? reachabilityTest()() : ConnectivityApproved();
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(StringTable::localizedString(QStringLiteral("LogInfoConnectedToNet")),
                     {BoxBaseObj::yesNoFromBool(m_connectedToNet)}),
         2);
     const CommandLineRun::Request request = CommandLineRun::parse(arguments);
-    // A headless run has the same services as a window run.
-    if (request.action == CommandLineRun::Action::Run)
+    // A headless run has the same services as a window run, and, having no window, says on
+    // standard error why it fails.
+    if (request.action == CommandLineRun::Action::Run) {
+        m_logWindow->setConsoleEcho(request.debug ? LogWindowController::ConsoleEcho::Everything
+                                                  : LogWindowController::ConsoleEcho::Errors);
         loadRunServices();
+    }
     return CommandLineRun::execute(arguments, [](const QString& line) { Console::logLine(line); });
 }
 
@@ -288,6 +323,174 @@ void AppController::loadApplicationStatistics()
             defaults.setIntegerForKey(0, key);
 }
 
+void AppController::queueSplashStatus(const QString& line)
+{
+    m_splashStatusLines.append(line);
+    m_splashWindow->doSetSplashStatusField(line);
+}
+
+void AppController::startLaunch(const QStringList& arguments)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &AppController::terminate);
+    const QString file = arguments.size() == 2 ? arguments.at(1) : QString();
+    QTimer::singleShot(0, this, [this, file] {
+        if (!file.isEmpty())
+            applicationOpenFile(file);
+        applicationDidFinishLaunching();
+        if (applicationShouldOpenUntitledFile())
+            newDocument();
+    });
+}
+
+void AppController::handleAwakeFromNib()
+{
+    m_splashWindow->showWindow();
+    m_splashWindow->doSetSplashVersionField(
+        cocoaFormat(QStringLiteral("v%@"), {QCoreApplication::applicationVersion()}));
+    m_splashWindow->doSetSplashBuildIDField(cocoaFormat(QStringLiteral("Build ID:%@"), {BuildID}));
+    // The interval applies when the timer starts, which the first line does: set first, so
+    // start-up shows its lines at 0.5 seconds each rather than at the splash's own 1.5.
+    m_splashWindow->setSplashSpeed(0.5);
+    queueSplashStatus(QStringLiteral("Starting Up..."));
+    finishAwakeFromNib();
+}
+
+void AppController::finishAwakeFromNib()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (defaults.stringForKey(WKLPrefKeyRunTestsAtStartup) == QStringLiteral("YES"))
+        runTestSuites();
+    else
+        LogMessageSender::sendLogMessageWithPriority(
+            StringTable::localizedString(QStringLiteral("LogInfoTestSuitesNotRun")), 2);
+    if (m_connectedToNet) {
+        // The version check has no server to ask yet, so start-up reports itself off-line.
+        queueSplashStatus(m_gotServerUpdate ? QStringLiteral("Connected to net...")
+                                            : QStringLiteral("Off-Line/Not Connected"));
+    } else {
+        LogMessageSender::sendLogMessageWithPriority(
+            StringTable::localizedString(QStringLiteral("LogQuietERRORNotConnectedToNet")), 4);
+        queueSplashStatus(QStringLiteral("WARNING: Can't Connect to Net!"));
+    }
+    loadRunServices();
+    queueSplashStatus(QStringLiteral("Ready!"));
+    m_splashWindow->setClosePending(true);
+}
+
+void AppController::finishAwakeFromNibStageTwo()
+{
+    m_stillLoading = false;
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const bool showLog = defaults.stringForKey(WKLPrefKeyShowLogWindowAtStartup) == QStringLiteral("YES");
+    // With neither a document window nor the log window the running program could not be
+    // reached at all, so the log window shows then.
+    if (showLog || documentWindows().isEmpty())
+        m_logWindow->showWindow();
+    if (defaults.stringForKey(WKLPrefKeyShowHintsAtStartup) == QStringLiteral("YES")) {
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("\n\n******** HINT ********\n\n"), 4);
+        LogMessageSender::sendLogMessageWithPriority(HintMan::hint() + QStringLiteral("\n\n"), 4);
+    }
+}
+
+bool AppController::applicationShouldOpenUntitledFile() const
+{
+    if (m_openingWithFileDoubleClick)
+        return false;
+    return UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyNewUntitledAtStartup);
+}
+
+bool AppController::applicationOpenFile(const QString& path)
+{
+    if (m_stillLoading)
+        m_openingWithFileDoubleClick = true;
+    return openDocumentWithContentsOfFile(path) != nullptr;
+}
+
+bool AppController::applicationOpenFileWithoutUI(const QString& path)
+{
+    Console::logLine(cocoaFormat(QStringLiteral("AppController:application:openFileWithoutUI:%@"), {path}));
+    return false;
+}
+
+QList<DocumentWindow*> AppController::documentWindows() const
+{
+    QList<DocumentWindow*> windows;
+    for (const QPointer<DocumentWindow>& window : m_documentWindows)
+        if (window)
+            windows.append(window);
+    return windows;
+}
+
+DocumentWindow* AppController::newDocument()
+{
+    auto* window = new DocumentWindow(new MyDocument);
+    adoptWindow(window);
+    return window;
+}
+
+void AppController::openDocument()
+{
+    const QString path = FileChooser::shared().openFileName(nullptr, QStringLiteral("Open"), DocumentWindow::fileFilter());
+    if (!path.isEmpty())
+        openDocumentWithContentsOfFile(path);
+}
+
+DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (DocumentWindow* window : documentWindows()) {
+        if (QFileInfo(window->document()->filePath()).absoluteFilePath() == absolute) {
+            window->raise();
+            window->activateWindow();
+            return window;
+        }
+    }
+    auto document = std::make_unique<MyDocument>();
+    if (!document->readFromFile(absolute)) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("The document %@ could not be opened: %@"), {absolute, document->lastReadError()}),
+            5);
+        return nullptr;
+    }
+    auto* window = new DocumentWindow(document.release());
+    adoptWindow(window);
+    return window;
+}
+
+void AppController::adoptWindow(DocumentWindow* window)
+{
+    m_documentWindows.append(window);
+    connect(window, &DocumentWindow::activated, this, [this](MyDocument* document) { setCurrentDocument(document); });
+    connect(window, &DocumentWindow::closed, this, [this](MyDocument* document) {
+        if (m_currentDocument == document)
+            m_currentDocument = nullptr;
+    });
+    connect(window, &QObject::destroyed, this, [this] {
+        m_documentWindows.removeIf([](const QPointer<DocumentWindow>& w) { return w.isNull(); });
+    });
+    connect(window, &DocumentWindow::newDocumentRequested, this, &AppController::newDocument);
+    connect(window, &DocumentWindow::openDocumentRequested, this, &AppController::openDocument);
+    connect(window, &DocumentWindow::quitRequested, this, &AppController::terminate);
+    window->show();
+}
+
+void AppController::terminate()
+{
+    if (m_terminating)
+        return;
+    for (DocumentWindow* window : documentWindows())
+        if (!window->confirmClose())
+            return;
+    m_terminating = true;
+    applicationShouldTerminate();
+    // The farewell stays on screen for the wait; windows keep painting meanwhile.
+    QTimer::singleShot(m_terminateWait, this, [this] {
+        applicationWillTerminate();
+        QCoreApplication::quit();
+    });
+}
+
 void AppController::applicationShouldTerminate()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
@@ -295,7 +498,6 @@ void AppController::applicationShouldTerminate()
     defaults.setIntegerForKey(count, WKLNumberOfTerminates);
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Thanks for using Quillmere! This was session: %d\n\n\n\n"), {int(count)}), 4);
-    handleUnloadPlugins();
 }
 
 void AppController::handleSetupApplicationDefaults()

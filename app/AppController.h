@@ -3,18 +3,28 @@
 #include <QObject>
 
 #include "app/PluginHost.h"
+#include "app/windows/QUILSplashController.h"
+#include "document/MyDocument.h"
 #include "toolkit/foundation/NotificationCenter.h"
 
 #include "toolkit/logging/AppControllerServices.h"
 
+#include <QPointer>
+
 #include <functional>
+#include <memory>
 #include <optional>
+
+class DocumentWindow;
+class LogWindowController;
+class MyDocument;
 
 inline const QString WCKPrefsResetFactoryDefaults = QStringLiteral("WCKPrefsResetFactoryDefaults");
 
 // The application controller: launch counting and defaults, the relay answers, the start-up
-// probes and lists, plug-ins, the self-tests, the command-line run and quitting.
-class AppController : public QObject, public AppControllerServices
+// probes and lists, plug-ins, the self-tests, the command-line run, the launch stages, the
+// document windows and the current document, and quitting.
+class AppController : public QObject, public AppControllerServices, public SplashAppController
 {
     Q_OBJECT
     Q_INTERFACES(AppControllerServices)
@@ -63,8 +73,48 @@ public:
     void runTestSuiteGroups(const QList<SelfTestGroup>& groups);
 
     // The splash window's status lines, queued until that window shows them.
-    void queueSplashStatus(const QString& line) { m_splashStatusLines.append(line); }
+    void queueSplashStatus(const QString& line);
     QStringList splashStatusLines() const { return m_splashStatusLines; }
+
+    // The launch of a window run, on the event loop: the file the command line names (a file
+    // manager passes it as the one argument) is opened, the first and second stages run, and
+    // the untitled document follows when it is asked for. The third stage follows the splash.
+    void startLaunch(const QStringList& arguments);
+    void applicationDidFinishLaunching() { handleAwakeFromNib(); }
+    void handleAwakeFromNib();
+    void finishAwakeFromNib();
+    void finishAwakeFromNibStageTwo() override;
+    bool applicationShouldOpenUntitledFile() const;
+    // Opens the document in a window; false (and a log line) when it cannot be read.
+    bool applicationOpenFile(const QString& path);
+    bool applicationOpenFileWithoutUI(const QString& path);
+    bool stillLoading() const { return m_stillLoading; }
+    bool openingWithFileDoubleClick() const { return m_openingWithFileDoubleClick; }
+    bool splashWindowVisible() const { return m_splashWindow->splashVisible(); }
+    QUILSplashController* splashWindow() const { return m_splashWindow.get(); }
+    LogWindowController* logWindow() const { return m_logWindow.get(); }
+
+    // Documents. New and Open of any window come here; each document has one window.
+    DocumentWindow* newDocument();
+    void openDocument();
+    DocumentWindow* openDocumentWithContentsOfFile(const QString& path);
+    QList<DocumentWindow*> documentWindows() const;
+    // The current document changes only when a document window is activated (or a test sets
+    // it); the palette, the splash and the log window never make "no document current".
+    MyDocument* currentDocument() const { return m_currentDocument; }
+    void setCurrentDocument(MyDocument* document) { m_currentDocument = document; }
+
+    // Quitting from the interface: every window may refuse (unsaved changes); then the
+    // farewell, the wait on a timer, the plug-ins unloaded and the event loop left.
+    void terminate();
+    bool isTerminating() const { return m_terminating; }
+    void applicationWillTerminate() { handleUnloadPlugins(); }
+    // The wait between the farewell line and the end; tests shorten it.
+    void setTerminateWait(int milliseconds) { m_terminateWait = milliseconds; }
+
+    // Whether the network can be reached, asked once at start-up; tests set their own.
+    using ReachabilityTest = std::function<bool()>;
+    static void setReachabilityTest(ReachabilityTest test);
 
     // Without a display (a shell, a server) Qt's offscreen platform serves; call before the
     // application object exists.
@@ -82,6 +132,18 @@ public:
     bool mysqlClientAvailable() const override;
 
 private:
+    void adoptWindow(DocumentWindow* window);
+
+    std::unique_ptr<LogWindowController> m_logWindow;
+    std::unique_ptr<QUILSplashController> m_splashWindow;
+    QList<QPointer<DocumentWindow>> m_documentWindows;
+    QPointer<MyDocument> m_currentDocument;
+    bool m_stillLoading = true;
+    bool m_openingWithFileDoubleClick = false;
+    bool m_gotServerUpdate = false;
+    bool m_isModalPanelActive = false;
+    bool m_terminating = false;
+    int m_terminateWait = 2000;
     PluginHost m_pluginHost;
     QVariantMap m_userAgents;
     QStringList m_tagsToRemove;

@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 #include "document/EndOfRunSound.h"
 #include "toolkit/foundation/ProcessMemory.h"
+#include "toolkit/network/Reachability.h"
 
 #include <QApplication>
 
@@ -9,10 +10,20 @@ int main(int argc, char** argv)
     ProcessMemory::reuseFreedMemory();
     AppController::useOffscreenPlatformWithoutDisplay();
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILL_VERSION));
     EndOfRunSound::shared().setBeepFallback([] { QApplication::beep(); });
+    // The start-up reachability test asks this host instead of the fixed one; tests name a
+    // local one so no run of the program under test leaves the machine.
+    if (const QString host = qEnvironmentVariable("QUILL_CONNECTIVITY_HOST"); !host.isEmpty())
+        setConnectivityTestHost(host);
     AppController::initialize();
     AppController controller;
-    const std::optional<int> status = controller.examineCommandLine(app.arguments());
-    controller.applicationShouldTerminate();
-    return status.value_or(0);
+    const QStringList arguments = app.arguments();
+    if (const std::optional<int> status = controller.examineCommandLine(arguments)) {
+        controller.applicationShouldTerminate();
+        controller.applicationWillTerminate();
+        return *status;
+    }
+    controller.startLaunch(arguments);
+    return app.exec();
 }

@@ -2,8 +2,16 @@
 
 #include "document/BoxGraphRun.h"
 #include "document/BoxRunMessages.h"
+#include "document/DocumentCanvas.h"
 #include "document/DocumentFile.h"
 #include "document/EndOfRunSound.h"
+#include "document/ToolbarPresets.h"
+#include "engine/BoxTypeKeys.h"
+#include "engine/exports/BoxExportObject.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/reports/BoxReportObject.h"
+#include "engine/results/BoxResultObject.h"
+#include "engine/sources/BoxSourceObject.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -12,10 +20,12 @@
 #include "toolkit/logging/LogMessageSender.h"
 
 #include <QEvent>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace BoxRunMessages;
@@ -47,6 +57,8 @@ MyDocument::MyDocument(QObject* parent)
     // The controller answers during this post, so it is known before the constructor ends.
     center.post(WCKAppControllerHandleRequest);
     m_logger = LogMessageSender::sharedLogMessageSender();
+    qRegisterMetaType<BoxPtr>();
+    qRegisterMetaType<BoxAspect>();
 }
 
 MyDocument::~MyDocument()
@@ -71,20 +83,40 @@ QString MyDocument::displayName() const
     return QFileInfo(m_filePath).completeBaseName();
 }
 
-void MyDocument::setWindowHooks(DocumentWindowHooks* hooks)
+void MyDocument::setFilePath(const QString& path)
 {
-    m_hooks = hooks ? hooks : &m_noHooks;
+    if (path == m_filePath)
+        return;
+    m_filePath = path;
+    Q_EMIT displayNameChanged();
+}
+
+void MyDocument::setModified(bool modified)
+{
+    if (modified == m_modified)
+        return;
+    m_modified = modified;
+    Q_EMIT modifiedChanged(modified);
+}
+
+void MyDocument::setProcessing(bool processing)
+{
+    if (processing == m_processing)
+        return;
+    m_processing = processing;
+    Q_EMIT processingChanged(processing);
 }
 
 void MyDocument::awakeFromNib()
 {
+    Q_EMIT statusTextChanged(QStringLiteral("Starting..."), false);
     m_isClosing = false;
 }
 
 void MyDocument::canCloseDocument()
 {
     m_isClosing = true;
-    if (m_running || m_hooks->isProcessing())
+    if (m_running || m_processing)
         doCancelProcess();
 }
 
@@ -94,9 +126,9 @@ void MyDocument::close()
     // The window goes with the document: a run still under way stops and skips its window
     // steps.
     m_isClosing = true;
-    if ((m_running || m_hooks->isProcessing()) && !m_shouldCancelProcessing)
+    if ((m_running || m_processing) && !m_shouldCancelProcessing)
         doCancelProcess();
-    m_hooks = &m_noHooks;
+    m_canvas = nullptr;
     deleteLater();
 }
 
@@ -150,7 +182,7 @@ QByteArray MyDocument::dataRepresentationOfType(const QString&)
                                      {QString::number(m_boxes.size()) + QStringLiteral(" boxes")}));
     }
     m_lastSavedDataSize = quint32(data.size());
-    m_hooks->updateUI();
+    updateUI();
     return data;
 }
 
@@ -160,9 +192,10 @@ bool MyDocument::loadDataRepresentationOfType(const QByteArray& data, const QStr
     std::optional<BoxList> boxes = DocumentFile::boxesFromData(data, &m_lastReadError);
     if (!boxes)
         return false;
-    m_boxes = *boxes;
+    setBoxes(*boxes);
     m_lastSavedDataSize = quint32(data.size());
-    m_hooks->updateUI();
+    setModified(false);
+    updateUI();
     return true;
 }
 
@@ -174,7 +207,8 @@ bool MyDocument::writeToFile(const QString& path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         return false;
-    m_filePath = path;
+    setFilePath(path);
+    setModified(false);
     return true;
 }
 
@@ -188,7 +222,7 @@ bool MyDocument::readFromFile(const QString& path)
     const std::optional<QByteArray> data = DocumentFile::readData(file, &m_lastReadError);
     if (!data || !loadDataRepresentationOfType(*data))
         return false;
-    m_filePath = path;
+    setFilePath(path);
     return true;
 }
 
@@ -225,7 +259,8 @@ void MyDocument::doProcess()
         return;
     }
     m_running = true;
-    m_hooks->startProcessing();
+    Q_EMIT runStateChanged(true);
+    setProcessing(true);
     doProcessInit();
 
     BoxGraphRun::Rules rules;
@@ -248,6 +283,7 @@ void MyDocument::doProcess()
     }
     m_running = false;
     finishRun();
+    Q_EMIT runStateChanged(false);
     // A close that came during the run takes effect now that the run no longer needs us.
     if (m_deleteAfterRun)
         deleteLater();
@@ -257,9 +293,9 @@ void MyDocument::finishRun()
 {
     if (m_isClosing)
         return;
-    m_hooks->finishProcessing();
-    m_hooks->updateUI();
-    m_hooks->markChangeDone();
+    setProcessing(false);
+    updateUI();
+    setModified(true);
     if (m_processStartTime.isValid()) {
         const double seconds =
             std::fabs(double(m_processStartTime.msecsTo(QDateTime::currentDateTime())) / 1000.0);
@@ -271,7 +307,7 @@ void MyDocument::finishRun()
     } else {
         m_logger->sendLogMsgWithPriority(QStringLiteral("DONE Processing Document."), 4);
     }
-    m_hooks->handleDocumentDidFinishProcessing();
+    // The edit sheet hears the end of the run once it exists; nothing else waits for it.
 }
 
 void MyDocument::noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target)
@@ -291,7 +327,7 @@ void MyDocument::noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const Bo
             QStringLiteral("Cancelled processing before next object was reached..."), 1);
         break;
     case Step::HandOff: {
-        m_hooks->setNeedsDisplay();
+        Q_EMIT needsDisplay();
         const QString type = target->type();
         if (type == Processor)
             doLogMessage(QStringLiteral("Document:Process:Source passing value array to Processor object"));
@@ -304,7 +340,7 @@ void MyDocument::noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const Bo
         break;
     }
     case Step::UnknownTarget:
-        m_hooks->setNeedsDisplay();
+        Q_EMIT needsDisplay();
         Console::logLine(cocoaFormat(
             QStringLiteral("MyDoc:doProcess:SOURCE:ERROR:source connected to an UNKNOWN object type:%@"),
             {target->type()}));
@@ -347,9 +383,9 @@ void MyDocument::doCancelProcess()
     m_shouldCancelProcessing = true;
     LogMessageSender::sendLogMessageWithPriority(
         StringTable::localizedString(QStringLiteral("Cancel Processing...")), 4);
-    m_hooks->finishProcessing();
+    setProcessing(false);
     m_processStartTime = QDateTime();
-    m_hooks->updateUI();
+    updateUI();
 }
 
 void MyDocument::handleQUILEmptyCommand()
@@ -365,9 +401,9 @@ void MyDocument::handleUpdateUIMessage(const Notification& note)
         ? m_docAppController->property("preferenceController").value<QObject*>()
         : nullptr;
     if (poster && poster == preferences)
-        m_hooks->display();
+        Q_EMIT displayRequested();
     else
-        m_hooks->updateUI();
+        updateUI();
 }
 
 void MyDocument::handleToolChangeMessage(const Notification& note)
@@ -375,14 +411,14 @@ void MyDocument::handleToolChangeMessage(const Notification& note)
     const int column = note.object.canConvert<int>() && note.object.typeId() != QMetaType::QObjectStar
         ? note.object.toInt()
         : (note.object.value<QObject*>() ? note.object.value<QObject*>()->property("selectedColumn").toInt() : 0);
-    if (m_hooks->isKeyWindow())
-        m_hooks->addBoxOfColumn(column);
+    if (m_isKeyDocument)
+        doAddBox(column);
     m_nextObjectType = column;
 }
 
 void MyDocument::doHandleProcessRequest(const Notification&)
 {
-    if (m_hooks->isKeyWindow())
+    if (m_isKeyDocument)
         doProcess();
 }
 
@@ -390,4 +426,399 @@ void MyDocument::doHandleAppControllerHandleNotification(const Notification& not
 {
     if (QObject* controller = note.object.value<QObject*>())
         m_docAppController = controller;
+}
+
+// Mutators.
+
+bool MyDocument::holds(const BoxPtr& box) const
+{
+    return box && m_boxes.contains(box);
+}
+
+void MyDocument::insertBox(const BoxPtr& box)
+{
+    if (!box || holds(box))
+        return;
+    m_boxes.append(box);
+    Q_EMIT boxInserted(box);
+}
+
+void MyDocument::removeBox(const BoxPtr& box)
+{
+    if (!holds(box))
+        return;
+    // Kept alive until every observer has heard of it.
+    const BoxPtr held = box;
+    const bool wasConnected = !held->inConnections().isEmpty() || !held->outConnections().isEmpty();
+    held->prepDelete();
+    m_boxes.removeAll(held);
+    if (held->myDocument() == this)
+        held->setMyDocument(nullptr);
+    Q_EMIT boxRemoved(held);
+    if (wasConnected)
+        Q_EMIT connectionsChanged();
+}
+
+void MyDocument::setBoxes(const BoxList& boxes)
+{
+    for (const BoxPtr& box : std::as_const(m_boxes))
+        if (box->myDocument() == this && !boxes.contains(box))
+            box->setMyDocument(nullptr);
+    m_boxes = boxes;
+    Q_EMIT boxesReplaced();
+}
+
+void MyDocument::connectBoxes(const BoxPtr& from, const BoxPtr& to)
+{
+    if (!holds(from) || !holds(to))
+        return;
+    from->addOutConnection(to);
+    to->addInConnection(from);
+    Q_EMIT connectionsChanged();
+}
+
+void MyDocument::disconnectBoxes(const BoxPtr& from, const BoxPtr& to)
+{
+    if (!holds(from) || !holds(to))
+        return;
+    from->removeOutConnection(to);
+    to->removeInConnection(from);
+    Q_EMIT connectionsChanged();
+}
+
+void MyDocument::setBoxRect(const BoxPtr& box, const QRectF& rect)
+{
+    if (!box || box->rect() == rect)
+        return;
+    box->setRect(rect);
+    Q_EMIT boxChanged(box, BoxAspect::Geometry);
+}
+
+void MyDocument::setBoxSelected(const BoxPtr& box, bool selected)
+{
+    if (!box || box->selected() == selected)
+        return;
+    box->setSelected(selected);
+    Q_EMIT boxChanged(box, BoxAspect::Selection);
+}
+
+void MyDocument::deselectAll()
+{
+    for (const BoxPtr& box : BoxList(m_boxes))
+        setBoxSelected(box, false);
+}
+
+void MyDocument::applySettingsToBox(const BoxPtr& box, const QVariantMap& settings)
+{
+    if (!box)
+        return;
+    box->configureFromSettings(settings);
+    Q_EMIT boxChanged(box, BoxAspect::Settings);
+}
+
+void MyDocument::noteBoxChanged(const BoxPtr& box, BoxAspect aspect)
+{
+    if (box)
+        Q_EMIT boxChanged(box, aspect);
+}
+
+// Box operations.
+
+double MyDocument::boxSize()
+{
+    return objectBoxSize(UserDefaults::standardUserDefaults());
+}
+
+BoxPtr MyDocument::curBoxObj() const
+{
+    return m_canvas ? m_canvas->currentlySelectedBoxObject() : nullptr;
+}
+
+QRectF MyDocument::visibleRect() const
+{
+    return m_canvas ? m_canvas->visibleRect() : QRectF();
+}
+
+QRectF MyDocument::placeNextTo(const BoxPtr& base) const
+{
+    const double s = boxSize();
+    const QRectF visible = visibleRect();
+    if (base) {
+        const QRectF r = base->rect();
+        const QRectF candidate(r.x() + 1.5 * s, r.y() - 1.5 * s, r.width(), r.height());
+        if (visible.contains(candidate))
+            return candidate;
+    }
+    return DocumentCanvas::centerThisRectInThisRect(QRectF(0, 0, s, s), visible);
+}
+
+namespace {
+struct BoxKind
+{
+    const QString* type;
+    BoxPtr (*make)();
+};
+
+template<typename Box>
+BoxPtr makeBox()
+{
+    return std::make_shared<Box>();
+}
+
+// The kinds in the order of the tool palette's columns.
+const BoxKind kBoxKinds[] = {
+    {&WCKObjTypeKeySource, &makeBox<BoxSourceObject>},
+    {&WCKObjTypeKeyProcessor, &makeBox<BoxProcessorObject>},
+    {&WCKObjTypeKeyResults, &makeBox<BoxResultObject>},
+    {&WCKObjTypeKeyExport, &makeBox<BoxExportObject>},
+    {&WCKObjTypeKeyReport, &makeBox<BoxReportObject>},
+};
+
+BoxPtr makeBoxOfType(const QString& type)
+{
+    for (const BoxKind& kind : kBoxKinds)
+        if (*kind.type == type)
+            return kind.make();
+    return nullptr;
+}
+
+// The origin of a settings "rect" in the platform's text form "{{x, y}, {w, h}}".
+std::optional<QPointF> originOfRectText(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*\{\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*,\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*\}\s*$)"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool okX = false, okY = false;
+    const double x = match.captured(1).toDouble(&okX);
+    const double y = match.captured(2).toDouble(&okY);
+    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y))
+        return std::nullopt;
+    return QPointF(x, y);
+}
+}
+
+void MyDocument::doAddBox(int column)
+{
+    static const char* const titles[] = {"New Source Object", "New Processor Object", "New Result Object",
+                                         "New Export Object", "New Report Object"};
+    static const char* const subtypes[] = {"URL List", "Find/Replace", nullptr, "Files Export", "Template Report"};
+    if (column < 0 || column >= int(std::size(kBoxKinds))) {
+        Console::logLine(cocoaFormat(QStringLiteral("MyDocument:doAddBox:ERROR:Unknown boxType:%d"), {column}));
+    } else {
+        const BoxPtr box = kBoxKinds[column].make();
+        box->setType(*kBoxKinds[column].type);
+        if (subtypes[column])
+            box->setSubtype(QString::fromLatin1(subtypes[column]));
+        box->setTitle(QString::fromLatin1(titles[column]));
+        box->setRect(placeNextTo(m_boxes.isEmpty() ? nullptr : m_boxes.last()));
+        insertBox(box);
+        m_logger->sendLogMsgWithPriority(cocoaFormat(QStringLiteral("Added:%@"), {box->title()}), 1);
+    }
+    updateUI();
+    setModified(true);
+}
+
+BoxPtr MyDocument::doAddBoxFromSettings(const QVariantMap& settings)
+{
+    const double s = boxSize();
+    QRectF rect;
+    const std::optional<QPointF> origin = originOfRectText(settings.value(QStringLiteral("rect")).toString());
+    if (origin) {
+        rect = QRectF(*origin, QSizeF(s, s));
+    } else if (!m_boxes.isEmpty()) {
+        const BoxPtr selected = curBoxObj();
+        rect = placeNextTo(holds(selected) ? selected : m_boxes.last());
+    } else {
+        rect = placeNextTo(nullptr);
+    }
+    const QVariant type = settings.value(QStringLiteral("type"));
+    BoxPtr box = makeBoxOfType(type.toString());
+    if (!box) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral("MyDoc:doAddBoxFromSettings:ERROR:Unknown type or unable to get type from objectSettings:%@"),
+            {type.isValid() ? type.toString() : QStringLiteral("(null)")}));
+    } else {
+        box->configureFromSettings(settings);
+        box->setMyDocument(this);
+        insertBox(box);
+        if (m_canvas)
+            m_canvas->setRectForBoxObj(rect, box);
+        else
+            setBoxRect(box, rect);
+    }
+    updateUI();
+    setModified(true);
+    return box;
+}
+
+void MyDocument::doHandleDuplicateRequest()
+{
+    const BoxPtr selected = curBoxObj();
+    if (!selected)
+        return;
+    QVariantMap copy = selected->settings().value_or(QVariantMap());
+    copy.insert(QStringLiteral("title"),
+                cocoaFormat(QStringLiteral("%@ %@"),
+                            {StringTable::localizedString(QStringLiteral("CopyOfString")), selected->title()}));
+    copy.remove(QStringLiteral("rect"));
+    doAddBoxFromSettings(copy);
+    m_logger->sendLogMsgWithPriority(
+        cocoaFormat(QStringLiteral("Duplicated Object \"%@\"."), {selected->title()}), 1);
+}
+
+void MyDocument::deleteBox(const BoxPtr& box)
+{
+    if (!box)
+        return;
+    const QString line = cocoaFormat(QStringLiteral("Deleted Object \"%@\""), {box->title()});
+    removeBox(box);
+    updateUI();
+    setModified(true);
+    m_logger->sendLogMsgWithPriority(line, 3);
+}
+
+void MyDocument::boxesChanged()
+{
+    setModified(true);
+    updateUI();
+}
+
+BoxPtr MyDocument::boxWithBox(const BoxPtr& box)
+{
+    if (!box)
+        return nullptr;
+    const QString type = box->type();
+    BoxPtr copy = makeBoxOfType(type);
+    if (!copy) {
+        Console::logLine(cocoaFormat(QStringLiteral("MyDocument:copyOfBoxObject:ERROR:Unknown Type:%@"), {type}));
+        return nullptr;
+    }
+    if (const std::optional<QVariantMap> settings = box->settings())
+        copy->configureFromSettings(*settings);
+    if (type == WCKObjTypeKeyResults) {
+        auto original = std::dynamic_pointer_cast<BoxResultObject>(box);
+        auto results = std::static_pointer_cast<BoxResultObject>(copy);
+        if (original)
+            results->setResults(original->results());
+    }
+    copy->setRect(box->rect());
+    return copy;
+}
+
+void MyDocument::doHandleDescribeObject(const BoxPtr& box)
+{
+    if (!box)
+        return;
+    m_logger->sendLogMsgWithPriority(
+        cocoaFormat(QStringLiteral("Describe Object %@\n\t%@"), {box->title(), box->description()}), 2);
+}
+
+void MyDocument::doStartEditSheet()
+{
+    for (const BoxPtr& box : BoxList(m_boxes))
+        if (box->selected())
+            NEWraiseEditWindow(box);
+}
+
+void MyDocument::NEWraiseEditWindow(const BoxPtr& box)
+{
+    Q_EMIT editSheetRequested(box, false);
+}
+
+void MyDocument::raiseEditSheetOnWindow()
+{
+    Q_EMIT editSheetRequested(curBoxObj(), true);
+}
+
+// Presets.
+
+void MyDocument::doHandleAddToPresetsRequest()
+{
+    QVariantMap presets = ToolbarPresets::presets();
+    const BoxPtr selected = curBoxObj();
+    const std::optional<QVariantMap> settings = selected ? selected->settings() : std::nullopt;
+    if (!settings) {
+        Console::logLine(QStringLiteral("MyDoc:doHandleAddToPresetsRequest:WARNING:objectSettings == nil"));
+        return;
+    }
+    const QString prefix = ToolbarPresets::prefixForType(selected->type());
+    if (prefix.isNull()) {
+        m_logger->sendLogMsgWithPriority(
+            cocoaFormat(QStringLiteral("Sorry, can't add a %@ Object to Presets..."), {selected->type()}), 4);
+        return;
+    }
+    presets.insert(ToolbarPresets::newIdentifier(prefix, presets), ToolbarPresets::withoutPasswords(*settings));
+    ToolbarPresets::store(presets);
+    Q_EMIT presetsChanged();
+}
+
+void MyDocument::doHandleEditPresetsRequest()
+{
+    Q_EMIT presetsSheetRequested();
+}
+
+QStringList MyDocument::doHandleDeletePresetRequest(int row)
+{
+    if (row < 0) {
+        Console::logLine(QStringLiteral("MyDoc:doHandleDeletePresetsRequest:DEBUG:No Row Was Selected!"));
+        return {};
+    }
+    QVariantMap presets = ToolbarPresets::presets();
+    QStringList found;
+    if (row < presets.size()) {
+        const QVariant value = std::next(presets.cbegin(), row).value();
+        for (auto it = presets.cbegin(); it != presets.cend(); ++it)
+            if (it.value() == value)
+                found.append(it.key());
+    }
+    if (found.isEmpty()) {
+        Console::logLine(QStringLiteral("MyDoc:doHandleDeletePresetsRequest:DEBUG/ERROR:DIDN'T FIND ANY KEYS TO DELETE!"));
+        return {};
+    }
+    for (const QString& key : std::as_const(found))
+        presets.remove(key);
+    ToolbarPresets::store(presets);
+    Q_EMIT presetsChanged();
+    return found;
+}
+
+// Status line.
+
+QString MyDocument::statusTextForBoxCountAndSize(int count, quint32 size)
+{
+    const QString word = count == 1 ? QStringLiteral("object") : QStringLiteral("objects");
+    if (size == 0)
+        return cocoaFormat(QStringLiteral("%d %@ (unsaved)"), {count, word});
+    if (size > 1048576)
+        return cocoaFormat(QStringLiteral("%d %@ (%0.2f MB)"), {count, word, double(float(size) / 1048576.0f)});
+    if (size > 1024)
+        return cocoaFormat(QStringLiteral("%d %@ (%0.2f KB)"), {count, word, double(float(size) / 1024.0f)});
+    return cocoaFormat(QStringLiteral("%d %@ (%d bytes)"), {count, word, qint64(size)});
+}
+
+QString MyDocument::elapsedTimeText() const
+{
+    const float seconds = m_processStartTime.isValid()
+        ? std::fabs(float(m_processStartTime.msecsTo(QDateTime::currentDateTime())) / 1000.0f)
+        : 0.0f;
+    return cocoaFormat(QStringLiteral("Elapsed Time: %0.2f seconds"), {double(seconds)});
+}
+
+void MyDocument::updateElapsedTimeInStatusField()
+{
+    Q_EMIT statusTextChanged(elapsedTimeText(), true);
+}
+
+void MyDocument::updateUI()
+{
+    if (m_processing) {
+        updateElapsedTimeInStatusField();
+        Q_EMIT needsDisplay();
+        return;
+    }
+    Q_EMIT boxesRefreshed();
+    Q_EMIT statusTextChanged(statusTextForBoxCountAndSize(numberOfBoxObjects(), m_lastSavedDataSize), false);
+    Q_EMIT needsDisplay();
 }

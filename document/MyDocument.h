@@ -3,16 +3,18 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
 #include <vector>
 
+#include "document/BoxAspect.h"
 #include "document/BoxGraphRun.h"
-#include "document/DocumentWindowHooks.h"
 #include "engine/BoxBaseObj.h"
 #include "engine/BoxDocument.h"
 #include "toolkit/foundation/NotificationCenter.h"
 
+class DocumentCanvas;
 class LogMessageSender;
 
 inline const QString WKLSelectedToolDidChange = QStringLiteral("WKLSelectedToolDidChange");
@@ -22,7 +24,9 @@ inline const QString WCKAppControllerHandleRequest = QStringLiteral("WCKAppContr
 inline const QString QUILDocumentViewDidUpdate = QStringLiteral("QUILDocumentViewDidUpdate");
 
 // One document: the ordered box array that is its whole model, its file, the notifications
-// that concern it and its run. It has no widgets; a window attaches DocumentWindowHooks.
+// that concern it and its run. It has no widgets. It is the one door to its boxes: every
+// change goes through its mutators (or is reported to it with noteBoxChanged), and it emits
+// a signal for each, so any number of views can follow it.
 class MyDocument : public QObject, public BoxDocument
 {
     Q_OBJECT
@@ -34,24 +38,33 @@ public:
     static QString windowNibName() { return QStringLiteral("MyDocument"); }
     static QString windowTitleForDocumentDisplayName(const QString& displayName);
     QString displayName() const;
-    void setFilePath(const QString& path) { m_filePath = path; }
+    void setFilePath(const QString& path);
     QString filePath() const { return m_filePath; }
-    // Replaces the no-op hooks (nullptr restores them); not owned.
-    void setWindowHooks(DocumentWindowHooks* hooks);
+    // The canvas that shows the document (nullptr detaches it); not owned.
+    void setCanvas(DocumentCanvas* canvas) { m_canvas = canvas; }
+    DocumentCanvas* canvas() const { return m_canvas; }
+    // Whether this document's window is the key one: the application controller sets it when
+    // the current document changes. The palette's tool and the run request act on it alone.
+    void setIsKeyDocument(bool isKey) { m_isKeyDocument = isKey; }
+    bool isKeyDocument() const { return m_isKeyDocument; }
     void awakeFromNib();
     // A close request: marks the document as closing and cancels a run under way.
     void canCloseDocument();
-    // Closes the document: it lets go of its window and is deleted once control is back in
-    // the event loop, never inside its own run. Only for a document made with new.
+    // Closes the document: it is deleted once control is back in the event loop, never
+    // inside its own run. Only for a document made with new.
     void close();
     bool isClosing() const { return m_isClosing; }
+    // Unsaved changes.
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified);
 
-    // Model.
-    BoxList& mySetOfBoxObjects() { return m_boxes; }
+    // Model, read-only to callers; the mutators below change it.
     const BoxList& mySetOfBoxObjects() const { return m_boxes; }
     int numberOfBoxObjects() const { return int(m_boxes.size()); }
     BoxList sources() const;
     BoxList results() const;
+    // The canvas's current box, or none.
+    BoxPtr curBoxObj() const;
     QObject* docAppController() const { return m_docAppController; }
     QDateTime processStartTime() const { return m_processStartTime; }
     bool shouldCancelProcessing() const override { return m_shouldCancelProcessing; }
@@ -64,6 +77,61 @@ public:
         return m_resultsWindowControllers;
     }
     std::shared_ptr<const ObjectSpecifier> objectSpecifier() const override { return nullptr; }
+
+    // Mutators. Each emits its signal; none marks the document changed (boxesChanged and the
+    // box operations below do).
+    void insertBox(const BoxPtr& box);
+    // Takes the box out of its neighbours' connection lists and out of the document.
+    void removeBox(const BoxPtr& box);
+    // Replaces every box (a document read from a file, a test's fixture).
+    void setBoxes(const BoxList& boxes);
+    // Both sides of the connection; nothing when either box is not the document's.
+    void connectBoxes(const BoxPtr& from, const BoxPtr& to);
+    void disconnectBoxes(const BoxPtr& from, const BoxPtr& to);
+    void setBoxRect(const BoxPtr& box, const QRectF& rect);
+    void setBoxSelected(const BoxPtr& box, bool selected);
+    void deselectAll();
+    void applySettingsToBox(const BoxPtr& box, const QVariantMap& settings);
+    // A box that changed itself (its run flags, an edit) tells its observers through here.
+    void noteBoxChanged(const BoxPtr& box, BoxAspect aspect);
+
+    // Box operations of the canvas, the palette and the menus.
+    // The side of a box, never 0: the registered size when the defaults hold none.
+    static double boxSize();
+    void doAddBox(int column);
+    // The new box, or nullptr when the settings name no kind of box.
+    BoxPtr doAddBoxFromSettings(const QVariantMap& settings);
+    void doHandleDuplicateRequest();
+    void deleteBox(const BoxPtr& box);
+    // The canvas moved boxes or changed connections.
+    void boxesChanged();
+    // A detached copy for the edit sheet: not in the document, no connections, no values.
+    static BoxPtr boxWithBox(const BoxPtr& box);
+    void doHandleDescribeObject(const BoxPtr& box);
+    // Asks the views for the edit sheet on every selected box, over the application's main
+    // window; raiseEditSheetOnWindow asks for it on the current box over the document's own.
+    void doStartEditSheet();
+    void NEWraiseEditWindow(const BoxPtr& box);
+    void raiseEditSheetOnWindow();
+
+    // Presets (kept by ToolbarPresets in the user defaults).
+    void doHandleAddToPresetsRequest();
+    void doHandleEditPresetsRequest();
+    // Deletes the preset of the presets table's row (-1: no row selected) and every preset
+    // with the same settings; returns the identifiers removed.
+    QStringList doHandleDeletePresetRequest(int row);
+    void sheetDidEnd() { updateUI(); }
+
+    // Status line.
+    // Refreshes the status line and has the canvas redrawn; outside a run the canvas takes
+    // the box list again first.
+    void updateUI();
+    void updateElapsedTimeInStatusField();
+    // "3 objects (1.00 KB)" and its kin.
+    static QString statusTextForBoxCountAndSize(int count, quint32 size);
+    QString elapsedTimeText() const;
+    // The canvas's run animation is on: from the start of a run to its end or its cancel.
+    bool isProcessing() const { return m_processing; }
 
     // Trace line without priority, prefixed with the "MyDoc-LogWarn" text.
     void doLogMessage(const QString& text) const;
@@ -89,6 +157,28 @@ public:
     void doHandleProcessRequest(const Notification& note);
     void doHandleAppControllerHandleNotification(const Notification& note);
 
+Q_SIGNALS:
+    void boxInserted(const BoxPtr& box);
+    void boxRemoved(const BoxPtr& box);
+    void boxChanged(const BoxPtr& box, BoxAspect aspect);
+    void boxesReplaced();
+    void connectionsChanged();
+    void modifiedChanged(bool modified);
+    // True when a run starts, false once it has returned.
+    void runStateChanged(bool running);
+    // The run animation starts or stops (a cancel stops it before the run returns).
+    void processingChanged(bool processing);
+    // A new status text; drawNow while the run holds the thread and no repaint would come.
+    void statusTextChanged(const QString& text, bool drawNow);
+    // Outside a run: the canvas takes the box list again (resizing and snapping).
+    void boxesRefreshed();
+    void needsDisplay();
+    void displayRequested();
+    void displayNameChanged();
+    void editSheetRequested(const BoxPtr& box, bool onDocumentWindow);
+    void presetsSheetRequested();
+    void presetsChanged();
+
 protected:
     // A deletion that arrives while the document runs waits until the run has returned.
     bool event(QEvent* event) override;
@@ -98,13 +188,22 @@ private:
     void noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target);
     void finishRun();
     void playEndOfRunSound();
+    void setProcessing(bool processing);
+    bool holds(const BoxPtr& box) const;
+    // The place of a new box: next to the base box when that place is visible, otherwise
+    // centred in the visible area.
+    QRectF placeNextTo(const BoxPtr& base) const;
+    QRectF visibleRect() const;
 
     QObject* m_docAppController = nullptr;
     QDateTime m_processStartTime;
     bool m_shouldCancelProcessing = false;
     bool m_isClosing = false;
     bool m_running = false;
+    bool m_processing = false;
     bool m_deleteAfterRun = false;
+    bool m_modified = false;
+    bool m_isKeyDocument = false;
     LogMessageSender* m_logger = nullptr;
     BoxList m_boxes;
     quint32 m_lastSavedDataSize = 0;
@@ -112,7 +211,6 @@ private:
     int m_nextObjectType = 0;
     QString m_filePath;
     QString m_lastReadError;
-    DocumentWindowHooks m_noHooks;
-    DocumentWindowHooks* m_hooks = &m_noHooks;
+    DocumentCanvas* m_canvas = nullptr;
     std::vector<ObserverHandle> m_observers;
 };

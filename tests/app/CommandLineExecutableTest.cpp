@@ -79,6 +79,8 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+        // The start-up reachability test stays on this machine.
+        env.insert(QStringLiteral("QUILL_CONNECTIVITY_HOST"), QStringLiteral("127.0.0.1"));
 
         QProcess child;
         child.setProcessEnvironment(env);

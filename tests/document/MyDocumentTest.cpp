@@ -54,7 +54,7 @@ TEST_F(MyDocumentTest, ReopenedDocumentKeepsOrderConnectionsIdentitiesAndRects)
     connect(source, processor);
     connect(source, results);
     connect(processor, results);
-    doc.mySetOfBoxObjects() = {source, processor, results};
+    doc.setBoxes({source, processor, results});
     const QByteArray data = doc.dataRepresentationOfType();
     ASSERT_FALSE(data.isEmpty());
     EXPECT_EQ(doc.lastSavedDataSize(), quint32(data.size()));
@@ -86,7 +86,7 @@ TEST_F(MyDocumentTest, InvalidFilesAreRefusedAndKeepTheBoxes)
 {
     for (const InvalidDocument& c : invalidDocuments()) {
         MyDocument doc;
-        doc.mySetOfBoxObjects() = {box("kept", "Results")};
+        doc.setBoxes({box("kept", "Results")});
         EXPECT_FALSE(doc.loadDataRepresentationOfType(c.data)) << c.name;
         EXPECT_FALSE(doc.lastReadError().isEmpty()) << c.name;
         ASSERT_EQ(doc.numberOfBoxObjects(), 1) << c.name;
@@ -108,7 +108,7 @@ TEST_F(MyDocumentTest, RunVisitsSourcesDepthFirstThenEndsInReportResultsExportOr
     connect(proc, exporter);
     connect(s1, results);
     connect(s2, results);
-    doc.mySetOfBoxObjects() = {s1, s2, proc, results, disabledResults, exporter, report};
+    doc.setBoxes({s1, s2, proc, results, disabledResults, exporter, report});
     doc.doProcess();
     const QStringList expected = {
         "S1:start", "S2:start", "P:start", "R:start", "DR:start", "E:start", "Rep:start",
@@ -131,7 +131,7 @@ TEST_F(MyDocumentTest, CancelDuringASourceStopsHandOffsButStillEndsTheRun)
     connect(s1, results);
     connect(s2, results);
     s1->onProcess = [&doc] { doc.doCancelProcess(); };
-    doc.mySetOfBoxObjects() = {s1, results, s2};
+    doc.setBoxes({s1, results, s2});
     doc.doProcess();
     const QStringList expected = {"S1:start", "R:start", "S2:start", "S1:process ", "R:pass", "R:end"};
     EXPECT_EQ(RecordingBox::journal(), expected);
@@ -149,7 +149,7 @@ TEST_F(MyDocumentTest, SecondRunWhileRunningAndCyclesAreRefused)
         ++nested;
         doc.doProcess();
     };
-    doc.mySetOfBoxObjects() = {s1, results};
+    doc.setBoxes({s1, results});
     doc.doProcess();
     EXPECT_EQ(nested, 1);
     EXPECT_FALSE(doc.isRunning());
@@ -162,7 +162,7 @@ TEST_F(MyDocumentTest, SecondRunWhileRunningAndCyclesAreRefused)
     auto b = box("B", "Processor");
     connect(a, b);
     connect(b, a);
-    loop.mySetOfBoxObjects() = {box("S", "Source"), a, b};
+    loop.setBoxes({box("S", "Source"), a, b});
     RecordingBox::journal().clear();
     log.clear();
     loop.doProcess();
@@ -188,9 +188,9 @@ TEST_F(MyDocumentTest, RunKeepsABoxRemovedMidRunAlive)
         auto r = std::make_shared<RecordingBox>("R", "Results");
         results = r;
         connect(s1, r);
-        doc.mySetOfBoxObjects() = {s1, r};
+        doc.setBoxes({s1, r});
     }
-    s1->onProcess = [&doc] { doc.mySetOfBoxObjects().removeLast(); };
+    s1->onProcess = [&doc] { doc.removeBox(doc.mySetOfBoxObjects().last()); };
     doc.doProcess();
     EXPECT_TRUE(RecordingBox::journal().contains("R:end"));
     EXPECT_TRUE(results.expired());
@@ -215,13 +215,12 @@ TEST_F(MyDocumentTest, EventPumpedMidRunThatDeletesBoxesDefersTheirDeletion)
         // While S1 waits for its data an event removes every box from the document.
         s1->onProcess = [&doc] {
             postEvent([&doc] {
-                for (const BoxPtr& b : doc.mySetOfBoxObjects())
-                    b->prepDelete();
-                doc.mySetOfBoxObjects().clear();
+                for (const BoxPtr& b : BoxList(doc.mySetOfBoxObjects()))
+                    doc.deleteBox(b);
             });
             pumpOnePendingEvent();
         };
-        doc.mySetOfBoxObjects() = {s1, r, s2};
+        doc.setBoxes({s1, r, s2});
         firstSource = s1;
         secondSource = s2;
         results = r;
@@ -256,7 +255,7 @@ TEST_F(MyDocumentTest, DocumentClosedMidRunGoesOnlyAfterTheRunReturns)
             pumpOnePendingEvent();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         };
-        doc->mySetOfBoxObjects() = {s1, r, s2};
+        doc->setBoxes({s1, r, s2});
     }
     doc->doProcess();
     EndOfRunSound::shared().setRequestListener(nullptr);
@@ -311,7 +310,7 @@ TEST_F(MyDocumentTest, EndOfRunSoundAndTimingLine)
         connect(s, r);
         if (c.cancel)
             s->onProcess = [&doc] { doc.doCancelProcess(); };
-        doc.mySetOfBoxObjects() = {s, r};
+        doc.setBoxes({s, r});
         QStringList sounds;
         EndOfRunSound::shared().setRequestListener([&sounds](const QString& name) { sounds << name; });
         LogCapture log;

@@ -94,7 +94,7 @@ protected:
         results->setTitle(QStringLiteral("Kept"));
         source->addOutConnection(results);
         results->addInConnection(source);
-        document.mySetOfBoxObjects() = {source, results};
+        document.setBoxes({source, results});
     }
 
     // The results box of a document read back from the file the run's document wrote.

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Start-up to the first shown document window under Xvfb, against a bare Qt program that
+# shows one empty window: the median of each over the runs and their ratio. A window counts
+# when it is mapped and visible (Qt paints it on the expose that follows).
+# Usage: bench/startup/run-startup.sh [runs]
+# Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$root/scripts/lib/private-xvfb.sh"
+build="${QUILL_BENCH_BUILD:-$root/build-bench}"
+runs="${1:-11}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
+    -DQUILL_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j3 --target Quillmere quill_bare_window >/dev/null
+
+work="$(mktemp -d)"
+trap 'stop_private_xvfb; rm -rf "$work"' EXIT
+start_private_xvfb
+use_private_home "$work/home"
+cp "$root/examples/sample.quill" "$work/sample.quill"
+
+# Milliseconds from the start of the program to its window; the program is stopped after.
+time_to_window() {
+    local title="$1"
+    shift
+    local start end pid
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 &
+    pid=$!
+    wait_for_window "$title" 60 >/dev/null
+    end=$(date +%s%N)
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo $(((end - start) / 1000000))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One launch of each first, so both start from warm caches.
+time_to_window "QUIL DOC" "$build/bin/Quillmere" "$work/sample.quill" >/dev/null
+time_to_window "Bare Qt window" "$build/bench/startup/quill_bare_window" >/dev/null
+quill=()
+bare=()
+for _ in $(seq "$runs"); do
+    quill+=("$(time_to_window "QUIL DOC" "$build/bin/Quillmere" "$work/sample.quill")")
+    bare+=("$(time_to_window "Bare Qt window" "$build/bench/startup/quill_bare_window")")
+done
+quill_median=$(printf '%s\n' "${quill[@]}" | median)
+bare_median=$(printf '%s\n' "${bare[@]}" | median)
+echo "Quillmere, first document window: median ${quill_median} ms over $runs runs (${quill[*]})"
+echo "Bare Qt window:                   median ${bare_median} ms over $runs runs (${bare[*]})"
+awk -v q="$quill_median" -v b="$bare_median" 'BEGIN { printf "Ratio: %.2f (target: at most 3)\n", q / b }'

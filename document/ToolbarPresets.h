@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The user's presets: box settings dictionaries under identifiers such as "PRESET_EXPORT:2"
+// in the user default "Toolbar Presets", shared by every document. Rows count in the
+// dictionary's enumeration order.
+class ToolbarPresets
+{
+public:
+    static QVariantMap presets();
+    // The identifier prefix of a kind that can be a preset, or a null string.
+    static QString prefixForType(const QString& type);
+    // The first number not in use for the kind, so adding never replaces a preset.
+    static QString newIdentifier(const QString& prefix, const QVariantMap& presets);
+    // The settings as a preset keeps them: every password entry left out, at any depth.
+    static QVariantMap withoutPasswords(const QVariantMap& settings);
+    static int count();
+    // The "title" of the preset at the row, or a null string past the end.
+    static QString titleAtRow(int row);
+    // Writes the dictionary back and synchronizes the defaults.
+    static void store(const QVariantMap& presets);
+};

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <QFont>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QRegion>
+#include <QStaticText>
+#include <QWidget>
+
+#include "document/BoxAspect.h"
+#include "document/DocumentCanvas.h"
+#include "document/MyDocument.h"
+#include "document/canvas/CanvasIcons.h"
+#include "engine/BoxBaseObj.h"
+
+class LogMessageSender;
+class QPainter;
+class QScrollArea;
+class QTimer;
+
+// The canvas of one document window: draws the document's box graph and edits it with the
+// mouse. The model keeps its rectangles with y growing upward; only this widget flips them
+// (model y = height − widget y), and every public rectangle and point here is in the model's
+// coordinates. It holds no model state: it reads the document's boxes and changes them through
+// the document's mutators, and repaints only the area a change touches.
+//
+// Put it in a QScrollArea: its size is fixed, DefaultCanvasSize at first, grown to cover every
+// box of the document.
+class WickleView : public QWidget, public DocumentCanvas
+{
+    Q_OBJECT
+public:
+    static constexpr QSize DefaultCanvasSize{1200, 900};
+
+    explicit WickleView(MyDocument* document, QWidget* parent = nullptr);
+    ~WickleView() override;
+
+    MyDocument* document() const { return m_myDocument; }
+    const BoxList& boxes() const;
+
+    // DocumentCanvas.
+    QRectF visibleRect() const override;
+    // Keeps the request when it lies inside the bounds, else the box stays (moved down until
+    // its title fits under the top); snaps to the grid and sizes the box to the box size.
+    void setRectForBoxObj(const QRectF& rect, const BoxPtr& box) override;
+    BoxPtr currentlySelectedBoxObject() const override { return m_currentlySelectedBoxObject; }
+    void setCurrentlySelectedBoxObject(const BoxPtr& box);
+
+    // The side of a box and its half-size grid (never 0).
+    static double boxSize();
+    static int grid();
+
+    // Geometry.
+    QSizeF titleSize(const BoxBaseObj& box) const;
+    const QStaticText& staticTitle(const QString& title) const;
+    QRectF getObjectsTitleRect(const BoxBaseObj& box) const;
+    QRectF getCompleteObjectRect(const BoxBaseObj& box) const;
+    QRectF objectsBoundingRect() const;
+    // The topmost box whose square or title contains the point, or none.
+    BoxPtr whichBoxWasClicked(QPointF point) const;
+    // Whether the current box lies on the connection from the pair's first box to its second.
+    bool detectCollisionBetweenConnectedObjects(const BoxPtr& upstream,
+                                                const BoxPtr& downstream) const;
+    QList<QPair<BoxPtr, BoxPtr>> connectedHotPairs() const { return m_connectedHotPairs; }
+
+    // Editing.
+    // Takes the document's box list anew: scrolls its content into view and, when the box
+    // size changed, resizes and snaps every box.
+    void setBoxes();
+    void deselectAll();
+    // Every box to the nearest multiple of the box size, when the visible area holds at
+    // least one cell of 2.5 box sizes.
+    void doArrangeInGrid();
+
+    // The run animation's look; the run's timer advances the frame.
+    bool processing() const { return m_processing; }
+    void setProcessing(bool processing);
+    int viewAnimCurFrame() const { return m_viewAnimCurFrame; }
+    void setViewAnimCurFrame(int frame);
+    // An acceptable drag hovers over the canvas.
+    void setHighlighted(bool highlighted);
+    void setIsDrawingOverview(bool drawingOverview) { m_isDrawingOverview = drawingOverview; }
+
+    void doLogMessage(const QString& text) const;
+    void doDebugMessage(const QString&) const {}
+
+    QSize sizeHint() const override;
+
+    // The area repainted since the last call (for measuring what a change touches).
+    QRegion takeRepaintedRegion();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct KnownBox
+    {
+        QRectF rect;
+        QRectF area;
+    };
+
+    // Conversions between the model (y up) and the widget (y down).
+    QPointF toView(QPointF point) const;
+    QRectF toView(const QRectF& rect) const;
+    QPointF toModel(QPointF point) const;
+
+    void prepAttributes();
+    void attachToDocument();
+    QScrollArea* scrollArea() const;
+
+    // Mouse steps, in model coordinates.
+    void pressAt(QPointF point, int clickCount, bool command);
+    void dragTo(QPointF point);
+    void releaseAt(QPointF point);
+    void connectByMouse();
+    // Marks the document changed for a move or a new connection.
+    void reportEdit();
+    void insertIntoTouchedConnections();
+    void recomputeConnectedHotPairs();
+    void doHandleAutoscroll();
+
+    // Repainting.
+    QRectF paintedArea(const BoxBaseObj& box, const QRectF& rect) const;
+    QRectF connectionArea(QPointF from, QPointF to) const;
+    void damageBox(const BoxPtr& box);
+    void damageModelRect(const QRectF& rect);
+    QRectF connectingOverlayArea() const;
+    void damageHotPairs(const QList<QPair<BoxPtr, BoxPtr>>& pairs);
+    void handleBoxChanged(const BoxPtr& box, BoxAspect aspect);
+    void handleBoxRemoved(const BoxPtr& box);
+    void rememberAllBoxes();
+    void fitFrameToContent();
+    void scheduleAfterChange();
+    void updateScrollers();
+    void scrollToContent();
+    void postViewDidUpdate();
+
+    // Drawing.
+    void drawConnections(QPainter& painter, const QRectF& dirty) const;
+    void drawBox(QPainter& painter, const BoxBaseObj& box);
+    void drawCircleText(QPainter& painter, const QString& text, QPointF center, double radius,
+                        double startingAngle) const;
+    void drawConnectingOverlay(QPainter& painter) const;
+
+    QPointer<MyDocument> m_myDocument;
+    LogMessageSender* m_logger = nullptr;
+    QTimer* m_viewTimer = nullptr;
+    bool m_processing = false;
+    int m_viewAnimCurFrame = 0;
+    QPointF m_clickPoint;
+    QPointF m_currentPoint;
+    QRectF m_startRect;
+    QPointF m_lastGlobalMouse;
+    bool m_highlighted = false;
+    bool m_isAConnectingDrag = false;
+    bool m_isDragging = false;
+    bool m_boxBeingMoved = false;
+    bool m_mouseDown = false;
+    bool m_reportingEdit = false;
+    BoxList m_selectedObjects;
+    QList<QPair<BoxPtr, BoxPtr>> m_connectedHotPairs;
+    BoxPtr m_currentlySelectedBoxObject;
+    bool m_hasTitleAttributes = false;
+    QFont m_titleFont;
+    QColor m_titleColor;
+    CanvasIcons m_icons;
+    bool m_isDrawingOverview = false;
+    bool m_scrolledToContent = false;
+    bool m_afterChangeScheduled = false;
+    bool m_viewDidUpdateScheduled = false;
+    QHash<const BoxBaseObj*, KnownBox> m_known;
+    mutable QHash<QString, QSizeF> m_titleSizes;
+    mutable QHash<QString, QStaticText> m_staticTitles;
+    QRegion m_repainted;
+};

@@ -1,0 +1,31 @@
+#include "document/window/Alerts.h"
+#include "document/window/SharedSeam.h"
+
+namespace {
+class MessageBoxAlerts : public Alerts
+{
+public:
+    QMessageBox::StandardButton ask(QWidget* window, QMessageBox::Icon icon, const QString& text,
+                                    const QString& informativeText, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton) override
+    {
+        QMessageBox box(icon, QString(), text, buttons, window);
+        box.setInformativeText(informativeText);
+        box.setDefaultButton(defaultButton);
+        box.setWindowModality(Qt::WindowModal);
+        return QMessageBox::StandardButton(box.exec());
+    }
+};
+
+using Shared = SharedSeam<Alerts, MessageBoxAlerts>;
+}
+
+Alerts& Alerts::shared()
+{
+    return Shared::get();
+}
+
+void Alerts::setShared(Alerts* alerts)
+{
+    Shared::set(alerts);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "engine/BoxBaseObj.h"
+
+class MyDocument;
+class PresetsSheet;
+class QLabel;
+class QScrollArea;
+class WickleView;
+
+// The window of one document: its canvas in a scroll area and its status line. It owns the
+// document. Save, Save As and Close are its own; New, Open and Quit belong to the application
+// controller, which hears them through the signals.
+class DocumentWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit DocumentWindow(MyDocument* document, QWidget* parent = nullptr);
+    ~DocumentWindow() override;
+
+    MyDocument* document() const { return m_document; }
+    WickleView* myWickleView() const { return m_wickleView; }
+    QScrollArea* myScrollView() const { return m_scrollView; }
+    QLabel* myDocInfoField() const { return m_docInfoField; }
+    // The name filter of the file dialogs.
+    static QString fileFilter();
+    // The key under which the window frame is remembered in the user defaults.
+    static QString frameDefaultsKey();
+
+    // The unsaved-changes question; false when the user cancels (or a save fails).
+    bool confirmClose();
+    // Saves to the document's file, asking for one when it has none; false when not saved.
+    bool save();
+    bool saveAs();
+    // The presets sheet, window-modal on this window (nullptr while it is not shown).
+    PresetsSheet* presetsSheet() const { return m_presetsSheet; }
+
+Q_SIGNALS:
+    void activated(MyDocument* document);
+    void closed(MyDocument* document);
+    void newDocumentRequested();
+    void openDocumentRequested();
+    void quitRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildMenus();
+    void updateTitle();
+    void showStatusText(const QString& text, bool drawNow);
+    void rememberFrame();
+    void raiseEditSheet(const BoxPtr& box, bool onDocumentWindow);
+    void showPresetsSheet();
+    bool writeDocumentTo(const QString& path);
+
+    MyDocument* m_document;
+    QScrollArea* m_scrollView = nullptr;
+    WickleView* m_wickleView = nullptr;
+    QLabel* m_docInfoField = nullptr;
+    PresetsSheet* m_presetsSheet = nullptr;
+    bool m_closeAccepted = false;
+};

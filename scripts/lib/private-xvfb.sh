@@ -1,0 +1,58 @@
+# Sourced by the scripts that show Quillmere on a private X server.
+#   start_private_xvfb        starts Xvfb on a free display; sets DISPLAY and XVFB_PID
+#   stop_private_xvfb         stops it again
+#   use_private_home DIR      points HOME and the XDG folders into DIR
+#   wait_for_window TITLE S   prints the id of the first visible window whose title matches,
+#                             polling every 10 ms for up to S seconds; fails when none comes
+
+start_private_xvfb() {
+    local n
+    for n in $(seq 90 189); do
+        [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        local tries
+        for tries in $(seq 200); do
+            [[ -e "/tmp/.X11-unix/X$n" ]] && break
+            sleep 0.05
+        done
+        if kill -0 "$XVFB_PID" 2>/dev/null && [[ -e "/tmp/.X11-unix/X$n" ]]; then
+            export DISPLAY=":$n"
+            return 0
+        fi
+    done
+    echo "no free X display" >&2
+    return 1
+}
+
+stop_private_xvfb() {
+    if [[ -n "${XVFB_PID:-}" ]]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=
+    fi
+}
+
+use_private_home() {
+    export HOME="$1" XDG_CONFIG_HOME="$1/.config" XDG_DATA_HOME="$1/.local/share"
+    export XDG_STATE_HOME="$1/.local/state" XDG_RUNTIME_DIR="$1"
+    mkdir -p "$HOME"
+    chmod 700 "$HOME"
+    # The start-up reachability test stays on this machine.
+    export QUILL_CONNECTIVITY_HOST=127.0.0.1
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+}
+
+wait_for_window() {
+    local title="$1" seconds="$2" id
+    local deadline=$((SECONDS + seconds))
+    while ((SECONDS <= deadline)); do
+        id="$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)"
+        if [[ -n "$id" ]]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.01
+    done
+    return 1
+}

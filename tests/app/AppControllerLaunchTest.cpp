@@ -1,0 +1,302 @@
+#include "app/AppController.h"
+
+#include "app/PluginHost.h"
+#include "app/windows/HintMan.h"
+#include "app/windows/LogWindowController.h"
+#include "app/windows/QUILSplashController.h"
+#include "document/MyDocument.h"
+#include "document/window/Alerts.h"
+#include "document/window/DocumentWindow.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringTable.h"
+
+#include "tests/support/DiagnosticLines.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QSet>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
+
+// Answers every question with one button and counts the questions.
+struct FixedAlerts : Alerts
+{
+    QMessageBox::StandardButton ask(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+                                    QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        ++questions;
+        return answer;
+    }
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    int questions = 0;
+};
+
+// A launch in a private home: no plug-ins, no MySQL, a reachability answer of the test's
+// choosing, no real dialog.
+class Launch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        PluginHost::setBuiltInPlugInsPath(m_dir.makeFolder(QStringLiteral("PlugIns")));
+        AppController::setMySQLProbePaths(m_dir.filePath(QStringLiteral("no.sock")), {});
+        setReachable(false);
+        Alerts::setShared(&m_alerts);
+    }
+    void TearDown() override
+    {
+        Alerts::setShared(nullptr);
+        AppController::setReachabilityTest({});
+        AppController::setMySQLProbePaths(QStringLiteral("/run/mysqld/mysqld.sock"),
+                                          {QStringLiteral("/usr/bin/mysql"), QStringLiteral("/usr/bin/mariadb")});
+        PluginHost::setBuiltInPlugInsPath(QString());
+        QStandardPaths::setTestModeEnabled(false);
+    }
+    static void setReachable(bool reachable)
+    {
+        AppController::setReachabilityTest([reachable] { return reachable; });
+    }
+    // Ticks the splash until it has handed over to the third stage.
+    static void drainSplash(AppController& controller)
+    {
+        for (int tick = 0; tick < 100 && controller.stillLoading(); ++tick)
+            controller.splashWindow()->handleSplashTimer();
+        ASSERT_FALSE(controller.stillLoading());
+    }
+    // The window launch as main makes it, up to the end of the third stage.
+    static void launch(AppController& controller, const QStringList& arguments)
+    {
+        ASSERT_FALSE(controller.examineCommandLine(arguments).has_value());
+        controller.startLaunch(arguments);
+        QCoreApplication::processEvents();
+        drainSplash(controller);
+    }
+
+    PrivateDefaults m_store;
+    TempDir m_dir;
+    FixedAlerts m_alerts;
+};
+
+TEST_F(Launch, CountsLaunchesAndGreetsWithTheCount)
+{
+    struct Case
+    {
+        const char* name;
+        bool launchedBefore;
+        qint64 storedCount;
+        QString greeting;
+    };
+    const Case cases[] = {
+        {"first launch", false, 0, "Welcome back to Quillmere (Session #1)"},
+        {"a counter without a date starts again", false, 9, "Welcome back to Quillmere (Session #1)"},
+        {"after nine launches", true, 9, "Welcome back to Quillmere (Session #10)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults& defaults = m_store.defaults();
+        defaults.removeObjectForKey(WKLLastLaunchDate);
+        defaults.setIntegerForKey(c.storedCount, WKLNumberOfLaunches);
+        if (c.launchedBefore)
+            defaults.setObjectForKey(QDateTime::currentDateTime().addDays(-1), WKLLastLaunchDate);
+        AppController::initialize();
+        DiagnosticLines lines;
+        AppController controller;
+        ASSERT_FALSE(controller.examineCommandLine({QStringLiteral("Quillmere")}).has_value());
+        ASSERT_EQ(lines.log.size(), 3);
+        EXPECT_TRUE(lines.log.at(0).startsWith("0:AppController:testOSVersion:DEBUG:"));
+        EXPECT_EQ(lines.log.at(1), "1:" + c.greeting);
+        EXPECT_EQ(lines.log.at(2), "2:" + StringTable::localizedString(QStringLiteral("LogInfoConnectedToNet")).replace("%@", "NO"));
+        // The log holds every start-up line but the debug one.
+        EXPECT_EQ(controller.logWindow()->theLog().count(QChar(13)), 2);
+        EXPECT_TRUE(controller.logWindow()->theLog().startsWith("VERBOSE: " + c.greeting));
+        EXPECT_TRUE(defaults.objectForKey(WKLLastLaunchDate).toDateTime().secsTo(QDateTime::currentDateTime()) < 60);
+    }
+}
+
+TEST_F(Launch, StagesRunInOrderAndTheThirdFollowsTheSplash)
+{
+    struct Case
+    {
+        bool reachable;
+        QString netLine;
+    };
+    const Case cases[] = {
+        {false, "WARNING: Can't Connect to Net!"},
+        // No version check has answered, so a reachable network still shows off-line.
+        {true, "Off-Line/Not Connected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.netLine.toStdString());
+        setReachable(c.reachable);
+        m_store.defaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyNewUntitledAtStartup);
+        m_store.defaults().setObjectForKey(QStringLiteral("YES"), WKLPrefKeyShowHintsAtStartup);
+        AppController controller;
+        ASSERT_FALSE(controller.examineCommandLine({QStringLiteral("Quillmere")}).has_value());
+        DiagnosticLines lines;
+        controller.applicationDidFinishLaunching();
+
+        // The first two stages ran to their end without waiting for the splash.
+        QUILSplashController* splash = controller.splashWindow();
+        EXPECT_TRUE(controller.stillLoading());
+        EXPECT_TRUE(controller.splashWindowVisible());
+        EXPECT_TRUE(splash->closePending());
+        EXPECT_DOUBLE_EQ(splash->splashSpeed(), 0.5);
+        EXPECT_EQ(splash->versionText(), "v" + QCoreApplication::applicationVersion());
+        EXPECT_EQ(splash->buildIDText(), QStringLiteral("Build ID:M147"));
+        const QStringList queued = controller.splashStatusLines();
+        ASSERT_GE(queued.size(), 4);
+        EXPECT_EQ(queued.first(), QStringLiteral("Starting Up..."));
+        EXPECT_EQ(queued.at(1), c.netLine);
+        EXPECT_EQ(queued.last(), QStringLiteral("Ready!"));
+        EXPECT_EQ(lines.log.value(0), "2:" + StringTable::localizedString(QStringLiteral("LogInfoTestSuitesNotRun")));
+        EXPECT_EQ(lines.log.contains("4:" + StringTable::localizedString(QStringLiteral("LogQuietERRORNotConnectedToNet"))),
+                  !c.reachable);
+        EXPECT_FALSE(controller.logWindow()->isWindowLoaded() && controller.logWindow()->window()->isVisible());
+
+        // Every queued line is shown, oldest first, before the splash hands over.
+        QStringList shown;
+        while (controller.stillLoading() && shown.size() <= queued.size()) {
+            splash->handleSplashTimer();
+            if (!splash->statusText().isEmpty() && splash->statusText() != shown.value(shown.size() - 1))
+                shown << splash->statusText();
+        }
+        EXPECT_EQ(shown, queued);
+        EXPECT_FALSE(controller.stillLoading());
+        EXPECT_FALSE(controller.splashWindowVisible());
+        EXPECT_TRUE(controller.logWindow()->window()->isVisible());
+        const int hint = lines.log.indexOf("4:\n\n******** HINT ********\n\n");
+        ASSERT_GE(hint, 0);
+        QSet<QString> hints;
+        for (const QString& key : HintMan::hintKeys())
+            hints.insert("4:" + StringTable::localizedString(key) + "\n\n");
+        EXPECT_TRUE(hints.contains(lines.log.value(hint + 1)));
+    }
+}
+
+TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
+{
+    struct Case
+    {
+        const char* name;
+        const char* untitled;
+        const char* showLog;
+        bool openFile;
+        int windows;
+        bool logShown;
+    };
+    const Case cases[] = {
+        {"untitled asked for", "YES", "NO", false, 1, false},
+        {"both asked for", "YES", "YES", false, 1, true},
+        {"log window only", "NO", "YES", false, 0, true},
+        // With nothing asked for, the log window keeps the program reachable.
+        {"neither", "NO", "NO", false, 0, true},
+        {"a file opened at launch replaces the untitled document", "YES", "NO", true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_store.defaults().setObjectForKey(QString::fromLatin1(c.untitled), WKLPrefKeyNewUntitledAtStartup);
+        m_store.defaults().setObjectForKey(QString::fromLatin1(c.showLog), WKLPrefKeyShowLogWindowAtStartup);
+        m_store.defaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowHintsAtStartup);
+        AppController controller;
+        const QStringList arguments = c.openFile ? QStringList{"Quillmere", kSample} : QStringList{"Quillmere"};
+        launch(controller, arguments);
+        EXPECT_EQ(controller.openingWithFileDoubleClick(), c.openFile);
+        EXPECT_EQ(controller.applicationShouldOpenUntitledFile(), !c.openFile && QString(c.untitled) == "YES");
+        const QList<DocumentWindow*> windows = controller.documentWindows();
+        ASSERT_EQ(windows.size(), c.windows);
+        if (c.openFile) {
+            EXPECT_EQ(windows.first()->document()->filePath(), kSample);
+            EXPECT_GT(windows.first()->document()->numberOfBoxObjects(), 0);
+        }
+        for (DocumentWindow* window : windows)
+            EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(controller.logWindow()->isWindowLoaded() && controller.logWindow()->window()->isVisible(), c.logShown);
+    }
+}
+
+TEST_F(Launch, OpeningAFileOnceAndRefusingWhatIsNoDocument)
+{
+    AppController controller;
+    DocumentWindow* first = controller.openDocumentWithContentsOfFile(kSample);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(controller.openDocumentWithContentsOfFile(kSample), first);
+    EXPECT_EQ(controller.documentWindows().size(), 1);
+
+    DiagnosticLines lines;
+    const QString bad = m_dir.writeFile(QStringLiteral("bad.quill"), QByteArray("not an archive"));
+    EXPECT_EQ(controller.openDocumentWithContentsOfFile(bad), nullptr);
+    EXPECT_EQ(controller.documentWindows().size(), 1);
+    ASSERT_EQ(lines.log.size(), 1);
+    EXPECT_TRUE(lines.log.first().startsWith("5:The document " + bad + " could not be opened: "));
+
+    EXPECT_FALSE(controller.applicationOpenFileWithoutUI(kSample));
+    EXPECT_EQ(lines.console, QStringList{"AppController:application:openFileWithoutUI:" + kSample});
+    EXPECT_EQ(controller.documentWindows().size(), 1);
+}
+
+TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
+{
+    AppController controller;
+    DocumentWindow* first = controller.newDocument();
+    DocumentWindow* second = controller.newDocument();
+    EXPECT_EQ(controller.currentDocument(), nullptr);
+    QApplication::setActiveWindow(first);
+    EXPECT_EQ(controller.currentDocument(), first->document());
+    QApplication::setActiveWindow(second);
+    EXPECT_EQ(controller.currentDocument(), second->document());
+
+    // The log window and the splash coming to the front leave the document current.
+    controller.logWindow()->showWindow();
+    QApplication::setActiveWindow(controller.logWindow()->window());
+    controller.splashWindow()->showWindow();
+    QApplication::setActiveWindow(controller.splashWindow()->window());
+    EXPECT_EQ(controller.currentDocument(), second->document());
+
+    controller.setCurrentDocument(first->document());
+    EXPECT_EQ(controller.currentDocument(), first->document());
+    EXPECT_TRUE(first->close());
+    EXPECT_EQ(controller.currentDocument(), nullptr);
+    // The document goes once control is back in the event loop, and its window with it.
+    for (int round = 0; round < 2; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(controller.documentWindows(), QList<DocumentWindow*>{second});
+}
+
+TEST_F(Launch, QuittingAsksEveryWindowThenSaysGoodbyeAfterAWait)
+{
+    m_store.defaults().removeObjectForKey(WKLNumberOfTerminates);
+    m_store.defaults().setIntegerForKey(5, WKLNumberOfLaunches);
+    AppController controller;
+    controller.setTerminateWait(20);
+    DocumentWindow* window = controller.newDocument();
+    window->document()->setModified(true);
+
+    DiagnosticLines lines;
+    m_alerts.answer = QMessageBox::Cancel;
+    controller.terminate();
+    EXPECT_EQ(m_alerts.questions, 1);
+    EXPECT_FALSE(controller.isTerminating());
+    EXPECT_TRUE(lines.log.isEmpty());
+    EXPECT_FALSE(m_store.defaults().objectForKey(WKLNumberOfTerminates).isValid());
+
+    m_alerts.answer = QMessageBox::Discard;
+    controller.terminate();
+    EXPECT_TRUE(controller.isTerminating());
+    EXPECT_EQ(lines.log, QStringList{"4:Thanks for using Quillmere! This was session: 1\n\n\n\n"});
+    EXPECT_EQ(m_store.defaults().integerForKey(WKLNumberOfTerminates), 1);
+    // The wait is a timer: the window is still there and a second request changes nothing.
+    EXPECT_TRUE(window->isVisible());
+    controller.terminate();
+    EXPECT_EQ(m_store.defaults().integerForKey(WKLNumberOfTerminates), 1);
+    EXPECT_EQ(lines.log.size(), 1);
+}
+
+}

@@ -1,0 +1,138 @@
+#include "app/windows/HintMan.h"
+#include "app/windows/QUILSplashController.h"
+
+#include "toolkit/foundation/StringTable.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSet>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StageTwo : SplashAppController
+{
+    void finishAwakeFromNibStageTwo() override { ++calls; }
+    int calls = 0;
+};
+
+void spinUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST(QUILSplashController, ShowsQueuedLinesOldestFirstOnePerTick)
+{
+    StageTwo app;
+    QUILSplashController splash(&app);
+    splash.showWindow();
+    for (const char* line : {"one", "two", "three"})
+        splash.doSetSplashStatusField(QString::fromLatin1(line));
+    EXPECT_TRUE(splash.timerRunning());
+    // A queued line waits for the next tick.
+    EXPECT_TRUE(splash.statusText().isEmpty());
+    for (const char* line : {"one", "two", "three"}) {
+        splash.handleSplashTimer();
+        EXPECT_EQ(splash.statusText(), QString::fromLatin1(line));
+    }
+    // Drained before closing was asked for: the timer stops and the window stays.
+    splash.handleSplashTimer();
+    EXPECT_FALSE(splash.timerRunning());
+    EXPECT_TRUE(splash.splashVisible());
+    EXPECT_EQ(app.calls, 0);
+
+    // The next line starts the timer again; the first empty tick after closing was asked
+    // for closes the window and starts stage two.
+    splash.doSetSplashStatusField(QStringLiteral("Ready!"));
+    EXPECT_TRUE(splash.timerRunning());
+    splash.setClosePending(true);
+    splash.handleSplashTimer();
+    EXPECT_TRUE(splash.splashVisible());
+    EXPECT_EQ(app.calls, 0);
+    splash.handleSplashTimer();
+    EXPECT_FALSE(splash.splashVisible());
+    EXPECT_EQ(app.calls, 1);
+}
+
+TEST(QUILSplashController, ItsOwnTimerDrainsTheQueueAndHandsOver)
+{
+    StageTwo app;
+    QUILSplashController splash(&app);
+    splash.setSplashSpeed(0.01);
+    splash.showWindow();
+    QStringList seen;
+    splash.doSetSplashStatusField(QStringLiteral("Starting Up..."));
+    splash.doSetSplashStatusField(QStringLiteral("Ready!"));
+    splash.setClosePending(true);
+    spinUntil([&] {
+        if (seen.value(seen.size() - 1) != splash.statusText() && !splash.statusText().isEmpty())
+            seen << splash.statusText();
+        return app.calls > 0;
+    });
+    EXPECT_EQ(seen, (QStringList{"Starting Up...", "Ready!"}));
+    EXPECT_EQ(app.calls, 1);
+    EXPECT_FALSE(splash.splashVisible());
+}
+
+TEST(QUILSplashController, ClosesOnlyWithAnEmptyQueueAndOnAClickOnlyAsTheAboutBox)
+{
+    QUILSplashController splash;
+    splash.showWindow();
+    QWidget* window = splash.window();
+    splash.doSetSplashStatusField(QStringLiteral("a"));
+    splash.doSetSplashStatusField(QStringLiteral("b"));
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(splash.splashVisible());
+
+    QTest::mouseClick(window, Qt::LeftButton);
+    EXPECT_TRUE(splash.splashVisible());
+
+    splash.handleSplashTimer();
+    splash.handleSplashTimer();
+    splash.setAboutMenuMode(true);
+    QTest::mouseClick(window, Qt::LeftButton);
+    EXPECT_FALSE(splash.splashVisible());
+    // Without an application controller the drained queue closes nothing more.
+    splash.handleSplashTimer();
+}
+
+TEST(QUILSplashController, FieldsShowAtOnce)
+{
+    QUILSplashController splash;
+    splash.doSetSplashVersionField(QStringLiteral("v0.1.0"));
+    splash.doSetSplashBuildIDField(QStringLiteral("Build ID:M147"));
+    EXPECT_EQ(splash.versionText(), QStringLiteral("v0.1.0"));
+    EXPECT_EQ(splash.buildIDText(), QStringLiteral("Build ID:M147"));
+    EXPECT_DOUBLE_EQ(splash.splashSpeed(), 1.5);
+    EXPECT_FALSE(splash.closePending());
+    EXPECT_FALSE(splash.aboutMenuMode());
+}
+
+TEST(HintMan, AnswersTheTextOfOneOfItsKeys)
+{
+    ASSERT_EQ(HintMan::hintKeys().size(), 32);
+    QSet<QString> texts;
+    for (const QString& key : HintMan::hintKeys()) {
+        const QString text = StringTable::localizedString(key);
+        EXPECT_NE(text, key) << "no text for " << key.toStdString();
+        texts.insert(text);
+    }
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(texts.contains(HintMan::hint()));
+
+    // Without the string table a hint is its key.
+    TempDir empty;
+    StringTable::setResourceDirectory(empty.path());
+    const QSet<QString> keys(HintMan::hintKeys().begin(), HintMan::hintKeys().end());
+    EXPECT_TRUE(keys.contains(HintMan::hint()));
+    StringTable::setResourceDirectory(QString());
+}
+
+}

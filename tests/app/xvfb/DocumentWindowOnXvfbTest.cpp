@@ -1,0 +1,354 @@
+#include "tests/app/xvfb/XvfbSession.h"
+
+#include "document/DocumentFile.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineF>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QString kExecutable = QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere");
+const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
+const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
+const double kBox = 64;   // the registered box size
+const int kGrid = 32;     // half the box size
+
+BoxList readBoxes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return DocumentFile::boxesFromData(file.readAll()).value_or(BoxList{});
+}
+
+BoxPtr boxTitled(const BoxList& boxes, const QString& title)
+{
+    for (const BoxPtr& box : boxes)
+        if (box->title() == title)
+            return box;
+    return nullptr;
+}
+
+// Ink: any pixel that is not (nearly) the canvas's white.
+class InkMap
+{
+public:
+    explicit InkMap(const QImage& image)
+        : m_width(image.width()), m_height(image.height()), m_sum(size_t(m_width + 1) * (m_height + 1), 0)
+    {
+        for (int y = 0; y < m_height; ++y) {
+            int row = 0;
+            for (int x = 0; x < m_width; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                row += (qRed(pixel) < 200 || qGreen(pixel) < 200 || qBlue(pixel) < 200) ? 1 : 0;
+                at(x + 1, y + 1) = at(x + 1, y) + row;
+            }
+        }
+    }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // The share of ink in a rectangle of the image (0 outside it).
+    double fill(const QRect& r) const
+    {
+        const QRect c = r.intersected(QRect(0, 0, m_width, m_height));
+        if (c.isEmpty() || c != r)
+            return 0;
+        const int ink = value(c.right() + 1, c.bottom() + 1) - value(c.left(), c.bottom() + 1)
+                        - value(c.right() + 1, c.top()) + value(c.left(), c.top());
+        return double(ink) / double(c.width() * c.height());
+    }
+    bool ink(int x, int y) const { return fill(QRect(x, y, 1, 1)) > 0; }
+
+private:
+    int& at(int x, int y) { return m_sum[size_t(y) * (m_width + 1) + x]; }
+    int value(int x, int y) const { return m_sum[size_t(y) * (m_width + 1) + x]; }
+    int m_width;
+    int m_height;
+    std::vector<int> m_sum;
+};
+
+// Where the canvas puts the model's origin in the window: window x = ax + model x, window
+// y = ay - model y (the model's y grows upward). The scroll position is not known from
+// outside, so the placement is the one under which every box's middle is inked the most.
+struct Placement
+{
+    int ax = 0;
+    int ay = 0;
+    double worstFill = 0;
+};
+
+QRect middleOf(const QRectF& model, int ax, int ay)
+{
+    const QRectF r(ax + model.x(), ay - model.y() - model.height(), model.width(), model.height());
+    return r.adjusted(r.width() / 4, r.height() / 4, -r.width() / 4, -r.height() / 4).toRect();
+}
+
+QRect windowRect(const QRectF& model, const Placement& p)
+{
+    return QRectF(p.ax + model.x(), p.ay - model.y() - model.height(), model.width(), model.height()).toRect();
+}
+
+Placement findPlacement(const InkMap& ink, const BoxList& boxes)
+{
+    QRectF all;
+    for (const BoxPtr& box : boxes)
+        all = all.united(box->rect());
+    Placement best;
+    double bestSum = 0;
+    for (int ax = int(-all.left()); ax <= ink.width() - int(all.right()); ++ax) {
+        for (int ay = int(all.bottom()); ay <= ink.height() + int(all.top()); ++ay) {
+            double worst = 1;
+            double sum = 0;
+            for (const BoxPtr& box : boxes) {
+                const double fill = ink.fill(middleOf(box->rect(), ax, ay));
+                worst = std::min(worst, fill);
+                sum += fill;
+                if (worst < best.worstFill)
+                    break;
+            }
+            if (worst > best.worstFill || (worst == best.worstFill && sum > bestSum)) {
+                best = {ax, ay, worst};
+                bestSum = sum;
+            }
+        }
+    }
+    return best;
+}
+
+// Far from every box (and its title below or beside it) and from every arrow, the canvas
+// is white: nothing is drawn where no box is.
+double strayInk(const InkMap& ink, const BoxList& boxes, const Placement& p)
+{
+    QRect area;
+    std::vector<QLineF> arrows;
+    for (const BoxPtr& box : boxes) {
+        area = area.united(windowRect(box->rect(), p));
+        for (const BoxPtr& to : box->outConnections())
+            arrows.emplace_back(windowRect(box->rect(), p).center(), windowRect(to->rect(), p).center());
+    }
+    area.adjust(-int(kBox), -int(kBox), int(kBox), int(kBox));
+    // Only the canvas: not the menu bar, the status line or the scroll area's frame.
+    area = area.intersected(QRect(4, 28, ink.width() - 8, ink.height() - 56));
+    int probes = 0;
+    int inked = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 6) {
+        for (int x = area.left(); x <= area.right(); x += 6) {
+            const QPointF point(x, y);
+            bool near = false;
+            for (const BoxPtr& box : boxes) {
+                const QRect r = windowRect(box->rect(), p).adjusted(-int(kBox), -12, int(kBox), int(kBox) / 2 + 12);
+                near = near || r.contains(point.toPoint());
+            }
+            for (const QLineF& arrow : arrows) {
+                const QPointF d = arrow.p2() - arrow.p1();
+                const double t = std::clamp(QPointF::dotProduct(point - arrow.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+                near = near || QLineF(point, arrow.p1() + t * d).length() < 14;
+            }
+            if (near || x < 0 || y < 0 || x >= ink.width() || y >= ink.height())
+                continue;
+            ++probes;
+            inked += ink.ink(x, y) ? 1 : 0;
+        }
+    }
+    return probes ? double(inked) / probes : 1;
+}
+
+double snapped(double value)
+{
+    // The nearest multiple of the grid; an exact half goes down.
+    const double below = std::floor(value / kGrid) * kGrid;
+    return value - below > kGrid / 2.0 ? below + kGrid : below;
+}
+
+class DocumentWindowOnXvfb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_x.isRunning())
+            GTEST_SKIP() << "no X server: " << m_x.error().toStdString();
+        QDir().mkpath(kShots);
+        DocumentFile::registerBoxClasses();
+        m_document = m_home.filePath(QStringLiteral("documents/sample.quill"));
+        QDir().mkpath(QFileInfo(m_document).absolutePath());
+        ASSERT_TRUE(QFile::copy(kSample, m_document));
+        // The log window would cover the document window: the private home asks for none
+        // (the opened document keeps the program reachable).
+        const QString store = m_home.filePath(QStringLiteral(".config/Quillmere/Quillmere.defaults"));
+        const QString previous = UserDefaults::privateStorePath();
+        UserDefaults::setPrivateStorePath(store);
+        UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowLogWindowAtStartup);
+        UserDefaults::standardUserDefaults().synchronize();
+        UserDefaults::setPrivateStorePath(previous);
+    }
+    void TearDown() override
+    {
+        if (m_app.state() != QProcess::NotRunning) {
+            m_app.terminate();
+            if (!m_app.waitForFinished(10000)) {
+                m_app.kill();
+                m_app.waitForFinished(5000);
+            }
+        }
+    }
+
+    // Starts the program on the copied sample and answers its document window, placed and
+    // sized, once the splash has gone (empty when no window came).
+    QString startProgram()
+    {
+        QProcessEnvironment env;
+        for (const char* name : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (qEnvironmentVariableIsSet(name))
+                env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+        const QString home = m_home.path();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+        env.insert(QStringLiteral("QUILL_CONNECTIVITY_HOST"), QStringLiteral("127.0.0.1"));
+        // Leaks at exit are the unit tests' business; this test kills the program.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        m_app.setProcessEnvironment(m_x.environment(env));
+        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_app.start(kExecutable, {m_document});
+        if (!m_app.waitForStarted(20000))
+            return QString();
+        const QStringList windows = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
+        if (windows.size() != 1)
+            return QString();
+        const QString window = windows.first();
+        // No window manager: the test places and sizes the window itself.
+        xdotool({"windowmove", window, "0", "0"});
+        xdotool({"windowsize", window, "1000", "720"});
+        // The splash closes at the end of start-up; it must not cover the screenshot.
+        QDeadlineTimer splash(30000);
+        while (!m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
+            pause(100);
+        pause(500);
+        return window;
+    }
+
+    QString xdotool(const QStringList& arguments) const { return m_x.run(QStringLiteral("xdotool"), arguments); }
+    void pause(int ms) const { QThread::msleep(ms); }
+
+    // A drag with the left button from one window point to another, in steps.
+    void drag(const QString& window, QPoint from, QPoint to) const
+    {
+        xdotool({"mousemove", "--window", window, QString::number(from.x()), QString::number(from.y())});
+        pause(150);
+        xdotool({"mousedown", "1"});
+        pause(150);
+        for (int step = 1; step <= 6; ++step) {
+            const QPoint at = from + (to - from) * step / 6;
+            xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+            pause(60);
+        }
+        xdotool({"mouseup", "1"});
+        pause(300);
+    }
+
+    XvfbSession m_x;
+    TempDir m_home;
+    QString m_document;
+    QProcess m_app;
+};
+
+TEST_F(DocumentWindowOnXvfb, DrawsTheSampleThenADragIsSnappedSavedAndReopened)
+{
+    const QString window = startProgram();
+    ASSERT_FALSE(window.isEmpty()) << "no document window";
+
+    const BoxList boxes = readBoxes(m_document);
+    ASSERT_FALSE(boxes.empty());
+    QImage shot;
+    Placement place;
+    QDeadlineTimer painted(20000);
+    do {
+        pause(300);
+        shot = m_x.screenshot(window, kShots + QStringLiteral("/document-window.png"));
+        ASSERT_FALSE(shot.isNull());
+        place = findPlacement(InkMap(shot), boxes);
+    } while (place.worstFill < 0.2 && !painted.hasExpired());
+    EXPECT_GE(place.worstFill, 0.2) << "some box is not drawn where the others put it";
+    EXPECT_LT(strayInk(InkMap(shot), boxes, place), 0.01) << "ink where no box is";
+
+    // Drag the pages source by (50, 45) points up and right; it lands on the grid.
+    const BoxPtr moved = boxTitled(boxes, QStringLiteral("Lighthouse pages"));
+    ASSERT_NE(moved, nullptr);
+    const QRectF before = moved->rect();
+    const QPoint grab = windowRect(before, place).center();
+    drag(window, grab, grab + QPoint(50, -45));
+    // The canvas may have snapped every box already when it scrolled to them (without marking
+    // the document edited); the drag starts from where the box was drawn.
+    const QRectF fromStored(snapped(before.x() + 50), snapped(before.y() + 45), kBox, kBox);
+    const QRectF fromSnapped(snapped(snapped(before.x()) + 50), snapped(snapped(before.y()) + 45), kBox, kBox);
+    ASSERT_NE(fromStored.topLeft(), before.topLeft());
+
+    const QDateTime saved = QFileInfo(m_document).lastModified();
+    xdotool({"key", "ctrl+s"});
+    QDeadlineTimer written(15000);
+    while (QFileInfo(m_document).lastModified() == saved && !written.hasExpired())
+        pause(100);
+    pause(300);
+    m_x.screenshot(window, kShots + QStringLiteral("/document-window-after-drag.png"));
+
+    const BoxList reopened = readBoxes(m_document);
+    ASSERT_EQ(reopened.size(), boxes.size());
+    const BoxPtr again = boxTitled(reopened, QStringLiteral("Lighthouse pages"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->rect() == fromStored || again->rect() == fromSnapped)
+        << again->rect().x() << "," << again->rect().y();
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const QRectF r = boxes[i]->rect();
+        const QRectF onGrid(snapped(r.x()), snapped(r.y()), r.width(), r.height());
+        if (boxes[i]->title() != QStringLiteral("Lighthouse pages")) {
+            EXPECT_TRUE(reopened[i]->rect() == r || reopened[i]->rect() == onGrid) << boxes[i]->title().toStdString();
+        }
+    }
+}
+
+TEST_F(DocumentWindowOnXvfb, ClosingWithUnsavedChangesAsksFirst)
+{
+    const QString window = startProgram();
+    ASSERT_FALSE(window.isEmpty()) << "no document window";
+    const BoxList boxes = readBoxes(m_document);
+    const QImage shot = m_x.screenshot(window, kShots + QStringLiteral("/before-close.png"));
+    const Placement place = findPlacement(InkMap(shot), boxes);
+    ASSERT_GE(place.worstFill, 0.2);
+    const QPoint grab = windowRect(boxTitled(boxes, QStringLiteral("Visitor figures"))->rect(), place).center();
+    drag(window, grab, grab + QPoint(70, 0));
+
+    const QString pid = QString::number(m_app.processId());
+    const int before = xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "."}).split('\n', Qt::SkipEmptyParts).size();
+    xdotool({"key", "ctrl+w"});
+    QDeadlineTimer asked(15000);
+    QStringList shown;
+    do {
+        pause(200);
+        shown = xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "."}).split('\n', Qt::SkipEmptyParts);
+    } while (shown.size() <= before && !asked.hasExpired());
+    EXPECT_GT(shown.size(), before) << "no question before closing";
+    EXPECT_TRUE(shown.contains(window)) << "the window closed without asking";
+    for (const QString& id : shown) {
+        if (id != window)
+            m_x.screenshot(id, kShots + QStringLiteral("/close-question.png"));
+    }
+    EXPECT_EQ(readBoxes(m_document).size(), boxes.size());
+    EXPECT_EQ(m_app.state(), QProcess::Running);
+}
+
+}

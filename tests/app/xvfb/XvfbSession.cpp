@@ -1,0 +1,95 @@
+#include "tests/app/xvfb/XvfbSession.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+XvfbSession::XvfbSession()
+{
+    // A display number no other server holds: neither its lock nor its socket exists.
+    for (int number = 90; number < 190; ++number) {
+        const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+        if (QFileInfo::exists(lock) || QFileInfo::exists(socket))
+            continue;
+        auto server = std::make_unique<QProcess>();
+        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server->start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server->waitForStarted(10000)) {
+            m_error = QStringLiteral("Xvfb does not start: ") + server->errorString();
+            return;
+        }
+        QDeadlineTimer deadline(15000);
+        while (!QFileInfo::exists(socket) && server->state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(20);
+        if (server->state() != QProcess::Running)
+            continue;   // another server took the number meanwhile
+        m_display = QStringLiteral(":%1").arg(number);
+        m_server = std::move(server);
+        if (!run(QStringLiteral("xdpyinfo"), {}).isEmpty())
+            return;
+        m_error = QStringLiteral("the display does not answer");
+        m_display.clear();
+        return;
+    }
+    m_error = QStringLiteral("no free display number");
+}
+
+XvfbSession::~XvfbSession()
+{
+    if (m_server) {
+        m_server->terminate();
+        if (!m_server->waitForFinished(5000)) {
+            m_server->kill();
+            m_server->waitForFinished(5000);
+        }
+    }
+}
+
+QProcessEnvironment XvfbSession::environment(const QProcessEnvironment& base) const
+{
+    QProcessEnvironment env = base;
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
+QString XvfbSession::run(const QString& program, const QStringList& arguments, int timeoutMs) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(timeoutMs)) {
+        tool.kill();
+        tool.waitForFinished(2000);
+        return QString();
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+QStringList XvfbSession::visibleWindows(const QString& titlePattern) const
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), titlePattern})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList XvfbSession::waitForWindows(const QString& titlePattern, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QStringList found;
+    while ((found = visibleWindows(titlePattern)).isEmpty() && !deadline.hasExpired())
+        QThread::msleep(100);
+    return found;
+}
+
+QImage XvfbSession::screenshot(const QString& windowId, const QString& file) const
+{
+    run(QStringLiteral("import"), {QStringLiteral("-window"), windowId, file});
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// A private X server for the life of the test and the tools that drive it: real input
+// through XTEST (xdotool) and screenshots of one window (ImageMagick's import).
+class XvfbSession
+{
+public:
+    XvfbSession();
+    ~XvfbSession();
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    bool isRunning() const { return !m_display.isEmpty(); }
+    QString display() const { return m_display; }
+    QString error() const { return m_error; }
+    // The environment of a program on this display.
+    QProcessEnvironment environment(const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) const;
+
+    // Runs a tool on the display and answers its standard output; empty when it fails.
+    QString run(const QString& program, const QStringList& arguments, int timeoutMs = 30000) const;
+    // The visible windows whose title matches the pattern, waiting up to the time-out for one.
+    QStringList waitForWindows(const QString& titlePattern, int timeoutMs) const;
+    QStringList visibleWindows(const QString& titlePattern) const;
+    // One window's contents, also written to the file.
+    QImage screenshot(const QString& windowId, const QString& file) const;
+
+private:
+    QString m_display;
+    QString m_error;
+    std::unique_ptr<QProcess> m_server;
+};

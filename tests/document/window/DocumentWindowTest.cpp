@@ -1,0 +1,202 @@
+#include "document/MyDocument.h"
+#include "document/ToolbarPresets.h"
+#include "document/window/DocumentWindow.h"
+#include "document/window/PresetsSheet.h"
+#include "toolkit/foundation/EventPump.h"
+
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/RecordingBox.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/widgets/FakeDialogs.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DocumentWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { RecordingBox::startTest(); }
+    // Lets deferred deletions happen, as the event loop would.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    PrivateDefaults store;
+    FakeAlerts alerts;
+    FakeFileChooser chooser;
+    TempDir dir;
+};
+
+TEST_F(DocumentWindowTest, TitleAndStatusFollowTheDocument)
+{
+    auto* window = new DocumentWindow(new MyDocument);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled QUIL DOC[*]"));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(window->myDocInfoField()->text(), "0 objects (unsaved)");
+    window->document()->doAddBox(0);
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(window->myDocInfoField()->text(), "1 object (unsaved)");
+
+    chooser.savePath = dir.filePath("Fetch");
+    ASSERT_TRUE(window->saveAs());
+    // The chooser is asked on this window, and the file gets the document suffix.
+    EXPECT_EQ(chooser.lastWindow, window);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Fetch.quill")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Fetch QUIL DOC[*]"));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_NE(window->myDocInfoField()->text(), "1 object (unsaved)");
+
+    MyDocument reopened;
+    ASSERT_TRUE(reopened.readFromFile(dir.filePath("Fetch.quill")));
+    EXPECT_EQ(reopened.numberOfBoxObjects(), 1);
+    delete window;
+}
+
+TEST_F(DocumentWindowTest, UnsavedChangesAreAskedAboutOnClose)
+{
+    struct Case
+    {
+        const char* name;
+        bool modified;
+        QMessageBox::StandardButton answer;
+        const char* savePath;  // relative to the folder, nullptr: the chooser cancels
+        bool closes;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"unchanged", false, QMessageBox::Cancel, nullptr, true, false},
+        {"cancel", true, QMessageBox::Cancel, nullptr, false, true},
+        {"discard", true, QMessageBox::Discard, nullptr, true, true},
+        {"save", true, QMessageBox::Save, "saved.quill", true, true},
+        {"save cancelled", true, QMessageBox::Save, nullptr, false, true},
+        {"save fails", true, QMessageBox::Save, "missing/folder/x.quill", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.asked.clear();
+        alerts.answer = c.answer;
+        chooser.savePath = c.savePath ? dir.filePath(QString::fromLatin1(c.savePath)) : QString();
+        QPointer<DocumentWindow> window = new DocumentWindow(new MyDocument);
+        window->show();
+        if (c.modified)
+            window->document()->doAddBox(2);
+        QPointer<MyDocument> doc = window->document();
+        bool closedHeard = false;
+        QObject::connect(window, &DocumentWindow::closed, [&closedHeard] { closedHeard = true; });
+        window->close();
+        settle();
+        EXPECT_EQ(window.isNull(), c.closes);
+        EXPECT_EQ(doc.isNull(), c.closes);
+        EXPECT_EQ(closedHeard, c.closes);
+        EXPECT_EQ(!alerts.asked.isEmpty(), c.asked);
+        if (c.asked) {
+            // The question names the document and is put to its own window.
+            EXPECT_TRUE(alerts.asked.first().contains("Untitled"));
+            EXPECT_EQ(alerts.lastWindow.data(), window.data());
+        }
+        if (c.closes && c.savePath) {
+            EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.savePath))));
+        }
+        if (!c.closes) {
+            // The abandoned close leaves the document whole for later runs.
+            EXPECT_FALSE(doc->isClosing());
+            EXPECT_TRUE(doc->isModified());
+        }
+        delete window.data();
+    }
+}
+
+TEST_F(DocumentWindowTest, WindowClosedDuringItsRunGoesOnceTheRunHasReturned)
+{
+    QPointer<DocumentWindow> window = new DocumentWindow(new MyDocument);
+    window->show();
+    QPointer<MyDocument> doc = window->document();
+    auto s = RecordingBox::make("S", "Source");
+    auto r = RecordingBox::make("R", "Results");
+    doc->setBoxes({s, r});
+    doc->connectBoxes(s, r);
+    doc->setModified(false);
+    bool aliveAfterClose = false;
+    s->onProcess = [&] {
+        QMetaObject::invokeMethod(window, [&] { window->close(); }, Qt::QueuedConnection);
+        pumpOnePendingEvent();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveAfterClose = !window.isNull() && !doc.isNull();
+    };
+    doc->doProcess();
+    EXPECT_TRUE(aliveAfterClose);
+    EXPECT_TRUE(RecordingBox::journal().contains("R:end"));
+    settle();
+    EXPECT_TRUE(doc.isNull());
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(DocumentWindowTest, FrameIsRememberedForTheNextWindow)
+{
+    auto* first = new DocumentWindow(new MyDocument);
+    first->setGeometry(40, 50, 620, 410);
+    first->show();
+    first->close();
+    settle();
+    auto* second = new DocumentWindow(new MyDocument);
+    EXPECT_EQ(second->size(), QSize(620, 410));
+    delete second;
+}
+
+TEST_F(DocumentWindowTest, EditSheetRequestIsToldInTheLog)
+{
+    auto* window = new DocumentWindow(new MyDocument);
+    MyDocument* doc = window->document();
+    doc->doAddBox(1);
+    doc->setBoxSelected(doc->mySetOfBoxObjects().first(), true);
+    LogCapture log;
+    doc->doStartEditSheet();
+    EXPECT_TRUE(log.contains("New Processor Object"));
+    EXPECT_TRUE(log.contains("edit sheet"));
+    delete window;
+}
+
+TEST_F(DocumentWindowTest, PresetsSheetDeletesTheSelectedRow)
+{
+    ToolbarPresets::store({{"PRESET_SOURCE:0", QVariantMap{{"title", "first"}}},
+                           {"PRESET_SOURCE:1", QVariantMap{{"title", "second"}}}});
+    auto* window = new DocumentWindow(new MyDocument);
+    window->show();
+    int refreshed = 0;
+    QObject::connect(window->document(), &MyDocument::statusTextChanged, [&refreshed] { ++refreshed; });
+    window->document()->doHandleEditPresetsRequest();
+    PresetsSheet* sheet = window->presetsSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), window);
+    EXPECT_EQ(sheet->presetsTableView()->model()->rowCount(), 2);
+    EXPECT_EQ(sheet->presetsTableView()->model()->index(1, 0).data().toString(), "second");
+    EXPECT_FALSE(sheet->presetsTableView()->model()->flags(sheet->presetsTableView()->model()->index(0, 0))
+                 & Qt::ItemIsEditable);
+    sheet->presetsTableView()->selectRow(1);
+    QTest::mouseClick(sheet->presetsDeleteButton(), Qt::LeftButton);
+    EXPECT_EQ(ToolbarPresets::presets().keys(), QStringList{"PRESET_SOURCE:0"});
+    EXPECT_TRUE(sheet->presetsDeleteButton()->isEnabled());
+    sheet->presetsTableView()->selectRow(0);
+    QTest::mouseClick(sheet->presetsDeleteButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->presetsDeleteButton()->isEnabled());
+    QTest::mouseClick(sheet->presetsDoneButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_GT(refreshed, 0);
+    delete window;
+}
+
+}
