@@ -40,10 +40,17 @@ QStringList takeUnexpected()
     return messages;
 }
 
+// The offscreen platform that tests run on cannot raise windows or pass size hints, and says
+// so for every window: a limit of the test platform, not a fault of the code under test.
+bool offscreenPlatformLimit(const QString& message)
+{
+    return message.startsWith(QLatin1String("This plugin does not support"));
+}
+
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     State& s = state();
-    if (type == QtWarningMsg || type == QtCriticalMsg) {
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && !offscreenPlatformLimit(message)) {
         std::lock_guard<std::mutex> lock(s.mutex);
         bool allowed = false;
         for (const auto& entry : s.expected) {
