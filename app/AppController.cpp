@@ -458,13 +458,24 @@ DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& pat
     return window;
 }
 
+void AppController::setCurrentDocument(MyDocument* document)
+{
+    if (m_currentDocument == document)
+        return;
+    if (m_currentDocument)
+        m_currentDocument->setIsKeyDocument(false);
+    m_currentDocument = document;
+    if (document)
+        document->setIsKeyDocument(true);
+}
+
 void AppController::adoptWindow(DocumentWindow* window)
 {
     m_documentWindows.append(window);
     connect(window, &DocumentWindow::activated, this, [this](MyDocument* document) { setCurrentDocument(document); });
     connect(window, &DocumentWindow::closed, this, [this](MyDocument* document) {
         if (m_currentDocument == document)
-            m_currentDocument = nullptr;
+            setCurrentDocument(nullptr);
     });
     connect(window, &QObject::destroyed, this, [this] {
         m_documentWindows.removeIf([](const QPointer<DocumentWindow>& w) { return w.isNull(); });

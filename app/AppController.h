@@ -102,7 +102,8 @@ public:
     // The current document changes only when a document window is activated (or a test sets
     // it); the palette, the splash and the log window never make "no document current".
     MyDocument* currentDocument() const { return m_currentDocument; }
-    void setCurrentDocument(MyDocument* document) { m_currentDocument = document; }
+    // The current document is also the one that palette tools and run requests act on.
+    void setCurrentDocument(MyDocument* document);
 
     // Quitting from the interface: every window may refuse (unsaved changes); then the
     // farewell, the wait on a timer, the plug-ins unloaded and the event loop left.

@@ -252,6 +252,9 @@ TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
     EXPECT_EQ(controller.currentDocument(), first->document());
     QApplication::setActiveWindow(second);
     EXPECT_EQ(controller.currentDocument(), second->document());
+    // Palette tools and run requests act on the current document alone.
+    EXPECT_TRUE(second->document()->isKeyDocument());
+    EXPECT_FALSE(first->document()->isKeyDocument());
 
     // The log window and the splash coming to the front leave the document current.
     controller.logWindow()->showWindow();
@@ -262,6 +265,8 @@ TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
 
     controller.setCurrentDocument(first->document());
     EXPECT_EQ(controller.currentDocument(), first->document());
+    EXPECT_TRUE(first->document()->isKeyDocument());
+    EXPECT_FALSE(second->document()->isKeyDocument());
     EXPECT_TRUE(first->close());
     EXPECT_EQ(controller.currentDocument(), nullptr);
     // The document goes once control is back in the event loop, and its window with it.
