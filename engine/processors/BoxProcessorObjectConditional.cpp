@@ -144,14 +144,8 @@ void BoxProcessorObject::doSubprocessConditional()
         const QVariant payload = d->boxDataObject();
 
         if (isRawBytes(payload)) {
-            bool ok = false;
-            const QString text = decodeASCII(payload.toByteArray(), &ok);
-            if (!ok) {
-                consoleLine(QStringLiteral("Processor Object:Conditional Subprocess:NSData could "
-                                           "not be converted into NSASCIIStringEncoding"));
-                continue;
-            }
-            const QString result = doSubprocessConditionalSubprocessor(text);
+            const QString result =
+                doSubprocessConditionalSubprocessor(decodeASCII(payload.toByteArray()));
             if (result.isNull()) {
                 consoleLine(QStringLiteral("Processor Object:Conditional Subprocess:conditional "
                                            "subprocessor returned nil from NSData processString "

@@ -242,14 +242,8 @@ void BoxProcessorObject::doSubprocessTableUsingDataObjs()
         const QVariant payload = d->boxDataObject();
 
         if (isRawBytes(payload)) {
-            bool ok = false;
-            const QString text = decodeASCII(payload.toByteArray(), &ok);
-            if (!ok) {
-                logLine(QStringLiteral("Processor Object (%@):Unable to convert incoming data into "
-                                       "ASCII text."),
-                        {title()}, 5);
-                setHasError(true);
-            } else if (stringMode) {
+            const QString text = decodeASCII(payload.toByteArray());
+            if (stringMode) {
                 const QString result = doSubprocessTableReturningString(text);
                 n->setBoxDataObject(result.isNull() ? QVariant() : QVariant(result));
             } else {

@@ -1,4 +1,5 @@
 #include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/ProcessorWorkerSupport.h"
 
 #include <QStringDecoder>
 
@@ -54,13 +55,6 @@ QString decodeUTF8(const QByteArray& bytes)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-// UTF-8 when the bytes are valid UTF-8, else read as ASCII, where a byte >= 0x80 is its
-// Latin-1 character: a page in a Latin charset is read rather than dropped.
-QString decodeUTF8OrASCII(const QByteArray& bytes)
-{
-    const QString text = decodeUTF8(bytes);
-    return text.isNull() ? StringEncodings::decode(bytes, StringEncodings::ASCII) : text;
-}
 
 // A list of matches as the text family hands it on: none is nothing, one is that string,
 // several stay a list.
@@ -166,7 +160,7 @@ void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
         const QVariant payload = object->boxDataObject();
         QVariant result;
         if (isBytes(payload)) {
-            const QString text = decodeUTF8OrASCII(payload.toByteArray());
+            const QString text = ProcessorWorkerSupport::decodeUTF8OrASCII(payload.toByteArray());
             if (text.isNull()) {
                 post(QStringLiteral("Processor Object (%@):ERROR:Wasn't able to create either UTF8 "
                                     "or ASCII text string out of data object (%@) from URL %@"),
@@ -373,7 +367,8 @@ void BoxProcessorObject::doSubprocessWrapUsingDataObjs()
             made->setBoxDataObject(wrap(payload.toString()));
         } else if (isBytes(payload)) {
             // Read as the text family reads raw data, so a Latin-1 page is wrapped too.
-            made->setBoxDataObject(wrap(decodeUTF8OrASCII(payload.toByteArray())));
+            made->setBoxDataObject(
+                wrap(ProcessorWorkerSupport::decodeUTF8OrASCII(payload.toByteArray())));
         } else if (isList(payload)) {
             const QVariantList list = payload.toList();
             const ArrayMan shapes(list);

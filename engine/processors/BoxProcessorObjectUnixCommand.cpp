@@ -66,15 +66,7 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
 
         const QVariant payload = d->boxDataObject();
         if (isRawBytes(payload)) {
-            bool ok = false;
-            QString text = decodeUTF8OrASCII(payload.toByteArray(), &ok);
-            if (!ok) {
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmdUsingDataObjs:"
-                                           "ERROR:could not convert dataElement to UTF8 or ASCII "
-                                           "string"));
-                text = emptyText();
-            }
-            const QString result = runOn(text);
+            const QString result = runOn(decodeUTF8OrASCII(payload.toByteArray()));
             if (result.isEmpty()) {
                 logLine(QStringLiteral("Processor Object:INFO/WARNING: Unix Command returned 0 "
                                        "bytes"),

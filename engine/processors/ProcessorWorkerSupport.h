@@ -60,25 +60,22 @@ inline QString decodeBytes(const QByteArray& bytes, unsigned long encoding, bool
     return StringEncodings::decode(bytes, encoding, ok);
 }
 
-// Strict 7-bit ASCII: any byte above 127 fails the reading.
-inline QString decodeASCII(const QByteArray& bytes, bool* ok)
+// Bytes read as ASCII, where a byte >= 0x80 is its Latin-1 character: a page in a Latin
+// charset is read rather than dropped. Never fails.
+inline QString decodeASCII(const QByteArray& bytes)
 {
-    for (const char byte : bytes) {
-        if (static_cast<unsigned char>(byte) > 127) {
-            *ok = false;
-            return QString();
-        }
-    }
-    *ok = true;
-    return QString::fromLatin1(bytes.constData(), bytes.size());
+    return StringEncodings::decode(bytes, StringEncodings::ASCII);
 }
 
-inline QString decodeUTF8OrASCII(const QByteArray& bytes, bool* ok)
+// UTF-8 when the bytes are valid UTF-8, else the ASCII reading; never null, since a null
+// text stands for a failed worker.
+inline QString decodeUTF8OrASCII(const QByteArray& bytes)
 {
-    QString text = decodeBytes(bytes, StringEncodings::UTF8, ok);
-    if (!*ok)
-        text = decodeASCII(bytes, ok);
-    return text;
+    bool ok = false;
+    const QString text = decodeBytes(bytes, StringEncodings::UTF8, &ok);
+    if (!ok)
+        return decodeASCII(bytes);
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 // Every element a string (true for an empty list).

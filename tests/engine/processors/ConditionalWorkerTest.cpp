@@ -183,15 +183,20 @@ TEST(ConditionalWorker, PayloadShapes)
 
     box->doSubprocessConditional();
 
-    const QVariantList expected{keep,           keep,          list({}), list({keep}),
-                                list({list({}), list({keep})}), list({})};
+    // Raw bytes are read as ASCII with bytes >= 0x80 as their Latin-1 characters.
+    const QVariantList expected{keep,
+                                QString::fromUtf8("keep \u00ff"),
+                                keep,
+                                list({}),
+                                list({keep}),
+                                list({list({}), list({keep})}),
+                                list({})};
     const QVariantList out = payloads(*box);
     ASSERT_EQ(out.size(), expected.size());
     for (qsizetype i = 0; i < out.size(); ++i)
         EXPECT_TRUE(samePayload(out.at(i), expected.at(i))) << "element " << i;
     EXPECT_TRUE(allProcessorKindFrom(*box, kPageURL));
     EXPECT_FALSE(box->hasError());
-    EXPECT_TRUE(console.contains(QStringLiteral("could not be converted into NSASCIIStringEncoding")));
     EXPECT_TRUE(console.contains(QStringLiteral("returned nil from NSData processString source")));
     EXPECT_TRUE(console.contains(QStringLiteral("is not 2D nor does it contain only strings")));
     bool unknown = false;

@@ -157,19 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
                   QVariant::fromValue(StyledText(page)), emptyBytes(), {}, 0}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
 
-TEST(TableWorker, NonASCIIBytesGiveEmptyBytesAndError)
+// Bytes of a Latin charset are read, each byte >= 0x80 as its Latin-1 character.
+TEST(TableWorker, NonASCIIBytesAreReadAsLatin1)
 {
     auto box = makeProcessor(QStringLiteral("Table"));
-    box->setValueArray({dataObject(QByteArray("<table>\xff</table>"))});
+    box->setValueArray({dataObject(QByteArray("<table><tr><td>caf\xe9</td></tr></table>"))});
     LogCapture log;
 
     box->doSubprocessTableUsingDataObjs();
 
     ASSERT_EQ(payloads(*box).size(), 1);
-    EXPECT_TRUE(samePayload(payloads(*box).first(), emptyBytes()));
-    EXPECT_TRUE(box->hasError());
-    EXPECT_TRUE(log.lines().contains(LogCapture::Line{
-        5, QStringLiteral("Processor Object (P):Unable to convert incoming data into ASCII text.")}));
+    EXPECT_TRUE(samePayload(payloads(*box).first(),
+                            list({QString::fromUtf8("<table><tr><td>caf\u00e9</td></tr></table>")})));
+    EXPECT_FALSE(box->hasError());
+    for (const LogCapture::Line& line : log.lines())
+        EXPECT_LT(line.priority, 5) << line.text.toStdString();
 }
 
 TEST(TableWorker, DeeperListsAreRefusedWithVazLine)
