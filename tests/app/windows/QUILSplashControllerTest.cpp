@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QSet>
 #include <QTest>
 #include <QWidget>
@@ -21,11 +22,15 @@ struct StageTwo : SplashAppController
     int calls = 0;
 };
 
+// One pass of the event loop at a time, so that a timer fires at most once between two looks
+// at the window, however slow the machine.
 void spinUntil(const std::function<bool()>& done)
 {
     QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
 }
 
 TEST(QUILSplashController, ShowsQueuedLinesOldestFirstOnePerTick)
