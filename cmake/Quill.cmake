@@ -4,18 +4,28 @@
 add_library(quill_base INTERFACE)
 target_include_directories(quill_base INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 target_link_libraries(quill_base INTERFACE Qt6::Core)
+# Some libraries bring -pthread (which defines _REENTRANT); every target has it, so that the
+# shared precompiled headers fit all of them.
+target_compile_options(quill_base INTERFACE -pthread)
+target_link_options(quill_base INTERFACE -pthread)
 target_compile_definitions(quill_base INTERFACE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
 
 set(QUILL_PCH_HEADERS <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant>
     <QtCore/QByteArray> <QtCore/QList> <QtCore/QMap> <QtCore/QHash> <QtCore/QDateTime>
     <memory> <functional> <vector>)
 
+# One precompiled header for every library and one for every test, instead of one per target:
+# each is about 150 MB under the sanitizers and costs seconds to make.
+add_library(quill_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
+target_link_libraries(quill_pch PUBLIC quill_base)
+target_precompile_headers(quill_pch PRIVATE ${QUILL_PCH_HEADERS})
+
 # quill_library(NAME SOURCES a.cpp b.cpp DEPS lib1 lib2)
 function(quill_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC quill_base ${ARG_DEPS})
-    target_precompile_headers(${name} PRIVATE ${QUILL_PCH_HEADERS})
+    target_precompile_headers(${name} REUSE_FROM quill_pch)
 endfunction()
 
 # quill_test(NAME SOURCES a_test.cpp DEPS lib1 [TIMEOUT seconds] [LEAK_CHECK])
@@ -25,7 +35,7 @@ function(quill_test name)
     cmake_parse_arguments(ARG "LEAK_CHECK" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quill_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
-    target_precompile_headers(${name} PRIVATE ${QUILL_PCH_HEADERS} <gtest/gtest.h>)
+    target_precompile_headers(${name} REUSE_FROM quill_test_pch)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
