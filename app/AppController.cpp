@@ -9,7 +9,7 @@
 #include "app/windows/HintMan.h"
 #include "app/windows/LogWindowController.h"
 #include "document/window/DocumentWindow.h"
-#include "document/window/FileChooser.h"
+#include "document/dialogs/FileChooser.h"
 #include "document/DocumentFile.h"
 #include "document/MyDocument.h"
 #include "toolkit/foundation/CocoaFormat.h"

@@ -7,7 +7,7 @@
 #include "document/MyDocument.h"
 #include "toolkit/foundation/NotificationCenter.h"
 
-#include "toolkit/logging/AppControllerServices.h"
+#include "toolkit/plugins/AppControllerServices.h"
 
 #include <QPointer>
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "toolkit/logging/QUILPluginProtocol.h"
+#include "toolkit/plugins/QUILPluginProtocol.h"
 
 #include <functional>
 

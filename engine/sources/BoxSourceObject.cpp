@@ -12,9 +12,9 @@
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
 #include "toolkit/keychain/Locksmith.h"
-#include "toolkit/logging/AppControllerServices.h"
+#include "toolkit/plugins/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
-#include "toolkit/logging/QUILPluginProtocol.h"
+#include "toolkit/plugins/QUILPluginProtocol.h"
 
 namespace {
 

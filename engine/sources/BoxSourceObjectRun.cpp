@@ -17,7 +17,7 @@
 #include "toolkit/foundation/EventPump.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
-#include "toolkit/logging/AppControllerServices.h"
+#include "toolkit/plugins/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/URLMan.h"
 

@@ -5,7 +5,7 @@
 #include "app/windows/LogWindowController.h"
 #include "app/windows/QUILSplashController.h"
 #include "document/MyDocument.h"
-#include "document/window/Alerts.h"
+#include "document/dialogs/Alerts.h"
 #include "document/window/DocumentWindow.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"

@@ -8,8 +8,8 @@
 #include <QVariantMap>
 
 #include "toolkit/foundation/NotificationCenter.h"
-#include "toolkit/logging/AppControllerServices.h"
-#include "toolkit/logging/QUILPluginProtocol.h"
+#include "toolkit/plugins/AppControllerServices.h"
+#include "toolkit/plugins/QUILPluginProtocol.h"
 
 // A plug-in instance that records every request and answers what the test sets (an invalid
 // answer stands for nil). It offers itself as the settings view of the types in viewTypes.

@@ -2,7 +2,7 @@
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/StringTable.h"
-#include "toolkit/logging/AppControllerServices.h"
+#include "toolkit/plugins/AppControllerServices.h"
 
 LogMessageSender* LogMessageSender::sharedLogMessageSender()
 {

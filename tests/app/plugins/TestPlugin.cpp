@@ -2,7 +2,7 @@
 // class, so the same code can be a good plug-in or a broken one. Every class call is noted
 // in the application object's "quilTestPluginJournal" property, which the tests read.
 
-#include "toolkit/logging/QUILPluginProtocol.h"
+#include "toolkit/plugins/QUILPluginProtocol.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
