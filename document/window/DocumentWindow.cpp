@@ -2,8 +2,8 @@
 
 #include "document/MyDocument.h"
 #include "document/canvas/WickleView.h"
-#include "document/window/Alerts.h"
-#include "document/window/FileChooser.h"
+#include "document/dialogs/Alerts.h"
+#include "document/dialogs/FileChooser.h"
 #include "document/window/PresetsSheet.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"

@@ -4,8 +4,12 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "document/window/Alerts.h"
-#include "document/window/FileChooser.h"
+#include "document/dialogs/Alerts.h"
+#include "document/dialogs/FileChooser.h"
+#include "document/dialogs/UrlOpener.h"
+
+#include <QList>
+#include <QUrl>
 
 // Stands in for the file dialogs while alive: answers the paths it is given (a null string is
 // a cancel) and records the captions and the window each question was put to.
@@ -27,8 +31,16 @@ public:
         return savePath;
     }
 
+    QString existingFolder(QWidget* window, const QString& caption, const QString&) override
+    {
+        asked << caption;
+        lastWindow = window;
+        return folderPath;
+    }
+
     QString openPath;
     QString savePath;
+    QString folderPath;
     QStringList asked;
     QPointer<QWidget> lastWindow;
 };
@@ -51,4 +63,19 @@ public:
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     QStringList asked;
     QPointer<QWidget> lastWindow;
+};
+
+// Stands in for the desktop's URL handling while alive: records every URL and opens none.
+class FakeUrlOpener : public UrlOpener
+{
+public:
+    FakeUrlOpener() { UrlOpener::setShared(this); }
+    ~FakeUrlOpener() override { UrlOpener::setShared(nullptr); }
+    bool open(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+
+    QList<QUrl> opened;
 };

@@ -1,5 +1,5 @@
-#include "document/window/FileChooser.h"
-#include "document/window/SharedSeam.h"
+#include "document/dialogs/FileChooser.h"
+#include "document/dialogs/SharedSeam.h"
 
 #include <QFileDialog>
 
@@ -15,6 +15,10 @@ public:
                          const QString& filter) override
     {
         return QFileDialog::getSaveFileName(window, caption, suggestedPath, filter);
+    }
+    QString existingFolder(QWidget* window, const QString& caption, const QString& startFolder) override
+    {
+        return QFileDialog::getExistingDirectory(window, caption, startFolder);
     }
 };
 

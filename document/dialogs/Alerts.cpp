@@ -1,5 +1,5 @@
-#include "document/window/Alerts.h"
-#include "document/window/SharedSeam.h"
+#include "document/dialogs/Alerts.h"
+#include "document/dialogs/SharedSeam.h"
 
 namespace {
 class MessageBoxAlerts : public Alerts

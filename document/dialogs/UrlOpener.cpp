@@ -1,0 +1,25 @@
+#include "document/dialogs/UrlOpener.h"
+#include "document/dialogs/SharedSeam.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+class DesktopUrlOpener : public UrlOpener
+{
+public:
+    bool open(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
+
+using Shared = SharedSeam<UrlOpener, DesktopUrlOpener>;
+}
+
+UrlOpener& UrlOpener::shared()
+{
+    return Shared::get();
+}
+
+void UrlOpener::setShared(UrlOpener* opener)
+{
+    Shared::set(opener);
+}
