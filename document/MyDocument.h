@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QUndoStack>
 #include <QVariantMap>
 
 #include <memory>
@@ -56,6 +57,8 @@ public:
     bool isClosing() const { return m_isClosing; }
     // Unsaved changes.
     bool isModified() const { return m_modified; }
+    // The document's undo steps (the edit sheet's OK records one per applied edit).
+    QUndoStack* undoStack() { return &m_undoStack; }
     void setModified(bool modified);
 
     // Model, read-only to callers; the mutators below change it.
@@ -213,4 +216,5 @@ private:
     QString m_lastReadError;
     DocumentCanvas* m_canvas = nullptr;
     std::vector<ObserverHandle> m_observers;
+    QUndoStack m_undoStack;
 };
