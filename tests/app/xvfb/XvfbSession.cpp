@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+
 XvfbSession::XvfbSession()
 {
     // A display number no other server holds: neither its lock nor its socket exists.
@@ -92,4 +95,57 @@ QImage XvfbSession::screenshot(const QString& windowId, const QString& file) con
 {
     run(QStringLiteral("import"), {QStringLiteral("-window"), windowId, file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+QString XvfbSession::startProgram(QProcess& program, const QStringList& arguments, const QString& home,
+                                  const QString& titlePattern, QPoint at, QSize size) const
+{
+    const QString store = home + QStringLiteral("/.config/Quillmere/Quillmere.defaults");
+    const QString previous = UserDefaults::privateStorePath();
+    UserDefaults::setPrivateStorePath(store);
+    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowLogWindowAtStartup);
+    UserDefaults::standardUserDefaults().synchronize();
+    UserDefaults::setPrivateStorePath(previous);
+
+    QProcessEnvironment env;
+    for (const char* name : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(name))
+            env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.insert(QStringLiteral("QUILL_CONNECTIVITY_HOST"), QStringLiteral("127.0.0.1"));
+    // Leaks at exit are the unit tests' business; the tests end the program.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    program.setProcessEnvironment(environment(env));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere"), arguments);
+    if (!program.waitForStarted(20000))
+        return QString();
+    const QStringList windows = waitForWindows(titlePattern, 60000);
+    if (windows.size() != 1)
+        return QString();
+    const QString window = windows.first();
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QString::number(at.x()), QString::number(at.y())});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowsize"), window, QString::number(size.width()), QString::number(size.height())});
+    // The splash closes at the end of start-up; it must not cover a screenshot.
+    QDeadlineTimer splash(30000);
+    while (!visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
+        QThread::msleep(100);
+    QThread::msleep(500);
+    return window;
+}
+
+void XvfbSession::stopProgram(QProcess& program)
+{
+    if (program.state() == QProcess::NotRunning)
+        return;
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
 }

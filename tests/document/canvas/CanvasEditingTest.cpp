@@ -210,10 +210,12 @@ TEST_F(CanvasEditingTest, EachTagOfTheMenuReachesItsCommand)
     itemTagged(*menu, 3)->trigger();
     EXPECT_EQ(titles(document.mySetOfBoxObjects()), QStringList({"Feed", "Copy of Feed"}));
 
+    document.setModified(false);
     itemTagged(*menu, 5)->trigger();
     EXPECT_FALSE(box->isEnabled());
     itemTagged(*menu, 5)->trigger();
     EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(document.isModified()) << "toggling does not mark the document";
 
     QAction describe;
     describe.setData(8);
