@@ -1206,7 +1206,8 @@ void WickleView::finishProcessing()
     m_processing = false;
     if (m_processAnimationTimer) {
         m_processAnimationTimer->stop();
-        delete m_processAnimationTimer;
+        // Not at once: the run may end from within a tick.
+        m_processAnimationTimer->deleteLater();
         m_processAnimationTimer = nullptr;
     }
 }

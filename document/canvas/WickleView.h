@@ -89,9 +89,10 @@ public:
     // The menu of a context click at a widget point, built afresh; the caller shows it.
     // Hitting a box makes it the current one (without selecting it).
     std::unique_ptr<QMenu> menuForEvent(QPoint widgetPoint);
-    // An Edit item by its key equivalent ("x", "c", "v"; any other is enabled); the action's
-    // form reads the Ctrl shortcut.
+    // Whether an Edit item is enabled, by its key equivalent: "x" and "c" (Cut, Copy) while
+    // a box is current, "v" (Paste) while the clipboard holds a copied box, any other always.
     bool validateKeyEquivalent(const QString& keyEquivalent) const;
+    // The same for an action, whose key equivalent is the letter of its Ctrl shortcut.
     bool validateMenuItem(const QAction* item) const;
 
     // The run animation: on from startProcessing to finishProcessing, a frame every 0.125 s.
@@ -119,7 +120,8 @@ public:
     bool performDragOperation(const QMimeData* data, QPointF modelPoint);
 
 public Q_SLOTS:
-    // Edit actions on the current box through the system clipboard.
+    // Edit actions on the current box through the system clipboard. While the canvas has the
+    // focus, the standard Copy, Cut and Paste keys come here first.
     void copy();
     void cut();
     void paste();
@@ -127,7 +129,8 @@ public Q_SLOTS:
     void delete_();
     void doHandleDeleteBoxRequest();
     // The context menu's items: the sender is a QAction whose data is its tag (1 to 8), or
-    // for the connection items the other box (a BoxPtr).
+    // for the connection items the other box of the connection to the current box
+    // (QVariant::fromValue(BoxPtr)), as the application's object menu sends them too.
     void doHandleContextMenuAction(QObject* sender);
     void doHandleContextMenuDeleteInAction(QObject* sender);
     void doHandleContextMenuDeleteOutAction(QObject* sender);

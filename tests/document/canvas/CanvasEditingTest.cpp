@@ -694,7 +694,6 @@ TEST_F(CanvasDropTest, OnlyDragsOfHandledKindsFromElsewhereAreTakenAndHighlightT
 
     // Through the widget's own drag events, the drop lands at the pointer in model points.
     view->show();
-    (void)view->takeRepaintedRegion();
     const QPoint where = at({320, 192});
     QDragEnterEvent enter(where, Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.get(), &enter);
