@@ -1300,12 +1300,16 @@ bool WickleView::event(QEvent* event)
             return true;
         }
     }
-    // The standard Edit keys reach the canvas first while it has the focus, as the platform
-    // sends them to the first responder.
+    // The standard Edit keys and the canvas keys reach the canvas first while it has the
+    // focus, as the platform sends them to the first responder: a menu shortcut on Delete
+    // would otherwise delete on the press without asking.
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        const bool canvasKey = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace
+            || key->key() == Qt::Key_Escape;
         if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
-            || key->matches(QKeySequence::Paste)) {
+            || key->matches(QKeySequence::Paste) || (plain && canvasKey)) {
             event->accept();
             return true;
         }

@@ -15,6 +15,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/widgets/FakeDialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -528,7 +529,16 @@ TEST_F(CanvasEditingTest, TabMovesTheFocusOnReleaseAndEscapeCancelsTheRun)
     QTest::keyClick(&orphan, Qt::Key_Escape);
     EXPECT_TRUE(console.contains(QStringLiteral("WickleView:keyUp:ERROR:myDocument is nil, can't cancel processing...")));
 
-    // The Edit keys go to the canvas while it has the focus.
+    // The Edit keys and Delete go to the canvas while it has the focus, before any window
+    // shortcut on the same keys.
+    int shortcutsFired = 0;
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_V),
+                                     QKeySequence(Qt::Key_Delete)}) {
+        auto* action = new QAction(&window);
+        action->setShortcut(keys);
+        QObject::connect(action, &QAction::triggered, [&shortcutsFired] { ++shortcutsFired; });
+        window.addAction(action);
+    }
     const BoxPtr box = feed("Feed", 64, 64);
     canvas->setCurrentlySelectedBoxObject(box);
     canvas->setFocus();
@@ -536,6 +546,10 @@ TEST_F(CanvasEditingTest, TabMovesTheFocusOnReleaseAndEscapeCancelsTheRun)
     EXPECT_TRUE(CanvasPasteboard::offersBox(QGuiApplication::clipboard()->mimeData()));
     QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(titles(document.mySetOfBoxObjects()), QStringList({"Feed", "Copy of Feed"}));
+    alerts.answer = QMessageBox::Cancel;
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    EXPECT_EQ(alerts.asked, QStringList{"Delete"});
+    EXPECT_EQ(shortcutsFired, 0);
 }
 
 TEST_F(CanvasEditingTest, DeletingDuringARunIsRefusedAndTheRunGoesOn)
