@@ -11,7 +11,7 @@
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
-#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/logging/LogLines.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/foundation/StringEncodings.h"
@@ -19,16 +19,6 @@
 // Small helpers shared by the processor's subprocessor files. The texts are the system's own
 // formats; outside text only ever goes in as an argument.
 namespace ProcessorWorkerSupport {
-
-inline void logLine(const QString& format, const QVariantList& arguments, int priority)
-{
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, arguments), priority);
-}
-
-inline void consoleLine(const QString& format, const QVariantList& arguments = {})
-{
-    Console::logLine(cocoaFormat(format, arguments));
-}
 
 // A new data object of the processor kind that keeps the source URL of the one it replaces;
 // it holds empty raw bytes until a result is set.
@@ -45,7 +35,7 @@ inline std::shared_ptr<BoxDataObj> dataObjectOrReport(const QVariant& element,
 {
     std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
     if (!d)
-        consoleLine(format, {ValueDescription::className(element)});
+        LogLines::console(format, {ValueDescription::className(element)});
     return d;
 }
 
