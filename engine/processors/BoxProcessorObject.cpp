@@ -1,6 +1,7 @@
 #include "engine/processors/BoxProcessorObject.h"
 
 #include "engine/BoxTypeKeys.h"
+#include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
@@ -13,16 +14,7 @@ int g_appCountSubprocessorCalls = 0;
 
 using Box = BoxProcessorObject;
 
-void console(const char* method, const char* level, const QString& text)
-{
-    Console::log(QStringLiteral("BoxProcessorObject"), QString::fromLatin1(method),
-                 QString::fromLatin1(level), text);
-}
-
-bool isString(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QString;
-}
+using ProcessorWorkerSupport::console;
 
 // An integer from a number or from a string that reads as one; nullopt otherwise.
 std::optional<qint32> integerFrom(const QVariant& value)

@@ -20,11 +20,7 @@
 
 namespace {
 
-void console(const char* method, const char* level, const QString& text)
-{
-    Console::log(QStringLiteral("BoxProcessorObject"), QString::fromLatin1(method),
-                 QString::fromLatin1(level), text);
-}
+using ProcessorWorkerSupport::console;
 
 bool isBytes(const QVariant& value)
 {

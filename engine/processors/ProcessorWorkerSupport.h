@@ -20,6 +20,13 @@
 // formats; outside text only ever goes in as an argument.
 namespace ProcessorWorkerSupport {
 
+// A console line "BoxProcessorObject:method:LEVEL:text".
+inline void console(const char* method, const char* level, const QString& text)
+{
+    Console::log(QStringLiteral("BoxProcessorObject"), QString::fromLatin1(method),
+                 QString::fromLatin1(level), text);
+}
+
 // A new data object of the processor kind that keeps the source URL of the one it replaces;
 // it holds empty raw bytes until a result is set.
 inline std::shared_ptr<BoxDataObj> newResultFor(const BoxDataObj& from)
