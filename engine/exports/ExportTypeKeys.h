@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "engine/BoxTypeKeys.h"
+
 // Subtypes of an export box; the strings are stored in documents and settings.
 inline const QString WCKExportObjTypeKeyFile = QStringLiteral("Files Export");
 inline const QString WCKExportObjTypeKeyMySQL = QStringLiteral("MySQL Export");
