@@ -13,3 +13,6 @@ inline const QString WCKObjTypeKeyReport = QStringLiteral("Report");
 // Chosen by titling a source box EASTER_EGG_STRING; never offered in the subtype menu.
 inline const QString WCKObjTypeKeyASCIIArt = QStringLiteral("ASCII Art Image Filter");
 inline const QString EASTER_EGG_STRING = QStringLiteral("ascii");
+
+// The database plug-in that serves Postgres sources and exports, found by class name.
+inline const QString QUILPostgresPluginClassName = QStringLiteral("QUILPostgresPlugin");

@@ -10,6 +10,7 @@
 #include "toolkit/foundation/archive/Unarchiver.h"
 #include "toolkit/keychain/Locksmith.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -27,115 +28,124 @@ qint64 storedLifetimeCount()
     return UserDefaults::standardUserDefaults().integerForKey(WKLPrefKeyExportFileLifetimeCount);
 }
 
-// How a settings key maps onto a field and when an incoming value is applied.
-struct ExportField
+// A text row's value, through the row's setter when it has one.
+void storeText(BoxExportObject& box, const BoxExportObject::Field& row, QString& field,
+               const QString& text)
 {
-    enum Kind {
-        Text,          // string through its setter
-        Number,        // number object, integer value
-        FlagIfFilled,  // "YES"/"NO", applied only when a non-empty string
-        Flag,          // "YES"/"NO", true exactly for "YES"
-        Password       // always written empty; a non-empty value goes to the keychain
-    };
-    const char* key;
-    Kind kind;
-    QString BoxExportObject::*text = nullptr;
-    qint32 BoxExportObject::*number = nullptr;
-    bool BoxExportObject::*flag = nullptr;
-};
+    if (row.setter)
+        (box.*row.setter)(text);
+    else
+        field = text;
+}
 
 } // namespace
 
-struct ExportFieldTable
+// The settings table, in archive order.
+const QList<BoxExportObject::Field>& BoxExportObject::settingsTable()
 {
-    using F = ExportField;
     using B = BoxExportObject;
+    using F = SettingsTable::Form;
+    using A = SettingsTable::Apply;
+    const QString* files = &WCKExportObjTypeKeyFile;
+    const QString* mysql = &WCKExportObjTypeKeyMySQL;
+    static const QList<Field> table = {
+        {"exportPathStr", &B::m_exportPathStr, F::Text, A::Present, files, 0},
+        {"exportNameMethod", &B::m_exportNameMethod, F::Number, A::Present, files, 0},
+        {"exportNameStr", &B::m_exportNameStr, F::Text, A::Present, files, 0},
+        {"exportModMethod", &B::m_exportModMethod, F::Number, A::Present, files, 0},
+        {"exportModStr", &B::m_exportModStr, F::Text, A::Present, files, 0},
+        {"exportExtensionStr", &B::m_exportExtensionStr, F::Text, A::Present, files, 0,
+         &B::setExportExtensionStr},
+        {"exportReturnMethod", &B::m_exportReturnMethod, F::Number, A::Present, files, 0},
+        {"exportEncodingMethod", &B::m_exportEncodingMethod, F::Number, A::Present, files, 0},
+        {"exportOverwriteOK", &B::m_exportOverwriteOK, F::YesNo, A::NonEmpty, files, 0},
+        {"exportMySQLHost", &B::m_exportMySQLHost, F::Text, A::Present, mysql, 1},
+        {"exportMySQLPort", &B::m_exportMySQLPort, F::Text, A::Present, mysql, 1},
+        {"exportMySQLSocket", &B::m_exportMySQLSocket, F::Text, A::Present, mysql, 1},
+        {"exportMySQLUser", &B::m_exportMySQLUser, F::Text, A::Present, mysql, 1},
+        // The password is filed in the keyring under the user (and the host and port) above,
+        // so it comes after them; its row names the user's field.
+        {"exportMySQLPassword", &B::m_exportMySQLUser, F::Secret, A::Present, mysql, 1,
+         &B::setExportMySQLPassword},
+        {"exportMySQLDB", &B::m_exportMySQLDB, F::Text, A::Present, mysql, 1},
+        {"exportMySQLTable", &B::m_exportMySQLTable, F::Text, A::Present, mysql, 1},
+        {"exportMySQLIncludeURL", &B::m_exportMySQLIncludeURL, F::YesNo, A::Present, mysql, 1},
+        {"exportMySQLIncludeURLField", &B::m_exportMySQLIncludeURLField, F::Text, A::Present, mysql,
+         1},
+        {"exportMySQLIncludeProcPath", &B::m_exportMySQLIncludeProcPath, F::YesNo, A::Present,
+         mysql, 1},
+        {"exportMySQLIncludeProcPathField", &B::m_exportMySQLIncludeProcPathField, F::Text,
+         A::Present, mysql, 1},
+        {"exportMySQLEntryMethod", &B::m_exportMySQLEntryMethod, F::Number, A::Present, mysql, 1},
+        {"exportMySQLSingleDelimMethod", &B::m_exportMySQLSingleDelimMethod, F::Number, A::Present,
+         mysql, 1},
+        {"exportMySQLMultipleMismatchMethod", &B::m_exportMySQLMultipleMismatchMethod, F::Number,
+         A::Present, mysql, 1},
+        {"exportFileOutputMethod", &B::m_exportFileOutputMethod, F::Number, A::Present, files, 2},
+        {"exportShouldAppend", &B::m_exportShouldAppend, F::YesNo, A::NonEmpty, files, 3},
+        {"exportPrependInfo", &B::m_exportPrependInfo, F::YesNo, A::NonEmpty, files, 3},
+        {"exportAppleScript", &B::m_exportAppleScript, F::Text, A::Present,
+         &QUILExportObjTypeKeyAppleScript, 4},
+        {"exportMySQLBatchSize", &B::m_exportMySQLBatchSize, F::Number, A::Present, mysql, 5},
+        {"exportPostgresSettings", &B::m_exportPostgresSettings, F::Dictionary, A::Special,
+         &QUILExportObjTypeKeyPostgres, 6},
+        // The option dictionary travels in settings only as the keys the MySQL and standard
+        // output subtypes read from it.
+        {"QUILExportObjectSettings", &B::m_QUILExportObjectSettings, F::Dictionary, A::Special,
+         nullptr, 6},
+    };
+    return table;
+}
 
-    static const QList<ExportField>& files()
-    {
-        static const QList<ExportField> table = {
-            {"exportPathStr", F::Text, &B::m_exportPathStr},
-            {"exportNameMethod", F::Number, nullptr, &B::m_exportNameMethod},
-            {"exportNameStr", F::Text, &B::m_exportNameStr},
-            {"exportModMethod", F::Number, nullptr, &B::m_exportModMethod},
-            {"exportModStr", F::Text, &B::m_exportModStr},
-            {"exportExtensionStr", F::Text, &B::m_exportExtensionStr},
-            {"exportReturnMethod", F::Number, nullptr, &B::m_exportReturnMethod},
-            {"exportEncodingMethod", F::Number, nullptr, &B::m_exportEncodingMethod},
-            {"exportOverwriteOK", F::FlagIfFilled, nullptr, nullptr, &B::m_exportOverwriteOK},
-            {"exportShouldAppend", F::FlagIfFilled, nullptr, nullptr, &B::m_exportShouldAppend},
-            {"exportPrependInfo", F::FlagIfFilled, nullptr, nullptr, &B::m_exportPrependInfo},
-            {"exportFileOutputMethod", F::Number, nullptr, &B::m_exportFileOutputMethod},
-        };
-        return table;
+QVariant BoxExportObject::settingsValue(const Field& row) const
+{
+    if (row.form == SettingsTable::Form::Secret)
+        return QStringLiteral("");
+    return std::visit(
+        [&](auto member) -> QVariant {
+            using T = std::decay_t<decltype(this->*member)>;
+            const T& value = this->*member;
+            if constexpr (std::is_same_v<T, QString>)
+                return value.isNull() ? QStringLiteral("") : value;
+            else if constexpr (std::is_same_v<T, bool>)
+                return BoxBaseObj::yesNoFromBool(value);
+            else if constexpr (std::is_same_v<T, qint32>)
+                return qint32(value);
+            else
+                return value;
+        },
+        row.field);
+}
+
+void BoxExportObject::applySetting(const Field& row, const QVariantMap& in)
+{
+    const QString key = row.keyString();
+    if (!in.contains(key) || row.apply == SettingsTable::Apply::Special)
+        return;
+    const QVariant v = in.value(key);
+    if (row.form == SettingsTable::Form::Secret) {
+        (this->*row.setter)(v.toString());
+        return;
     }
-
-    // In the order they are applied: the user before the password filed under it.
-    static const QList<ExportField>& mysql()
-    {
-        static const QList<ExportField> table = {
-            {"exportMySQLHost", F::Text, &B::m_exportMySQLHost},
-            {"exportMySQLPort", F::Text, &B::m_exportMySQLPort},
-            {"exportMySQLSocket", F::Text, &B::m_exportMySQLSocket},
-            {"exportMySQLBatchSize", F::Number, nullptr, &B::m_exportMySQLBatchSize},
-            {"exportMySQLUser", F::Text, &B::m_exportMySQLUser},
-            {"exportMySQLPassword", F::Password},
-            {"exportMySQLDB", F::Text, &B::m_exportMySQLDB},
-            {"exportMySQLTable", F::Text, &B::m_exportMySQLTable},
-            {"exportMySQLIncludeURL", F::Flag, nullptr, nullptr, &B::m_exportMySQLIncludeURL},
-            {"exportMySQLIncludeURLField", F::Text, &B::m_exportMySQLIncludeURLField},
-            {"exportMySQLIncludeProcPath", F::Flag, nullptr, nullptr, &B::m_exportMySQLIncludeProcPath},
-            {"exportMySQLIncludeProcPathField", F::Text, &B::m_exportMySQLIncludeProcPathField},
-            {"exportMySQLEntryMethod", F::Number, nullptr, &B::m_exportMySQLEntryMethod},
-            {"exportMySQLSingleDelimMethod", F::Number, nullptr, &B::m_exportMySQLSingleDelimMethod},
-            {"exportMySQLMultipleMismatchMethod", F::Number, nullptr, &B::m_exportMySQLMultipleMismatchMethod},
-        };
-        return table;
-    }
-
-    static void write(const B& box, const QList<ExportField>& table, QVariantMap& out)
-    {
-        for (const ExportField& f : table) {
-            const QString key = QString::fromLatin1(f.key);
-            switch (f.kind) {
-            case F::Text: {
-                const QString v = box.*f.text;
-                out.insert(key, v.isNull() ? QStringLiteral("") : v);
-                break;
+    std::visit(
+        [&](auto member) {
+            using T = std::decay_t<decltype(this->*member)>;
+            T& field = this->*member;
+            if constexpr (std::is_same_v<T, QString>) {
+                storeText(*this, row, field, v.toString());
+            } else if constexpr (std::is_same_v<T, qint32>) {
+                field = qint32(v.toInt());
+            } else if constexpr (std::is_same_v<T, bool>) {
+                if (row.apply == SettingsTable::Apply::NonEmpty) {
+                    if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
+                        field = v.toString() == QLatin1String("YES");
+                } else {
+                    field = BoxBaseObj::boolFromYesNo(v);
+                }
             }
-            case F::Number: out.insert(key, qint32(box.*f.number)); break;
-            case F::FlagIfFilled:
-            case F::Flag: out.insert(key, BoxBaseObj::yesNoFromBool(box.*f.flag)); break;
-            case F::Password: out.insert(key, QStringLiteral("")); break;
-            }
-        }
-    }
-
-    static void apply(B& box, const QList<ExportField>& table, const QVariantMap& in)
-    {
-        for (const ExportField& f : table) {
-            const QString key = QString::fromLatin1(f.key);
-            if (!in.contains(key))
-                continue;
-            const QVariant v = in.value(key);
-            switch (f.kind) {
-            case F::Text:
-                if (f.text == &B::m_exportExtensionStr)
-                    box.setExportExtensionStr(v.toString());
-                else
-                    box.*f.text = v.toString();
-                break;
-            case F::Number: box.*f.number = qint32(v.toInt()); break;
-            case F::FlagIfFilled:
-                if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
-                    box.*f.flag = v.toString() == QLatin1String("YES");
-                break;
-            case F::Flag: box.*f.flag = BoxBaseObj::boolFromYesNo(v); break;
-            case F::Password: box.setExportMySQLPassword(v.toString()); break;
-            }
-        }
-    }
-};
+        },
+        row.field);
+}
 
 void BoxExportObject::initialize()
 {
@@ -157,23 +167,16 @@ void BoxExportObject::initialize()
 }
 
 BoxExportObject::BoxExportObject()
-    : m_exportPathStr(QStringLiteral("")),
-      m_exportNameStr(QStringLiteral("")),
-      m_exportModStr(QStringLiteral("")),
-      m_exportExtensionStr(QStringLiteral(".txt")),
-      m_exportReturnMethod(1),
-      m_exportFileOutputMethod(1),
-      m_exportFileOutputLifetimeCount(storedLifetimeCount()),
-      m_exportMySQLHost(QStringLiteral("")),
-      m_exportMySQLPort(QStringLiteral("")),
-      m_exportMySQLSocket(QStringLiteral("")),
-      m_exportMySQLUser(QStringLiteral("")),
-      m_exportMySQLBatchSize(1),
-      m_exportMySQLDB(QStringLiteral("")),
-      m_exportMySQLTable(QStringLiteral("")),
+    : m_exportPathStr(QStringLiteral("")), m_exportNameStr(QStringLiteral("")),
+      m_exportModStr(QStringLiteral("")), m_exportExtensionStr(QStringLiteral(".txt")),
+      m_exportReturnMethod(ExportReturnLF), m_exportFileOutputMethod(ExportFileCombined),
+      m_exportFileOutputLifetimeCount(storedLifetimeCount()), m_exportMySQLHost(QStringLiteral("")),
+      m_exportMySQLPort(QStringLiteral("")), m_exportMySQLSocket(QStringLiteral("")),
+      m_exportMySQLUser(QStringLiteral("")), m_exportMySQLBatchSize(1),
+      m_exportMySQLDB(QStringLiteral("")), m_exportMySQLTable(QStringLiteral("")),
       m_exportMySQLIncludeURLField(QStringLiteral("")),
       m_exportMySQLIncludeProcPathField(QStringLiteral("")),
-      m_exportMySQLSingleDelimMethod(2),
+      m_exportMySQLSingleDelimMethod(ExportMySQLDelimLineEnd),
       m_exportAppleScript(QStringLiteral(""))
 {
     initialize();
@@ -181,8 +184,7 @@ BoxExportObject::BoxExportObject()
     initQUILExportSettings();
 }
 
-BoxExportObject::BoxExportObject(Uninitialized)
-    : BoxBaseObj(BoxBaseObj::Uninitialized{})
+BoxExportObject::BoxExportObject(Uninitialized) : BoxBaseObj(BoxBaseObj::Uninitialized{})
 {
     initialize();
 }
@@ -217,11 +219,6 @@ void BoxExportObject::setExportPostgresSettings(const QVariantMap& v)
     m_exportPostgresSettings.remove(kPassword);
 }
 
-void BoxExportObject::logLine(const QString& format, const QVariantList& args, int priority) const
-{
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, args), priority);
-}
-
 // ---- Passwords ----
 
 QString BoxExportObject::mysqlAccount() const
@@ -240,7 +237,8 @@ QString BoxExportObject::exportMySQLPassword() const
 {
     if (m_exportMySQLUser.isEmpty())
         return QStringLiteral("");
-    const QString stored = Locksmith::getGenericPasswordForServerAccount(kMySQLService, mysqlAccount());
+    const QString stored =
+        Locksmith::getGenericPasswordForServerAccount(kMySQLService, mysqlAccount());
     return stored.isNull() ? QStringLiteral("") : stored;
 }
 
@@ -249,21 +247,26 @@ void BoxExportObject::setExportMySQLPassword(const QString& password)
     if (password.isEmpty())
         return;
     if (m_exportMySQLUser.isEmpty()) {
-        Console::logLine(QStringLiteral("BoxExportObject:setExportMySQLPassword:WARNING:Need a user name to lookup a password."));
+        Console::logLine(QStringLiteral("BoxExportObject:setExportMySQLPassword:WARNING:Need a "
+                                        "user name to lookup a password."));
         return;
     }
-    const QString stored = Locksmith::getGenericPasswordForServerAccount(kMySQLService, mysqlAccount());
+    const QString stored =
+        Locksmith::getGenericPasswordForServerAccount(kMySQLService, mysqlAccount());
     if (stored.isNull()) {
         if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
                 password, mysqlAccount(), kMySQLService, QStringLiteral("Quillmere MySQL Account")))
-            LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Created Keychain entry for MySQL Account."), 2);
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("Created Keychain entry for MySQL Account."), 2);
         else
-            Console::logLine(QStringLiteral("BoxExportObject:setExportMySQLPassword:ERROR:Failed to create MySQL account entry on Keychain."));
+            Console::logLine(QStringLiteral("BoxExportObject:setExportMySQLPassword:ERROR:Failed "
+                                            "to create MySQL account entry on Keychain."));
         return;
     }
     if (stored == password)
         return;
-    Locksmith::changeGenericKeychainPasswordAccountNewPassword(kMySQLService, mysqlAccount(), password);
+    Locksmith::changeGenericKeychainPasswordAccountNewPassword(kMySQLService, mysqlAccount(),
+                                                               password);
 }
 
 QString BoxExportObject::exportPostgresPassword() const
@@ -271,7 +274,8 @@ QString BoxExportObject::exportPostgresPassword() const
     const QString user = m_exportPostgresSettings.value(kUser).toString();
     if (user.isEmpty())
         return QStringLiteral("");
-    const QString stored = Locksmith::getGenericPasswordForServerAccount(kPostgresService, postgresAccount());
+    const QString stored =
+        Locksmith::getGenericPasswordForServerAccount(kPostgresService, postgresAccount());
     return stored.isNull() ? QStringLiteral("") : stored;
 }
 
@@ -280,28 +284,38 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
     const QString user = m_exportPostgresSettings.value(kUser).toString();
     if (user.isEmpty())
         return;
-    const QString stored = Locksmith::getGenericPasswordForServerAccount(kPostgresService, postgresAccount());
+    const QString stored =
+        Locksmith::getGenericPasswordForServerAccount(kPostgresService, postgresAccount());
     if (password.isEmpty()) {
         if (stored.isEmpty())
             return;
-        if (Locksmith::deleteKeychainItemAccountIsGeneric(kPostgresService, postgresAccount(), true))
-            logLine(QStringLiteral("Deleted Postgres Keychain password for %@ "), {user}, 4);
+        if (Locksmith::deleteKeychainItemAccountIsGeneric(kPostgresService, postgresAccount(),
+                                                          true))
+            LogLines::post(QStringLiteral("Deleted Postgres Keychain password for %@ "), {user}, 4);
         else
-            logLine(QStringLiteral("Unable to delete previous Postgres Keychain password for %@ "), {user}, 5);
+            LogLines::post(
+                QStringLiteral("Unable to delete previous Postgres Keychain password for %@ "),
+                {user}, 5);
         return;
     }
     if (stored.isNull()) {
         if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
-                password, postgresAccount(), kPostgresService, QStringLiteral("Quillmere Postgres Account")))
-            LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Created Keychain entry for Postgres Account."), 2);
+                password, postgresAccount(), kPostgresService,
+                QStringLiteral("Quillmere Postgres Account")))
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("Created Keychain entry for Postgres Account."), 2);
         else
-            LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Unable to create Keychain entry for Postgres Account."), 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("Unable to create Keychain entry for Postgres Account."), 5);
         return;
     }
     if (stored == password)
         return;
-    if (!Locksmith::changeGenericKeychainPasswordAccountNewPassword(kPostgresService, postgresAccount(), password))
-        logLine(QStringLiteral("Export Object (%@):Unable to change Keychain password for account %@"), {title(), user}, 5);
+    if (!Locksmith::changeGenericKeychainPasswordAccountNewPassword(kPostgresService,
+                                                                    postgresAccount(), password))
+        LogLines::post(
+            QStringLiteral("Export Object (%@):Unable to change Keychain password for account %@"),
+            {title(), user}, 5);
 }
 
 // ---- Subtypes and settings ----
@@ -309,7 +323,8 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
 std::optional<QVariantList> BoxExportObject::validTypesArray() const
 {
     QVariantList types{WCKExportObjTypeKeyFile, WCKExportObjTypeKeyMySQL};
-    const QVariant postgres = UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyPostgresPluginAvailable);
+    const QVariant postgres =
+        UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyPostgresPluginAvailable);
     if (postgres.typeId() == QMetaType::QString && postgres.toString() == QLatin1String("YES"))
         types << QUILExportObjTypeKeyPostgres;
     types << QUILExportObjTypeKeyAppleScript << QUILExportObjTypeKeyStdOut;
@@ -320,16 +335,27 @@ std::optional<QVariantMap> BoxExportObject::settings() const
 {
     QVariantMap out = baseSettings(true, false);
     const QString kind = subtype();
-    if (kind == WCKExportObjTypeKeyFile) {
-        ExportFieldTable::write(*this, ExportFieldTable::files(), out);
-    } else if (kind == WCKExportObjTypeKeyMySQL) {
-        ExportFieldTable::write(*this, ExportFieldTable::mysql(), out);
-        const QVariant quote = m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues);
-        const bool no = quote.typeId() == QMetaType::QString && quote.toString() == QLatin1String("NO");
-        out.insert(QUILExportObjSettingsKeyMySQLQuoteValues, no ? QStringLiteral("NO") : QStringLiteral("YES"));
-    } else if (kind == QUILExportObjTypeKeyAppleScript) {
-        out.insert(QStringLiteral("exportAppleScript"),
-                   m_exportAppleScript.isNull() ? QStringLiteral("") : m_exportAppleScript);
+    const QStringList known = {WCKExportObjTypeKeyFile, WCKExportObjTypeKeyMySQL,
+                               QUILExportObjTypeKeyPostgres, QUILExportObjTypeKeyAppleScript,
+                               QUILExportObjTypeKeyStdOut};
+    if (!known.contains(kind)) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral(
+                "BoxExportObject:settings:ERROR:Unknown Export Object Subtype:%@ (returning nil)"),
+            {kind}));
+        return std::nullopt;
+    }
+    for (const Field& row : settingsTable()) {
+        if (row.inSubtype(kind) && row.apply != SettingsTable::Apply::Special)
+            out.insert(row.keyString(), settingsValue(row));
+    }
+    if (kind == WCKExportObjTypeKeyMySQL) {
+        const QVariant quote =
+            m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues);
+        const bool no =
+            quote.typeId() == QMetaType::QString && quote.toString() == QLatin1String("NO");
+        out.insert(QUILExportObjSettingsKeyMySQLQuoteValues,
+                   no ? QStringLiteral("NO") : QStringLiteral("YES"));
     } else if (kind == QUILExportObjTypeKeyPostgres) {
         QVariantMap postgres = m_exportPostgresSettings;
         postgres.remove(kPassword);
@@ -337,9 +363,6 @@ std::optional<QVariantMap> BoxExportObject::settings() const
     } else if (kind == QUILExportObjTypeKeyStdOut) {
         out.insert(QUILExportObjSettingsKeyStdOutBuffer,
                    m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyStdOutBuffer));
-    } else {
-        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:settings:ERROR:Unknown Export Object Subtype:%@ (returning nil)"), {kind}));
-        return std::nullopt;
     }
     return out;
 }
@@ -348,21 +371,26 @@ void BoxExportObject::configureFromSettings(const QVariantMap& in)
 {
     configureBaseFromSettings(in, true, false);
     const QString kind = subtype();
-    if (kind == WCKExportObjTypeKeyFile) {
-        ExportFieldTable::apply(*this, ExportFieldTable::files(), in);
+    for (const Field& row : settingsTable()) {
+        if (row.inSubtype(kind))
+            applySetting(row, in);
+    }
+    if (kind == WCKExportObjTypeKeyFile || kind == QUILExportObjTypeKeyAppleScript) {
+        // Their rows are all they have.
     } else if (kind == WCKExportObjTypeKeyMySQL) {
-        ExportFieldTable::apply(*this, ExportFieldTable::mysql(), in);
         if (in.contains(QUILExportObjSettingsKeyMySQLQuoteValues))
             m_QUILExportObjectSettings.insert(QUILExportObjSettingsKeyMySQLQuoteValues,
                                               in.value(QUILExportObjSettingsKeyMySQLQuoteValues));
         else
-            Console::logLine(cocoaFormat(QStringLiteral("Export Object %@:configureFromSettings:ERROR:QUILExportObjSettingsKeyMySQLQuoteValues was nil"), {title()}));
-    } else if (kind == QUILExportObjTypeKeyAppleScript) {
-        if (in.contains(QStringLiteral("exportAppleScript")))
-            setExportAppleScript(in.value(QStringLiteral("exportAppleScript")).toString());
+            Console::logLine(
+                cocoaFormat(QStringLiteral("Export Object "
+                                           "%@:configureFromSettings:ERROR:"
+                                           "QUILExportObjSettingsKeyMySQLQuoteValues was nil"),
+                            {title()}));
     } else if (kind == QUILExportObjTypeKeyPostgres) {
         if (!in.contains(QStringLiteral("exportPostgresSettings"))) {
-            Console::logLine(QStringLiteral("BoxExportObject:configureFromSettings:ERROR:incomingPostgresSettings was nil"));
+            Console::logLine(QStringLiteral(
+                "BoxExportObject:configureFromSettings:ERROR:incomingPostgresSettings was nil"));
             return;
         }
         QVariantMap incoming = in.value(QStringLiteral("exportPostgresSettings")).toMap();
@@ -378,7 +406,11 @@ void BoxExportObject::configureFromSettings(const QVariantMap& in)
             if (password.typeId() == QMetaType::QString && !password.toString().isEmpty())
                 setExportPostgresPassword(password.toString());
         } else {
-            Console::logLine(cocoaFormat(QStringLiteral("Export Object (%@):configureFromSettings:DEBUG:QUILExportObjTypeKeyPostgres:no user specified."), {title()}));
+            Console::logLine(
+                cocoaFormat(QStringLiteral("Export Object "
+                                           "(%@):configureFromSettings:DEBUG:"
+                                           "QUILExportObjTypeKeyPostgres:no user specified."),
+                            {title()}));
         }
         incoming.remove(kPassword);
         setExportPostgresSettings(incoming);
@@ -387,9 +419,15 @@ void BoxExportObject::configureFromSettings(const QVariantMap& in)
             m_QUILExportObjectSettings.insert(QUILExportObjSettingsKeyStdOutBuffer,
                                               in.value(QUILExportObjSettingsKeyStdOutBuffer));
         else
-            Console::logLine(cocoaFormat(QStringLiteral("Export Object %@:configureFromSettings:ERROR:QUILExportObjSettingsKeyStdOutBuffer was nil"), {title()}));
+            Console::logLine(cocoaFormat(
+                QStringLiteral(
+                    "Export Object "
+                    "%@:configureFromSettings:ERROR:QUILExportObjSettingsKeyStdOutBuffer was nil"),
+                {title()}));
     } else {
-        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:configureFromSettings:ERROR:Unknown self subtype:%@"), {kind}));
+        Console::logLine(cocoaFormat(
+            QStringLiteral("BoxExportObject:configureFromSettings:ERROR:Unknown self subtype:%@"),
+            {kind}));
     }
 }
 
@@ -403,52 +441,39 @@ void BoxExportObject::encodeWithCoder(Archiver& coder) const
         Console::logLine(QStringLiteral("BoxExportObject:encodeWithCoder:ERROR:version < 0"));
         return;
     }
-    coder.encodeObject(m_exportPathStr);
-    coder.encodeInt(m_exportNameMethod);
-    coder.encodeObject(m_exportNameStr);
-    coder.encodeInt(m_exportModMethod);
-    coder.encodeObject(m_exportModStr);
-    coder.encodeObject(m_exportExtensionStr);
-    coder.encodeInt(m_exportReturnMethod);
-    coder.encodeInt(m_exportEncodingMethod);
-    coder.encodeBool(m_exportOverwriteOK);
-    if (version >= 1) {
-        coder.encodeObject(m_exportMySQLHost);
-        coder.encodeObject(m_exportMySQLPort);
-        coder.encodeObject(m_exportMySQLSocket);
-        coder.encodeObject(m_exportMySQLUser);
-        coder.encodeObject(QStringLiteral(""));   // the password stays in the keychain
-        coder.encodeObject(m_exportMySQLDB);
-        coder.encodeObject(m_exportMySQLTable);
-        coder.encodeBool(m_exportMySQLIncludeURL);
-        coder.encodeObject(m_exportMySQLIncludeURLField);
-        coder.encodeBool(m_exportMySQLIncludeProcPath);
-        coder.encodeObject(m_exportMySQLIncludeProcPathField);
-        coder.encodeInt(m_exportMySQLEntryMethod);
-        coder.encodeInt(m_exportMySQLSingleDelimMethod);
-        coder.encodeInt(m_exportMySQLMultipleMismatchMethod);
+    for (const Field& row : settingsTable()) {
+        if (version < row.version)
+            break;
+        if (row.form == SettingsTable::Form::Secret) {
+            coder.encodeObject(QStringLiteral("")); // the password stays in the keychain
+            continue;
+        }
+        std::visit(
+            [&](auto member) {
+                using T = std::decay_t<decltype(this->*member)>;
+                const T& value = this->*member;
+                if constexpr (std::is_same_v<T, QString>) {
+                    coder.encodeObject(value);
+                } else if constexpr (std::is_same_v<T, qint32>) {
+                    coder.encodeInt(value);
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    coder.encodeBool(value);
+                } else if (member == &BoxExportObject::m_exportPostgresSettings) {
+                    QVariantMap postgres = value;
+                    postgres.remove(kPassword);
+                    coder.encodeObject(postgres, Archiver::Mutability::Mutable);
+                } else {
+                    coder.encodeObject(value);
+                }
+            },
+            row.field);
     }
     if (version >= 2) {
-        coder.encodeInt(m_exportFileOutputMethod);
         // The count is the installation's: never written below what is stored already, so
         // archiving a box that read an older value cannot move it backwards.
         UserDefaults& defaults = UserDefaults::standardUserDefaults();
         defaults.setIntegerForKey(qMax(m_exportFileOutputLifetimeCount, storedLifetimeCount()),
                                   WKLPrefKeyExportFileLifetimeCount);
-    }
-    if (version >= 3) {
-        coder.encodeBool(m_exportShouldAppend);
-        coder.encodeBool(m_exportPrependInfo);
-    }
-    if (version >= 4)
-        coder.encodeObject(m_exportAppleScript);
-    if (version >= 5)
-        coder.encodeInt(m_exportMySQLBatchSize);
-    if (version >= 6) {
-        QVariantMap postgres = m_exportPostgresSettings;
-        postgres.remove(kPassword);
-        coder.encodeObject(postgres, Archiver::Mutability::Mutable);
-        coder.encodeObject(m_QUILExportObjectSettings);
     }
 }
 
@@ -461,48 +486,34 @@ bool BoxExportObject::decodeWithCoder(Unarchiver& coder, int version)
         Console::logLine(QStringLiteral("BoxExportObject:initWithCoder:ERROR:Version < 0"));
         return !coder.failed();
     }
-    m_exportPathStr = coder.decodeString();
-    m_exportNameMethod = coder.decodeInt();
-    m_exportNameStr = coder.decodeString();
-    m_exportModMethod = coder.decodeInt();
-    m_exportModStr = coder.decodeString();
-    setExportExtensionStr(coder.decodeString());
-    m_exportReturnMethod = coder.decodeInt();
-    m_exportEncodingMethod = coder.decodeInt();
-    m_exportOverwriteOK = coder.decodeBool();
-    if (v >= 1) {
-        m_exportMySQLHost = coder.decodeString();
-        m_exportMySQLPort = coder.decodeString();
-        m_exportMySQLSocket = coder.decodeString();
-        m_exportMySQLUser = coder.decodeString();
-        coder.decodeObject();   // the password's place; the keychain keeps it
-        m_exportMySQLDB = coder.decodeString();
-        m_exportMySQLTable = coder.decodeString();
-        m_exportMySQLIncludeURL = coder.decodeBool();
-        m_exportMySQLIncludeURLField = coder.decodeString();
-        m_exportMySQLIncludeProcPath = coder.decodeBool();
-        m_exportMySQLIncludeProcPathField = coder.decodeString();
-        m_exportMySQLEntryMethod = coder.decodeInt();
-        m_exportMySQLSingleDelimMethod = coder.decodeInt();
-        m_exportMySQLMultipleMismatchMethod = coder.decodeInt();
-    }
-    if (v >= 2) {
-        m_exportFileOutputMethod = coder.decodeInt();
-        m_exportFileOutputLifetimeCount = storedLifetimeCount();
-    }
-    if (v >= 3) {
-        m_exportShouldAppend = coder.decodeBool();
-        m_exportPrependInfo = coder.decodeBool();
-    }
-    if (v >= 4)
-        m_exportAppleScript = coder.decodeString();
-    if (v >= 5)
-        m_exportMySQLBatchSize = coder.decodeInt();
     QVariant postgres, options;
-    if (v >= 6) {
-        postgres = coder.decodeObject();
-        options = coder.decodeObject();
+    for (const Field& row : settingsTable()) {
+        if (v < row.version)
+            break;
+        if (row.form == SettingsTable::Form::Secret) {
+            coder.decodeObject(); // the password's place; the keychain keeps it
+            continue;
+        }
+        std::visit(
+            [&](auto member) {
+                using T = std::decay_t<decltype(this->*member)>;
+                T& field = this->*member;
+                if constexpr (std::is_same_v<T, QString>) {
+                    storeText(*this, row, field, coder.decodeString());
+                } else if constexpr (std::is_same_v<T, qint32>) {
+                    field = coder.decodeInt();
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    field = coder.decodeBool();
+                } else if (member == &BoxExportObject::m_exportPostgresSettings) {
+                    postgres = coder.decodeObject();
+                } else {
+                    options = coder.decodeObject();
+                }
+            },
+            row.field);
     }
+    if (v >= 2)
+        m_exportFileOutputLifetimeCount = storedLifetimeCount();
     if (postgres.isValid() && postgres.canConvert<QVariantMap>())
         setExportPostgresSettings(postgres.toMap());
     else

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "engine/BoxBaseObj.h"
+#include "engine/SettingsTable.h"
 #include "engine/WickleResultObject.h"
 #include "engine/exports/ExportTypeKeys.h"
 #include "engine/results/ResultsMan.h"
@@ -88,7 +89,10 @@ public:
     bool exportMySQLIncludeProcPath() const { return m_exportMySQLIncludeProcPath; }
     void setExportMySQLIncludeProcPath(bool v) { m_exportMySQLIncludeProcPath = v; }
     QString exportMySQLIncludeProcPathField() const { return m_exportMySQLIncludeProcPathField; }
-    void setExportMySQLIncludeProcPathField(const QString& v) { m_exportMySQLIncludeProcPathField = v; }
+    void setExportMySQLIncludeProcPathField(const QString& v)
+    {
+        m_exportMySQLIncludeProcPathField = v;
+    }
     qint32 exportMySQLEntryMethod() const { return m_exportMySQLEntryMethod; }
     void setExportMySQLEntryMethod(qint32 v) { m_exportMySQLEntryMethod = v; }
     qint32 exportMySQLSingleDelimMethod() const { return m_exportMySQLSingleDelimMethod; }
@@ -116,6 +120,13 @@ public:
     std::optional<QVariantList> validTypesArray() const override;
     std::optional<QVariantMap> settings() const override;
     void configureFromSettings(const QVariantMap& settings) override;
+    // The settings table (engine/SettingsTable.h) behind settings, configureFromSettings and
+    // the archive. Beyond its rows: the Postgres settings and the option dictionary's keys
+    // are written and applied by hand, and the archive keeps the file count in the defaults.
+    using Field = SettingsTable::Row<BoxExportObject, QString, qint32, bool, QVariantMap>;
+    static const QList<Field>& settingsTable();
+    // A row's value in its settings form (a secret as the empty string).
+    QVariant settingsValue(const Field& row) const;
     void handleDocumentDidStartProcessing() override;
     void addResultFrom(const QVariant& value, const QString& title) override;
     void addResult(const QVariant& value) override;
@@ -155,7 +166,7 @@ public:
     bool decodeWithCoder(Unarchiver& coder, int version) override;
 
 private:
-    void logLine(const QString& format, const QVariantList& args, int priority) const;
+    void applySetting(const Field& row, const QVariantMap& settings);
     // A lossy conversion of this run's output, logged once per run naming the encoding.
     void reportLossyConversion(unsigned long encoding);
     QString inClientEncoding(const QString& text, unsigned long encoding);
@@ -210,6 +221,4 @@ private:
     QString m_exportAppleScript;
     QVariantMap m_exportPostgresSettings;
     QVariantMap m_QUILExportObjectSettings;
-
-    friend struct ExportFieldTable;
 };

@@ -1,6 +1,8 @@
 // MySQL exports through the mysql client and Postgres exports through the database plug-in.
 #include "engine/exports/BoxExportObject.h"
 
+#include "engine/BoxTypeKeys.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -22,6 +24,7 @@
 #include "toolkit/sql/MySQLOptionFile.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/tasks/TaskMan.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -30,15 +33,16 @@ constexpr qsizetype kMaxArgumentStatement = 8195;
 
 struct ClientCharset
 {
-    QString name;            // the client's --default-character-set
-    unsigned long encoding;  // the platform encoding the text is sent in
+    QString name; // the client's --default-character-set
+    unsigned long encoding; // the platform encoding the text is sent in
 };
 
 // The user's default encoding when the client has a character set for it, else UTF-8
 // (the client cannot talk UTF-16, for one).
 ClientCharset clientCharset()
 {
-    const auto encoding = (unsigned long)UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding);
+    const auto encoding =
+        (unsigned long)UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding);
     switch (encoding) {
     case 1: return {QStringLiteral("ascii"), 1};
     case 3: return {QStringLiteral("ujis"), 3};
@@ -53,8 +57,10 @@ ClientCharset clientCharset()
 
 bool isPlainNumberOrNull(const QString& value)
 {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
-    return value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0 || number.match(value).hasMatch();
+    static const QRegularExpression number(
+        QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
+    return value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0
+        || number.match(value).hasMatch();
 }
 
 QString backtickQuoted(const QString& name)
@@ -81,9 +87,9 @@ QString postgresLiteral(const QString& value)
 QString delimiterFor(int method)
 {
     switch (method) {
-    case 0: return QStringLiteral(",");
-    case 1: return QStringLiteral("\t");
-    case 2: return QStringLiteral("\r\n");
+    case ExportMySQLDelimComma: return QStringLiteral(",");
+    case ExportMySQLDelimTab: return QStringLiteral("\t");
+    case ExportMySQLDelimLineEnd: return QStringLiteral("\r\n");
     default: return QString();
     }
 }
@@ -92,16 +98,21 @@ QString delimiterFor(int method)
 QString joinedList(const QStringList& items, int method, const char* what)
 {
     if (items.isEmpty()) {
-        Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:%1 count <= 0").arg(QLatin1String(what)));
+        Console::logLine(
+            QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:%1 count <= 0")
+                .arg(QLatin1String(what)));
         return QStringLiteral("");
     }
     if (items.size() == 1)
         return items.first();
-    if (method == 3)
-        return QStringLiteral("<data>") + items.join(QStringLiteral("</data><data>")) + QStringLiteral("</data>");
+    if (method == ExportMySQLDelimXMLData)
+        return QStringLiteral("<data>") + items.join(QStringLiteral("</data><data>"))
+            + QStringLiteral("</data>");
     const QString delimiter = delimiterFor(method);
     if (delimiter.isNull()) {
-        Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:Unknown delimiter method for %1").arg(QLatin1String(what)));
+        Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:"
+                                        "Unknown delimiter method for %1")
+                             .arg(QLatin1String(what)));
         return QStringLiteral("");
     }
     return items.join(delimiter);
@@ -126,10 +137,13 @@ QString BoxExportObject::inClientEncoding(const QString& text, unsigned long enc
 
 QString BoxExportObject::mysqlClientPath() const
 {
-    const QString path = UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyMySQLClientLocation);
+    const QString path =
+        UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyMySQLClientLocation);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isExecutable()) {
-        logLine(QStringLiteral("Export Object (%@):MySQL:ERROR:The mysql client \"%@\" is missing or cannot be run."), {title(), path}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):MySQL:ERROR:The mysql client \"%@\" is "
+                                      "missing or cannot be run."),
+                       {title(), path}, 5);
         return QString();
     }
     return path;
@@ -148,17 +162,25 @@ QString BoxExportObject::runMySQLClient(const QString& statement, bool connectio
     if (hasUser) {
         const QString password = exportMySQLPassword();
         if (password.contains(u'\n') || password.contains(u'\r')) {
-            logLine(QStringLiteral("Export Object (%@):MySQL:ERROR:A password holding a line break cannot be passed to the client."), {title()}, 5);
+            LogLines::post(QStringLiteral("Export Object (%@):MySQL:ERROR:A password holding a "
+                                          "line break cannot be passed to the client."),
+                           {title()}, 5);
             return QString();
         }
         if (!password.isEmpty()) {
             if (!optionFile.create(password)) {
-                logLine(QStringLiteral("Export Object (%@):MySQL:ERROR:Unable to write the client's option file."), {title()}, 5);
+                LogLines::post(
+                    QStringLiteral(
+                        "Export Object (%@):MySQL:ERROR:Unable to write the client's option file."),
+                    {title()}, 5);
                 return QString();
             }
             args << optionFile.argument();
         } else if (!connectionWithoutUser) {
-            logLine(QStringLiteral("Export Object (%@):MySQL:DEBUG:Username present, but No Password Set"), {title()}, 2);
+            LogLines::post(
+                QStringLiteral(
+                    "Export Object (%@):MySQL:DEBUG:Username present, but No Password Set"),
+                {title()}, 2);
         }
         args << QStringLiteral("-u") << m_exportMySQLUser;
     }
@@ -173,17 +195,19 @@ QString BoxExportObject::runMySQLClient(const QString& statement, bool connectio
     const ClientCharset charset = clientCharset();
     const bool viaArgument = !forceStdin && statement.size() <= kMaxArgumentStatement;
     // Arguments always reach the client as UTF-8; only standard input is in the encoding.
-    args << QStringLiteral("--default-character-set=") + (viaArgument ? QStringLiteral("utf8mb4") : charset.name)
-         << QStringLiteral("--init-command=SET SESSION sql_mode=REPLACE(@@SESSION.sql_mode,'NO_BACKSLASH_ESCAPES','')");
+    args << QStringLiteral("--default-character-set=")
+            + (viaArgument ? QStringLiteral("utf8mb4") : charset.name)
+         << QStringLiteral("--init-command=SET SESSION "
+                           "sql_mode=REPLACE(@@SESSION.sql_mode,'NO_BACKSLASH_ESCAPES','')");
     TaskMan runner;
     QString output;
     if (viaArgument) {
-        output = runner.runCommandWithArgumentsUsingEncoding(client, args << QStringLiteral("-e") << statement,
-                                                              charset.encoding);
+        output = runner.runCommandWithArgumentsUsingEncoding(
+            client, args << QStringLiteral("-e") << statement, charset.encoding);
     } else {
         output = statement;
         runner.runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(client, args, output,
-                                                                        charset.encoding, true);
+                                                                         charset.encoding, true);
     }
     ok = true;
     return output.isNull() ? QStringLiteral("") : output;
@@ -193,16 +217,20 @@ bool BoxExportObject::handleMySQLExport()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (defaults.stringForKey(WKLPrefKeyMySQLClientAvailable) == QLatin1String("NO")) {
-        logLine(QStringLiteral("Export Object (%@):MySQL Export:ERROR:No MySQL Available."), {title()}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):MySQL Export:ERROR:No MySQL Available."),
+                       {title()}, 5);
         return false;
     }
     const BoxList inputs = inConnections();
     if (inputs.isEmpty()) {
-        Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:ERROR: There are no values from inputs to insert."));
+        Console::logLine(QStringLiteral(
+            "BoxExportObject:handleMySQLExport:ERROR: There are no values from inputs to insert."));
         return false;
     }
     const unsigned long encoding = clientCharset().encoding;
-    const bool quote = m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues).toString() == QLatin1String("YES");
+    const bool quote =
+        m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues).toString()
+        == QLatin1String("YES");
     const int method = m_exportMySQLSingleDelimMethod;
 
     QStringList names;
@@ -230,11 +258,14 @@ bool BoxExportObject::handleMySQLExport()
     for (const BoxPtr& box : inputs) {
         QStringList texts;
         if (box->valueArray().isEmpty())
-            logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:WARNING:Input (%@) had no values, inserting blank"), {box->title()}, 3);
+            LogLines::post(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:WARNING:"
+                                          "Input (%@) had no values, inserting blank"),
+                           {box->title()}, 3);
         for (const QVariant& element : box->valueArray()) {
             const auto object = BoxDataObj::fromVariant(element);
             if (!object) {
-                Console::logLine(QStringLiteral("Export Object:handleMySQLExport:ERROR:aBoxDataObj is not a Box Data Object."));
+                Console::logLine(QStringLiteral(
+                    "Export Object:handleMySQLExport:ERROR:aBoxDataObj is not a Box Data Object."));
                 continue;
             }
             const QVariant payload = object->boxDataObject();
@@ -247,7 +278,7 @@ bool BoxExportObject::handleMySQLExport()
                 if (!ok)
                     text = QString();
             } else if (payload.typeId() == QMetaType::QVariantList) {
-                if (method == 3) {
+                if (method == ExportMySQLDelimXMLData) {
                     ArrayMan shape(payload.toList());
                     if (shape.arrayContainsOnlyStrings())
                         text = TagMan::tag1DArrayOfStrings(payload.toList());
@@ -256,9 +287,14 @@ bool BoxExportObject::handleMySQLExport()
                 } else {
                     const QVariant collapsed = ArrayMan(payload.toList()).collapsedArray();
                     if (!collapsed.isValid()) {
-                        Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:Couldn't Collapse Array"));
+                        Console::logLine(
+                            QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:"
+                                           "Couldn't Collapse Array"));
                     } else if (delimiterFor(method).isNull()) {
-                        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:ERROR:Unknown delimiter method:%d"), {method}));
+                        Console::logLine(
+                            cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:ERROR:"
+                                                       "Unknown delimiter method:%d"),
+                                        {method}));
                     } else {
                         QStringList items;
                         for (const QVariant& item : collapsed.toList())
@@ -267,8 +303,10 @@ bool BoxExportObject::handleMySQLExport()
                     }
                 }
             } else {
-                Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:Unknown kind of thisVAEData class:%@"),
-                                             {QString::fromLatin1(payload.typeName())}));
+                Console::logLine(
+                    cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:"
+                                               "ERROR:Unknown kind of thisVAEData class:%@"),
+                                {QString::fromLatin1(payload.typeName())}));
             }
             const QString sourceURL = URLText::stringWithoutPassword(object->boxSourceURL());
             if (!sourceURLs.contains(sourceURL))
@@ -277,7 +315,7 @@ bool BoxExportObject::handleMySQLExport()
                 texts << text;
         }
         QString value;
-        if (method == 3) {
+        if (method == ExportMySQLDelimXMLData) {
             QStringList wrapped;
             for (const QString& text : texts)
                 wrapped << QStringLiteral("<data>") + text + QStringLiteral("</data>");
@@ -286,7 +324,8 @@ bool BoxExportObject::handleMySQLExport()
             value = texts.join(delimiterFor(method));
         } else if (!texts.isEmpty()) {
             for (int i = 0; i + 1 < texts.size(); ++i)
-                Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:Unknown delimiter method"));
+                Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:"
+                                                "ERROR:Unknown delimiter method"));
             value = texts.last();
         }
         if (!procPaths.contains(box->procPathName()))
@@ -298,13 +337,16 @@ bool BoxExportObject::handleMySQLExport()
     if (m_exportMySQLIncludeProcPath)
         addValue(joinedList(procPaths, method, "procPaths"));
     if (refused) {
-        logLine(QStringLiteral("Export Object (%@):MySQL:ERROR:With quoting off only plain numbers and NULL can be inserted; nothing was sent."), {title()}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):MySQL:ERROR:With quoting off only plain "
+                                      "numbers and NULL can be inserted; nothing was sent."),
+                       {title()}, 5);
         setHasError(true);
         return false;
     }
-    const QString statement = QStringLiteral("INSERT INTO ") + backtickQuoted(inClientEncoding(m_exportMySQLDB, encoding)) + u'.'
-                              + backtickQuoted(inClientEncoding(m_exportMySQLTable, encoding)) + QStringLiteral(" (")
-                              + names.join(u',') + QStringLiteral(") VALUES (") + values.join(u',') + u')';
+    const QString statement = QStringLiteral("INSERT INTO ")
+        + backtickQuoted(inClientEncoding(m_exportMySQLDB, encoding)) + u'.'
+        + backtickQuoted(inClientEncoding(m_exportMySQLTable, encoding)) + QStringLiteral(" (")
+        + names.join(u',') + QStringLiteral(") VALUES (") + values.join(u',') + u')';
     bool ran = false;
     const QString output = runMySQLClient(statement, false, false, ran);
     if (!ran) {
@@ -312,8 +354,10 @@ bool BoxExportObject::handleMySQLExport()
         return false;
     }
     if (!output.isEmpty()) {
-        logLine(QStringLiteral("Export Object (%@):ERROR:MySQL Client Process Reported a Problem:%@"), {title(), output}, 5);
-        logLine(QStringLiteral("Export Object:ERROR:MySQL Query:%@"), {statement}, 5);
+        LogLines::post(
+            QStringLiteral("Export Object (%@):ERROR:MySQL Client Process Reported a Problem:%@"),
+            {title(), output}, 5);
+        LogLines::post(QStringLiteral("Export Object:ERROR:MySQL Query:%@"), {statement}, 5);
         setHasError(true);
         return false;
     }
@@ -325,7 +369,8 @@ bool BoxExportObject::doMySQLQuery(const QString& statements)
     bool ran = false;
     const QString output = runMySQLClient(statements, true, true, ran);
     if (!ran || !output.isEmpty()) {
-        logLine(QStringLiteral("Export Object (%@):ERROR Exporting to MySQL:%@"), {title(), output}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):ERROR Exporting to MySQL:%@"),
+                       {title(), output}, 5);
         setHasError(true);
         return false;
     }
@@ -335,29 +380,39 @@ bool BoxExportObject::doMySQLQuery(const QString& statements)
 
 bool BoxExportObject::handleMySQLExportMultiple()
 {
-    if (UserDefaults::standardUserDefaults().stringForKey(WKLPrefKeyMySQLClientAvailable) == QLatin1String("NO")) {
-        logLine(QStringLiteral("Export Object (%@):MySQL Export Multiple:ERROR!:Sorry, No MySQL Available."), {title()}, 5);
+    if (UserDefaults::standardUserDefaults().stringForKey(WKLPrefKeyMySQLClientAvailable)
+        == QLatin1String("NO")) {
+        LogLines::post(
+            QStringLiteral(
+                "Export Object (%@):MySQL Export Multiple:ERROR!:Sorry, No MySQL Available."),
+            {title()}, 5);
         return false;
     }
-    const bool quote = m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues).toString() == QLatin1String("YES");
+    const bool quote =
+        m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues).toString()
+        == QLatin1String("YES");
     if (!m_resultsMan || !m_resultsMan->gridOfResultsBySourcesIsBalanced()) {
-        logLine(QStringLiteral("Export Object (%@):MySQL Mutliple:ERROR:There were an unbalanced number of results to work with."), {title()}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):MySQL Mutliple:ERROR:There were an "
+                                      "unbalanced number of results to work with."),
+                       {title()}, 5);
         setHasError(true);
         return false;
     }
     const unsigned long encoding = clientCharset().encoding;
     const QString table = backtickQuoted(inClientEncoding(m_exportMySQLDB, encoding)) + u'.'
-                          + backtickQuoted(inClientEncoding(m_exportMySQLTable, encoding));
+        + backtickQuoted(inClientEncoding(m_exportMySQLTable, encoding));
     QStringList statements;
     for (const QString& source : m_resultsMan->sources()) {
         QStringList fields;
         QVariantList columns;
         if (m_exportMySQLIncludeURL) {
             fields << inClientEncoding(m_exportMySQLIncludeURLField, encoding);
-            columns << QVariant(QVariantList{inClientEncoding(URLText::stringWithoutPassword(source), encoding)});
+            columns << QVariant(
+                QVariantList{inClientEncoding(URLText::stringWithoutPassword(source), encoding)});
         }
         if (m_exportMySQLIncludeProcPath)
-            Console::logLine(QStringLiteral("Export Object:MySQL Export Multiple:VAZ:ProcPath unavailable in this source loop."));
+            Console::logLine(QStringLiteral("Export Object:MySQL Export Multiple:VAZ:ProcPath "
+                                            "unavailable in this source loop."));
         for (const QString& input : m_resultsMan->inputs()) {
             const QVariantList results = m_resultsMan->resultsFromInputAndSource(input, source);
             if (results.isEmpty())
@@ -371,17 +426,27 @@ bool BoxExportObject::handleMySQLExportMultiple()
                     column = list;
                 } else if (list.size() == 1) {
                     const QVariant only = list.first();
-                    if (only.typeId() == QMetaType::QVariantList || only.typeId() == QMetaType::QString)
+                    if (only.typeId() == QMetaType::QVariantList
+                        || only.typeId() == QMetaType::QString)
                         column = only;
                     else
-                        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExportMutliple:thisResultsContents unknown:%@"), {only}));
+                        Console::logLine(
+                            cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExportMutliple:"
+                                                       "thisResultsContents unknown:%@"),
+                                        {only}));
                 } else {
-                    logLine(QStringLiteral("Export Object (%@):Empty Array for Input %@ from Source %@"), {title(), input, source}, 5);
+                    LogLines::post(
+                        QStringLiteral(
+                            "Export Object (%@):Empty Array for Input %@ from Source %@"),
+                        {title(), input, source}, 5);
                 }
             } else if (contents.typeId() == QMetaType::QString) {
                 column = QVariantList{contents};
             } else {
-                Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExportMultiple:resultsMan:gridIsBalanced:Unknown resultsContainer:%@"), {contents}));
+                Console::logLine(cocoaFormat(
+                    QStringLiteral("BoxExportObject:handleMySQLExportMultiple:resultsMan:"
+                                   "gridIsBalanced:Unknown resultsContainer:%@"),
+                    {contents}));
             }
             if (!column.isValid())
                 continue;
@@ -398,13 +463,16 @@ bool BoxExportObject::handleMySQLExportMultiple()
             columns << column;
             fields << inClientEncoding(input, encoding);
         }
-        const QVariantList rows = ArrayMan::transposeColumnsToRowsPadMethod(columns, m_exportMySQLMultipleMismatchMethod);
-        const auto made = MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(rows, table, fields, quote);
+        const QVariantList rows =
+            ArrayMan::transposeColumnsToRowsPadMethod(columns, m_exportMySQLMultipleMismatchMethod);
+        const auto made = MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
+            rows, table, fields, quote);
         if (made)
             statements << *made;
     }
     if (statements.isEmpty()) {
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Export Object:ERROR:No MySQL Queries were executed."), 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Export Object:ERROR:No MySQL Queries were executed."), 5);
         return false;
     }
     bool allOK = true;
@@ -415,9 +483,13 @@ bool BoxExportObject::handleMySQLExportMultiple()
             pumpOnePendingEvent();
             if (doMySQLQuery(statement)) {
                 ++successes;
-                logLine(QStringLiteral("Export Object (%@):SUCCESS on MySQL multiple export, query %d of %d."), {title(), successes, total}, 1);
+                LogLines::post(
+                    QStringLiteral(
+                        "Export Object (%@):SUCCESS on MySQL multiple export, query %d of %d."),
+                    {title(), successes, total}, 1);
             } else {
-                logLine(QStringLiteral("Export Object (%@):MySQL Query Failed:%@"), {title(), statement}, 5);
+                LogLines::post(QStringLiteral("Export Object (%@):MySQL Query Failed:%@"),
+                               {title(), statement}, 5);
                 allOK = false;
             }
         }
@@ -425,13 +497,20 @@ bool BoxExportObject::handleMySQLExportMultiple()
     }
     const int size = m_exportMySQLBatchSize;
     const int batches = (total + size - 1) / size;
-    logLine(QStringLiteral("Export Object (%@):Export MySQL Multiple:%d queries split into %d batches to run."), {title(), total, batches}, 1);
+    LogLines::post(
+        QStringLiteral(
+            "Export Object (%@):Export MySQL Multiple:%d queries split into %d batches to run."),
+        {title(), total, batches}, 1);
     for (int k = 0; k < batches; ++k) {
         const QStringList batch = statements.mid(qsizetype(k) * size, size);
         if (doMySQLQuery(batch.join(u';'))) {
-            logLine(QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with %d queries ran successfully."), {title(), k + 1, int(batch.size())}, 2);
+            LogLines::post(QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
+                                          "%d queries ran successfully."),
+                           {title(), k + 1, int(batch.size())}, 2);
         } else {
-            logLine(QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with %d queries had error."), {title(), k + 1, int(batch.size())}, 5);
+            LogLines::post(QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
+                                          "%d queries had error."),
+                           {title(), k + 1, int(batch.size())}, 5);
             allOK = false;
         }
     }
@@ -442,11 +521,15 @@ QString BoxExportObject::buildInsertQueryFromResultsUsingSettings(const QVariant
 {
     const QString table = settings.value(QStringLiteral("table")).toString();
     if (table.isEmpty())
-        logLine(QStringLiteral("Export Object (%@):WARNING:No table name specified."), {title()}, 4);
+        LogLines::post(QStringLiteral("Export Object (%@):WARNING:No table name specified."),
+                       {title()}, 4);
     const bool includeURL = settings.value(QStringLiteral("includeURL")).toInt() == 1;
     const bool quote = settings.value(QStringLiteral("shouldSingleQuote")).toInt() == 1;
     if (!m_resultsMan || !m_resultsMan->gridOfResultsBySourcesIsBalanced()) {
-        logLine(QStringLiteral("Export Object (%@):Postgres:VAZ:Inputs have mismatched numbers of items."), {title()}, 5);
+        LogLines::post(
+            QStringLiteral(
+                "Export Object (%@):Postgres:VAZ:Inputs have mismatched numbers of items."),
+            {title()}, 5);
         return QStringLiteral("");
     }
     QStringList tableParts;
@@ -479,13 +562,16 @@ QString BoxExportObject::buildInsertQueryFromResultsUsingSettings(const QVariant
             refused |= !addValue(formatBDObj(results.first()));
         }
         if (refused) {
-            logLine(QStringLiteral("Export Object (%@):Postgres:ERROR:With quoting off only plain numbers and NULL can be inserted."), {title()}, 5);
+            LogLines::post(QStringLiteral("Export Object (%@):Postgres:ERROR:With quoting off only "
+                                          "plain numbers and NULL can be inserted."),
+                           {title()}, 5);
             return QStringLiteral("");
         }
         if (names.isEmpty())
             continue;
-        out += QStringLiteral("INSERT INTO ") + tableParts.join(u'.') + QStringLiteral(" (") + names.join(u',')
-               + QStringLiteral(") VALUES (") + values.join(u',') + QStringLiteral(");\n");
+        out += QStringLiteral("INSERT INTO ") + tableParts.join(u'.') + QStringLiteral(" (")
+            + names.join(u',') + QStringLiteral(") VALUES (") + values.join(u',')
+            + QStringLiteral(");\n");
     }
     return out;
 }
@@ -495,14 +581,17 @@ bool BoxExportObject::handlePostgresExport()
     LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
     sender->sendDocUpdateNote();
     AppControllerServices* controller = sender->appController();
-    QObject* plugin = controller ? controller->pluginWithName(QUILPostgresPluginClassName) : nullptr;
+    QObject* plugin =
+        controller ? controller->pluginWithName(QUILPostgresPluginClassName) : nullptr;
     if (!plugin) {
-        logLine(QStringLiteral("Export Object (%@):No Postgres Plugin Found."), {title()}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):No Postgres Plugin Found."), {title()},
+                       5);
         return false;
     }
     const QString statements = buildInsertQueryFromResultsUsingSettings(m_exportPostgresSettings);
     if (statements.isEmpty()) {
-        logLine(QStringLiteral("Export Object (%@):Postgres:%@"), {title(), QStringLiteral("No statement could be made.")}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):Postgres:%@"),
+                       {title(), QStringLiteral("No statement could be made.")}, 5);
         return false;
     }
     QVariantMap request = m_exportPostgresSettings;
@@ -512,11 +601,14 @@ bool BoxExportObject::handlePostgresExport()
     const bool called = protocol != nullptr;
     const QVariant answer = called ? protocol->doPlugin(request) : QVariant();
     if (called && answer.typeId() == QMetaType::QString && answer.toString().isEmpty()) {
-        logLine(QStringLiteral("Export Object (%@):Postgres:Export Query SUCCESS!"), {title()}, 2);
+        LogLines::post(QStringLiteral("Export Object (%@):Postgres:Export Query SUCCESS!"),
+                       {title()}, 2);
         return true;
     }
-    const QString error = !called ? QStringLiteral("The plug-in does not adopt the plug-in protocol.")
-                          : answer.isValid() ? answer.toString() : QStringLiteral("(no answer)");
-    logLine(QStringLiteral("Export Object (%@):Postgres:%@"), {title(), error}, 5);
+    const QString error = !called
+        ? QStringLiteral("The plug-in does not adopt the plug-in protocol.")
+        : answer.isValid() ? answer.toString()
+                           : QStringLiteral("(no answer)");
+    LogLines::post(QStringLiteral("Export Object (%@):Postgres:%@"), {title(), error}, 5);
     return false;
 }

@@ -19,6 +19,7 @@
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -29,9 +30,18 @@ const QString kHtm = QStringLiteral(".htm");
 const QString kXml = QStringLiteral(".xml");
 const QString kRdf = QStringLiteral(".rdf");
 
-bool isList(const QVariant& v) { return v.typeId() == QMetaType::QVariantList; }
-bool isString(const QVariant& v) { return v.typeId() == QMetaType::QString; }
-bool isBytes(const QVariant& v) { return v.typeId() == QMetaType::QByteArray; }
+bool isList(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QVariantList;
+}
+bool isString(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString;
+}
+bool isBytes(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QByteArray;
+}
 
 QString payloadClassName(const QVariant& v)
 {
@@ -57,7 +67,8 @@ QString utf8Text(const QByteArray& bytes)
 
 QVariantMap baseChannel(const QString& title)
 {
-    return {{QStringLiteral("title"), title}, {QStringLiteral("language"), QStringLiteral("en-us")}};
+    return {{QStringLiteral("title"), title},
+            {QStringLiteral("language"), QStringLiteral("en-us")}};
 }
 
 } // namespace
@@ -75,7 +86,10 @@ unsigned long BoxExportObject::currentEncodingSetting() const
     case 8: return 3;
     case 9: return 4;
     default:
-        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:currentEncodingSetting:WARNING:exportEncodingMethod UNKNOWN:%d (using ASCII)"), {m_exportEncodingMethod}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("BoxExportObject:currentEncodingSetting:WARNING:"
+                                       "exportEncodingMethod UNKNOWN:%d (using ASCII)"),
+                        {m_exportEncodingMethod}));
         return 1;
     }
 }
@@ -92,14 +106,16 @@ bool BoxExportObject::fileNameIsSafe(const QString& name, const QString& folder)
 {
     // The name comes from a URL, so it must not climb out of or replace the folder.
     bool safe = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-                && !name.contains(u'/') && !name.contains(QChar(0));
+        && !name.contains(u'/') && !name.contains(QChar(0));
     if (safe) {
         const QString base = QDir::cleanPath(QDir(folder).absolutePath());
         const QString full = QDir::cleanPath(QDir(folder).absoluteFilePath(name));
         safe = full.startsWith(base + u'/');
     }
     if (!safe)
-        logLine(QStringLiteral("Export Object (%@):ERROR:Refused file name from source URL:\"%@\""), {title(), name}, 5);
+        LogLines::post(
+            QStringLiteral("Export Object (%@):ERROR:Refused file name from source URL:\"%@\""),
+            {title(), name}, 5);
     return safe;
 }
 
@@ -116,14 +132,19 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
         if (auto object = BoxDataObj::fromVariant(results.first())) {
             payload = object->boxDataObject();
         } else {
-            Console::logLine(QStringLiteral("Export Object:handleExportFileMethodCombined:ERROR:thisResult is not a Box Data Object!"));
-            Console::logLine(cocoaFormat(QStringLiteral("Export Object:handleExportFileMethodCombined:ERROR:thisResult:%@"), {results.first()}));
+            Console::logLine(
+                QStringLiteral("Export Object:handleExportFileMethodCombined:ERROR:thisResult is "
+                               "not a Box Data Object!"));
+            Console::logLine(cocoaFormat(
+                QStringLiteral("Export Object:handleExportFileMethodCombined:ERROR:thisResult:%@"),
+                {results.first()}));
         }
         if (isList(payload) || isString(payload)) {
             columns << payload;
             inputs << input;
         } else {
-            logLine(QStringLiteral("Export Object (%@):ERROR:Unknown Type of Results:%@"), {title(), payloadClassName(payload)}, 5);
+            LogLines::post(QStringLiteral("Export Object (%@):ERROR:Unknown Type of Results:%@"),
+                           {title(), payloadClassName(payload)}, 5);
             setHasError(true);
         }
     }
@@ -132,20 +153,25 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
     if (ext == kHtml)
         return TextProcessor().arrayToHTMLTableWithTableAttributes(rows, QString());
     if (ext == kTxt || ext.isEmpty())
-        return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(rows, QStringLiteral("\t"), lineEnd, false);
+        return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
+            rows, QStringLiteral("\t"), lineEnd, false);
     if (ext == kCsv)
-        return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(rows, QStringLiteral(","), lineEnd, false);
+        return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
+            rows, QStringLiteral(","), lineEnd, false);
     if (ext != kRdf)
         return QString();
 
     QVariantMap channel = baseChannel(title());
     channel.insert(QStringLiteral("link"), source);
     channel.insert(QStringLiteral("description"), procPathName());
-    channel.insert(QStringLiteral("generator"), StringTable::localizedString(QStringLiteral("QUILProductURL")));
+    channel.insert(QStringLiteral("generator"),
+                   StringTable::localizedString(QStringLiteral("QUILProductURL")));
     if (sourceCount > 1) {
         QVariantMap dict = m_resultsMan->dictOfResultsForSource(source);
         if (m_exportPrependInfo) {
-            logLine(QStringLiteral("Export Object (%@):Prepend Info with RDF output, will insert Source as <link> with items."), {title()}, 1);
+            LogLines::post(QStringLiteral("Export Object (%@):Prepend Info with RDF output, will "
+                                          "insert Source as <link> with items."),
+                           {title()}, 1);
             dict.insert(QStringLiteral("link"), source);
         }
         return TagMan::rssFromDictionaryWithChannelInfo(dict, std::nullopt);
@@ -154,18 +180,29 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
         const QVariant row = rows.first();
         const QVariantList cells = row.toList();
         if (isList(row) && cells.size() == 1 && isString(cells.first())) {
-            logLine(QStringLiteral("Export Object (%@):One source, input and result, treating as preformatted text for body of RDF."), {title()}, 1);
+            LogLines::post(QStringLiteral("Export Object (%@):One source, input and result, "
+                                          "treating as preformatted text for body of RDF."),
+                           {title()}, 1);
             // The body is outside text: escaped, so that the feed stays well-formed XML.
-            return TagMan::rssWithPreformattedTextWithChannelInfo(TagMan::feedText(cells.first().toString()), channel);
+            return TagMan::rssWithPreformattedTextWithChannelInfo(
+                TagMan::feedText(cells.first().toString()), channel);
         }
         if (!isList(row) && !isString(row))
-            Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:ERROR:one input, one result, one item...UNHANDLED CLASS:%@"), {payloadClassName(row)}));
+            Console::logLine(
+                cocoaFormat(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:ERROR:"
+                                           "one input, one result, one item...UNHANDLED CLASS:%@"),
+                            {payloadClassName(row)}));
         else if (isList(row))
-            Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:DEBUG:one input item is array with %d objects"), {int(cells.size())}));
+            Console::logLine(
+                cocoaFormat(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:DEBUG:"
+                                           "one input item is array with %d objects"),
+                            {int(cells.size())}));
         else if (isString(row))
-            Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:DEBUG:one input, one result, STRING"));
+            Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:DEBUG:"
+                                            "one input, one result, STRING"));
         else
-            Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:ERROR:UNKNOWN Kind of Single Export Object"));
+            Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:ERROR:"
+                                            "UNKNOWN Kind of Single Export Object"));
         return QString();
     }
     return TagMan::rssFromDictionaryWithChannelInfo(m_resultsMan->dictOfResultsByInput(), channel);
@@ -174,7 +211,9 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
 bool BoxExportObject::handleExportFileMethodCombined()
 {
     if (!m_resultsMan || !m_resultsMan->gridOfResultsBySourcesIsBalanced()) {
-        logLine(QStringLiteral("Export Object (%@):Files:Combined:ERROR:Unbalanced inputs, try using uncombined export."), {title()}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):Files:Combined:ERROR:Unbalanced inputs, "
+                                      "try using uncombined export."),
+                       {title()}, 5);
         setHasError(true);
         return false;
     }
@@ -185,37 +224,46 @@ bool BoxExportObject::handleExportFileMethodCombined()
     for (const QString& source : sources) {
         const QString piece = combinedPieceForSource(source, int(sources.size()), lineEnd);
         if (piece.isEmpty())
-            Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:ERROR:NO RESULT FOR THIS SOURCE"));
+            Console::logLine(QStringLiteral(
+                "BoxExportObject:handleExportFileMethodCombined:ERROR:NO RESULT FOR THIS SOURCE"));
         output += piece;
         lastSource = source;
     }
     if (m_exportExtensionStr == kRdf && sources.size() > 1) {
         QVariantMap channel = baseChannel(title());
-        channel.insert(QStringLiteral("description"), StringTable::localizedString(QStringLiteral("Quillmere Output:Multiple Sources")));
-        channel.insert(QStringLiteral("generator"), StringTable::localizedString(QStringLiteral("QUILProductURL")));
-        channel.insert(QStringLiteral("pubDate"), TagMan::rfc822DateString(QDateTime::currentDateTime()));
+        channel.insert(
+            QStringLiteral("description"),
+            StringTable::localizedString(QStringLiteral("Quillmere Output:Multiple Sources")));
+        channel.insert(QStringLiteral("generator"),
+                       StringTable::localizedString(QStringLiteral("QUILProductURL")));
+        channel.insert(QStringLiteral("pubDate"),
+                       TagMan::rfc822DateString(QDateTime::currentDateTime()));
         output = TagMan::rssWithPreformattedTextWithChannelInfo(output, channel);
     }
     if (output.isEmpty()) {
-        logLine(QStringLiteral("Export Object (%@):Export Combined File:FAILED:There was no output data to write."), {title()}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):Export Combined File:FAILED:There was no "
+                                      "output data to write."),
+                       {title()}, 5);
         setHasError(true);
         return false;
     }
     const QString folder = exportFolder();
     QString path;
-    if (m_exportNameMethod == 4) {
+    if (m_exportNameMethod == ExportNameFromURLPath) {
         if (FileMan::writeFileFromSourceURLInBaseDirectoryWithString(lastSource, folder, output)) {
-            logLine(QStringLiteral("Export Object (%@):Export Combined File:SUCCESS writing %d chars from url source %@ to directory %@"),
-                    {title(), int(output.size()), lastSource, folder}, 5);
+            LogLines::post(QStringLiteral("Export Object (%@):Export Combined File:SUCCESS writing "
+                                          "%d chars from url source %@ to directory %@"),
+                           {title(), int(output.size()), lastSource, folder}, 5);
             incrementLifetimeCount();
             return true;
         }
-        logLine(QStringLiteral("Export Object (%@):Export Combined File:FAILED:Unable to write %d chars from url source %@ to directory %@"),
-                {title(), int(output.size()), lastSource, folder}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):Export Combined File:FAILED:Unable to "
+                                      "write %d chars from url source %@ to directory %@"),
+                       {title(), int(output.size()), lastSource, folder}, 5);
         setHasError(true);
         return false;
     }
-    if (m_exportNameMethod == 3) {
+    if (m_exportNameMethod == ExportNameFromURLLastComponent) {
         const QString name = lastPathComponent(lastSource);
         if (!fileNameIsSafe(name, folder)) {
             setHasError(true);
@@ -226,10 +274,15 @@ bool BoxExportObject::handleExportFileMethodCombined()
         path = folder + u'/' + getOutputNameFromTypeAndModifier() + m_exportExtensionStr;
     }
     if (doHandleActualExport(path, output)) {
-        logLine(QStringLiteral("Export Object (%@):Export Combined File:SUCCESS Writing %d bytes to %@"), {title(), int(output.size()), path}, 4);
+        LogLines::post(
+            QStringLiteral(
+                "Export Object (%@):Export Combined File:SUCCESS Writing %d bytes to %@"),
+            {title(), int(output.size()), path}, 4);
         return true;
     }
-    logLine(QStringLiteral("Export Object (%@):Export Combined File:FAILED:Didn't write to %@"), {title(), path}, 5);
+    LogLines::post(
+        QStringLiteral("Export Object (%@):Export Combined File:FAILED:Didn't write to %@"),
+        {title(), path}, 5);
     setHasError(true);
     return false;
 }
@@ -250,13 +303,20 @@ QString BoxExportObject::perPassText(const QVariant& payload, const QString& sou
     if (isString(payload)) {
         if (ext != kRdf)
             return payload.toString();
-        logLine(QStringLiteral("Export Object (%@):Single File, RDF Format, %d items."), {title(), 1}, 1);
+        LogLines::post(QStringLiteral("Export Object (%@):Single File, RDF Format, %d items."),
+                       {title(), 1}, 1);
         return TagMan::rssFromArrayWithChannelInfo(QVariantList{payload}, channel());
     }
     if (isBytes(payload)) {
-        logLine(QStringLiteral("Export Object \"%@\":WARNING:Raw Data from URL load converted to UTF-8 "), {title()}, 4);
+        LogLines::post(
+            QStringLiteral(
+                "Export Object \"%@\":WARNING:Raw Data from URL load converted to UTF-8 "),
+            {title()}, 4);
         if (ext == kRdf)
-            Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject (%@):ERROR/UNSUPPORTED:VAZ:Can't make RSS from raw data from URL (outputting full source of URL %@)"), {title(), sourceURL}));
+            Console::logLine(cocoaFormat(
+                QStringLiteral("BoxExportObject (%@):ERROR/UNSUPPORTED:VAZ:Can't make RSS from raw "
+                               "data from URL (outputting full source of URL %@)"),
+                {title(), sourceURL}));
         return utf8Text(payload.toByteArray());
     }
     if (isList(payload)) {
@@ -276,59 +336,83 @@ QString BoxExportObject::perPassText(const QVariant& payload, const QString& sou
                 return TagMan::tag1DArrayOfStrings(list);
             if (ext == kRdf)
                 return TagMan::rssFromArrayWithChannelInfo(list, channel());
-            Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: Unknown Export Extension String when exporting 1D array"));
+            Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: Unknown "
+                                            "Export Extension String when exporting 1D array"));
             refused = true;
             return QString();
         }
         if (shape.arrayIs2D()) {
             if (plain)
-                return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(list, lineEnd, lineEnd, false);
+                return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
+                    list, lineEnd, lineEnd, false);
             if (ext == kCsv)
-                return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(list, QStringLiteral(","), lineEnd, false);
+                return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
+                    list, QStringLiteral(","), lineEnd, false);
             if (html)
-                return TextProcessor().arrayToHTMLTableWithTableAttributesNumberingRows(list, QString(), false);
+                return TextProcessor().arrayToHTMLTableWithTableAttributesNumberingRows(
+                    list, QString(), false);
             if (ext == kXml)
                 return TagMan::tag2DArrayOfStrings(list);
-            Console::logLine(ext == kRdf
-                ? QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: RSS EXPORT UNHANDLED (for 2D array)")
-                : QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: Unknown Export Extension String when exporting 2D array"));
+            Console::logLine(
+                ext == kRdf
+                    ? QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: RSS EXPORT "
+                                     "UNHANDLED (for 2D array)")
+                    : QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: Unknown Export "
+                                     "Extension String when exporting 2D array"));
             refused = true;
             return QString();
         }
-        logLine(QStringLiteral("Export Object (%@):When exporting file, encountered unhandled array type."), {title()}, 5);
+        LogLines::post(
+            QStringLiteral(
+                "Export Object (%@):When exporting file, encountered unhandled array type."),
+            {title()}, 5);
         refused = true;
         return QString();
     }
     if (BoxDataObj::fromVariant(payload))
-        Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethod:DEBUG:BoxDataObj inside BoxDataObj (UNHANDLED)"));
+        Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethod:DEBUG:BoxDataObj "
+                                        "inside BoxDataObj (UNHANDLED)"));
     return QString();
 }
 
 bool BoxExportObject::handleExportFileMethod()
 {
     if (!m_curResult || m_curResult->dataArray().isEmpty()) {
-        logLine(QStringLiteral("Export Object (%@):WARNING:The current result's data array contained no items."), {title()}, 4);
+        LogLines::post(
+            QStringLiteral(
+                "Export Object (%@):WARNING:The current result's data array contained no items."),
+            {title()}, 4);
         setHasError(true);
         return false;
     }
     const WickleResultPtr latest = m_curResult->dataArray().last().value<WickleResultPtr>();
     if (!latest || latest->dataArray().isEmpty()) {
-        logLine(QStringLiteral("Export Object (%@):WARNING:There were no items in one the latest data array."), {title()}, 4);
+        LogLines::post(
+            QStringLiteral(
+                "Export Object (%@):WARNING:There were no items in one the latest data array."),
+            {title()}, 4);
         setHasError(true);
         return false;
     }
     const QString name = getOutputNameFromTypeAndModifier();
-    const bool urlNaming = m_exportNameMethod == 3 || m_exportNameMethod == 4;
+    const bool urlNaming = m_exportNameMethod == ExportNameFromURLLastComponent
+        || m_exportNameMethod == ExportNameFromURLPath;
     const bool nameMissing = name.isEmpty() && !urlNaming;
     if (nameMissing)
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Export Object:ERROR:tmpExportName is empty, and wasn't set to use URL naming."), 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral(
+                "Export Object:ERROR:tmpExportName is empty, and wasn't set to use URL naming."),
+            5);
     const QString folder = exportFolder();
     QString basePath;
-    if (m_exportFileOutputMethod == 0) {
+    if (m_exportFileOutputMethod == ExportFilePerPass) {
         if (!nameMissing)
             basePath = urlNaming ? folder + u'/' : folder + u'/' + name;
     } else {
-        logLine(QStringLiteral("Export Object (%@):ERROR:No file path can be made for file output method %d"), {title(), m_exportFileOutputMethod}, 5);
+        LogLines::post(
+            QStringLiteral(
+                "Export Object (%@):ERROR:No file path can be made for file output method %d"),
+            {title(), m_exportFileOutputMethod}, 5);
     }
     const QString lineEnd = getOutputReturnsType();
     const QString ext = m_exportExtensionStr;
@@ -338,45 +422,55 @@ bool BoxExportObject::handleExportFileMethod()
     for (const QVariant& element : latest->dataArray()) {
         const auto object = BoxDataObj::fromVariant(element);
         if (!object) {
-            Console::logLine(cocoaFormat(QStringLiteral("Export Object:handleExportFileMethod:ERROR:latestResultsObj is not a Box Data Object:%@"), {payloadClassName(element)}));
+            Console::logLine(cocoaFormat(
+                QStringLiteral("Export Object:handleExportFileMethod:ERROR:latestResultsObj is not "
+                               "a Box Data Object:%@"),
+                {payloadClassName(element)}));
             continue;
         }
         const QString sourceURL = object->boxSourceURL();
         bool refused = false;
-        QString text = perPassText(object->boxDataObject(), sourceURL, ext, lineEnd, recordTitle, refused);
+        QString text =
+            perPassText(object->boxDataObject(), sourceURL, ext, lineEnd, recordTitle, refused);
         if (refused)
             setHasError(true);
         if (text.isNull()) {
-            logLine(QStringLiteral("Export Object (%@):ERROR:No result string was created."), {title()}, 5);
+            LogLines::post(QStringLiteral("Export Object (%@):ERROR:No result string was created."),
+                           {title()}, 5);
             setHasError(true);
             continue;
         }
         if (m_exportPrependInfo) {
-            const QString rule = (ext == kHtml || ext == kHtm) ? QStringLiteral("<hr>") : QString(60, u'-');
+            const QString rule =
+                (ext == kHtml || ext == kHtm) ? QStringLiteral("<hr>") : QString(60, u'-');
             text = lineEnd + rule + lineEnd + recordTitle + lineEnd + text;
         }
-        if (m_exportFileOutputMethod != 0) {
-            logLine(QStringLiteral("Export Object (%@):ERROR:Unknown File Output Export Method:%d"), {title(), m_exportFileOutputMethod}, 5);
+        if (m_exportFileOutputMethod != ExportFilePerPass) {
+            LogLines::post(
+                QStringLiteral("Export Object (%@):ERROR:Unknown File Output Export Method:%d"),
+                {title(), m_exportFileOutputMethod}, 5);
             setHasError(true);
             continue;
         }
         text = TextProcessor::unifyLinefeedsTo(text, lineEnd);
         attempted = true;
-        if (m_exportNameMethod == 4) {
+        if (m_exportNameMethod == ExportNameFromURLPath) {
             lastOK = !basePath.isNull()
-                     && FileMan::writeFileFromSourceURLInBaseDirectoryWithString(sourceURL, basePath, text);
+                && FileMan::writeFileFromSourceURLInBaseDirectoryWithString(sourceURL, basePath,
+                                                                            text);
             if (lastOK) {
                 ++m_exportFileOutputProcessCount;
             } else {
-                logLine(QStringLiteral("Export Object (%@):ERROR:Failed to write %d chars from URL %@ in directory %@"),
-                        {title(), int(text.size()), sourceURL, basePath}, 5);
+                LogLines::post(QStringLiteral("Export Object (%@):ERROR:Failed to write %d chars "
+                                              "from URL %@ in directory %@"),
+                               {title(), int(text.size()), sourceURL, basePath}, 5);
                 setHasError(true);
             }
             continue;
         }
         QString path;
         if (!basePath.isNull()) {
-            if (m_exportNameMethod == 3) {
+            if (m_exportNameMethod == ExportNameFromURLLastComponent) {
                 const QString fileName =
                     lastPathComponent(URLText::stringWithoutPassword(sourceURL));
                 if (fileNameIsSafe(fileName, folder))
@@ -387,10 +481,14 @@ bool BoxExportObject::handleExportFileMethod()
         }
         lastOK = doHandleActualExport(path, text);
         if (lastOK) {
-            logLine(QStringLiteral("Export Object (%@):Export Multiple Files Method:Success writing %d bytes to file %@."), {title(), int(text.size()), path}, 4);
+            LogLines::post(QStringLiteral("Export Object (%@):Export Multiple Files Method:Success "
+                                          "writing %d bytes to file %@."),
+                           {title(), int(text.size()), path}, 4);
             ++m_exportFileOutputProcessCount;
         } else {
-            logLine(QStringLiteral("Export Object \"%@\":ERROR:Failed to write file at path:%@"), {title(), path}, 5);
+            LogLines::post(
+                QStringLiteral("Export Object \"%@\":ERROR:Failed to write file at path:%@"),
+                {title(), path}, 5);
             setHasError(true);
         }
     }
@@ -409,68 +507,86 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
         StringEncodings::encode(text, encoding, false, &strictOK);
     const bool lossy = !text.isNull() && !strictOK;
     if (lossy) {
-        LogMessageSender::sendLogMessageWithPriority(cocoaFormat(
-            QStringLiteral("Export Object \"%@\":WARNING:String cannot be converted to chosen encoding, expect lossy conversion."), {type()}), 3);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object \"%@\":WARNING:String cannot be converted to "
+                                       "chosen encoding, expect lossy conversion."),
+                        {type()}),
+            3);
         reportLossyConversion(encoding);
     }
     if (path.isNull()) {
-        logLine(QStringLiteral("Export Object(%@):ERROR:File path was nil."), {title()}, 5);
+        LogLines::post(QStringLiteral("Export Object(%@):ERROR:File path was nil."), {title()}, 5);
         return false;
     }
     if (text.isNull()) {
-        logLine(QStringLiteral("Export Object (%@):Can't write non-existant string data to file."), {title()}, 5);
+        LogLines::post(
+            QStringLiteral("Export Object (%@):Can't write non-existant string data to file."),
+            {title()}, 5);
         return false;
     }
     if (path.isEmpty()) {
-        Console::logLine(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:NO FILEPATH SUPPLIED"));
+        Console::logLine(
+            QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:NO FILEPATH SUPPLIED"));
         return false;
     }
     if (text.isEmpty()) {
-        Console::logLine(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:NO STRING DATA SUPPLIED!!!"));
-        logLine(QStringLiteral("Export Object (%@):Handle Export:ERROR:No string data."), {title()}, 5);
+        Console::logLine(QStringLiteral(
+            "BoxExportObject:doHandleActualExport:ERROR:NO STRING DATA SUPPLIED!!!"));
+        LogLines::post(QStringLiteral("Export Object (%@):Handle Export:ERROR:No string data."),
+                       {title()}, 5);
         return false;
     }
     bool ok = false;
     QByteArray bytes = StringEncodings::encode(text, encoding, lossy, &ok);
     if (!ok) {
-        logLine(QStringLiteral("Export Object (%@):Handle Export:ERROR:unable to convert stringData into chosenEncoding:%d"), {title(), qint64(encoding)}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):Handle Export:ERROR:unable to convert "
+                                      "stringData into chosenEncoding:%d"),
+                       {title(), qint64(encoding)}, 5);
         return false;
     }
     const bool exists = QFileInfo::exists(path);
     bool written = false;
     if (exists && !m_exportOverwriteOK) {
         if (!m_exportShouldAppend) {
-            logLine(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists at path and Overwrite NOT ok... path:%@"), {path}, 5);
+            LogLines::post(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
+                                          "at path and Overwrite NOT ok... path:%@"),
+                           {path}, 5);
             return false;
         }
         // Only the new bytes are added: the earlier content is never decoded and encoded again.
         // Unbuffered, so a failed write leaves nothing queued for a later flush.
         QFile file(path);
         if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-            logLine(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists at path but couldn't read it to append... path:%@"), {path}, 5);
+            LogLines::post(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
+                                          "at path but couldn't read it to append... path:%@"),
+                           {path}, 5);
             return false;
         }
         if (file.size() > 0 && encoding == StringEncodings::Unicode && bytes.size() >= 2
             && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
                 || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF)))
-            bytes.remove(0, 2);   // one byte-order mark, at the start of the file
+            bytes.remove(0, 2); // one byte-order mark, at the start of the file
         const qint64 before = file.size();
         written = file.seek(before) && file.write(bytes) == bytes.size() && file.flush();
         if (!written) {
             // A torn append (a full disk) is undone: the file keeps its earlier content.
             const QString reason = file.errorString();
             const bool restored = file.resize(before);
-            logLine(restored
-                        ? QStringLiteral("Export Object (%@):ERROR:Appending to %@ failed (%@); the file was cut back to its earlier %d bytes.")
-                        : QStringLiteral("Export Object (%@):ERROR:Appending to %@ failed (%@) and the file could not be cut back to its earlier %d bytes."),
-                    {title(), path, reason, before}, 5);
+            LogLines::post(
+                restored
+                    ? QStringLiteral("Export Object (%@):ERROR:Appending to %@ failed (%@); the "
+                                     "file was cut back to its earlier %d bytes.")
+                    : QStringLiteral("Export Object (%@):ERROR:Appending to %@ failed (%@) and the "
+                                     "file could not be cut back to its earlier %d bytes."),
+                {title(), path, reason, before}, 5);
         }
         file.close();
         if (written)
-            logLine(QStringLiteral("Export Object:Appended File:%@"), {path}, 1);
+            LogLines::post(QStringLiteral("Export Object:Appended File:%@"), {path}, 1);
     } else {
         QSaveFile file(path);
-        written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        written =
+            file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     }
     if (!written)
         return false;

@@ -16,6 +16,7 @@
 #include "toolkit/scripting/ScriptMan.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -32,26 +33,30 @@ QString BoxExportObject::formatBDObj(const QVariant& value)
 {
     const auto object = BoxDataObj::fromVariant(value);
     if (!object) {
-        Console::logLine(QStringLiteral("Export Object:formatBDObj:ERROR:inBDO is not Box Data Object!"));
+        Console::logLine(
+            QStringLiteral("Export Object:formatBDObj:ERROR:inBDO is not Box Data Object!"));
         return QStringLiteral("");
     }
     const QVariant payload = object->boxDataObject();
     if (!payload.isValid() || payload.isNull())
         return QStringLiteral("");
     switch (payload.typeId()) {
-    case QMetaType::QString:
-        return payload.toString();
+    case QMetaType::QString: return payload.toString();
     case QMetaType::QByteArray: {
-        const auto encoding = (unsigned long)UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding);
+        const auto encoding = (unsigned long)UserDefaults::standardUserDefaults().integerForKey(
+            WKLDefaultStringEncoding);
         bool ok = false;
         const QString text = StringEncodings::decode(payload.toByteArray(), encoding, &ok);
         if (ok)
             return text;
-        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:formatBDObj:ERROR:Unable to convert Raw Data into ASCII String:%@"), {object->description()}));
+        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:formatBDObj:ERROR:Unable to "
+                                                    "convert Raw Data into ASCII String:%@"),
+                                     {object->description()}));
         QVariantList encodings;
         for (int e : TextProcessor::availableStringEncodingsFromData(payload.toByteArray()))
             encodings << e;
-        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:formatBDObj:ERROR:Can Convert To:%@"), {encodings}));
+        Console::logLine(cocoaFormat(
+            QStringLiteral("BoxExportObject:formatBDObj:ERROR:Can Convert To:%@"), {encodings}));
         return QStringLiteral("");
     }
     case QMetaType::QVariantList: {
@@ -60,13 +65,16 @@ QString BoxExportObject::formatBDObj(const QVariant& value)
             parts << listElementText(element);
         const QString joined = parts.join(QStringLiteral("<br>"));
         if (joined.isEmpty()) {
-            Console::logLine(QStringLiteral("BoxExportObject:formatBDObj:FAILED to convert inBDO array data to string"));
+            Console::logLine(QStringLiteral(
+                "BoxExportObject:formatBDObj:FAILED to convert inBDO array data to string"));
             return QStringLiteral("");
         }
         return joined;
     }
     default:
-        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:formatBDObj:inBDObj unknown:%@"), {object->description()}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("BoxExportObject:formatBDObj:inBDObj unknown:%@"),
+                        {object->description()}));
         return QStringLiteral("");
     }
 }
@@ -80,11 +88,14 @@ bool BoxExportObject::writeStdOutText(const QString& text)
     const QByteArray bytes = StringEncodings::encode(text, StringEncodings::ASCII, true, &ok);
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n =
+            ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            logLine(QStringLiteral("Export Object (%@):ERROR:Standard output could not be written."), {title()}, 5);
+            LogLines::post(
+                QStringLiteral("Export Object (%@):ERROR:Standard output could not be written."),
+                {title()}, 5);
             setHasError(true);
             return false;
         }
@@ -96,12 +107,14 @@ bool BoxExportObject::writeStdOutText(const QString& text)
 void BoxExportObject::handleStdOutExport()
 {
     if (!m_curResult || m_curResult->dataArray().isEmpty()) {
-        Console::logLine(QStringLiteral("BoxExportObject:handleStdOutExport:DEBUG:No current result!"));
+        Console::logLine(
+            QStringLiteral("BoxExportObject:handleStdOutExport:DEBUG:No current result!"));
         return;
     }
     const WickleResultPtr latest = m_curResult->dataArray().last().value<WickleResultPtr>();
     if (!latest || latest->dataArray().isEmpty()) {
-        Console::logLine(QStringLiteral("BoxExportObject:handleStdOutExport:DEBUG:No data in latest result."));
+        Console::logLine(
+            QStringLiteral("BoxExportObject:handleStdOutExport:DEBUG:No data in latest result."));
         return;
     }
     for (const QVariant& object : latest->dataArray())
@@ -112,13 +125,15 @@ void BoxExportObject::handleStdOutExport()
 void BoxExportObject::handleStdOutExportDeferred()
 {
     if (!m_curResult || m_curResult->dataArray().isEmpty()) {
-        Console::logLine(QStringLiteral("BoxExportObject:handleStdOutExport:DEBUG:curResult 0 items"));
+        Console::logLine(
+            QStringLiteral("BoxExportObject:handleStdOutExport:DEBUG:curResult 0 items"));
         return;
     }
     for (const QVariant& entry : m_curResult->dataArray()) {
         const WickleResultPtr record = entry.value<WickleResultPtr>();
         if (!record || record->dataArray().isEmpty()) {
-            Console::logLine(QStringLiteral("BoxExportObject:handleStdOutExportDeferred:DEBUG:No data in latest result."));
+            Console::logLine(QStringLiteral(
+                "BoxExportObject:handleStdOutExportDeferred:DEBUG:No data in latest result."));
             continue;
         }
         for (const QVariant& object : record->dataArray())
@@ -131,8 +146,13 @@ QString BoxExportObject::appleScriptWithInputs() const
 {
     // The script as pieces: the user's own text, where titles are still looked for, and the
     // quoted texts already put in, which later titles never match.
-    struct Piece { QString text; bool userText; };
-    QList<Piece> pieces{{m_exportAppleScript.isNull() ? QStringLiteral("") : m_exportAppleScript, true}};
+    struct Piece
+    {
+        QString text;
+        bool userText;
+    };
+    QList<Piece> pieces{
+        {m_exportAppleScript.isNull() ? QStringLiteral("") : m_exportAppleScript, true}};
     for (const BoxPtr& box : inConnections()) {
         const QString boxTitle = box->title();
         if (boxTitle.isEmpty())
@@ -172,12 +192,15 @@ void BoxExportObject::handleAppleScriptExport()
 {
     const QString answer = ScriptMan::doAppleScript(appleScriptWithInputs());
     if (answer.isNull()) {
-        logLine(QStringLiteral("Export Object (%@):AppleScript Returned No Value!"), {title()}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):AppleScript Returned No Value!"),
+                       {title()}, 5);
         setHasError(true);
     } else if (answer.startsWith(QLatin1String("AppleScript Error"))) {
-        logLine(QStringLiteral("Export Object (%@):AppleScript returned error:%@"), {title(), answer}, 5);
+        LogLines::post(QStringLiteral("Export Object (%@):AppleScript returned error:%@"),
+                       {title(), answer}, 5);
         setHasError(true);
     } else {
-        logLine(QStringLiteral("Export Object (%@):AppleScript Success, result:%@"), {title(), answer}, 2);
+        LogLines::post(QStringLiteral("Export Object (%@):AppleScript Success, result:%@"),
+                       {title(), answer}, 2);
     }
 }

@@ -9,6 +9,7 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 bool optionIsYes(const QVariantMap& options, const QString& key)
@@ -32,9 +33,9 @@ void BoxExportObject::reportLossyConversion(unsigned long encoding)
     if (m_lossyConversionReported)
         return;
     m_lossyConversionReported = true;
-    logLine(QStringLiteral("Export Object (%@):WARNING:Characters that %@ cannot hold were "
-                           "replaced in this run's output."),
-            {title(), StringEncodings::localizedName(encoding)}, 4);
+    LogLines::post(QStringLiteral("Export Object (%@):WARNING:Characters that %@ cannot hold were "
+                                  "replaced in this run's output."),
+                   {title(), StringEncodings::localizedName(encoding)}, 4);
 }
 
 void BoxExportObject::addResultFrom(const QVariant& value, const QString& inputTitle)
@@ -48,15 +49,19 @@ void BoxExportObject::addResultFrom(const QVariant& value, const QString& inputT
 void BoxExportObject::addResult(const QVariant& value)
 {
     LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
-    sender->sendLogMessage(cocoaFormat(QStringLiteral("BoxExportObject:addResult:start:inResult:%@"), {value}));
-    sender->sendLogMessage(cocoaFormat(QStringLiteral("BoxExportObject:addResult:self procPathName:%@"), {procPathName()}));
+    sender->sendLogMessage(
+        cocoaFormat(QStringLiteral("BoxExportObject:addResult:start:inResult:%@"), {value}));
+    sender->sendLogMessage(cocoaFormat(
+        QStringLiteral("BoxExportObject:addResult:self procPathName:%@"), {procPathName()}));
     if (value.typeId() != QMetaType::QVariantList) {
-        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:addResult:ERROR:inResult not an Array:%@"), {value}));
+        Console::logLine(cocoaFormat(
+            QStringLiteral("BoxExportObject:addResult:ERROR:inResult not an Array:%@"), {value}));
         return;
     }
     const QVariantList list = value.toList();
     if (list.isEmpty()) {
-        sender->sendLogMessage(QStringLiteral("BoxExportObject:addResult:WARNING:inResult array didn't contain any elements"));
+        sender->sendLogMessage(QStringLiteral(
+            "BoxExportObject:addResult:WARNING:inResult array didn't contain any elements"));
         return;
     }
     auto record = std::make_shared<WickleResultObject>();
@@ -73,25 +78,31 @@ void BoxExportObject::addResult(const QVariant& value)
 void BoxExportObject::process()
 {
     if (!isEnabled()) {
-        logLine(QStringLiteral("Export Object:Info:Object (%@) not enabled"), {title()}, 1);
+        LogLines::post(QStringLiteral("Export Object:Info:Object (%@) not enabled"), {title()}, 1);
         return;
     }
     setProcessing(true);
     setHasError(false);
     const QString kind = subtype();
     if (!m_curResult) {
-        logLine(QStringLiteral("Export Object (%@):Process:ERROR:There was no input to process."), {title()}, 4);
+        LogLines::post(
+            QStringLiteral("Export Object (%@):Process:ERROR:There was no input to process."),
+            {title()}, 4);
         setHasError(true);
     } else if (kind == WCKExportObjTypeKeyMySQL || kind == QUILExportObjTypeKeyAppleScript
                || kind == QUILExportObjTypeKeyPostgres) {
         // These run once, at the end of the run.
     } else if (kind == WCKExportObjTypeKeyFile) {
-        if (m_exportFileOutputMethod != 1) {
+        if (m_exportFileOutputMethod != ExportFileCombined) {
             if (handleExportFileMethod()) {
-                logLine(QStringLiteral("Export Object \"%@\":Process:Exported one of mutliple files."), {title()}, 2);
+                LogLines::post(
+                    QStringLiteral("Export Object \"%@\":Process:Exported one of mutliple files."),
+                    {title()}, 2);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
-                    QStringLiteral("Export Object:Error During Processing:Exporting one of multiple files Failed."), 5);
+                    QStringLiteral("Export Object:Error During Processing:Exporting one of "
+                                   "multiple files Failed."),
+                    5);
                 setHasError(true);
             }
         }
@@ -99,7 +110,9 @@ void BoxExportObject::process()
         if (!optionIsYes(m_QUILExportObjectSettings, QUILExportObjSettingsKeyStdOutBuffer))
             handleStdOutExport();
     } else {
-        logLine(QStringLiteral("Export Object:Process:ERROR:Unknown Export Object Subtype:%@"), {kind}, 5);
+        LogLines::post(
+            QStringLiteral("Export Object:Process:ERROR:Unknown Export Object Subtype:%@"), {kind},
+            5);
         setHasError(true);
     }
     setProcessing(false);
@@ -110,30 +123,41 @@ void BoxExportObject::handleDocumentDidEndProcessing()
     setProcessing(true);
     const QString kind = subtype();
     if (kind == WCKExportObjTypeKeyMySQL) {
-        if (m_exportMySQLEntryMethod == 1) {
+        if (m_exportMySQLEntryMethod == ExportMySQLMultipleEntries) {
             if (handleMySQLExportMultiple()) {
-                logLine(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"), {title()}, 2);
+                LogLines::post(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"),
+                               {title()}, 2);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
-                    QStringLiteral("Export Object:Process Finishing:ERROR:MySQL Export Multiple Failed!"), 5);
+                    QStringLiteral(
+                        "Export Object:Process Finishing:ERROR:MySQL Export Multiple Failed!"),
+                    5);
                 setHasError(true);
             }
-        } else if (m_exportMySQLEntryMethod == 0) {
+        } else if (m_exportMySQLEntryMethod == ExportMySQLSingleEntry) {
             if (handleMySQLExport()) {
                 LogMessageSender::sendLogMessageWithPriority(
-                    QStringLiteral("BoxExportObject:handleDocumentDidEndProcessing:INFO:Deferred Single Entry MySQL Export SUCCESS!"), 2);
+                    QStringLiteral("BoxExportObject:handleDocumentDidEndProcessing:INFO:Deferred "
+                                   "Single Entry MySQL Export SUCCESS!"),
+                    2);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
-                    QStringLiteral("Export Object:ERROR:Deferred Single Entry MySQL Export Failed!"), 5);
+                    QStringLiteral(
+                        "Export Object:ERROR:Deferred Single Entry MySQL Export Failed!"),
+                    5);
                 setHasError(true);
             }
         }
     } else if (kind == WCKExportObjTypeKeyFile) {
-        if (m_exportFileOutputMethod == 1) {
-            logLine(QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."), {title()}, 1);
+        if (m_exportFileOutputMethod == ExportFileCombined) {
+            LogLines::post(
+                QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."),
+                {title()}, 1);
             handleExportFileMethodCombined();
         } else {
-            logLine(QStringLiteral("Export Object (%@):File Type:Did not combine results, so nothing to do when Document did end processing."), {title()}, 1);
+            LogLines::post(QStringLiteral("Export Object (%@):File Type:Did not combine results, "
+                                          "so nothing to do when Document did end processing."),
+                           {title()}, 1);
         }
     } else if (kind == QUILExportObjTypeKeyAppleScript) {
         handleAppleScriptExport();
@@ -144,7 +168,10 @@ void BoxExportObject::handleDocumentDidEndProcessing()
         if (optionIsYes(m_QUILExportObjectSettings, QUILExportObjSettingsKeyStdOutBuffer))
             handleStdOutExportDeferred();
     } else {
-        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:handleDocumentDidEndProcessing:DEBUG:ERROR:Unhandled subtype:%@"), {kind}));
+        Console::logLine(cocoaFormat(
+            QStringLiteral(
+                "BoxExportObject:handleDocumentDidEndProcessing:DEBUG:ERROR:Unhandled subtype:%@"),
+            {kind}));
     }
     setProcessing(false);
 }
@@ -153,29 +180,32 @@ QString BoxExportObject::getOutputNameFromTypeAndModifier() const
 {
     QString name;
     switch (m_exportNameMethod) {
-    case 0: name = procPathName(); break;
-    case 1: name = title(); break;
-    case 2: name = m_exportNameStr; break;
-    case 3:
-    case 4: return QString();
+    case ExportNameFromProcPath: name = procPathName(); break;
+    case ExportNameFromTitle: name = title(); break;
+    case ExportNameFromText: name = m_exportNameStr; break;
+    case ExportNameFromURLLastComponent:
+    case ExportNameFromURLPath: return QString();
     default: name = QStringLiteral("DEFAULT_OUTPUT_NAME"); break;
     }
     if (name.isNull())
         name = QStringLiteral("");
     if (m_exportModStr.isEmpty())
         return name;
-    return m_exportModMethod == 0 ? m_exportModStr + name : name + m_exportModStr;
+    return m_exportModMethod == ExportModPrefix ? m_exportModStr + name : name + m_exportModStr;
 }
 
 QString BoxExportObject::getOutputReturnsType() const
 {
     switch (m_exportReturnMethod) {
-    case 0: return QStringLiteral("\r");
-    case 1: return QStringLiteral("\n");
-    case 2: return QStringLiteral("\r\n");
-    case 3: return QStringLiteral("<BR>\n");
+    case ExportReturnCR: return QStringLiteral("\r");
+    case ExportReturnLF: return QStringLiteral("\n");
+    case ExportReturnCRLF: return QStringLiteral("\r\n");
+    case ExportReturnBR: return QStringLiteral("<BR>\n");
     default:
-        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:getOutputReturnsType:WARNING:unknown WCKExportReturnMethod:%d (defaulting to LF)"), {m_exportReturnMethod}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("BoxExportObject:getOutputReturnsType:WARNING:unknown "
+                                       "WCKExportReturnMethod:%d (defaulting to LF)"),
+                        {m_exportReturnMethod}));
         return QStringLiteral("\n");
     }
 }
@@ -189,6 +219,6 @@ void BoxExportObject::incrementLifetimeCount()
     defaults.setIntegerForKey(count, WKLPrefKeyExportFileLifetimeCount);
     defaults.synchronize();
     m_exportFileOutputLifetimeCount = count;
-    logLine(QStringLiteral("Lifetime File Export Count:%d"),
-            {defaults.integerForKey(WKLPrefKeyExportFileLifetimeCount)}, 2);
+    LogLines::post(QStringLiteral("Lifetime File Export Count:%d"),
+                   {defaults.integerForKey(WKLPrefKeyExportFileLifetimeCount)}, 2);
 }

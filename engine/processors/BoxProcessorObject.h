@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engine/BoxBaseObj.h"
+#include "engine/SettingsTable.h"
 #include "engine/processors/BoxProcessorTypeKeys.h"
 #include "toolkit/tasks/AsynchTaskManClient.h"
 
@@ -176,6 +177,14 @@ public:
     std::optional<QVariantList> validProcTypesArray() const { return validTypesArray(); }
     std::optional<QVariantMap> settings() const override;
     void configureFromSettings(const QVariantMap& settings) override;
+    // The settings table (engine/SettingsTable.h) behind settings, configureFromSettings and
+    // the archive; every field is archived, whatever the subtype. Beyond its rows, the
+    // configuring writes a few console lines for missing keys.
+    using Field = SettingsTable::Row<BoxProcessorObject, QString, bool, qint32, QStringList>;
+    static const QList<Field>& settingsTable();
+    // The subtypes with a settings dictionary, XSLT (whose settings travel in
+    // baseSettingsDict) with no rows of its own.
+    static QStringList subtypesWithSettings();
 
     // The run: dispatch to the subtype's worker and depth-first hand-off downstream.
     void process() override;
@@ -218,10 +227,7 @@ public:
     // For tests: whether the box has its runner list (new boxes do, decoded ones do not)
     // and how many runners it holds.
     bool hasAsynchTaskMenList() const { return m_asynchTaskMen.has_value(); }
-    qsizetype asynchTaskMenCount() const
-    {
-        return m_asynchTaskMen ? m_asynchTaskMen->size() : 0;
-    }
+    qsizetype asynchTaskMenCount() const { return m_asynchTaskMen ? m_asynchTaskMen->size() : 0; }
 
     // Archive.
     QString className() const override { return QStringLiteral("BoxProcessorObject"); }

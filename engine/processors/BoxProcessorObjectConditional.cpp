@@ -22,16 +22,18 @@ bool isLiteralTest(int matchType)
 QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& text)
 {
     if (text.isEmpty()) {
-        logLine(QStringLiteral("Processor Object (%@):Conditional Subprocessor:Input was nil or "
-                               "zero-length, returning untouched."),
-                {title()}, 1);
+        LogLines::post(
+            QStringLiteral("Processor Object (%@):Conditional Subprocessor:Input was nil or "
+                           "zero-length, returning untouched."),
+            {title()}, 1);
         return text;
     }
     if (conditionalMatchString().isEmpty()) {
-        logLine(QStringLiteral("Conditional Processor test string was empty. If you're trying to "
-                               "filter empty results, use the opposite approach, filter/pass only "
-                               "those with data using the regex match \".+\""),
-                {}, 4);
+        LogLines::post(
+            QStringLiteral("Conditional Processor test string was empty. If you're trying to "
+                           "filter empty results, use the opposite approach, filter/pass only "
+                           "those with data using the regex match \".+\""),
+            {}, 4);
         return QString();
     }
     const QString match = TextProcessor::convertToControlChars(conditionalMatchString());
@@ -68,22 +70,22 @@ QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& t
             matchedPart = matches->first().toString();
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (!holds)
         return QString();
 
-    const bool wholeText = conditionalThenActionScope() == 0;
+    const bool wholeText = conditionalThenActionScope() == ConditionalScopeWholeText;
     switch (conditionalThenActionType()) {
     case Pass:
         if (wholeText)
             return text;
         if (matchType == Contains || matchType == RegexMatches)
             return matchedPart;
-        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessConditionalSubprocessor:WARNING:"
-                                   "Doesn't make sense to pass just the matched portion of a "
-                                   "doesn't comparison, returning the whole input"));
+        LogLines::console(
+            QStringLiteral("BoxProcessorObject:doSubprocessConditionalSubprocessor:WARNING:"
+                           "Doesn't make sense to pass just the matched portion of a "
+                           "doesn't comparison, returning the whole input"));
         return text;
     case Block: {
         if (wholeText)
@@ -102,9 +104,10 @@ QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& t
                 match, emptyText(), text, ignoreCase, false, false);
         }
         if (blocked.isNull())
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessConditionalSubprocessor:"
-                                       "conditionalThenActionTypeBlock:ERROR:blocked regex string "
-                                       "was nil"));
+            LogLines::console(
+                QStringLiteral("BoxProcessorObject:doSubprocessConditionalSubprocessor:"
+                               "conditionalThenActionTypeBlock:ERROR:blocked regex string "
+                               "was nil"));
         return blocked;
     }
     case Replace:
@@ -112,8 +115,7 @@ QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& t
             return replacement;
         return TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
             match, replacement, text, ignoreCase, false, wholeText);
-    default:
-        return QString();
+    default: return QString();
     }
 }
 
@@ -136,8 +138,9 @@ void BoxProcessorObject::doSubprocessConditional()
     QVariantList output;
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
-            element, QStringLiteral("BoxProcessorObject:doSubprocessConditional:ERROR:Can only "
-                                    "process BoxDataObjs in valueArray, not: %@"));
+            element,
+            QStringLiteral("BoxProcessorObject:doSubprocessConditional:ERROR:Can only "
+                           "process BoxDataObjs in valueArray, not: %@"));
         if (!d)
             continue;
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
@@ -147,9 +150,10 @@ void BoxProcessorObject::doSubprocessConditional()
             const QString result =
                 doSubprocessConditionalSubprocessor(decodeASCII(payload.toByteArray()));
             if (result.isNull()) {
-                consoleLine(QStringLiteral("Processor Object:Conditional Subprocess:conditional "
-                                           "subprocessor returned nil from NSData processString "
-                                           "source"));
+                LogLines::console(
+                    QStringLiteral("Processor Object:Conditional Subprocess:conditional "
+                                   "subprocessor returned nil from NSData processString "
+                                   "source"));
                 continue;
             }
             n->setBoxDataObject(result);
@@ -167,18 +171,20 @@ void BoxProcessorObject::doSubprocessConditional()
                 for (const QVariant& row : shape.amArray())
                     results.append(QVariant(testAll(row.toList())));
             } else {
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessCondtional:NSArray in "
-                                           "value array is not 2D nor does it contain only "
-                                           "strings:%@ (UNHANDLED)"),
-                            {payload});
+                LogLines::console(
+                    QStringLiteral("BoxProcessorObject:doSubprocessCondtional:NSArray in "
+                                   "value array is not 2D nor does it contain only "
+                                   "strings:%@ (UNHANDLED)"),
+                    {payload});
             }
             n->setBoxDataObject(QVariant(results));
         } else if (!payload.isValid()) {
             continue;
         } else {
-            logLine(QStringLiteral("Conditional Processor encountered unknown kind of element in "
-                                   "incoming data:%@"),
-                    {ValueDescription::className(payload)}, 4);
+            LogLines::post(
+                QStringLiteral("Conditional Processor encountered unknown kind of element in "
+                               "incoming data:%@"),
+                {ValueDescription::className(payload)}, 4);
             continue;
         }
         output.append(BoxDataObj::toVariant(n));

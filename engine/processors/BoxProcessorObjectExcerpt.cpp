@@ -43,22 +43,24 @@ QVariantList checkedSlice(const QVariantList& list, qsizetype first, qsizetype l
 
 void BoxProcessorObject::doSubprocessExcerpt()
 {
-    if (excerptType() == 0) {
+    if (excerptType() == ExcerptOfText) {
         doSubprocessUsingTPOnDataObjs();
         return;
     }
-    if (excerptType() != 1) {
-        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:ERROR:Unknown Excerpt "
-                                   "Type:%d (UNHANDLED)"),
-                    {excerptType()});
+    if (excerptType() != ExcerptOfArray) {
+        LogLines::console(
+            QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:ERROR:Unknown Excerpt "
+                           "Type:%d (UNHANDLED)"),
+            {excerptType()});
         return;
     }
 
     const QVariantList input = valueArray();
     if (input.isEmpty()) {
-        logLine(QStringLiteral("Processor Object (%@):Excerpt:No items in input, can't excerpt "
-                               "from empty data."),
-                {title()}, 5);
+        LogLines::post(
+            QStringLiteral("Processor Object (%@):Excerpt:No items in input, can't excerpt "
+                           "from empty data."),
+            {title()}, 5);
         setHasError(true);
         return;
     }
@@ -72,25 +74,27 @@ void BoxProcessorObject::doSubprocessExcerpt()
         ++counter;
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
         if (!d) {
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
-                                       "vaElement %d of %d is %@ (UNHANDLED)"),
-                        {counter, total, ValueDescription::className(element)});
+            LogLines::console(QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
+                                             "vaElement %d of %d is %@ (UNHANDLED)"),
+                              {counter, total, ValueDescription::className(element)});
             continue;
         }
         const QVariant payload = d->boxDataObject();
         if (isString(payload)) {
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
-                                       "vaElement %d of %d contains STRING (UNHANDLED - Passing "
-                                       "String Along)"),
-                        {counter, total});
+            LogLines::console(
+                QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
+                               "vaElement %d of %d contains STRING (UNHANDLED - Passing "
+                               "String Along)"),
+                {counter, total});
             output.append(element);
             continue;
         }
         if (!isArray(payload)) {
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
-                                       "vaElement %d of %d contains %@ (UNHANDLED - Passing Object "
-                                       "Along)"),
-                        {counter, total, ValueDescription::className(payload)});
+            LogLines::console(
+                QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
+                               "vaElement %d of %d contains %@ (UNHANDLED - Passing Object "
+                               "Along)"),
+                {counter, total, ValueDescription::className(payload)});
             output.append(element);
             continue;
         }
@@ -104,10 +108,11 @@ void BoxProcessorObject::doSubprocessExcerpt()
 
         if (shape.arrayContainsOnlyStrings()) {
             if (s0 < 0 || s0 > e0 || s0 > n) {
-                logLine(QStringLiteral("Processor Object (%@):Excerpt:Array:Specified start was not "
-                                       "in range (Requested Start:%d / Requested End:%d / Total "
-                                       "Count:%d)"),
-                        {title(), start, end, qint64(n)}, 4);
+                LogLines::post(
+                    QStringLiteral("Processor Object (%@):Excerpt:Array:Specified start was not "
+                                   "in range (Requested Start:%d / Requested End:%d / Total "
+                                   "Count:%d)"),
+                    {title(), start, end, qint64(n)}, 4);
                 setHasError(true);
                 continue;
             }
@@ -115,41 +120,47 @@ void BoxProcessorObject::doSubprocessExcerpt()
                 excerpt = a.mid(s0, e0 - s0 + 1);
             } else if (n - s0 > 0) {
                 excerpt = a.mid(s0);
-                logLine(QStringLiteral("Processor Object (%@):Excerpt:Array:Specified end was not in "
-                                       "range (Requested End:%d / Total Count:%d), truncated to "
-                                       "range:%@"),
-                        {title(), end, qint64(n), rangeText(s0, n - s0)}, 4);
+                LogLines::post(
+                    QStringLiteral("Processor Object (%@):Excerpt:Array:Specified end was not in "
+                                   "range (Requested End:%d / Total Count:%d), truncated to "
+                                   "range:%@"),
+                    {title(), end, qint64(n), rangeText(s0, n - s0)}, 4);
             } else {
-                logLine(QStringLiteral("Processor Object (%@):Excerpt:Array:Specified end was not in "
-                                       "range (Requested End:%d / Total Count:%d), dropped"),
-                        {title(), end, qint64(n)}, 5);
+                LogLines::post(
+                    QStringLiteral("Processor Object (%@):Excerpt:Array:Specified end was not in "
+                                   "range (Requested End:%d / Total Count:%d), dropped"),
+                    {title(), end, qint64(n)}, 5);
                 continue;
             }
         } else if (shape.arrayIs2D()) {
             if (s0 < 0) {
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:ERROR:ARRAY:"
-                                           "vaElement is 2D Array with %d Rows:RANGE ERROR:"
-                                           "zeroBasedStart:%d zeroBasedEnd:%d length:%d (REQUEST "
-                                           "START MUST BE > 0)"),
-                            {qint64(n), qint64(s0), qint64(e0), qint64(e0 - s0)});
-                logLine(QStringLiteral("Processor Object (%@):Excerpt:Range Error:Two-dimensional "
-                                       "array input with %d rows. Request start greater than "
-                                       "zero."),
-                        {title(), qint64(n)}, 5);
+                LogLines::console(
+                    QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:ERROR:ARRAY:"
+                                   "vaElement is 2D Array with %d Rows:RANGE ERROR:"
+                                   "zeroBasedStart:%d zeroBasedEnd:%d length:%d (REQUEST "
+                                   "START MUST BE > 0)"),
+                    {qint64(n), qint64(s0), qint64(e0), qint64(e0 - s0)});
+                LogLines::post(
+                    QStringLiteral("Processor Object (%@):Excerpt:Range Error:Two-dimensional "
+                                   "array input with %d rows. Request start greater than "
+                                   "zero."),
+                    {title(), qint64(n)}, 5);
                 continue;
             }
-            if (excerptRowsCols() != 1) {
+            if (excerptRowsCols() != ExcerptColumns) {
                 if (e0 + 1 > n) {
-                    logLine(QStringLiteral("Processor Object (%@):Excerpt Array:requested start + "
-                                           "end beyond array's row count:%d"),
-                            {title(), qint64(n)}, 4);
+                    LogLines::post(
+                        QStringLiteral("Processor Object (%@):Excerpt Array:requested start + "
+                                       "end beyond array's row count:%d"),
+                        {title(), qint64(n)}, 4);
                     continue;
                 }
                 excerpt = checkedSlice(a, s0, e0);
                 if (excerpt.isEmpty()) {
-                    logLine(QStringLiteral("Processor Object (%@):WARNING:Excerpt Array created "
-                                           "zero items."),
-                            {title()}, 4);
+                    LogLines::post(
+                        QStringLiteral("Processor Object (%@):WARNING:Excerpt Array created "
+                                       "zero items."),
+                        {title()}, 4);
                     continue;
                 }
             } else {
@@ -164,10 +175,11 @@ void BoxProcessorObject::doSubprocessExcerpt()
                     if (cs0 < 0 || cs0 >= c)
                         continue;
                     if (k <= 0 || cs0 + k > c) {
-                        consoleLine(QStringLiteral("Processor Object (%@):doSubprocessExcerpt:ERROR:"
-                                                   "COL_METHOD:colSubArrayRange will be out of "
-                                                   "bounds:colStart:%d colItems:%d aRowCount:%d"),
-                                    {title(), qint64(cs0), qint64(k), qint64(c)});
+                        LogLines::console(
+                            QStringLiteral("Processor Object (%@):doSubprocessExcerpt:ERROR:"
+                                           "COL_METHOD:colSubArrayRange will be out of "
+                                           "bounds:colStart:%d colItems:%d aRowCount:%d"),
+                            {title(), qint64(cs0), qint64(k), qint64(c)});
                         continue;
                     }
                     if (k == 1)
@@ -176,9 +188,10 @@ void BoxProcessorObject::doSubprocessExcerpt()
                         excerpt.append(QVariant(row.mid(cs0, k)));
                 }
                 if (excerpt.isEmpty()) {
-                    logLine(QStringLiteral("Processor Object (%@):Excerpt:Warning:Column array "
-                                           "method output contains zero items."),
-                            {title()}, 1);
+                    LogLines::post(
+                        QStringLiteral("Processor Object (%@):Excerpt:Warning:Column array "
+                                       "method output contains zero items."),
+                        {title()}, 1);
                     continue;
                 }
             }
@@ -189,21 +202,24 @@ void BoxProcessorObject::doSubprocessExcerpt()
                     if (sub.size() >= e0 + 1)
                         excerpt.append(QVariant(checkedSlice(sub, s0, e0)));
                     else
-                        logLine(QStringLiteral("Processor Object (%@):Excerpt:Array:Not enough "
-                                               "items in sub element (%d) to satisfy request %@."),
-                                {title(), qint64(sub.size()), rangeText(s0, e0 - s0 + 1)}, 5);
+                        LogLines::post(
+                            QStringLiteral("Processor Object (%@):Excerpt:Array:Not enough "
+                                           "items in sub element (%d) to satisfy request %@."),
+                            {title(), qint64(sub.size()), rangeText(s0, e0 - s0 + 1)}, 5);
                 } else if (isString(x)) {
                     if (s0 == 0 && e0 == 0)
                         excerpt.append(QVariant(QVariantList{x}));
                     else
-                        logLine(QStringLiteral("Processor Object (%@):Excerpt:Array:VAZ:Can't "
-                                               "currently handle extracting anything but \"Column "
-                                               "1\" from a mixed array input string element."),
-                                {title()}, 5);
+                        LogLines::post(
+                            QStringLiteral("Processor Object (%@):Excerpt:Array:VAZ:Can't "
+                                           "currently handle extracting anything but \"Column "
+                                           "1\" from a mixed array input string element."),
+                            {title()}, 5);
                 } else {
-                    logLine(QStringLiteral("Processor Object (%@):Excerpt:Unknown item type in "
-                                           "mixed array:%@"),
-                            {title(), ValueDescription::className(x)}, 5);
+                    LogLines::post(
+                        QStringLiteral("Processor Object (%@):Excerpt:Unknown item type in "
+                                       "mixed array:%@"),
+                        {title(), ValueDescription::className(x)}, 5);
                 }
             }
             if (excerpt.isEmpty())

@@ -25,8 +25,8 @@ bool linkIsAbsolute(QStringView link)
         const char16_t c = link.at(at).unicode();
         if (c == u':')
             return true;
-        const bool schemeChar = (c < 128 && QChar::isLetterOrNumber(c)) || c == u'+' || c == u'-'
-            || c == u'.';
+        const bool schemeChar =
+            (c < 128 && QChar::isLetterOrNumber(c)) || c == u'+' || c == u'-' || c == u'.';
         if (!schemeChar)
             return false;
     }
@@ -49,12 +49,13 @@ QString fixAttributeLinks(const QString& text, const QString& name, const QStrin
     qsizetype at = text.indexOf(pattern, 0, Qt::CaseInsensitive);
     while (at >= 0) {
         qsizetype value = at + pattern.size();
-        const bool quoted = value < text.size() && (text.at(value) == u'"' || text.at(value) == u'\'');
+        const bool quoted =
+            value < text.size() && (text.at(value) == u'"' || text.at(value) == u'\'');
         if (quoted)
             ++value;
         const QStringView link = QStringView(text).mid(value);
-        const bool relative = quoted ? !linkIsAbsolute(link)
-                                     : (link.startsWith(u'/') && !linkIsAbsolute(link));
+        const bool relative =
+            quoted ? !linkIsAbsolute(link) : (link.startsWith(u'/') && !linkIsAbsolute(link));
         if (relative) {
             out += QStringView(text).mid(copiedUpTo, value - copiedUpTo);
             out += joinBase;
@@ -71,7 +72,7 @@ QString fixAttributeLinks(const QString& text, const QString& name, const QStrin
 } // namespace
 
 QString BoxProcessorObject::doSubprocessHandleFixLinksInStringRelativeTo(const QString& text,
-                                                                        const QString& baseURL)
+                                                                         const QString& baseURL)
 {
     if (text.isEmpty())
         return QString();
@@ -93,9 +94,10 @@ QString baseRelativeToPage(BoxProcessorObject& box, const QString& url)
 {
     QStringList parts = url.split(u'/');
     if (parts.size() < 3) {
-        logLine(QStringLiteral("Processor Object (%@):Fix Links:Relative To Page:ERROR:unable to "
-                               "use source URL:%@ (%@)"),
-                {box.title(), url, QVariant(parts)}, 5);
+        LogLines::post(
+            QStringLiteral("Processor Object (%@):Fix Links:Relative To Page:ERROR:unable to "
+                           "use source URL:%@ (%@)"),
+            {box.title(), url, QVariant(parts)}, 5);
         box.setHasError(true);
         return QString();
     }
@@ -113,9 +115,9 @@ QString baseRelativeToHost(const QString& url)
 {
     const QStringList components = url.split(u'/', Qt::SkipEmptyParts);
     if (!URLMan::validateURL(url) || components.size() < 2) {
-        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                   "FixLinsRelativeToHost:ERROR:invalid url:%@"),
-                    {url});
+        LogLines::console(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                         "FixLinsRelativeToHost:ERROR:invalid url:%@"),
+                          {url});
         return QString();
     }
     return cocoaFormat(QStringLiteral("%@//%@"), {components.at(0), components.at(1)});
@@ -127,30 +129,33 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
 {
     const QVariantList input = valueArray();
     if (input.isEmpty()) {
-        logLine(QStringLiteral("Processor Object:Fix Links Subprocessor:WARNING:There were no "
-                               "values in the valueArray to process"),
-                {}, 4);
+        LogLines::post(
+            QStringLiteral("Processor Object:Fix Links Subprocessor:WARNING:There were no "
+                           "values in the valueArray to process"),
+            {}, 4);
         return;
     }
 
     QVariantList output;
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
-            element, QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
-                                    "Can only process BoxDataObjs in valueArray, not: %@"));
+            element,
+            QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
+                           "Can only process BoxDataObjs in valueArray, not: %@"));
         if (!d)
             continue;
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
         const QString url = d->boxSourceURL();
         QString base;
-        if (fixLinksMethod() == 0)
+        if (fixLinksMethod() == FixLinksRelativeToPage)
             base = baseRelativeToPage(*this, url);
-        else if (fixLinksMethod() == 1)
+        else if (fixLinksMethod() == FixLinksRelativeToHost)
             base = baseRelativeToHost(url);
         else
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
-                                       "UNKNOWN fixLinksMethod:%d"),
-                        {fixLinksMethod()});
+            LogLines::console(
+                QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
+                               "UNKNOWN fixLinksMethod:%d"),
+                {fixLinksMethod()});
 
         auto fixList = [&](const QVariantList& texts, const QString& missedFormat) {
             QVariantList fixedTexts;
@@ -158,7 +163,7 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
                 const QString fixed =
                     doSubprocessHandleFixLinksInStringRelativeTo(item.toString(), base);
                 if (fixed.isNull())
-                    consoleLine(missedFormat, {url});
+                    LogLines::console(missedFormat, {url});
                 else
                     fixedTexts.append(fixed);
             }
@@ -174,29 +179,33 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
             const QString fixed =
                 ok ? doSubprocessHandleFixLinksInStringRelativeTo(text, base) : QString();
             if (fixed.isNull())
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                           "ERROR:doSubprocessHandleFixLinksInString returned NIL "
-                                           "from rawDataString in bdobj:%@"),
-                            {url});
+                LogLines::console(
+                    QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                   "ERROR:doSubprocessHandleFixLinksInString returned NIL "
+                                   "from rawDataString in bdobj:%@"),
+                    {url});
             else
                 n->setBoxDataObject(fixed);
         } else if (isString(payload)) {
-            const QString fixed = doSubprocessHandleFixLinksInStringRelativeTo(payload.toString(), base);
+            const QString fixed =
+                doSubprocessHandleFixLinksInStringRelativeTo(payload.toString(), base);
             if (fixed.isNull())
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                           "ERROR:doSubprocessHandleFixLinksInString returned NIL "
-                                           "from string type data in bdobj:%@"),
-                            {url});
+                LogLines::console(
+                    QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                   "ERROR:doSubprocessHandleFixLinksInString returned NIL "
+                                   "from string type data in bdobj:%@"),
+                    {url});
             else
                 n->setBoxDataObject(fixed);
         } else if (isArray(payload)) {
             const ArrayMan shape(payload);
             QVariantList results;
             if (shape.arrayContainsOnlyStrings()) {
-                results = fixList(shape.amArray(),
-                                  QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                                 "ERROR:doSubprocessHandleFixLinksInString returned "
-                                                 "NIL for 1D array in bdobj:%@"));
+                results =
+                    fixList(shape.amArray(),
+                            QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                           "ERROR:doSubprocessHandleFixLinksInString returned "
+                                           "NIL for 1D array in bdobj:%@"));
             } else if (shape.arrayIs2D()) {
                 for (const QVariant& row : shape.amArray())
                     results.append(QVariant(fixList(
@@ -205,13 +214,15 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
                                        "doSubprocessHandleFixLinksInString returned NIL for 2D "
                                        "array in bdobj:%@"))));
             } else if (shape.arrayContainsOnlyObjectsOfSameTypeAs(BoxDataObj::toVariant(d))) {
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                           "DEBUG:Array of BoxDataObjs in BoxDataObj in valueArray "
-                                           "(how'd this get here?)"));
+                LogLines::console(
+                    QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                   "DEBUG:Array of BoxDataObjs in BoxDataObj in valueArray "
+                                   "(how'd this get here?)"));
             } else {
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                           "ERROR:Unknown type of array:%@"),
-                            {payload});
+                LogLines::console(
+                    QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                   "ERROR:Unknown type of array:%@"),
+                    {payload});
             }
             n->setBoxDataObject(QVariant(results));
         }

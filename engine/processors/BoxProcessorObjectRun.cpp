@@ -1,17 +1,14 @@
 #include "engine/processors/BoxProcessorObject.h"
 
+#include "engine/BoxHandOff.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/processors/ProcessorException.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
-
-void post(const QString& format, const QVariantList& arguments, int priority)
-{
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, arguments), priority);
-}
 
 LogMessageSender* senderOf(const BoxBaseObj& box)
 {
@@ -36,23 +33,22 @@ void BoxProcessorObject::NEWprocess()
                4);
 }
 
-void BoxProcessorObject::runProcess(const QString& startFormat,
-                                    const QString& noConnectionsFormat,
+void BoxProcessorObject::runProcess(const QString& startFormat, const QString& noConnectionsFormat,
                                     int noConnectionsPriority)
 {
     // Events pumped during the run may delete this box from its document.
     const BoxPtr keepAlive = weak_from_this().lock();
     if (!isEnabled()) {
-        post(QStringLiteral("Object \"%@\" is not currently enabled."), {title()}, 1);
+        LogLines::post(QStringLiteral("Object \"%@\" is not currently enabled."), {title()}, 1);
         doneProcessing();
         return;
     }
     setHasError(false);
     setProcessing(true);
-    post(startFormat, {title()}, 1);
+    LogLines::post(startFormat, {title()}, 1);
     senderOf(*this)->sendDocUpdateUI();
     if (outConnections().isEmpty()) {
-        post(noConnectionsFormat, {title()}, noConnectionsPriority);
+        LogLines::post(noConnectionsFormat, {title()}, noConnectionsPriority);
         doneProcessing();
         return;
     }
@@ -66,9 +62,9 @@ void BoxProcessorObject::doSubprocess()
     const BoxPtr keepAlive = weak_from_this().lock();
     const QString kind = subtype();
     static const QStringList textFamily = {
-        WCKProcessorTypeKeyFindReplace, WCKProcessorTypeKeyTextBetween,
-        WCKProcessorTypeKeyTextNear,    WCKProcessorTypeKeyRegex,
-        WCKProcessorTypeKeyStrip,       QUILProcessorTypeKeyHTMLEntities,
+        WCKProcessorTypeKeyFindReplace,    WCKProcessorTypeKeyTextBetween,
+        WCKProcessorTypeKeyTextNear,       WCKProcessorTypeKeyRegex,
+        WCKProcessorTypeKeyStrip,          QUILProcessorTypeKeyHTMLEntities,
         WCKProcessorTypeKeyUnifyLinefeeds, WCKProcessorTypeKeySummarize,
         QUILProcessorTypeKeyXpath};
     if (kind == WCKProcessorTypeKeyUNIXCmd) {
@@ -79,12 +75,12 @@ void BoxProcessorObject::doSubprocess()
         try {
             doSubprocessExcerpt();
         } catch (const ProcessorException& exception) {
-            Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
-                         QStringLiteral("ERROR"),
+            Console::log(QStringLiteral("BoxProcessorObject"),
+                         QStringLiteral("doSubprocessExcerpt"), QStringLiteral("ERROR"),
                          cocoaFormat(QStringLiteral("Caught Exception in %@:%@"),
                                      {title(), exception.description()}));
-            Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
-                         QStringLiteral("ERROR"),
+            Console::log(QStringLiteral("BoxProcessorObject"),
+                         QStringLiteral("doSubprocessExcerpt"), QStringLiteral("ERROR"),
                          cocoaFormat(QStringLiteral("Caught Exception at processor path:%@"),
                                      {procPathName()}));
         }
@@ -105,10 +101,12 @@ void BoxProcessorObject::doSubprocess()
     } else if (kind == QUILProcessorTypeKeyXSLT) {
         doSubprocessXSLT();
     } else if (kind == WCKProcessorTypeKeyTEST) {
-        Console::logLine(QStringLiteral("BoxProcessorObject:doSubprocess:WCKProcessorTypeKeyTEST:"));
+        Console::logLine(
+            QStringLiteral("BoxProcessorObject:doSubprocess:WCKProcessorTypeKeyTEST:"));
     } else {
-        post(QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"), {kind},
-             5);
+        LogLines::post(
+            QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"), {kind},
+            5);
     }
     doneProcessing();
 }
@@ -121,30 +119,23 @@ void BoxProcessorObject::doneProcessing()
     if (isEnabled()) {
         senderOf(*this)->stopTimerWithMessage(cocoaFormat(
             QStringLiteral("Processor Object \"%@\":DONE processing (stopped timer)."), {title()}));
-        const BoxList downstream = outConnections();
-        // Shared, not copied: every downstream box gets the same list data.
-        const QVariantList values = valueArray();
-        for (const BoxPtr& box : downstream) {
-            box->setProcPathName(procPathName());
-            const QString kind = box->type();
-            if (kind == WCKObjTypeKeyProcessor) {
-                box->setValueArray(values);
-            } else if (kind == WCKObjTypeKeyResults || kind == WCKObjTypeKeyExport
-                       || kind == WCKObjTypeKeyReport) {
-                box->addResultFrom(values, title());
-            } else {
-                Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("process"),
-                             QStringLiteral("ERROR"),
-                             cocoaFormat(QStringLiteral("UNKNOWN downstream object type:%@"),
-                                         {kind}));
-            }
-            box->process();
-        }
+        BoxHandOff::Rules rules;
+        rules.procPathName = procPathName();
+        rules.resultKinds = {WCKObjTypeKeyResults, WCKObjTypeKeyExport, WCKObjTypeKeyReport};
+        // A box of an unknown kind is still told to process, after the complaint.
+        rules.processUnknownKinds = true;
+        rules.unknownKind = [](const BoxPtr& box) {
+            Console::log(
+                QStringLiteral("BoxProcessorObject"), QStringLiteral("process"),
+                QStringLiteral("ERROR"),
+                cocoaFormat(QStringLiteral("UNKNOWN downstream object type:%@"), {box->type()}));
+        };
+        BoxHandOff::handOff(outConnections(), valueArray(), title(), rules);
     }
-    post(QStringLiteral("Processor Object (%@):Subprocessor Calls:%d"),
-         {title(), appCountSubprocessorCalls()}, 1);
+    LogLines::post(QStringLiteral("Processor Object (%@):Subprocessor Calls:%d"),
+                   {title(), appCountSubprocessorCalls()}, 1);
     setAppCountSubprocessorCalls(0);
     setProcessing(false);
-    post(QStringLiteral("Processor Object \"%@\":Process:Downstream DONE"), {title()}, 1);
+    LogLines::post(QStringLiteral("Processor Object \"%@\":Process:Downstream DONE"), {title()}, 1);
     senderOf(*this)->sendDocUpdateUI();
 }

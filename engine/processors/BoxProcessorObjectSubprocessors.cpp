@@ -26,8 +26,9 @@ void BoxProcessorObject::doSubprocessStripTextInPlaceUsingTP(QString& text, Text
     if (stripChar()) {
         const QString given = stripCharString();
         if (given.isEmpty()) {
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessStripTextInPlace:ERROR:Asked "
-                                       "to stripChar, but no Char provided!"));
+            LogLines::console(
+                QStringLiteral("BoxProcessorObject:doSubprocessStripTextInPlace:ERROR:Asked "
+                               "to stripChar, but no Char provided!"));
         } else {
             char16_t character = given.at(0).unicode();
             if (character == u'\\') {
@@ -35,9 +36,10 @@ void BoxProcessorObject::doSubprocessStripTextInPlaceUsingTP(QString& text, Text
                 if (!converted.isEmpty())
                     character = converted.at(0).unicode();
             } else if (given.size() > 1) {
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessStripTextInPlace:"
-                                           "WARNING: Only using first of multiple chars provided "
-                                           "to strip"));
+                LogLines::console(
+                    QStringLiteral("BoxProcessorObject:doSubprocessStripTextInPlace:"
+                                   "WARNING: Only using first of multiple chars provided "
+                                   "to strip"));
             }
             tp.doStripThisUnicharFromThisStringInPlace(character, text);
         }
@@ -50,13 +52,14 @@ void BoxProcessorObject::doSubprocessConcatenate()
 {
     const QVariantList input = valueArray();
     if (input.isEmpty()) {
-        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:WARNING:There was "
-                                   "nothing in the Value Array to process."));
+        LogLines::console(
+            QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:WARNING:There was "
+                           "nothing in the Value Array to process."));
         return;
     }
-    consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:DEBUG:joining %d "
-                               "elements with joinString %@"),
-                {qint64(input.size()), joinString()});
+    LogLines::console(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:DEBUG:joining %d "
+                                     "elements with joinString %@"),
+                      {qint64(input.size()), joinString()});
 
     TextProcessor tp;
     QString joined = emptyText();
@@ -80,14 +83,16 @@ void BoxProcessorObject::doSubprocessConcatenate()
             } else if (shape.arrayIs2D()) {
                 joined += tp.MDArrayToString(shape.amArray());
             } else {
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:ERROR:Don't "
-                                           "Know How To Process this Array:"));
+                LogLines::console(
+                    QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:ERROR:Don't "
+                                   "Know How To Process this Array:"));
                 shape.testArray();
             }
         } else {
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:ERROR:Unknown "
-                                       "Element Type in Value Array:class %@"),
-                        {ValueDescription::className(payload)});
+            LogLines::console(
+                QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:ERROR:Unknown "
+                               "Element Type in Value Array:class %@"),
+                {ValueDescription::className(payload)});
         }
         joined += joinString();
     }
@@ -95,8 +100,8 @@ void BoxProcessorObject::doSubprocessConcatenate()
     // The joined text keeps the page it came from when every input shares one; text from
     // several pages is labelled with the box's title, as generated data is.
     const QString label = oneSource && !sourceURL.isNull() ? sourceURL : title();
-    setValueArray({BoxDataObj::toVariant(BoxDataObj::initWithDataOfTypeFromSourceURL(
-        joined, BoxDataObj::KindProcessor, label))});
+    setValueArray({BoxDataObj::toVariant(
+        BoxDataObj::initWithDataOfTypeFromSourceURL(joined, BoxDataObj::KindProcessor, label))});
 }
 
 void BoxProcessorObject::doSubprocessRemoveTag()
@@ -104,16 +109,17 @@ void BoxProcessorObject::doSubprocessRemoveTag()
     const QVariantList input = valueArray();
     if (input.isEmpty())
         return;
-    const bool extracting = filterTagFilterType() != 0;
+    const bool extracting = filterTagFilterType() != FilterTagRemove;
 
     QVariantList output;
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
         const QVariant payload = d ? d->boxDataObject() : element;
         if (!d || !isString(payload)) {
-            logLine(QStringLiteral("Processor Object (%@):Filter Tag encountered an unhandled "
-                                   "class of data (%@)"),
-                    {title(), ValueDescription::className(payload)}, 4);
+            LogLines::post(
+                QStringLiteral("Processor Object (%@):Filter Tag encountered an unhandled "
+                               "class of data (%@)"),
+                {title(), ValueDescription::className(payload)}, 4);
             continue;
         }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
@@ -129,7 +135,8 @@ void BoxProcessorObject::doSubprocessRemoveTag()
 
 void BoxProcessorObject::doSubprocessXSLT()
 {
-    const QVariantMap xsltSettings = baseSettingsDict().value(QUILProcessorObjKeyXSLTSettings).toMap();
+    const QVariantMap xsltSettings =
+        baseSettingsDict().value(QUILProcessorObjKeyXSLTSettings).toMap();
     const QVariantList input = valueArray();
     if (input.isEmpty())
         return;
@@ -140,9 +147,10 @@ void BoxProcessorObject::doSubprocessXSLT()
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
         const QVariant payload = d ? d->boxDataObject() : element;
         if (!d || !isString(payload)) {
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessXSLT:ERROR:unhandled box "
-                                       "data class:%@"),
-                        {ValueDescription::className(payload)});
+            LogLines::console(
+                QStringLiteral("BoxProcessorObject:doSubprocessXSLT:ERROR:unhandled box "
+                               "data class:%@"),
+                {ValueDescription::className(payload)});
             continue;
         }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
@@ -157,5 +165,5 @@ void BoxProcessorObject::doSubprocessXSLT()
 
 void BoxProcessorObject::count() const
 {
-    consoleLine(QStringLiteral("BoxProcessorObject:count:FOR DEBUGGING ONLY"));
+    LogLines::console(QStringLiteral("BoxProcessorObject:count:FOR DEBUGGING ONLY"));
 }

@@ -42,15 +42,17 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
 
     if (!tableExtractRowCol()) {
         if (table.isNull())
-            logLine(QStringLiteral("Processor Object (%@):Table:WARNING:Requested specific table "
-                                   "(%@) out of range."),
-                    {title(), tableSpecific()}, 4);
+            LogLines::post(
+                QStringLiteral("Processor Object (%@):Table:WARNING:Requested specific table "
+                               "(%@) out of range."),
+                {title(), tableSpecific()}, 4);
         else
             result = table;
     } else if (table.isNull()) {
-        logLine(QStringLiteral("Processor Object (%@):Table:Extract Row/Column from Specific "
-                               "Table to HTML:Requested Specific Table is Out of Range."),
-                {title()}, 1);
+        LogLines::post(
+            QStringLiteral("Processor Object (%@):Table:Extract Row/Column from Specific "
+                           "Table to HTML:Requested Specific Table is Out of Range."),
+            {title()}, 1);
     } else {
         // Positions typed by the user count from 1 here.
         const qsizetype row = qsizetype(leadingInteger(tableSpecificRow())) - 1;
@@ -69,17 +71,19 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
             if (!rows.isEmpty()) {
                 const QString rowHTML = elementAt(rows, row);
                 if (rowHTML.isNull()) {
-                    logLine(QStringLiteral("Processor Object (%@):Table:Extract Row/Column from "
-                                           "Specific Table:Requested Specific Row is Out of "
-                                           "Range."),
-                            {title()}, 1);
+                    LogLines::post(
+                        QStringLiteral("Processor Object (%@):Table:Extract Row/Column from "
+                                       "Specific Table:Requested Specific Row is Out of "
+                                       "Range."),
+                        {title()}, 1);
                 } else {
                     result = elementAt(cellsOf(rowHTML), column);
                     if (result.isNull())
-                        logLine(QStringLiteral("Processor Object (%@):Table:Extract Row/Column "
-                                               "from Specific Table:Requested Specific Column is "
-                                               "Out of Range."),
-                                {title()}, 1);
+                        LogLines::post(
+                            QStringLiteral("Processor Object (%@):Table:Extract Row/Column "
+                                           "from Specific Table:Requested Specific Column is "
+                                           "Out of Range."),
+                            {title()}, 1);
                 }
             }
         } else if (rowGiven && columnGiven) {
@@ -87,8 +91,9 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
             if (!rowHTML.isNull()) {
                 result = elementAt(cellsOf(rowHTML), column);
                 if (result.isNull())
-                    consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningString:"
-                                               "WARNING:Requested COL out of range, ignoring."));
+                    LogLines::console(
+                        QStringLiteral("BoxProcessorObject:doSubprocessTableReturningString:"
+                                       "WARNING:Requested COL out of range, ignoring."));
             }
         } else if (rowGiven) {
             result = elementAt(rows, row);
@@ -101,15 +106,17 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
             }
             result += QStringLiteral("</TABLE>\n");
         } else {
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningString:DEBUG:"
-                                       "ExtractRowCol, but both not specified...should have been "
-                                       "caught prior to this..."));
+            LogLines::console(
+                QStringLiteral("BoxProcessorObject:doSubprocessTableReturningString:DEBUG:"
+                               "ExtractRowCol, but both not specified...should have been "
+                               "caught prior to this..."));
         }
     }
 
     if (result.isNull())
-        logLine(QStringLiteral("Processor Object (%@):Table:Returning an empty (nil) value."),
-                {title()}, 1);
+        LogLines::post(
+            QStringLiteral("Processor Object (%@):Table:Returning an empty (nil) value."),
+            {title()}, 1);
     return result;
 }
 
@@ -135,9 +142,10 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
 
         if (tableMakeHTMLIntoArray()) {
             const QVariantList cells = tp.htmlTableToArray(table);
-            logLine(QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
-                                   "rows."),
-                    {title(), qint64(cells.size())}, 1);
+            LogLines::post(
+                QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
+                               "rows."),
+                {title(), qint64(cells.size())}, 1);
             if (!tableExtractRowCol()) {
                 if (tableExtractAll())
                     res.append(QVariant(cells));
@@ -149,34 +157,38 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                     if (column >= 0 && column < rowCells.size())
                         res.append(rowCells.at(column));
                     else
-                        logLine(QStringLiteral("Processor Object (%@):Table:Extract Row/Col:"
-                                               "Requested Column Too High (Requested:%d / "
-                                               "Total:%d), skipping."),
-                                {title(), column, qint64(rowCells.size())}, 5);
+                        LogLines::post(QStringLiteral("Processor Object (%@):Table:Extract Row/Col:"
+                                                      "Requested Column Too High (Requested:%d / "
+                                                      "Total:%d), skipping."),
+                                       {title(), column, qint64(rowCells.size())}, 5);
                 } else {
-                    logLine(QStringLiteral("Processor Object (%@):Table:Extract Row/Col:Requested "
-                                           "Row Too High (Requested:%d Total:%d), skipping."),
-                            {title(), row, qint64(cells.size())}, 5);
+                    LogLines::post(
+                        QStringLiteral("Processor Object (%@):Table:Extract Row/Col:Requested "
+                                       "Row Too High (Requested:%d Total:%d), skipping."),
+                        {title(), row, qint64(cells.size())}, 5);
                 }
             } else if (rowGiven) {
                 if (row >= 0 && row < cells.size())
                     res.append(cells.at(row));
                 else
-                    consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
-                                               "ExtractRow:WARNING:Requested ROW too high, "
-                                               "skipping."));
+                    LogLines::console(
+                        QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
+                                       "ExtractRow:WARNING:Requested ROW too high, "
+                                       "skipping."));
             } else if (columnGiven) {
                 const QVariant extracted = ArrayMan(cells).extractColumn(column);
                 if (extracted.isValid() && !extracted.toList().isEmpty())
                     res.append(extracted);
                 else
-                    logLine(QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
-                                           "of range?)."),
-                            {title(), column}, 4);
+                    LogLines::post(
+                        QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
+                                       "of range?)."),
+                        {title(), column}, 4);
             } else {
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
-                                           "ERROR:Requested ExtractRowCol from All Tables as "
-                                           "Array, but didn't specify row or column."));
+                LogLines::console(
+                    QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
+                                   "ERROR:Requested ExtractRowCol from All Tables as "
+                                   "Array, but didn't specify row or column."));
             }
         } else if (!tableExtractRowCol()) {
             res.append(table);
@@ -190,37 +202,43 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                     if (column >= 0 && column < rowCells.size())
                         res.append(rowCells.at(column));
                     else
-                        logLine(QStringLiteral("Processor Object (%@):Table:Requested Column Out "
-                                               "of Range (Requested:%d Count:%d)"),
-                                {title(), column, qint64(rowCells.size())}, 4);
+                        LogLines::post(
+                            QStringLiteral("Processor Object (%@):Table:Requested Column Out "
+                                           "of Range (Requested:%d Count:%d)"),
+                            {title(), column, qint64(rowCells.size())}, 4);
                 } else {
-                    logLine(QStringLiteral("Processor Object (%@):Table:Requested Row Out of "
-                                           "Range (Requested:%d Count:%d)"),
-                            {title(), row, qint64(rows.size())}, 4);
+                    LogLines::post(
+                        QStringLiteral("Processor Object (%@):Table:Requested Row Out of "
+                                       "Range (Requested:%d Count:%d)"),
+                        {title(), row, qint64(rows.size())}, 4);
                 }
             } else if (rowGiven) {
                 if (row >= 0 && row < rows.size())
                     res.append(rows.at(row));
                 else
-                    consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
-                                               "HTML-ROW:WARNING:Requested ROW Out Of Range, "
-                                               "ignored..."));
+                    LogLines::console(
+                        QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
+                                       "HTML-ROW:WARNING:Requested ROW Out Of Range, "
+                                       "ignored..."));
             } else if (columnGiven) {
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:VAZ:"
-                                           "WARNING:Can't extract column from HTML Table as HTML "
-                                           "(yet)"));
+                LogLines::console(
+                    QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:VAZ:"
+                                   "WARNING:Can't extract column from HTML Table as HTML "
+                                   "(yet)"));
             } else {
-                consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
-                                           "ERROR:Requested ExtractRowCol from All Tables as HTML, "
-                                           "but didn't specify row or column."));
+                LogLines::console(
+                    QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
+                                   "ERROR:Requested ExtractRowCol from All Tables as HTML, "
+                                   "but didn't specify row or column."));
             }
         }
     }
 
     if (res.isEmpty())
-        logLine(QStringLiteral("Processor Object (%@):WARNING:Table subprocessor returned zero "
-                               "results from %d characters of input."),
-                {title(), qint64(html.size())}, 4);
+        LogLines::post(
+            QStringLiteral("Processor Object (%@):WARNING:Table subprocessor returned zero "
+                           "results from %d characters of input."),
+            {title(), qint64(html.size())}, 4);
     return res;
 }
 
@@ -233,9 +251,10 @@ void BoxProcessorObject::doSubprocessTableUsingDataObjs()
 
     QVariantList output;
     for (const QVariant& element : input) {
-        const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
-            element, QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
-                                    "dataElement class:%@"));
+        const std::shared_ptr<BoxDataObj> d =
+            dataObjectOrReport(element,
+                               QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
+                                              "dataElement class:%@"));
         if (!d)
             continue;
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
@@ -267,45 +286,51 @@ void BoxProcessorObject::doSubprocessTableUsingDataObjs()
                     }
                     const QString result = doSubprocessTableReturningString(item.toString());
                     if (result.isNull())
-                        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:WARNING:"
-                                                   "doSubprocessTableReturningString returned "
-                                                   "NIL"));
+                        LogLines::console(
+                            QStringLiteral("BoxProcessorObject:doSubprocessTable:WARNING:"
+                                           "doSubprocessTableReturningString returned "
+                                           "NIL"));
                     else
                         results.append(result);
                 } else if (isArray(item)) {
                     const QVariantList cells = item.toList();
                     QVariantList row;
                     if (!allStrings(cells)) {
-                        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:VAZ:"
-                                                   "Can't process array greater than 2-D at this "
-                                                   "time..."));
+                        LogLines::console(
+                            QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:VAZ:"
+                                           "Can't process array greater than 2-D at this "
+                                           "time..."));
                     } else if (!stringMode) {
-                        consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:VAZ:"
-                                                   "Can't Process a 2-D array's elements into "
-                                                   "additional arrays..."));
+                        LogLines::console(
+                            QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:VAZ:"
+                                           "Can't Process a 2-D array's elements into "
+                                           "additional arrays..."));
                     } else {
                         for (const QVariant& cell : cells) {
-                            const QString result = doSubprocessTableReturningString(cell.toString());
+                            const QString result =
+                                doSubprocessTableReturningString(cell.toString());
                             if (result.isNull())
-                                consoleLine(QStringLiteral("BoxProcessorObejct:doSubprocessTable:"
-                                                           "WARNING:doSubprocessTableReturningString "
-                                                           "returned nil"));
+                                LogLines::console(
+                                    QStringLiteral("BoxProcessorObejct:doSubprocessTable:"
+                                                   "WARNING:doSubprocessTableReturningString "
+                                                   "returned nil"));
                             else
                                 row.append(result);
                         }
                     }
                     results.append(QVariant(row));
                 } else {
-                    consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
-                                               "subdataElement class:%@"),
-                                {ValueDescription::className(item)});
+                    LogLines::console(
+                        QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
+                                       "subdataElement class:%@"),
+                        {ValueDescription::className(item)});
                 }
             }
             n->setBoxDataObject(QVariant(results));
         } else {
-            consoleLine(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
-                                       "dataElement class:%@"),
-                        {ValueDescription::className(payload)});
+            LogLines::console(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
+                                             "dataElement class:%@"),
+                              {ValueDescription::className(payload)});
         }
         output.append(BoxDataObj::toVariant(n));
     }

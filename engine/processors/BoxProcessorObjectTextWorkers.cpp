@@ -15,34 +15,16 @@
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/xml/XMLMan.h"
+#include "toolkit/logging/LogLines.h"
+#include "toolkit/scripting/NSObjectClassTests.h"
 
 namespace {
 
-void post(const QString& format, const QVariantList& arguments, int priority)
-{
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, arguments), priority);
-}
-
-void console(const char* method, const char* level, const QString& text)
-{
-    Console::log(QStringLiteral("BoxProcessorObject"), QString::fromLatin1(method),
-                 QString::fromLatin1(level), text);
-}
-
-bool isText(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QString;
-}
+using ProcessorWorkerSupport::console;
 
 bool isBytes(const QVariant& value)
 {
     return value.metaType().id() == QMetaType::QByteArray;
-}
-
-bool isList(const QVariant& value)
-{
-    const int id = value.metaType().id();
-    return id == QMetaType::QVariantList || id == QMetaType::QStringList;
 }
 
 // Raw bytes as UTF-8 text; a null QString when they are not valid UTF-8.
@@ -54,7 +36,6 @@ QString decodeUTF8(const QByteArray& bytes)
         return QString();
     return text.isNull() ? QStringLiteral("") : text;
 }
-
 
 // A list of matches as the text family hands it on: none is nothing, one is that string,
 // several stay a list.
@@ -74,11 +55,11 @@ QVariantList mapStringsDeep(const QVariantList& list,
 {
     QVariantList out;
     for (const QVariant& element : list) {
-        if (isText(element)) {
+        if (isString(element)) {
             QVariant result = operation(element.toString());
             if (result.isValid())
                 out << result;
-        } else if (isList(element)) {
+        } else if (isArray(element)) {
             out << QVariant(mapStringsDeep(element.toList(), operation));
         } else {
             out << element;
@@ -102,7 +83,7 @@ QVariantList mapStrings(const QVariantList& strings,
 std::shared_ptr<BoxDataObj> newProcessorObject(const std::shared_ptr<BoxDataObj>& from)
 {
     return BoxDataObj::initWithDataOfTypeFromSourceURL(QVariant(), BoxDataObj::KindProcessor,
-                                                      from->boxSourceURL());
+                                                       from->boxSourceURL());
 }
 
 } // namespace
@@ -113,9 +94,9 @@ QVariant BoxProcessorObject::applyTextOperationToPayload(const QVariant& payload
     auto operation = [this](const QString& text) {
         return doSubprocessUsingTPOnDataObjsSubprocessor(text);
     };
-    if (isText(payload))
+    if (isString(payload))
         return operation(payload.toString());
-    if (isList(payload)) {
+    if (isArray(payload)) {
         const QVariantList list = payload.toList();
         const ArrayMan shapes(list);
         if (shapes.arrayContainsOnlyStrings())
@@ -140,8 +121,8 @@ QVariant BoxProcessorObject::applyTextOperationToPayload(const QVariant& payload
 void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
 {
     if (valueArray().isEmpty()) {
-        post(QStringLiteral("Processor Object (%@):Subprocess:ERROR:No data in input."), {title()},
-             5);
+        LogLines::post(QStringLiteral("Processor Object (%@):Subprocess:ERROR:No data in input."),
+                       {title()}, 5);
         return;
     }
     // The input stays untouched: the worker reads a shared copy and builds a new list.
@@ -151,9 +132,10 @@ void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> object = BoxDataObj::fromVariant(element);
         if (!object) {
-            post(QStringLiteral("BoxProcessorObject:doSubprocessUsingTPOnDataObjs:ERROR:This "
-                                "processor only handles BoxDataObjects"),
-                 {}, 5);
+            LogLines::post(
+                QStringLiteral("BoxProcessorObject:doSubprocessUsingTPOnDataObjs:ERROR:This "
+                               "processor only handles BoxDataObjects"),
+                {}, 5);
             setHasError(true);
             continue;
         }
@@ -162,33 +144,36 @@ void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
         if (isBytes(payload)) {
             const QString text = ProcessorWorkerSupport::decodeUTF8OrASCII(payload.toByteArray());
             if (text.isNull()) {
-                post(QStringLiteral("Processor Object (%@):ERROR:Wasn't able to create either UTF8 "
-                                    "or ASCII text string out of data object (%@) from URL %@"),
-                     {title(), payload, object->boxSourceURL()}, 5);
+                LogLines::post(
+                    QStringLiteral("Processor Object (%@):ERROR:Wasn't able to create either UTF8 "
+                                   "or ASCII text string out of data object (%@) from URL %@"),
+                    {title(), payload, object->boxSourceURL()}, 5);
                 setHasError(true);
             } else {
                 result = doSubprocessUsingTPOnDataObjsSubprocessor(text);
             }
         } else if (!payload.isValid()) {
-            post(QStringLiteral("Processor Object (%@):Subtype (%@):No Data from %@ (was there a "
-                                "cancellation or error upstream?)"),
-                 {title(), subtype(), object->boxSourceURL()}, 5);
+            LogLines::post(
+                QStringLiteral("Processor Object (%@):Subtype (%@):No Data from %@ (was there a "
+                               "cancellation or error upstream?)"),
+                {title(), subtype(), object->boxSourceURL()}, 5);
             setHasError(true);
         } else {
             bool usable = true;
             result = applyTextOperationToPayload(payload, usable);
             if (!usable) {
-                post(QStringLiteral("Processor Object (%@):Subprocessor:ERROR:Unknown kind of data "
-                                    "from URL [%@] in data object:%@"),
-                     {title(), object->boxSourceURL(), QString::fromLatin1(payload.typeName())},
-                     5);
+                LogLines::post(
+                    QStringLiteral("Processor Object (%@):Subprocessor:ERROR:Unknown kind of data "
+                                   "from URL [%@] in data object:%@"),
+                    {title(), object->boxSourceURL(), QString::fromLatin1(payload.typeName())}, 5);
                 setHasError(true);
             }
         }
         if (!result.isValid()) {
-            post(QStringLiteral("Processor Object (%@):Subprocessor:WARNING:Some data was unusable "
-                                "and ignored."),
-                 {title()}, 0);
+            LogLines::post(
+                QStringLiteral("Processor Object (%@):Subprocessor:WARNING:Some data was unusable "
+                               "and ignored."),
+                {title()}, 0);
             continue;
         }
         std::shared_ptr<BoxDataObj> made = newProcessorObject(object);
@@ -230,22 +215,23 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
     }
     if (kind == WCKProcessorTypeKeyTextBetween) {
         if (working.isEmpty()) {
-            post(QStringLiteral("Processor (%@):WARNING:There was no source data on which to "
-                                "perform %@."),
-                 {title(), kind}, 1);
+            LogLines::post(
+                QStringLiteral("Processor (%@):WARNING:There was no source data on which to "
+                               "perform %@."),
+                {title(), kind}, 1);
             return {};
         }
         // An empty start text matches nothing.
-        const QVariantList matches =
-            startString().isEmpty()
-                ? QVariantList()
-                : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-                      working, startString(), endString(), textbtwnIgnoreCase(),
-                      textbtwnIncludeStart(), textbtwnIncludeEnd());
+        const QVariantList matches = startString().isEmpty()
+            ? QVariantList()
+            : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                working, startString(), endString(), textbtwnIgnoreCase(), textbtwnIncludeStart(),
+                textbtwnIncludeEnd());
         if (matches.isEmpty()) {
-            post(QStringLiteral("Processor (%@):WARNING:An input failed to match any text between "
-                                "in %d characters of source data."),
-                 {title(), int(working.size())}, 1);
+            LogLines::post(
+                QStringLiteral("Processor (%@):WARNING:An input failed to match any text between "
+                               "in %d characters of source data."),
+                {title(), int(working.size())}, 1);
             return {};
         }
         return matchesResult(matches);
@@ -262,9 +248,10 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
         const auto matches = tp.doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
             working, regexString(), regexExtended(), regexIgnoreCase(), regexUseNewlines());
         if (!matches) {
-            post(QStringLiteral("Processor Object (%@):REGEX:nil result, Got ERROR from Text "
-                                "Processor:%@"),
-                 {title(), tp.lastError()}, 5);
+            LogLines::post(
+                QStringLiteral("Processor Object (%@):REGEX:nil result, Got ERROR from Text "
+                               "Processor:%@"),
+                {title(), tp.lastError()}, 5);
             return {};
         }
         return matchesResult(*matches);
@@ -282,18 +269,19 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
         const QString excerpt =
             TextProcessor::excerptStartingAtEndingAt(text, excerptStart() - 1, excerptEnd() - 1);
         if (excerpt.isNull()) {
-            post(QStringLiteral("Processor Object (%@):Excerpt:Check for Range Error:Asked for %d "
-                                "to %d of %d total."),
-                 {title(), excerptStart(), excerptEnd(), int(text.size())}, 4);
+            LogLines::post(
+                QStringLiteral("Processor Object (%@):Excerpt:Check for Range Error:Asked for %d "
+                               "to %d of %d total."),
+                {title(), excerptStart(), excerptEnd(), int(text.size())}, 4);
             return {};
         }
         return excerpt;
     }
     if (kind == QUILProcessorTypeKeyHTMLEntities) {
         QString converted;
-        if (htmlEntitiesToFromSetting() == 0) {
+        if (htmlEntitiesToFromSetting() == HTMLEntitiesEncode) {
             converted = TagMan::encodeHTML(text);
-        } else if (htmlEntitiesToFromSetting() == 1) {
+        } else if (htmlEntitiesToFromSetting() == HTMLEntitiesDecode) {
             converted = TagMan::decodeHTMLEntities(text);
         } else {
             console("doSubprocessUsingTPOnDataObjsSubprocessor", "ERROR",
@@ -306,10 +294,11 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
     if (kind == WCKProcessorTypeKeySummarize) {
         const qint64 estimate = qint64(summarizeNumSentences()) * 24;
         if (text.size() <= estimate) {
-            post(QStringLiteral("Processor Object (%@):Summarize:Input was shorter (%d chars) than "
-                                "requested number of sentences (est. %d chars), not "
-                                "summarizing."),
-                 {title(), int(text.size()), estimate}, 2);
+            LogLines::post(
+                QStringLiteral("Processor Object (%@):Summarize:Input was shorter (%d chars) than "
+                               "requested number of sentences (est. %d chars), not "
+                               "summarizing."),
+                {title(), int(text.size()), estimate}, 2);
             return text;
         }
         const QString summary =
@@ -318,18 +307,20 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
     }
     if (kind == QUILProcessorTypeKeyXpath) {
         if (text.isEmpty() || xpathCommandString().isEmpty()) {
-            post(QStringLiteral("Processor Object (%@):String to process or XPath command was "
-                                "empty. (%d / %d)"),
-                 {title(), int(text.size()), int(xpathCommandString().size())}, 5);
+            LogLines::post(
+                QStringLiteral("Processor Object (%@):String to process or XPath command was "
+                               "empty. (%d / %d)"),
+                {title(), int(text.size()), int(xpathCommandString().size())}, 5);
             return {};
         }
         const auto values = XMLMan::arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
             text, xpathCommandString(), xpathCommandStringMethod(), xpathTidyXML(),
             xpathTidyHTML());
         if (!values) {
-            post(QStringLiteral("Processor Object (%@):Nil result for XPath command \"%@\" on %d "
-                                "characters of input data."),
-                 {title(), xpathCommandString(), int(text.size())}, 5);
+            LogLines::post(
+                QStringLiteral("Processor Object (%@):Nil result for XPath command \"%@\" on %d "
+                               "characters of input data."),
+                {title(), xpathCommandString(), int(text.size())}, 5);
             return {};
         }
         if (values->size() == 1)
@@ -344,8 +335,9 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
 void BoxProcessorObject::doSubprocessWrapUsingDataObjs()
 {
     if (valueArray().isEmpty()) {
-        post(QStringLiteral("Processor Object (wrap):WARNING:There was no input to process."), {},
-             5);
+        LogLines::post(
+            QStringLiteral("Processor Object (wrap):WARNING:There was no input to process."), {},
+            5);
         return;
     }
     const QString start = TextProcessor::convertToControlChars(wrapStart());
@@ -356,20 +348,21 @@ void BoxProcessorObject::doSubprocessWrapUsingDataObjs()
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> object = BoxDataObj::fromVariant(element);
         if (!object) {
-            console("doSubprocessWrapUsingDataObjs", "ERROR",
-                    cocoaFormat(QStringLiteral("Can only process BoxDataObjs in valueArray, not: %@"),
-                                {QString::fromLatin1(element.typeName())}));
+            console(
+                "doSubprocessWrapUsingDataObjs", "ERROR",
+                cocoaFormat(QStringLiteral("Can only process BoxDataObjs in valueArray, not: %@"),
+                            {QString::fromLatin1(element.typeName())}));
             continue;
         }
         std::shared_ptr<BoxDataObj> made = newProcessorObject(object);
         const QVariant payload = object->boxDataObject();
-        if (isText(payload)) {
+        if (isString(payload)) {
             made->setBoxDataObject(wrap(payload.toString()));
         } else if (isBytes(payload)) {
             // Read as the text family reads raw data, so a Latin-1 page is wrapped too.
             made->setBoxDataObject(
                 wrap(ProcessorWorkerSupport::decodeUTF8OrASCII(payload.toByteArray())));
-        } else if (isList(payload)) {
+        } else if (isArray(payload)) {
             const QVariantList list = payload.toList();
             const ArrayMan shapes(list);
             QVariantList wrapped;
@@ -384,9 +377,10 @@ void BoxProcessorObject::doSubprocessWrapUsingDataObjs()
                     wrapped << QVariant(cells);
                 }
             } else {
-                const bool onlyDataObjects = std::all_of(
-                    list.begin(), list.end(),
-                    [](const QVariant& v) { return BoxDataObj::fromVariant(v) != nullptr; });
+                const bool onlyDataObjects =
+                    std::all_of(list.begin(), list.end(), [](const QVariant& v) {
+                        return BoxDataObj::fromVariant(v) != nullptr;
+                    });
                 if (onlyDataObjects)
                     console("doSubprocessWrapUsingDataObjs", "DEBUG",
                             QStringLiteral("Array of BoxDataObjs in BoxDataObj in valueArray "
@@ -409,14 +403,15 @@ void BoxProcessorObject::doSubprocessWrapUsingDataObjs()
 void BoxProcessorObject::doSubprocessSplitJoinUsingDataObjs()
 {
     if (valueArray().isEmpty()) {
-        post(QStringLiteral("Processor Object (%@):WARNING:No values to process."), {title()}, 5);
+        LogLines::post(QStringLiteral("Processor Object (%@):WARNING:No values to process."),
+                       {title()}, 5);
         setHasError(true);
         return;
     }
     if (splitJoinString().isEmpty())
         return;
     const QString delimiter = TextProcessor::convertToControlChars(splitJoinString());
-    const bool split = splitJoinSetting() == 0;
+    const bool split = splitJoinSetting() == SplitJoinSplit;
     auto splitText = [&](const QString& text) {
         QVariantList pieces;
         for (const QString& piece : text.split(delimiter, Qt::KeepEmptyParts))
@@ -434,9 +429,10 @@ void BoxProcessorObject::doSubprocessSplitJoinUsingDataObjs()
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> object = BoxDataObj::fromVariant(element);
         if (!object) {
-            post(QStringLiteral("BoxProcessorObject:doSubprocessSplitJoinUsingDataObjs:ERROR:Can "
-                                "only process BoxDataObjs in valueArray, not: %@"),
-                 {QString::fromLatin1(element.typeName())}, 5);
+            LogLines::post(
+                QStringLiteral("BoxProcessorObject:doSubprocessSplitJoinUsingDataObjs:ERROR:Can "
+                               "only process BoxDataObjs in valueArray, not: %@"),
+                {QString::fromLatin1(element.typeName())}, 5);
             setHasError(true);
             continue;
         }
@@ -447,23 +443,25 @@ void BoxProcessorObject::doSubprocessSplitJoinUsingDataObjs()
                 const QString text = decodeUTF8(payload.toByteArray());
                 made->setBoxDataObject(text.isNull() ? QVariant() : QVariant(splitText(text)));
             } else {
-                post(QStringLiteral("Processor Object (%@):SplitJoin:Warning, source was raw data "
-                                    "converted to string, can't join string with self, passing "
-                                    "along unmodified raw data."),
-                     {title()}, 1);
+                LogLines::post(
+                    QStringLiteral("Processor Object (%@):SplitJoin:Warning, source was raw data "
+                                   "converted to string, can't join string with self, passing "
+                                   "along unmodified raw data."),
+                    {title()}, 1);
                 made->setBoxDataObject(payload);
             }
-        } else if (isText(payload)) {
+        } else if (isString(payload)) {
             if (split) {
                 made->setBoxDataObject(splitText(payload.toString()));
             } else {
-                post(QStringLiteral("Processor Object (%@):SplitJoin:Warning, source was string, "
-                                    "can't join string with self, passing along unmodified "
-                                    "string."),
-                     {title()}, 1);
+                LogLines::post(
+                    QStringLiteral("Processor Object (%@):SplitJoin:Warning, source was string, "
+                                   "can't join string with self, passing along unmodified "
+                                   "string."),
+                    {title()}, 1);
                 made->setBoxDataObject(payload);
             }
-        } else if (isList(payload)) {
+        } else if (isArray(payload)) {
             const QVariantList list = payload.toList();
             const ArrayMan shapes(list);
             if (shapes.arrayContainsOnlyStrings()) {
@@ -483,15 +481,17 @@ void BoxProcessorObject::doSubprocessSplitJoinUsingDataObjs()
                 }
                 made->setBoxDataObject(joined);
             } else {
-                post(QStringLiteral("Processor Object \"%@\":Split/Join:ERROR:Array too deep or "
-                                    "mixed dimensions."),
-                     {title()}, 5);
+                LogLines::post(
+                    QStringLiteral("Processor Object \"%@\":Split/Join:ERROR:Array too deep or "
+                                   "mixed dimensions."),
+                    {title()}, 5);
                 setHasError(true);
             }
         } else {
-            post(QStringLiteral("Processor Object \"%@\":Split Join:ERROR:UNKNOWN Kind of data "
-                                "(%@) in BoxDataObj from URL:%@"),
-                 {title(), QString::fromLatin1(payload.typeName()), object->boxSourceURL()}, 5);
+            LogLines::post(
+                QStringLiteral("Processor Object \"%@\":Split Join:ERROR:UNKNOWN Kind of data "
+                               "(%@) in BoxDataObj from URL:%@"),
+                {title(), QString::fromLatin1(payload.typeName()), object->boxSourceURL()}, 5);
             setHasError(true);
         }
         output << BoxDataObj::toVariant(made);

@@ -18,22 +18,22 @@ void BoxProcessorObject::doSubprocessUnixCmdPerformCmdOnString(QString& text)
 {
     const QString path = expandTildeInPath(unixCMDStr());
     if (path.isEmpty()) {
-        logLine(QStringLiteral("Processor Object:UNIX Command:ERROR:Please specify a path to a "
-                               "UNIX command."),
-                {}, 5);
+        LogLines::post(
+            QStringLiteral("Processor Object:UNIX Command:ERROR:Please specify a path to a "
+                           "UNIX command."),
+            {}, 5);
         setHasError(true);
         return;
     }
     if (unixCMDUnifyLF())
         text = TextProcessor::unifyLinefeedsTo(text, QStringLiteral("\n"));
-    const unsigned long encoding =
-        unixCMDForceASCII()
-            ? StringEncodings::ASCII
-            : static_cast<unsigned long>(
-                  UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
+    const unsigned long encoding = unixCMDForceASCII()
+        ? StringEncodings::ASCII
+        : static_cast<unsigned long>(
+            UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
     // The program and its arguments go to the runner as a list: nothing passes a shell.
-    TaskMan().runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(path, unixCMDArgs(),
-                                                                        text, encoding, true);
+    TaskMan().runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(path, unixCMDArgs(), text,
+                                                                        encoding, true);
 }
 
 void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
@@ -42,8 +42,9 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
     const auto keepAlive = weak_from_this().lock();
     const QVariantList input = valueArray();
     if (input.isEmpty()) {
-        logLine(QStringLiteral("doSubprocessUnixCmd:WARNING:No values in valueArray to process"),
-                {}, 3);
+        LogLines::post(
+            QStringLiteral("doSubprocessUnixCmd:WARNING:No values in valueArray to process"), {},
+            3);
         return;
     }
 
@@ -56,8 +57,9 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
     QVariantList output;
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
-            element, QStringLiteral("BoxProcessorObject:doSubprocessUnixCmdUsingDataObjs:ERROR:"
-                                    "Can only process BoxDataObjs in valueArray, not: %@"));
+            element,
+            QStringLiteral("BoxProcessorObject:doSubprocessUnixCmdUsingDataObjs:ERROR:"
+                           "Can only process BoxDataObjs in valueArray, not: %@"));
         if (!d)
             continue;
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
@@ -68,9 +70,10 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
         if (isRawBytes(payload)) {
             const QString result = runOn(decodeUTF8OrASCII(payload.toByteArray()));
             if (result.isEmpty()) {
-                logLine(QStringLiteral("Processor Object:INFO/WARNING: Unix Command returned 0 "
-                                       "bytes"),
-                        {}, 5);
+                LogLines::post(
+                    QStringLiteral("Processor Object:INFO/WARNING: Unix Command returned 0 "
+                                   "bytes"),
+                    {}, 5);
                 setHasError(true);
                 continue;
             }
@@ -79,9 +82,10 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
         } else if (isString(payload)) {
             const QString result = runOn(payload.toString());
             if (result.isEmpty()) {
-                logLine(QStringLiteral("Subprocess Command on String returned 0 bytes, nothing "
-                                       "added to new value array."),
-                        {}, 5);
+                LogLines::post(
+                    QStringLiteral("Subprocess Command on String returned 0 bytes, nothing "
+                                   "added to new value array."),
+                    {}, 5);
                 setHasError(true);
                 continue;
             }
@@ -89,46 +93,52 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
             output.append(BoxDataObj::toVariant(n));
         } else if (isArray(payload)) {
             const QVariantList items = payload.toList();
-            logLine(QStringLiteral("Processor Object \"%@\":UNIX Command:Processing array of %d "
-                                   "items"),
-                    {title(), qint64(items.size())}, 1);
+            LogLines::post(
+                QStringLiteral("Processor Object \"%@\":UNIX Command:Processing array of %d "
+                               "items"),
+                {title(), qint64(items.size())}, 1);
             if (items.size() > 50)
-                logLine(QStringLiteral("Processor Object \"%@\":WARNING:Large Arrays of elements "
-                                       "result in many UNIX commands being run, which can take "
-                                       "some time. Consider flattening the input data first, if "
-                                       "possible, or decrease your log window level setting to "
-                                       "reduce the amount of overhead on your processes."),
-                        {title()}, 4);
+                LogLines::post(
+                    QStringLiteral("Processor Object \"%@\":WARNING:Large Arrays of elements "
+                                   "result in many UNIX commands being run, which can take "
+                                   "some time. Consider flattening the input data first, if "
+                                   "possible, or decrease your log window level setting to "
+                                   "reduce the amount of overhead on your processes."),
+                    {title()}, 4);
             QVariantList results;
             for (const QVariant& item : items) {
                 if (isString(item)) {
                     const QString result = runOn(item.toString());
                     if (result.isEmpty())
-                        logLine(QStringLiteral("Processor Object:Unix Command returned 0 bytes"),
-                                {}, 1);
+                        LogLines::post(
+                            QStringLiteral("Processor Object:Unix Command returned 0 bytes"), {},
+                            1);
                     else
                         results.append(result);
                 } else if (isArray(item)) {
                     const QVariantList cells = item.toList();
-                    logLine(QStringLiteral("Processor Object:Unix Command:Array element contains "
-                                           "subarray of %d items."),
-                            {qint64(cells.size())}, 1);
+                    LogLines::post(
+                        QStringLiteral("Processor Object:Unix Command:Array element contains "
+                                       "subarray of %d items."),
+                        {qint64(cells.size())}, 1);
                     QVariantList row;
                     if (allStrings(cells)) {
                         for (const QVariant& cell : cells) {
                             const QString result = runOn(cell.toString());
                             if (result.isEmpty())
-                                logLine(QStringLiteral("Processor Object \"%@\":Unix Command %@ "
-                                                       "returned 0 bytes of data"),
-                                        {title(), unixCMDStr()}, 1);
+                                LogLines::post(
+                                    QStringLiteral("Processor Object \"%@\":Unix Command %@ "
+                                                   "returned 0 bytes of data"),
+                                    {title(), unixCMDStr()}, 1);
                             else
                                 row.append(result);
                         }
                     } else {
-                        logLine(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:VAZ:"
-                                               "Can't process array greater than 2-D at this "
-                                               "time..."),
-                                {}, 4);
+                        LogLines::post(
+                            QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:VAZ:"
+                                           "Can't process array greater than 2-D at this "
+                                           "time..."),
+                            {}, 4);
                         setHasError(true);
                     }
                     results.append(QVariant(row));
@@ -145,9 +155,9 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
             n->setBoxDataObject(QVariant(results));
             output.append(BoxDataObj::toVariant(n));
         } else {
-            logLine(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:UNKNOWN "
-                                   "dataElement class:%@"),
-                    {ValueDescription::className(payload)}, 5);
+            LogLines::post(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:UNKNOWN "
+                                          "dataElement class:%@"),
+                           {ValueDescription::className(payload)}, 5);
             setHasError(true);
         }
     }

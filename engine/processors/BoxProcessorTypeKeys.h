@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Processor subtype keys. The values are stored in documents, presets and settings
 // dictionaries as the box's subtype; compare them by value.
@@ -29,3 +30,16 @@ inline const QString WCKProcessorTypeKeyTEST = QStringLiteral("TESTING");
 
 // The entry of baseSettingsDict that holds the XSLT subtype's settings.
 inline const QString QUILProcessorObjKeyXSLTSettings = QStringLiteral("xsltSettings");
+
+// Stored method codes of the processor's fields. The integers are archived and travel in
+// settings dictionaries: never renumber them.
+enum HTMLEntitiesDirection : qint32 { HTMLEntitiesEncode = 0, HTMLEntitiesDecode = 1 };
+enum ExcerptType : qint32 { ExcerptOfText = 0, ExcerptOfArray = 1 };
+enum ExcerptRowsCols : qint32 { ExcerptRows = 0, ExcerptColumns = 1 };
+enum FixLinksMethod : qint32 { FixLinksRelativeToPage = 0, FixLinksRelativeToHost = 1 };
+enum SplitJoinSetting : qint32 { SplitJoinSplit = 0, SplitJoinJoin = 1 };
+enum FilterTagFilterType : qint32 { FilterTagRemove = 0, FilterTagExtract = 1 };
+enum ConditionalThenActionScope : qint32 {
+    ConditionalScopeWholeText = 0,
+    ConditionalScopeMatchedPart = 1
+};

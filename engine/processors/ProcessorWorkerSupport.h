@@ -11,7 +11,7 @@
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
-#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/logging/LogLines.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/foundation/StringEncodings.h"
@@ -20,14 +20,11 @@
 // formats; outside text only ever goes in as an argument.
 namespace ProcessorWorkerSupport {
 
-inline void logLine(const QString& format, const QVariantList& arguments, int priority)
+// A console line "BoxProcessorObject:method:LEVEL:text".
+inline void console(const char* method, const char* level, const QString& text)
 {
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, arguments), priority);
-}
-
-inline void consoleLine(const QString& format, const QVariantList& arguments = {})
-{
-    Console::logLine(cocoaFormat(format, arguments));
+    Console::log(QStringLiteral("BoxProcessorObject"), QString::fromLatin1(method),
+                 QString::fromLatin1(level), text);
 }
 
 // A new data object of the processor kind that keeps the source URL of the one it replaces;
@@ -45,7 +42,7 @@ inline std::shared_ptr<BoxDataObj> dataObjectOrReport(const QVariant& element,
 {
     std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
     if (!d)
-        consoleLine(format, {ValueDescription::className(element)});
+        LogLines::console(format, {ValueDescription::className(element)});
     return d;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/reports/BoxReportObject.h"
 
+#include "engine/BoxHandOff.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/reports/ReportTypeKeys.h"
 #include "engine/results/ResultsMan.h"
@@ -48,21 +49,16 @@ void BoxReportObject::initialize()
 }
 
 BoxReportObject::BoxReportObject()
-    : m_boxReportBasicHeader(QStringLiteral("")),
-      m_boxReportBasicFooter(QStringLiteral("")),
-      m_boxReportBasicShowSource(true),
-      m_boxReportBasicShowSourceAsLink(true),
-      m_boxReportTemplate(QStringLiteral("")),
-      m_boxReportTemplateType(1),
+    : m_boxReportBasicHeader(QStringLiteral("")), m_boxReportBasicFooter(QStringLiteral("")),
+      m_boxReportBasicShowSource(true), m_boxReportBasicShowSourceAsLink(true),
+      m_boxReportTemplate(QStringLiteral("")), m_boxReportTemplateType(1),
       m_quilReportConditionalWhichInput(QStringLiteral("")),
-      m_quilReportConditionalMatchQuantity(1),
-      m_quilReportConditionalMatchText(QStringLiteral(""))
+      m_quilReportConditionalMatchQuantity(1), m_quilReportConditionalMatchText(QStringLiteral(""))
 {
     initialize();
 }
 
-BoxReportObject::BoxReportObject(Uninitialized)
-    : BoxBaseObj(BoxBaseObj::Uninitialized{})
+BoxReportObject::BoxReportObject(Uninitialized) : BoxBaseObj(BoxBaseObj::Uninitialized{})
 {
     initialize();
 }
@@ -81,7 +77,8 @@ std::optional<QVariantMap> BoxReportObject::settings() const
     if (kind == WCKReportObjTypeKeyBasic) {
         d.insert(QStringLiteral("boxReportBasicHeader"), m_boxReportBasicHeader);
         d.insert(QStringLiteral("boxReportBasicFooter"), m_boxReportBasicFooter);
-        d.insert(QStringLiteral("boxReportBasicShowSource"), yesNoFromBool(m_boxReportBasicShowSource));
+        d.insert(QStringLiteral("boxReportBasicShowSource"),
+                 yesNoFromBool(m_boxReportBasicShowSource));
         d.insert(QStringLiteral("boxReportBasicShowSourceAsLink"),
                  yesNoFromBool(m_boxReportBasicShowSourceAsLink));
     } else if (kind == WCKReportObjTypeKeyTemplate) {
@@ -90,16 +87,21 @@ std::optional<QVariantMap> BoxReportObject::settings() const
     } else if (kind == QUILReportObjTypeKeyConditional) {
         Console::log(ClassName, QStringLiteral("settings"), QStringLiteral("DEBUG"),
                      QStringLiteral("QUILReportObjTypeKeyConditional"));
-        d.insert(QStringLiteral("quilReportConditionalPassBlock"), m_quilReportConditionalPassBlock);
+        d.insert(QStringLiteral("quilReportConditionalPassBlock"),
+                 m_quilReportConditionalPassBlock);
         d.insert(QStringLiteral("quilReportConditionalDataType"), m_quilReportConditionalDataType);
-        d.insert(QStringLiteral("quilReportConditionalCondition"), m_quilReportConditionalCondition);
+        d.insert(QStringLiteral("quilReportConditionalCondition"),
+                 m_quilReportConditionalCondition);
         d.insert(QStringLiteral("quilReportConditionalModifierType"),
                  m_quilReportConditionalModifierType);
         d.insert(QStringLiteral("quilReportConditionalMatchModifier"),
                  m_quilReportConditionalMatchModifier);
-        d.insert(QStringLiteral("quilReportConditionalMatchUnits"), m_quilReportConditionalMatchUnits);
-        d.insert(QStringLiteral("quilReportConditionalWhichInput"), m_quilReportConditionalWhichInput);
-        d.insert(QStringLiteral("quilReportConditionalMatchText"), m_quilReportConditionalMatchText);
+        d.insert(QStringLiteral("quilReportConditionalMatchUnits"),
+                 m_quilReportConditionalMatchUnits);
+        d.insert(QStringLiteral("quilReportConditionalWhichInput"),
+                 m_quilReportConditionalWhichInput);
+        d.insert(QStringLiteral("quilReportConditionalMatchText"),
+                 m_quilReportConditionalMatchText);
         d.insert(QStringLiteral("quilReportConditionalMatchQuantity"),
                  m_quilReportConditionalMatchQuantity);
     } else {
@@ -123,14 +125,19 @@ void BoxReportObject::configureFromSettings(const QVariantMap& d)
         if (has("boxReportBasicShowSource"))
             m_boxReportBasicShowSource = boolFromYesNo(value("boxReportBasicShowSource"));
         if (has("boxReportBasicShowSourceAsLink"))
-            m_boxReportBasicShowSourceAsLink = boolFromYesNo(value("boxReportBasicShowSourceAsLink"));
+            m_boxReportBasicShowSourceAsLink =
+                boolFromYesNo(value("boxReportBasicShowSourceAsLink"));
     } else if (kind == WCKReportObjTypeKeyTemplate) {
         if (has("boxReportTemplate"))
             m_boxReportTemplate = value("boxReportTemplate").toString();
         if (has("boxReportTemplateType"))
             m_boxReportTemplateType = value("boxReportTemplateType").toInt();
     } else if (kind == QUILReportObjTypeKeyConditional) {
-        const struct { const char* key; qint32 BoxReportObject::*field; } numbers[] = {
+        const struct
+        {
+            const char* key;
+            qint32 BoxReportObject::*field;
+        } numbers[] = {
             {"quilReportConditionalPassBlock", &BoxReportObject::m_quilReportConditionalPassBlock},
             {"quilReportConditionalDataType", &BoxReportObject::m_quilReportConditionalDataType},
             {"quilReportConditionalCondition", &BoxReportObject::m_quilReportConditionalCondition},
@@ -138,7 +145,8 @@ void BoxReportObject::configureFromSettings(const QVariantMap& d)
              &BoxReportObject::m_quilReportConditionalModifierType},
             {"quilReportConditionalMatchModifier",
              &BoxReportObject::m_quilReportConditionalMatchModifier},
-            {"quilReportConditionalMatchUnits", &BoxReportObject::m_quilReportConditionalMatchUnits},
+            {"quilReportConditionalMatchUnits",
+             &BoxReportObject::m_quilReportConditionalMatchUnits},
         };
         for (const auto& entry : numbers) {
             if (has(entry.key))
@@ -177,8 +185,9 @@ void BoxReportObject::addResult(const QVariant& value)
         const QVariantList list = value.toList();
         for (const QVariant& element : list) {
             if (!BoxDataObj::fromVariant(element)) {
-                Console::log(ClassName, QStringLiteral("addResult"), QStringLiteral("ERROR"),
-                             QStringLiteral("can only operate on inResult array of BoxDataObjects"));
+                Console::log(
+                    ClassName, QStringLiteral("addResult"), QStringLiteral("ERROR"),
+                    QStringLiteral("can only operate on inResult array of BoxDataObjects"));
                 ArrayMan::testArray(list);
                 return;
             }
@@ -246,23 +255,17 @@ void BoxReportObject::deliverReport()
     setValueArray({BoxDataObj::toVariant(
         BoxDataObj::initWithDataOfTypeFromSourceURL(text, BoxDataObj::KindReport, label))});
 
-    for (const BoxPtr& box : outConnections()) {
-        box->setProcPathName(procPathName());
-        const QString kind = box->type();
-        if (kind == WCKObjTypeKeyProcessor) {
-            box->setValueArray(valueArray());
-            box->process();
-        } else if (kind == WCKObjTypeKeyResults || kind == WCKObjTypeKeyExport) {
-            box->addResultFrom(QVariant(valueArray()), title());
-            box->process();
-        } else {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Report Object (%@):Connected to unsupported downstream "
-                                           "object (%@) of type %@."),
-                            {title(), box->title(), kind}),
-                5);
-        }
-    }
+    BoxHandOff::Rules rules;
+    rules.procPathName = procPathName();
+    rules.resultKinds = {WCKObjTypeKeyResults, WCKObjTypeKeyExport};
+    rules.unknownKind = [this](const BoxPtr& box) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Report Object (%@):Connected to unsupported downstream "
+                                       "object (%@) of type %@."),
+                        {title(), box->title(), box->type()}),
+            5);
+    };
+    BoxHandOff::handOff(outConnections(), valueArray(), title(), rules);
 }
 
 QString BoxReportObject::doGenerateReport()
@@ -294,7 +297,8 @@ QList<QVariantList> BoxReportObject::sortValueArrayByInputConnection() const
 {
     QList<QVariantList> sorted;
     for (const BoxPtr& input : inConnections())
-        sorted.append(m_resultsMan ? m_resultsMan->resultsFromInput(input->title()) : QVariantList());
+        sorted.append(m_resultsMan ? m_resultsMan->resultsFromInput(input->title())
+                                   : QVariantList());
     return sorted;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 
+#include "engine/reports/ReportTypeKeys.h"
 #include "engine/reports/ReportURLLoader.h"
 #include "engine/results/ResultsMan.h"
 #include "toolkit/data/BoxDataObj.h"
@@ -40,27 +41,26 @@ QString twoDigits(int value)
 }
 
 // The strftime conversions of the tags, written out so that no locale changes them.
-QString dateText(const QDateTime& t)   // %m/%d/%y
+QString dateText(const QDateTime& t) // %m/%d/%y
 {
     const QDate d = t.date();
     return twoDigits(d.month()) + u'/' + twoDigits(d.day()) + u'/' + twoDigits(d.year() % 100);
 }
 
-QString timeText(const QDateTime& t)   // %I:%M %p
+QString timeText(const QDateTime& t) // %I:%M %p
 {
     const int hour = t.time().hour();
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     return twoDigits(hour12) + u':' + twoDigits(t.time().minute())
-           + (hour < 12 ? QLatin1String(" AM") : QLatin1String(" PM"));
+        + (hour < 12 ? QLatin1String(" AM") : QLatin1String(" PM"));
 }
 
-QString timestampText(const QDateTime& t)   // %Y%m%d%H%M%S
+QString timestampText(const QDateTime& t) // %Y%m%d%H%M%S
 {
     const QDate d = t.date();
     const QTime c = t.time();
     return QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + twoDigits(d.month())
-           + twoDigits(d.day()) + twoDigits(c.hour()) + twoDigits(c.minute())
-           + twoDigits(c.second());
+        + twoDigits(d.day()) + twoDigits(c.hour()) + twoDigits(c.minute()) + twoDigits(c.second());
 }
 
 QString inputTag(const QString& name)
@@ -82,8 +82,8 @@ QString defaultDelimiter()
 void replaceTag(QString& text, const QString& tag, const QString& value)
 {
     TextProcessor processor;
-    processor.doFindAndReplaceAllWithStringInStringInPlace(tag, value.isNull() ? QStringLiteral("") : value,
-                                                           text);
+    processor.doFindAndReplaceAllWithStringInStringInPlace(
+        tag, value.isNull() ? QStringLiteral("") : value, text);
 }
 
 bool isText(const QVariant& v)
@@ -132,11 +132,12 @@ QStringList BoxReportObject::QUILDefaultTemplateTags()
 
 QString BoxReportObject::templateReport()
 {
-    if (m_boxReportTemplateType == 0) {
+    if (m_boxReportTemplateType == ReportTemplateFromURL) {
         if (!ReportURLLoader::namesURL(m_boxReportTemplate)) {
             // The template text is only ever an argument of the system's own message.
             LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(StringTable::localizedString(QStringLiteral("LogErrorReportTemplateURLInvalid")),
+                cocoaFormat(StringTable::localizedString(
+                                QStringLiteral("LogErrorReportTemplateURLInvalid")),
                             {m_boxReportTemplate}),
                 5);
             return QStringLiteral("");
@@ -151,7 +152,7 @@ QString BoxReportObject::templateReport()
         doGenerateApacheTemplate(filled);
         return filled;
     }
-    if (m_boxReportTemplateType == 1)
+    if (m_boxReportTemplateType == ReportTemplateCustom)
         return doConvertCustomTemplateToFinishedApacheTemplate(m_boxReportTemplate);
     Console::log(ClassName, QStringLiteral("doGenerateReport"), QStringLiteral("ERROR"),
                  cocoaFormat(QStringLiteral("Unknown Type of Template to Generate:%d"),
@@ -163,8 +164,9 @@ QString BoxReportObject::doConvertCustomTemplateToFinishedApacheTemplate(const Q
 {
     TextProcessor processor;
     const QVariantList names =
-        processor.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-            custom, Marker, Marker, false, false, false);
+        processor
+            .doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                custom, Marker, Marker, false, false, false);
     const QStringList defaults = QUILDefaultTemplateTags();
     QString converted = custom;
     QStringList done;
@@ -205,9 +207,9 @@ void BoxReportObject::doGenerateApacheTemplate(QString& text)
             value = timestampText(now());
         replaceTag(working, defaultTag(name), value);
     }
-    if (m_boxReportTemplateType == 1)
+    if (m_boxReportTemplateType == ReportTemplateCustom)
         fillCustomTemplate(working);
-    else if (m_boxReportTemplateType == 0)
+    else if (m_boxReportTemplateType == ReportTemplateFromURL)
         fillURLTemplate(working);
     text = working;
 }
@@ -276,12 +278,13 @@ void BoxReportObject::fillCustomTemplate(QString& text)
                             replaceTag(column, inputTag(inputs.at(k)), textForm(cells.at(j)));
                         } else {
                             LogMessageSender::sendLogMessageWithPriority(
-                                cocoaFormat(QStringLiteral("Report Object (%@):Warning:Replacement "
-                                                           "Index Out of Range!:Input \"%@\" element "
-                                                           "%d, asked for %d of %d, no replacement "
-                                                           "made."),
-                                            {title(), inputs.at(k), qint64(i + 1), qint64(j + 1),
-                                             qint64(cells.size())}),
+                                cocoaFormat(
+                                    QStringLiteral("Report Object (%@):Warning:Replacement "
+                                                   "Index Out of Range!:Input \"%@\" element "
+                                                   "%d, asked for %d of %d, no replacement "
+                                                   "made."),
+                                    {title(), inputs.at(k), qint64(i + 1), qint64(j + 1),
+                                     qint64(cells.size())}),
                                 4);
                         }
                     }
@@ -332,10 +335,10 @@ QString BoxReportObject::textOfInput(const QString& input) const
             QStringDecoder decoder(QStringDecoder::Utf8);
             const QString decoded = decoder.decode(bytes);
             if (decoder.hasError()) {
-                Console::log(ClassName, QStringLiteral("doGenerateApacheTemplate"),
-                             QStringLiteral("ERROR"),
-                             cocoaFormat(QStringLiteral("Unable to convert Raw Data into UTF8 String:%@"),
-                                         {object->description()}));
+                Console::log(
+                    ClassName, QStringLiteral("doGenerateApacheTemplate"), QStringLiteral("ERROR"),
+                    cocoaFormat(QStringLiteral("Unable to convert Raw Data into UTF8 String:%@"),
+                                {object->description()}));
                 Console::log(ClassName, QStringLiteral("doGenerateApacheTemplate"),
                              QStringLiteral("ERROR"),
                              cocoaFormat(QStringLiteral("Can Convert To:%@"),

@@ -15,6 +15,8 @@
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/logging/LogLines.h"
+#include "toolkit/scripting/NSObjectClassTests.h"
 
 namespace {
 const QString kClass = QStringLiteral("BoxResultObject");
@@ -25,19 +27,9 @@ void console(const QString& method, const QString& level, const QString& text)
     Console::log(kClass, method, level, text);
 }
 
-void postLog(const QString& format, const QVariantList& arguments, int priority)
-{
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, arguments), priority);
-}
-
 QString pluralS(qsizetype count)
 {
     return count == 1 ? QString() : QStringLiteral("s");
-}
-
-bool isList(const QVariant& value)
-{
-    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
 }
 
 QString elementText(const QVariant& element)
@@ -57,7 +49,7 @@ QString searchableText(const QVariant& payload)
 {
     if (payload.typeId() == QMetaType::QString)
         return payload.toString();
-    if (isList(payload)) {
+    if (isArray(payload)) {
         QStringList lines;
         for (const QVariant& element : payload.toList())
             lines << elementText(element);
@@ -69,14 +61,14 @@ QString searchableText(const QVariant& payload)
         const QString text = StringEncodings::decode(bytes, encoding);
         if (text.isNull()) {
             console(QStringLiteral("handleSearchResults"), QStringLiteral("ERROR"),
-                    QStringLiteral("making innerData into default string encoding:") +
-                        StringEncodings::displayName(encoding));
+                    QStringLiteral("making innerData into default string encoding:")
+                        + StringEncodings::displayName(encoding));
             QVariantList available;
             for (int found : TextProcessor::availableStringEncodingsFromData(bytes))
                 available << found;
             console(QStringLiteral("handleSearchResults"), QStringLiteral("DEBUG"),
-                    QStringLiteral("availableStringEncodingsFromData:") +
-                        ValueDescription::describe(available));
+                    QStringLiteral("availableStringEncodingsFromData:")
+                        + ValueDescription::describe(available));
             console(QStringLiteral("handleSearchResults"), QStringLiteral("DEBUG"),
                     QStringLiteral("sniffTextEncodingsFromData:(the sniffer's lines follow)"));
             TextProcessor::sniffTextEncodingsFromData(bytes);
@@ -108,7 +100,7 @@ WickleResultList recordsFromArchive(const QVariantList& elements, Unarchiver& co
 }
 
 const bool kRegistered = (BoxResultObject::initialize(), true);
-}
+} // namespace
 
 void BoxResultObject::initialize()
 {
@@ -129,15 +121,13 @@ void BoxResultObject::initialize()
     Q_UNUSED(done);
 }
 
-BoxResultObject::BoxResultObject()
-    : m_results(std::make_shared<WickleResultList>())
+BoxResultObject::BoxResultObject() : m_results(std::make_shared<WickleResultList>())
 {
     initialize();
 }
 
 BoxResultObject::BoxResultObject(Uninitialized)
-    : BoxBaseObj(Uninitialized{}),
-      m_results(std::make_shared<WickleResultList>())
+    : BoxBaseObj(Uninitialized{}), m_results(std::make_shared<WickleResultList>())
 {
     initialize();
 }
@@ -210,27 +200,29 @@ void BoxResultObject::addResult(const QVariant& value)
             m_curResult->setParentBoxObject(self);
     }
 
-    if (isList(value)) {
+    if (isArray(value)) {
         entry->setDataArray(value.toList());
         entry->setType(QStringLiteral("Array"));
-        postLog(QStringLiteral("Result Object (%@):Adding Array with %d item%@ to results."),
-            {title(), entry->dataArray().size(), pluralS(entry->dataArray().size())}, 1);
+        LogLines::post(QStringLiteral("Result Object (%@):Adding Array with %d item%@ to results."),
+                       {title(), entry->dataArray().size(), pluralS(entry->dataArray().size())}, 1);
     } else if (value.typeId() == QMetaType::QString) {
         entry->setData(value.toString());
         entry->setType(QStringLiteral("String"));
-        postLog(QStringLiteral("Result Object (%@):Adding String with %d character%@ to results."),
+        LogLines::post(
+            QStringLiteral("Result Object (%@):Adding String with %d character%@ to results."),
             {title(), entry->data().size(), pluralS(entry->data().size())}, 1);
     } else {
         console(QStringLiteral("addResult"), QStringLiteral("ERROR"),
                 QStringLiteral("Unknown inResult class:") + ValueDescription::className(value));
-        postLog(QStringLiteral("BoxResultObject:addResult:WARNING:Adding an UNKNOWN WKRO type:%@"),
+        LogLines::post(
+            QStringLiteral("BoxResultObject:addResult:WARNING:Adding an UNKNOWN WKRO type:%@"),
             {entry->type()}, 3);
     }
 
     if (entry->dataArray().isEmpty() && entry->data().isEmpty()) {
-        postLog(QStringLiteral("Result Object \"%@\" WARNING: got no data to add, dropping "
-                               "result."),
-                {title()}, 1);
+        LogLines::post(QStringLiteral("Result Object \"%@\" WARNING: got no data to add, dropping "
+                                      "result."),
+                       {title()}, 1);
         return;
     }
     m_curResult->dataArray().append(QVariant::fromValue(entry));
@@ -249,16 +241,17 @@ void BoxResultObject::handleDocumentDidEndProcessing()
             m_results->append(m_curResult);
             m_hasNewResults = true;
         } else {
-            postLog(QStringLiteral("Result Object \"%@\":WARNING:No data was in the final "
-                                   "result, it was ignored."),
-                    {title()}, 4);
+            LogLines::post(QStringLiteral("Result Object \"%@\":WARNING:No data was in the final "
+                                          "result, it was ignored."),
+                           {title()}, 4);
             m_hasNewResults = false;
         }
         m_curResult.reset();
         return;
     }
     if (!inConnections().isEmpty()) {
-        postLog(QStringLiteral("Result object (%@):Warning:There was no result."), {title()}, 4);
+        LogLines::post(QStringLiteral("Result object (%@):Warning:There was no result."), {title()},
+                       4);
         setHasError(true);
     }
 }
@@ -283,7 +276,7 @@ QString BoxResultObject::resultsAsString() const
     for (const QVariant& element : allEntryElements()) {
         if (const auto object = BoxDataObj::fromVariant(element)) {
             text += object->stringValue();
-        } else if (isList(element)) {
+        } else if (isArray(element)) {
             for (const QVariant& inner : element.toList()) {
                 if (const auto innerObject = BoxDataObj::fromVariant(inner))
                     text += innerObject->stringValue();
@@ -304,13 +297,13 @@ QVariantList BoxResultObject::resultsAsArray() const
         const QVariant payload = object->boxDataObject();
         if (payload.typeId() == QMetaType::QString) {
             texts << payload;
-        } else if (isList(payload)) {
+        } else if (isArray(payload)) {
             if (ArrayMan(payload.toList()).arrayContainsOnlyStrings())
                 texts << QVariant(payload.toList());
             else
-                postLog(QStringLiteral("Result Object (%@):Results included more than just "
-                                       "strings, unhandled. (Array)"),
-                        {title()}, 5);
+                LogLines::post(QStringLiteral("Result Object (%@):Results included more than just "
+                                              "strings, unhandled. (Array)"),
+                               {title()}, 5);
         }
     }
     return texts;
@@ -327,17 +320,18 @@ void BoxResultObject::handleSearchResults(const QString& term)
         if (!object)
             continue;
         const QString text = searchableText(object->boxDataObject());
-        if (!text.isNull() && text.contains(term, Qt::CaseInsensitive) &&
-            !matches.contains(object))
+        if (!text.isNull() && text.contains(term, Qt::CaseInsensitive) && !matches.contains(object))
             matches << object;
     }
     if (matches.isEmpty())
         return;
     if (matches.size() == 1)
-        postLog(QStringLiteral("Found one match for your Spotlight query in Results Object (%@)."),
+        LogLines::post(
+            QStringLiteral("Found one match for your Spotlight query in Results Object (%@)."),
             {title()}, 4);
     else
-        postLog(QStringLiteral("Found %d matches for your Spotlight query in Results Object (%@), "
+        LogLines::post(
+            QStringLiteral("Found %d matches for your Spotlight query in Results Object (%@), "
                            "only opening the most recent, may be more matches in other elements."),
             {matches.size(), title()}, 4);
     openResultWindowForResultObjectScrollToTerm(matches.last(), term);
@@ -356,13 +350,13 @@ void BoxResultObject::openResultWindowForResultObjectScrollToTerm(
     if (payload.typeId() == QMetaType::QString) {
         request.windowType = ResultWindowRequest::Serial;
         request.text = payload.toString();
-    } else if (isList(payload)) {
+    } else if (isArray(payload)) {
         request.windowType = ResultWindowRequest::Parallel;
         request.array = payload.toList();
     } else {
         Console::logLine(QStringLiteral("openResultWindowForResultObject:ERROR:Unknown class of "
-                                        "inner data:") +
-                         ValueDescription::className(payload));
+                                        "inner data:")
+                         + ValueDescription::className(payload));
         console(QStringLiteral("openResultWindowForResultObject"), QStringLiteral("ERROR"),
                 QStringLiteral("No usable data from data object (?)"));
         return;
@@ -388,7 +382,7 @@ void BoxResultObject::openResultWindowForResultObjectScrollToTerm(
                     request.rowToSelect = row;
                     break;
                 }
-            } else if (isList(element)) {
+            } else if (isArray(element)) {
                 Console::logLine(ArrayMan(element.toList()).arrayContainsOnlyStrings()
                                      ? QStringLiteral("Array within array, all strings (this is "
                                                       "a row of strings?)")
@@ -396,8 +390,8 @@ void BoxResultObject::openResultWindowForResultObjectScrollToTerm(
                                                       "strings!"));
             } else {
                 console(method, QStringLiteral("DEBUG"),
-                        QStringLiteral("Unknown kind of class in this result:") +
-                            ValueDescription::className(element));
+                        QStringLiteral("Unknown kind of class in this result:")
+                            + ValueDescription::className(element));
             }
         }
         if (request.rowToSelect < 0)

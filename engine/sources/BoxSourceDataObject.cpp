@@ -26,15 +26,11 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/NetworkErrors.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 
 const QString kClass = QStringLiteral("BoxSourceDataObject");
-
-void log(const QString& format, const QVariantList& args, int priority)
-{
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, args), priority);
-}
 
 // One manager for every load of the main thread; it lives as long as the process.
 QNetworkAccessManager& networkManager()
@@ -132,8 +128,7 @@ BoxSourceDataObject::BoxSourceDataObject(Unset) : BoxDataObj(Unset{})
     initialize();
 }
 
-BoxSourceDataObject::BoxSourceDataObject(const QUrl& url, const QString& userAgent)
-    : BoxDataObj()
+BoxSourceDataObject::BoxSourceDataObject(const QUrl& url, const QString& userAgent) : BoxDataObj()
 {
     initialize();
     m_boxDataURLObj = url.isLocalFile() ? QUrl::fromLocalFile(url.toLocalFile()) : url;
@@ -163,8 +158,8 @@ std::shared_ptr<BoxSourceDataObject> BoxSourceDataObject::initWithURL(const QUrl
     return std::make_shared<BoxSourceDataObject>(url);
 }
 
-std::shared_ptr<BoxSourceDataObject> BoxSourceDataObject::initWithURLUsingUserAgent(
-    const QUrl& url, const QString& agent)
+std::shared_ptr<BoxSourceDataObject>
+BoxSourceDataObject::initWithURLUsingUserAgent(const QUrl& url, const QString& agent)
 {
     return std::make_shared<BoxSourceDataObject>(url, agent);
 }
@@ -173,7 +168,8 @@ void BoxSourceDataObject::readFile()
 {
     QFile file(m_boxDataURLObj.toLocalFile());
     if (!file.open(QIODevice::ReadOnly)) {
-        Console::logLine(cocoaFormat(QStringLiteral("Error reading file:%@"), {file.errorString()}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("Error reading file:%@"), {file.errorString()}));
         m_errorString = file.errorString();
         m_boxDataDoneLoading = true;
         return;
@@ -198,8 +194,8 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
     if (timeout > 0)
         request.setTransferTimeout(int(qMin<qint64>(timeout, 86400) * 1000));
     const QString agent = userAgent.isEmpty()
-                              ? StringTable::localizedString(QStringLiteral("QUILUserAgent"))
-                              : userAgent;
+        ? StringTable::localizedString(QStringLiteral("QUILUserAgent"))
+        : userAgent;
     request.setHeader(QNetworkRequest::UserAgentHeader, agent);
     QNetworkReply* reply = networkManager().get(request);
     if (!reply) {
@@ -218,8 +214,7 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
     QObject* receiver = m_callbacks.get();
     QObject::connect(reply, &QNetworkReply::metaDataChanged, receiver,
                      [this] { handleResponse(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, receiver,
-                     [this] { handleData(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, receiver, [this] { handleData(); });
     QObject::connect(reply, &QNetworkReply::finished, receiver, [this] { handleFinished(); });
 }
 
@@ -248,7 +243,7 @@ bool BoxSourceDataObject::appendToBody(const QByteArray& bytes)
         cocoaFormat(QStringLiteral("The data from URL %@ is larger than the limit of %d bytes; "
                                    "the load was stopped."),
                     {boxSourceURL(), limit});
-    log(QStringLiteral("%@"), {reason}, 5);
+    LogLines::post(QStringLiteral("%@"), {reason}, 5);
     failWith(reason, true);
     return false;
 }
@@ -261,7 +256,7 @@ void BoxSourceDataObject::failOutOfMemory()
         cocoaFormat(QStringLiteral("Not enough memory for the data from URL %@; the load was "
                                    "stopped."),
                     {boxSourceURL()});
-    log(QStringLiteral("%@"), {reason}, 5);
+    LogLines::post(QStringLiteral("%@"), {reason}, 5);
     failWith(reason, true);
 }
 
@@ -290,10 +285,10 @@ void BoxSourceDataObject::handleResponse()
             setBoxDataObject(phrase);
         m_errorString = phrase;
         if (code == 404)
-            log(QStringLiteral("%d %@ for URL %@"), {code, phrase, boxSourceURL()}, 5);
+            LogLines::post(QStringLiteral("%d %@ for URL %@"), {code, phrase, boxSourceURL()}, 5);
         else
-            log(QStringLiteral("Source Connection to URL Got Error Response:code:%d %@"),
-                {code, phrase}, 5);
+            LogLines::post(QStringLiteral("Source Connection to URL Got Error Response:code:%d %@"),
+                           {code, phrase}, 5);
     }
     m_statusCode = status.toInt();
     m_charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
@@ -356,7 +351,8 @@ void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& 
                    .contains(extension)) {
         text = stringFromDOCorRTFData(body, extension, urlText);
     } else if (body.size() > LargeBodyLimit) {
-        log(QStringLiteral("Warning: Data from Source URL %@ is larger than 10MB, resulting "
+        LogLines::post(
+            QStringLiteral("Warning: Data from Source URL %@ is larger than 10MB, resulting "
                            "string will be lossy ASCII instead of %@ as reported by server."),
             {urlText, charset}, 4);
         text = lossyAscii(body);
@@ -365,12 +361,13 @@ void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& 
     } else {
         text = TextProcessor::unicodeFromDataWithEncodingHint(body, charset);
         if (!text.isNull())
-            log(QStringLiteral("Converted incoming data from Source URL %@ from %@ text "
-                               "encoding to Unicode."),
-                {urlText, charset}, 1);
+            LogLines::post(QStringLiteral("Converted incoming data from Source URL %@ from %@ text "
+                                          "encoding to Unicode."),
+                           {urlText, charset}, 1);
     }
     if (text.isNull()) {
-        log(QStringLiteral("Failed to convert incoming data to a Unicode (or ASCII) string, "
+        LogLines::post(
+            QStringLiteral("Failed to convert incoming data to a Unicode (or ASCII) string, "
                            "using the raw data returned from the server instead."),
             {}, 4);
         setBoxDataObject(body);
@@ -379,7 +376,8 @@ void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& 
     }
     m_boxDataLoadSuccess = true;
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.setIntegerForKey(defaults.integerForKey(QUILPrefKeyBytesLoadedLifetimeCount) + body.size(),
+    defaults.setIntegerForKey(defaults.integerForKey(QUILPrefKeyBytesLoadedLifetimeCount)
+                                  + body.size(),
                               QUILPrefKeyBytesLoadedLifetimeCount);
 }
 
@@ -422,8 +420,8 @@ QString BoxSourceDataObject::stringFromDOCorRTFData(const QByteArray& body,
             if (file.open() && file.write(body) == body.size() && file.flush()) {
                 QProcess process;
                 // The file name is an argument of its own; no shell sees it.
-                process.start(antiword, {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"),
-                                         file.fileName()});
+                process.start(antiword,
+                              {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), file.fileName()});
                 if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
                     && process.exitCode() == 0)
                     text = QString::fromUtf8(process.readAllStandardOutput());
@@ -434,7 +432,8 @@ QString BoxSourceDataObject::stringFromDOCorRTFData(const QByteArray& body,
         }
     }
     if (text.isNull())
-        log(QStringLiteral("A source failed to read text from a Doc or RTF URL:%@"), {urlText}, 5);
+        LogLines::post(QStringLiteral("A source failed to read text from a Doc or RTF URL:%@"),
+                       {urlText}, 5);
     return text;
 }
 
@@ -463,7 +462,7 @@ void BoxSourceDataObject::cancelURLConnectionLoad()
     }
     m_callbacks.reset();
     reply->abort();
-    log(QStringLiteral("Connection cancelled for URL %@"), {boxSourceURL()}, 4);
+    LogLines::post(QStringLiteral("Connection cancelled for URL %@"), {boxSourceURL()}, 4);
     resetURLConnection();
     m_errorString = StringTable::localizedString(QStringLiteral("URL Connection Cancelled"));
     m_boxDataLoadSuccess = false;
@@ -521,10 +520,14 @@ QString BoxSourceDataObject::reasonPhraseForStatusCode(int code)
     case 505: return QStringLiteral("unsupported version");
     default: break;
     }
-    if (code >= 100 && code < 200) return QStringLiteral("informational");
-    if (code >= 200 && code < 300) return QStringLiteral("success");
-    if (code >= 300 && code < 400) return QStringLiteral("redirected");
-    if (code >= 400 && code < 500) return QStringLiteral("client error");
+    if (code >= 100 && code < 200)
+        return QStringLiteral("informational");
+    if (code >= 200 && code < 300)
+        return QStringLiteral("success");
+    if (code >= 300 && code < 400)
+        return QStringLiteral("redirected");
+    if (code >= 400 && code < 500)
+        return QStringLiteral("client error");
     return QStringLiteral("server error");
 }
 

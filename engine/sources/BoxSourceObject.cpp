@@ -15,6 +15,8 @@
 #include "toolkit/plugins/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/plugins/QUILPluginProtocol.h"
+#include "toolkit/logging/LogLines.h"
+#include "toolkit/scripting/NSObjectClassTests.h"
 
 namespace {
 
@@ -33,11 +35,6 @@ QObject* pluginNamed(const QString& name)
 {
     AppControllerServices* controller = appController();
     return controller ? controller->pluginWithName(name) : nullptr;
-}
-
-bool isList(const QVariant& value)
-{
-    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
 }
 
 QColor colourFromData(const QVariant& data)
@@ -99,7 +96,7 @@ BoxSourceObject::BoxSourceObject() : BoxBaseObj()
     m_urlgenEndField = empty;
     m_urlgenFilePath = empty;
     m_dirlistPathStr = empty;
-    m_dirlistFileTypesMethod = 1;
+    m_dirlistFileTypesMethod = DirlistAllowedFileTypesOnly;
     m_dirlistAllowedFileTypes = kDefaultAllowedTypes;
     m_googleKey = empty;
     m_googleQueryLifetimeCount = int(
@@ -151,11 +148,6 @@ BoxSourceObject::BoxSourceObject(Uninitialized) : BoxBaseObj(Uninitialized{})
 
 BoxSourceObject::~BoxSourceObject() = default;
 
-void BoxSourceObject::logLine(const QString& format, const QVariantList& args, int priority) const
-{
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, args), priority);
-}
-
 void BoxSourceObject::setURLListFilePath(const QString& path)
 {
     Console::logLine(QStringLiteral(
@@ -187,17 +179,17 @@ QString BoxSourceObject::postgresAccount() const
 
 QString BoxSourceObject::googleKey() const
 {
-    const QString stored =
-        Locksmith::getGenericPasswordForServerAccount(Locksmith::SearchAPIKeyService,
-                                                      kProductAccount);
+    const QString stored = Locksmith::getGenericPasswordForServerAccount(
+        Locksmith::SearchAPIKeyService, kProductAccount);
     if (!stored.isEmpty())
         return stored;
     if (!m_googleKey.isEmpty())
-        logLine(QStringLiteral("Using Google Key instead of Known key (?)"), {}, 1);
+        LogLines::post(QStringLiteral("Using Google Key instead of Known key (?)"), {}, 1);
     else
-        logLine(QStringLiteral("Warning: Your Google API Key is empty, you will not be able to "
-                               "perform queries without it."),
-                {}, 4);
+        LogLines::post(
+            QStringLiteral("Warning: Your Google API Key is empty, you will not be able to "
+                           "perform queries without it."),
+            {}, 4);
     return m_googleKey;
 }
 
@@ -210,13 +202,13 @@ void BoxSourceObject::setGoogleKey(const QString& key)
             if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
                     key, kProductAccount, Locksmith::SearchAPIKeyService,
                     QStringLiteral("Quillmere Google Key")))
-                logLine(QStringLiteral("Created Keychain entry for Google Key."), {}, 2);
+                LogLines::post(QStringLiteral("Created Keychain entry for Google Key."), {}, 2);
             else
-                logLine(QStringLiteral("Failed to create Google Key on Keychain."), {}, 5);
+                LogLines::post(QStringLiteral("Failed to create Google Key on Keychain."), {}, 5);
         } else if (stored != key) {
             if (Locksmith::changeGenericKeychainPasswordAccountNewPassword(
                     Locksmith::SearchAPIKeyService, kProductAccount, key))
-                logLine(QStringLiteral("Changed Google Key on Keychain."), {}, 2);
+                LogLines::post(QStringLiteral("Changed Google Key on Keychain."), {}, 2);
             else
                 Console::log(kClass, QStringLiteral("setGoogleKey"), QStringLiteral("ERROR"),
                              QStringLiteral("Failed to change Google API Key on Keychain."));
@@ -240,18 +232,20 @@ void BoxSourceObject::setMysqlPassword(const QString& password)
 {
     const QString current = mysqlPassword();
     if (!current.isEmpty() && !password.isEmpty() && current != password) {
-        if (!Locksmith::changeGenericKeychainPasswordAccountNewPassword(
-                QStringLiteral("MySQL"), mysqlAccount(), password))
-            logLine(QStringLiteral("Source Object (%@):Failed to change Keychain password."),
-                    {title()}, 4);
+        if (!Locksmith::changeGenericKeychainPasswordAccountNewPassword(QStringLiteral("MySQL"),
+                                                                        mysqlAccount(), password))
+            LogLines::post(QStringLiteral("Source Object (%@):Failed to change Keychain password."),
+                           {title()}, 4);
     } else if (!m_mysqlUser.isEmpty() && !password.isEmpty() && current != password) {
         if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
                 password, mysqlAccount(), QStringLiteral("MySQL"),
                 cocoaFormat(QStringLiteral("Quillmere MySQL (%@)"), {m_mysqlUser})))
-            logLine(QStringLiteral("Created Keychain Item for MySQL Account %@."), {m_mysqlUser}, 2);
+            LogLines::post(QStringLiteral("Created Keychain Item for MySQL Account %@."),
+                           {m_mysqlUser}, 2);
         else
-            logLine(QStringLiteral("Source Object (%@):MySQL:Failed to create Keychain Password."),
-                    {title()}, 4);
+            LogLines::post(
+                QStringLiteral("Source Object (%@):MySQL:Failed to create Keychain Password."),
+                {title()}, 4);
     }
 }
 
@@ -286,12 +280,14 @@ void BoxSourceObject::setSourceCURLPassword(const QString& password)
                                  QStringLiteral("Couldn't make NSURL from sourceCURLURL"));
                 } else if (Locksmith::changeInternetKeychainPasswordAccountNewPassword(
                                url.host(), m_sourceCURLUser, password)) {
-                    logLine(QStringLiteral("Changed Keychain Password for CURL account %@ on host %@"),
-                            {m_sourceCURLUser, url.host()}, 2);
+                    LogLines::post(
+                        QStringLiteral("Changed Keychain Password for CURL account %@ on host %@"),
+                        {m_sourceCURLUser, url.host()}, 2);
                 } else {
-                    logLine(QStringLiteral("FAILED to change Keychain Password for CURL account "
-                                           "%@ on host %@"),
-                            {m_sourceCURLUser, url.host()}, 1);
+                    LogLines::post(
+                        QStringLiteral("FAILED to change Keychain Password for CURL account "
+                                       "%@ on host %@"),
+                        {m_sourceCURLUser, url.host()}, 1);
                 }
             }
         } else if (!password.isEmpty() && password != current) {
@@ -303,20 +299,23 @@ void BoxSourceObject::setSourceCURLPassword(const QString& password)
             if (urlMade && !url.host().isEmpty()) {
                 if (Locksmith::createNewInternetKeychainItemAccountServerLabelPathProtocolPort(
                         password, m_sourceCURLUser, url.host(),
-                        cocoaFormat(QStringLiteral("Quillmere CURL Source (%@)"), {m_sourceCURLUser}),
+                        cocoaFormat(QStringLiteral("Quillmere CURL Source (%@)"),
+                                    {m_sourceCURLUser}),
                         url.path(), Locksmith::ProtocolHTTP, qMax(0, url.port())))
-                    logLine(QStringLiteral("Created Keychain Item for CURL %@ on %@"),
-                            {m_sourceCURLUser, url.host()}, 2);
+                    LogLines::post(QStringLiteral("Created Keychain Item for CURL %@ on %@"),
+                                   {m_sourceCURLUser, url.host()}, 2);
                 else
-                    logLine(QStringLiteral("Source Object (%@):Failed to Create Internet Keychain "
-                                           "Item."),
-                            {title()}, 4);
-            } else {
-                logLine(QStringLiteral("Source Object (%@):CURL:Failed to Create Internet Keychain "
-                                       "Item, please check that URL entered is fully qualified, "
-                                       "that is, in the format http://www.example.com/ instead "
-                                       "of www.example.com/"),
+                    LogLines::post(
+                        QStringLiteral("Source Object (%@):Failed to Create Internet Keychain "
+                                       "Item."),
                         {title()}, 4);
+            } else {
+                LogLines::post(
+                    QStringLiteral("Source Object (%@):CURL:Failed to Create Internet Keychain "
+                                   "Item, please check that URL entered is fully qualified, "
+                                   "that is, in the format http://www.example.com/ instead "
+                                   "of www.example.com/"),
+                    {title()}, 4);
             }
         }
     }
@@ -327,8 +326,8 @@ QString BoxSourceObject::sourcePostgresPassword() const
 {
     if (m_sourcePostgresSettings.value(QStringLiteral("user")).toString().isEmpty())
         return QStringLiteral("");
-    const QString stored = Locksmith::getGenericPasswordForServerAccount(
-        QStringLiteral("Postgres"), postgresAccount());
+    const QString stored = Locksmith::getGenericPasswordForServerAccount(QStringLiteral("Postgres"),
+                                                                         postgresAccount());
     return stored.isNull() ? QStringLiteral("") : stored;
 }
 
@@ -338,111 +337,174 @@ void BoxSourceObject::setSourcePostgresPassword(const QString& password)
     if (user.isEmpty())
         return;
     const QString service = QStringLiteral("Postgres");
-    const QString stored = Locksmith::getGenericPasswordForServerAccount(service, postgresAccount());
+    const QString stored =
+        Locksmith::getGenericPasswordForServerAccount(service, postgresAccount());
     if (password.isEmpty()) {
         if (stored.isNull())
             return;
         if (Locksmith::deleteKeychainItemAccountIsGeneric(service, postgresAccount(), true))
-            logLine(QStringLiteral("Deleted Postgres Keychain password for %@ "), {user}, 4);
+            LogLines::post(QStringLiteral("Deleted Postgres Keychain password for %@ "), {user}, 4);
         else
-            logLine(QStringLiteral("Unable to delete previous Postgres Keychain password for %@ "),
-                    {user}, 5);
+            LogLines::post(
+                QStringLiteral("Unable to delete previous Postgres Keychain password for %@ "),
+                {user}, 5);
     } else if (stored == password) {
         return;
     } else if (!stored.isNull()) {
         if (Locksmith::changeGenericKeychainPasswordAccountNewPassword(service, postgresAccount(),
                                                                        password))
-            logLine(QStringLiteral("Source Object (%@):Changed Keychain password for account %@"),
-                    {title(), user}, 2);
+            LogLines::post(
+                QStringLiteral("Source Object (%@):Changed Keychain password for account %@"),
+                {title(), user}, 2);
         else
-            logLine(QStringLiteral("Source Object (%@):Unable to change Keychain password for "
-                                   "account %@"),
-                    {title(), user}, 5);
+            LogLines::post(
+                QStringLiteral("Source Object (%@):Unable to change Keychain password for "
+                               "account %@"),
+                {title(), user}, 5);
     } else {
         if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
                 password, postgresAccount(), service, QStringLiteral("Quillmere Postgres Account")))
-            logLine(QStringLiteral("Created Keychain entry for Postgres Account."), {}, 2);
+            LogLines::post(QStringLiteral("Created Keychain entry for Postgres Account."), {}, 2);
         else
-            logLine(QStringLiteral("Unable to create Keychain entry for Postgres Account."), {}, 5);
+            LogLines::post(QStringLiteral("Unable to create Keychain entry for Postgres Account."),
+                           {}, 5);
     }
 }
 
 // ---------------------------------------------------------------------------------------
-// The field table: archive order, with each field's subtype group and settings rule.
+// The settings table: archive order, each row with its subtype and apply rule.
 
-const QList<BoxSourceObject::Field>& BoxSourceObject::fields()
+const QList<BoxSourceObject::Field>& BoxSourceObject::settingsTable()
 {
     using S = BoxSourceObject;
-    using R = Rule;
-    const Secret none = Secret::None;
+    using F = SettingsTable::Form;
+    using A = SettingsTable::Apply;
     static const QList<Field> table = {
-        {"urlValue", &S::m_urlValue, 0, nullptr, R::Always, none},
-        {"urlArray", &S::m_urlArray, 0, &WCKSourceObjTypeKeyURLList, R::Present, none},
-        {"urlListFilePath", &S::m_urlListFilePath, 0, &WCKSourceObjTypeKeyURLListFile, R::NonEmpty, none},
-        {"urlgenBaseURLField", &S::m_urlgenBaseURLField, 0, &WCKSourceObjTypeKeyURLGenerator, R::Always, none},
-        {"urlgenReplaceRangeString", &S::m_urlgenReplaceRangeString, 0, &WCKSourceObjTypeKeyURLGenerator, R::Always, none},
-        {"urlgenMethod", &S::m_urlgenMethod, 0, &WCKSourceObjTypeKeyURLGenerator, R::Always, none},
-        {"urlgenStartField", &S::m_urlgenStartField, 0, &WCKSourceObjTypeKeyURLGenerator, R::Always, none},
-        {"urlgenEndField", &S::m_urlgenEndField, 0, &WCKSourceObjTypeKeyURLGenerator, R::Always, none},
-        {"urlgenShouldPad", &S::m_urlgenShouldPad, 0, &WCKSourceObjTypeKeyURLGenerator, R::Always, none},
-        {"urlgenFilePath", &S::m_urlgenFilePath, 0, &WCKSourceObjTypeKeyURLGenerator, R::Always, none},
-        {"dirlistPathStr", &S::m_dirlistPathStr, 0, &WCKSourceObjTypeKeyDirectory, R::Present, none},
-        {"dirlistSearchSubfolders", &S::m_dirlistSearchSubfolders, 0, &WCKSourceObjTypeKeyDirectory, R::Always, none},
-        {"googleKey", &S::m_googleKey, 1, &WCKSourceObjTypeKeyGoogleSearch, R::NonEmpty, Secret::GoogleKey},
-        {"googleStartIndex", &S::m_googleStartIndex, 1, &WCKSourceObjTypeKeyGoogleSearch, R::Always, none},
-        {"googleMaxResults", &S::m_googleMaxResults, 1, &WCKSourceObjTypeKeyGoogleSearch, R::Always, none},
-        {"googleFilter", &S::m_googleFilter, 1, &WCKSourceObjTypeKeyGoogleSearch, R::Always, none},
-        {"googleSafeSearch", &S::m_googleSafeSearch, 1, &WCKSourceObjTypeKeyGoogleSearch, R::Always, none},
-        {"googleRestrict", &S::m_googleRestrict, 1, &WCKSourceObjTypeKeyGoogleSearch, R::Present, none},
-        {"googleLanguage", &S::m_googleLanguage, 1, &WCKSourceObjTypeKeyGoogleSearch, R::Present, none},
-        {"googleQuery", &S::m_googleQuery, 2, &WCKSourceObjTypeKeyGoogleSearch, R::NonEmpty, none},
-        {"expertURLString", &S::m_expertURLString, 3, &WCKSourceObjTypeKeyExpertURL, R::Present, none},
-        {"expertURLMethod", &S::m_expertURLMethod, 3, &WCKSourceObjTypeKeyExpertURL, R::Present, none},
-        {"expertURLArgs", &S::m_expertURLArgs, 3, &WCKSourceObjTypeKeyExpertURL, R::Present, none},
-        {"expertURLHeaderParts", &S::m_expertURLHeaderParts, 3, &WCKSourceObjTypeKeyExpertURL, R::Present, none},
-        {"srcUNIXCommandPath", &S::m_srcUNIXCommandPath, 4, &WCKSourceObjTypeKeyUNIXCommand, R::Present, none},
-        {"srcUNIXCommandArgs", &S::m_srcUNIXCommandArgs, 4, &WCKSourceObjTypeKeyUNIXCommand, R::Present, none},
-        {"mysqlUser", &S::m_mysqlUser, 5, &WCKSourceObjTypeKeyMySQL, R::NonEmpty, none},
-        {"mysqlPassword", &S::m_mysqlPassword, 5, &WCKSourceObjTypeKeyMySQL, R::NonEmpty, Secret::MySQLPassword},
-        {"mysqlHost", &S::m_mysqlHost, 5, &WCKSourceObjTypeKeyMySQL, R::NonEmpty, none},
-        {"mysqlPort", &S::m_mysqlPort, 5, &WCKSourceObjTypeKeyMySQL, R::NonEmpty, none},
-        {"mysqlSocket", &S::m_mysqlSocket, 5, &WCKSourceObjTypeKeyMySQL, R::NonEmpty, none},
-        {"mysqlQuery", &S::m_mysqlQuery, 5, &WCKSourceObjTypeKeyMySQL, R::NonEmpty, none},
-        {"sourceLinksOnPageURL", &S::m_sourceLinksOnPageURL, 6, &WCKSourceObjTypeKeyLinksOnPage, R::Present, none},
-        {"expertURLIncludeResultHeader", &S::m_expertURLIncludeResultHeader, 7, &WCKSourceObjTypeKeyExpertURL, R::Always, none},
-        {"eggASCIISourceURLString", &S::m_eggASCIISourceURLString, 8, &WCKObjTypeKeyASCIIArt, R::Present, none},
-        {"eggASCIIConversionTable", &S::m_eggASCIIConversionTable, 8, &WCKObjTypeKeyASCIIArt, R::Present, none},
-        {"eggASCIIFontName", &S::m_eggASCIIFontName, 8, &WCKObjTypeKeyASCIIArt, R::Present, none},
-        {"eggASCIIFontSize", &S::m_eggASCIIFontSize, 8, &WCKObjTypeKeyASCIIArt, R::NonZero, none},
-        {"eggASCIIKerning", &S::m_eggASCIIKerning, 8, &WCKObjTypeKeyASCIIArt, R::Present, none},
-        {"eggASCIILeading", &S::m_eggASCIILeading, 8, &WCKObjTypeKeyASCIIArt, R::Present, none},
-        {"eggASCIIColumnWidth", &S::m_eggASCIIColumnWidth, 8, &WCKObjTypeKeyASCIIArt, R::NonZero, none},
-        {"eggASCIIScrunch", &S::m_eggASCIIScrunch, 8, &WCKObjTypeKeyASCIIArt, R::Present, none},
-        {"eggASCIIColorOutput", &S::m_eggASCIIColorOutput, 8, &WCKObjTypeKeyASCIIArt, R::Present, none},
-        {"eggASCIIBackgroundColor", &S::m_eggASCIIBackgroundColor, 8, &WCKObjTypeKeyASCIIArt, R::Present, none},
-        {"sourceCURLURL", &S::m_sourceCURLURL, 9, &WCKSourceObjTypeKeyCURL, R::Present, none},
-        {"sourceCURLUser", &S::m_sourceCURLUser, 10, &WCKSourceObjTypeKeyCURL, R::Present, none},
-        {"sourceCURLPassword", &S::m_sourceCURLPassword, 10, &WCKSourceObjTypeKeyCURL, R::NonEmpty, Secret::CURLPassword},
-        {"sourceCURLWhatDataReturned", &S::m_sourceCURLWhatDataReturned, 10, &WCKSourceObjTypeKeyCURL, R::Always, none},
-        {"sourceCURLShouldFollow", &S::m_sourceCURLShouldFollow, 10, &WCKSourceObjTypeKeyCURL, R::Always, none},
-        {"sourceCURLUserAgent", &S::m_sourceCURLUserAgent, 10, &WCKSourceObjTypeKeyCURL, R::Present, none},
-        {"sourceCURLCookie", &S::m_sourceCURLCookie, 10, &WCKSourceObjTypeKeyCURL, R::Present, none},
-        {"sourceCURLReferer", &S::m_sourceCURLReferer, 10, &WCKSourceObjTypeKeyCURL, R::Present, none},
-        {"sourceCURLHeaderLines", &S::m_sourceCURLHeaderLines, 10, &WCKSourceObjTypeKeyCURL, R::Present, none},
-        {"sourceCURLWhichFormMethod", &S::m_sourceCURLWhichFormMethod, 10, &WCKSourceObjTypeKeyCURL, R::Always, none},
-        {"sourceCURLFormData", &S::m_sourceCURLFormData, 10, &WCKSourceObjTypeKeyCURL, R::Present, none},
-        {"mysqlReturnArray", &S::m_mysqlReturnArray, 11, &WCKSourceObjTypeKeyMySQL, R::Always, none},
-        {"sourceStaticText", &S::m_sourceStaticText, 12, &QUILSourceObjTypeKeyStaticText, R::Present, none},
-        {"sourceAppleScript", &S::m_sourceAppleScript, 13, &QUILSourceObjTypeKeyAppleScript, R::Present, none},
-        {"dirlistFileTypesMethod", &S::m_dirlistFileTypesMethod, 14, &WCKSourceObjTypeKeyDirectory, R::Always, none},
-        {"dirlistAllowedFileTypes", &S::m_dirlistAllowedFileTypes, 14, &WCKSourceObjTypeKeyDirectory, R::Present, none},
-        {"srcUNIXCommandForceASCII", &S::m_srcUNIXCommandForceASCII, 15, &WCKSourceObjTypeKeyUNIXCommand, R::Always, none},
-        {"googleResultType", &S::m_googleResultType, 16, &WCKSourceObjTypeKeyGoogleSearch, R::Always, none},
-        {"sourceSOAPSettings", &S::m_sourceSOAPSettings, 17, &QUILSourceObjTypeKeySOAP, R::Present, none},
-        {"sourceLoadIfChangedSettings", &S::m_sourceLoadIfChangedSettings, 18, &QUILSourceObjTypeKeyLoadIfChanged, R::Present, none},
-        {"sourceYubNubCommand", &S::m_sourceYubNubCommand, 19, &QUILSourceObjTypeKeyYubNub, R::Present, none},
-        {"dirlistIgnoreDotfiles", &S::m_dirlistIgnoreDotfiles, 20, &WCKSourceObjTypeKeyDirectory, R::Always, none},
-        {"sourcePostgresSettings", &S::m_sourcePostgresSettings, 21, &QUILSourceObjTypeKeyPostgres, R::Special, none},
+        {"urlValue", &S::m_urlValue, F::Text, A::Always, nullptr, 0},
+        {"urlArray", &S::m_urlArray, F::List, A::Present, &WCKSourceObjTypeKeyURLList, 0},
+        {"urlListFilePath", &S::m_urlListFilePath, F::Text, A::NonEmpty,
+         &WCKSourceObjTypeKeyURLListFile, 0},
+        {"urlgenBaseURLField", &S::m_urlgenBaseURLField, F::Text, A::Always,
+         &WCKSourceObjTypeKeyURLGenerator, 0},
+        {"urlgenReplaceRangeString", &S::m_urlgenReplaceRangeString, F::Text, A::Always,
+         &WCKSourceObjTypeKeyURLGenerator, 0},
+        {"urlgenMethod", &S::m_urlgenMethod, F::Number, A::Always, &WCKSourceObjTypeKeyURLGenerator,
+         0},
+        {"urlgenStartField", &S::m_urlgenStartField, F::Text, A::Always,
+         &WCKSourceObjTypeKeyURLGenerator, 0},
+        {"urlgenEndField", &S::m_urlgenEndField, F::Text, A::Always,
+         &WCKSourceObjTypeKeyURLGenerator, 0},
+        {"urlgenShouldPad", &S::m_urlgenShouldPad, F::YesNo, A::Always,
+         &WCKSourceObjTypeKeyURLGenerator, 0},
+        {"urlgenFilePath", &S::m_urlgenFilePath, F::Text, A::Always,
+         &WCKSourceObjTypeKeyURLGenerator, 0},
+        {"dirlistPathStr", &S::m_dirlistPathStr, F::Text, A::Present, &WCKSourceObjTypeKeyDirectory,
+         0},
+        {"dirlistSearchSubfolders", &S::m_dirlistSearchSubfolders, F::YesNo, A::Always,
+         &WCKSourceObjTypeKeyDirectory, 0},
+        {"googleKey", &S::m_googleKey, F::Secret, A::NonEmpty, &WCKSourceObjTypeKeyGoogleSearch, 1,
+         &S::setGoogleKey},
+        {"googleStartIndex", &S::m_googleStartIndex, F::Number, A::Always,
+         &WCKSourceObjTypeKeyGoogleSearch, 1},
+        {"googleMaxResults", &S::m_googleMaxResults, F::Number, A::Always,
+         &WCKSourceObjTypeKeyGoogleSearch, 1},
+        {"googleFilter", &S::m_googleFilter, F::YesNo, A::Always, &WCKSourceObjTypeKeyGoogleSearch,
+         1},
+        {"googleSafeSearch", &S::m_googleSafeSearch, F::YesNo, A::Always,
+         &WCKSourceObjTypeKeyGoogleSearch, 1},
+        {"googleRestrict", &S::m_googleRestrict, F::Text, A::Present,
+         &WCKSourceObjTypeKeyGoogleSearch, 1},
+        {"googleLanguage", &S::m_googleLanguage, F::Text, A::Present,
+         &WCKSourceObjTypeKeyGoogleSearch, 1},
+        {"googleQuery", &S::m_googleQuery, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyGoogleSearch,
+         2},
+        {"expertURLString", &S::m_expertURLString, F::Text, A::Present,
+         &WCKSourceObjTypeKeyExpertURL, 3},
+        {"expertURLMethod", &S::m_expertURLMethod, F::Text, A::Present,
+         &WCKSourceObjTypeKeyExpertURL, 3},
+        {"expertURLArgs", &S::m_expertURLArgs, F::List, A::Present, &WCKSourceObjTypeKeyExpertURL,
+         3},
+        {"expertURLHeaderParts", &S::m_expertURLHeaderParts, F::Dictionary, A::Present,
+         &WCKSourceObjTypeKeyExpertURL, 3},
+        {"srcUNIXCommandPath", &S::m_srcUNIXCommandPath, F::Text, A::Present,
+         &WCKSourceObjTypeKeyUNIXCommand, 4},
+        {"srcUNIXCommandArgs", &S::m_srcUNIXCommandArgs, F::List, A::Present,
+         &WCKSourceObjTypeKeyUNIXCommand, 4},
+        {"mysqlUser", &S::m_mysqlUser, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
+        {"mysqlPassword", &S::m_mysqlPassword, F::Secret, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5,
+         &S::setMysqlPassword},
+        {"mysqlHost", &S::m_mysqlHost, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
+        {"mysqlPort", &S::m_mysqlPort, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
+        {"mysqlSocket", &S::m_mysqlSocket, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
+        {"mysqlQuery", &S::m_mysqlQuery, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
+        {"sourceLinksOnPageURL", &S::m_sourceLinksOnPageURL, F::Text, A::Present,
+         &WCKSourceObjTypeKeyLinksOnPage, 6},
+        {"expertURLIncludeResultHeader", &S::m_expertURLIncludeResultHeader, F::YesNo, A::Always,
+         &WCKSourceObjTypeKeyExpertURL, 7},
+        {"eggASCIISourceURLString", &S::m_eggASCIISourceURLString, F::Text, A::Present,
+         &WCKObjTypeKeyASCIIArt, 8},
+        {"eggASCIIConversionTable", &S::m_eggASCIIConversionTable, F::Text, A::Present,
+         &WCKObjTypeKeyASCIIArt, 8},
+        {"eggASCIIFontName", &S::m_eggASCIIFontName, F::Text, A::Present, &WCKObjTypeKeyASCIIArt,
+         8},
+        {"eggASCIIFontSize", &S::m_eggASCIIFontSize, F::Number, A::NonZero, &WCKObjTypeKeyASCIIArt,
+         8},
+        {"eggASCIIKerning", &S::m_eggASCIIKerning, F::Number, A::Present, &WCKObjTypeKeyASCIIArt,
+         8},
+        {"eggASCIILeading", &S::m_eggASCIILeading, F::Number, A::Present, &WCKObjTypeKeyASCIIArt,
+         8},
+        {"eggASCIIColumnWidth", &S::m_eggASCIIColumnWidth, F::Number, A::NonZero,
+         &WCKObjTypeKeyASCIIArt, 8},
+        {"eggASCIIScrunch", &S::m_eggASCIIScrunch, F::Number, A::Present, &WCKObjTypeKeyASCIIArt,
+         8},
+        {"eggASCIIColorOutput", &S::m_eggASCIIColorOutput, F::YesNo, A::Present,
+         &WCKObjTypeKeyASCIIArt, 8},
+        {"eggASCIIBackgroundColor", &S::m_eggASCIIBackgroundColor, F::ColourData, A::Present,
+         &WCKObjTypeKeyASCIIArt, 8},
+        {"sourceCURLURL", &S::m_sourceCURLURL, F::Text, A::Present, &WCKSourceObjTypeKeyCURL, 9},
+        {"sourceCURLUser", &S::m_sourceCURLUser, F::Text, A::Present, &WCKSourceObjTypeKeyCURL, 10},
+        {"sourceCURLPassword", &S::m_sourceCURLPassword, F::Secret, A::NonEmpty,
+         &WCKSourceObjTypeKeyCURL, 10, &S::setSourceCURLPassword},
+        {"sourceCURLWhatDataReturned", &S::m_sourceCURLWhatDataReturned, F::Number, A::Always,
+         &WCKSourceObjTypeKeyCURL, 10},
+        {"sourceCURLShouldFollow", &S::m_sourceCURLShouldFollow, F::YesNo, A::Always,
+         &WCKSourceObjTypeKeyCURL, 10},
+        {"sourceCURLUserAgent", &S::m_sourceCURLUserAgent, F::Text, A::Present,
+         &WCKSourceObjTypeKeyCURL, 10},
+        {"sourceCURLCookie", &S::m_sourceCURLCookie, F::Text, A::Present, &WCKSourceObjTypeKeyCURL,
+         10},
+        {"sourceCURLReferer", &S::m_sourceCURLReferer, F::Text, A::Present,
+         &WCKSourceObjTypeKeyCURL, 10},
+        {"sourceCURLHeaderLines", &S::m_sourceCURLHeaderLines, F::List, A::Present,
+         &WCKSourceObjTypeKeyCURL, 10},
+        {"sourceCURLWhichFormMethod", &S::m_sourceCURLWhichFormMethod, F::Number, A::Always,
+         &WCKSourceObjTypeKeyCURL, 10},
+        {"sourceCURLFormData", &S::m_sourceCURLFormData, F::List, A::Present,
+         &WCKSourceObjTypeKeyCURL, 10},
+        {"mysqlReturnArray", &S::m_mysqlReturnArray, F::YesNo, A::Always, &WCKSourceObjTypeKeyMySQL,
+         11},
+        {"sourceStaticText", &S::m_sourceStaticText, F::Text, A::Present,
+         &QUILSourceObjTypeKeyStaticText, 12},
+        {"sourceAppleScript", &S::m_sourceAppleScript, F::Text, A::Present,
+         &QUILSourceObjTypeKeyAppleScript, 13},
+        {"dirlistFileTypesMethod", &S::m_dirlistFileTypesMethod, F::Number, A::Always,
+         &WCKSourceObjTypeKeyDirectory, 14},
+        {"dirlistAllowedFileTypes", &S::m_dirlistAllowedFileTypes, F::Text, A::Present,
+         &WCKSourceObjTypeKeyDirectory, 14, &S::setDirlistAllowedFileTypes},
+        {"srcUNIXCommandForceASCII", &S::m_srcUNIXCommandForceASCII, F::YesNo, A::Always,
+         &WCKSourceObjTypeKeyUNIXCommand, 15},
+        {"googleResultType", &S::m_googleResultType, F::Number, A::Always,
+         &WCKSourceObjTypeKeyGoogleSearch, 16},
+        {"sourceSOAPSettings", &S::m_sourceSOAPSettings, F::Dictionary, A::Present,
+         &QUILSourceObjTypeKeySOAP, 17},
+        {"sourceLoadIfChangedSettings", &S::m_sourceLoadIfChangedSettings, F::Dictionary,
+         A::Present, &QUILSourceObjTypeKeyLoadIfChanged, 18},
+        {"sourceYubNubCommand", &S::m_sourceYubNubCommand, F::Text, A::Present,
+         &QUILSourceObjTypeKeyYubNub, 19},
+        {"dirlistIgnoreDotfiles", &S::m_dirlistIgnoreDotfiles, F::YesNo, A::Always,
+         &WCKSourceObjTypeKeyDirectory, 20},
+        {"sourcePostgresSettings", &S::m_sourcePostgresSettings, F::Dictionary, A::Special,
+         &QUILSourceObjTypeKeyPostgres, 21},
     };
     return table;
 }
@@ -450,46 +512,43 @@ const QList<BoxSourceObject::Field>& BoxSourceObject::fields()
 QStringList BoxSourceObject::subtypesWithSettings()
 {
     return {QUILSourceObjTypeKeyAppleScript, QUILSourceObjTypeKeyStaticText,
-            WCKSourceObjTypeKeyMySQL, WCKSourceObjTypeKeyExpertURL, WCKSourceObjTypeKeyURLList,
-            WCKSourceObjTypeKeyURLListFile, WCKSourceObjTypeKeyURLGenerator,
-            WCKSourceObjTypeKeyDirectory, WCKSourceObjTypeKeyGoogleSearch,
-            WCKSourceObjTypeKeyUNIXCommand, WCKSourceObjTypeKeyLinksOnPage,
-            WCKSourceObjTypeKeyCURL, QUILSourceObjTypeKeySOAP, QUILSourceObjTypeKeyLoadIfChanged,
-            QUILSourceObjTypeKeyYubNub, WCKObjTypeKeyASCIIArt, QUILSourceObjTypeKeyPostgres};
+            WCKSourceObjTypeKeyMySQL,        WCKSourceObjTypeKeyExpertURL,
+            WCKSourceObjTypeKeyURLList,      WCKSourceObjTypeKeyURLListFile,
+            WCKSourceObjTypeKeyURLGenerator, WCKSourceObjTypeKeyDirectory,
+            WCKSourceObjTypeKeyGoogleSearch, WCKSourceObjTypeKeyUNIXCommand,
+            WCKSourceObjTypeKeyLinksOnPage,  WCKSourceObjTypeKeyCURL,
+            QUILSourceObjTypeKeySOAP,        QUILSourceObjTypeKeyLoadIfChanged,
+            QUILSourceObjTypeKeyYubNub,      WCKObjTypeKeyASCIIArt,
+            QUILSourceObjTypeKeyPostgres};
 }
 
 QStringList BoxSourceObject::settingsKeysForSubtype(const QString& subtype)
 {
-    QStringList keys;
-    for (const Field& field : fields()) {
-        if (field.subtype && *field.subtype == subtype)
-            keys << QString::fromLatin1(field.key);
-    }
-    return keys;
+    return SettingsTable::keysOf(settingsTable(), subtype);
 }
 
 QVariant BoxSourceObject::fieldValue(const Field& field) const
 {
     return std::visit([this](auto member) { return QVariant::fromValue(this->*member); },
-                      field.ref);
+                      field.field);
 }
 
 QVariant BoxSourceObject::settingsValue(const Field& field) const
 {
-    if (field.secret != Secret::None)
+    if (field.form == SettingsTable::Form::Secret)
         return QStringLiteral("");
-    if (std::holds_alternative<QString BoxSourceObject::*>(field.ref)) {
-        const QString text = this->*std::get<QString BoxSourceObject::*>(field.ref);
+    if (std::holds_alternative<QString BoxSourceObject::*>(field.field)) {
+        const QString text = this->*std::get<QString BoxSourceObject::*>(field.field);
         if (text.isNull())
-            return field.ref == FieldRef(&BoxSourceObject::m_dirlistAllowedFileTypes)
-                       ? kDefaultAllowedTypes
-                       : QStringLiteral("");
+            return field.field == Field::Field(&BoxSourceObject::m_dirlistAllowedFileTypes)
+                ? kDefaultAllowedTypes
+                : QStringLiteral("");
         return text;
     }
-    if (std::holds_alternative<bool BoxSourceObject::*>(field.ref))
-        return yesNoFromBool(this->*std::get<bool BoxSourceObject::*>(field.ref));
-    if (std::holds_alternative<QColor BoxSourceObject::*>(field.ref))
-        return dataFromColour(this->*std::get<QColor BoxSourceObject::*>(field.ref));
+    if (std::holds_alternative<bool BoxSourceObject::*>(field.field))
+        return yesNoFromBool(this->*std::get<bool BoxSourceObject::*>(field.field));
+    if (std::holds_alternative<QColor BoxSourceObject::*>(field.field))
+        return dataFromColour(this->*std::get<QColor BoxSourceObject::*>(field.field));
     return fieldValue(field);
 }
 
@@ -501,19 +560,27 @@ void BoxSourceObject::storeField(const Field& field, const QVariant& value)
     {
         BoxSourceObject* box;
         const QVariant& value;
+        void (BoxSourceObject::*setter)(const QString&);
         void operator()(QString BoxSourceObject::*m) const
         {
-            if (m == &BoxSourceObject::m_dirlistAllowedFileTypes)
-                box->setDirlistAllowedFileTypes(value.isValid() ? value.toString() : QString());
+            const QString text = value.isValid() ? value.toString() : QString();
+            if (setter)
+                (box->*setter)(text);
             else
-                box->*m = value.isValid() ? value.toString() : QString();
+                box->*m = text;
         }
         void operator()(bool BoxSourceObject::*m) const { box->*m = boolFromYesNo(value); }
-        void operator()(int BoxSourceObject::*m) const { box->*m = int(numberOf(value).value_or(0)); }
-        void operator()(float BoxSourceObject::*m) const { box->*m = float(numberOf(value).value_or(0)); }
+        void operator()(int BoxSourceObject::*m) const
+        {
+            box->*m = int(numberOf(value).value_or(0));
+        }
+        void operator()(float BoxSourceObject::*m) const
+        {
+            box->*m = float(numberOf(value).value_or(0));
+        }
         void operator()(QVariantList BoxSourceObject::*m) const
         {
-            if (isList(value))
+            if (isArray(value))
                 box->*m = value.toList();
         }
         void operator()(QVariantMap BoxSourceObject::*m) const
@@ -528,7 +595,7 @@ void BoxSourceObject::storeField(const Field& field, const QVariant& value)
                 box->*m = colour;
         }
     };
-    std::visit(Store{this, value}, field.ref);
+    std::visit(Store{this, value, field.setter}, field.field);
 }
 
 void BoxSourceObject::applySetting(const Field& field, const QVariantMap& settings)
@@ -536,32 +603,29 @@ void BoxSourceObject::applySetting(const Field& field, const QVariantMap& settin
     const QString key = QString::fromLatin1(field.key);
     const bool present = settings.contains(key);
     const QVariant value = settings.value(key);
-    switch (field.rule) {
-    case Rule::Always:
-        storeField(field, value);
-        break;
-    case Rule::Present:
+    switch (field.apply) {
+    case SettingsTable::Apply::Always: storeField(field, value); break;
+    case SettingsTable::Apply::Present:
         if (present)
             storeField(field, value);
         break;
-    case Rule::NonEmpty:
+    case SettingsTable::Apply::NonEmpty:
         if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) {
-            switch (field.secret) {
-            case Secret::None: storeField(field, value); break;
-            case Secret::GoogleKey: setGoogleKey(value.toString()); break;
-            case Secret::MySQLPassword: setMysqlPassword(value.toString()); break;
-            case Secret::CURLPassword: setSourceCURLPassword(value.toString()); break;
-            }
+            if (field.form == SettingsTable::Form::Secret)
+                (this->*field.setter)(value.toString());
+            else
+                storeField(field, value);
         }
         break;
-    case Rule::NonZero: {
+    case SettingsTable::Apply::NonZero: {
         const std::optional<double> number = present ? numberOf(value) : std::nullopt;
         if (number && *number != 0)
             storeField(field, value);
         break;
     }
-    case Rule::Special:
-        break;
+    case SettingsTable::Apply::HasElements:
+    case SettingsTable::Apply::ThreeWay:
+    case SettingsTable::Apply::Special: break;
     }
 }
 
@@ -574,14 +638,15 @@ std::optional<QVariantMap> BoxSourceObject::settings() const
         postgres.remove(QStringLiteral("password"));
         dict.insert(QStringLiteral("sourcePostgresSettings"), postgres);
     } else if (subtypesWithSettings().contains(kind)) {
-        for (const Field& field : fields()) {
+        for (const Field& field : settingsTable()) {
             if (field.subtype && *field.subtype == kind)
                 dict.insert(QString::fromLatin1(field.key), settingsValue(field));
         }
     } else if (!pluginNamed(kind)) {
-        logLine(QStringLiteral("Source Object (%@):Unable to find subtype %@, perhaps a needed "
-                               "plugin is not installed?"),
-                {title(), kind}, 5);
+        LogLines::post(
+            QStringLiteral("Source Object (%@):Unable to find subtype %@, perhaps a needed "
+                           "plugin is not installed?"),
+            {title(), kind}, 5);
     }
     return dict;
 }
@@ -608,10 +673,10 @@ void BoxSourceObject::applyPostgresSettings(const QVariantMap& settings)
         if (!password.isEmpty())
             setSourcePostgresPassword(password);
     } else {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Source Object (%@):configureFromSettings:DEBUG:"
-                           "QUILSourceObjTypeKeyPostgres:no user specified"),
-            {title()}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("Source Object (%@):configureFromSettings:DEBUG:"
+                                       "QUILSourceObjTypeKeyPostgres:no user specified"),
+                        {title()}));
     }
     copy.remove(QStringLiteral("password"));
     m_sourcePostgresSettings = copy;
@@ -627,21 +692,25 @@ void BoxSourceObject::configureFromSettings(const QVariantMap& settings)
     }
     if (!subtypesWithSettings().contains(kind)) {
         if (!pluginNamed(kind))
-            logLine(QStringLiteral("Warning: Source Object (%@) unable to configure settings for "
-                                   "subtype %@. (Perhaps a plugin is missing?)"),
-                    {title(), kind}, 1);
+            LogLines::post(
+                QStringLiteral("Warning: Source Object (%@) unable to configure settings for "
+                               "subtype %@. (Perhaps a plugin is missing?)"),
+                {title(), kind}, 1);
         return;
     }
     // Secrets last: they are stored for the user, host and URL the dictionary names.
     for (bool secrets : {false, true}) {
-        for (const Field& field : fields()) {
-            if (field.subtype && *field.subtype == kind && (field.secret != Secret::None) == secrets)
+        for (const Field& field : settingsTable()) {
+            if (field.subtype && *field.subtype == kind
+                && (field.form == SettingsTable::Form::Secret) == secrets)
                 applySetting(field, settings);
         }
     }
     if (kind == WCKSourceObjTypeKeyURLList && !settings.contains(QStringLiteral("urlArray")))
-        logLine(QStringLiteral("Source Object:WARNING:Expected setting for urlArray was nil"), {}, 0);
-    if (kind == QUILSourceObjTypeKeySOAP && !settings.contains(QStringLiteral("sourceSOAPSettings")))
+        LogLines::post(
+            QStringLiteral("Source Object:WARNING:Expected setting for urlArray was nil"), {}, 0);
+    if (kind == QUILSourceObjTypeKeySOAP
+        && !settings.contains(QStringLiteral("sourceSOAPSettings")))
         Console::logLine(QStringLiteral(
             "BoxSourceObject:configureFromSettings:DEBUG:QUILSourceObjTypeKeySOAP:Failed to get "
             "SOAP Settings Dictionary from incoming settings."));
@@ -654,8 +723,8 @@ std::optional<QVariantList> BoxSourceObject::validTypesArray() const
     QVariantList types;
     if (subtype() == WCKObjTypeKeyASCIIArt)
         types << WCKObjTypeKeyASCIIArt;
-    types << WCKSourceObjTypeKeyURLList << WCKSourceObjTypeKeyURLListFile
-          << WCKSourceObjTypeKeyCURL << WCKSourceObjTypeKeyDirectory;
+    types << WCKSourceObjTypeKeyURLList << WCKSourceObjTypeKeyURLListFile << WCKSourceObjTypeKeyCURL
+          << WCKSourceObjTypeKeyDirectory;
     if (controller && controller->mysqlClientAvailable())
         types << WCKSourceObjTypeKeyMySQL;
     const QVariant postgres =
@@ -689,10 +758,10 @@ void BoxSourceObject::encodeWithCoder(Archiver& coder) const
                      QStringLiteral("Version < 0"));
         return;
     }
-    for (const Field& field : fields()) {
-        if (field.archiveVersion > version)
+    for (const Field& field : settingsTable()) {
+        if (field.version > version)
             continue;
-        if (field.secret != Secret::None) {
+        if (field.form == SettingsTable::Form::Secret) {
             coder.encodeObject(QStringLiteral(""));
             continue;
         }
@@ -713,7 +782,7 @@ void BoxSourceObject::encodeWithCoder(Archiver& coder) const
                 else
                     coder.encodeObject(QVariant::fromValue(value), Archiver::Mutability::Mutable);
             },
-            field.ref);
+            field.field);
     }
 }
 
@@ -729,23 +798,22 @@ bool BoxSourceObject::decodeWithCoder(Unarchiver& coder, int version)
     }
     QString mysqlPlaceholder;
     bool readGoogleGroup = false;
-    for (const Field& field : fields()) {
-        if (field.archiveVersion > stored)
+    for (const Field& field : settingsTable()) {
+        if (field.version > stored)
             continue;
-        switch (field.secret) {
-        case Secret::GoogleKey:
+        if (field.setter == &BoxSourceObject::setGoogleKey) {
             coder.decodeString();
             readGoogleGroup = true;
             continue;
-        case Secret::MySQLPassword:
+        }
+        if (field.setter == &BoxSourceObject::setMysqlPassword) {
             mysqlPlaceholder = coder.decodeString();
             continue;
-        case Secret::CURLPassword:
+        }
+        if (field.setter == &BoxSourceObject::setSourceCURLPassword) {
             coder.decodeString();
             m_sourceCURLPassword = QStringLiteral("");
             continue;
-        case Secret::None:
-            break;
         }
         std::visit(
             [&](auto member) {
@@ -765,7 +833,7 @@ bool BoxSourceObject::decodeWithCoder(Unarchiver& coder, int version)
                 else
                     this->*member = coder.decodeDictionary();
             },
-            field.ref);
+            field.field);
     }
     if (coder.failed())
         return false;

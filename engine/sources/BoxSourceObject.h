@@ -13,15 +13,11 @@
 #include <variant>
 
 #include "engine/BoxBaseObj.h"
+#include "engine/SettingsTable.h"
 #include "engine/sources/SourceTypeKeys.h"
 
 class BoxSourceDataObject;
 using SourceLoadList = QList<std::shared_ptr<BoxSourceDataObject>>;
-
-// Plain getter and setter of one field: `name()` and `setName()`.
-#define QUILL_SOURCE_FIELD(Type, name, Name)                                                  \
-    Type name() const { return m_##name; }                                                    \
-    void set##Name(const Type& value) { m_##name = value; }
 
 // The box that brings data into a document. Its subtype chooses where the data comes from;
 // the fields of every subtype live side by side, so switching the subtype keeps the others'
@@ -38,76 +34,145 @@ public:
     ~BoxSourceObject() override;
 
     // ---- Fields (each with its own getter and setter) ----
-    QUILL_SOURCE_FIELD(QString, urlValue, UrlValue)
-    QUILL_SOURCE_FIELD(QVariantList, urlArray, UrlArray)
+    QString urlValue() const { return m_urlValue; }
+    void setUrlValue(const QString& value) { m_urlValue = value; }
+    QVariantList urlArray() const { return m_urlArray; }
+    void setUrlArray(const QVariantList& value) { m_urlArray = value; }
     QString urlData() const { return m_urlData; }
     void setUrlData(const QString& text) { m_urlData = text; }
-    QUILL_SOURCE_FIELD(QString, urlListFilePath, UrlListFilePath)
+    QString urlListFilePath() const { return m_urlListFilePath; }
+    void setUrlListFilePath(const QString& value) { m_urlListFilePath = value; }
     // Older callers' name of setUrlListFilePath(); says so on the console.
     void setURLListFilePath(const QString& path);
-    QUILL_SOURCE_FIELD(QString, urlgenBaseURLField, UrlgenBaseURLField)
-    QUILL_SOURCE_FIELD(QString, urlgenReplaceRangeString, UrlgenReplaceRangeString)
-    QUILL_SOURCE_FIELD(int, urlgenMethod, UrlgenMethod)
-    QUILL_SOURCE_FIELD(QString, urlgenStartField, UrlgenStartField)
-    QUILL_SOURCE_FIELD(QString, urlgenEndField, UrlgenEndField)
-    QUILL_SOURCE_FIELD(bool, urlgenShouldPad, UrlgenShouldPad)
-    QUILL_SOURCE_FIELD(QString, urlgenFilePath, UrlgenFilePath)
-    QUILL_SOURCE_FIELD(QString, dirlistPathStr, DirlistPathStr)
-    QUILL_SOURCE_FIELD(bool, dirlistSearchSubfolders, DirlistSearchSubfolders)
-    QUILL_SOURCE_FIELD(bool, dirlistIgnoreDotfiles, DirlistIgnoreDotfiles)
-    QUILL_SOURCE_FIELD(int, dirlistFileTypesMethod, DirlistFileTypesMethod)
+    QString urlgenBaseURLField() const { return m_urlgenBaseURLField; }
+    void setUrlgenBaseURLField(const QString& value) { m_urlgenBaseURLField = value; }
+    QString urlgenReplaceRangeString() const { return m_urlgenReplaceRangeString; }
+    void setUrlgenReplaceRangeString(const QString& value) { m_urlgenReplaceRangeString = value; }
+    int urlgenMethod() const { return m_urlgenMethod; }
+    void setUrlgenMethod(const int& value) { m_urlgenMethod = value; }
+    QString urlgenStartField() const { return m_urlgenStartField; }
+    void setUrlgenStartField(const QString& value) { m_urlgenStartField = value; }
+    QString urlgenEndField() const { return m_urlgenEndField; }
+    void setUrlgenEndField(const QString& value) { m_urlgenEndField = value; }
+    bool urlgenShouldPad() const { return m_urlgenShouldPad; }
+    void setUrlgenShouldPad(const bool& value) { m_urlgenShouldPad = value; }
+    QString urlgenFilePath() const { return m_urlgenFilePath; }
+    void setUrlgenFilePath(const QString& value) { m_urlgenFilePath = value; }
+    QString dirlistPathStr() const { return m_dirlistPathStr; }
+    void setDirlistPathStr(const QString& value) { m_dirlistPathStr = value; }
+    bool dirlistSearchSubfolders() const { return m_dirlistSearchSubfolders; }
+    void setDirlistSearchSubfolders(const bool& value) { m_dirlistSearchSubfolders = value; }
+    bool dirlistIgnoreDotfiles() const { return m_dirlistIgnoreDotfiles; }
+    void setDirlistIgnoreDotfiles(const bool& value) { m_dirlistIgnoreDotfiles = value; }
+    int dirlistFileTypesMethod() const { return m_dirlistFileTypesMethod; }
+    void setDirlistFileTypesMethod(const int& value) { m_dirlistFileTypesMethod = value; }
     QString dirlistAllowedFileTypes() const { return m_dirlistAllowedFileTypes; }
     // A null string is ignored and the old value kept.
     void setDirlistAllowedFileTypes(const QString& types);
-    QUILL_SOURCE_FIELD(QString, googleQuery, GoogleQuery)
-    QUILL_SOURCE_FIELD(int, googleStartIndex, GoogleStartIndex)
-    QUILL_SOURCE_FIELD(int, googleMaxResults, GoogleMaxResults)
-    QUILL_SOURCE_FIELD(bool, googleFilter, GoogleFilter)
-    QUILL_SOURCE_FIELD(bool, googleSafeSearch, GoogleSafeSearch)
-    QUILL_SOURCE_FIELD(QString, googleRestrict, GoogleRestrict)
-    QUILL_SOURCE_FIELD(QString, googleLanguage, GoogleLanguage)
-    QUILL_SOURCE_FIELD(int, googleResultType, GoogleResultType)
-    QUILL_SOURCE_FIELD(QString, expertURLString, ExpertURLString)
-    QUILL_SOURCE_FIELD(QString, expertURLMethod, ExpertURLMethod)
-    QUILL_SOURCE_FIELD(QVariantList, expertURLArgs, ExpertURLArgs)
-    QUILL_SOURCE_FIELD(QVariantMap, expertURLHeaderParts, ExpertURLHeaderParts)
-    QUILL_SOURCE_FIELD(bool, expertURLIncludeResultHeader, ExpertURLIncludeResultHeader)
-    QUILL_SOURCE_FIELD(QString, srcUNIXCommandPath, SrcUNIXCommandPath)
-    QUILL_SOURCE_FIELD(QVariantList, srcUNIXCommandArgs, SrcUNIXCommandArgs)
-    QUILL_SOURCE_FIELD(bool, srcUNIXCommandForceASCII, SrcUNIXCommandForceASCII)
-    QUILL_SOURCE_FIELD(QString, mysqlUser, MysqlUser)
-    QUILL_SOURCE_FIELD(QString, mysqlHost, MysqlHost)
-    QUILL_SOURCE_FIELD(QString, mysqlPort, MysqlPort)
-    QUILL_SOURCE_FIELD(QString, mysqlSocket, MysqlSocket)
-    QUILL_SOURCE_FIELD(QString, mysqlQuery, MysqlQuery)
-    QUILL_SOURCE_FIELD(bool, mysqlReturnArray, MysqlReturnArray)
-    QUILL_SOURCE_FIELD(QString, sourceLinksOnPageURL, SourceLinksOnPageURL)
-    QUILL_SOURCE_FIELD(QString, sourceCURLURL, SourceCURLURL)
-    QUILL_SOURCE_FIELD(QString, sourceCURLUser, SourceCURLUser)
-    QUILL_SOURCE_FIELD(int, sourceCURLWhatDataReturned, SourceCURLWhatDataReturned)
-    QUILL_SOURCE_FIELD(bool, sourceCURLShouldFollow, SourceCURLShouldFollow)
-    QUILL_SOURCE_FIELD(QString, sourceCURLUserAgent, SourceCURLUserAgent)
-    QUILL_SOURCE_FIELD(QString, sourceCURLCookie, SourceCURLCookie)
-    QUILL_SOURCE_FIELD(QString, sourceCURLReferer, SourceCURLReferer)
-    QUILL_SOURCE_FIELD(QVariantList, sourceCURLHeaderLines, SourceCURLHeaderLines)
-    QUILL_SOURCE_FIELD(int, sourceCURLWhichFormMethod, SourceCURLWhichFormMethod)
-    QUILL_SOURCE_FIELD(QVariantList, sourceCURLFormData, SourceCURLFormData)
-    QUILL_SOURCE_FIELD(QString, sourceStaticText, SourceStaticText)
-    QUILL_SOURCE_FIELD(QString, sourceAppleScript, SourceAppleScript)
-    QUILL_SOURCE_FIELD(QVariantMap, sourceSOAPSettings, SourceSOAPSettings)
-    QUILL_SOURCE_FIELD(QVariantMap, sourceLoadIfChangedSettings, SourceLoadIfChangedSettings)
-    QUILL_SOURCE_FIELD(QString, sourceYubNubCommand, SourceYubNubCommand)
-    QUILL_SOURCE_FIELD(QString, eggASCIISourceURLString, EggASCIISourceURLString)
-    QUILL_SOURCE_FIELD(QString, eggASCIIConversionTable, EggASCIIConversionTable)
-    QUILL_SOURCE_FIELD(QString, eggASCIIFontName, EggASCIIFontName)
-    QUILL_SOURCE_FIELD(float, eggASCIIFontSize, EggASCIIFontSize)
-    QUILL_SOURCE_FIELD(float, eggASCIIKerning, EggASCIIKerning)
-    QUILL_SOURCE_FIELD(float, eggASCIILeading, EggASCIILeading)
-    QUILL_SOURCE_FIELD(int, eggASCIIColumnWidth, EggASCIIColumnWidth)
-    QUILL_SOURCE_FIELD(float, eggASCIIScrunch, EggASCIIScrunch)
-    QUILL_SOURCE_FIELD(bool, eggASCIIColorOutput, EggASCIIColorOutput)
-    QUILL_SOURCE_FIELD(QColor, eggASCIIBackgroundColor, EggASCIIBackgroundColor)
-    QUILL_SOURCE_FIELD(QVariantMap, sourcePostgresSettings, SourcePostgresSettings)
+    QString googleQuery() const { return m_googleQuery; }
+    void setGoogleQuery(const QString& value) { m_googleQuery = value; }
+    int googleStartIndex() const { return m_googleStartIndex; }
+    void setGoogleStartIndex(const int& value) { m_googleStartIndex = value; }
+    int googleMaxResults() const { return m_googleMaxResults; }
+    void setGoogleMaxResults(const int& value) { m_googleMaxResults = value; }
+    bool googleFilter() const { return m_googleFilter; }
+    void setGoogleFilter(const bool& value) { m_googleFilter = value; }
+    bool googleSafeSearch() const { return m_googleSafeSearch; }
+    void setGoogleSafeSearch(const bool& value) { m_googleSafeSearch = value; }
+    QString googleRestrict() const { return m_googleRestrict; }
+    void setGoogleRestrict(const QString& value) { m_googleRestrict = value; }
+    QString googleLanguage() const { return m_googleLanguage; }
+    void setGoogleLanguage(const QString& value) { m_googleLanguage = value; }
+    int googleResultType() const { return m_googleResultType; }
+    void setGoogleResultType(const int& value) { m_googleResultType = value; }
+    QString expertURLString() const { return m_expertURLString; }
+    void setExpertURLString(const QString& value) { m_expertURLString = value; }
+    QString expertURLMethod() const { return m_expertURLMethod; }
+    void setExpertURLMethod(const QString& value) { m_expertURLMethod = value; }
+    QVariantList expertURLArgs() const { return m_expertURLArgs; }
+    void setExpertURLArgs(const QVariantList& value) { m_expertURLArgs = value; }
+    QVariantMap expertURLHeaderParts() const { return m_expertURLHeaderParts; }
+    void setExpertURLHeaderParts(const QVariantMap& value) { m_expertURLHeaderParts = value; }
+    bool expertURLIncludeResultHeader() const { return m_expertURLIncludeResultHeader; }
+    void setExpertURLIncludeResultHeader(const bool& value)
+    {
+        m_expertURLIncludeResultHeader = value;
+    }
+    QString srcUNIXCommandPath() const { return m_srcUNIXCommandPath; }
+    void setSrcUNIXCommandPath(const QString& value) { m_srcUNIXCommandPath = value; }
+    QVariantList srcUNIXCommandArgs() const { return m_srcUNIXCommandArgs; }
+    void setSrcUNIXCommandArgs(const QVariantList& value) { m_srcUNIXCommandArgs = value; }
+    bool srcUNIXCommandForceASCII() const { return m_srcUNIXCommandForceASCII; }
+    void setSrcUNIXCommandForceASCII(const bool& value) { m_srcUNIXCommandForceASCII = value; }
+    QString mysqlUser() const { return m_mysqlUser; }
+    void setMysqlUser(const QString& value) { m_mysqlUser = value; }
+    QString mysqlHost() const { return m_mysqlHost; }
+    void setMysqlHost(const QString& value) { m_mysqlHost = value; }
+    QString mysqlPort() const { return m_mysqlPort; }
+    void setMysqlPort(const QString& value) { m_mysqlPort = value; }
+    QString mysqlSocket() const { return m_mysqlSocket; }
+    void setMysqlSocket(const QString& value) { m_mysqlSocket = value; }
+    QString mysqlQuery() const { return m_mysqlQuery; }
+    void setMysqlQuery(const QString& value) { m_mysqlQuery = value; }
+    bool mysqlReturnArray() const { return m_mysqlReturnArray; }
+    void setMysqlReturnArray(const bool& value) { m_mysqlReturnArray = value; }
+    QString sourceLinksOnPageURL() const { return m_sourceLinksOnPageURL; }
+    void setSourceLinksOnPageURL(const QString& value) { m_sourceLinksOnPageURL = value; }
+    QString sourceCURLURL() const { return m_sourceCURLURL; }
+    void setSourceCURLURL(const QString& value) { m_sourceCURLURL = value; }
+    QString sourceCURLUser() const { return m_sourceCURLUser; }
+    void setSourceCURLUser(const QString& value) { m_sourceCURLUser = value; }
+    int sourceCURLWhatDataReturned() const { return m_sourceCURLWhatDataReturned; }
+    void setSourceCURLWhatDataReturned(const int& value) { m_sourceCURLWhatDataReturned = value; }
+    bool sourceCURLShouldFollow() const { return m_sourceCURLShouldFollow; }
+    void setSourceCURLShouldFollow(const bool& value) { m_sourceCURLShouldFollow = value; }
+    QString sourceCURLUserAgent() const { return m_sourceCURLUserAgent; }
+    void setSourceCURLUserAgent(const QString& value) { m_sourceCURLUserAgent = value; }
+    QString sourceCURLCookie() const { return m_sourceCURLCookie; }
+    void setSourceCURLCookie(const QString& value) { m_sourceCURLCookie = value; }
+    QString sourceCURLReferer() const { return m_sourceCURLReferer; }
+    void setSourceCURLReferer(const QString& value) { m_sourceCURLReferer = value; }
+    QVariantList sourceCURLHeaderLines() const { return m_sourceCURLHeaderLines; }
+    void setSourceCURLHeaderLines(const QVariantList& value) { m_sourceCURLHeaderLines = value; }
+    int sourceCURLWhichFormMethod() const { return m_sourceCURLWhichFormMethod; }
+    void setSourceCURLWhichFormMethod(const int& value) { m_sourceCURLWhichFormMethod = value; }
+    QVariantList sourceCURLFormData() const { return m_sourceCURLFormData; }
+    void setSourceCURLFormData(const QVariantList& value) { m_sourceCURLFormData = value; }
+    QString sourceStaticText() const { return m_sourceStaticText; }
+    void setSourceStaticText(const QString& value) { m_sourceStaticText = value; }
+    QString sourceAppleScript() const { return m_sourceAppleScript; }
+    void setSourceAppleScript(const QString& value) { m_sourceAppleScript = value; }
+    QVariantMap sourceSOAPSettings() const { return m_sourceSOAPSettings; }
+    void setSourceSOAPSettings(const QVariantMap& value) { m_sourceSOAPSettings = value; }
+    QVariantMap sourceLoadIfChangedSettings() const { return m_sourceLoadIfChangedSettings; }
+    void setSourceLoadIfChangedSettings(const QVariantMap& value)
+    {
+        m_sourceLoadIfChangedSettings = value;
+    }
+    QString sourceYubNubCommand() const { return m_sourceYubNubCommand; }
+    void setSourceYubNubCommand(const QString& value) { m_sourceYubNubCommand = value; }
+    QString eggASCIISourceURLString() const { return m_eggASCIISourceURLString; }
+    void setEggASCIISourceURLString(const QString& value) { m_eggASCIISourceURLString = value; }
+    QString eggASCIIConversionTable() const { return m_eggASCIIConversionTable; }
+    void setEggASCIIConversionTable(const QString& value) { m_eggASCIIConversionTable = value; }
+    QString eggASCIIFontName() const { return m_eggASCIIFontName; }
+    void setEggASCIIFontName(const QString& value) { m_eggASCIIFontName = value; }
+    float eggASCIIFontSize() const { return m_eggASCIIFontSize; }
+    void setEggASCIIFontSize(const float& value) { m_eggASCIIFontSize = value; }
+    float eggASCIIKerning() const { return m_eggASCIIKerning; }
+    void setEggASCIIKerning(const float& value) { m_eggASCIIKerning = value; }
+    float eggASCIILeading() const { return m_eggASCIILeading; }
+    void setEggASCIILeading(const float& value) { m_eggASCIILeading = value; }
+    int eggASCIIColumnWidth() const { return m_eggASCIIColumnWidth; }
+    void setEggASCIIColumnWidth(const int& value) { m_eggASCIIColumnWidth = value; }
+    float eggASCIIScrunch() const { return m_eggASCIIScrunch; }
+    void setEggASCIIScrunch(const float& value) { m_eggASCIIScrunch = value; }
+    bool eggASCIIColorOutput() const { return m_eggASCIIColorOutput; }
+    void setEggASCIIColorOutput(const bool& value) { m_eggASCIIColorOutput = value; }
+    QColor eggASCIIBackgroundColor() const { return m_eggASCIIBackgroundColor; }
+    void setEggASCIIBackgroundColor(const QColor& value) { m_eggASCIIBackgroundColor = value; }
+    QVariantMap sourcePostgresSettings() const { return m_sourcePostgresSettings; }
+    void setSourcePostgresSettings(const QVariantMap& value) { m_sourcePostgresSettings = value; }
     const SourceLoadList& pendingLoads() const { return m_pendingLoads; }
     void setPendingLoads(const SourceLoadList& loads) { m_pendingLoads = loads; }
 
@@ -151,23 +216,13 @@ public:
     void encodeWithCoder(Archiver& coder) const override;
     bool decodeWithCoder(Unarchiver& coder, int version) override;
 
-    // The field table behind settings, configureFromSettings and the archive.
-    using FieldRef = std::variant<QString BoxSourceObject::*, bool BoxSourceObject::*,
-                                  int BoxSourceObject::*, float BoxSourceObject::*,
-                                  QVariantList BoxSourceObject::*, QVariantMap BoxSourceObject::*,
-                                  QColor BoxSourceObject::*>;
-    enum class Rule { Always, Present, NonEmpty, NonZero, Special };
-    enum class Secret { None, GoogleKey, MySQLPassword, CURLPassword };
-    struct Field
-    {
-        const char* key;        // settings key and field name
-        FieldRef ref;
-        int archiveVersion;     // the archive group that holds it
-        const QString* subtype; // the subtype whose dictionary carries it
-        Rule rule;
-        Secret secret;
-    };
-    static const QList<Field>& fields();
+    // The settings table (engine/SettingsTable.h) behind settings, configureFromSettings and
+    // the archive. Beyond its rows: a subtype's secrets are applied after its other rows,
+    // since they are stored for the user, host and URL the dictionary names; the Postgres
+    // settings are applied by hand.
+    using Field = SettingsTable::Row<BoxSourceObject, QString, bool, int, float, QVariantList,
+                                     QVariantMap, QColor>;
+    static const QList<Field>& settingsTable();
     // A field's value in its settings form (secrets as the empty string).
     QVariant settingsValue(const Field& field) const;
 
@@ -179,7 +234,6 @@ private:
     // The keyring accounts of the MySQL and Postgres items (Locksmith::serverAccount).
     QString mysqlAccount() const;
     QString postgresAccount() const;
-    void logLine(const QString& format, const QVariantList& args, int priority) const;
     void waitForPendingLoads();
     void dispatchNotBuilt(const QString& worker);
 
@@ -283,5 +337,3 @@ public:
     // The plug-in is a loaded instance adopting QUILPlugin_Protocol.
     void doSubprocessPlugin(QObject* plugin);
 };
-
-#undef QUILL_SOURCE_FIELD

@@ -1,7 +1,7 @@
 // Source workers that query databases, run scripts, draw ASCII art or call plug-ins.
 #include "engine/sources/BoxSourceObject.h"
 
-#include "engine/exports/ExportTypeKeys.h"
+#include "engine/BoxTypeKeys.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -13,6 +13,7 @@
 #include "toolkit/scripting/ScriptMan.h"
 #include "toolkit/sql/MySQLOptionFile.h"
 #include "toolkit/tasks/TaskMan.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ QVariantList rowsOfFields(const QString& output)
 void BoxSourceObject::doSubprocessMySQLQuery()
 {
     if (mysqlQuery().isEmpty()) {
-        consoleLine("doSubprocessMySQLQuery", "ERROR/WARNING", QStringLiteral("No MySQL Query entered"));
+        consoleLine("doSubprocessMySQLQuery", "ERROR/WARNING",
+                    QStringLiteral("No MySQL Query entered"));
         setHasError(true);
         return;
     }
@@ -58,33 +60,33 @@ void BoxSourceObject::doSubprocessMySQLQuery()
         {"user", mysqlUser()}, {"host", mysqlHost()}, {"socket", mysqlSocket()}};
     for (const auto& [what, value] : connection) {
         if (value.startsWith(u'-')) {
-            logLine(QStringLiteral("Source Object (%@):MySQL:ERROR:The %@ \"%@\" begins with \"-\" "
-                                   "and is refused."),
-                    {title(), QString::fromLatin1(what), value}, 5);
+            LogLines::post(
+                QStringLiteral("Source Object (%@):MySQL:ERROR:The %@ \"%@\" begins with \"-\" "
+                               "and is refused."),
+                {title(), QString::fromLatin1(what), value}, 5);
             setHasError(true);
             return;
         }
     }
 
     QStringList arguments;
-    MySQLOptionFile optionFile;   // removed when this worker returns, after the client ended
+    MySQLOptionFile optionFile; // removed when this worker returns, after the client ended
     const QString password = mysqlPassword();
     if (!password.isEmpty()) {
         if (!optionFile.create(password)) {
-            logLine(QStringLiteral("Source Object (%@):MySQL:ERROR:Unable to write the client's "
-                                   "option file."),
-                    {title()}, 5);
+            LogLines::post(
+                QStringLiteral("Source Object (%@):MySQL:ERROR:Unable to write the client's "
+                               "option file."),
+                {title()}, 5);
             setHasError(true);
             return;
         }
         arguments << optionFile.argument();
     } else {
-        logLine(QStringLiteral("Warning: No password set for MySQL query!"), {}, 4);
+        LogLines::post(QStringLiteral("Warning: No password set for MySQL query!"), {}, 4);
     }
-    const std::pair<const char*, QString> options[] = {{"-u", mysqlUser()},
-                                                       {"-h", mysqlHost()},
-                                                       {"-P", mysqlPort()},
-                                                       {"-S", mysqlSocket()}};
+    const std::pair<const char*, QString> options[] = {
+        {"-u", mysqlUser()}, {"-h", mysqlHost()}, {"-P", mysqlPort()}, {"-S", mysqlSocket()}};
     for (const auto& [option, value] : options)
         if (!value.isEmpty())
             arguments << QString::fromLatin1(option) << value;
@@ -94,7 +96,8 @@ void BoxSourceObject::doSubprocessMySQLQuery()
         UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyMySQLClientLocation);
     const QString output = TaskMan().runCommandWithArguments(client, arguments);
     if (output.isNull()) {
-        consoleLine("doSubprocessMySQLQuery", "ERROR/WARNING", QStringLiteral("MySQL task result NIL"));
+        consoleLine("doSubprocessMySQLQuery", "ERROR/WARNING",
+                    QStringLiteral("MySQL task result NIL"));
         setHasError(true);
         return;
     }
@@ -107,7 +110,8 @@ void BoxSourceObject::doSubprocessPostgresSource()
     LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
     sender->sendDocUpdateNote();
     AppControllerServices* controller = sender->appController();
-    QObject* instance = controller ? controller->pluginWithName(QUILPostgresPluginClassName) : nullptr;
+    QObject* instance =
+        controller ? controller->pluginWithName(QUILPostgresPluginClassName) : nullptr;
     QUILPlugin_Protocol* plugin = qobject_cast<QUILPlugin_Protocol*>(instance);
     if (!plugin) {
         consoleLine("doSubprocessPostgresSource", "ERROR",
@@ -133,14 +137,15 @@ void BoxSourceObject::doSubprocessAppleScript()
     append(valueArray(), result, title());
     // The error text travels on as data, as a script's answer would; the box shows it failed.
     if (result.startsWith(QStringLiteral("AppleScript Error ("))) {
-        logLine(QStringLiteral("Source Object (%@):AppleScript:ERROR:%@"), {title(), result}, 5);
+        LogLines::post(QStringLiteral("Source Object (%@):AppleScript:ERROR:%@"), {title(), result},
+                       5);
         setHasError(true);
     }
 }
 
 void BoxSourceObject::doSubprocessEasterEgg()
 {
-    logLine(QStringLiteral("Source Object:Easter Egg:Start subprocess..."), {}, 1);
+    LogLines::post(QStringLiteral("Source Object:Easter Egg:Start subprocess..."), {}, 1);
     const QVariantMap settings{
         {QStringLiteral("sourceURL"), eggASCIISourceURLString()},
         {QStringLiteral("conversionTable"), eggASCIIConversionTable()},
@@ -150,12 +155,15 @@ void BoxSourceObject::doSubprocessEasterEgg()
         {QStringLiteral("leading"), double(eggASCIILeading())},
         {QStringLiteral("outputColumns"), eggASCIIColumnWidth()},
         {QStringLiteral("scrunch"), double(eggASCIIScrunch())},
-        {QStringLiteral("colorOutput"), eggASCIIColorOutput() ? QStringLiteral("YES") : QStringLiteral("NO")},
+        {QStringLiteral("colorOutput"),
+         eggASCIIColorOutput() ? QStringLiteral("YES") : QStringLiteral("NO")},
         {QStringLiteral("backgroundColor"), eggASCIIBackgroundColor()},
     };
-    const std::optional<StyledText> art = EggMan().imageURLToAttributedStringUsingSettings(settings);
-    logLine(QStringLiteral("Source Object:Easter Egg:Finish subprocess, result is %d characters."),
-            {art ? art->string().size() : 0}, 1);
+    const std::optional<StyledText> art =
+        EggMan().imageURLToAttributedStringUsingSettings(settings);
+    LogLines::post(
+        QStringLiteral("Source Object:Easter Egg:Finish subprocess, result is %d characters."),
+        {art ? art->string().size() : 0}, 1);
     if (!art) {
         consoleLine("doSubprocessEasterEgg", "ERROR", QStringLiteral("result == NIL"));
         setHasError(true);
@@ -171,13 +179,13 @@ void BoxSourceObject::doSubprocessPlugin(QObject* instance)
     const QVariant answer =
         plugin ? plugin->doPlugin(baseSettingsDict().value(subtype()).toMap()) : QVariant();
     if (!answer.isValid()) {
-        logLine(QStringLiteral("Source Object (%@):Plugin:ERROR:Plugin %@ result was nil."),
-                {title(), subtype()}, 5);
+        LogLines::post(QStringLiteral("Source Object (%@):Plugin:ERROR:Plugin %@ result was nil."),
+                       {title(), subtype()}, 5);
         setHasError(true);
         return;
     }
     const auto object = BoxDataObj::initWithDataOfTypeFromSourceURL(answer, kMadeBySource, title());
     valueArray() << BoxDataObj::toVariant(object);
-    logLine(QStringLiteral("Source Object (%@):Plugin %@ returned %d bytes of data."),
-            {title(), subtype(), object->boxDataSize()}, 1);
+    LogLines::post(QStringLiteral("Source Object (%@):Plugin %@ returned %d bytes of data."),
+                   {title(), subtype(), object->boxDataSize()}, 1);
 }

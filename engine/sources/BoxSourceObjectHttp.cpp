@@ -13,15 +13,11 @@
 #include "toolkit/network/QUILAnalyst.h"
 #include "toolkit/network/URLMan.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 
 constexpr int kMadeBySource = 1;
-
-void consoleLine(const QString& format, const QVariantList& args = {})
-{
-    Console::logLine(cocoaFormat(format, args));
-}
 
 // The request URL as the data object names it: scheme, host, the port only when the URL
 // names one, path and query. User name and password stay out.
@@ -42,7 +38,7 @@ void BoxSourceObject::doSubprocessExpertURL()
 {
     // Every stop below leaves the source without data, so the run reports it as failed.
     const auto fail = [this](const QString& line, const QVariantList& args = {}) {
-        consoleLine(line, args);
+        LogLines::console(line, args);
         setHasError(true);
     };
     const QString partial = expertURLString();
@@ -63,9 +59,9 @@ void BoxSourceObject::doSubprocessExpertURL()
         if (method == u"GET") {
             requestText = partial + (partialURL.hasQuery() ? u'&' : u'?') + joined;
         } else if (method != u"POST") {
-            consoleLine(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:"
-                                       "urlStringToLoad:UNKNOWN METHOD:%@"),
-                        {method});
+            LogLines::console(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:"
+                                             "urlStringToLoad:UNKNOWN METHOD:%@"),
+                              {method});
             requestText.clear();
         }
     }
@@ -73,8 +69,9 @@ void BoxSourceObject::doSubprocessExpertURL()
         "BoxSourceObject:doSubprocessExpertURL:ERROR:loading:urlStringToLoad is not a valid "
         "NSURL:%@");
     if (requestText.isEmpty()) {
-        consoleLine(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:urlStringToLoad "
-                                   "nil or zero-length"));
+        LogLines::console(
+            QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:urlStringToLoad "
+                           "nil or zero-length"));
         fail(invalidLine, {requestText});
         return;
     }
@@ -128,9 +125,10 @@ void BoxSourceObject::doSubprocessCURL()
     // curl would wait for a password on its terminal, which a run does not have.
     const bool mustNotRun = !sourceCURLUser().isEmpty() && password.isEmpty();
     if (mustNotRun)
-        logLine(QStringLiteral("Source Object (%@):WARNING:CURL configured with username but no "
-                               "password, will cause CURL to hang waiting."),
-                {title()}, 4);
+        LogLines::post(
+            QStringLiteral("Source Object (%@):WARNING:CURL configured with username but no "
+                           "password, will cause CURL to hang waiting."),
+            {title()}, 4);
     const auto yesNo = [](bool flag) {
         return flag ? QStringLiteral("YES") : QStringLiteral("NO");
     };
@@ -140,28 +138,30 @@ void BoxSourceObject::doSubprocessCURL()
     request.insert(QStringLiteral("Cookie"), sourceCURLCookie());
     request.insert(QStringLiteral("Referer"), sourceCURLReferer());
     request.insert(QStringLiteral("HeaderLines"), sourceCURLHeaderLines());
-    request.insert(QStringLiteral("POST"), yesNo(sourceCURLWhichFormMethod() == 1));
+    request.insert(QStringLiteral("POST"),
+                   yesNo(sourceCURLWhichFormMethod() == SourceCURLFormPost));
     request.insert(QStringLiteral("FormData"), sourceCURLFormData());
 
     if (mustNotRun) {
-        logLine(QStringLiteral("Source Object (%@):CURL:Error, when using a username, a password "
-                               "must also be specified."),
-                {title()}, 5);
+        LogLines::post(
+            QStringLiteral("Source Object (%@):CURL:Error, when using a username, a password "
+                           "must also be specified."),
+            {title()}, 5);
         setHasError(true);
         return;
     }
     const QString output = CURLMan::doCURL(request);
     if (output.isEmpty()) {
-        logLine(QStringLiteral("Source Object \"%@\":CURL:Error loading URL %@."),
-                {title(), sourceCURLURL()}, 5);
+        LogLines::post(QStringLiteral("Source Object \"%@\":CURL:Error loading URL %@."),
+                       {title(), sourceCURLURL()}, 5);
         setHasError(true);
         return;
     }
     const auto object =
         BoxDataObj::initWithDataOfTypeFromSourceURL(output, kMadeBySource, sourceCURLURL());
     valueArray() << BoxDataObj::toVariant(object);
-    logLine(QStringLiteral("Source Object (%@):CURL:Loaded %d bytes from %@"),
-            {title(), object->boxDataSize(), object->boxSourceURL()}, 1);
+    LogLines::post(QStringLiteral("Source Object (%@):CURL:Loaded %d bytes from %@"),
+                   {title(), object->boxDataSize(), object->boxSourceURL()}, 1);
 }
 
 void BoxSourceObject::doSubprocessLoadIfChanged()
@@ -169,18 +169,20 @@ void BoxSourceObject::doSubprocessLoadIfChanged()
     const QVariantMap record = sourceLoadIfChangedSettings();
     const QString url = record.value(QStringLiteral("url")).toString();
     if (url.isEmpty()) {
-        consoleLine(QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:ERROR:No URL set."));
+        LogLines::console(
+            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:ERROR:No URL set."));
         setHasError(true);
         return;
     }
     // curl's output is read as ASCII with bytes >= 0x80 as Latin-1: a UTF-8 page still
     // arrives whole, one character per byte, so its length is its byte count.
-    const QString reply = CURLMan::doCURL(
-        {{QStringLiteral("URL"), url}, {QStringLiteral("DataReturned"), 2}});
+    const QString reply =
+        CURLMan::doCURL({{QStringLiteral("URL"), url}, {QStringLiteral("DataReturned"), 2}});
     if (reply.isEmpty()) {
-        consoleLine(QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:ERROR:getting header "
-                                   "for site %@"),
-                    {url});
+        LogLines::console(
+            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:ERROR:getting header "
+                           "for site %@"),
+            {url});
         setHasError(true);
         return;
     }
@@ -192,27 +194,30 @@ void BoxSourceObject::doSubprocessLoadIfChanged()
         header = reply.left(endOfHeader + 4);
         body = reply.mid(endOfHeader + 4);
     } else {
-        consoleLine(QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:DEBUG:WARNING:no "
-                                   "endOfHeaderRange found:resultString:%@"),
-                    {reply});
+        LogLines::console(
+            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:DEBUG:WARNING:no "
+                           "endOfHeaderRange found:resultString:%@"),
+            {reply});
         TextProcessor::doTestCharactersFactory(reply.left(512));
     }
 
     const QString bodySizeKey = QStringLiteral("bodysize");
     if (!record.contains(QStringLiteral("header"))) {
-        logLine(QStringLiteral("Source Object (%@):Load if Changed:No saved header info found, "
-                               "will force update."),
-                {title()}, 2);
+        LogLines::post(
+            QStringLiteral("Source Object (%@):Load if Changed:No saved header info found, "
+                           "will force update."),
+            {title()}, 2);
     } else if (!QUILAnalyst::compareHeaderWithHeader(
                     header, record.value(QStringLiteral("header")).toString())
                     .isEmpty()) {
         // A validator changed: load.
     } else if (!record.contains(bodySizeKey)) {
-        consoleLine(QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:DEBUG:WARNING:No old "
-                                   "content length? (forcing update)"));
+        LogLines::console(
+            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:DEBUG:WARNING:No old "
+                           "content length? (forcing update)"));
     } else if (body.size() == record.value(bodySizeKey).toLongLong()) {
-        logLine(QStringLiteral("Source Object (%@):Load If Changed:URL unchanged:%@"),
-                {title(), url}, 2);
+        LogLines::post(QStringLiteral("Source Object (%@):Load If Changed:URL unchanged:%@"),
+                       {title(), url}, 2);
         return;
     }
 
@@ -223,13 +228,14 @@ void BoxSourceObject::doSubprocessLoadIfChanged()
     if (!replyUsable)
         setHasError(true);
     if (body.isEmpty()) {
-        consoleLine(QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:WARNING:Result body "
-                                   "was zero-length."));
+        LogLines::console(
+            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:WARNING:Result body "
+                           "was zero-length."));
         return;
     }
     valueArray() << BoxDataObj::toVariant(
         BoxDataObj::initWithDataOfTypeFromSourceURL(body, kMadeBySource, url));
-    logLine(QStringLiteral("Source Object (%@):Load If Changed:Loaded %d bytes from changed "
-                           "URL:%@"),
-            {title(), body.size(), url}, 1);
+    LogLines::post(QStringLiteral("Source Object (%@):Load If Changed:Loaded %d bytes from changed "
+                                  "URL:%@"),
+                   {title(), body.size(), url}, 1);
 }

@@ -20,6 +20,7 @@
 #include "toolkit/plugins/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/URLMan.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -70,9 +71,10 @@ AppControllerServices* appControllerHandle(LogMessageSender* sender)
 
 void BoxSourceObject::dispatchNotBuilt(const QString& worker)
 {
-    logLine(QStringLiteral("Source Object (%@):Process:ERROR:The worker %@ of subtype %@ is not "
-                           "built yet; nothing was loaded."),
-            {title(), worker, subtype()}, 5);
+    LogLines::post(
+        QStringLiteral("Source Object (%@):Process:ERROR:The worker %@ of subtype %@ is not "
+                       "built yet; nothing was loaded."),
+        {title(), worker, subtype()}, 5);
     setHasError(true);
 }
 
@@ -85,7 +87,7 @@ void BoxSourceObject::process()
 
     setHasError(false);
     setProcessing(true);
-    logLine(QStringLiteral("Source Object \"%@\":Process:Start..."), {title()}, 1);
+    LogLines::post(QStringLiteral("Source Object \"%@\":Process:Start..."), {title()}, 1);
     sender->sendDocUpdateUI();
     valueArray().clear();
     // Every run starts without loads, so a box whose subtype changed never hands on the
@@ -93,10 +95,9 @@ void BoxSourceObject::process()
     m_pendingLoads.clear();
 
     const QString kind = subtype();
-    static const QStringList urlFamily = {WCKSourceObjTypeKeyURLList, WCKSourceObjTypeKeyDirectory,
-                                          WCKSourceObjTypeKeyURLListFile,
-                                          WCKSourceObjTypeKeyLinksOnPage,
-                                          WCKSourceObjTypeKeyURLGenerator};
+    static const QStringList urlFamily = {
+        WCKSourceObjTypeKeyURLList, WCKSourceObjTypeKeyDirectory, WCKSourceObjTypeKeyURLListFile,
+        WCKSourceObjTypeKeyLinksOnPage, WCKSourceObjTypeKeyURLGenerator};
     using Worker = void (BoxSourceObject::*)();
     static const QList<QPair<QString, Worker>> workers = {
         {WCKSourceObjTypeKeyGoogleSearch, &BoxSourceObject::doSubprocessGoogleSearch},
@@ -115,8 +116,10 @@ void BoxSourceObject::process()
     if (urlFamily.contains(kind)) {
         const std::optional<QVariantList> urls = doSubprocessGetURLArray();
         if (!urls)
-            logLine(QStringLiteral("Source Object (%@):Process:ERROR:expecting a list of URLs, got nil."),
-                    {title()}, 4);
+            LogLines::post(
+                QStringLiteral(
+                    "Source Object (%@):Process:ERROR:expecting a list of URLs, got nil."),
+                {title()}, 4);
         else
             doProcessArrayOfURLs(*urls);
     } else {
@@ -129,17 +132,18 @@ void BoxSourceObject::process()
             if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
                 doSubprocessPlugin(plugin);
             else
-                logLine(QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
-                        {title(), kind}, 4);
+                LogLines::post(
+                    QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
+                    {title(), kind}, 4);
         }
     }
 
     if (!m_pendingLoads.isEmpty()) {
-        const qint64 overallMs =
-            defaults.integerForKey(WKLPrefKeySourceOverallTimeout) * 1000;
+        const qint64 overallMs = defaults.integerForKey(WKLPrefKeySourceOverallTimeout) * 1000;
         const qint64 perLoad = defaults.integerForKey(WKLPrefKeyURLLoadTimeout);
         const qsizetype count = m_pendingLoads.size();
-        logLine(QStringLiteral("Source Object (%@):Process:%d pending loads..."), {title(), count}, 1);
+        LogLines::post(QStringLiteral("Source Object (%@):Process:%d pending loads..."),
+                       {title(), count}, 1);
         qsizetype unfinished = 0;
         QStringList failed;
         bool overLimit = false;
@@ -162,8 +166,10 @@ void BoxSourceObject::process()
                     if (load->boxDataLoadSuccess()) {
                         ++succeeded;
                     } else if (const QString url = urlText(); !failed.contains(url)) {
-                        logLine(QStringLiteral("Source Object \"%@\":A URL failed to load:%@ Reason:%@"),
-                                {title(), url, load->errorString()}, 5);
+                        LogLines::post(
+                            QStringLiteral(
+                                "Source Object \"%@\":A URL failed to load:%@ Reason:%@"),
+                            {title(), url, load->errorString()}, 5);
                         failed << url;
                         setHasError(true);
                     }
@@ -172,9 +178,10 @@ void BoxSourceObject::process()
                     ++unfinished;
                     allFinished = false;
                 } else if (load->boxDataStartTime().secsTo(now) > perLoad) {
-                    logLine(QStringLiteral("Source Object (%@):URL exceeded individual URL time "
-                                           "limit (%0.0f), cancelling:%@"),
-                            {title(), double(perLoad), urlText()}, 5);
+                    LogLines::post(
+                        QStringLiteral("Source Object (%@):URL exceeded individual URL time "
+                                       "limit (%0.0f), cancelling:%@"),
+                        {title(), double(perLoad), urlText()}, 5);
                     setHasError(true);
                     load->handleURLConnectionTimeout();
                 } else {
@@ -185,14 +192,15 @@ void BoxSourceObject::process()
             if (allFinished) {
                 allDone = true;
             } else if (clock.elapsed() >= nextProgressLineMs) {
-                logLine(QStringLiteral("Source Object (%@):Still waiting for pending loads, "
-                                       "finished %d of %d..."),
-                        {title(), succeeded, count}, 1);
+                LogLines::post(QStringLiteral("Source Object (%@):Still waiting for pending loads, "
+                                              "finished %d of %d..."),
+                               {title(), succeeded, count}, 1);
                 nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
             }
             if (timeLeft < 0) {
-                logLine(StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")),
-                        {}, 4);
+                LogLines::post(
+                    StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")), {},
+                    4);
                 overLimit = true;
             }
             if (!allDone && !overLimit)
@@ -200,27 +208,30 @@ void BoxSourceObject::process()
             cancelled = cancelRequested(myDocument());
         }
         if (overLimit) {
-            logLine(QStringLiteral("Source Object (%@):Process:WARNING:Went overlimit with %d "
-                                   "unfinished item%@"),
-                    {title(), unfinished, pluralS(unfinished)}, 5);
+            LogLines::post(
+                QStringLiteral("Source Object (%@):Process:WARNING:Went overlimit with %d "
+                               "unfinished item%@"),
+                {title(), unfinished, pluralS(unfinished)}, 5);
             for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
                 if (load->boxDataDoneLoading())
                     continue;
-                logLine(QStringLiteral("Source Object (%@):Process:Cancelling Load of:%@"),
-                        {title(), load->boxDataURLObj().toString()}, 5);
+                LogLines::post(QStringLiteral("Source Object (%@):Process:Cancelling Load of:%@"),
+                               {title(), load->boxDataURLObj().toString()}, 5);
                 load->handleURLConnectionTimeout();
             }
             setHasError(true);
         }
         if (cancelled) {
-            logLine(QStringLiteral("Source Object (%@):process:User cancelled, cancelling loading "
-                                   "of %d unfinished item%@."),
-                    {title(), unfinished, pluralS(unfinished)}, 4);
+            LogLines::post(
+                QStringLiteral("Source Object (%@):process:User cancelled, cancelling loading "
+                               "of %d unfinished item%@."),
+                {title(), unfinished, pluralS(unfinished)}, 4);
             for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
                 if (load->boxDataDoneLoading())
                     continue;
-                logLine(QStringLiteral("Source Object (%@):Process:Cancelling Pending Load of URL:%@"),
-                        {title(), load->boxDataURLObj().toString()}, 1);
+                LogLines::post(
+                    QStringLiteral("Source Object (%@):Process:Cancelling Pending Load of URL:%@"),
+                    {title(), load->boxDataURLObj().toString()}, 1);
                 load->cancelURLConnectionLoad();
             }
         }
@@ -231,8 +242,8 @@ void BoxSourceObject::process()
     }
 
     setProcessing(false);
-    logLine(QStringLiteral("Source Object \"%@\":Process:DONE:Passing %d results along."),
-            {title(), valueArray().size()}, 1);
+    LogLines::post(QStringLiteral("Source Object \"%@\":Process:DONE:Passing %d results along."),
+                   {title(), valueArray().size()}, 1);
     sender->sendDocUpdateUI();
 }
 
@@ -251,7 +262,7 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessGetURLArray()
     else if (kind == WCKSourceObjTypeKeyURLListFile)
         urls = doSubprocessURLListFileSource();
     if (!urls || urls->isEmpty()) {
-        logLine(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {title()}, 5);
+        LogLines::post(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {title()}, 5);
         setHasError(true);
     }
     return urls;
@@ -265,8 +276,7 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
         UserDefaults::standardUserDefaults().doubleForKey(QUILPrefKeyDelayBetweenURLLoads);
     bool delayLogged = false;
     // The chosen agent's text, from the application controller's table of named agents.
-    const QString agentName =
-        baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
+    const QString agentName = baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
     QString agent;
     if (!agentName.isEmpty()) {
         if (AppControllerServices* controller =
@@ -277,11 +287,11 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
         const int i = int(index + 1);
         const QString item = items.at(index).toString();
         pumpOnePendingEvent();
-        logLine(QStringLiteral("Source Object \"%@\":Processing URL %d of %d:%@"),
-                {title(), i, count, item}, 1);
+        LogLines::post(QStringLiteral("Source Object \"%@\":Processing URL %d of %d:%@"),
+                       {title(), i, count, item}, 1);
         if (item.isEmpty()) {
-            logLine(QStringLiteral("Source Object \"%@\":URL %d of %d was empty."),
-                    {title(), i, count}, 5);
+            LogLines::post(QStringLiteral("Source Object \"%@\":URL %d of %d was empty."),
+                           {title(), i, count}, 5);
             continue;
         }
         QUrl url;
@@ -295,19 +305,21 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                 path = QDir::homePath() + path.mid(1);
             const QFileInfo info(path);
             if (!info.exists()) {
-                logLine(QStringLiteral("Source Object \"%@\":No file found at path:%@"),
-                        {title(), path}, 5);
+                LogLines::post(QStringLiteral("Source Object \"%@\":No file found at path:%@"),
+                               {title(), path}, 5);
             } else if (info.isDir()) {
-                logLine(QStringLiteral("Source Object \"%@\":Item %d is a directory, can't make a "
-                                       "File URL from it:%@."),
-                        {title(), i, item}, 5);
+                LogLines::post(
+                    QStringLiteral("Source Object \"%@\":Item %d is a directory, can't make a "
+                                   "File URL from it:%@."),
+                    {title(), i, item}, 5);
             } else {
                 url = QUrl::fromLocalFile(info.absoluteFilePath());
                 usable = url.isValid();
                 if (!usable) {
-                    logLine(QStringLiteral("Source Object \"%@\":Sorry, unable to make a usable "
-                                           "URL from item %d:%@."),
-                            {title(), i, item}, 5);
+                    LogLines::post(
+                        QStringLiteral("Source Object \"%@\":Sorry, unable to make a usable "
+                                       "URL from item %d:%@."),
+                        {title(), i, item}, 5);
                     url = QUrl();
                 }
             }
@@ -315,41 +327,47 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
             QString address = item;
             if (address.startsWith(QLatin1String("feed://"))) {
                 address = QStringLiteral("http://") + address.mid(7);
-                logLine(QStringLiteral("Source Object \"%@\":Converted feed:// to http://"),
-                        {title()}, 1);
+                LogLines::post(QStringLiteral("Source Object \"%@\":Converted feed:// to http://"),
+                               {title()}, 1);
             }
             const QString escaped = URLMan::stringByAddingPercentEscapes(address);
             if (escaped.isNull()) {
-                logLine(QStringLiteral("Source Object \"%@\":Unable to make item %d into a URL:%@."),
-                        {title(), i, item}, 5);
+                LogLines::post(
+                    QStringLiteral("Source Object \"%@\":Unable to make item %d into a URL:%@."),
+                    {title(), i, item}, 5);
             } else {
                 url = QUrl(escaped, QUrl::TolerantMode);
                 if (!URLMan::validateURL(escaped))
-                    logLine(QStringLiteral("Source Object \"%@\":URL Failed Validation:%@."),
-                            {title(), item}, 5);
+                    LogLines::post(QStringLiteral("Source Object \"%@\":URL Failed Validation:%@."),
+                                   {title(), item}, 5);
                 else
                     usable = url.isValid();
             }
         }
         if (!usable) {
             if (!url.isValid() || url.isEmpty()) {
-                logLine(QStringLiteral("Source Object (%@):ERROR:Sorry, unable to make URL from: %@"),
-                        {title(), item}, 5);
+                LogLines::post(
+                    QStringLiteral("Source Object (%@):ERROR:Sorry, unable to make URL from: %@"),
+                    {title(), item}, 5);
                 setHasError(true);
             }
-            logLine(QStringLiteral("Source Object (%@):ERROR:Sorry, unable to access URL:%@"),
-                    {title(), item}, 5);
+            LogLines::post(
+                QStringLiteral("Source Object (%@):ERROR:Sorry, unable to access URL:%@"),
+                {title(), item}, 5);
             setHasError(true);
             continue;
         }
-        m_pendingLoads << (agent.isEmpty() ? BoxSourceDataObject::initWithURL(url)
-                                           : BoxSourceDataObject::initWithURLUsingUserAgent(url, agent));
+        m_pendingLoads << (agent.isEmpty()
+                               ? BoxSourceDataObject::initWithURL(url)
+                               : BoxSourceDataObject::initWithURLUsingUserAgent(url, agent));
         if (count != 1 && delay != 0) {
             if (!delayLogged) {
-                logLine(QStringLiteral("Source Object \"%@\":Using delay of %0.2f second%@ between "
-                                       "loading each of these %d URLs"),
-                        {title(), delay, delay == 1.0 ? QStringLiteral("") : QStringLiteral("s"), count},
-                        2);
+                LogLines::post(
+                    QStringLiteral("Source Object \"%@\":Using delay of %0.2f second%@ between "
+                                   "loading each of these %d URLs"),
+                    {title(), delay, delay == 1.0 ? QStringLiteral("") : QStringLiteral("s"),
+                     count},
+                    2);
                 delayLogged = true;
             }
             // The pause blocks on purpose: it spaces the requests out for the server.
@@ -368,8 +386,9 @@ bool BoxSourceObject::stringFoundInURLs(const QString& term) const
         if (candidate.isNull())
             continue;
         if (candidate.contains(term, Qt::CaseInsensitive)) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("BoxSourceObject:stringFoundInURLs:DEBUG:FOUND in %@"), {candidate}));
+            Console::logLine(
+                cocoaFormat(QStringLiteral("BoxSourceObject:stringFoundInURLs:DEBUG:FOUND in %@"),
+                            {candidate}));
             return true;
         }
     }

@@ -13,6 +13,7 @@
 #include "toolkit/network/QUILAnalyst.h"
 #include "toolkit/network/URLMan.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLListFileSource()
 {
     const QString path = urlListFilePath();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        logLine(QStringLiteral("Source Object (%@):Specified File (%@) not found."), {title(), path},
-                5);
+        LogLines::post(QStringLiteral("Source Object (%@):Specified File (%@) not found."),
+                       {title(), path}, 5);
         setHasError(true);
         return std::nullopt;
     }
@@ -106,11 +107,13 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLListFileSource()
             continue;
         }
         QString invalid;
-        if (line.startsWith(QStringLiteral("http://")) || line.startsWith(QStringLiteral("https://"))) {
+        if (line.startsWith(QStringLiteral("http://"))
+            || line.startsWith(QStringLiteral("https://"))) {
             if (acceptsEscaped(line))
                 urls << line;
             else
-                invalid = QStringLiteral("Source Object (%@):Ignorning invalid URL entry from file: %@");
+                invalid =
+                    QStringLiteral("Source Object (%@):Ignorning invalid URL entry from file: %@");
         } else if (line.startsWith(QStringLiteral("file://"))) {
             if (QUrl(line, QUrl::StrictMode).isValid())
                 urls << line;
@@ -136,34 +139,37 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLListFileSource()
                 "https://, file://, ftp:// and feed:// protocol URLs currently, ignoring: %@");
         }
         if (!invalid.isEmpty()) {
-            logLine(invalid, {title(), line}, 4);
+            LogLines::post(invalid, {title(), line}, 4);
             ++ignored;
         }
     }
     if (urls.isEmpty()) {
-        logLine(QStringLiteral("Source Object (%@):Specified File (%@) did not contain a usable URL "
-                               "List."),
-                {title(), path}, 5);
+        LogLines::post(
+            QStringLiteral("Source Object (%@):Specified File (%@) did not contain a usable URL "
+                           "List."),
+            {title(), path}, 5);
         setHasError(true);
         return urls;
     }
-    logLine(QStringLiteral("Source Object (%@):Specified File (%@):Used %d lines, ignored %d."),
-            {title(), path, urls.size(), ignored}, 2);
+    LogLines::post(
+        QStringLiteral("Source Object (%@):Specified File (%@):Used %d lines, ignored %d."),
+        {title(), path, urls.size(), ignored}, 2);
     return urls;
 }
 
 std::optional<QVariantList> BoxSourceObject::doSubprocessURLGeneratorSource()
 {
     const auto fail = [this]() -> std::optional<QVariantList> {
-        logLine(QStringLiteral("Source Object \"%@\":URL Generator:Returning no results."),
-                {title()}, 5);
+        LogLines::post(QStringLiteral("Source Object \"%@\":URL Generator:Returning no results."),
+                       {title()}, 5);
         setHasError(true);
         return std::nullopt;
     };
     // The range to replace, "{location, length}"; it must lie within the pattern.
     static const QRegularExpression integer(QStringLiteral("-?\\d+"));
     QList<qint64> rangeParts;
-    for (auto it = integer.globalMatch(urlgenReplaceRangeString()); it.hasNext() && rangeParts.size() < 2;)
+    for (auto it = integer.globalMatch(urlgenReplaceRangeString());
+         it.hasNext() && rangeParts.size() < 2;)
         rangeParts << it.next().captured().toLongLong();
     while (rangeParts.size() < 2)
         rangeParts << 0;
@@ -171,16 +177,17 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLGeneratorSource()
     const qint64 location = rangeParts.at(0);
     const qint64 length = rangeParts.at(1);
     if (location < 0 || length < 0 || location + length > pattern.size()) {
-        logLine(QStringLiteral("Source Object \"%@\":URL Generator:Replace range %@ lies outside "
-                               "the URL pattern %@."),
-                {title(), urlgenReplaceRangeString(), pattern}, 5);
+        LogLines::post(
+            QStringLiteral("Source Object \"%@\":URL Generator:Replace range %@ lies outside "
+                           "the URL pattern %@."),
+            {title(), urlgenReplaceRangeString(), pattern}, 5);
         return fail();
     }
     const auto makeURL = [&](const QString& value) {
         return QString(pattern).replace(location, length, value);
     };
     QVariantList urls;
-    if (urlgenMethod() == 0) {
+    if (urlgenMethod() == UrlgenFromRange) {
         if (urlgenStartField().isEmpty() || urlgenEndField().isEmpty()) {
             Console::logLine(QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
                                             "MethodNumeric:ERROR:Both Start and End fields must be "
@@ -192,13 +199,14 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLGeneratorSource()
         if (first > last) {
             Console::logLine(QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
                                             "MethodNumeric:ERROR:START is after END!!!"));
-        } else if (static_cast<quint64>(last) - static_cast<quint64>(first) >=
-                   static_cast<quint64>(kMaxGeneratedURLs)) {
-            logLine(QStringLiteral("Source Object \"%@\":URL Generator:The range %@ to %@ would "
-                                   "make more than %@ URLs."),
-                    {title(), QString::number(first), QString::number(last),
-                     QString::number(kMaxGeneratedURLs)},
-                    5);
+        } else if (static_cast<quint64>(last) - static_cast<quint64>(first)
+                   >= static_cast<quint64>(kMaxGeneratedURLs)) {
+            LogLines::post(
+                QStringLiteral("Source Object \"%@\":URL Generator:The range %@ to %@ would "
+                               "make more than %@ URLs."),
+                {title(), QString::number(first), QString::number(last),
+                 QString::number(kMaxGeneratedURLs)},
+                5);
             return fail();
         } else {
             for (qint64 n = first;; ++n) {
@@ -210,41 +218,45 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLGeneratorSource()
                     break;
             }
         }
-    } else if (urlgenMethod() == 1) {
+    } else if (urlgenMethod() == UrlgenFromFile) {
         const QString path = urlgenFilePath();
         if (path.isEmpty()) {
-            logLine(QStringLiteral("Source Object (%@):URL Generator List File method was chosen, "
-                                   "but no file specified."),
-                    {title()}, 5);
+            LogLines::post(
+                QStringLiteral("Source Object (%@):URL Generator List File method was chosen, "
+                               "but no file specified."),
+                {title()}, 5);
             return fail();
         }
         if (!QFileInfo(path).isFile()) {
-            logLine(QStringLiteral("Source Object \"%@\":URL Generator:Unable to access the "
-                                   "specified URL List File (does %@ exist?)."),
-                    {title(), path}, 5);
+            LogLines::post(QStringLiteral("Source Object \"%@\":URL Generator:Unable to access the "
+                                          "specified URL List File (does %@ exist?)."),
+                           {title(), path}, 5);
             return fail();
         }
         const QString text = readTextFile(path);
         if (text.isEmpty())
-            Console::logLine(cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
-                                                        "ERROR:urlgenFileData length == 0 for %@"),
-                                         {path}));
+            Console::logLine(
+                cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
+                                           "ERROR:urlgenFileData length == 0 for %@"),
+                            {path}));
         const QStringList values = splitValueLines(text);
         if (values.isEmpty()) {
-            Console::logLine(QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
-                                            "URLGenMethodList:ERROR:urlgenFileArray count == 0!!!"));
+            Console::logLine(
+                QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
+                               "URLGenMethodList:ERROR:urlgenFileArray count == 0!!!"));
             return fail();
         }
         for (const QString& value : values)
             urls << makeURL(value);
     } else {
-        Console::logLine(cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
-                                                    "ERROR:UNKNOWN urlgenMethod:%d"),
-                                     {urlgenMethod()}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
+                                       "ERROR:UNKNOWN urlgenMethod:%d"),
+                        {urlgenMethod()}));
         return fail();
     }
-    logLine(QStringLiteral("Source Object \"%@\":URL Generator:Generated URLs:%@"),
-            {title(), urls}, 1);
+    LogLines::post(QStringLiteral("Source Object \"%@\":URL Generator:Generated URLs:%@"),
+                   {title(), urls}, 1);
     return urls;
 }
 
@@ -288,15 +300,16 @@ QVariantList BoxSourceObject::doSubprocessDirectorySource()
 
     const int method = dirlistFileTypesMethod();
     QStringList types;
-    if (method == 1) {
+    if (method == DirlistAllowedFileTypesOnly) {
         QString cleaned = dirlistAllowedFileTypes();
         cleaned.remove(u' ');
         cleaned.remove(u'.');
         if (cleaned.isEmpty())
-            logLine(QStringLiteral("Source Object \"%@\":Directory of Files:ERROR:Requested to "
-                                   "restrict file types, but no types provided, won't match "
-                                   "anything!"),
-                    {title()}, 1);
+            LogLines::post(
+                QStringLiteral("Source Object \"%@\":Directory of Files:ERROR:Requested to "
+                               "restrict file types, but no types provided, won't match "
+                               "anything!"),
+                {title()}, 1);
         else if (dirlistAllowedFileTypes().contains(u','))
             types = cleaned.split(u',');
         else
@@ -319,25 +332,27 @@ QVariantList BoxSourceObject::doSubprocessDirectorySource()
         if (info.isDir())
             continue;
         if (method == 0) {
-            logLine(QStringLiteral("Source Object \"%@\":Directory of Files:Adding any/unknown file "
-                                   "type: %@"),
-                    {title(), fullPath}, 1);
+            LogLines::post(
+                QStringLiteral("Source Object \"%@\":Directory of Files:Adding any/unknown file "
+                               "type: %@"),
+                {title(), fullPath}, 1);
             urls << QStringLiteral("file://") + fullPath;
         } else {
-            logLine(QStringLiteral("Source Object:Directory of Files:WARNING:SKIPPING Unknown file "
-                                   "type (type:%@ extension:%@) at %@"),
-                    {fileTypeName(info), extension, entry}, 3);
+            LogLines::post(
+                QStringLiteral("Source Object:Directory of Files:WARNING:SKIPPING Unknown file "
+                               "type (type:%@ extension:%@) at %@"),
+                {fileTypeName(info), extension, entry}, 3);
         }
     }
     if (!urls.isEmpty()) {
-        logLine(QStringLiteral("Source Object \"%@\":Found %d items in directory (%@)."),
-                {title(), urls.size(), folder}, 1);
+        LogLines::post(QStringLiteral("Source Object \"%@\":Found %d items in directory (%@)."),
+                       {title(), urls.size(), folder}, 1);
     } else {
-        logLine(QStringLiteral("Source Object \"%@\":Found NO items in directory (%@). %@"),
-                {title(), folder,
-                 method == 1 ? QStringLiteral("Check your file type restriction settings.")
-                             : QStringLiteral("")},
-                1);
+        LogLines::post(QStringLiteral("Source Object \"%@\":Found NO items in directory (%@). %@"),
+                       {title(), folder,
+                        method == 1 ? QStringLiteral("Check your file type restriction settings.")
+                                    : QStringLiteral("")},
+                       1);
         setHasError(true);
     }
     return urls;
@@ -360,7 +375,7 @@ std::optional<QString> firstQuotedText(const QString& anchor)
 // https page keeps https.
 struct LinkBase
 {
-    QString folder;     // joined with "/" and a relative link
+    QString folder; // joined with "/" and a relative link
     QString serverRoot; // scheme, host and port, joined with a root-relative link
 };
 
@@ -373,8 +388,8 @@ LinkBase linkBaseOf(const QUrl& page)
     if (folder == scheme + u':')
         base.folder = text.endsWith(u'/') ? text.chopped(1) : text;
     else
-        base.folder = QString(folder).replace(scheme + QStringLiteral(":/"),
-                                              scheme + QStringLiteral("://"));
+        base.folder =
+            QString(folder).replace(scheme + QStringLiteral(":/"), scheme + QStringLiteral("://"));
     // The port stays: a root-relative link names the same server as its page.
     base.serverRoot = scheme + QStringLiteral("://") + page.host(QUrl::FullyEncoded);
     if (page.port() >= 0)
@@ -389,17 +404,18 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
     const QString pageText = sourceLinksOnPageURL();
     const QUrl page(pageText, QUrl::StrictMode);
     if (pageText.isEmpty() || !page.isValid()) {
-        logLine(QStringLiteral("Source Object \"%@\":ERROR:Unable to make URL:%@\n(please check "
-                               "the URL)"),
-                {title(), pageText}, 5);
+        LogLines::post(
+            QStringLiteral("Source Object \"%@\":ERROR:Unable to make URL:%@\n(please check "
+                           "the URL)"),
+            {title(), pageText}, 5);
         setHasError(true);
         return std::nullopt;
     }
     const QByteArray data = URLMan::loadURL(page);
     if (data.isNull()) {
-        logLine(QStringLiteral("Source Object \"%@\":ERROR:Unable to load URL:%@\n(possibly "
-                               "unable to contact server)"),
-                {title(), BlockingHttpRequest::displayString(page)}, 5);
+        LogLines::post(QStringLiteral("Source Object \"%@\":ERROR:Unable to load URL:%@\n(possibly "
+                                      "unable to contact server)"),
+                       {title(), BlockingHttpRequest::displayString(page)}, 5);
         setHasError(true);
         return std::nullopt;
     }
@@ -409,27 +425,29 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
         return std::nullopt;
 
     TextProcessor processor;
-    const QVariantList anchors = processor
-        .doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-            html, QStringLiteral("<a "), QStringLiteral("</a>"), true, true, true);
+    const QVariantList anchors =
+        processor
+            .doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                html, QStringLiteral("<a "), QStringLiteral("</a>"), true, true, true);
     if (anchors.isEmpty()) {
-        logLine(QStringLiteral("BoxSourceObject:doSubprocessLinksOnPage:ERROR/WARNING:"
-                               "TextProcessor returned NO LINKS on page:%@"),
-                {BlockingHttpRequest::displayString(page)}, 5);
+        LogLines::post(QStringLiteral("BoxSourceObject:doSubprocessLinksOnPage:ERROR/WARNING:"
+                                      "TextProcessor returned NO LINKS on page:%@"),
+                       {BlockingHttpRequest::displayString(page)}, 5);
         setHasError(true);
         return std::nullopt;
     }
 
     const LinkBase base = linkBaseOf(page);
     QVariantList links;
-    QSet<QString> listed;   // what the list holds, so a page of many links stays quick
+    QSet<QString> listed; // what the list holds, so a page of many links stays quick
     for (const QVariant& anchorValue : anchors) {
         const QString anchor = anchorValue.toString();
         const std::optional<QString> quoted = firstQuotedText(anchor);
         if (!quoted) {
-            logLine(QStringLiteral("Source Object (%@):Links On Page:Didn't find a usable URL "
-                                   "in %@"),
-                    {title(), anchor}, 1);
+            LogLines::post(
+                QStringLiteral("Source Object (%@):Links On Page:Didn't find a usable URL "
+                               "in %@"),
+                {title(), anchor}, 1);
             continue;
         }
         const QString link = *quoted;
@@ -443,20 +461,21 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
                 links << link;
                 listed.insert(link);
             } else {
-                logLine(QStringLiteral("Source Object (%@):Links On Page:Unhandled protocol:%@"),
-                        {title(), scheme}, 3);
+                LogLines::post(
+                    QStringLiteral("Source Object (%@):Links On Page:Unhandled protocol:%@"),
+                    {title(), scheme}, 3);
             }
             continue;
         }
         QString resolved;
         if (link.startsWith(QStringLiteral("./"))) {
-            resolved = base.folder + u'/'
-                       + link.split(u'/', Qt::SkipEmptyParts).mid(1).join(u'/');
+            resolved = base.folder + u'/' + link.split(u'/', Qt::SkipEmptyParts).mid(1).join(u'/');
         } else if (link.startsWith(u'.')) {
-            logLine(QStringLiteral("Source Ojbect (%@):Links On Page:VAZ:Links On Page currently "
-                                   "only handles leaf parts from \"./\" (single dotslash) links, "
-                                   "please contact the developer."),
-                    {title()}, 4);
+            LogLines::post(
+                QStringLiteral("Source Ojbect (%@):Links On Page:VAZ:Links On Page currently "
+                               "only handles leaf parts from \"./\" (single dotslash) links, "
+                               "please contact the developer."),
+                {title()}, 4);
             continue;
         } else if (link.startsWith(u'/')) {
             resolved = base.serverRoot + link;

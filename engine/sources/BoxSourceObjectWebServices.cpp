@@ -15,6 +15,7 @@
 #include "toolkit/network/SOAPMan.h"
 #include "toolkit/network/URLMan.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ QDateTime queryDateFromText(const QString& text)
 bool isWebURL(const QString& url)
 {
     return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-           || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+        || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 QVariant nullObject()
@@ -75,8 +76,9 @@ QVariantList resultURLs(const QString& resultText, const QString& title)
 {
     TextProcessor processor;
     const QVariantList found =
-        processor.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-            resultText, QStringLiteral("URL = \""), QStringLiteral("\";"), true, false, false);
+        processor
+            .doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                resultText, QStringLiteral("URL = \""), QStringLiteral("\";"), true, false, false);
     QVariantList urls;
     for (const QVariant& item : found) {
         if (isWebURL(item.toString()))
@@ -98,34 +100,40 @@ void BoxSourceObject::doSubprocessGoogleSearch()
     const QString key = googleKey();
     if (googleQuery().isEmpty() || key.isEmpty()) {
         if (key.isEmpty())
-            logLine(QStringLiteral("Source Object \"%@\":Google SOAP API Query:ERROR:No Google "
-                                   "Key, can't perform queries without it!"),
-                    {title()}, 5);
+            LogLines::post(
+                QStringLiteral("Source Object \"%@\":Google SOAP API Query:ERROR:No Google "
+                               "Key, can't perform queries without it!"),
+                {title()}, 5);
         else
-            logLine(QStringLiteral("Source Object \"%@\":Google SOAP API Query:ERROR:No Query Set!"),
-                    {title()}, 5);
+            LogLines::post(
+                QStringLiteral("Source Object \"%@\":Google SOAP API Query:ERROR:No Query Set!"),
+                {title()}, 5);
         setHasError(true);
         return;
     }
 
     const int wanted = googleMaxResults();
     if (wanted <= kResultsPerQuery) {
-        const QString result = doSubprocessGoogleSearchWrapperStartAtMaxResults(googleStartIndex(), wanted);
+        const QString result =
+            doSubprocessGoogleSearchWrapperStartAtMaxResults(googleStartIndex(), wanted);
         if (result.isNull()) {
-            logLine(QStringLiteral("Source Object \"%@\":Google API query result was nil."), {title()}, 5);
+            LogLines::post(QStringLiteral("Source Object \"%@\":Google API query result was nil."),
+                           {title()}, 5);
             return;
         }
-        if (googleResultType() == 0) {
+        if (googleResultType() == GoogleResultURLs) {
             const QVariantList urls = resultURLs(result, title());
-            logLine(QStringLiteral("Source Object \"%@\":Google API SOAP Query returned %d URLs."),
-                    {title(), urls.size()}, 1);
+            LogLines::post(
+                QStringLiteral("Source Object \"%@\":Google API SOAP Query returned %d URLs."),
+                {title(), urls.size()}, 1);
             doProcessArrayOfURLs(urls);
         } else {
             valueArray() << BoxDataObj::toVariant(
                 BoxDataObj::initWithDataOfTypeFromSourceURL(result, kMadeBySource, title()));
-            logLine(QStringLiteral("Source Object \"%@\":Google API SOAP Query, Result is %d bytes "
-                                   "of Raw XML."),
-                    {title(), result.size()}, 1);
+            LogLines::post(
+                QStringLiteral("Source Object \"%@\":Google API SOAP Query, Result is %d bytes "
+                               "of Raw XML."),
+                {title(), result.size()}, 1);
         }
         return;
     }
@@ -136,31 +144,35 @@ void BoxSourceObject::doSubprocessGoogleSearch()
     for (int call = 0; call < calls; ++call) {
         const int start = googleStartIndex() + call * kResultsPerQuery;
         const int count = (call == calls - 1 && remainder) ? remainder : kResultsPerQuery;
-        logLine(QStringLiteral("Source Object \"%@\":doing Google searches %d through %d"),
-                {title(), start, start + count}, 1);
+        LogLines::post(QStringLiteral("Source Object \"%@\":doing Google searches %d through %d"),
+                       {title(), start, start + count}, 1);
         const QString result = doSubprocessGoogleSearchWrapperStartAtMaxResults(start, count);
         if (result.isNull()) {
-            logLine(QStringLiteral("BoxSourceObject:doSubprocessGoogleSearch:ERROR:thisSoapResult "
-                                   "== NIL!!!:%@"),
-                    {nullObject()}, 5);
-        } else if (googleResultType() == 0) {
+            LogLines::post(
+                QStringLiteral("BoxSourceObject:doSubprocessGoogleSearch:ERROR:thisSoapResult "
+                               "== NIL!!!:%@"),
+                {nullObject()}, 5);
+        } else if (googleResultType() == GoogleResultURLs) {
             const QVariantList urls = resultURLs(result, title());
             collected << urls;
-            logLine(QStringLiteral("Source Object \"%@\":Google API SOAP Query:Added %d URLs"),
-                    {title(), urls.size()}, 1);
+            LogLines::post(
+                QStringLiteral("Source Object \"%@\":Google API SOAP Query:Added %d URLs"),
+                {title(), urls.size()}, 1);
         } else {
             collected << result;
-            logLine(QStringLiteral("Source Object \"%@\":Google API SOAP Query Returning Raw XML, "
-                                   "have %d bytes of it."),
-                    {title(), result.size()}, 1);
+            LogLines::post(
+                QStringLiteral("Source Object \"%@\":Google API SOAP Query Returning Raw XML, "
+                               "have %d bytes of it."),
+                {title(), result.size()}, 1);
         }
         pumpOnePendingEvent();
     }
 
-    if (googleResultType() == 0) {
-        logLine(QStringLiteral("Source Object \"%@\":Google SOAP API Query:Used %d Queries and "
-                               "added %d URLs."),
-                {title(), calls, collected.size()}, 1);
+    if (googleResultType() == GoogleResultURLs) {
+        LogLines::post(
+            QStringLiteral("Source Object \"%@\":Google SOAP API Query:Used %d Queries and "
+                           "added %d URLs."),
+            {title(), calls, collected.size()}, 1);
         doProcessArrayOfURLs(collected);
         return;
     }
@@ -169,32 +181,32 @@ void BoxSourceObject::doSubprocessGoogleSearch()
         texts << text.toString();
     valueArray() << BoxDataObj::toVariant(
         BoxDataObj::initWithDataOfTypeFromSourceURL(collected, kMadeBySource, title()));
-    logLine(QStringLiteral("Source Object \"%@\":Google SOAP API Query:Used %d Queries, added %d "
-                           "bytes of XML total in %d documents."),
-            {title(), calls, texts.join(u'\n').size(), texts.size()}, 1);
+    LogLines::post(
+        QStringLiteral("Source Object \"%@\":Google SOAP API Query:Used %d Queries, added %d "
+                       "bytes of XML total in %d documents."),
+        {title(), calls, texts.join(u'\n').size(), texts.size()}, 1);
 }
 
 QString BoxSourceObject::doSubprocessGoogleSearchWrapperStartAtMaxResults(int start, int maxResults)
 {
     if (maxResults > kResultsPerQuery) {
-        logLine(QStringLiteral("Max resuts limited to %d"), {kResultsPerQuery}, 4);
+        LogLines::post(QStringLiteral("Max resuts limited to %d"), {kResultsPerQuery}, 4);
         maxResults = kResultsPerQuery;
     }
     // The request carries the key: SOAPMan never logs a request.
-    const QVariantMap parameters{
-        {QStringLiteral("key"), googleKey()},
-        {QStringLiteral("q"), googleQuery()},
-        {QStringLiteral("start"), start},
-        {QStringLiteral("maxResults"), maxResults},
-        {QStringLiteral("filter"), googleFilter()},
-        {QStringLiteral("restrict"), googleRestrict()},
-        {QStringLiteral("safeSearch"), googleSafeSearch()},
-        {QStringLiteral("lr"), googleLanguage()},
-        {QStringLiteral("ie"), QStringLiteral("latin1")},
-        {QStringLiteral("oe"), QStringLiteral("latin1")}};
+    const QVariantMap parameters{{QStringLiteral("key"), googleKey()},
+                                 {QStringLiteral("q"), googleQuery()},
+                                 {QStringLiteral("start"), start},
+                                 {QStringLiteral("maxResults"), maxResults},
+                                 {QStringLiteral("filter"), googleFilter()},
+                                 {QStringLiteral("restrict"), googleRestrict()},
+                                 {QStringLiteral("safeSearch"), googleSafeSearch()},
+                                 {QStringLiteral("lr"), googleLanguage()},
+                                 {QStringLiteral("ie"), QStringLiteral("latin1")},
+                                 {QStringLiteral("oe"), QStringLiteral("latin1")}};
     const QString result = SOAPMan::stringFromSoapCallForGoogleAPI(parameters);
     if (result.isNull())
-        logLine(QStringLiteral("Nothing was returned from a SOAP query."), {}, 5);
+        LogLines::post(QStringLiteral("Nothing was returned from a SOAP query."), {}, 5);
     incrementGoogleQueryLifetimeCount();
     incrementGoogleQueryDailyCount();
     return result;
@@ -218,7 +230,7 @@ void BoxSourceObject::incrementGoogleQueryDailyCount()
         count = 1;
     defaults.setObjectForKey(queryDateText(now), WKLPrefKeyGoogleQueryLastDate);
     defaults.setIntegerForKey(count, WKLPrefKeyGoogleQueriesDailyCount);
-    logLine(QStringLiteral("Today's Google Query Count:%d"), {count}, 2);
+    LogLines::post(QStringLiteral("Today's Google Query Count:%d"), {count}, 2);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -237,15 +249,17 @@ void BoxSourceObject::doSubprocessSOAPSource()
         const QString name = parameter.value(QStringLiteral("name")).toString();
         const QVariant value = parameter.value(QStringLiteral("value"));
         if (name.isEmpty()) {
-            logLine(QStringLiteral("Source Object(%@):SOAP Source:Skipped unnamed/null parameter "
-                                   "with value %@"),
-                    {title(), value}, 4);
+            LogLines::post(
+                QStringLiteral("Source Object(%@):SOAP Source:Skipped unnamed/null parameter "
+                               "with value %@"),
+                {title(), value}, 4);
             continue;
         }
         order << name;
         if (isNullObject(value)) {
-            logLine(QStringLiteral("Source Object(%@):SOAP Source:Inserted NULL for argument named %@"),
-                    {title(), name}, 1);
+            LogLines::post(
+                QStringLiteral("Source Object(%@):SOAP Source:Inserted NULL for argument named %@"),
+                {title(), name}, 1);
             values.insert(name, nullObject());
         } else {
             values.insert(name, value);
@@ -256,8 +270,9 @@ void BoxSourceObject::doSubprocessSOAPSource()
 
     const QString result = SOAPMan::stringFromSoapCallGeneral(call);
     if (result.isNull()) {
-        logLine(QStringLiteral("Source Object(%@):SOAP Source:Got no result from endpoint %@"),
-                {title(), endpoint}, 5);
+        LogLines::post(
+            QStringLiteral("Source Object(%@):SOAP Source:Got no result from endpoint %@"),
+            {title(), endpoint}, 5);
         setHasError(true);
         return;
     }
@@ -273,9 +288,10 @@ void BoxSourceObject::doSubprocessYubNub()
     const QString command = sourceYubNubCommand();
     QString escaped = URLMan::stringByAddingPercentEscapes(command);
     if (escaped.isNull()) {
-        logLine(QStringLiteral("Source Object (%@):YubNub:ERROR:The command holds characters that "
-                               "cannot be sent:%@"),
-                {title(), command}, 5);
+        LogLines::post(
+            QStringLiteral("Source Object (%@):YubNub:ERROR:The command holds characters that "
+                           "cannot be sent:%@"),
+            {title(), command}, 5);
         setHasError(true);
         return;
     }
@@ -289,14 +305,16 @@ void BoxSourceObject::doSubprocessYubNub()
          webCommandSetting(QUILPrefKeyWebCommandParserURL, QUILDefaultWebCommandParserURL)},
         {QStringLiteral("DataReturned"), 0},
         {QStringLiteral("ShouldFollow"), QStringLiteral("YES")},
-        {QStringLiteral("User-Agent"), StringTable::localizedString(QStringLiteral("QUILUserAgent"))},
+        {QStringLiteral("User-Agent"),
+         StringTable::localizedString(QStringLiteral("QUILUserAgent"))},
         {QStringLiteral("POST"), QStringLiteral("NO")},
         {QStringLiteral("FormData"),
          QVariantList{QVariantList{QStringLiteral("command"), escaped}}}};
     const QString output = CURLMan::doCURL(curl);
     if (output.isEmpty()) {
-        logLine(QStringLiteral("Source Object (%@):YubNub:Loaded 0 bytes from YubNub command:%@"),
-                {title(), command}, 4);
+        LogLines::post(
+            QStringLiteral("Source Object (%@):YubNub:Loaded 0 bytes from YubNub command:%@"),
+            {title(), command}, 4);
         setHasError(true);
         return;
     }
@@ -305,6 +323,7 @@ void BoxSourceObject::doSubprocessYubNub()
         + QStringLiteral(" Command: ") + command;
     valueArray() << BoxDataObj::toVariant(
         BoxDataObj::initWithDataOfTypeFromSourceURL(output, kMadeBySource, label));
-    logLine(QStringLiteral("Source Object (%@):YubNub:Loaded %d bytes from YubNub command:%@"),
-            {title(), output.size(), command}, 1);
+    LogLines::post(
+        QStringLiteral("Source Object (%@):YubNub:Loaded %d bytes from YubNub command:%@"),
+        {title(), output.size(), command}, 1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include "engine/BoxTypeKeys.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -29,3 +30,10 @@ inline const QString WCKSourceObjTypeKeyExpertURL = QStringLiteral("Expert URL")
 inline const QString QUILSourceObjKeyURLListUserAgent = QStringLiteral("sourceURLListUserAgent");
 
 // The user defaults that sources read are in toolkit/foundation/PreferenceKeys.h.
+
+// Stored method codes of the source's fields. The integers are archived and travel in
+// settings dictionaries: never renumber them.
+enum UrlgenMethod : qint32 { UrlgenFromRange = 0, UrlgenFromFile = 1 };
+enum DirlistFileTypesMethod : qint32 { DirlistAllFileTypes = 0, DirlistAllowedFileTypesOnly = 1 };
+enum GoogleResultType : qint32 { GoogleResultURLs = 0, GoogleResultTexts = 1 };
+enum SourceCURLWhichFormMethod : qint32 { SourceCURLFormGet = 0, SourceCURLFormPost = 1 };

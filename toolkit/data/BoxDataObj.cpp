@@ -11,6 +11,7 @@
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/StyledText.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
+#include "toolkit/scripting/NSObjectClassTests.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ const QString defaultDelimiterKey = QStringLiteral("QUIL Pref Key Default Delimi
 bool isStyledText(const QVariant& value)
 {
     return value.metaType() == QMetaType::fromType<StyledText>();
-}
-
-bool isList(const QVariant& value)
-{
-    const int id = value.metaType().id();
-    return id == QMetaType::QVariantList || id == QMetaType::QStringList;
 }
 
 // Null when the bytes are not valid in the encoding; ASCII reads a byte of 0x80 or more as
@@ -73,11 +68,10 @@ void BoxDataObj::initialize()
     });
 }
 
-BoxDataObj::BoxDataObj() : BoxDataObj(QVariant(), KindNone, QString()) {}
+BoxDataObj::BoxDataObj() : BoxDataObj(QVariant(), KindNone, QString()) { }
 
 BoxDataObj::BoxDataObj(const QVariant& data, int type, const QString& sourceURL)
-    : m_boxDataObject(QByteArray("")),
-      m_boxDataType(type),
+    : m_boxDataObject(QByteArray("")), m_boxDataType(type),
       m_boxSourceURL(sourceURL.isNull() ? QStringLiteral("") : sourceURL)
 {
     (void)registeredAtStart;
@@ -93,8 +87,9 @@ BoxDataObj::BoxDataObj(Unset)
 
 BoxDataObj::~BoxDataObj() = default;
 
-std::shared_ptr<BoxDataObj> BoxDataObj::initWithDataOfTypeFromSourceURL(
-    const QVariant& data, int type, const QString& sourceURL)
+std::shared_ptr<BoxDataObj> BoxDataObj::initWithDataOfTypeFromSourceURL(const QVariant& data,
+                                                                        int type,
+                                                                        const QString& sourceURL)
 {
     return std::make_shared<BoxDataObj>(data, type, sourceURL);
 }
@@ -118,7 +113,7 @@ quint32 BoxDataObj::sizeOfPayload(const QVariant& payload)
         return quint32(payload.toString().size());
     if (id == QMetaType::QByteArray)
         return quint32(payload.toByteArray().size());
-    if ((isList(payload) && !payload.toList().isEmpty()) || isStyledText(payload))
+    if ((isArray(payload) && !payload.toList().isEmpty()) || isStyledText(payload))
         return quint32(Archiver::archivedDataWithRootObject(payload).size());
     return 0;
 }
@@ -139,11 +134,11 @@ QString BoxDataObj::stringValue() const
     if (id == QMetaType::QString)
         return m_boxDataObject.toString();
     if (id == QMetaType::QByteArray) {
-        const int encoding = int(
-            UserDefaults::standardUserDefaults().integerForKey(defaultEncodingKey));
+        const int encoding =
+            int(UserDefaults::standardUserDefaults().integerForKey(defaultEncodingKey));
         return decodeBytes(m_boxDataObject.toByteArray(), encoding);
     }
-    if (!isList(m_boxDataObject))
+    if (!isArray(m_boxDataObject))
         return {};
     QString delimiter = UserDefaults::standardUserDefaults().stringForKey(defaultDelimiterKey);
     if (delimiter.isNull())
@@ -183,13 +178,11 @@ static QString payloadTypeName(const QVariant& payload)
 
 QString BoxDataObj::description() const
 {
-    const QString generic = QStringLiteral("<%1: 0x%2>")
-                                .arg(className())
-                                .arg(quintptr(this), 0, 16);
-    return cocoaFormat(
-        QStringLiteral("BoxDataObj:%@\n\tboxSourceURL:%@\n\tboxDataObject class:%@\n"
-                       "\tboxDataSize:%d"),
-        {generic, m_boxSourceURL, payloadTypeName(m_boxDataObject), m_boxDataSize});
+    const QString generic =
+        QStringLiteral("<%1: 0x%2>").arg(className()).arg(quintptr(this), 0, 16);
+    return cocoaFormat(QStringLiteral("BoxDataObj:%@\n\tboxSourceURL:%@\n\tboxDataObject class:%@\n"
+                                      "\tboxDataSize:%d"),
+                       {generic, m_boxSourceURL, payloadTypeName(m_boxDataObject), m_boxDataSize});
 }
 
 void BoxDataObj::encodeWithCoder(Archiver& coder) const

@@ -9,21 +9,12 @@
 #include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/logging/LogLines.h"
+#include "toolkit/scripting/NSObjectClassTests.h"
 
 #include <optional>
 
 namespace {
-
-bool isList(const QVariant& value)
-{
-    const int type = value.typeId();
-    return type == QMetaType::QVariantList || type == QMetaType::QStringList;
-}
-
-bool isString(const QVariant& value)
-{
-    return value.typeId() == QMetaType::QString;
-}
 
 QString classOf(const QVariant& value)
 {
@@ -34,21 +25,13 @@ QString classOf(const QVariant& value)
     return QString::fromLatin1(value.typeName());
 }
 
-void logError(const QString& format, const QVariantList& arguments, int priority)
-{
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, arguments), priority);
-}
-
-void console(const QString& format, const QVariantList& arguments)
-{
-    Console::logLine(cocoaFormat(format, arguments));
-}
-
 QString elementLine(const QString& key, const QString& text)
 {
     const QString name = TagMan::feedElementName(key);
-    const QString value = name == QLatin1String("link") ? URLText::stringWithoutPassword(text) : text;
-    return cocoaFormat(QStringLiteral("\t\t\t<%@>%@</%@>\n"), {name, TagMan::feedText(value), name});
+    const QString value =
+        name == QLatin1String("link") ? URLText::stringWithoutPassword(text) : text;
+    return cocoaFormat(QStringLiteral("\t\t\t<%@>%@</%@>\n"),
+                       {name, TagMan::feedText(value), name});
 }
 
 // A list as one text: strings as they are, data objects by their text, nested lists joined.
@@ -59,7 +42,7 @@ QString joinedText(const QVariantList& list, const QString& delimiter)
     for (const QVariant& element : list) {
         if (const auto object = BoxDataObj::fromVariant(element))
             parts << object->stringValue();
-        else if (isList(element))
+        else if (isArray(element))
             parts << joinedText(element.toList(), delimiter);
         else
             parts << element.toString();
@@ -80,22 +63,23 @@ Survey surveyValues(const QVariantMap& dictionary)
 {
     Survey survey;
     for (const QVariant& value : dictionary) {
-        if (isList(value)) {
+        if (isArray(value)) {
             const QVariantList list = value.toList();
             if (list.size() != 1)
                 continue;
             const auto object = BoxDataObj::fromVariant(list.first());
             if (!object) {
-                console(QStringLiteral("TagMan:rssFromDictionary:ERROR:thisBDObj is NOT Box Data "
-                                       "Obj (instead: %@)"),
-                        {classOf(list.first())});
+                LogLines::console(
+                    QStringLiteral("TagMan:rssFromDictionary:ERROR:thisBDObj is NOT Box Data "
+                                   "Obj (instead: %@)"),
+                    {classOf(list.first())});
                 continue;
             }
             const QVariant payload = object->boxDataObject();
-            if (!isList(payload)) {
-                logError(QStringLiteral("Error making RDF output, data element not array, "
-                                        "instead found:%@"),
-                         {classOf(payload)}, 5);
+            if (!isArray(payload)) {
+                LogLines::post(QStringLiteral("Error making RDF output, data element not array, "
+                                              "instead found:%@"),
+                               {classOf(payload)}, 5);
                 continue;
             }
             const QVariantList items = payload.toList();
@@ -109,18 +93,19 @@ Survey surveyValues(const QVariantMap& dictionary)
                 survey.flattenedCount = total;
             }
             if (survey.itemCount && *survey.itemCount != items.size()) {
-                logError(QStringLiteral("Error making RDF output, input arrays not all same "
-                                        "count (this: %d, last: %d)"),
-                         {qlonglong(items.size()), qlonglong(*survey.itemCount)}, 5);
+                LogLines::post(QStringLiteral("Error making RDF output, input arrays not all same "
+                                              "count (this: %d, last: %d)"),
+                               {qlonglong(items.size()), qlonglong(*survey.itemCount)}, 5);
                 survey.countsEqual = false;
             }
             survey.itemCount = items.size();
         } else if (BoxDataObj::fromVariant(value)) {
             survey.sawDataObject = true;
         } else if (!isString(value)) {
-            logError(QStringLiteral("Error making RDF output, Result Object not array, instead "
-                                    "found:%@"),
-                     {classOf(value)}, 5);
+            LogLines::post(
+                QStringLiteral("Error making RDF output, Result Object not array, instead "
+                               "found:%@"),
+                {classOf(value)}, 5);
         }
     }
     return survey;
@@ -132,31 +117,35 @@ QVariantMap flattenedCopy(const QVariantMap& dictionary)
     QVariantMap copy = dictionary;
     for (auto it = copy.begin(); it != copy.end(); ++it) {
         const QVariant value = it.value();
-        if (!isList(value)) {
-            logError(QStringLiteral("During RSS Generation, found an item in an outer array that "
-                                    "was not an array, instead it was of type %@"),
-                     {classOf(value)}, 1);
+        if (!isArray(value)) {
+            LogLines::post(
+                QStringLiteral("During RSS Generation, found an item in an outer array that "
+                               "was not an array, instead it was of type %@"),
+                {classOf(value)}, 1);
             continue;
         }
         const QVariantList list = value.toList();
         if (list.size() != 1) {
-            logError(QStringLiteral("During RSS Generation, found an item in an outer array that "
-                                    "had more than one item, instead it had %d"),
-                     {qlonglong(list.size())}, 1);
+            LogLines::post(
+                QStringLiteral("During RSS Generation, found an item in an outer array that "
+                               "had more than one item, instead it had %d"),
+                {qlonglong(list.size())}, 1);
             continue;
         }
         const auto object = BoxDataObj::fromVariant(list.first());
         if (!object) {
-            logError(QStringLiteral("During RSS Generation, found an outer object that was not "
-                                    "an Quillmere Data Object, instead it was of type %@"),
-                     {classOf(list.first())}, 1);
+            LogLines::post(
+                QStringLiteral("During RSS Generation, found an outer object that was not "
+                               "an Quillmere Data Object, instead it was of type %@"),
+                {classOf(list.first())}, 1);
             continue;
         }
         const QVariant payload = object->boxDataObject();
-        if (!isList(payload)) {
-            logError(QStringLiteral("During RSS Generation, found an inner object that was not "
-                                    "an array, instead it was of type %@"),
-                     {classOf(payload)}, 1);
+        if (!isArray(payload)) {
+            LogLines::post(
+                QStringLiteral("During RSS Generation, found an inner object that was not "
+                               "an array, instead it was of type %@"),
+                {classOf(payload)}, 1);
             continue;
         }
         const auto flat = BoxDataObj::initWithDataOfTypeFromSourceURL(
@@ -169,63 +158,70 @@ QVariantMap flattenedCopy(const QVariantMap& dictionary)
 // Element index of one key's payload inside item number index.
 QString itemElement(const QString& key, const QVariant& value, qsizetype index)
 {
-    if (!isList(value)) {
+    if (!isArray(value)) {
         // Plain strings (the source address) belong to every item.
         return isString(value) ? elementLine(key, value.toString()) : QString();
     }
     const QVariantList list = value.toList();
     if (list.size() != 1) {
-        logError(QStringLiteral("Error making RDF output, More than one source:%d"),
-                 {qlonglong(list.size())}, 5);
+        LogLines::post(QStringLiteral("Error making RDF output, More than one source:%d"),
+                       {qlonglong(list.size())}, 5);
         return {};
     }
     QVariant payload;
     if (const auto object = BoxDataObj::fromVariant(list.first()))
         payload = object->boxDataObject();
-    else if (!isList(list.first()))
-        console(QStringLiteral("TagMan:rssFromDictionary:ERROR:aBDObj is not Box Data Obj:%@"),
-                {classOf(list.first())});
-    if (!isList(payload)) {
-        logError(QStringLiteral("Error making RDF output, An Item's element was not an array, "
-                                "instead:%@"),
-                 {classOf(payload)}, 5);
+    else if (!isArray(list.first()))
+        LogLines::console(
+            QStringLiteral("TagMan:rssFromDictionary:ERROR:aBDObj is not Box Data Obj:%@"),
+            {classOf(list.first())});
+    if (!isArray(payload)) {
+        LogLines::post(
+            QStringLiteral("Error making RDF output, An Item's element was not an array, "
+                           "instead:%@"),
+            {classOf(payload)}, 5);
         return {};
     }
     const QVariantList items = payload.toList();
     if (items.size() <= index) {
-        logError(QStringLiteral("Error making RDF output, Array Range error in items:asked for %d "
-                                "of %d"),
-                 {qlonglong(index), qlonglong(items.size())}, 5);
+        LogLines::post(
+            QStringLiteral("Error making RDF output, Array Range error in items:asked for %d "
+                           "of %d"),
+            {qlonglong(index), qlonglong(items.size())}, 5);
         return {};
     }
     const QVariant element = items.at(index);
     if (isString(element))
         return elementLine(key, element.toString());
-    if (!isList(element)) {
-        console(QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown class of object at index "
-                               "%d:%@"),
-                {qlonglong(index), classOf(element)});
+    if (!isArray(element)) {
+        LogLines::console(
+            QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown class of object at index "
+                           "%d:%@"),
+            {qlonglong(index), classOf(element)});
         return {};
     }
     const QVariantList inner = element.toList();
     if (inner.size() != 1) {
-        console(QStringLiteral("TagMan:rssFromDictionary:DEBUG:multiple items (%d) in anObj for %@"),
-                {qlonglong(inner.size()), key});
+        LogLines::console(
+            QStringLiteral("TagMan:rssFromDictionary:DEBUG:multiple items (%d) in anObj for %@"),
+            {qlonglong(inner.size()), key});
         return {};
     }
     if (isString(inner.first()))
         return elementLine(key, inner.first().toString());
-    if (isList(inner.first())) {
-        console(QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY is single element of array "
-                               "from %@ with %d items"),
-                {key, qlonglong(inner.first().toList().size())});
-        console(QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY:%@"),
-                {joinedText(inner.first().toList(), QStringLiteral(", "))});
+    if (isArray(inner.first())) {
+        LogLines::console(
+            QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY is single element of array "
+                           "from %@ with %d items"),
+            {key, qlonglong(inner.first().toList().size())});
+        LogLines::console(QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY:%@"),
+                          {joinedText(inner.first().toList(), QStringLiteral(", "))});
         return {};
     }
-    console(QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown content in single element of "
-                           "array from %@:class %@"),
-            {key, classOf(inner.first())});
+    LogLines::console(
+        QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown content in single element of "
+                       "array from %@:class %@"),
+        {key, classOf(inner.first())});
     return {};
 }
 
@@ -238,14 +234,15 @@ QString singleItem(const QVariantMap& dictionary)
         QVariant content = it.value();
         if (const auto object = BoxDataObj::fromVariant(content))
             content = object->boxDataObject();
-        if (isList(content))
+        if (isArray(content))
             item += elementLine(it.key(), joinedText(content.toList(), delimiter));
         else if (isString(content))
             item += elementLine(it.key(), content.toString());
         else
-            console(QStringLiteral("TagMan:rssFromDictionary:withChannelInfo:DEBUG:curDataObj "
-                                   "UNKNOWN class:%@"),
-                    {classOf(content)});
+            LogLines::console(
+                QStringLiteral("TagMan:rssFromDictionary:withChannelInfo:DEBUG:curDataObj "
+                               "UNKNOWN class:%@"),
+                {classOf(content)});
     }
     item += QLatin1String("\t\t</item>\n");
     return item;
@@ -267,9 +264,10 @@ QString TagMan::rssFromDictionaryWithChannelInfo(const QVariantMap& dictionary,
         survey.countsEqual = true;
         survey.itemCount = survey.flattenedCount;
     } else {
-        logError(QStringLiteral("During RSS Generation, found all arrays were 2D, but not same "
-                                "subcount."),
-                 {}, 1);
+        LogLines::post(
+            QStringLiteral("During RSS Generation, found all arrays were 2D, but not same "
+                           "subcount."),
+            {}, 1);
     }
 
     if (survey.countsEqual && survey.itemCount) {
@@ -282,8 +280,8 @@ QString TagMan::rssFromDictionaryWithChannelInfo(const QVariantMap& dictionary,
     } else if (survey.sawDataObject) {
         feed += singleItem(dictionary);
     } else {
-        logError(QStringLiteral("Error making RDF output, Inputs were not all the same count."), {},
-                 5);
+        LogLines::post(
+            QStringLiteral("Error making RDF output, Inputs were not all the same count."), {}, 5);
     }
 
     if (channelInfo)

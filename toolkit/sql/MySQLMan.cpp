@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "toolkit/scripting/SelfTestFailure.h"
+#include "toolkit/scripting/NSObjectClassTests.h"
 
 namespace {
 
@@ -19,19 +20,13 @@ QString quotedFieldName(const QString& name)
     return QLatin1Char('`') + doubled + QLatin1Char('`');
 }
 
-bool isList(const QVariant& value)
-{
-    const int type = value.typeId();
-    return type == QMetaType::QVariantList || type == QMetaType::QStringList;
-}
-
 // A cell's text: a string itself, a list joined with the default delimiter; anything else is
 // reported and stands as an empty value so the statement keeps its number of values.
 QString cellText(const QVariant& cell)
 {
     if (cell.typeId() == QMetaType::QString)
         return cell.toString();
-    if (isList(cell)) {
+    if (isArray(cell)) {
         QStringList parts;
         for (const QVariant& element : cell.toList())
             parts << element.toString();
@@ -50,12 +45,11 @@ bool isBareValue(const QString& text)
     static const QRegularExpression number(
         QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
     return text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0
-           || number.match(text).hasMatch();
+        || number.match(text).hasMatch();
 }
 
 // The value as it stands in the statement; false when it may not stand bare.
-bool formatValue(const QString& text, bool singleQuoteValues, const QString& method,
-                 QString* out)
+bool formatValue(const QString& text, bool singleQuoteValues, const QString& method, QString* out)
 {
     const QString escaped = MySQLMan::escapeSingleQuotes(text);
     if (singleQuoteValues) {
@@ -93,7 +87,8 @@ QString MySQLMan::escapeSingleQuotes(const QString& text)
     return escaped;
 }
 
-std::optional<QStringList> MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
+std::optional<QStringList>
+MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
     const QVariantList& rows, const QString& dbTable, const std::optional<QStringList>& fieldNames,
     bool singleQuoteValues)
 {
@@ -150,7 +145,7 @@ std::optional<QStringList> MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNa
     const QVariantList& rows, const QString& dbTable, const std::optional<QStringList>& fieldNames)
 {
     return convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(rows, dbTable,
-                                                                          fieldNames, true);
+                                                                           fieldNames, true);
 }
 
 QString MySQLMan::generateInsertQueryForDatabaseTableUsingSingleQuotesAroundValues(
@@ -242,9 +237,10 @@ void MySQLMan::testMySQLMan()
                          "fields + single field):PASSED"));
 
     // Either field order is right: the dictionary's order is not the test's business.
-    const QString query = generateInsertQueryForDatabaseTable(
-        {{QStringLiteral("first"), QStringLiteral("x")}, {QStringLiteral("second"), QStringLiteral("y")}},
-        table);
+    const QString query =
+        generateInsertQueryForDatabaseTable({{QStringLiteral("first"), QStringLiteral("x")},
+                                             {QStringLiteral("second"), QStringLiteral("y")}},
+                                            table);
     const QString oneOrder =
         QStringLiteral("INSERT INTO testdb.testtable ( `first`,`second` ) VALUES ( 'x','y' );");
     const QString otherOrder =

@@ -4,22 +4,13 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/text/TextProcessorInternal.h"
+#include "toolkit/scripting/NSObjectClassTests.h"
 
 #include <QStringList>
 
 using namespace TextProcessorInternal;
 
 namespace {
-
-bool isList(const QVariant& v)
-{
-    return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
-}
-
-bool isString(const QVariant& v)
-{
-    return v.typeId() == QMetaType::QString;
-}
 
 QString joined(const QVariantList& cells, const QString& delimiter)
 {
@@ -39,7 +30,7 @@ void appendArrayText(QString& out, const QVariantList& array, const QString& del
             out.append(element.toString());
             continue;
         }
-        if (!isList(element))
+        if (!isArray(element))
             continue;
         const QVariantList list = element.toList();
         const ArrayMan shape(list);
@@ -55,9 +46,9 @@ void appendArrayText(QString& out, const QVariantList& array, const QString& del
                 out.append(joined(row.toList(), delimiter)).append(returns);
         } else if (shape.arrayIs3D()) {
             for (const QVariant& plane : list) {
-                out.append(joined(ArrayMan::collapse2DArrayTo1DUsingDelimiter(plane.toList(),
-                                                                              delimiter),
-                                  delimiter));
+                out.append(
+                    joined(ArrayMan::collapse2DArrayTo1DUsingDelimiter(plane.toList(), delimiter),
+                           delimiter));
                 out.append(returns);
             }
         } else {
@@ -70,8 +61,7 @@ void appendArrayText(QString& out, const QVariantList& array, const QString& del
 } // namespace
 
 QString TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
-    const QVariantList& array, const QString& delimiter, const QString& returns,
-    bool numberingRows)
+    const QVariantList& array, const QString& delimiter, const QString& returns, bool numberingRows)
 {
     QString out = QStringLiteral("");
     appendArrayText(out, array, delimiter, returns, numberingRows);
@@ -82,7 +72,7 @@ QString TextProcessor::MDArrayToString(const QVariantList& array)
 {
     QString out = QStringLiteral("");
     for (const QVariant& element : array) {
-        if (!isList(element)) {
+        if (!isArray(element)) {
             Console::logLine(cocoaFormat(
                 QStringLiteral("TextProcessor:MDArrayToString:DEBUG:this item's class:%@"),
                 {QString::fromLatin1(element.typeName())}));
@@ -96,15 +86,14 @@ QString TextProcessor::MDArrayToString(const QVariantList& array)
 QString TextProcessor::arrayToHTMLTableWithTableAttributes(const QVariantList& array,
                                                            const QString& attributes)
 {
-    QString out = attributes.isNull()
-                      ? QStringLiteral("<table>")
-                      : cocoaFormat(QStringLiteral("<table %@>"), {attributes});
+    QString out = attributes.isNull() ? QStringLiteral("<table>")
+                                      : cocoaFormat(QStringLiteral("<table %@>"), {attributes});
     for (const QVariant& row : array) {
         if (isString(row)) {
             out.append(cocoaFormat(QStringLiteral("<tr><td>%@</td></tr>"), {row}));
             continue;
         }
-        if (!isList(row)) {
+        if (!isArray(row)) {
             Console::logLine(cocoaFormat(
                 QStringLiteral("TextProcessor:arrayToHTMLTable:rowArray UNKNOWN class:%@"),
                 {QString::fromLatin1(row.typeName())}));
@@ -115,7 +104,7 @@ QString TextProcessor::arrayToHTMLTableWithTableAttributes(const QVariantList& a
             QString text;
             if (isString(cell)) {
                 text = cell.toString();
-            } else if (isList(cell)) {
+            } else if (isArray(cell)) {
                 text = MDArrayToStringWithDelimiterAndReturnsNumberingRows(
                     cell.toList(), defaultDelimiter(), QStringLiteral("\n"), false);
             } else {
@@ -143,7 +132,7 @@ QString TextProcessor::arrayToHTMLTableWithTableAttributesNumberingRows(const QV
     int number = 1;
     for (const QVariant& row : array) {
         QVariantList cells{QString::number(number++)};
-        if (isList(row)) {
+        if (isArray(row)) {
             cells += row.toList();
         } else if (isString(row)) {
             cells.append(row);

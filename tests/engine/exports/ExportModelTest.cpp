@@ -47,25 +47,42 @@ std::shared_ptr<BoxExportObject> filledBox()
     QVariantMap postgres = box->exportPostgresSettings();
     postgres.insert(QStringLiteral("table"), QStringLiteral("t"));
     box->setExportPostgresSettings(postgres);
-    box->setQUILExportObjectSettings({{QUILExportObjSettingsKeyMySQLQuoteValues, QStringLiteral("NO")},
-                                      {QUILExportObjSettingsKeyStdOutBuffer, QStringLiteral("NO")}});
+    box->setQUILExportObjectSettings(
+        {{QUILExportObjSettingsKeyMySQLQuoteValues, QStringLiteral("NO")},
+         {QUILExportObjSettingsKeyStdOutBuffer, QStringLiteral("NO")}});
     return box;
 }
 
 // Every archived field, as text, so two boxes compare in one assertion.
 QStringList archivedFields(const BoxExportObject& b)
 {
-    return {b.exportPathStr(), QString::number(b.exportNameMethod()), b.exportNameStr(),
-            QString::number(b.exportModMethod()), b.exportModStr(), b.exportExtensionStr(),
-            QString::number(b.exportReturnMethod()), QString::number(b.exportEncodingMethod()),
-            QString::number(b.exportOverwriteOK()), QString::number(b.exportShouldAppend()),
-            QString::number(b.exportPrependInfo()), QString::number(b.exportFileOutputMethod()),
-            b.exportMySQLHost(), b.exportMySQLPort(), b.exportMySQLSocket(), b.exportMySQLUser(),
-            QString::number(b.exportMySQLBatchSize()), b.exportMySQLDB(), b.exportMySQLTable(),
-            QString::number(b.exportMySQLIncludeURL()), b.exportMySQLIncludeURLField(),
-            QString::number(b.exportMySQLIncludeProcPath()), b.exportMySQLIncludeProcPathField(),
-            QString::number(b.exportMySQLEntryMethod()), QString::number(b.exportMySQLSingleDelimMethod()),
-            QString::number(b.exportMySQLMultipleMismatchMethod()), b.exportAppleScript()};
+    return {b.exportPathStr(),
+            QString::number(b.exportNameMethod()),
+            b.exportNameStr(),
+            QString::number(b.exportModMethod()),
+            b.exportModStr(),
+            b.exportExtensionStr(),
+            QString::number(b.exportReturnMethod()),
+            QString::number(b.exportEncodingMethod()),
+            QString::number(b.exportOverwriteOK()),
+            QString::number(b.exportShouldAppend()),
+            QString::number(b.exportPrependInfo()),
+            QString::number(b.exportFileOutputMethod()),
+            b.exportMySQLHost(),
+            b.exportMySQLPort(),
+            b.exportMySQLSocket(),
+            b.exportMySQLUser(),
+            QString::number(b.exportMySQLBatchSize()),
+            b.exportMySQLDB(),
+            b.exportMySQLTable(),
+            QString::number(b.exportMySQLIncludeURL()),
+            b.exportMySQLIncludeURLField(),
+            QString::number(b.exportMySQLIncludeProcPath()),
+            b.exportMySQLIncludeProcPathField(),
+            QString::number(b.exportMySQLEntryMethod()),
+            QString::number(b.exportMySQLSingleDelimMethod()),
+            QString::number(b.exportMySQLMultipleMismatchMethod()),
+            b.exportAppleScript()};
 }
 
 TEST(ExportModel, NewBoxHasTheDocumentedDefaults)
@@ -114,22 +131,24 @@ TEST(ExportModel, ArchiveRoundTripKeepsEveryFieldAndReadsTheCountFromDefaults)
     EXPECT_FALSE(bytes.contains("secret"));
 
     defaults.defaults().setIntegerForKey(12, WKLPrefKeyExportFileLifetimeCount);
-    auto back = std::dynamic_pointer_cast<BoxExportObject>(Unarchiver::unarchiveArchivableObjectWithData(bytes));
+    auto back = std::dynamic_pointer_cast<BoxExportObject>(
+        Unarchiver::unarchiveArchivableObjectWithData(bytes));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(archivedFields(*back), archivedFields(*box));
     EXPECT_EQ(back->exportPostgresSettings(), box->exportPostgresSettings());
     EXPECT_EQ(back->QUILExportObjectSettings(), box->QUILExportObjectSettings());
     EXPECT_EQ(back->exportFileOutputLifetimeCount(), 12);
     EXPECT_EQ(back->title(), "Everything");
-    EXPECT_EQ(back->exportMySQLPassword(), "secret");   // from the keychain, not the archive
+    EXPECT_EQ(back->exportMySQLPassword(), "secret"); // from the keychain, not the archive
 }
 
 TEST(ExportModel, ArchivingNeverLowersTheStoredCount)
 {
     PrivateDefaults defaults;
-    BoxExportObject oldBox;   // read the count when it was 0
+    BoxExportObject oldBox; // read the count when it was 0
     defaults.defaults().setIntegerForKey(30, WKLPrefKeyExportFileLifetimeCount);
-    Archiver::archivedDataWithRootObject(std::shared_ptr<ArchivableObject>(&oldBox, [](ArchivableObject*) {}));
+    Archiver::archivedDataWithRootObject(
+        std::shared_ptr<ArchivableObject>(&oldBox, [](ArchivableObject*) {}));
     EXPECT_EQ(defaults.defaults().integerForKey(WKLPrefKeyExportFileLifetimeCount), 30);
 }
 
@@ -139,8 +158,10 @@ TEST(ExportModel, OldArchiveLeavesLaterFieldsZeroAndGetsBothDictionaries)
     auto box = filledBox();
     ArchiveClassRegistry::setVersion(QStringLiteral("BoxExportObject"), 2);
     const QByteArray bytes = Archiver::archivedDataWithRootObject(box);
-    ArchiveClassRegistry::setVersion(QStringLiteral("BoxExportObject"), BoxExportObject::ClassVersion);
-    auto back = std::dynamic_pointer_cast<BoxExportObject>(Unarchiver::unarchiveArchivableObjectWithData(bytes));
+    ArchiveClassRegistry::setVersion(QStringLiteral("BoxExportObject"),
+                                     BoxExportObject::ClassVersion);
+    auto back = std::dynamic_pointer_cast<BoxExportObject>(
+        Unarchiver::unarchiveArchivableObjectWithData(bytes));
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->exportShouldAppend());
     EXPECT_FALSE(back->exportPrependInfo());
@@ -152,12 +173,40 @@ TEST(ExportModel, OldArchiveLeavesLaterFieldsZeroAndGetsBothDictionaries)
     EXPECT_EQ(back->QUILExportObjectSettings(), BoxExportObject().QUILExportObjectSettings());
 }
 
+// Every row of the settings table, at every archive version: a row the version reaches comes
+// back as written, a later one keeps the archive reader's starting value. The two option
+// dictionaries, which fall back to their defaults, are checked just above.
+TEST(ExportModel, ArchiveAtEveryVersionHoldsTheRowsItReaches)
+{
+    PrivateDefaults defaults;
+    auto box = filledBox();
+    const BoxExportObject untouched{BoxBaseObj::Uninitialized{}};
+    for (int version = 0; version <= BoxExportObject::ClassVersion; ++version) {
+        SCOPED_TRACE(version);
+        ArchiveClassRegistry::setVersion(QStringLiteral("BoxExportObject"), version);
+        const QByteArray bytes = Archiver::archivedDataWithRootObject(box);
+        ArchiveClassRegistry::setVersion(QStringLiteral("BoxExportObject"),
+                                         BoxExportObject::ClassVersion);
+        auto back = std::dynamic_pointer_cast<BoxExportObject>(
+            Unarchiver::unarchiveArchivableObjectWithData(bytes));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->title(), "Everything");
+        for (const BoxExportObject::Field& row : BoxExportObject::settingsTable()) {
+            if (row.form == SettingsTable::Form::Dictionary)
+                continue;
+            const QVariant expected =
+                row.version <= version ? box->settingsValue(row) : untouched.settingsValue(row);
+            EXPECT_EQ(back->settingsValue(row), expected) << row.key;
+        }
+    }
+}
+
 TEST(ExportModel, MySQLPasswordLivesInTheSharedKeychainItem)
 {
     ScopedKeychain keychain;
     ConsoleCapture console;
     BoxExportObject one, two;
-    one.setExportMySQLPassword(QStringLiteral("ignored"));   // no user yet
+    one.setExportMySQLPassword(QStringLiteral("ignored")); // no user yet
     EXPECT_TRUE(console.contains("Need a user name to lookup a password."));
     EXPECT_TRUE(keychain.store().items().isEmpty());
 
@@ -216,7 +265,7 @@ TEST(ExportModel, DatabasePasswordsAreBoundToTheirServer)
         EXPECT_EQ(kind.get(other), "");
         kind.aim(other, "root", "db.internal", "5999");
         EXPECT_EQ(kind.get(other), "");
-        kind.set(other, "other");   // a second server gets an item of its own
+        kind.set(other, "other"); // a second server gets an item of its own
         kind.aim(other, "root", "db.internal", "");
         EXPECT_EQ(kind.get(other), "s3cret");
 
@@ -249,10 +298,13 @@ TEST(ExportModel, PostgresPasswordSetterSkipsTheSamePasswordAndDeletesOnEmpty)
 TEST(ExportSettings, ValidTypesFollowThePostgresDefault)
 {
     PrivateDefaults defaults;
-    const QVariantList without{"Files Export", "MySQL Export", "AppleScript Export", "Standard Out"};
-    const QVariantList with{"Files Export", "MySQL Export", "Postgres Export", "AppleScript Export", "Standard Out"};
-    for (const auto& [value, expected] : {std::pair{QVariant(), without}, std::pair{QVariant("NO"), without},
-                                          std::pair{QVariant("YES"), with}}) {
+    const QVariantList without{"Files Export", "MySQL Export", "AppleScript Export",
+                               "Standard Out"};
+    const QVariantList with{"Files Export", "MySQL Export", "Postgres Export", "AppleScript Export",
+                            "Standard Out"};
+    for (const auto& [value, expected] :
+         {std::pair{QVariant(), without}, std::pair{QVariant("NO"), without},
+          std::pair{QVariant("YES"), with}}) {
         defaults.defaults().setObjectForKey(value, QUILPrefKeyPostgresPluginAvailable);
         if (!value.isValid())
             defaults.defaults().removeObjectForKey(QUILPrefKeyPostgresPluginAvailable);
@@ -271,17 +323,17 @@ TEST(ExportSettings, EachSubtypeWritesItsOwnKeys)
 {
     const QStringList common{"subtype", "title", "type"};
     const QList<SubtypeKeysCase> cases = {
-        {WCKExportObjTypeKeyFile, {"exportEncodingMethod", "exportExtensionStr", "exportFileOutputMethod",
-                                   "exportModMethod", "exportModStr", "exportNameMethod", "exportNameStr",
-                                   "exportOverwriteOK", "exportPathStr", "exportPrependInfo",
-                                   "exportReturnMethod", "exportShouldAppend"}},
-        {WCKExportObjTypeKeyMySQL, {"QUIL Export Object MySQL Quote Values Setting", "exportMySQLBatchSize",
-                                    "exportMySQLDB", "exportMySQLEntryMethod", "exportMySQLHost",
-                                    "exportMySQLIncludeProcPath", "exportMySQLIncludeProcPathField",
-                                    "exportMySQLIncludeURL", "exportMySQLIncludeURLField",
-                                    "exportMySQLMultipleMismatchMethod", "exportMySQLPassword",
-                                    "exportMySQLPort", "exportMySQLSingleDelimMethod", "exportMySQLSocket",
-                                    "exportMySQLTable", "exportMySQLUser"}},
+        {WCKExportObjTypeKeyFile,
+         {"exportEncodingMethod", "exportExtensionStr", "exportFileOutputMethod", "exportModMethod",
+          "exportModStr", "exportNameMethod", "exportNameStr", "exportOverwriteOK", "exportPathStr",
+          "exportPrependInfo", "exportReturnMethod", "exportShouldAppend"}},
+        {WCKExportObjTypeKeyMySQL,
+         {"QUIL Export Object MySQL Quote Values Setting", "exportMySQLBatchSize", "exportMySQLDB",
+          "exportMySQLEntryMethod", "exportMySQLHost", "exportMySQLIncludeProcPath",
+          "exportMySQLIncludeProcPathField", "exportMySQLIncludeURL", "exportMySQLIncludeURLField",
+          "exportMySQLMultipleMismatchMethod", "exportMySQLPassword", "exportMySQLPort",
+          "exportMySQLSingleDelimMethod", "exportMySQLSocket", "exportMySQLTable",
+          "exportMySQLUser"}},
         {QUILExportObjTypeKeyAppleScript, {"exportAppleScript"}},
         {QUILExportObjTypeKeyPostgres, {"exportPostgresSettings"}},
         {QUILExportObjTypeKeyStdOut, {"QUIL Export Object StdOut Buffer Setting"}},
@@ -309,8 +361,9 @@ TEST(ExportSettings, NewFilesBoxWritesItsDefaults)
 TEST(ExportSettings, RoundTripThroughSettingsForEverySubtype)
 {
     ScopedKeychain keychain;
-    for (const QString& subtype : {WCKExportObjTypeKeyFile, WCKExportObjTypeKeyMySQL, QUILExportObjTypeKeyAppleScript,
-                                   QUILExportObjTypeKeyPostgres, QUILExportObjTypeKeyStdOut}) {
+    for (const QString& subtype :
+         {WCKExportObjTypeKeyFile, WCKExportObjTypeKeyMySQL, QUILExportObjTypeKeyAppleScript,
+          QUILExportObjTypeKeyPostgres, QUILExportObjTypeKeyStdOut}) {
         auto source = filledBox();
         source->setSubtype(subtype);
         BoxExportObject target;
@@ -322,21 +375,32 @@ TEST(ExportSettings, RoundTripThroughSettingsForEverySubtype)
 TEST(ExportSettings, QuotingOptionIsNoOnlyForExactlyNo)
 {
     auto box = makeExportBox(WCKExportObjTypeKeyMySQL);
-    for (const auto& [stored, written] : {std::pair{"NO", "YES"}, std::pair{"no", "YES"}, std::pair{"", "YES"}}) {
-        box->setQUILExportObjectSettings({{QUILExportObjSettingsKeyMySQLQuoteValues, QString::fromLatin1(stored)}});
+    for (const auto& [stored, written] :
+         {std::pair{"NO", "YES"}, std::pair{"no", "YES"}, std::pair{"", "YES"}}) {
+        box->setQUILExportObjectSettings(
+            {{QUILExportObjSettingsKeyMySQLQuoteValues, QString::fromLatin1(stored)}});
         const char* expected = QString::fromLatin1(stored) == "NO" ? "NO" : written;
-        EXPECT_EQ(box->settings()->value(QUILExportObjSettingsKeyMySQLQuoteValues), expected) << stored;
+        EXPECT_EQ(box->settings()->value(QUILExportObjSettingsKeyMySQLQuoteValues), expected)
+            << stored;
     }
 }
 
 TEST(ExportSettings, FlagsOfFilesApplyOnlyWhenFilled)
 {
-    struct Case { QVariant value; bool before; bool after; };
-    const QList<Case> cases = {{"", true, true}, {"yes", true, false}, {"YES", false, true}, {"NO", true, false}};
+    struct Case
+    {
+        QVariant value;
+        bool before;
+        bool after;
+    };
+    const QList<Case> cases = {
+        {"", true, true}, {"yes", true, false}, {"YES", false, true}, {"NO", true, false}};
     for (const Case& c : cases) {
         auto box = makeExportBox(WCKExportObjTypeKeyFile);
         box->setExportOverwriteOK(c.before);
-        box->configureFromSettings({{"title", "T"}, {"type", "Export"}, {"subtype", WCKExportObjTypeKeyFile},
+        box->configureFromSettings({{"title", "T"},
+                                    {"type", "Export"},
+                                    {"subtype", WCKExportObjTypeKeyFile},
                                     {"exportOverwriteOK", c.value}});
         EXPECT_EQ(box->exportOverwriteOK(), c.after) << c.value.toString().toStdString();
     }
@@ -355,8 +419,9 @@ TEST(ExportSettings, PasswordsNeverTravelInSettingsButIncomingOnesReachTheKeycha
     EXPECT_EQ(other->exportMySQLPassword(), "s3");
 
     auto pg = makeExportBox(QUILExportObjTypeKeyPostgres);
-    pg->configureFromSettings({{"subtype", QUILExportObjTypeKeyPostgres},
-                               {"exportPostgresSettings", QVariantMap{{"user", "new"}, {"password", "pw"}}}});
+    pg->configureFromSettings(
+        {{"subtype", QUILExportObjTypeKeyPostgres},
+         {"exportPostgresSettings", QVariantMap{{"user", "new"}, {"password", "pw"}}}});
     EXPECT_EQ(Locksmith::getGenericPasswordForServerAccount(
                   "Postgres", Locksmith::serverAccount("new", "", "")),
               "pw");
@@ -371,7 +436,8 @@ TEST(ExportSettings, UnknownSubtypeAndMissingTitle)
     ConsoleCapture console;
     auto box = makeExportBox(QStringLiteral("Report"));
     EXPECT_FALSE(box->settings().has_value());
-    EXPECT_TRUE(console.contains("BoxExportObject:settings:ERROR:Unknown Export Object Subtype:Report (returning nil)"));
+    EXPECT_TRUE(console.contains(
+        "BoxExportObject:settings:ERROR:Unknown Export Object Subtype:Report (returning nil)"));
     box->configureFromSettings({{"subtype", WCKExportObjTypeKeyFile}});
     EXPECT_TRUE(box->title().isNull());
 }

@@ -15,55 +15,33 @@ struct SubtypeKeys
     QList<std::pair<QString, char>> keys;
 };
 
+char formLetter(SettingsTable::Form form)
+{
+    switch (form) {
+    case SettingsTable::Form::Text: return 'S';
+    case SettingsTable::Form::YesNo: return 'Y';
+    case SettingsTable::Form::BoolNumber: return 'B';
+    case SettingsTable::Form::Number: return 'I';
+    case SettingsTable::Form::List: return 'L';
+    default: return '?';
+    }
+}
+
+// The processor's own settings table, read the way the edit sheet reads it.
 const QList<SubtypeKeys>& subtypeKeys()
 {
-    static const QList<SubtypeKeys> table = {
-        {QStringLiteral("Find/Replace"),
-         {{"findString", 'S'}, {"replaceString", 'S'}, {"findReplaceShouldUseRegex", 'B'}}},
-        {QStringLiteral("Summarize"), {{"summarizeNumSentences", 'I'}}},
-        {QStringLiteral("HTML Entities"), {{"htmlEntitiesToFromSetting", 'I'}}},
-        {QStringLiteral("Text Between"),
-         {{"startString", 'S'}, {"endString", 'S'}, {"textbtwnIgnoreCase", 'Y'},
-          {"textbtwnIncludeStart", 'Y'}, {"textbtwnIncludeEnd", 'Y'}}},
-        {QStringLiteral("Text Near"),
-         {{"textNearSearchString", 'S'}, {"textNearWithinBytes", 'I'},
-          {"textNearPositionMethod", 'I'}, {"textNearIgnoreCase", 'Y'},
-          {"textNearAllowOverlap", 'Y'}}},
-        {QStringLiteral("UNIX Command"),
-         {{"unixCMDStr", 'S'}, {"unixCMDArgs", 'L'}, {"unixCMDUnifyLF", 'Y'},
-          {"unixCMDForceASCII", 'Y'}}},
-        {QStringLiteral("Strip"),
-         {{"stripCharString", 'S'}, {"stripChar", 'Y'}, {"stripTags", 'Y'},
-          {"stripReturns", 'Y'}, {"stripTabs", 'Y'}, {"stripBlankLines", 'Y'},
-          {"stripTrim", 'Y'}}},
-        {QStringLiteral("REGEX"),
-         {{"regexString", 'S'}, {"regexExtended", 'Y'}, {"regexIgnoreCase", 'Y'},
-          {"regexUseNewlines", 'Y'}}},
-        {QStringLiteral("Concatenate"), {{"joinString", 'S'}}},
-        {QStringLiteral("Table"),
-         {{"tableExtractAll", 'Y'}, {"tableSpecific", 'S'}, {"tableMakeHTMLIntoArray", 'Y'},
-          {"tableExtractRowCol", 'Y'}, {"tableSpecificRow", 'S'}, {"tableSpecificCol", 'S'}}},
-        {QStringLiteral("Wrap"), {{"wrapStart", 'S'}, {"wrapEnd", 'S'}}},
-        {QStringLiteral("Fix Links"),
-         {{"fixLinksMethod", 'I'}, {"fixLinksAHREF", 'Y'}, {"fixLinksIMGSRC", 'Y'}}},
-        {QStringLiteral("Unify Linefeeds"), {{"unifyLFSetting", 'S'}}},
-        {QStringLiteral("Excerpt"),
-         {{"excerptStart", 'I'}, {"excerptEnd", 'I'}, {"excerptType", 'I'},
-          {"excerptRowsCols", 'I'}}},
-        {QStringLiteral("Split/Join"), {{"splitJoinString", 'S'}, {"splitJoinSetting", 'I'}}},
-        {QStringLiteral("XPath"),
-         {{"xpathCommandString", 'S'}, {"xpathCommandStringMethod", 'I'},
-          {"xpathTidyXML", 'B'}, {"xpathTidyHTML", 'B'}}},
-        {QStringLiteral("Conditional"),
-         {{"conditionalMatchType", 'I'}, {"conditionalMatchString", 'S'},
-          {"conditionalIgnoreCase", 'B'}, {"conditionalThenActionType", 'I'},
-          {"conditionalThenActionScope", 'I'}, {"conditionalShouldPassEmpty", 'B'},
-          {"conditionalReplaceText", 'S'}}},
-        {QStringLiteral("Filter Tag"),
-         {{"removeTagChosenTagString", 'S'}, {"removeTagShouldRemoveTagOnly", 'B'},
-          {"filterTagFilterType", 'I'}}},
-        {QStringLiteral("XSLT"), {}},
-    };
+    static const QList<SubtypeKeys> table = [] {
+        QList<SubtypeKeys> out;
+        for (const QString& subtype : Box::subtypesWithSettings()) {
+            SubtypeKeys entry{subtype, {}};
+            for (const Box::Field& row : Box::settingsTable()) {
+                if (row.inSubtype(subtype))
+                    entry.keys.append({row.keyString(), formLetter(row.form)});
+            }
+            out << entry;
+        }
+        return out;
+    }();
     return table;
 }
 
@@ -71,17 +49,13 @@ const QList<SubtypeKeys>& subtypeKeys()
 QVariant sampleValue(const QString& key, char form)
 {
     switch (form) {
-    case 'S':
-        return key + QStringLiteral("-text");
+    case 'S': return key + QStringLiteral("-text");
     case 'Y':
         // Half the flags go each way, so a writer that ignores the field is caught.
         return (key.size() % 2) ? QStringLiteral("YES") : QStringLiteral("NO");
-    case 'B':
-        return QVariant(key.size() % 2 == 0);
-    case 'I':
-        return QVariant(int(key.size()) + 3);
-    case 'L':
-        return QVariantList{QStringLiteral("-x"), QStringLiteral("two words")};
+    case 'B': return QVariant(key.size() % 2 == 0);
+    case 'I': return QVariant(int(key.size()) + 3);
+    case 'L': return QVariantList{QStringLiteral("-x"), QStringLiteral("two words")};
     }
     return {};
 }
@@ -90,18 +64,14 @@ bool hasForm(const QVariant& value, char form)
 {
     const int id = value.metaType().id();
     switch (form) {
-    case 'S':
-        return id == QMetaType::QString;
+    case 'S': return id == QMetaType::QString;
     case 'Y':
         return id == QMetaType::QString
-               && (value.toString() == QLatin1String("YES")
-                   || value.toString() == QLatin1String("NO"));
-    case 'B':
-        return id == QMetaType::Bool;
-    case 'I':
-        return id == QMetaType::Int || id == QMetaType::LongLong;
-    case 'L':
-        return id == QMetaType::QVariantList;
+            && (value.toString() == QLatin1String("YES")
+                || value.toString() == QLatin1String("NO"));
+    case 'B': return id == QMetaType::Bool;
+    case 'I': return id == QMetaType::Int || id == QMetaType::LongLong;
+    case 'L': return id == QMetaType::QVariantList;
     }
     return false;
 }
@@ -165,10 +135,17 @@ TEST(BoxProcessorObjectSettings, ApplyRulesLeaveOrChangeFieldsAsEachKeyAsks)
         QString consoleLine;
     };
     const QList<Case> cases = {
-        {"text between: empty start kept, end set", QStringLiteral("Text Between"),
-         [](Box& b) { b.setStartString(QStringLiteral("<a>")); b.setEndString(QStringLiteral("x")); },
-         {{"startString", ""}, {"endString", "</a>"}, {"textbtwnIgnoreCase", "NO"},
-          {"textbtwnIncludeStart", "YES"}, {"textbtwnIncludeEnd", "NO"}},
+        {"text between: empty start kept, end set",
+         QStringLiteral("Text Between"),
+         [](Box& b) {
+             b.setStartString(QStringLiteral("<a>"));
+             b.setEndString(QStringLiteral("x"));
+         },
+         {{"startString", ""},
+          {"endString", "</a>"},
+          {"textbtwnIgnoreCase", "NO"},
+          {"textbtwnIncludeStart", "YES"},
+          {"textbtwnIncludeEnd", "NO"}},
          [](const Box& b) {
              EXPECT_EQ(b.startString(), QStringLiteral("<a>"));
              EXPECT_EQ(b.endString(), QStringLiteral("</a>"));
@@ -176,20 +153,24 @@ TEST(BoxProcessorObjectSettings, ApplyRulesLeaveOrChangeFieldsAsEachKeyAsks)
              EXPECT_FALSE(b.textbtwnIncludeEnd());
          },
          {}},
-        {"text between: missing ignore-case flag is kept and named", QStringLiteral("Text Between"),
+        {"text between: missing ignore-case flag is kept and named",
+         QStringLiteral("Text Between"),
          [](Box& b) { b.setTextbtwnIgnoreCase(true); },
          {{"textbtwnIncludeStart", "YES"}, {"textbtwnIncludeEnd", "YES"}},
          [](const Box& b) { EXPECT_TRUE(b.textbtwnIgnoreCase()); },
          QStringLiteral("BoxProcessorObject:configureFromSettings:ERROR:unknown setting for "
                         "ignoreCase:(null)")},
-        {"text between: odd include-end value is kept and named", QStringLiteral("Text Between"),
+        {"text between: odd include-end value is kept and named",
+         QStringLiteral("Text Between"),
          [](Box& b) { b.setTextbtwnIncludeEnd(false); },
-         {{"textbtwnIgnoreCase", "YES"}, {"textbtwnIncludeStart", "YES"},
+         {{"textbtwnIgnoreCase", "YES"},
+          {"textbtwnIncludeStart", "YES"},
           {"textbtwnIncludeEnd", "maybe"}},
          [](const Box& b) { EXPECT_FALSE(b.textbtwnIncludeEnd()); },
          QStringLiteral("BoxProcessorObject:configureFromSettings:ERROR:unknown setting for "
                         "textbtwnIncludeEnd:maybe")},
-        {"text near: empty search text kept", QStringLiteral("Text Near"),
+        {"text near: empty search text kept",
+         QStringLiteral("Text Near"),
          [](Box& b) { b.setTextNearSearchString(QStringLiteral("needle")); },
          {{"textNearSearchString", ""}, {"textNearWithinBytes", "12"}},
          [](const Box& b) {
@@ -197,7 +178,8 @@ TEST(BoxProcessorObjectSettings, ApplyRulesLeaveOrChangeFieldsAsEachKeyAsks)
              EXPECT_EQ(b.textNearWithinBytes(), 12);
          },
          {}},
-        {"wrap: empty start clears it", QStringLiteral("Wrap"),
+        {"wrap: empty start clears it",
+         QStringLiteral("Wrap"),
          [](Box& b) { b.setWrapStart(QStringLiteral("[")); },
          {{"wrapStart", ""}, {"wrapEnd", "]"}},
          [](const Box& b) {
@@ -205,7 +187,8 @@ TEST(BoxProcessorObjectSettings, ApplyRulesLeaveOrChangeFieldsAsEachKeyAsks)
              EXPECT_EQ(b.wrapEnd(), QStringLiteral("]"));
          },
          {}},
-        {"unix command: empty argument list keeps the old one", QStringLiteral("UNIX Command"),
+        {"unix command: empty argument list keeps the old one",
+         QStringLiteral("UNIX Command"),
          [](Box& b) { b.setUnixCMDArgs({QStringLiteral("-u")}); },
          {{"unixCMDStr", "/usr/bin/sort"}, {"unixCMDArgs", QVariantList()}},
          [](const Box& b) {
@@ -213,7 +196,8 @@ TEST(BoxProcessorObjectSettings, ApplyRulesLeaveOrChangeFieldsAsEachKeyAsks)
              EXPECT_EQ(b.unixCMDStr(), QStringLiteral("/usr/bin/sort"));
          },
          {}},
-        {"conditional: missing action is 0, missing match text kept", QStringLiteral("Conditional"),
+        {"conditional: missing action is 0, missing match text kept",
+         QStringLiteral("Conditional"),
          [](Box& b) {
              b.setConditionalThenActionType(2);
              b.setConditionalMatchString(QStringLiteral("keep"));
@@ -227,18 +211,26 @@ TEST(BoxProcessorObjectSettings, ApplyRulesLeaveOrChangeFieldsAsEachKeyAsks)
              EXPECT_FALSE(b.conditionalIgnoreCase());
          },
          {}},
-        {"summarize: missing count is 0", QStringLiteral("Summarize"),
-         [](Box& b) { b.setSummarizeNumSentences(5); }, {},
-         [](const Box& b) { EXPECT_EQ(b.summarizeNumSentences(), 0); }, {}},
-        {"fix links: flags from YES/NO strings", QStringLiteral("Fix Links"),
-         [](Box& b) { b.setFixLinksAHREF(true); b.setFixLinksIMGSRC(false); },
+        {"summarize: missing count is 0",
+         QStringLiteral("Summarize"),
+         [](Box& b) { b.setSummarizeNumSentences(5); },
+         {},
+         [](const Box& b) { EXPECT_EQ(b.summarizeNumSentences(), 0); },
+         {}},
+        {"fix links: flags from YES/NO strings",
+         QStringLiteral("Fix Links"),
+         [](Box& b) {
+             b.setFixLinksAHREF(true);
+             b.setFixLinksIMGSRC(false);
+         },
          {{"fixLinksAHREF", "NO"}, {"fixLinksIMGSRC", "YES"}},
          [](const Box& b) {
              EXPECT_FALSE(b.fixLinksAHREF());
              EXPECT_TRUE(b.fixLinksIMGSRC());
          },
          {}},
-        {"find/replace: empty strings are applied, flag from YES", QStringLiteral("Find/Replace"),
+        {"find/replace: empty strings are applied, flag from YES",
+         QStringLiteral("Find/Replace"),
          [](Box& b) { b.setFindString(QStringLiteral("a")); },
          {{"findString", ""}, {"replaceString", "b"}, {"findReplaceShouldUseRegex", "YES"}},
          [](const Box& b) {
@@ -246,26 +238,33 @@ TEST(BoxProcessorObjectSettings, ApplyRulesLeaveOrChangeFieldsAsEachKeyAsks)
              EXPECT_TRUE(b.findReplaceShouldUseRegex());
          },
          {}},
-        {"strip: missing blank-lines flag is noted", QStringLiteral("Strip"),
-         [](Box& b) { b.setStripBlankLines(true); }, {{"stripTags", "YES"}},
+        {"strip: missing blank-lines flag is noted",
+         QStringLiteral("Strip"),
+         [](Box& b) { b.setStripBlankLines(true); },
+         {{"stripTags", "YES"}},
          [](const Box& b) {
              EXPECT_TRUE(b.stripBlankLines());
              EXPECT_TRUE(b.stripTags());
          },
          QStringLiteral("BoxProcessorObject:configureFromSettings:DEBUG:stripBlankLines was NIL "
                         "or Zero-Length!")},
-        {"excerpt: missing rows/cols is noted", QStringLiteral("Excerpt"),
-         [](Box& b) { b.setExcerptRowsCols(1); }, {{"excerptStart", 2}},
+        {"excerpt: missing rows/cols is noted",
+         QStringLiteral("Excerpt"),
+         [](Box& b) { b.setExcerptRowsCols(1); },
+         {{"excerptStart", 2}},
          [](const Box& b) {
              EXPECT_EQ(b.excerptRowsCols(), 1);
              EXPECT_EQ(b.excerptStart(), 2);
          },
          QStringLiteral("BoxProcessorObject:configureFromSettings:DEBUG:excerptRowsCols was NIL")},
-        {"keys of other subtypes are ignored", QStringLiteral("Wrap"),
+        {"keys of other subtypes are ignored",
+         QStringLiteral("Wrap"),
          [](Box& b) { b.setFindString(QStringLiteral("old")); },
          {{"findString", "new"}},
-         [](const Box& b) { EXPECT_EQ(b.findString(), QStringLiteral("old")); }, {}},
-        {"unknown subtype changes only the common part", QStringLiteral("Mystery"),
+         [](const Box& b) { EXPECT_EQ(b.findString(), QStringLiteral("old")); },
+         {}},
+        {"unknown subtype changes only the common part",
+         QStringLiteral("Mystery"),
          [](Box& b) { b.setFindString(QStringLiteral("old")); },
          {{"findString", "new"}},
          [](const Box& b) {
@@ -287,7 +286,8 @@ TEST(BoxProcessorObjectSettings, ApplyRulesLeaveOrChangeFieldsAsEachKeyAsks)
         box->configureFromSettings(dict);
         c.check(*box);
         if (!c.consoleLine.isEmpty()) {
-            EXPECT_TRUE(console.lines().contains(c.consoleLine)) << console.lines().join('\n').toStdString();
+            EXPECT_TRUE(console.lines().contains(c.consoleLine))
+                << console.lines().join('\n').toStdString();
         }
         EXPECT_TRUE(box->baseSettingsDict().isEmpty());
     }

@@ -36,26 +36,35 @@ QVariant distinctValue(const Field& field, int seed)
     return std::visit(
         [&](auto member) -> QVariant {
             using T = std::decay_t<decltype(std::declval<BoxSourceObject>().*member)>;
-            if constexpr (std::is_same_v<T, QString>) return key + "-value";
-            else if constexpr (std::is_same_v<T, bool>) return QStringLiteral("YES");
-            else if constexpr (std::is_same_v<T, int>) return 1000 + seed;
-            else if constexpr (std::is_same_v<T, float>) return float(seed) + 0.25f;
-            else if constexpr (std::is_same_v<T, QVariantList>) return QVariantList{key, "second"};
-            else if constexpr (std::is_same_v<T, QVariantMap>) return QVariantMap{{"k", key}};
-            else return Archiver::archivedDataWithRootObject(QVariant(QColor(10, 20, seed % 255)));
+            if constexpr (std::is_same_v<T, QString>)
+                return key + "-value";
+            else if constexpr (std::is_same_v<T, bool>)
+                return QStringLiteral("YES");
+            else if constexpr (std::is_same_v<T, int>)
+                return 1000 + seed;
+            else if constexpr (std::is_same_v<T, float>)
+                return float(seed) + 0.25f;
+            else if constexpr (std::is_same_v<T, QVariantList>)
+                return QVariantList{key, "second"};
+            else if constexpr (std::is_same_v<T, QVariantMap>)
+                return QVariantMap{{"k", key}};
+            else
+                return Archiver::archivedDataWithRootObject(QVariant(QColor(10, 20, seed % 255)));
         },
-        field.ref);
+        field.field);
 }
 
 // Every non-secret field of the subtype set to a distinct value through the settings path.
 QVariantMap distinctSettings(const QString& subtype)
 {
-    QVariantMap dict{{"title", "Named"}, {"type", WCKObjTypeKeySource}, {"subtype", subtype},
+    QVariantMap dict{{"title", "Named"},
+                     {"type", WCKObjTypeKeySource},
+                     {"subtype", subtype},
                      {"baseSettingsDict", QVariantMap{{"extra", "1"}}}};
     int seed = 0;
-    for (const Field& field : BoxSourceObject::fields()) {
+    for (const Field& field : BoxSourceObject::settingsTable()) {
         ++seed;
-        if (field.subtype && *field.subtype == subtype && field.secret == BoxSourceObject::Secret::None)
+        if (field.subtype && *field.subtype == subtype && field.form != SettingsTable::Form::Secret)
             dict.insert(QString::fromLatin1(field.key), distinctValue(field, seed));
     }
     if (subtype == QUILSourceObjTypeKeyPostgres)
@@ -116,14 +125,17 @@ TEST_F(SourceModel, SettingsRoundTripEverySubtype)
         EXPECT_EQ(copy->subtype(), subtype);
         EXPECT_EQ(copy->baseSettingsDict(), (QVariantMap{{"extra", "1"}}));
         EXPECT_EQ(*copy->settings(), written);
-        for (const Field& field : BoxSourceObject::fields()) {
+        for (const Field& field : BoxSourceObject::settingsTable()) {
             if (field.subtype && *field.subtype == subtype) {
                 EXPECT_EQ(copy->settingsValue(field), original->settingsValue(field)) << field.key;
             }
         }
         // The dictionary carries the four common keys and the subtype's own, nothing else.
         QStringList expected = BoxSourceObject::settingsKeysForSubtype(subtype);
-        expected << "title" << "type" << "subtype" << "baseSettingsDict";
+        expected << "title"
+                 << "type"
+                 << "subtype"
+                 << "baseSettingsDict";
         expected.sort();
         EXPECT_EQ(written.keys(), expected);
     }
@@ -134,21 +146,28 @@ TEST_F(SourceModel, SettingsValuesKeepTheirForms)
     for (const QString& subtype : BoxSourceObject::subtypesWithSettings()) {
         const Source box = makeSource(subtype);
         const QVariantMap written = *box->settings();
-        for (const Field& field : BoxSourceObject::fields()) {
-            if (!field.subtype || *field.subtype != subtype || field.rule == BoxSourceObject::Rule::Special)
+        for (const Field& field : BoxSourceObject::settingsTable()) {
+            if (!field.subtype || *field.subtype != subtype
+                || field.apply == SettingsTable::Apply::Special)
                 continue;
             const QVariant value = written.value(QString::fromLatin1(field.key));
             const int expected = std::visit(
                 [](auto member) {
                     using T = std::decay_t<decltype(std::declval<BoxSourceObject>().*member)>;
-                    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, bool>) return int(QMetaType::QString);
-                    else if constexpr (std::is_same_v<T, int>) return int(QMetaType::Int);
-                    else if constexpr (std::is_same_v<T, float>) return int(QMetaType::Float);
-                    else if constexpr (std::is_same_v<T, QVariantList>) return int(QMetaType::QVariantList);
-                    else if constexpr (std::is_same_v<T, QVariantMap>) return int(QMetaType::QVariantMap);
-                    else return int(QMetaType::QByteArray);
+                    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, bool>)
+                        return int(QMetaType::QString);
+                    else if constexpr (std::is_same_v<T, int>)
+                        return int(QMetaType::Int);
+                    else if constexpr (std::is_same_v<T, float>)
+                        return int(QMetaType::Float);
+                    else if constexpr (std::is_same_v<T, QVariantList>)
+                        return int(QMetaType::QVariantList);
+                    else if constexpr (std::is_same_v<T, QVariantMap>)
+                        return int(QMetaType::QVariantMap);
+                    else
+                        return int(QMetaType::QByteArray);
                 },
-                field.ref);
+                field.field);
             EXPECT_EQ(value.typeId(), expected) << field.key;
         }
     }
@@ -166,39 +185,56 @@ TEST_F(SourceModel, ApplyRulesOfSingleKeys)
         std::function<bool(const BoxSourceObject&)> holds;
     };
     const QList<Case> cases = {
-        {"generator with only the base URL", WCKSourceObjTypeKeyURLGenerator,
+        {"generator with only the base URL",
+         WCKSourceObjTypeKeyURLGenerator,
          {{"urlgenBaseURLField", "http://x/"}},
          [](const BoxSourceObject& b) {
              return b.urlgenMethod() == 0 && !b.urlgenShouldPad() && b.urlgenStartField().isNull()
-                    && b.urlgenBaseURLField() == "http://x/";
+                 && b.urlgenBaseURLField() == "http://x/";
          }},
-        {"directory without subfolder flag or types", WCKSourceObjTypeKeyDirectory, {},
+        {"directory without subfolder flag or types",
+         WCKSourceObjTypeKeyDirectory,
+         {},
          [](const BoxSourceObject& b) {
              return !b.dirlistSearchSubfolders() && b.dirlistAllowedFileTypes() == "keep, me";
          }},
-        {"mysql with empty host", WCKSourceObjTypeKeyMySQL, {{"mysqlHost", ""}},
-         [](const BoxSourceObject& b) { return b.mysqlHost() == "old-host" && !b.mysqlReturnArray(); }},
-        {"ascii zero size and width", WCKObjTypeKeyASCIIArt,
+        {"mysql with empty host",
+         WCKSourceObjTypeKeyMySQL,
+         {{"mysqlHost", ""}},
+         [](const BoxSourceObject& b) {
+             return b.mysqlHost() == "old-host" && !b.mysqlReturnArray();
+         }},
+        {"ascii zero size and width",
+         WCKObjTypeKeyASCIIArt,
          {{"eggASCIIFontSize", 0.0f}, {"eggASCIIColumnWidth", 0}, {"eggASCIIKerning", 0.0f}},
          [](const BoxSourceObject& b) {
              return b.eggASCIIFontSize() == 9.0f && b.eggASCIIColumnWidth() == 120
-                    && b.eggASCIIKerning() == 0.0f;
+                 && b.eggASCIIKerning() == 0.0f;
          }},
-        {"ascii numbers as strings", WCKObjTypeKeyASCIIArt,
+        {"ascii numbers as strings",
+         WCKObjTypeKeyASCIIArt,
          {{"eggASCIIFontSize", "12.5"}, {"eggASCIIColumnWidth", "80"}},
          [](const BoxSourceObject& b) {
              return b.eggASCIIFontSize() == 12.5f && b.eggASCIIColumnWidth() == 80;
          }},
-        {"url list without urlArray keeps it", WCKSourceObjTypeKeyURLList, {},
+        {"url list without urlArray keeps it",
+         WCKSourceObjTypeKeyURLList,
+         {},
          [](const BoxSourceObject& b) { return b.urlArray() == QVariantList{"http://kept/"}; }},
-        {"url list with empty list empties it", WCKSourceObjTypeKeyURLList, {{"urlArray", QVariantList{}}},
+        {"url list with empty list empties it",
+         WCKSourceObjTypeKeyURLList,
+         {{"urlArray", QVariantList{}}},
          [](const BoxSourceObject& b) { return b.urlArray().isEmpty(); }},
-        {"url list with a non-list keeps it", WCKSourceObjTypeKeyURLList, {{"urlArray", 5}},
+        {"url list with a non-list keeps it",
+         WCKSourceObjTypeKeyURLList,
+         {{"urlArray", 5}},
          [](const BoxSourceObject& b) { return b.urlArray() == QVariantList{"http://kept/"}; }},
-        {"yes-no flag needs exactly YES", WCKSourceObjTypeKeyUNIXCommand,
+        {"yes-no flag needs exactly YES",
+         WCKSourceObjTypeKeyUNIXCommand,
          {{"srcUNIXCommandForceASCII", "yes"}},
          [](const BoxSourceObject& b) { return !b.srcUNIXCommandForceASCII(); }},
-        {"other subtypes' keys are ignored", QUILSourceObjTypeKeyStaticText,
+        {"other subtypes' keys are ignored",
+         QUILSourceObjTypeKeyStaticText,
          {{"sourceStaticText", "t"}, {"urlArray", QVariantList{}}},
          [](const BoxSourceObject& b) {
              return b.sourceStaticText() == "t" && b.urlArray() == QVariantList{"http://kept/"};
@@ -225,11 +261,13 @@ TEST_F(SourceModel, MissingNestedDictionariesAreReported)
     box.setSourceSOAPSettings({{"endpoint", "e"}});
     box.configureFromSettings({{"subtype", QUILSourceObjTypeKeySOAP}});
     EXPECT_EQ(box.sourceSOAPSettings().value("endpoint"), "e");
-    EXPECT_TRUE(console.contains("QUILSourceObjTypeKeySOAP:Failed to get SOAP Settings Dictionary"));
+    EXPECT_TRUE(
+        console.contains("QUILSourceObjTypeKeySOAP:Failed to get SOAP Settings Dictionary"));
     box.setSourcePostgresSettings({{"user", "u"}});
     box.configureFromSettings({{"subtype", QUILSourceObjTypeKeyPostgres}});
     EXPECT_EQ(box.sourcePostgresSettings().value("user"), "u");
-    EXPECT_TRUE(console.contains("BoxSourceObject:configureFromSettings:ERROR:sourcePostgresSettings NIL"));
+    EXPECT_TRUE(
+        console.contains("BoxSourceObject:configureFromSettings:ERROR:sourcePostgresSettings NIL"));
     box.configureFromSettings({{"subtype", WCKSourceObjTypeKeyURLList}});
     EXPECT_TRUE(log.lines().contains(
         (LogCapture::Line{0, "Source Object:WARNING:Expected setting for urlArray was nil"})));
@@ -252,11 +290,15 @@ TEST_F(SourceModel, UnknownSubtypeKeepsTheCommonKeysAndLogs)
     const Source box = makeSource("NoSuchPlugin");
     const QVariantMap written = *box->settings();
     EXPECT_EQ(written.size(), 4);
-    EXPECT_TRUE(log.lines().contains((LogCapture::Line{
-        5, "Source Object (S1):Unable to find subtype NoSuchPlugin, perhaps a needed plugin is not installed?"})));
+    EXPECT_TRUE(log.lines().contains(
+        (LogCapture::Line{5,
+                          "Source Object (S1):Unable to find subtype NoSuchPlugin, perhaps a "
+                          "needed plugin is not installed?"})));
     box->configureFromSettings(written);
-    EXPECT_TRUE(log.lines().contains((LogCapture::Line{
-        1, "Warning: Source Object (S1) unable to configure settings for subtype NoSuchPlugin. (Perhaps a plugin is missing?)"})));
+    EXPECT_TRUE(log.lines().contains(
+        (LogCapture::Line{1,
+                          "Warning: Source Object (S1) unable to configure settings for subtype "
+                          "NoSuchPlugin. (Perhaps a plugin is missing?)"})));
 }
 
 // ---- Secrets ----
@@ -264,9 +306,12 @@ TEST_F(SourceModel, UnknownSubtypeKeepsTheCommonKeysAndLogs)
 TEST_F(SourceModel, SecretsNeverTravelAndStayInTheKeyring)
 {
     const Source box = makeSource(WCKSourceObjTypeKeyMySQL);
-    box->configureFromSettings({{"title", "db"}, {"type", WCKObjTypeKeySource},
-                                {"subtype", WCKSourceObjTypeKeyMySQL}, {"mysqlUser", "ann"},
-                                {"mysqlHost", "db1"}, {"mysqlPassword", "s3cret"}});
+    box->configureFromSettings({{"title", "db"},
+                                {"type", WCKObjTypeKeySource},
+                                {"subtype", WCKSourceObjTypeKeyMySQL},
+                                {"mysqlUser", "ann"},
+                                {"mysqlHost", "db1"},
+                                {"mysqlPassword", "s3cret"}});
     EXPECT_EQ(box->mysqlPassword(), "s3cret");
     const QVariantMap written = *box->settings();
     EXPECT_EQ(written.value("mysqlPassword"), QVariant(""));
@@ -286,7 +331,7 @@ TEST_F(SourceModel, SecretsNeverTravelAndStayInTheKeyring)
 TEST_F(SourceModel, MysqlPasswordSetterRules)
 {
     BoxSourceObject box;
-    box.setMysqlPassword("x");   // no user: nothing stored
+    box.setMysqlPassword("x"); // no user: nothing stored
     EXPECT_TRUE(store.items().isEmpty());
     box.setMysqlUser("bob");
     box.setMysqlPassword("");
@@ -294,7 +339,8 @@ TEST_F(SourceModel, MysqlPasswordSetterRules)
     EXPECT_TRUE(log.lines().isEmpty());
     box.setMysqlPassword("one");
     EXPECT_EQ(box.mysqlPassword(), "one");
-    EXPECT_TRUE(log.lines().contains((LogCapture::Line{2, "Created Keychain Item for MySQL Account bob."})));
+    EXPECT_TRUE(log.lines().contains(
+        (LogCapture::Line{2, "Created Keychain Item for MySQL Account bob."})));
     box.setMysqlPassword("two");
     EXPECT_EQ(box.mysqlPassword(), "two");
     EXPECT_EQ(store.items().size(), 1);
@@ -330,7 +376,8 @@ TEST_F(SourceModel, GoogleKeyComesFromTheKeyring)
     box.setGoogleKey("KEY1");
     BoxSourceObject other;
     EXPECT_EQ(other.googleKey(), "KEY1");
-    EXPECT_EQ((*makeSource(WCKSourceObjTypeKeyGoogleSearch)->settings()).value("googleKey"), QVariant(""));
+    EXPECT_EQ((*makeSource(WCKSourceObjTypeKeyGoogleSearch)->settings()).value("googleKey"),
+              QVariant(""));
     other.setGoogleKey("");
     EXPECT_EQ(box.googleKey(), "KEY1");
 }
@@ -338,15 +385,17 @@ TEST_F(SourceModel, GoogleKeyComesFromTheKeyring)
 TEST_F(SourceModel, PostgresPasswordFromSettingsAndDeletion)
 {
     const Source box = makeSource(QUILSourceObjTypeKeyPostgres);
-    box->configureFromSettings({{"subtype", QUILSourceObjTypeKeyPostgres},
-                                {"sourcePostgresSettings",
-                                 QVariantMap{{"user", "pg"}, {"host", "h"}, {"password", "pgpw"}}}});
+    box->configureFromSettings(
+        {{"subtype", QUILSourceObjTypeKeyPostgres},
+         {"sourcePostgresSettings",
+          QVariantMap{{"user", "pg"}, {"host", "h"}, {"password", "pgpw"}}}});
     EXPECT_EQ(box->sourcePostgresPassword(), "pgpw");
     EXPECT_FALSE(box->sourcePostgresSettings().contains("password"));
     EXPECT_EQ(box->sourcePostgresSettings().value("user"), "pg");
     EXPECT_FALSE((*box->settings()).value("sourcePostgresSettings").toMap().contains("password"));
-    box->configureFromSettings({{"subtype", QUILSourceObjTypeKeyPostgres},
-                                {"sourcePostgresSettings", QVariantMap{{"user", "pg"}, {"host", "h"}}}});
+    box->configureFromSettings(
+        {{"subtype", QUILSourceObjTypeKeyPostgres},
+         {"sourcePostgresSettings", QVariantMap{{"user", "pg"}, {"host", "h"}}}});
     EXPECT_EQ(box->sourcePostgresPassword(), "pgpw");
     box->configureFromSettings({{"subtype", QUILSourceObjTypeKeyPostgres},
                                 {"sourcePostgresSettings", QVariantMap{{"password", "lost"}}}});
@@ -356,7 +405,8 @@ TEST_F(SourceModel, PostgresPasswordFromSettingsAndDeletion)
     log.clear();
     box->setSourcePostgresPassword("");
     EXPECT_EQ(box->sourcePostgresPassword(), "");
-    EXPECT_TRUE(log.lines().contains((LogCapture::Line{4, "Deleted Postgres Keychain password for pg "})));
+    EXPECT_TRUE(
+        log.lines().contains((LogCapture::Line{4, "Deleted Postgres Keychain password for pg "})));
 }
 
 TEST(SourceKeyring, PasswordsReachTheRealKeyring)
@@ -373,10 +423,12 @@ TEST(SourceKeyring, PasswordsReachTheRealKeyring)
     BoxSourceObject reader;
     reader.configureFromSettings(*writer.settings());
     reader.setSubtype(WCKSourceObjTypeKeyMySQL);
-    reader.configureFromSettings({{"subtype", WCKSourceObjTypeKeyMySQL}, {"mysqlUser", user},
+    reader.configureFromSettings({{"subtype", WCKSourceObjTypeKeyMySQL},
+                                  {"mysqlUser", user},
                                   {"mysqlHost", "keyring.test"}});
     EXPECT_EQ(reader.mysqlPassword(), "ring-pw");
-    EXPECT_TRUE(Locksmith::deleteKeychainItemAccountIsGeneric("MySQL", user + "@keyring.test", true));
+    EXPECT_TRUE(
+        Locksmith::deleteKeychainItemAccountIsGeneric("MySQL", user + "@keyring.test", true));
 }
 
 // ---- Subtype menu ----
@@ -392,7 +444,7 @@ TEST_F(SourceModel, ValidTypesFollowTheControllerAndDefaults)
     EXPECT_EQ(types.last(), QUILSourceObjTypeKeyYubNub);
     EXPECT_FALSE(types.contains(WCKSourceObjTypeKeyExpertURL));
 
-    FakeAppController controller;   // the log sender hands it out from here on
+    FakeAppController controller; // the log sender hands it out from here on
     FakePlugin plugin;
     plugin.viewTypes = {"Source"};
     controller.mysql = true;
@@ -400,8 +452,10 @@ TEST_F(SourceModel, ValidTypesFollowTheControllerAndDefaults)
     defaults.defaults().setObjectForKey("YES", QUILPrefKeyPostgresPluginAvailable);
     types = *box->validTypesArray();
     ASSERT_EQ(types.size(), 16);
-    EXPECT_EQ(types.indexOf(WCKSourceObjTypeKeyMySQL), types.indexOf(WCKSourceObjTypeKeyDirectory) + 1);
-    EXPECT_EQ(types.indexOf(QUILSourceObjTypeKeyPostgres), types.indexOf(WCKSourceObjTypeKeyMySQL) + 1);
+    EXPECT_EQ(types.indexOf(WCKSourceObjTypeKeyMySQL),
+              types.indexOf(WCKSourceObjTypeKeyDirectory) + 1);
+    EXPECT_EQ(types.indexOf(QUILSourceObjTypeKeyPostgres),
+              types.indexOf(WCKSourceObjTypeKeyMySQL) + 1);
     EXPECT_EQ(types.last(), "FakePlugin");
     // A plug-in's subtype is known: its settings are the four common keys, with no log line.
     box->setSubtype("FakePlugin");
@@ -419,7 +473,8 @@ TEST_F(SourceModel, StringFoundInUrlsIgnoresCase)
     BoxSourceObject box;
     box.setUrlArray({"http://example.com/news"});
     EXPECT_TRUE(box.stringFoundInURLs("NEWS"));
-    EXPECT_TRUE(console.contains("BoxSourceObject:stringFoundInURLs:DEBUG:FOUND in http://example.com/news"));
+    EXPECT_TRUE(console.contains(
+        "BoxSourceObject:stringFoundInURLs:DEBUG:FOUND in http://example.com/news"));
     EXPECT_FALSE(box.stringFoundInURLs("sports"));
     box.setUrlgenBaseURLField("http://gen/SPORTS");
     EXPECT_TRUE(box.stringFoundInURLs("sports"));
@@ -430,7 +485,8 @@ TEST_F(SourceModel, CompatibilityAndNilSetters)
     BoxSourceObject box;
     box.setURLListFilePath("/tmp/list.txt");
     EXPECT_EQ(box.urlListFilePath(), "/tmp/list.txt");
-    EXPECT_TRUE(console.contains("BoxSourceObject:INFO:COMPAT:setURLListFilePath, wrapper for setUrlListFilePath"));
+    EXPECT_TRUE(console.contains(
+        "BoxSourceObject:INFO:COMPAT:setURLListFilePath, wrapper for setUrlListFilePath"));
     box.setDirlistAllowedFileTypes(QString());
     EXPECT_EQ(box.dirlistAllowedFileTypes(), "txt, csv, htm, html");
 }
@@ -442,7 +498,8 @@ Source roundTrip(const Source& box, int version)
     ArchiveClassRegistry::setVersion("BoxSourceObject", version);
     const QByteArray data = Archiver::archivedDataWithRootObject(QVariant::fromValue(BoxPtr(box)));
     ArchiveClassRegistry::setVersion("BoxSourceObject", BoxSourceObject::ClassVersion);
-    return std::dynamic_pointer_cast<BoxSourceObject>(Unarchiver::unarchiveArchivableObjectWithData(data));
+    return std::dynamic_pointer_cast<BoxSourceObject>(
+        Unarchiver::unarchiveArchivableObjectWithData(data));
 }
 
 TEST_F(SourceModel, ArchiveReadsEachGroupOnlyFromItsVersion)
@@ -460,11 +517,11 @@ TEST_F(SourceModel, ArchiveReadsEachGroupOnlyFromItsVersion)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->title(), "Named");
         EXPECT_EQ(back->subtype(), WCKSourceObjTypeKeyCURL);
-        for (const Field& field : BoxSourceObject::fields()) {
-            if (field.secret != BoxSourceObject::Secret::None)
+        for (const Field& field : BoxSourceObject::settingsTable()) {
+            if (field.form == SettingsTable::Form::Secret)
                 continue;
-            const QVariant expected = field.archiveVersion <= version ? box->settingsValue(field)
-                                                                      : untouched.settingsValue(field);
+            const QVariant expected = field.version <= version ? box->settingsValue(field)
+                                                               : untouched.settingsValue(field);
             EXPECT_EQ(back->settingsValue(field), expected) << field.key;
         }
     }
@@ -485,8 +542,8 @@ TEST_F(SourceModel, ArchiveWritesSecretsAsEmptyStrings)
     const QByteArray data = Archiver::archivedDataWithRootObject(QVariant::fromValue(BoxPtr(box)));
     for (const char* secret : {"dbpw", "gkey", "curlpw"})
         EXPECT_FALSE(data.contains(secret)) << secret;
-    const Source back =
-        std::dynamic_pointer_cast<BoxSourceObject>(Unarchiver::unarchiveArchivableObjectWithData(data));
+    const Source back = std::dynamic_pointer_cast<BoxSourceObject>(
+        Unarchiver::unarchiveArchivableObjectWithData(data));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->mysqlPassword(), "dbpw");
     EXPECT_EQ(back->googleKey(), "gkey");
@@ -501,21 +558,28 @@ public:
     void encodeWithCoder(Archiver& coder) const override
     {
         BoxBaseObj::encodeWithCoder(coder);
-        for (const Field& field : fields()) {
-            if (field.secret != Secret::None) {
-                coder.encodeObject(field.secret == Secret::MySQLPassword ? filePassword : QString(""));
+        for (const Field& field : settingsTable()) {
+            if (field.form == SettingsTable::Form::Secret) {
+                coder.encodeObject(field.setter == &BoxSourceObject::setMysqlPassword
+                                       ? filePassword
+                                       : QString(""));
                 continue;
             }
             std::visit(
                 [&](auto member) {
                     using T = std::decay_t<decltype(this->*member)>;
-                    if constexpr (std::is_same_v<T, bool>) coder.encodeBool(this->*member);
-                    else if constexpr (std::is_same_v<T, int>) coder.encodeInt(this->*member);
-                    else if constexpr (std::is_same_v<T, float>) coder.encodeFloat(this->*member);
-                    else if constexpr (std::is_same_v<T, QColor>) coder.encodeObject(QVariant(QByteArray()));
-                    else coder.encodeObject(QVariant::fromValue(this->*member));
+                    if constexpr (std::is_same_v<T, bool>)
+                        coder.encodeBool(this->*member);
+                    else if constexpr (std::is_same_v<T, int>)
+                        coder.encodeInt(this->*member);
+                    else if constexpr (std::is_same_v<T, float>)
+                        coder.encodeFloat(this->*member);
+                    else if constexpr (std::is_same_v<T, QColor>)
+                        coder.encodeObject(QVariant(QByteArray()));
+                    else
+                        coder.encodeObject(QVariant::fromValue(this->*member));
                 },
-                field.ref);
+                field.field);
         }
     }
 };
@@ -529,13 +593,16 @@ TEST_F(SourceModel, PasswordInAnOldFileIsMovedOnlyWhenNoneIsStored)
     legacy->setMysqlHost("h");
     legacy->filePassword = "fromfile";
     auto read = [&] {
-        const QByteArray data = Archiver::archivedDataWithRootObject(QVariant::fromValue(BoxPtr(legacy)));
-        return std::dynamic_pointer_cast<BoxSourceObject>(Unarchiver::unarchiveArchivableObjectWithData(data));
+        const QByteArray data =
+            Archiver::archivedDataWithRootObject(QVariant::fromValue(BoxPtr(legacy)));
+        return std::dynamic_pointer_cast<BoxSourceObject>(
+            Unarchiver::unarchiveArchivableObjectWithData(data));
     };
     Source back = read();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->mysqlPassword(), "fromfile");
-    EXPECT_TRUE(console.contains("BoxSourceObject:initWithCoder:coder decoding MySQL Password (should be in Keychain)"));
+    EXPECT_TRUE(console.contains(
+        "BoxSourceObject:initWithCoder:coder decoding MySQL Password (should be in Keychain)"));
     // A second file with another password never changes the stored one.
     legacy->filePassword = "intruder";
     back = read();
@@ -545,4 +612,3 @@ TEST_F(SourceModel, PasswordInAnOldFileIsMovedOnlyWhenNoneIsStored)
 }
 
 } // namespace
-

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+#include "engine/BoxBaseObj.h"
+
+// How a box hands its values to the boxes it feeds. The document's run, a processor's
+// doneProcessing and a report's delivery all hand off here; they differ only in the rules.
+// Each target in turn: it takes the given processing path; a processor takes the values as
+// its own (setValueArray); a kind in `resultKinds` takes them as a result, with the giver's
+// title (addResultFrom) or, for a results box under `resultsWithoutTitle`, without
+// (addResult); then the target processes. A target of any other kind is only reported.
+namespace BoxHandOff {
+
+struct Rules
+{
+    // The processing path every target gets first, whatever its kind.
+    QString procPathName;
+    // The kinds that take the values as a result; a processor is always known.
+    QStringList resultKinds;
+    // A results box takes the values without the giver's title.
+    bool resultsWithoutTitle = false;
+    // A target of an unknown kind is still told to process (after `unknownKind`).
+    bool processUnknownKinds = false;
+    // Told about a target of an unknown kind.
+    std::function<void(const BoxPtr& target)> unknownKind;
+    // Told just before a target of a known kind takes the values.
+    std::function<void(const BoxPtr& target)> handingOff;
+    // Tested before each target and again just before it takes the values; true stops the
+    // hand-off there. Empty for a hand-off that cannot be cancelled.
+    std::function<bool()> cancelled;
+};
+
+// Hands `values`, coming from the box titled `fromTitle`, to each of `targets` in order.
+// Both lists are taken by value (shared, not copied), so a target's run may edit the
+// giver's connections or values safely, and every target gets the same list data.
+void handOff(BoxList targets, QVariantList values, const QString& fromTitle, const Rules& rules);
+
+} // namespace BoxHandOff
