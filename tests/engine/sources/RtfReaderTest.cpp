@@ -1,5 +1,7 @@
 #include "engine/sources/RtfReader.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 namespace {
