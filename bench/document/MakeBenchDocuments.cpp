@@ -1,16 +1,25 @@
-// Writes the inputs of run-end-to-end.sh into a folder:
-//   pages/page-NNN.html   the pages, each about the size asked for, with one
-//                         <h1 class="name">...</h1> in the middle of filler text
-//   end-to-end.quill      the pages → text between the heading tags → out/pages.csv
-//   startup-page/one.html and startup.quill, a trivial document: one small page → results
-// quill_make_bench_documents <folder> [pages=200] [kilobytes per page=100]
+// Writes the inputs of run-document-jobs.sh into a folder:
+//   pages/page-NNN.html  the pages, each about the size asked for, with one
+//                        <h2 class="headline">...</h2> in the middle of filler text
+//   local.quill          the pages folder → text between the headline tags → out/local.txt
+//   http.quill           the same pages as a URL list from http://127.0.0.1:PORT/ → out/http.txt
+//   big/big.html         one page of the size asked for, with "&amp;" between words
+//   big.quill            that page → strip tags → "&amp;" to "&" → REGEX "[a-z]+ & [a-z]+"
+//                        → out/big.txt
+//   static.quill         one static text → standard output
+// quill_make_bench_documents <folder> [pages=200] [kilobytes per page=100] [port=8000]
+//                            [megabytes of the big page=20]
 #include "examples/generator/SampleDocument.h"
 
 #include "document/DocumentFile.h"
 #include "engine/exports/BoxExportObject.h"
+#include "engine/BoxTypeKeys.h"
+#include "engine/exports/ExportTypeKeys.h"
 #include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
 #include "engine/results/BoxResultObject.h"
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -44,6 +53,36 @@ QByteArray filler(qsizetype bytes, quint32 seed)
     return out;
 }
 
+// Filler whose paragraphs join some words with an escaped ampersand, for the REGEX job.
+QByteArray ampersandFiller(qsizetype bytes)
+{
+    QByteArray out;
+    out.reserve(bytes + 256);
+    quint32 seed = 17;
+    while (out.size() < bytes) {
+        out += "<p class=\"x\">";
+        for (int i = 0; i < 10; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            out += kWords[(seed >> 16) % (sizeof(kWords) / sizeof(kWords[0]))];
+            out += (seed >> 8) % 7 == 0 ? " &amp; " : (seed >> 8) % 7 == 1 ? " <b>and</b> " : " ";
+        }
+        out += "</p>\n";
+    }
+    return out;
+}
+
+template <typename Box>
+std::shared_ptr<Box> placed(std::shared_ptr<Box> box, const QString& type, const QString& subtype,
+                            const QString& title, QPointF at)
+{
+    box->setType(type);
+    box->setSubtype(subtype);
+    box->setTitle(title);
+    box->setIsEnabled(true);
+    box->setRect(QRectF(at, QSizeF(WKLDefaultObjectBoxSize, WKLDefaultObjectBoxSize)));
+    return box;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -57,12 +96,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        QTextStream(stderr) << "usage: quill_make_bench_documents <folder> [pages] [kilobytes per page]\n";
+        QTextStream(stderr) << "usage: quill_make_bench_documents <folder> [pages] [kilobytes per page] [port]"
+                               " [megabytes of the big page]\n";
         return 2;
     }
     const QDir folder(QDir(args.at(1)).absolutePath());
     const int pages = args.size() > 2 ? args.at(2).toInt() : 200;
     const qsizetype pageBytes = (args.size() > 3 ? args.at(3).toInt() : 100) * 1024;
+    const int port = args.size() > 4 ? args.at(4).toInt() : 8000;
+    const qsizetype bigBytes = qsizetype(args.size() > 5 ? args.at(5).toInt() : 20) * 1024 * 1024;
 
     // Fresh defaults: the boxes read the lifetime counters from them.
     QTemporaryDir store;
@@ -73,48 +115,92 @@ int main(int argc, char** argv)
     StringTable::setResourceDirectory(QStringLiteral(QUILL_RESOURCE_DIR));
 
     const QString pagesPath = folder.filePath(QStringLiteral("pages"));
-    const QString startupPath = folder.filePath(QStringLiteral("startup-page"));
-    for (const QString& path : {pagesPath, startupPath, folder.filePath(QStringLiteral("out"))})
+    const QString bigPath = folder.filePath(QStringLiteral("big"));
+    const QString outPath = folder.filePath(QStringLiteral("out"));
+    for (const QString& path : {pagesPath, bigPath, outPath})
         if (!QDir().mkpath(path)) {
             QTextStream(stderr) << "cannot make " << path << '\n';
             return 1;
         }
 
+    QVariantList urls;
     for (int i = 0; i < pages; ++i) {
-        const QByteArray number = QByteArray::number(i).rightJustified(3, '0');
+        const QByteArray number = QByteArray::number(i).rightJustified(4, '0');
         const QByteArray half = filler(pageBytes / 2, quint32(i));
         const QByteArray page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Page " + number
-                                + "</title></head>\n<body>\n" + half + "<h1 class=\"name\">Item " + number + " "
-                                + kWords[i % 16] + "</h1>\n" + filler(pageBytes / 2, quint32(i) + 7919u)
+                                + "</title></head>\n<body>\n" + half + "<h2 class=\"headline\">Item " + number + " "
+                                + kWords[i % 16] + "</h2>\n" + filler(pageBytes / 2, quint32(i) + 7919u)
                                 + "</body></html>\n";
-        if (!writeFile(pagesPath + QStringLiteral("/page-") + QString::fromLatin1(number) + QStringLiteral(".html"), page))
+        const QString name = QStringLiteral("page-") + QString::fromLatin1(number) + QStringLiteral(".html");
+        if (!writeFile(pagesPath + u'/' + name, page))
             return 1;
+        urls << QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(name);
     }
+    const QByteArray big = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Big</title></head>\n<body>\n"
+                           + ampersandFiller(bigBytes) + "</body></html>\n";
+    if (!writeFile(bigPath + QStringLiteral("/big.html"), big))
+        return 1;
 
     using namespace SampleDocument;
-    auto source = directorySource(QStringLiteral("Pages"), pagesPath, QStringLiteral("html"), {40, 40});
-    auto names = textBetween(QStringLiteral("Names"), QStringLiteral("<h1 class=\"name\">"),
-                             QStringLiteral("</h1>"), {200, 40});
-    auto csv = fileExport(QStringLiteral("CSV"), folder.filePath(QStringLiteral("out")), QStringLiteral("pages"),
-                          QStringLiteral(".csv"), true, {360, 40});
-    connect(source, names);
-    connect(names, csv);
+    const auto headlines = [&](const QString& title) {
+        return textBetween(title, QStringLiteral("<h2 class=\"headline\">"), QStringLiteral("</h2>"), {200, 40});
+    };
+    const auto combinedText = [&](const QString& name) {
+        return fileExport(QStringLiteral("Text"), outPath, name, QStringLiteral(".txt"), true, {360, 40});
+    };
 
-    if (!writeFile(startupPath + QStringLiteral("/one.html"), "<html><body><p>one page</p></body></html>\n"))
-        return 1;
-    auto small = directorySource(QStringLiteral("One page"), startupPath, QStringLiteral("html"), {40, 40});
-    auto kept = results(QStringLiteral("Kept"), {200, 40});
-    connect(small, kept);
+    auto localPages = directorySource(QStringLiteral("Pages"), pagesPath, QStringLiteral("html"), {40, 40});
+    auto localNames = headlines(QStringLiteral("Headlines"));
+    auto localText = combinedText(QStringLiteral("local"));
+    connect(localPages, localNames);
+    connect(localNames, localText);
 
-    const QByteArray endToEnd = DocumentFile::dataOfBoxes(BoxList{source, names, csv});
-    const QByteArray startup = DocumentFile::dataOfBoxes(BoxList{small, kept});
-    if (endToEnd.isEmpty() || startup.isEmpty()
-        || !writeFile(folder.filePath(QStringLiteral("end-to-end.quill")), endToEnd)
-        || !writeFile(folder.filePath(QStringLiteral("startup.quill")), startup)) {
-        QTextStream(stderr) << "cannot write the documents in " << folder.path() << '\n';
-        return 1;
+    auto httpPages = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource, WCKSourceObjTypeKeyURLList,
+                            QStringLiteral("Pages"), {40, 40});
+    httpPages->setUrlArray(urls);
+    auto httpNames = headlines(QStringLiteral("Headlines"));
+    auto httpText = combinedText(QStringLiteral("http"));
+    connect(httpPages, httpNames);
+    connect(httpNames, httpText);
+
+    auto bigPage = directorySource(QStringLiteral("Big page"), bigPath, QStringLiteral("html"), {40, 40});
+    auto plain = stripTags(QStringLiteral("Plain"), {120, 40});
+    auto ampersands = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor, WCKProcessorTypeKeyFindReplace,
+                             QStringLiteral("Ampersands"), {200, 40});
+    ampersands->setFindString(QStringLiteral("&amp;"));
+    ampersands->setReplaceString(QStringLiteral("&"));
+    auto pairs = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor, WCKProcessorTypeKeyRegex,
+                        QStringLiteral("Pairs"), {280, 40});
+    pairs->setRegexString(QStringLiteral("[a-z]+ & [a-z]+"));
+    pairs->setRegexExtended(true);
+    pairs->setRegexIgnoreCase(true);
+    auto bigText = combinedText(QStringLiteral("big"));
+    connect(bigPage, plain);
+    connect(plain, ampersands);
+    connect(ampersands, pairs);
+    connect(pairs, bigText);
+
+    auto greeting = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                           QUILSourceObjTypeKeyStaticText, QStringLiteral("Greeting"), {40, 40});
+    greeting->setSourceStaticText(QStringLiteral("hello\n"));
+    auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport, QUILExportObjTypeKeyStdOut,
+                      QStringLiteral("Out"), {200, 40});
+    connect(greeting, out);
+
+    const QList<QPair<QString, BoxList>> documents{
+        {QStringLiteral("local.quill"), BoxList{localPages, localNames, localText}},
+        {QStringLiteral("http.quill"), BoxList{httpPages, httpNames, httpText}},
+        {QStringLiteral("big.quill"), BoxList{bigPage, plain, ampersands, pairs, bigText}},
+        {QStringLiteral("static.quill"), BoxList{greeting, out}},
+    };
+    for (const auto& [name, boxes] : documents) {
+        const QByteArray data = DocumentFile::dataOfBoxes(boxes);
+        if (data.isEmpty() || !writeFile(folder.filePath(name), data)) {
+            QTextStream(stderr) << "cannot write " << folder.filePath(name) << '\n';
+            return 1;
+        }
     }
-    QTextStream(stdout) << "Wrote " << pages << " pages of " << pageBytes / 1024 << " KB and two documents to "
-                        << folder.path() << '\n';
+    QTextStream(stdout) << "Wrote " << pages << " pages of " << pageBytes / 1024 << " KB, a page of "
+                        << bigBytes / (1024 * 1024) << " MB and four documents to " << folder.path() << '\n';
     return 0;
 }

@@ -14,7 +14,7 @@ using namespace ProcessorWorkerSupport;
 void BoxProcessorObject::doSubprocessStripTextInPlaceUsingTP(QString& text, TextProcessor& tp)
 {
     if (stripTrim())
-        text = TextProcessor::trimStringFrontAndBack(text, true, true);
+        TextProcessor::trimStringFrontAndBackInPlace(text, true, true);
     if (stripReturns()) {
         text = tp.doStripThisUnicharFromThisString(u'\n', text);
         text = tp.doStripThisUnicharFromThisString(u'\r', text);

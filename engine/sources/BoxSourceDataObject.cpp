@@ -64,12 +64,13 @@ QString extensionOf(const QString& urlText)
 
 QString lossyAscii(const QByteArray& body)
 {
-    QByteArray ascii = body;
-    for (char& c : ascii) {
-        if (static_cast<unsigned char>(c) > 0x7f)
-            c = '?';
+    // Replaced in the text made from the bytes, so the large body is not copied first.
+    QString text = QString::fromLatin1(body);
+    for (QChar& c : text) {
+        if (c.unicode() > 0x7f)
+            c = u'?';
     }
-    return QString::fromLatin1(ascii);
+    return text;
 }
 
 // Why a body that ended without a transfer error is still incomplete: fewer bytes than the
@@ -175,9 +176,15 @@ void BoxSourceDataObject::readFile()
         return;
     }
     // Read in pieces under the same limit as a download: a device such as /dev/zero never
-    // ends.
-    for (QByteArray piece = file.read(1 << 20); !piece.isEmpty(); piece = file.read(1 << 20)) {
-        if (!appendToBody(piece))
+    // ends. A regular file's size is known, so its body grows in one buffer, and the pieces
+    // pass through one reused buffer rather than fresh memory each.
+    const qint64 size = file.size();
+    if (size > 0 && size <= bodySizeLimit())
+        m_receivedData.reserve(qsizetype(size));
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (qint64 got = file.read(piece.data(), piece.size()); got > 0;
+         got = file.read(piece.data(), piece.size())) {
+        if (!appendToBody(QByteArrayView(piece.constData(), qsizetype(got))))
             return;
     }
     const QByteArray body = m_receivedData;
@@ -233,11 +240,25 @@ void BoxSourceDataObject::handleData()
 
 bool BoxSourceDataObject::appendToBody(const QByteArray& bytes)
 {
+    if (!bodyHasRoomFor(bytes.size()))
+        return false;
+    m_receivedData += bytes;   // shares the bytes while the body is still empty
+    return true;
+}
+
+bool BoxSourceDataObject::appendToBody(QByteArrayView bytes)
+{
+    if (!bodyHasRoomFor(bytes.size()))
+        return false;
+    m_receivedData.append(bytes);
+    return true;
+}
+
+bool BoxSourceDataObject::bodyHasRoomFor(qsizetype more)
+{
     const qint64 limit = bodySizeLimit();
-    if (qint64(m_receivedData.size()) + bytes.size() <= limit) {
-        m_receivedData += bytes;
+    if (qint64(m_receivedData.size()) + more <= limit)
         return true;
-    }
     stopConnection();
     const QString reason =
         cocoaFormat(QStringLiteral("The data from URL %@ is larger than the limit of %d bytes; "

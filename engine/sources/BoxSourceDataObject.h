@@ -84,6 +84,9 @@ private:
     void handleFinished();
     // False, with the load failed, when the bytes would pass the body-size limit.
     bool appendToBody(const QByteArray& bytes);
+    bool appendToBody(QByteArrayView bytes);
+    // Whether the body may grow by this much; when not, the load fails with the limit's reason.
+    bool bodyHasRoomFor(qsizetype more);
     void failOutOfMemory();
     // Ends the running connection without a callback.
     void stopConnection();

@@ -89,6 +89,8 @@ public:
 
     static QString excerptStartingAtEndingAt(const QString& text, int start, int end);
     static QString trimStringFrontAndBack(const QString& text, bool front, bool back);
+    // The same trimming done on the text itself (no copy of what stays).
+    static void trimStringFrontAndBackInPlace(QString& text, bool front, bool back);
     static QString convertToControlChars(const QString& text);
     static QString convertFromControlChars(const QString& text);
     static QString unifyLinefeedsTo(const QString& text, const QString& lineEnd);

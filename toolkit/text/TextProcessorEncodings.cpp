@@ -39,12 +39,36 @@ public:
         }
         return m_text;
     }
+    // The reading already made, when the bytes are plain ASCII: UTF-8, Latin-1 and ASCII read
+    // such bytes alike, so the page is not decoded a second time.
+    const QString* madeAsciiText()
+    {
+        if (!m_made || m_text.isNull())
+            return nullptr;
+        if (!m_checked) {
+            unsigned char high = 0;
+            for (const char byte : m_data)
+                high |= static_cast<unsigned char>(byte);
+            m_ascii = high < 0x80;
+            m_checked = true;
+        }
+        return m_ascii ? &m_text : nullptr;
+    }
 
 private:
     const QByteArray& m_data;
     QString m_text;
     bool m_made = false;
+    bool m_checked = false;
+    bool m_ascii = false;
 };
+
+// Whether an encoding reads every ASCII byte as its own character and nothing else alike.
+bool readsAsciiAsItself(int encoding)
+{
+    return encoding == StringEncodings::ASCII || encoding == StringEncodings::ISOLatin1
+           || encoding == StringEncodings::UTF8;
+}
 
 // Whether "word" stands at p (ASCII letters in any case).
 bool startsWithIgnoringCase(const char* p, const char* end, std::string_view word)
@@ -57,7 +81,12 @@ bool startsWithIgnoringCase(const char* p, const char* end, std::string_view wor
 // The charset names pages use, compared exactly, and how each is decoded.
 QString decodeWithCharset(const QByteArray& data, const QString& charset, LenientAscii& lenient)
 {
-    auto platform = [&](int number) { return StringEncodings::decode(data, number); };
+    auto platform = [&](int number) {
+        if (readsAsciiAsItself(number))
+            if (const QString* made = lenient.madeAsciiText())
+                return *made;
+        return StringEncodings::decode(data, number);
+    };
     auto converter = [&](quint32 number) {
         return TextProcessor::convertDataToUnicodeFromEncoding(data, number);
     };
@@ -142,10 +171,22 @@ bool TextProcessor::hasUsefulEncodingTags(const QString& text)
            || text.contains(QStringLiteral("<language"), Qt::CaseInsensitive);
 }
 
-bool TextProcessor::bytesHaveUsefulEncodingTags(QByteArrayView bytes)
+namespace {
+
+// Which of the tags that name an encoding the bytes hold. Read as Latin-1, no byte folds to
+// an ASCII letter but the ASCII letters themselves, so these byte scans find what the
+// case-insensitive text searches find, with memchr instead of folding searches.
+struct EncodingTags
 {
-    // Read as Latin-1, no byte folds to an ASCII letter but the ASCII letters themselves, so
-    // this finds what the text scan finds, with memchr instead of three folding searches.
+    bool meta = false;            // "<meta"
+    bool languageOpening = false; // "<language"
+    bool languageClosing = false; // "</language"
+    bool encoding = false;        // 'encoding="'
+};
+
+EncodingTags encodingTagsIn(QByteArrayView bytes)
+{
+    EncodingTags tags;
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
     for (const char* p = begin; p < end;) {
@@ -153,8 +194,11 @@ bool TextProcessor::bytesHaveUsefulEncodingTags(QByteArrayView bytes)
         if (!p)
             break;
         ++p;
-        if (startsWithIgnoringCase(p, end, "meta") || startsWithIgnoringCase(p, end, "language"))
-            return true;
+        tags.meta = tags.meta || startsWithIgnoringCase(p, end, "meta");
+        tags.languageOpening = tags.languageOpening || startsWithIgnoringCase(p, end, "language");
+        tags.languageClosing = tags.languageClosing || startsWithIgnoringCase(p, end, "/language");
+        if (tags.meta && tags.languageOpening && tags.languageClosing)
+            break;
     }
     constexpr std::string_view encoding = "encoding";
     for (const char* p = begin; p < end;) {
@@ -162,11 +206,21 @@ bool TextProcessor::bytesHaveUsefulEncodingTags(QByteArrayView bytes)
         if (!p)
             break;
         if (p - begin >= qsizetype(encoding.size()) && p + 1 < end && p[1] == '"'
-            && startsWithIgnoringCase(p - encoding.size(), end, encoding))
-            return true;
+            && startsWithIgnoringCase(p - encoding.size(), end, encoding)) {
+            tags.encoding = true;
+            break;
+        }
         ++p;
     }
-    return false;
+    return tags;
+}
+
+} // namespace
+
+bool TextProcessor::bytesHaveUsefulEncodingTags(QByteArrayView bytes)
+{
+    const EncodingTags tags = encodingTagsIn(bytes);
+    return tags.meta || tags.languageOpening || tags.encoding;
 }
 
 QString TextProcessor::unicodeFromData(const QByteArray& data)
@@ -185,22 +239,29 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
     TextProcessor tp;
     QString charset;
     bool languages = false;
-    if (bytesHaveUsefulEncodingTags(data)) {
+    // A search whose tag the bytes do not hold finds nothing, so it is not made.
+    if (const EncodingTags tags = encodingTagsIn(data);
+        tags.meta || tags.languageOpening || tags.encoding) {
         const QString& ascii = lenient.text();
-        languages = !tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("language"),
-                                                                    ascii, true)
-                         .isEmpty();
+        languages = (tags.languageOpening || tags.languageClosing)
+                    && !tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("language"),
+                                                                       ascii, true)
+                            .isEmpty();
         const QVariantList declared =
-            tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-                ascii, QStringLiteral("encoding=\""), QStringLiteral("\""), true, false, false);
+            !tags.encoding
+                ? QVariantList()
+                : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                      ascii, QStringLiteral("encoding=\""), QStringLiteral("\""), true, false, false);
         if (!declared.isEmpty()) {
             charset = declared.first().toString();
             logWithPriority(cocoaFormat(QStringLiteral("Using String Encoding from XML:%@"), {charset}),
                             2);
         }
         const QVariantList metas =
-            tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-                ascii, QStringLiteral("<meta"), QStringLiteral(">"), true, true, true);
+            !tags.meta
+                ? QVariantList()
+                : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                      ascii, QStringLiteral("<meta"), QStringLiteral(">"), true, true, true);
         for (qsizetype i = metas.size() - 1; i >= 0; --i) {
             const QString meta = metas.at(i).toString();
             if (!meta.contains(QStringLiteral("content-type"), Qt::CaseInsensitive))
@@ -236,7 +297,11 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
             const bool listed = std::find(std::begin(kAvailableEncodings),
                                           std::end(kAvailableEncodings), preferred)
                                 != std::end(kAvailableEncodings);
-            const QString decoded = listed ? StringEncodings::decode(data, preferred) : QString();
+            const QString* made = readsAsciiAsItself(preferred) ? lenient.madeAsciiText() : nullptr;
+            const QString decoded = !listed ? QString()
+                                    : preferred == StringEncodings::ASCII && !data.isNull() ? lenient.text()
+                                    : made ? *made
+                                           : StringEncodings::decode(data, preferred);
             if (!decoded.isNull()) {
                 produced = decoded;
                 logWithPriority(

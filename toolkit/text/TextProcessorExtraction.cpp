@@ -6,6 +6,7 @@
 #include "toolkit/text/TextProcessorInternal.h"
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace TextProcessorInternal;
@@ -21,11 +22,11 @@ TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseInc
     std::vector<TextRange> ranges;
     qsizetype p = 0;
     while (p < text.size()) {
-        const qsizetype start = text.indexOf(startString, p, cs);
+        const qsizetype start = indexOfText(text, startString, p, cs);
         if (start < 0)
             break;
         const qsizetype afterStart = start + startString.size();
-        const qsizetype end = text.indexOf(endString, afterStart, cs);
+        const qsizetype end = indexOfText(text, endString, afterStart, cs);
         if (end < 0)
             break;
         const qsizetype afterEnd = end + endString.size();
@@ -165,7 +166,9 @@ bool inBlankLineSet(QChar c)
 
 } // namespace
 
-QString TextProcessor::trimStringFrontAndBack(const QString& text, bool front, bool back)
+namespace {
+// The part of the text that trimming keeps, as [first, last).
+std::pair<qsizetype, qsizetype> trimmedRange(const QString& text, bool front, bool back)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -177,9 +180,28 @@ QString TextProcessor::trimStringFrontAndBack(const QString& text, bool front, b
         while (last > first && inTrimSet(text.at(last - 1)))
             --last;
     }
+    return {first, last};
+}
+}
+
+QString TextProcessor::trimStringFrontAndBack(const QString& text, bool front, bool back)
+{
+    const auto [first, last] = trimmedRange(text, front, back);
     if (first == last)
         return text.isNull() ? QString() : QStringLiteral("");
     return text.mid(first, last - first);
+}
+
+void TextProcessor::trimStringFrontAndBackInPlace(QString& text, bool front, bool back)
+{
+    const auto [first, last] = trimmedRange(text, front, back);
+    if (first == last) {
+        if (!text.isNull())
+            text = QStringLiteral("");
+        return;
+    }
+    text.truncate(last);
+    text.remove(0, first);
 }
 
 QString TextProcessor::convertToControlChars(const QString& text)

@@ -118,18 +118,21 @@ void TextProcessor::doStripTagsInPlace(QString& text)
 {
     if (!text.contains(u'>'))
         return;
-    QString out;
-    out.reserve(text.size());
+    // The kept characters move down over the dropped ones in the text's own buffer: the
+    // result is never longer, and a large page is not copied.
+    QChar* const begin = text.data();
+    const QChar* const end = begin + text.size();
+    QChar* kept = begin;
     bool inTag = false;
-    for (const QChar c : std::as_const(text)) {
-        if (c == u'<')
+    for (const QChar* c = begin; c < end; ++c) {
+        if (*c == u'<')
             inTag = true;
-        else if (c == u'>')
+        else if (*c == u'>')
             inTag = false;
         else if (!inTag)
-            out.append(c);
+            *kept++ = *c;
     }
-    text = out;
+    text.truncate(kept - begin);
 }
 
 namespace {

@@ -20,6 +20,27 @@ inline bool occursAt(QStringView text, qsizetype position, QStringView needle,
     return text.mid(position, needle.size()).compare(needle, cs) == 0;
 }
 
+// text.indexOf(needle, from, cs) for from >= 0, found faster when the search ignores case and
+// the needle begins with an ASCII character that is no letter ("<h2 ...>", "</td>"): no other
+// character folds to such a one, so its plain search finds every candidate, and the rest of
+// the needle is compared with the same case folding.
+inline qsizetype indexOfText(const QString& text, const QString& needle, qsizetype from,
+                             Qt::CaseSensitivity cs)
+{
+    const char16_t first = needle.isEmpty() ? u'a' : needle.front().unicode();
+    const bool letter = (first | 0x20) >= u'a' && (first | 0x20) <= u'z';
+    if (cs == Qt::CaseSensitive || first >= 0x80 || letter || from < 0)
+        return text.indexOf(needle, from, cs);
+    const QStringView rest = QStringView(needle).mid(1);
+    const qsizetype last = text.size() - needle.size();
+    for (qsizetype p = text.indexOf(QChar(first), from); p >= 0 && p <= last;
+         p = text.indexOf(QChar(first), p + 1)) {
+        if (occursAt(text, p + 1, rest, cs))
+            return p;
+    }
+    return -1;
+}
+
 // The user default that separates joined cells and tags.
 QString defaultDelimiter();
 

@@ -271,6 +271,16 @@ TEST(SourceDataObject, CancellingAFinishedObjectOnlyWarns)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
+// Files are read in pieces of 1 MB: a file of several pieces and a partial last one must come
+// back whole and in order.
+QByteArray numberedLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += "line " + QByteArray::number(i) + '\n';
+    return bytes;
+}
+
 TEST(SourceDataObject, LocalFilesAreReadWhileTheObjectIsMade)
 {
     PrivateDefaults defaults;
@@ -281,7 +291,9 @@ TEST(SourceDataObject, LocalFilesAreReadWhileTheObjectIsMade)
         QByteArray bytes;
         QString text;   // null: expect the raw bytes as payload
     };
+    const QByteArray pieces = numberedLines(300'000);
     const QList<Case> cases = {
+        {"pieces.txt", pieces, QString::fromLatin1(pieces)},
         {"plain.txt", "one\ntwo\n", "one\ntwo\n"},
         {"page.html", "<html><body>Hello</body></html>", "<html><body>Hello</body></html>"},
         {"note.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Hello\\par World}", "Hello\nWorld"},

@@ -86,6 +86,21 @@ TEST(TextProcessorEncodings, UnicodeFromData)
         {"language elements without charset", QByteArray("<language>en</language>\xe9"), QString(),
          1, u"<language>en</language>\u00e9"_qs,
          u"Unable to generate Unicode, returning ASCII instead."_qs},
+        // A closing tag alone makes an element too (from the last ">" before it).
+        {"closing language tag alone", QByteArray("<meta>x>y</LANGUAGE>\xe9"), QString(), 4,
+         u"<meta>x>y</LANGUAGE>\u00e9"_qs, u"Unable to generate Unicode, returning ASCII instead."_qs},
+        // Plain ASCII pages are read once for the tag search and once for the result: both
+        // readings must agree, whatever the charset or default names.
+        {"ASCII page, meta charset UTF-8",
+         QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">ab\x01"),
+         QString(), 1,
+         u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">ab\x01"_qs,
+         QString()},
+        {"ASCII page with tags, default UTF-8", QByteArray("<meta name=x>plain"), QString(), 4,
+         u"<meta name=x>plain"_qs, u"default string encoding (Unicode (UTF-8))"_qs},
+        {"page with tags and a high byte, default UTF-8 that does not decode",
+         QByteArray("<meta name=x>caf\xe9"), QString(), 4, u"<meta name=x>caf\u00e9"_qs,
+         u"unable to convert incoming data to your default string encoding"_qs},
     };
     for (const DecodeCase& c : cases) {
         DefaultEncoding defaults(c.defaultEncoding);

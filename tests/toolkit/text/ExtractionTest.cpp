@@ -1,6 +1,7 @@
 #include "toolkit/text/TextProcessor.h"
 
 #include "tests/support/ConsoleCapture.h"
+#include "toolkit/text/TextProcessorInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,32 @@ TEST(TextProcessorExtraction, TextBetween)
                       c.text, c.start, c.end, c.ignoreCase, c.includeStart, c.includeEnd)),
                   c.expected)
             << c.name;
+    }
+}
+
+// The quicker search for needles that begin with punctuation must find what Qt's
+// case-insensitive search finds, also where Unicode folds a character to an ASCII letter.
+TEST(TextProcessorExtraction, CaseInsensitiveSearchAgreesWithQt)
+{
+    struct Case { QString text; QString needle; };
+    const QList<Case> cases = {
+        {u"<p><H2 Class=\"x\">t</h2>"_qs, u"<h2 class=\"x\">"_qs},
+        {u"<<h2><h2>"_qs, u"<h2>"_qs},
+        {u"</\u212Aey>"_qs, u"</key>"_qs},          // KELVIN SIGN folds to k
+        {u"<\u017Fpan>"_qs, u"<span>"_qs},           // LONG S folds to s
+        {u"<\u00C9t\u00E9>"_qs, u"<\u00E9T\u00C9>"_qs},
+        {u"<ab"_qs, u"<abc"_qs},
+        {u"x<"_qs, u"<"_qs},
+        {u"no candidate"_qs, u"</td>"_qs},
+        {u"<\U0001F600<a"_qs, u"<A"_qs},
+        {u""_qs, u"<"_qs},
+    };
+    for (const Case& c : cases) {
+        for (qsizetype from = 0; from <= c.text.size() + 1; ++from) {
+            EXPECT_EQ(TextProcessorInternal::indexOfText(c.text, c.needle, from, Qt::CaseInsensitive),
+                      c.text.indexOf(c.needle, from, Qt::CaseInsensitive))
+                << c.text.toStdString() << " / " << c.needle.toStdString() << " from " << from;
+        }
     }
 }
 
@@ -131,6 +158,21 @@ TEST(TextProcessorExtraction, TrimAndBlankLines)
     EXPECT_EQ(TextProcessor::trimStringFrontAndBack(QString(u"\0\v x \v"_qs), true, false),
               u"x \v"_qs);
     EXPECT_EQ(TextProcessor::trimStringFrontAndBack(u" x "_qs, false, true), u" x"_qs);
+
+    // Trimming in place gives what the copying trim gives (nullness included) and leaves
+    // other holders of the text alone.
+    for (const QString& text : {QString(), u""_qs, u" \t\r\n"_qs, u"x\n"_qs, u"\n x \n"_qs,
+                                u"inner  space"_qs, QString(u"\0\v x \v"_qs)}) {
+        for (const auto& [front, back] : {std::pair{true, true}, {true, false}, {false, true}}) {
+            const QString shared = text;
+            QString trimmed = text;
+            TextProcessor::trimStringFrontAndBackInPlace(trimmed, front, back);
+            const QString expected = TextProcessor::trimStringFrontAndBack(text, front, back);
+            EXPECT_EQ(trimmed, expected) << text.toStdString();
+            EXPECT_EQ(trimmed.isNull(), expected.isNull()) << text.toStdString();
+            EXPECT_EQ(shared, text);
+        }
+    }
 
     struct Case { const char* name; QString text; QString expected; };
     const QList<Case> cases = {

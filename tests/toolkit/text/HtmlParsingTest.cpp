@@ -32,12 +32,17 @@ TEST(TextProcessorHtml, StripTags)
         {u"x < y"_qs, u"x < y"_qs},            // no ">": left alone
         {u"x > y"_qs, u"x  y"_qs},
         {u"<p>one<br/>two"_qs, u"onetwo"_qs},
+        {u"<a><b>"_qs, u""_qs},
+        {u"\U0001F600<i>\u00e9</i>"_qs, u"\U0001F600\u00e9"_qs},
     };
     for (const Case& c : cases) {
         TextProcessor tp;
-        QString text = c.text;
+        const QString shared = c.text;
+        QString text = shared;
         tp.doStripTagsInPlace(text);
         EXPECT_EQ(text, c.expected) << c.text.toStdString();
+        EXPECT_FALSE(text.isNull());
+        EXPECT_EQ(shared, c.text);   // the text is stripped in its own buffer, not a shared one
     }
 }
 
