@@ -1,17 +1,29 @@
 // A processor chain (strip tags, find/replace, regular-expression match) on 20 MB of HTML,
 // against the same work done by a pipeline of separate sed/grep processes giving the same
 // matches; and one text worker over growing numbers of 10 KB data objects, to show the cost
-// grows linearly.
+// grows linearly. The chain matches bytes the way the C locale does, so the pipeline runs
+// with LC_ALL=C too: in a UTF-8 locale sed and grep decode every character and are several
+// times slower, which is not a cost of the work compared. Both sides report wall time and
+// whole-process CPU (every thread of the chain's process; sh, sed and grep for the pipeline),
+// and a summary prints the ratios of the medians.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cstdio>
+
+#include "bench/support/Measure.h"
+
 #include "engine/processors/BoxProcessorObject.h"
 #include "toolkit/data/BoxDataObj.h"
 
 namespace {
+
+bench::Runs chainRuns;
+bench::Runs pipelineRuns;
 
 QString html(qsizetype bytes)
 {
@@ -60,6 +72,9 @@ QVariantList runChain(const QString& text)
 QStringList pipelineMatches(const QString& inputPath)
 {
     QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    shell.setProcessEnvironment(environment);
     // The benchmark's own fixed command line; no outside input reaches it.
     shell.start(QStringLiteral("/bin/sh"),
                 {QStringLiteral("-c"),
@@ -98,19 +113,45 @@ void BM_ProcessorChain20MB(benchmark::State& state)
         }
     }
     qsizetype matches = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
+        const auto start = std::chrono::steady_clock::now();
         matches = runChain(text).size();
+        chainRuns.add(bench::secondsSince(start), bench::cpuSeconds(RUSAGE_SELF) - cpuBefore);
+    }
     state.counters["matches"] = double(matches);
+    state.counters["cpu_user_sys_s"] = chainRuns.cpu();
 }
 
 void BM_SedPipeline20MB(benchmark::State& state)
 {
     const HtmlFile file(html(20 * 1024 * 1024));
     qsizetype matches = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        const double cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
+        const auto start = std::chrono::steady_clock::now();
         matches = pipelineMatches(file.path).size();
+        pipelineRuns.add(bench::secondsSince(start),
+                         bench::cpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
+    }
     state.counters["matches"] = double(matches);
+    state.counters["cpu_user_sys_s"] = pipelineRuns.cpu();
 }
+
+// Printed when the process ends, after both sides ran.
+struct Summary
+{
+    ~Summary()
+    {
+        if (chainRuns.wall() <= 0 || pipelineRuns.wall() <= 0)
+            return;
+        std::printf("20 MB chain %.0f ms (CPU %.3f s), LC_ALL=C sed | sed | grep %.0f ms "
+                    "(CPU %.3f s): pipeline/chain wall %.2f, CPU %.2f\n",
+                    chainRuns.wall() * 1000, chainRuns.cpu(), pipelineRuns.wall() * 1000,
+                    pipelineRuns.cpu(), pipelineRuns.wall() / chainRuns.wall(),
+                    pipelineRuns.cpu() / chainRuns.cpu());
+    }
+} summary;
 
 void BM_TextWorkerOverDataObjects(benchmark::State& state)
 {
@@ -136,8 +177,10 @@ void BM_TextWorkerOverDataObjects(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ProcessorChain20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
-// The work happens in child processes: only wall-clock time means anything here.
-BENCHMARK(BM_SedPipeline20MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// The chain's workers run on other threads: its CPU column counts the whole process.
+BENCHMARK(BM_ProcessorChain20MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()
+    ->MeasureProcessCPUTime();
+// The work happens in child processes: their CPU is the cpu_user_sys_s counter.
+BENCHMARK(BM_SedPipeline20MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_TextWorkerOverDataObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
