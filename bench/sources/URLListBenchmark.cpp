@@ -8,7 +8,9 @@
 //   one curl), start-up included on both sides;
 // - warm: later runs in one process (network manager and memory already in use), against
 //   curl with its start-up taken out (the median of a curl fetching one empty page).
-// Every run's page bodies are checked against the pages served, on both sides.
+// Every run's page bodies are checked against the pages served, on both sides, outside the
+// timed part. The sides take turns within each round, so that a shared machine's changing
+// load weighs on all of them alike.
 // A last run waits for slow pages, to show what the wait's polling costs in CPU.
 //
 // Modes of the executable: no mode runs the benchmarks; "--serve" serves the pages and prints
@@ -48,6 +50,7 @@ constexpr int SlowPageCount = 6;
 QString baseUrl;   // the page server's, as it printed it
 
 bench::Runs coldSource;
+bench::Runs coldStartUp;   // the same processes up to the start of their run
 bench::Runs warmSource;
 bench::Runs curlWhole;
 bench::Runs curlStartUp;
@@ -124,92 +127,67 @@ std::unique_ptr<BoxSourceObject> urlListSourceOf(const QStringList& urls)
     return box;
 }
 
-// One URL List run over every page; true when it gave every page's body. The check comes
-// after endOfRun is called.
-bool runSourceOverThePages(const std::function<void()>& endOfRun = [] {})
+// True when the box's run gave the body of every page.
+bool gaveEveryPage(const BoxSourceObject& box)
+{
+    std::vector<std::pair<QString, QByteArray>> bodies;
+    for (const QVariant& value : box.valueArray())
+        if (const std::shared_ptr<BoxDataObj> data = BoxDataObj::fromVariant(value))
+            bodies.emplace_back(data->boxSourceURL(), data->stringValue().toUtf8());
+    return !box.hasError() && bodiesAreThePages(bodies);
+}
+
+// One URL List run over every page; true when it gave every page's body. mark is called just
+// before the run and just after it, before the check.
+bool runSourceOverThePages(const std::function<void()>& mark = [] {})
 {
     const std::unique_ptr<BoxSourceObject> box = urlListSourceOf(pageUrls());
+    mark();
     box->process();
-    endOfRun();
-    if (box->hasError())
-        return false;
-    std::vector<std::pair<QString, QByteArray>> bodies;
-    for (const QVariant& value : box->valueArray()) {
-        const std::shared_ptr<BoxDataObj> data = BoxDataObj::fromVariant(value);
-        if (!data)
-            return false;
-        bodies.emplace_back(data->boxSourceURL(), data->stringValue().toUtf8());
-    }
-    return bodiesAreThePages(bodies);
+    mark();
+    return gaveEveryPage(*box);
 }
 
 // A fresh process of this program doing one run: the whole process is timed and its CPU
 // counted, as curl's is, from its start to the end of its run. The child prints the monotonic
-// clock (shared by every process) and its own CPU seconds when the run ends, so that the
-// body check it does afterwards, which curl's side does not pay for, stays out.
-void urlListSourceCold(benchmark::State& state)
+// clock (shared by every process) and its own CPU seconds when its run begins and when it
+// ends, so that the body check it does afterwards, which curl's side does not pay for, stays
+// out, and the start-up before the run can be told apart. False when a body was wrong.
+bool oneColdSourceRun()
 {
-    for (auto _ : state) {
-        QProcess process;
-        const auto start = std::chrono::steady_clock::now();
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--one-run"), baseUrl});
-        const bool done = process.waitForFinished(120000);
-        const QList<QByteArray> ends = process.readAllStandardOutput().trimmed().split(' ');
-        const bool reported = ends.size() == 2;
-        if (reported) {
-            const std::chrono::steady_clock::time_point end{
-                std::chrono::steady_clock::duration(ends[0].toLongLong())};
-            const double wall = std::chrono::duration<double>(end - start).count();
-            coldSource.add(wall, ends[1].toDouble());
-            state.SetIterationTime(wall);
-        }
-        if (!done || !reported || process.exitStatus() != QProcess::NormalExit
-            || process.exitCode() != 0) {
-            state.SkipWithError("the source process did not give every page's body");
-            break;
-        }
-    }
-    state.counters["cpu_user_sys_s"] = benchmark::Counter(coldSource.cpu());
+    const auto clockAt = [](const QByteArray& count) {
+        return std::chrono::steady_clock::time_point{
+            std::chrono::steady_clock::duration(count.toLongLong())};
+    };
+    QProcess process;
+    const auto start = std::chrono::steady_clock::now();
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one-run"), baseUrl});
+    const bool done = process.waitForFinished(120000);
+    const QList<QByteArray> marks = process.readAllStandardOutput().simplified().split(' ');
+    if (marks.size() != 4)
+        return false;
+    coldSource.add(std::chrono::duration<double>(clockAt(marks[2]) - start).count(),
+                   marks[3].toDouble());
+    coldStartUp.add(std::chrono::duration<double>(clockAt(marks[0]) - start).count(),
+                    marks[1].toDouble());
+    return done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// Runs in this process after a first, untimed one: the network manager is set up and the
-// process's memory is reused. CPU is this whole process's (the server is elsewhere).
-void urlListSourceWarm(benchmark::State& state)
+// A run in this process, after the first: the network manager is set up and the process's
+// memory is reused. CPU is this whole process's (the server is elsewhere).
+bool oneWarmSourceRun()
 {
-    const auto firstStart = std::chrono::steady_clock::now();
-    if (!runSourceOverThePages()) {
-        state.SkipWithError("the source did not give every page's body");
-        return;
-    }
-    firstInProcessRun = bench::secondsSince(firstStart);
-    for (auto _ : state) {
-        const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
-        const auto start = std::chrono::steady_clock::now();
-        const std::unique_ptr<BoxSourceObject> box = urlListSourceOf(pageUrls());
-        box->process();
-        const double wall = bench::secondsSince(start);
-        const double cpu = bench::cpuSeconds(RUSAGE_SELF) - cpuBefore;
-        warmSource.add(wall, cpu);
-        state.PauseTiming();
-        std::vector<std::pair<QString, QByteArray>> bodies;
-        for (const QVariant& value : box->valueArray())
-            if (const std::shared_ptr<BoxDataObj> data = BoxDataObj::fromVariant(value))
-                bodies.emplace_back(data->boxSourceURL(), data->stringValue().toUtf8());
-        const bool right = !box->hasError() && bodiesAreThePages(bodies);
-        state.ResumeTiming();
-        if (!right) {
-            state.SkipWithError("the source did not give every page's body");
-            break;
-        }
-    }
-    state.counters["cpu_user_sys_s"] = benchmark::Counter(warmSource.cpu());
+    const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
+    const auto start = std::chrono::steady_clock::now();
+    const std::unique_ptr<BoxSourceObject> box = urlListSourceOf(pageUrls());
+    box->process();
+    warmSource.add(bench::secondsSince(start), bench::cpuSeconds(RUSAGE_SELF) - cpuBefore);
+    return gaveEveryPage(*box);
 }
 
 // Runs curl with the arguments once, timed as a whole process; false when it failed.
-bool runCurl(const QStringList& arguments, bench::Runs& runs)
+bool runCurl(const QString& curl, const QStringList& arguments, bench::Runs& runs)
 {
-    static const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     QProcess process;
     const double cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
@@ -221,56 +199,64 @@ bool runCurl(const QStringList& arguments, bench::Runs& runs)
 
 // curl fetching every page into a file of a fresh folder, as a user scripting it would; the
 // files are read back and checked after the clock stops.
-void curlParallel(benchmark::State& state)
+bool oneCurlRun(const QString& curl)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty()) {
+    QTemporaryDir folder;
+    QStringList arguments = {QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
+                             QStringLiteral("16"), QStringLiteral("-s"), QStringLiteral("--fail")};
+    for (int i = 0; i < PageCount; ++i)
+        arguments << QStringLiteral("-o") << folder.path() + pagePath(i) << baseUrl + pagePath(i);
+    if (!runCurl(curl, arguments, curlWhole))
+        return false;
+    std::vector<std::pair<QString, QByteArray>> bodies;
+    for (const QString& name : QDir(folder.path()).entryList(QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            bodies.emplace_back(QLatin1Char('/') + name, file.readAll());
+    }
+    return bodiesAreThePages(bodies);
+}
+
+// What curl costs before and around its transfers: one process fetching one empty page.
+bool oneCurlStartUp(const QString& curl)
+{
+    return runCurl(curl, {QStringLiteral("-s"), QStringLiteral("--fail"), QStringLiteral("-o"),
+                          QStringLiteral("/dev/null"), baseUrl + QStringLiteral("/empty")},
+                   curlStartUp);
+}
+
+// Each round runs every side once, one after the other, so that the load of a shared
+// machine, which changes from second to second, weighs on all sides alike. The time column is
+// the whole round's; each side's medians are the counters and the summary.
+void sideBySide(benchmark::State& state)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
         state.SkipWithError("curl is not installed");
         return;
     }
+    const auto firstStart = std::chrono::steady_clock::now();
+    if (!runSourceOverThePages()) {
+        state.SkipWithError("the source did not give every page's body");
+        return;
+    }
+    firstInProcessRun = bench::secondsSince(firstStart);
     for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir folder;
-        QStringList arguments = {QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
-                                 QStringLiteral("16"), QStringLiteral("-s"),
-                                 QStringLiteral("--fail")};
-        for (int i = 0; i < PageCount; ++i)
-            arguments << QStringLiteral("-o") << folder.path() + pagePath(i)
-                      << baseUrl + pagePath(i);
-        state.ResumeTiming();
-        const bool ran = runCurl(arguments, curlWhole);
-        state.PauseTiming();
-        std::vector<std::pair<QString, QByteArray>> bodies;
-        for (const QString& name : QDir(folder.path()).entryList(QDir::Files)) {
-            QFile file(folder.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                bodies.emplace_back(QLatin1Char('/') + name, file.readAll());
+        if (!oneColdSourceRun() || !oneWarmSourceRun()) {
+            state.SkipWithError("the source did not give every page's body");
+            break;
         }
-        const bool right = ran && bodiesAreThePages(bodies);
-        state.ResumeTiming();
-        if (!right) {
+        if (!oneCurlRun(curl) || !oneCurlStartUp(curl)) {
             state.SkipWithError("curl did not give every page's body");
             break;
         }
     }
-    state.counters["cpu_user_sys_s"] = benchmark::Counter(curlWhole.cpu());
+    state.counters["cold_ms"] = coldSource.wall() * 1000;
+    state.counters["warm_ms"] = warmSource.wall() * 1000;
+    state.counters["curl_ms"] = curlWhole.wall() * 1000;
+    state.counters["curl_start_ms"] = curlStartUp.wall() * 1000;
 }
 
-// What curl costs before and around its transfers: one process fetching one empty page.
-void curlStartUpOnly(benchmark::State& state)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty()) {
-        state.SkipWithError("curl is not installed");
-        return;
-    }
-    for (auto _ : state)
-        if (!runCurl({QStringLiteral("-s"), QStringLiteral("--fail"), QStringLiteral("-o"),
-                      QStringLiteral("/dev/null"), baseUrl + QStringLiteral("/empty")},
-                     curlStartUp)) {
-            state.SkipWithError("curl failed");
-            break;
-        }
-    state.counters["cpu_user_sys_s"] = benchmark::Counter(curlStartUp.cpu());
-}
 
 // Six pages answered after one second each: the run is nearly all wait, so its CPU time is
 // what the polling itself costs (the whole process's).
@@ -291,11 +277,7 @@ void slowPagesWait(benchmark::State& state)
     state.counters["cpu_user_sys_s"] = benchmark::Counter(cpu / double(state.iterations()));
 }
 
-// Timed up to the end of the child's run, as the child reports it.
-BENCHMARK(urlListSourceCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(urlListSourceWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(curlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(curlStartUpOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(sideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 BENCHMARK(slowPagesWait)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void printSummary()
@@ -311,6 +293,10 @@ void printSummary()
                     "ratio %.2f, CPU ratio %.2f\n",
                     coldSource.wall() * 1000, coldSource.cpu(), coldSource.wall() / curlWall,
                     coldSource.cpu() / curlWhole.cpu());
+    if (coldStartUp.wall() > 0)
+        std::printf("  of which the URL List process's start-up before its run: %.0f ms, "
+                    "CPU %.3f s\n",
+                    coldStartUp.wall() * 1000, coldStartUp.cpu());
     const double curlWorkWall = curlWall - curlStartUp.wall();
     const double curlWorkCpu = curlWhole.cpu() - curlStartUp.cpu();
     if (warmSource.wall() > 0 && curlWorkWall > 0 && curlWorkCpu > 0)
