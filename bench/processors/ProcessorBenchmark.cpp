@@ -98,12 +98,15 @@ struct HtmlFile
     }
 };
 
-void BM_ProcessorChain20MB(benchmark::State& state)
+// Each round runs the chain, then the pipeline, so that the load of a shared machine, which
+// changes from second to second, weighs on both alike. The time column is the whole round's;
+// each side's medians are the counters and the summary.
+void BM_ChainAndSedPipeline20MB(benchmark::State& state)
 {
     const QString text = html(20 * 1024 * 1024);
+    const HtmlFile file(text);
     {
         // Both sides must give the same matches for the timings to compare.
-        const HtmlFile file(text);
         QStringList chain;
         for (const QVariant& match : runChain(text))
             chain << match.toString();
@@ -114,28 +117,23 @@ void BM_ProcessorChain20MB(benchmark::State& state)
     }
     qsizetype matches = 0;
     for (auto _ : state) {
-        const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
-        const auto start = std::chrono::steady_clock::now();
+        double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
+        auto start = std::chrono::steady_clock::now();
         matches = runChain(text).size();
         chainRuns.add(bench::secondsSince(start), bench::cpuSeconds(RUSAGE_SELF) - cpuBefore);
-    }
-    state.counters["matches"] = double(matches);
-    state.counters["cpu_user_sys_s"] = chainRuns.cpu();
-}
-
-void BM_SedPipeline20MB(benchmark::State& state)
-{
-    const HtmlFile file(html(20 * 1024 * 1024));
-    qsizetype matches = 0;
-    for (auto _ : state) {
-        const double cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
-        const auto start = std::chrono::steady_clock::now();
-        matches = pipelineMatches(file.path).size();
+        cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
+        start = std::chrono::steady_clock::now();
+        const qsizetype pipelineFound = pipelineMatches(file.path).size();
         pipelineRuns.add(bench::secondsSince(start),
                          bench::cpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
+        if (pipelineFound != matches) {
+            state.SkipWithError("the chain and the sed pipeline disagree");
+            break;
+        }
     }
     state.counters["matches"] = double(matches);
-    state.counters["cpu_user_sys_s"] = pipelineRuns.cpu();
+    state.counters["chain_ms"] = chainRuns.wall() * 1000;
+    state.counters["pipeline_ms"] = pipelineRuns.wall() * 1000;
 }
 
 // Printed when the process ends, after both sides ran.
@@ -177,10 +175,7 @@ void BM_TextWorkerOverDataObjects(benchmark::State& state)
 
 } // namespace
 
-// The chain's workers run on other threads: its CPU column counts the whole process.
-BENCHMARK(BM_ProcessorChain20MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime()
-    ->MeasureProcessCPUTime();
-// The work happens in child processes: their CPU is the cpu_user_sys_s counter.
-BENCHMARK(BM_SedPipeline20MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ChainAndSedPipeline20MB)->Unit(benchmark::kMillisecond)->Iterations(7)
+    ->UseRealTime();
 BENCHMARK(BM_TextWorkerOverDataObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
