@@ -43,64 +43,59 @@ QString makeText()
     return QString::fromLatin1(data);
 }
 
-void BM_TextRunnerThroughCat(benchmark::State& state)
+// The text once through the runner; false when cat did not give it back.
+bool oneRunnerRun(const QString& input)
 {
-    const QString input = makeText();
-    for (auto _ : state) {
-        QString text = input;
-        const double cpuBefore = bench::cpuSeconds(RUSAGE_SELF) + bench::cpuSeconds(RUSAGE_CHILDREN);
-        const auto start = std::chrono::steady_clock::now();
-        TaskMan().runCommandWithArgsOnTextInPlace(QStringLiteral("/bin/cat"), {}, text);
-        runnerRuns.add(bench::secondsSince(start), bench::cpuSeconds(RUSAGE_SELF)
-                                                        + bench::cpuSeconds(RUSAGE_CHILDREN)
-                                                        - cpuBefore);
-        // cat gives back its input and the line feed the runner sends before closing; the
-        // check is not the runner's work.
-        state.PauseTiming();
-        const bool intact = text.size() == input.size() + 1 && text.startsWith(input);
-        state.ResumeTiming();
-        if (!intact) {
-            state.SkipWithError("cat did not give back its input");
-            break;
-        }
-    }
-    state.counters["cpu_user_sys_s"] = runnerRuns.cpu();
-    state.SetBytesProcessed(state.iterations() * kBytes);
+    QString text = input;
+    const auto cpuNow = [] {
+        return bench::cpuSeconds(RUSAGE_SELF) + bench::cpuSeconds(RUSAGE_CHILDREN);
+    };
+    const double cpuBefore = cpuNow();
+    const auto start = std::chrono::steady_clock::now();
+    TaskMan().runCommandWithArgsOnTextInPlace(QStringLiteral("/bin/cat"), {}, text);
+    runnerRuns.add(bench::secondsSince(start), cpuNow() - cpuBefore);
+    // cat gives back its input and the line feed the runner sends before closing.
+    return text.size() == input.size() + 1 && text.startsWith(input);
 }
 
-// The same bytes through the shell's own commands, timed as whole processes.
-void shellOnTheText(benchmark::State& state, const char* format, bench::Runs& runs)
+// The shell command once, with FILE standing for the file's path; false when it failed.
+bool oneShellRun(const QByteArray& format, const QString& path, bench::Runs& runs)
 {
+    const QByteArray command = QByteArray(format).replace("FILE", "'" + path.toLocal8Bit() + "'");
+    const double cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.constData());
+    runs.add(bench::secondsSince(start), bench::cpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
+    return status == 0;
+}
+
+// Each round runs every side once, one after the other, so that the load of a shared
+// machine, which changes from second to second, weighs on all alike. The time column is the
+// whole round's; each side's medians are the counters and the summary.
+void BM_RunnerAndShellThroughCat(benchmark::State& state)
+{
+    const QString input = makeText();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("input.txt"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(makeText().toLatin1());
+    file.write(input.toLatin1());
     file.close();
-    const QByteArray command = QByteArray(format).replace("FILE", "'" + path.toLocal8Bit() + "'");
     for (auto _ : state) {
-        const double cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
-        const auto start = std::chrono::steady_clock::now();
-        const int status = std::system(command.constData());
-        runs.add(bench::secondsSince(start), bench::cpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
-        if (status != 0) {
+        if (!oneRunnerRun(input)) {
+            state.SkipWithError("cat did not give back its input");
+            break;
+        }
+        if (!oneShellRun("cat FILE | cat > /dev/null", path, catThroughCatRuns)
+            || !oneShellRun("cat FILE > /dev/null", path, catToDevNullRuns)) {
             state.SkipWithError("the shell command failed");
             break;
         }
     }
-    state.counters["cpu_user_sys_s"] = runs.cpu();
-    state.SetBytesProcessed(state.iterations() * kBytes);
-}
-
-void BM_ShellCatThroughCat(benchmark::State& state)
-{
-    shellOnTheText(state, "cat FILE | cat > /dev/null", catThroughCatRuns);
-}
-
-void BM_ShellCatToDevNull(benchmark::State& state)
-{
-    shellOnTheText(state, "cat FILE > /dev/null", catToDevNullRuns);
+    state.counters["runner_ms"] = runnerRuns.wall() * 1000;
+    state.counters["cat_cat_ms"] = catThroughCatRuns.wall() * 1000;
+    state.counters["cat_ms"] = catToDevNullRuns.wall() * 1000;
 }
 
 // Printed when the process ends, after every side ran.
@@ -121,10 +116,7 @@ struct Summary
     }
 } summary;
 
-// Fixed counts so that every side's median comes from the same number of runs. The work
-// happens in child processes too: the cpu_user_sys_s counters count it.
-BENCHMARK(BM_TextRunnerThroughCat)->Unit(benchmark::kMillisecond)->Iterations(11)->UseRealTime();
-BENCHMARK(BM_ShellCatThroughCat)->Unit(benchmark::kMillisecond)->Iterations(11)->UseRealTime();
-BENCHMARK(BM_ShellCatToDevNull)->Unit(benchmark::kMillisecond)->Iterations(11)->UseRealTime();
+BENCHMARK(BM_RunnerAndShellThroughCat)->Unit(benchmark::kMillisecond)->Iterations(11)
+    ->UseRealTime();
 
 } // namespace
