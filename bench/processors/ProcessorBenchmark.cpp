@@ -141,13 +141,7 @@ struct Summary
 {
     ~Summary()
     {
-        if (chainRuns.wall() <= 0 || pipelineRuns.wall() <= 0)
-            return;
-        std::printf("20 MB chain %.0f ms (CPU %.3f s), LC_ALL=C sed | sed | grep %.0f ms "
-                    "(CPU %.3f s): pipeline/chain wall %.2f, CPU %.2f\n",
-                    chainRuns.wall() * 1000, chainRuns.cpu(), pipelineRuns.wall() * 1000,
-                    pipelineRuns.cpu(), pipelineRuns.wall() / chainRuns.wall(),
-                    pipelineRuns.cpu() / chainRuns.cpu());
+        bench::printComparison("20 MB chain", chainRuns, "LC_ALL=C sed | sed | grep", pipelineRuns);
     }
 } summary;
 

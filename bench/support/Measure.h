@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 namespace bench {
@@ -46,5 +47,17 @@ struct Runs
     double wall() const { return median(wallSeconds); }
     double cpu() const { return median(cpuSeconds); }
 };
+
+// Prints one line comparing the medians of this program's side with a peer's; a ratio above 1
+// means this program's side took longer or used more CPU. Nothing when a side did not run.
+inline void printComparison(const char* ours, const Runs& ourRuns, const char* peer,
+                            const Runs& peerRuns)
+{
+    if (ourRuns.wall() <= 0 || peerRuns.wall() <= 0 || peerRuns.cpu() <= 0)
+        return;
+    std::printf("%s %.0f ms (CPU %.3f s), %s %.0f ms (CPU %.3f s): ratio %.2f, CPU ratio %.2f\n",
+                ours, ourRuns.wall() * 1000, ourRuns.cpu(), peer, peerRuns.wall() * 1000,
+                peerRuns.cpu(), ourRuns.wall() / peerRuns.wall(), ourRuns.cpu() / peerRuns.cpu());
+}
 
 } // namespace bench

@@ -103,13 +103,8 @@ struct Summary
 {
     ~Summary()
     {
-        if (runnerRuns.wall() <= 0 || catThroughCatRuns.wall() <= 0)
-            return;
-        std::printf("text runner through cat %.0f ms (CPU %.3f s), cat FILE | cat %.0f ms "
-                    "(CPU %.3f s): runner/shell wall %.2f, CPU %.2f\n",
-                    runnerRuns.wall() * 1000, runnerRuns.cpu(), catThroughCatRuns.wall() * 1000,
-                    catThroughCatRuns.cpu(), runnerRuns.wall() / catThroughCatRuns.wall(),
-                    runnerRuns.cpu() / catThroughCatRuns.cpu());
+        bench::printComparison("text runner through cat", runnerRuns, "cat FILE | cat",
+                               catThroughCatRuns);
         if (catToDevNullRuns.wall() > 0)
             std::printf("floor, cat FILE > /dev/null (one process, no pipe): %.0f ms (CPU %.3f s)\n",
                         catToDevNullRuns.wall() * 1000, catToDevNullRuns.cpu());
