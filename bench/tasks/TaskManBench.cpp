@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "bench/support/Measure.h"
 
@@ -43,8 +44,9 @@ QString makeText()
     return QString::fromLatin1(data);
 }
 
-// The text once through the runner; false when cat did not give it back.
-bool oneRunnerRun(const QString& input)
+// The text once through the runner; an empty string when cat gave it back, else what went
+// wrong.
+std::string oneRunnerRun(const QString& input)
 {
     QString text = input;
     const auto cpuNow = [] {
@@ -55,7 +57,10 @@ bool oneRunnerRun(const QString& input)
     TaskMan().runCommandWithArgsOnTextInPlace(QStringLiteral("/bin/cat"), {}, text);
     runnerRuns.add(bench::secondsSince(start), cpuNow() - cpuBefore);
     // cat gives back its input and the line feed the runner sends before closing.
-    return text.size() == input.size() + 1 && text.startsWith(input);
+    if (text.size() == input.size() + 1 && text.startsWith(input))
+        return {};
+    return "cat did not give back its input: " + std::to_string(text.size()) + " of "
+           + std::to_string(input.size() + 1) + " characters came back";
 }
 
 // The shell command once, with FILE standing for the file's path; false when it failed.
@@ -83,8 +88,8 @@ void BM_RunnerAndShellThroughCat(benchmark::State& state)
     file.write(input.toLatin1());
     file.close();
     for (auto _ : state) {
-        if (!oneRunnerRun(input)) {
-            state.SkipWithError("cat did not give back its input");
+        if (const std::string wrong = oneRunnerRun(input); !wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
             break;
         }
         if (!oneShellRun("cat FILE | cat > /dev/null", path, catThroughCatRuns)
