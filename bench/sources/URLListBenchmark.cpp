@@ -199,14 +199,14 @@ bool runCurl(const QString& curl, const QStringList& arguments, bench::Runs& run
 
 // curl fetching every page into a file of a fresh folder, as a user scripting it would; the
 // files are read back and checked after the clock stops.
-bool oneCurlRun(const QString& curl)
+bool oneCurlRun(const QString& curl, bench::Runs& runs = curlWhole)
 {
     QTemporaryDir folder;
     QStringList arguments = {QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
                              QStringLiteral("16"), QStringLiteral("-s"), QStringLiteral("--fail")};
     for (int i = 0; i < PageCount; ++i)
         arguments << QStringLiteral("-o") << folder.path() + pagePath(i) << baseUrl + pagePath(i);
-    if (!runCurl(curl, arguments, curlWhole))
+    if (!runCurl(curl, arguments, runs))
         return false;
     std::vector<std::pair<QString, QByteArray>> bodies;
     for (const QString& name : QDir(folder.path()).entryList(QDir::Files)) {
@@ -233,6 +233,13 @@ void sideBySide(benchmark::State& state)
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     if (curl.isEmpty()) {
         state.SkipWithError("curl is not installed");
+        return;
+    }
+    // The server's own first answers (its memory, its connections) would weigh on whichever
+    // side asked first: one untimed curl run takes them.
+    bench::Runs serverWarmUp;
+    if (!oneCurlRun(curl, serverWarmUp)) {
+        state.SkipWithError("curl did not give every page's body");
         return;
     }
     const auto firstStart = std::chrono::steady_clock::now();
