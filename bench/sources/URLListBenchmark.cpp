@@ -70,8 +70,11 @@ const QByteArray& pageBody(int page)
             QByteArray body;
             body.reserve(PageBytes + 100);
             for (int line = 0; body.size() < PageBytes; ++line)
-                body += "page " + QByteArray::number(i) + " line " + QByteArray::number(line)
-                        + ": the quick brown fox jumps over the lazy dog\n";
+                body.append("page ")
+                    .append(QByteArray::number(i))
+                    .append(" line ")
+                    .append(QByteArray::number(line))
+                    .append(": the quick brown fox jumps over the lazy dog\n");
             body.truncate(PageBytes);
             made.push_back(body);
         }
