@@ -1,17 +1,29 @@
 // A processor chain (strip tags, find/replace, regular-expression match) on 20 MB of HTML,
 // against the same work done by a pipeline of separate sed/grep processes giving the same
 // matches; and one text worker over growing numbers of 10 KB data objects, to show the cost
-// grows linearly.
+// grows linearly. The chain matches bytes the way the C locale does, so the pipeline runs
+// with LC_ALL=C too: in a UTF-8 locale sed and grep decode every character and are several
+// times slower, which is not a cost of the work compared. Both sides report wall time and
+// whole-process CPU (every thread of the chain's process; sh, sed and grep for the pipeline),
+// and a summary prints the ratios of the medians.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cstdio>
+
+#include "bench/support/Measure.h"
+
 #include "engine/processors/BoxProcessorObject.h"
 #include "toolkit/data/BoxDataObj.h"
 
 namespace {
+
+bench::Runs chainRuns;
+bench::Runs pipelineRuns;
 
 QString html(qsizetype bytes)
 {
@@ -60,6 +72,9 @@ QVariantList runChain(const QString& text)
 QStringList pipelineMatches(const QString& inputPath)
 {
     QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    shell.setProcessEnvironment(environment);
     // The benchmark's own fixed command line; no outside input reaches it.
     shell.start(QStringLiteral("/bin/sh"),
                 {QStringLiteral("-c"),
@@ -83,12 +98,15 @@ struct HtmlFile
     }
 };
 
-void BM_ProcessorChain20MB(benchmark::State& state)
+// Each round runs the chain, then the pipeline, so that the load of a shared machine, which
+// changes from second to second, weighs on both alike. The time column is the whole round's;
+// each side's medians are the counters and the summary.
+void BM_ChainAndSedPipeline20MB(benchmark::State& state)
 {
     const QString text = html(20 * 1024 * 1024);
+    const HtmlFile file(text);
     {
         // Both sides must give the same matches for the timings to compare.
-        const HtmlFile file(text);
         QStringList chain;
         for (const QVariant& match : runChain(text))
             chain << match.toString();
@@ -98,19 +116,34 @@ void BM_ProcessorChain20MB(benchmark::State& state)
         }
     }
     qsizetype matches = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        double cpuBefore = bench::cpuSeconds(RUSAGE_SELF);
+        auto start = std::chrono::steady_clock::now();
         matches = runChain(text).size();
+        chainRuns.add(bench::secondsSince(start), bench::cpuSeconds(RUSAGE_SELF) - cpuBefore);
+        cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
+        start = std::chrono::steady_clock::now();
+        const qsizetype pipelineFound = pipelineMatches(file.path).size();
+        pipelineRuns.add(bench::secondsSince(start),
+                         bench::cpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
+        if (pipelineFound != matches) {
+            state.SkipWithError("the chain and the sed pipeline disagree");
+            break;
+        }
+    }
     state.counters["matches"] = double(matches);
+    state.counters["chain_ms"] = chainRuns.wall() * 1000;
+    state.counters["pipeline_ms"] = pipelineRuns.wall() * 1000;
 }
 
-void BM_SedPipeline20MB(benchmark::State& state)
+// Printed when the process ends, after both sides ran.
+struct Summary
 {
-    const HtmlFile file(html(20 * 1024 * 1024));
-    qsizetype matches = 0;
-    for (auto _ : state)
-        matches = pipelineMatches(file.path).size();
-    state.counters["matches"] = double(matches);
-}
+    ~Summary()
+    {
+        bench::printComparison("20 MB chain", chainRuns, "LC_ALL=C sed | sed | grep", pipelineRuns);
+    }
+} summary;
 
 void BM_TextWorkerOverDataObjects(benchmark::State& state)
 {
@@ -136,8 +169,7 @@ void BM_TextWorkerOverDataObjects(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ProcessorChain20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
-// The work happens in child processes: only wall-clock time means anything here.
-BENCHMARK(BM_SedPipeline20MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ChainAndSedPipeline20MB)->Unit(benchmark::kMillisecond)->Iterations(7)
+    ->UseRealTime();
 BENCHMARK(BM_TextWorkerOverDataObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);

@@ -1,3 +1,16 @@
+// 64 MiB of text through `cat` with the text runner, against the shell doing the same round
+// trip: `cat FILE | cat > /dev/null` is the headline peer.
+//
+// What each side does:
+// - the runner: starts /bin/cat itself (no shell), encodes the text, writes it to cat's
+//   input, reads all of cat's output back and decodes it into the same text;
+// - `cat FILE | cat > /dev/null`: starts sh and two cats; the first reads the file (from the
+//   page cache) into a pipe, the second reads the pipe and writes to /dev/null, which keeps
+//   nothing. It does no encoding or decoding and holds no copy of the text.
+// `cat FILE > /dev/null` is printed as well, as the floor of reading the bytes once; it skips
+// the second process and the pipe, so it is not a fair peer.
+// Wall time and CPU of the whole processes on both sides (this process and its cat for the
+// runner; sh and the cats for the shell) are printed as medians when the process ends.
 #include "toolkit/tasks/TaskMan.h"
 
 #include <benchmark/benchmark.h>
@@ -6,11 +19,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "bench/support/Measure.h"
 
 namespace {
 
 constexpr qsizetype kBytes = 64 * 1024 * 1024;
+
+bench::Runs runnerRuns;
+bench::Runs catThroughCatRuns;
+bench::Runs catToDevNullRuns;
 
 QString makeText()
 {
@@ -22,57 +44,79 @@ QString makeText()
     return QString::fromLatin1(data);
 }
 
-// 64 MiB of text through `cat` with the text runner.
-void BM_TextRunnerThroughCat(benchmark::State& state)
+// The text once through the runner; an empty string when cat gave it back, else what went
+// wrong.
+std::string oneRunnerRun(const QString& input)
 {
-    const QString input = makeText();
-    for (auto _ : state) {
-        QString text = input;
-        TaskMan().runCommandWithArgsOnTextInPlace(QStringLiteral("/bin/cat"), {}, text);
-        // cat gives back its input and the line feed the runner sends before closing; the
-        // check is not the runner's work.
-        state.PauseTiming();
-        const bool intact = text.size() == input.size() + 1 && text.startsWith(input);
-        state.ResumeTiming();
-        if (!intact) {
-            state.SkipWithError("cat did not give back its input");
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * kBytes);
+    QString text = input;
+    const auto cpuNow = [] {
+        return bench::cpuSeconds(RUSAGE_SELF) + bench::cpuSeconds(RUSAGE_CHILDREN);
+    };
+    const double cpuBefore = cpuNow();
+    const auto start = std::chrono::steady_clock::now();
+    TaskMan().runCommandWithArgsOnTextInPlace(QStringLiteral("/bin/cat"), {}, text);
+    runnerRuns.add(bench::secondsSince(start), cpuNow() - cpuBefore);
+    // cat gives back its input and the line feed the runner sends before closing.
+    if (text.size() == input.size() + 1 && text.startsWith(input))
+        return {};
+    return "cat did not give back its input: " + std::to_string(text.size()) + " of "
+           + std::to_string(input.size() + 1) + " characters came back";
 }
 
-// The same bytes read by the shell's own commands: `cat file > /dev/null` is the floor the
-// runner is measured against; `cat file | cat > /dev/null` adds the round trip through one
-// more process and pipe that the runner cannot avoid.
-void shellOnTheText(benchmark::State& state, const char* format)
+// The shell command once, with FILE standing for the file's path; false when it failed.
+bool oneShellRun(const QByteArray& format, const QString& path, bench::Runs& runs)
 {
+    const QByteArray command = QByteArray(format).replace("FILE", "'" + path.toLocal8Bit() + "'");
+    const double cpuBefore = bench::cpuSeconds(RUSAGE_CHILDREN);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.constData());
+    runs.add(bench::secondsSince(start), bench::cpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
+    return status == 0;
+}
+
+// Each round runs every side once, one after the other, so that the load of a shared
+// machine, which changes from second to second, weighs on all alike. The time column is the
+// whole round's; each side's medians are the counters and the summary.
+void BM_RunnerAndShellThroughCat(benchmark::State& state)
+{
+    const QString input = makeText();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("input.txt"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(makeText().toLatin1());
+    file.write(input.toLatin1());
     file.close();
-    const QByteArray command = QByteArray(format).replace("FILE", "'" + path.toLocal8Bit() + "'");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(std::system(command.constData()));
-    state.SetBytesProcessed(state.iterations() * kBytes);
+    for (auto _ : state) {
+        if (const std::string wrong = oneRunnerRun(input); !wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
+            break;
+        }
+        if (!oneShellRun("cat FILE | cat > /dev/null", path, catThroughCatRuns)
+            || !oneShellRun("cat FILE > /dev/null", path, catToDevNullRuns)) {
+            state.SkipWithError("the shell command failed");
+            break;
+        }
+    }
+    state.counters["runner_ms"] = runnerRuns.wall() * 1000;
+    state.counters["cat_cat_ms"] = catThroughCatRuns.wall() * 1000;
+    state.counters["cat_ms"] = catToDevNullRuns.wall() * 1000;
 }
 
-void BM_ShellCatToDevNull(benchmark::State& state)
+// Printed when the process ends, after every side ran.
+struct Summary
 {
-    shellOnTheText(state, "cat FILE > /dev/null");
-}
+    ~Summary()
+    {
+        bench::printComparison("text runner through cat", runnerRuns, "cat FILE | cat",
+                               catThroughCatRuns);
+        if (catToDevNullRuns.wall() > 0)
+            std::printf("floor, cat FILE > /dev/null (one process, no pipe): %.0f ms (CPU %.3f s)\n",
+                        catToDevNullRuns.wall() * 1000, catToDevNullRuns.cpu());
+    }
+} summary;
 
-void BM_ShellCatThroughCat(benchmark::State& state)
-{
-    shellOnTheText(state, "cat FILE | cat > /dev/null");
-}
-
-BENCHMARK(BM_TextRunnerThroughCat)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-// The work happens in child processes: only wall-clock time means anything here.
-BENCHMARK(BM_ShellCatToDevNull)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_ShellCatThroughCat)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_RunnerAndShellThroughCat)->Unit(benchmark::kMillisecond)->Iterations(11)
+    ->UseRealTime();
 
 } // namespace
