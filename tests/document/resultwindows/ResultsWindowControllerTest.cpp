@@ -322,3 +322,34 @@ TEST_F(ResultsWindowTest, PreviewsReplaceTheSharedPreviewFile)
 }
 
 }
+
+#include "document/resultwindows/ResultWindowOpening.h"
+
+namespace {
+
+TEST_F(ResultsWindowTest, EngineRequestsOpenWindowsMarkingTheTerm)
+{
+    ResultWindowOpening opening;
+    ResultWindowRequest text;
+    text.text = QStringLiteral("alpha beta Gamma delta");
+    text.term = QStringLiteral("gamma");
+    text.termPosition = 11;
+    text.sourceURL = QStringLiteral("http://example.org/");
+    std::unique_ptr<QObject> first(opening.openResultWindow(text));
+    auto* window = qobject_cast<ResultsWindowController*>(first.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->textResultView()->textCursor().selectedText(), "Gamma");
+    EXPECT_EQ(window->textResultSourceField()->text(), "http://example.org/");
+
+    ResultWindowRequest table;
+    table.windowType = ResultWindowRequest::Parallel;
+    table.array = texts({1, 2, 3});
+    table.rowToSelect = 2;
+    std::unique_ptr<QObject> second(opening.openResultWindow(table));
+    auto* tableWindow = qobject_cast<ResultsWindowController*>(second.get());
+    ASSERT_NE(tableWindow, nullptr);
+    EXPECT_EQ(tableWindow->maxRows(), 3);
+    EXPECT_EQ(tableWindow->tableResultView()->selectionModel()->selectedRows().value(0).row(), 2);
+}
+
+}
