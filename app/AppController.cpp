@@ -8,6 +8,7 @@
 #include "app/CommandLineRun.h"
 #include "app/windows/HintMan.h"
 #include "app/windows/LogWindowController.h"
+#include "document/window/DocumentSearch.h"
 #include "document/window/DocumentWindow.h"
 #include "document/dialogs/FileChooser.h"
 #include "document/DocumentFile.h"
@@ -334,8 +335,11 @@ void AppController::startLaunch(const QStringList& arguments)
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &AppController::terminate);
     const QString file = arguments.size() == 2 ? arguments.at(1) : QString();
-    QTimer::singleShot(0, this, [this, file] {
-        if (!file.isEmpty())
+    const CommandLineRun::Request request = CommandLineRun::parse(arguments);
+    QTimer::singleShot(0, this, [this, file, request] {
+        if (request.action == CommandLineRun::Action::Search)
+            openDocumentWithSearch(request.path, request.term);
+        else if (!file.isEmpty())
             applicationOpenFile(file);
         applicationDidFinishLaunching();
         if (applicationShouldOpenUntitledFile())
@@ -405,6 +409,15 @@ bool AppController::applicationOpenFile(const QString& path)
     if (m_stillLoading)
         m_openingWithFileDoubleClick = true;
     return openDocumentWithContentsOfFile(path) != nullptr;
+}
+
+DocumentWindow* AppController::openDocumentWithSearch(const QString& path, const QString& term)
+{
+    if (m_stillLoading)
+        m_openingWithFileDoubleClick = true;
+    DocumentWindow* window = openDocumentWithContentsOfFile(path);
+    DocumentSearch::searchWhenShown(window, term);
+    return window;
 }
 
 bool AppController::applicationOpenFileWithoutUI(const QString& path)

@@ -98,6 +98,9 @@ public:
     DocumentWindow* newDocument();
     void openDocument();
     DocumentWindow* openDocumentWithContentsOfFile(const QString& path);
+    // Opens the document (or brings its window up) and shows where the term is in it once its
+    // window is up: the command line's --search and the D-Bus OpenWithSearch.
+    DocumentWindow* openDocumentWithSearch(const QString& path, const QString& term);
     QList<DocumentWindow*> documentWindows() const;
     // The current document changes only when a document window is activated (or a test sets
     // it); the palette, the splash and the log window never make "no document current".
