@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QTreeView>
 #include <QVariant>
 
 #include <memory>
@@ -12,7 +14,6 @@
 class BoxDataObj;
 class EditSheet;
 class QPushButton;
-class QTreeView;
 class QWidget;
 class ResultsOutlineModel;
 class ResultsWindowController;
@@ -55,7 +56,8 @@ private:
 
     EditSheet& m_sheet;
     QWidget* m_view = nullptr;
-    QTreeView* m_outline = nullptr;
+    // The sheet owns the view and may delete it before or after the panel.
+    QPointer<QTreeView> m_outline;
     QPushButton* m_previewButton = nullptr;
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_deleteButton = nullptr;

@@ -1,3 +1,4 @@
+#include "tests/app/xvfb/ProgramUnderX.h"
 #include "tests/app/xvfb/XvfbSession.h"
 
 #include "document/DocumentFile.h"
@@ -185,44 +186,15 @@ protected:
         m_document = m_home.filePath(QStringLiteral("documents/sample.quill"));
         QDir().mkpath(QFileInfo(m_document).absolutePath());
         ASSERT_TRUE(QFile::copy(kSample, m_document));
-        // The log window would cover the document window: the private home asks for none
-        // (the opened document keeps the program reachable).
-        const QString store = m_home.filePath(QStringLiteral(".config/Quillmere/Quillmere.defaults"));
-        const QString previous = UserDefaults::privateStorePath();
-        UserDefaults::setPrivateStorePath(store);
-        UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowLogWindowAtStartup);
-        UserDefaults::standardUserDefaults().synchronize();
-        UserDefaults::setPrivateStorePath(previous);
+        ProgramUnderX::askForNoLogWindow(m_home.path());
     }
-    void TearDown() override
-    {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.terminate();
-            if (!m_app.waitForFinished(10000)) {
-                m_app.kill();
-                m_app.waitForFinished(5000);
-            }
-        }
-    }
+    void TearDown() override { ProgramUnderX::stop(m_app); }
 
     // Starts the program on the copied sample and answers its document window, placed and
     // sized, once the splash has gone (empty when no window came).
     QString startProgram()
     {
-        QProcessEnvironment env;
-        for (const char* name : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (qEnvironmentVariableIsSet(name))
-                env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-        const QString home = m_home.path();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-        env.insert(QStringLiteral("QUILL_CONNECTIVITY_HOST"), QStringLiteral("127.0.0.1"));
-        // Leaks at exit are the unit tests' business; this test kills the program.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        m_app.setProcessEnvironment(m_x.environment(env));
+        m_app.setProcessEnvironment(ProgramUnderX::environment(m_x, m_home.path()));
         m_app.setProcessChannelMode(QProcess::ForwardedChannels);
         m_app.start(kExecutable, {m_document});
         if (!m_app.waitForStarted(20000))
