@@ -2,9 +2,9 @@
 
 #include "document/resultwindows/ResultsWindowController.h"
 
-#include <QPlainTextEdit>
+#include "document/resultwindows/ResultTextView.h"
+
 #include <QTableView>
-#include <QTextCursor>
 
 QObject* ResultWindowOpening::openResultWindow(const ResultWindowRequest& request)
 {
@@ -19,13 +19,8 @@ QObject* ResultWindowOpening::openResultWindow(const ResultWindowRequest& reques
     }
     controller->showWindow();
 
-    if (QPlainTextEdit* view = controller->textResultView(); view && request.termPosition >= 0) {
-        QTextCursor cursor(view->document());
-        cursor.setPosition(int(request.termPosition));
-        cursor.setPosition(int(request.termPosition + request.term.size()), QTextCursor::KeepAnchor);
-        view->setTextCursor(cursor);
-        view->ensureCursorVisible();
-    }
+    if (ResultTextView* view = controller->textResultView(); view && request.termPosition >= 0)
+        view->setSelection(request.termPosition, request.term.size());
     if (QTableView* table = controller->tableResultView(); table && request.rowToSelect >= 0) {
         table->selectRow(int(request.rowToSelect));
         table->scrollTo(table->model()->index(int(request.rowToSelect), 0));

@@ -3,6 +3,7 @@
 #include "document/dialogs/UrlOpener.h"
 #include "document/resultwindows/PreviewPage.h"
 #include "document/resultwindows/ResultTableModel.h"
+#include "document/resultwindows/ResultTextView.h"
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -17,11 +18,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTextCharFormat>
-#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -53,19 +51,6 @@ QString truncated(const QString& text, qsizetype limit, qsizetype kept)
     if (text.size() <= limit)
         return text;
     return text.left(kept) + QStringLiteral("...");
-}
-
-// A QTextCharFormat from the attributes of a styled text's run (font and colours).
-QTextCharFormat charFormat(const QVariantMap& attributes)
-{
-    QTextCharFormat format;
-    for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it) {
-        if (it.value().typeId() == QMetaType::QFont)
-            format.setFont(it.value().value<QFont>());
-        else if (it.value().typeId() == QMetaType::QColor)
-            format.setForeground(it.value().value<QColor>());
-    }
-    return format;
 }
 
 const QStringList kOpenableSchemes = {QStringLiteral("http"), QStringLiteral("https"),
@@ -135,14 +120,7 @@ void ResultsWindowController::windowDidLoad()
         m_textResultSourceField->setText(m_resultSourceURL);
         if (m_resultString.canConvert<StyledText>() && !isText(m_resultString)) {
             const StyledText styled = m_resultString.value<StyledText>();
-            QTextCursor cursor(m_textResultView->document());
-            qsizetype at = 0;
-            for (const StyledText::Run& run : styled.runs()) {
-                cursor.insertText(styled.string().mid(at, run.length), charFormat(run.attributes));
-                at += run.length;
-            }
-            if (at < styled.string().size())
-                cursor.insertText(styled.string().mid(at));
+            m_textResultView->setStyledText(styled);
             m_textResultInfoField->setText(cocoaFormat(
                 QStringLiteral("%d characters of string data."), {styled.string().size()}));
         } else {
@@ -193,9 +171,8 @@ QWidget* ResultsWindowController::buildTextLayout()
     auto* layout = new QVBoxLayout(m_textResultWindow);
     m_textResultSourceField = makeSourceButton(m_textResultWindow);
     m_textResultSourceField->setObjectName(QStringLiteral("textResultSourceField"));
-    m_textResultView = new QPlainTextEdit(m_textResultWindow);
+    m_textResultView = new ResultTextView(m_textResultWindow);
     m_textResultView->setObjectName(QStringLiteral("textResultView"));
-    m_textResultView->setReadOnly(true);
     m_textResultInfoField = new QLabel(m_textResultWindow);
     m_textResultInfoField->setObjectName(QStringLiteral("textResultInfoField"));
     layout->addWidget(m_textResultSourceField);

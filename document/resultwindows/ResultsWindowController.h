@@ -9,11 +9,11 @@
 
 class LogMessageSender;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class QWidget;
 class ResultTableModel;
+class ResultTextView;
 
 // One result on its own window: a text (types 0, serial), an array as a table with one column
 // per entry of its widest row (type 1, parallel), or the empty layout of three-dimensional
@@ -49,7 +49,7 @@ public:
     QWidget* window() const { return m_window.get(); }
 
     // The outlets; nullptr until the window of their type is built.
-    QPlainTextEdit* textResultView() const { return m_textResultView; }
+    ResultTextView* textResultView() const { return m_textResultView; }
     QTableView* tableResultView() const { return m_tableResultView; }
     QLabel* textResultInfoField() const { return m_textResultInfoField; }
     QLabel* tableResultInfoField() const { return m_tableResultInfoField; }
@@ -96,7 +96,7 @@ private:
     QWidget* m_textResultWindow = nullptr;
     QWidget* m_tableResultWindow = nullptr;
     QWidget* m_threeDResultWindow = nullptr;
-    QPlainTextEdit* m_textResultView = nullptr;
+    ResultTextView* m_textResultView = nullptr;
     QTableView* m_tableResultView = nullptr;
     QLabel* m_textResultInfoField = nullptr;
     QLabel* m_tableResultInfoField = nullptr;

@@ -13,7 +13,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include "document/resultwindows/ResultTextView.h"
 #include <QPushButton>
 #include <QTableView>
 
@@ -338,7 +338,7 @@ TEST_F(ResultsWindowTest, EngineRequestsOpenWindowsMarkingTheTerm)
     std::unique_ptr<QObject> first(opening.openResultWindow(text));
     auto* window = qobject_cast<ResultsWindowController*>(first.get());
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->textResultView()->textCursor().selectedText(), "Gamma");
+    EXPECT_EQ(window->textResultView()->selectedText(), "Gamma");
     EXPECT_EQ(window->textResultSourceField()->text(), "http://example.org/");
 
     ResultWindowRequest table;
@@ -350,6 +350,51 @@ TEST_F(ResultsWindowTest, EngineRequestsOpenWindowsMarkingTheTerm)
     ASSERT_NE(tableWindow, nullptr);
     EXPECT_EQ(tableWindow->maxRows(), 3);
     EXPECT_EQ(tableWindow->tableResultView()->selectionModel()->selectedRows().value(0).row(), 2);
+}
+
+}
+
+#include <QScrollBar>
+
+namespace {
+
+TEST_F(ResultsWindowTest, TheTextViewShowsLongTextsLineByLine)
+{
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    lines << QString(100000, QLatin1Char('w')) + QStringLiteral("END");
+    const QString text = lines.join(QLatin1Char('\n'));
+    ResultsWindowController controller;
+    controller.setResultString(text);
+    controller.showWindow();
+    ResultTextView* view = controller.textResultView();
+    EXPECT_EQ(view->lineCount(), 5001);
+    EXPECT_EQ(view->toPlainText(), text);
+    EXPECT_EQ(view->firstVisibleLine(), 0);
+
+    // A selection far down is scrolled to and kept.
+    const qsizetype at = text.indexOf(QStringLiteral("line 4321"));
+    view->setSelection(at, 9);
+    EXPECT_EQ(view->selectedText(), "line 4321");
+    EXPECT_LE(view->firstVisibleLine(), 4321);
+    EXPECT_GT(view->firstVisibleLine() + view->verticalScrollBar()->pageStep(), 4321);
+    EXPECT_FALSE(view->viewport()->grab().isNull());
+
+    // The end of the longest line is reached by scrolling sideways.
+    view->setSelection(text.size() - 3, 3);
+    EXPECT_EQ(view->selectedText(), "END");
+    EXPECT_GT(view->horizontalScrollBar()->value(), 0);
+    EXPECT_FALSE(view->viewport()->grab().isNull());
+
+    // A selection past the end is cut to the text.
+    view->setSelection(text.size() + 10, 5);
+    EXPECT_TRUE(view->selectedText().isEmpty());
+
+    // An empty text has one empty line.
+    view->setPlainText(QString());
+    EXPECT_EQ(view->lineCount(), 1);
+    EXPECT_FALSE(view->viewport()->grab().isNull());
 }
 
 }

@@ -13,7 +13,7 @@
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/widgets/FakeDialogs.h"
 
-#include <QPlainTextEdit>
+#include "document/resultwindows/ResultTextView.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -125,7 +125,7 @@ TEST_F(DocumentSearchTest, TheSearchShowsWhereTheTermIs)
     ASSERT_EQ(window->document()->myResultsWindowControllers().size(), 1u);
     auto* result = qobject_cast<ResultsWindowController*>(window->document()->myResultsWindowControllers()[0].get());
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->textResultView()->textCursor().selectedText(), "weather");
+    EXPECT_EQ(result->textResultView()->selectedText(), "weather");
     EXPECT_TRUE(log.prioritisedLines().contains(
         LogCapture::Line{4, "Found one match for your Spotlight query in Results Object (Kept)."}));
 

@@ -18,7 +18,7 @@
 #include <QFile>
 #include <QFont>
 #include <QItemSelectionModel>
-#include <QPlainTextEdit>
+#include "document/resultwindows/ResultTextView.h"
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
