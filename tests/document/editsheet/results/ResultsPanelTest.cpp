@@ -423,3 +423,55 @@ TEST_F(ResultsPanelTest, PreviewAndExportWriteTheItem)
 }
 
 }
+
+#include "document/editsheet/WKLEditWindowController.h"
+#include "engine/BoxTypeKeys.h"
+
+#include <QDialog>
+
+namespace {
+
+TEST(ResultsPanelInTheSheet, DeletedRunsStayDeletedAfterCancel)
+{
+    PrivateDefaults store;
+    FakeAlerts alerts;
+    QWidget host;
+    host.show();
+    MyDocument document;
+    auto box = std::make_shared<BoxResultObject>();
+    box->setType(WCKObjTypeKeyResults);
+    box->setTitle(QStringLiteral("Kept"));
+    box->results()->append(record(QStringLiteral("First run"), QDateTime::currentDateTime(), {QVariant("a")}));
+    box->results()->append(record(QStringLiteral("Second run"), QDateTime::currentDateTime(), {QVariant("b")}));
+    document.insertBox(box);
+    document.setModified(false);
+
+    WKLEditWindowController sheet(&document, &host);
+    sheet.doHandleEditWindowViewChange(box);
+    sheet.doAttachSheet();
+    QWidget* view = sheet.panel(QStringLiteral("WKLEditResultsView"));
+    ASSERT_NE(view, nullptr);
+    auto* outline = view->findChild<QTreeView*>(QStringLiteral("WKLEditResultsOutlineView"));
+    auto* deleteButton = view->findChild<QPushButton*>(QStringLiteral("WKLEditResultsDeleteButton"));
+    ASSERT_NE(outline, nullptr);
+    ASSERT_NE(deleteButton, nullptr);
+    ASSERT_EQ(outline->model()->rowCount(), 2);
+
+    // Ctrl held in the sheet retitles the button.
+    QTest::keyPress(sheet.window(), Qt::Key_Control);
+    EXPECT_EQ(deleteButton->text(), "Delete All");
+    QTest::keyRelease(sheet.window(), Qt::Key_Control);
+    EXPECT_EQ(deleteButton->text(), "Delete");
+
+    alerts.answer = QMessageBox::Yes;
+    outline->selectionModel()->select(outline->model()->index(0, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    EXPECT_EQ(outline->model()->rowCount(), 1);
+    sheet.doHandleCancelButtonClick();
+    ASSERT_EQ(box->results()->size(), 1);
+    EXPECT_EQ(box->results()->first()->title(), "Second run");
+    EXPECT_TRUE(document.isModified());
+}
+
+}
