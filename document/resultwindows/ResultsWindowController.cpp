@@ -40,6 +40,11 @@ bool isText(const QVariant& value)
     return value.typeId() == QMetaType::QString;
 }
 
+bool isStyled(const QVariant& value)
+{
+    return value.typeId() == qMetaTypeId<StyledText>();
+}
+
 QString plural(int count)
 {
     return count == 1 ? QString() : QStringLiteral("s");
@@ -118,7 +123,7 @@ void ResultsWindowController::windowDidLoad()
     case ResultWindowTypeText: {
         layout->addWidget(buildTextLayout());
         m_textResultSourceField->setText(m_resultSourceURL);
-        if (m_resultString.canConvert<StyledText>() && !isText(m_resultString)) {
+        if (isStyled(m_resultString)) {
             const StyledText styled = m_resultString.value<StyledText>();
             m_textResultView->setStyledText(styled);
             m_textResultInfoField->setText(cocoaFormat(
@@ -363,10 +368,10 @@ void ResultsWindowController::doPreview()
     QString page;
     switch (m_resultWindowType) {
     case ResultWindowTypeText:
-        if (isText(m_resultString) || !m_resultString.canConvert<StyledText>())
-            page = m_resultString.toString();
-        else
+        if (isStyled(m_resultString))
             page = PreviewPage::styled(m_resultString.value<StyledText>());
+        else
+            page = m_resultString.toString();
         break;
     case ResultWindowTypeParallel:
         page = PreviewPage::heading(m_resultSourceURL) + QStringLiteral("<hr>") +

@@ -118,4 +118,18 @@ TEST_F(ResultWindowOnXvfb, SearchingTheSampleOpensTheKeptTableInAResultWindow)
     EXPECT_GT(middle, 0.02) << "the table shows nothing";
 }
 
+TEST_F(ResultWindowOnXvfb, SearchingTheSampleForABoxTitleOpensThatBoxsSheet)
+{
+    ASSERT_TRUE(start({QStringLiteral("--search"), QStringLiteral("catalogue"), m_document}));
+    const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
+    ASSERT_EQ(documents.size(), 1) << "no document window";
+    const QStringList sheets = m_x.waitForWindows(QStringLiteral("^Edit Object$"), 60000);
+    ASSERT_EQ(sheets.size(), 1) << "no edit sheet";
+    QThread::msleep(800);
+    const QImage shot = m_x.screenshot(sheets.first(), kShots + QStringLiteral("/search-opens-sheet.png"));
+    EXPECT_FALSE(shot.isNull());
+    // A box that is no results box opens no result window.
+    EXPECT_TRUE(m_x.visibleWindows(QStringLiteral("^Table Result$")).isEmpty());
+}
+
 }
