@@ -1,3 +1,4 @@
+#include "tests/app/xvfb/CanvasInk.h"
 #include "tests/app/xvfb/ProgramUnderX.h"
 #include "tests/app/xvfb/XvfbSession.h"
 
@@ -130,6 +131,68 @@ TEST_F(ResultWindowOnXvfb, SearchingTheSampleForABoxTitleOpensThatBoxsSheet)
     EXPECT_FALSE(shot.isNull());
     // A box that is no results box opens no result window.
     EXPECT_TRUE(m_x.visibleWindows(QStringLiteral("^Table Result$")).isEmpty());
+}
+
+// The results box's sheet, opened from the canvas, lists the kept run; a double click on
+// its item opens the result window on its table.
+TEST_F(ResultWindowOnXvfb, ADoubleClickInTheResultsSheetOpensTheTable)
+{
+    ASSERT_TRUE(start({m_document}));
+    const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
+    ASSERT_EQ(documents.size(), 1) << "no document window";
+    const QString window = documents.first();
+    auto xdotool = [this](const QStringList& arguments) { return m_x.run(QStringLiteral("xdotool"), arguments); };
+    xdotool({"windowmove", window, "0", "0"});
+    xdotool({"windowsize", window, "1000", "720"});
+    QDeadlineTimer splash(30000);
+    while (!m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
+        QThread::msleep(100);
+    QThread::msleep(500);
+
+    QFile file(m_document);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const BoxList boxes = DocumentFile::boxesFromData(file.readAll()).value_or(BoxList{});
+    BoxPtr kept;
+    for (const BoxPtr& box : boxes)
+        if (std::dynamic_pointer_cast<BoxResultObject>(box))
+            kept = box;
+    ASSERT_NE(kept, nullptr);
+    CanvasInk::Placement place;
+    QDeadlineTimer painted(20000);
+    do {
+        QThread::msleep(300);
+        const QImage shot = m_x.screenshot(window, kShots + QStringLiteral("/results-sheet-canvas.png"));
+        ASSERT_FALSE(shot.isNull());
+        place = CanvasInk::findPlacement(CanvasInk::InkMap(shot), boxes);
+    } while (place.worstFill < 0.2 && !painted.hasExpired());
+    ASSERT_GE(place.worstFill, 0.2) << "the boxes are not where the canvas should draw them";
+
+    const QPoint box = CanvasInk::windowRect(kept->rect(), place).center();
+    xdotool({"mousemove", "--window", window, QString::number(box.x()), QString::number(box.y())});
+    QThread::msleep(200);
+    xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    const QStringList sheets = m_x.waitForWindows(QStringLiteral("^Edit Object$"), 30000);
+    ASSERT_EQ(sheets.size(), 1) << "no edit sheet";
+    const QString sheet = sheets.first();
+    QThread::msleep(800);
+    m_x.screenshot(sheet, kShots + QStringLiteral("/results-sheet.png"));
+
+    // The newest run is opened, its item in the row below it: go down the outline's rows
+    // with double clicks (on the run they do nothing) until the item's window comes.
+    QStringList tables;
+    for (int y = 100; y < 300 && tables.isEmpty(); y += 6) {
+        xdotool({"mousemove", "--window", sheet, "120", QString::number(y)});
+        QThread::msleep(100);
+        xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+        tables = m_x.waitForWindows(QStringLiteral("^Table Result$"), 700);
+    }
+    ASSERT_EQ(tables.size(), 1) << "no result window";
+    xdotool({"windowmove", tables.first(), "0", "0"});
+    xdotool({"windowsize", tables.first(), "640", "480"});
+    QThread::msleep(800);
+    const QImage shot = m_x.screenshot(tables.first(), kShots + QStringLiteral("/results-sheet-table.png"));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120)), 0.02) << "the table shows nothing";
 }
 
 }
