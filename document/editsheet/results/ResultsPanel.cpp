@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -80,6 +81,9 @@ ResultsPanel::ResultsPanel(EditSheet& sheet)
     m_exportButton->setText(localized("Export..."));
     m_deleteButton->setText(localized("Delete"));
     m_outline->setModel(m_model.get());
+    // The result (a URL or a text) needs the room; the date and the size need little.
+    m_outline->header()->resizeSection(ResultsOutlineModel::ResultColumn, 330);
+    m_outline->header()->resizeSection(ResultsOutlineModel::DateColumn, 140);
 
     for (QPushButton* button : {m_previewButton, m_exportButton, m_deleteButton}) {
         QObject::connect(button, &QPushButton::clicked, m_view, [this, button] {
