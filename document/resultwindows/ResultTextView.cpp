@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -129,7 +130,43 @@ void ResultTextView::keyPressEvent(QKeyEvent* event)
         QApplication::clipboard()->setText(selectedText());
         return;
     }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectBetween(0, m_text.size());
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+qsizetype ResultTextView::positionAt(const QPoint& point) const
+{
+    const qsizetype line =
+        std::clamp<qsizetype>(firstVisibleLine() + point.y() / lineHeight(), 0, m_lineStarts.size() - 1);
+    const qsizetype start = m_lineStarts.at(line);
+    const qsizetype end = line + 1 < m_lineStarts.size() ? m_lineStarts.at(line + 1) - 1 : m_text.size();
+    const int advance = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('M')));
+    const qsizetype column = (point.x() - kMargin + horizontalScrollBar()->value() + advance / 2) / advance;
+    return std::clamp<qsizetype>(start + column, start, end);
+}
+
+void ResultTextView::selectBetween(qsizetype anchor, qsizetype position)
+{
+    m_selectionStart = std::min(anchor, position);
+    m_selectionLength = std::abs(position - anchor);
+    viewport()->update();
+}
+
+void ResultTextView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    m_anchor = positionAt(event->position().toPoint());
+    selectBetween(m_anchor, m_anchor);
+}
+
+void ResultTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        selectBetween(m_anchor, positionAt(event->position().toPoint()));
 }
 
 void ResultTextView::paintEvent(QPaintEvent*)

@@ -31,11 +31,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void setText(const QString& text);
     void updateScrollBars();
     qsizetype lineOf(qsizetype position) const;
+    // The text position under a point of the viewport.
+    qsizetype positionAt(const QPoint& point) const;
+    void selectBetween(qsizetype anchor, qsizetype position);
     int lineHeight() const;
     // The run index covering the position (styled texts).
     qsizetype runAt(qsizetype position) const;
@@ -47,4 +52,5 @@ private:
     QList<qsizetype> m_runStarts;
     qsizetype m_selectionStart = 0;
     qsizetype m_selectionLength = 0;
+    qsizetype m_anchor = 0;
 };

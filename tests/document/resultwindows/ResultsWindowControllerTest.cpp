@@ -354,7 +354,11 @@ TEST_F(ResultsWindowTest, EngineRequestsOpenWindowsMarkingTheTerm)
 
 }
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -390,6 +394,23 @@ TEST_F(ResultsWindowTest, TheTextViewShowsLongTextsLineByLine)
     // A selection past the end is cut to the text.
     view->setSelection(text.size() + 10, 5);
     EXPECT_TRUE(view->selectedText().isEmpty());
+
+    // The mouse selects what it is dragged over; Ctrl+C copies it, Ctrl+A takes everything.
+    view->verticalScrollBar()->setValue(0);
+    view->horizontalScrollBar()->setValue(0);
+    const int line = view->fontMetrics().lineSpacing();
+    const int advance = view->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(4, line + line / 2));
+    // QTest moves the mouse with no button held: the drag is sent as the platform sends it.
+    QMouseEvent drag(QEvent::MouseMove, QPointF(4 + 4 * advance, line + line / 2), view->viewport()->mapToGlobal(QPointF(4 + 4 * advance, line + line / 2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drag);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(4 + 4 * advance, line + line / 2));
+    EXPECT_EQ(view->selectedText(), "line");
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "line");
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view->selectedText(), text);
 
     // An empty text has one empty line.
     view->setPlainText(QString());
