@@ -9,6 +9,7 @@
 #include "app/windows/HintMan.h"
 #include "app/windows/LogWindowController.h"
 #include "document/window/DocumentSearch.h"
+#include "app/windows/QUILOverviewInspector.h"
 #include "document/window/DocumentWindow.h"
 #include "document/dialogs/FileChooser.h"
 #include "document/DocumentFile.h"
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -83,6 +85,8 @@ AppController::AppController(QObject* parent)
         center.addObserver(WCKPrefsResetFactoryDefaults, [this](const Notification& note) {
             handleResetFactoryDefaultsMessage(note);
         }));
+    buildMenuActions();
+    m_logWindow->setMenuInstaller([this](QMenuBar* bar) { installMenus(bar); });
 }
 
 AppController::~AppController()
@@ -90,6 +94,9 @@ AppController::~AppController()
     // Windows left open when the event loop ends go with their documents.
     for (const QPointer<DocumentWindow>& window : std::as_const(m_documentWindows))
         delete window.data();
+    // The log window's menus go before the actions and submenus they show.
+    qDeleteAll(m_menuActions);
+    qDeleteAll(m_editActions);
 }
 
 void AppController::setReachabilityTest(ReachabilityTest test)
@@ -480,6 +487,7 @@ void AppController::setCurrentDocument(MyDocument* document)
     m_currentDocument = document;
     if (document)
         document->setIsKeyDocument(true);
+    observeCurrentDocument();
 }
 
 void AppController::adoptWindow(DocumentWindow* window)
@@ -496,6 +504,7 @@ void AppController::adoptWindow(DocumentWindow* window)
     connect(window, &DocumentWindow::newDocumentRequested, this, &AppController::newDocument);
     connect(window, &DocumentWindow::openDocumentRequested, this, &AppController::openDocument);
     connect(window, &DocumentWindow::quitRequested, this, &AppController::terminate);
+    installMenus(window->menuBar());
     window->show();
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/BoxBaseObj.h"
 
+class Bartender;
 class MyDocument;
 class PresetsSheet;
 class QLabel;
@@ -41,6 +42,8 @@ public:
     PresetsSheet* presetsSheet() const { return m_presetsSheet; }
     // The document's edit sheet, made on the first edit and kept for every later one.
     WKLEditWindowController* editWindowController() const { return m_editWindowController.get(); }
+    // The toolbar's delegate and target.
+    Bartender* bartender() const { return m_bartender; }
 
 Q_SIGNALS:
     void activated(MyDocument* document);
@@ -67,6 +70,7 @@ private:
     WickleView* m_wickleView = nullptr;
     QLabel* m_docInfoField = nullptr;
     PresetsSheet* m_presetsSheet = nullptr;
+    Bartender* m_bartender = nullptr;
     bool m_closeAccepted = false;
     std::unique_ptr<WKLEditWindowController> m_editWindowController;
 };
