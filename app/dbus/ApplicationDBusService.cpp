@@ -80,3 +80,8 @@ bool ApplicationDBusAdaptor::EmptyResults(const QString& path)
     document->handleQUILEmptyCommand();
     return true;
 }
+
+bool ApplicationDBusAdaptor::OpenWithSearch(const QString& path, const QString& term)
+{
+    return m_service->controller()->openDocumentWithSearch(path, term) != nullptr;
+}

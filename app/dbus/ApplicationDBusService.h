@@ -49,6 +49,9 @@ public Q_SLOTS:
     // Empties every results box of the open document read from the file; false when none is
     // open.
     bool EmptyResults(const QString& path);
+    // Opens the document read from the file (or brings its window up) and shows where the
+    // term is in it once its window is up; false when the file cannot be opened.
+    bool OpenWithSearch(const QString& path, const QString& term);
 
 private:
     ApplicationDBusService* m_service;

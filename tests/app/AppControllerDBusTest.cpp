@@ -111,6 +111,33 @@ TEST(ApplicationDBusService, CommandsReachTheRunningApplication)
     }
 }
 
+TEST(ApplicationDBusService, OpenWithSearchShowsTheTermInTheDocument)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    PrivateDefaults store;
+    FakeAlerts alerts;
+    TempDir dir;
+    AppController controller;
+    controller.registerDBusService();
+    ASSERT_TRUE(controller.dbusService() && controller.dbusService()->isRegistered());
+    LogCapture log;
+
+    const QString sample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
+    const QDBusMessage opened = callFromAnotherProgram(QStringLiteral("OpenWithSearch"), {sample, "no such term"});
+    ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    EXPECT_EQ(opened.arguments(), QVariantList{true});
+    ASSERT_EQ(controller.documentWindows().size(), 1);
+    controller.documentWindows().first()->show();
+    pumpUntil([&log] { return log.contains("Search term (no such term) not found in this document."); });
+    EXPECT_TRUE(log.contains("Search term (no such term) not found in this document."));
+
+    const QDBusMessage refused =
+        callFromAnotherProgram(QStringLiteral("OpenWithSearch"), {dir.filePath("missing.quill"), "term"});
+    EXPECT_EQ(refused.arguments(), QVariantList{false});
+    EXPECT_EQ(controller.documentWindows().size(), 1);
+}
+
 TEST(ApplicationDBusService, WithoutABusTheApplicationLogsOneLineAndGoesOn)
 {
     PrivateDefaults store;
