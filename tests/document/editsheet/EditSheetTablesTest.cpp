@@ -336,6 +336,7 @@ TEST(EditSheetTables, DropsOnTheURLListAppendOnlyLoadableURLs)
         if (!drop.text.isNull())
             data.setText(drop.text);
         EXPECT_TRUE(model.canDropMimeData(&data, Qt::CopyAction, -1, -1, {}));
+        EXPECT_TRUE(model.flags({}).testFlag(Qt::ItemIsDropEnabled));
         EXPECT_EQ(model.dropMimeData(&data, Qt::CopyAction, -1, -1, {}), drop.added);
         QVariantList expected{"http://first/"};
         if (drop.added)
