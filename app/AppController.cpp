@@ -8,6 +8,8 @@
 #include "app/CommandLineRun.h"
 #include "app/windows/HintMan.h"
 #include "app/windows/LogWindowController.h"
+#include "document/window/DocumentSearch.h"
+#include "app/windows/QUILOverviewInspector.h"
 #include "document/window/DocumentWindow.h"
 #include "document/dialogs/FileChooser.h"
 #include "document/DocumentFile.h"
@@ -32,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -82,6 +85,8 @@ AppController::AppController(QObject* parent)
         center.addObserver(WCKPrefsResetFactoryDefaults, [this](const Notification& note) {
             handleResetFactoryDefaultsMessage(note);
         }));
+    buildMenuActions();
+    m_logWindow->setMenuInstaller([this](QMenuBar* bar) { installMenus(bar); });
 }
 
 AppController::~AppController()
@@ -89,6 +94,9 @@ AppController::~AppController()
     // Windows left open when the event loop ends go with their documents.
     for (const QPointer<DocumentWindow>& window : std::as_const(m_documentWindows))
         delete window.data();
+    // The log window's menus go before the actions and submenus they show.
+    qDeleteAll(m_menuActions);
+    qDeleteAll(m_editActions);
 }
 
 void AppController::setReachabilityTest(ReachabilityTest test)
@@ -334,8 +342,11 @@ void AppController::startLaunch(const QStringList& arguments)
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &AppController::terminate);
     const QString file = arguments.size() == 2 ? arguments.at(1) : QString();
-    QTimer::singleShot(0, this, [this, file] {
-        if (!file.isEmpty())
+    const CommandLineRun::Request request = CommandLineRun::parse(arguments);
+    QTimer::singleShot(0, this, [this, file, request] {
+        if (request.action == CommandLineRun::Action::Search)
+            openDocumentWithSearch(request.path, request.term);
+        else if (!file.isEmpty())
             applicationOpenFile(file);
         applicationDidFinishLaunching();
         if (applicationShouldOpenUntitledFile())
@@ -407,6 +418,15 @@ bool AppController::applicationOpenFile(const QString& path)
     return openDocumentWithContentsOfFile(path) != nullptr;
 }
 
+DocumentWindow* AppController::openDocumentWithSearch(const QString& path, const QString& term)
+{
+    if (m_stillLoading)
+        m_openingWithFileDoubleClick = true;
+    DocumentWindow* window = openDocumentWithContentsOfFile(path);
+    DocumentSearch::searchWhenShown(window, term);
+    return window;
+}
+
 bool AppController::applicationOpenFileWithoutUI(const QString& path)
 {
     Console::logLine(cocoaFormat(QStringLiteral("AppController:application:openFileWithoutUI:%@"), {path}));
@@ -467,6 +487,7 @@ void AppController::setCurrentDocument(MyDocument* document)
     m_currentDocument = document;
     if (document)
         document->setIsKeyDocument(true);
+    observeCurrentDocument();
 }
 
 void AppController::adoptWindow(DocumentWindow* window)
@@ -483,6 +504,7 @@ void AppController::adoptWindow(DocumentWindow* window)
     connect(window, &DocumentWindow::newDocumentRequested, this, &AppController::newDocument);
     connect(window, &DocumentWindow::openDocumentRequested, this, &AppController::openDocument);
     connect(window, &DocumentWindow::quitRequested, this, &AppController::terminate);
+    installMenus(window->menuBar());
     window->show();
 }
 

@@ -20,6 +20,12 @@ CommandLineRun::Request CommandLineRun::parse(const QStringList& arguments)
     Request request;
     if (arguments.size() <= 1)
         return request;
+    if (arguments.at(1) == QLatin1String("--search")) {
+        request.action = arguments.size() == 4 ? Action::Search : Action::IncorrectArguments;
+        request.term = arguments.value(2);
+        request.path = arguments.value(3);
+        return request;
+    }
     request.debug = arguments.contains(QStringLiteral("-d"));
     if (arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--help"))) {
         request.action = Action::Help;
@@ -46,10 +52,12 @@ QString CommandLineRun::helpText()
     if (text != kHelpKey)
         return text;
     return QStringLiteral(
-        "Usage: Quillmere [-f document.quill -r [-d]] [-h | --help]\n"
+        "Usage: Quillmere [-f document.quill -r [-d]] [--search term document.quill] [-h | --help]\n"
         "  -f path  the document to run\n"
         "  -r       run it without a window and quit\n"
         "  -d       print debug lines while running\n"
+        "  --search term document.quill\n"
+        "           open the document and show where the term is\n"
         "  -h       print this help and quit\n"
         "Exit status: 0 completed, 1 errors during processing, 2 missing file or incorrect arguments.");
 }
@@ -59,6 +67,7 @@ std::optional<int> CommandLineRun::execute(const QStringList& arguments, const P
     const Request request = parse(arguments);
     switch (request.action) {
     case Action::OrdinaryLaunch:
+    case Action::Search:
         return std::nullopt;
     case Action::Help:
         print(cocoaFormat(QStringLiteral("%@\n\n%@"),

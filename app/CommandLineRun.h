@@ -12,12 +12,14 @@
 class CommandLineRun
 {
 public:
-    enum class Action { OrdinaryLaunch, Help, Run, IncorrectArguments };
+    enum class Action { OrdinaryLaunch, Help, Run, Search, IncorrectArguments };
     struct Request
     {
         Action action = Action::OrdinaryLaunch;
         QString path;
         bool debug = false;
+        // Search: the term to look for in the document at path once its window is up.
+        QString term;
     };
     enum ExitStatus { Completed = 0, Errors = 1, Refused = 2 };
     using Printer = std::function<void(const QString&)>;

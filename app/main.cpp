@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 #include "document/EndOfRunSound.h"
+#include "document/resultwindows/ResultWindowOpening.h"
 #include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/network/Reachability.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     if (const QString host = qEnvironmentVariable("QUILL_CONNECTIVITY_HOST"); !host.isEmpty())
         setConnectivityTestHost(host);
     AppController::initialize();
+    // Results boxes open their windows (a search that found a term in kept results) here.
+    ResultWindowOpening::installShared();
     AppController controller;
     const QStringList arguments = app.arguments();
     if (const std::optional<int> status = controller.examineCommandLine(arguments)) {
@@ -24,6 +27,7 @@ int main(int argc, char** argv)
         controller.applicationWillTerminate();
         return *status;
     }
+    controller.registerDBusService();
     controller.startLaunch(arguments);
     return app.exec();
 }

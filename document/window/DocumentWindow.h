@@ -2,13 +2,17 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 #include "engine/BoxBaseObj.h"
 
+class Bartender;
 class MyDocument;
 class PresetsSheet;
 class QLabel;
 class QScrollArea;
 class WickleView;
+class WKLEditWindowController;
 
 // The window of one document: its canvas in a scroll area and its status line. It owns the
 // document. Save, Save As and Close are its own; New, Open and Quit belong to the application
@@ -36,6 +40,10 @@ public:
     bool saveAs();
     // The presets sheet, window-modal on this window (nullptr while it is not shown).
     PresetsSheet* presetsSheet() const { return m_presetsSheet; }
+    // The document's edit sheet, made on the first edit and kept for every later one.
+    WKLEditWindowController* editWindowController() const { return m_editWindowController.get(); }
+    // The toolbar's delegate and target.
+    Bartender* bartender() const { return m_bartender; }
 
 Q_SIGNALS:
     void activated(MyDocument* document);
@@ -62,5 +70,7 @@ private:
     WickleView* m_wickleView = nullptr;
     QLabel* m_docInfoField = nullptr;
     PresetsSheet* m_presetsSheet = nullptr;
+    Bartender* m_bartender = nullptr;
     bool m_closeAccepted = false;
+    std::unique_ptr<WKLEditWindowController> m_editWindowController;
 };

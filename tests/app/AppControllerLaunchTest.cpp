@@ -6,17 +6,21 @@
 #include "app/windows/QUILSplashController.h"
 #include "document/MyDocument.h"
 #include "document/dialogs/Alerts.h"
+#include "document/canvas/WickleView.h"
 #include "document/window/DocumentWindow.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 
 #include "tests/support/DiagnosticLines.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -240,6 +244,26 @@ TEST_F(Launch, OpeningAFileOnceAndRefusingWhatIsNoDocument)
     EXPECT_FALSE(controller.applicationOpenFileWithoutUI(kSample));
     EXPECT_EQ(lines.console, QStringList{"AppController:application:openFileWithoutUI:" + kSample});
     EXPECT_EQ(controller.documentWindows().size(), 1);
+}
+
+TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
+{
+    AppController controller;
+    DocumentWindow* window = controller.openDocumentWithSearch(kSample, QStringLiteral("CATALOGUE"));
+    ASSERT_NE(window, nullptr);
+    QSignalSpy sheets(window->document(), &MyDocument::editSheetRequested);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.size() == 1; }));
+    const BoxPtr box = sheets.at(0).at(0).value<BoxPtr>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title(), "Catalogue");
+    EXPECT_EQ(window->myWickleView()->currentlySelectedBoxObject(), box);
+
+    // The window of a document already open searches again at once.
+    LogCapture log;
+    EXPECT_EQ(controller.openDocumentWithSearch(kSample, QStringLiteral("no such term")), window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("Search term (no such term) not found in this document."); }));
+    EXPECT_EQ(sheets.size(), 1);
 }
 
 TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)

@@ -55,6 +55,36 @@ TEST(CommandLineRun, ArgumentGrammar)
     }
 }
 
+TEST(CommandLineRun, SearchGrammar)
+{
+    struct Case
+    {
+        QStringList arguments;
+        Action action;
+        QString term;
+        QString path;
+    };
+    const Case cases[] = {
+        {{"--search", "Lisbon", "doc.quill"}, Action::Search, "Lisbon", "doc.quill"},
+        // The term is taken as it stands, even when it looks like an option.
+        {{"--search", "-h", "doc.quill"}, Action::Search, "-h", "doc.quill"},
+        {{"--search", "two words", "doc.quill"}, Action::Search, "two words", "doc.quill"},
+        {{"--search", "Lisbon"}, Action::IncorrectArguments, "Lisbon", {}},
+        {{"--search", "a", "doc.quill", "more"}, Action::IncorrectArguments, "a", "doc.quill"},
+    };
+    for (const Case& c : cases) {
+        const QStringList arguments = QStringList{"Quillmere"} + c.arguments;
+        const CommandLineRun::Request request = CommandLineRun::parse(arguments);
+        const std::string shown = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(request.action, c.action) << shown;
+        EXPECT_EQ(request.term, c.term) << shown;
+        EXPECT_EQ(request.path, c.path) << shown;
+        // A search is a window launch: the command line answers nothing itself.
+        const std::optional<int> status = CommandLineRun::execute(arguments, [](const QString&) {});
+        EXPECT_EQ(status.has_value(), c.action != Action::Search) << shown;
+    }
+}
+
 class CommandLineRunFile : public ::testing::Test
 {
 protected:

@@ -1,0 +1,198 @@
+#include "tests/app/xvfb/CanvasInk.h"
+#include "tests/app/xvfb/ProgramUnderX.h"
+#include "tests/app/xvfb/XvfbSession.h"
+
+#include "document/DocumentFile.h"
+#include "engine/results/BoxResultObject.h"
+#include "toolkit/data/BoxDataObj.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kExecutable = QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere");
+const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
+const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
+
+// The sample with one kept run in its results box: a table of visitor figures, as a run of
+// the sample delivers it.
+bool writeSampleWithKeptRun(const QString& path)
+{
+    QFile in(kSample);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    std::optional<BoxList> boxes = DocumentFile::boxesFromData(in.readAll());
+    if (!boxes)
+        return false;
+    for (const BoxPtr& box : *boxes) {
+        auto results = std::dynamic_pointer_cast<BoxResultObject>(box);
+        if (!results)
+            continue;
+        QVariantList table;
+        for (int row = 0; row < 40; ++row)
+            table << QVariant(QVariantList{QStringLiteral("Quayside %1").arg(row), QString::number(1200 + row),
+                                           QStringLiteral("May")});
+        auto run = std::make_shared<WickleResultObject>();
+        run->setTitle(QStringLiteral("Process Results"));
+        run->setDatestamp(QDateTime::currentDateTime());
+        auto entry = std::make_shared<WickleResultObject>();
+        entry->setType(QStringLiteral("Array"));
+        entry->setDataArray({BoxDataObj::toVariant(BoxDataObj::initWithDataOfTypeFromSourceURL(
+            QVariant(table), BoxDataObj::KindProcessor, QStringLiteral("file:///pages/red-cliff.html")))});
+        run->dataArray() << QVariant::fromValue(entry);
+        results->results()->append(run);
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(DocumentFile::dataOfBoxes(*boxes)) > 0;
+    }
+    return false;
+}
+
+// The share of pixels in the rectangle that are not (nearly) white.
+double inkIn(const QImage& image, const QRect& rect)
+{
+    int inked = 0;
+    int all = 0;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            inked += (qRed(pixel) < 200 || qGreen(pixel) < 200 || qBlue(pixel) < 200) ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? double(inked) / all : 0;
+}
+
+class ResultWindowOnXvfb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_x.isRunning())
+            GTEST_SKIP() << "no X server: " << m_x.error().toStdString();
+        QDir().mkpath(kShots);
+        DocumentFile::registerBoxClasses();
+        m_document = m_home.filePath(QStringLiteral("documents/kept.quill"));
+        QDir().mkpath(m_home.filePath(QStringLiteral("documents")));
+        ASSERT_TRUE(writeSampleWithKeptRun(m_document));
+        ProgramUnderX::askForNoLogWindow(m_home.path());
+    }
+    void TearDown() override { ProgramUnderX::stop(m_app); }
+    bool start(const QStringList& arguments)
+    {
+        m_app.setProcessEnvironment(ProgramUnderX::environment(m_x, m_home.path()));
+        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_app.start(kExecutable, arguments);
+        return m_app.waitForStarted(20000);
+    }
+
+    XvfbSession m_x;
+    TempDir m_home;
+    QString m_document;
+    QProcess m_app;
+};
+
+TEST_F(ResultWindowOnXvfb, SearchingTheSampleOpensTheKeptTableInAResultWindow)
+{
+    // Only the kept run holds the term: the results box answers with a window on its table.
+    ASSERT_TRUE(start({QStringLiteral("--search"), QStringLiteral("quayside 7"), m_document}));
+    ASSERT_EQ(m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000).size(), 1) << "no document window";
+    const QStringList windows = m_x.waitForWindows(QStringLiteral("^Table Result$"), 60000);
+    ASSERT_EQ(windows.size(), 1) << "no result window";
+    const QString window = windows.first();
+    m_x.run(QStringLiteral("xdotool"), {"windowmove", window, "0", "0"});
+    m_x.run(QStringLiteral("xdotool"), {"windowsize", window, "640", "480"});
+    QThread::msleep(800);
+    const QImage shot = m_x.screenshot(window, kShots + QStringLiteral("/result-window-table.png"));
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_GE(shot.width(), 600);
+    ASSERT_GE(shot.height(), 440);
+    // The table fills the middle of the window with its cells' text and grid.
+    const double middle = inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120));
+    EXPECT_GT(middle, 0.02) << "the table shows nothing";
+}
+
+TEST_F(ResultWindowOnXvfb, SearchingTheSampleForABoxTitleOpensThatBoxsSheet)
+{
+    ASSERT_TRUE(start({QStringLiteral("--search"), QStringLiteral("catalogue"), m_document}));
+    const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
+    ASSERT_EQ(documents.size(), 1) << "no document window";
+    const QStringList sheets = m_x.waitForWindows(QStringLiteral("^Edit Object$"), 60000);
+    ASSERT_EQ(sheets.size(), 1) << "no edit sheet";
+    QThread::msleep(800);
+    const QImage shot = m_x.screenshot(sheets.first(), kShots + QStringLiteral("/search-opens-sheet.png"));
+    EXPECT_FALSE(shot.isNull());
+    // A box that is no results box opens no result window.
+    EXPECT_TRUE(m_x.visibleWindows(QStringLiteral("^Table Result$")).isEmpty());
+}
+
+// The results box's sheet, opened from the canvas, lists the kept run; a double click on
+// its item opens the result window on its table.
+TEST_F(ResultWindowOnXvfb, ADoubleClickInTheResultsSheetOpensTheTable)
+{
+    ASSERT_TRUE(start({m_document}));
+    const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
+    ASSERT_EQ(documents.size(), 1) << "no document window";
+    const QString window = documents.first();
+    auto xdotool = [this](const QStringList& arguments) { return m_x.run(QStringLiteral("xdotool"), arguments); };
+    xdotool({"windowmove", window, "0", "0"});
+    xdotool({"windowsize", window, "1000", "720"});
+    QDeadlineTimer splash(30000);
+    while (!m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
+        QThread::msleep(100);
+    QThread::msleep(500);
+
+    QFile file(m_document);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const BoxList boxes = DocumentFile::boxesFromData(file.readAll()).value_or(BoxList{});
+    BoxPtr kept;
+    for (const BoxPtr& box : boxes)
+        if (std::dynamic_pointer_cast<BoxResultObject>(box))
+            kept = box;
+    ASSERT_NE(kept, nullptr);
+    CanvasInk::Placement place;
+    QDeadlineTimer painted(20000);
+    do {
+        QThread::msleep(300);
+        const QImage shot = m_x.screenshot(window, kShots + QStringLiteral("/results-sheet-canvas.png"));
+        ASSERT_FALSE(shot.isNull());
+        place = CanvasInk::findPlacement(CanvasInk::InkMap(shot), boxes);
+    } while (place.worstFill < 0.2 && !painted.hasExpired());
+    ASSERT_GE(place.worstFill, 0.2) << "the boxes are not where the canvas should draw them";
+
+    const QPoint box = CanvasInk::windowRect(kept->rect(), place).center();
+    xdotool({"mousemove", "--window", window, QString::number(box.x()), QString::number(box.y())});
+    QThread::msleep(200);
+    xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    const QStringList sheets = m_x.waitForWindows(QStringLiteral("^Edit Object$"), 30000);
+    ASSERT_EQ(sheets.size(), 1) << "no edit sheet";
+    const QString sheet = sheets.first();
+    QThread::msleep(800);
+    m_x.screenshot(sheet, kShots + QStringLiteral("/results-sheet.png"));
+
+    // The newest run is opened, its item in the row below it: go down the outline's rows
+    // with double clicks (on the run they do nothing) until the item's window comes.
+    QStringList tables;
+    for (int y = 100; y < 300 && tables.isEmpty(); y += 6) {
+        xdotool({"mousemove", "--window", sheet, "120", QString::number(y)});
+        QThread::msleep(100);
+        xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+        tables = m_x.waitForWindows(QStringLiteral("^Table Result$"), 700);
+    }
+    ASSERT_EQ(tables.size(), 1) << "no result window";
+    xdotool({"windowmove", tables.first(), "0", "0"});
+    xdotool({"windowsize", tables.first(), "640", "480"});
+    QThread::msleep(800);
+    const QImage shot = m_x.screenshot(tables.first(), kShots + QStringLiteral("/results-sheet-table.png"));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120)), 0.02) << "the table shows nothing";
+}
+
+}
