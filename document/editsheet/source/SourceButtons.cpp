@@ -95,8 +95,6 @@ void SourcePanel::urlListButtonClicked(QAbstractButton* sender)
         QVariantList urls = box->urlArray();
         urls << QString();
         box->setUrlArray(urls);
-        reloadTable(table);
-        selectRow(table, int(urls.size()) - 1);
     } else if (title == QLatin1String("-")) {
         QVariantList urls = box->urlArray();
         const int row = selectedRow(table);
@@ -122,6 +120,9 @@ void SourcePanel::urlListButtonClicked(QAbstractButton* sender)
                 4);
     }
     reloadTable(table);
+    // The reload clears the selection: the added row is selected after it.
+    if (title == QLatin1String("+"))
+        selectRow(table, int(box->urlArray().size()) - 1);
 }
 
 void SourcePanel::loadURLListFile(const QString& path)

@@ -133,6 +133,7 @@ void SourcePanel::fill(BoxBaseObj& copy)
         return;
     }
     m_copy = copy.weak_from_this();
+    showCopyInTables(m_copy.lock());
     const QString subtype = box->subtype();
     QString view;
     if (subtype == WCKSourceObjTypeKeyMySQL) {

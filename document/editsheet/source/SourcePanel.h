@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "document/editsheet/KindPanel.h"
+#include "engine/BoxBaseObj.h"
 #include "ui_QUILEditSourceAppleScriptView.h"
 #include "ui_QUILEditSourceLoadIfChangedView.h"
 #include "ui_QUILEditSourceSOAPView.h"
@@ -95,6 +96,8 @@ private:
 
     // The copy under edit when it is a source box still alive, else nullptr.
     BoxSourceObject* copyUnderEdit() const;
+    // Every table of the panels shows the lists of this copy (none between edits).
+    void showCopyInTables(const BoxPtr& copy);
     void reloadTable(QTableView* table);
     static int selectedRow(const QTableView* table);
     static void selectRow(QTableView* table, int row);

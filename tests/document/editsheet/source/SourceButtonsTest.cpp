@@ -170,6 +170,21 @@ TEST_F(SourceButtons, URLListButtonsWithoutARowOrTitle)
     click("WKLEditSourceTypeURLListLoadButton");
 }
 
+TEST_F(SourceButtons, URLListPlusSelectsTheNewRowAndMinusRemovesTheSelectedOne)
+{
+    edit(WCKSourceObjTypeKeyURLList)->setUrlArray({"http://a.example/", "http://b.example/"});
+    auto* table = control<QTableView>("WKLEditSourceTypeURLListTableView");
+    click("WKLEditSourceTypeURLListAddButton");
+    EXPECT_EQ(urls(), (QStringList{"http://a.example/", "http://b.example/", ""}));
+    EXPECT_EQ(table->model()->rowCount(), 3);
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), 2);
+    table->selectRow(0);
+    click("WKLEditSourceTypeURLListRemoveButton");
+    EXPECT_EQ(urls(), (QStringList{"http://b.example/", ""}));
+    EXPECT_EQ(table->model()->rowCount(), 2);
+}
+
 TEST_F(SourceButtons, DetailsButtonGrowsAndShrinksTheSheet)
 {
     edit(WCKSourceObjTypeKeyURLList);
@@ -191,20 +206,26 @@ TEST_F(SourceButtons, ArgumentListButtonsAddTheirEntries)
         const char* remove;
         std::function<QVariantList(const BoxSourceObject&)> list;
         QVariant added;
+        const char* table;
+        // Only the form data's "+" selects the row it adds.
+        bool addSelects = false;
     };
     const QList<Case> cases{
         {"expert url", WCKSourceObjTypeKeyExpertURL, "WKLEditSourceTypeExpertURLArgsAddButton",
          "WKLEditSourceTypeExpertURLArgsRemoveButton", [](const BoxSourceObject& b) { return b.expertURLArgs(); },
-         QString("")},
+         QString(""), "WKLEditSourceTypeExpertURLArgsTableView"},
         {"command", WCKSourceObjTypeKeyUNIXCommand, "WKLEditSourceTypeUNIXCommandArgsAddButton",
          "WKLEditSourceTypeUNIXCommandArgsRemoveButton",
-         [](const BoxSourceObject& b) { return b.srcUNIXCommandArgs(); }, QString("")},
+         [](const BoxSourceObject& b) { return b.srcUNIXCommandArgs(); }, QString(""),
+         "WKLEditSourceTypeUNIXCommandArgsTableView"},
         {"curl header lines", WCKSourceObjTypeKeyCURL, "WKLEditSourceTypeCURLHeaderLinesAddButton",
          "WKLEditSourceTypeCURLHeaderLinesRemoveButton",
-         [](const BoxSourceObject& b) { return b.sourceCURLHeaderLines(); }, QString("X-Quillmere: ")},
+         [](const BoxSourceObject& b) { return b.sourceCURLHeaderLines(); }, QString("X-Quillmere: "),
+         "WKLEditSourceTypeCURLHeaderLinesTable"},
         {"curl form data", WCKSourceObjTypeKeyCURL, "WKLEditSourceTypeCURLFormDataAddButton",
          "WKLEditSourceTypeCURLFormDataRemoveButton",
-         [](const BoxSourceObject& b) { return b.sourceCURLFormData(); }, QVariantList{"arg", "val"}},
+         [](const BoxSourceObject& b) { return b.sourceCURLFormData(); }, QVariantList{"arg", "val"},
+         "WKLEditSourceTypeCURLFormDataTable", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,9 +233,20 @@ TEST_F(SourceButtons, ArgumentListButtonsAddTheirEntries)
         click(c.add);
         click(c.add);
         EXPECT_EQ(c.list(*copy), (QVariantList{c.added, c.added}));
+        auto* table = control<QTableView>(c.table);
+        EXPECT_EQ(table->model()->rowCount(), 2);
+        EXPECT_EQ(table->selectionModel()->hasSelection(), c.addSelects);
         // Nothing selected: the list stays as it is.
+        table->clearSelection();
         click(c.remove);
         EXPECT_EQ(c.list(*copy).size(), 2);
+        // The selected row goes.
+        table->model()->setData(table->model()->index(0, 0), "first");
+        table->selectRow(1);
+        click(c.remove);
+        ASSERT_EQ(c.list(*copy).size(), 1);
+        EXPECT_TRUE(c.list(*copy).first().toString().startsWith("first")
+                    || c.list(*copy).first().toList().value(0) == "first");
     }
     EXPECT_TRUE(log.lines().contains(
         (LogCapture::Line{1, StringTable::localizedString("LogVerboseExpertURLArgsNoneToRemove")})));
