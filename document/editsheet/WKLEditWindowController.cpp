@@ -33,10 +33,12 @@ constexpr double AnimationDistance = 60.0;
 constexpr int AnimationMilliseconds = 250;
 }
 
-WKLEditWindowController::WKLEditWindowController(MyDocument* document, QWidget* documentWindow)
+WKLEditWindowController::WKLEditWindowController(MyDocument* document, QWidget* documentWindow,
+                                                 KindPanelMakers makers)
     : m_creatorDoc(document),
       m_documentWindow(documentWindow),
-      m_logger(LogMessageSender::sharedLogMessageSender())
+      m_logger(LogMessageSender::sharedLogMessageSender()),
+      m_makers(makers)
 {
     if (document)
         connect(document, &MyDocument::runStateChanged, this, [this](bool running) {
@@ -107,11 +109,11 @@ void WKLEditWindowController::windowDidLoad()
     qApp->installEventFilter(this);
 
     // Each kind adds its panels to the cache as it is made.
-    m_sourcePanel = makeSourcePanel(*this);
-    m_processorPanel = makeProcessorPanel(*this);
-    m_exportPanel = makeExportPanel(*this);
-    m_reportPanel = makeReportPanel(*this);
-    m_resultsPanel = makeResultsPanel(*this);
+    m_sourcePanel = m_makers.source(*this);
+    m_processorPanel = m_makers.processor(*this);
+    m_exportPanel = m_makers.exportPanel(*this);
+    m_reportPanel = m_makers.report(*this);
+    m_resultsPanel = m_makers.results(*this);
     showDefaultPanel();
 }
 

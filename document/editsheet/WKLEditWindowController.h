@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "document/editsheet/EditSheet.h"
+#include "document/editsheet/KindPanel.h"
 #include "engine/BoxBaseObj.h"
 
-class KindPanel;
 class QComboBox;
 class QDialog;
 class QGroupBox;
@@ -31,7 +31,8 @@ public:
     // The window is not made yet; the first window() call loads it. The document window, when
     // given, is where doAttachSheet puts the sheet.
     explicit WKLEditWindowController(MyDocument* document = nullptr,
-                                     QWidget* documentWindow = nullptr);
+                                     QWidget* documentWindow = nullptr,
+                                     KindPanelMakers makers = {});
     ~WKLEditWindowController() override;
     WKLEditWindowController(const WKLEditWindowController&) = delete;
     WKLEditWindowController& operator=(const WKLEditWindowController&) = delete;
@@ -119,6 +120,7 @@ private:
     bool m_endingWindow = false;
     bool m_commandDown = false;
 
+    KindPanelMakers m_makers;
     std::unique_ptr<KindPanel> m_sourcePanel;
     std::unique_ptr<KindPanel> m_processorPanel;
     std::unique_ptr<KindPanel> m_exportPanel;
