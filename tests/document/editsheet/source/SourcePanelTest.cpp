@@ -10,13 +10,16 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QTest>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
+#include "document/MyDocument.h"
 #include "document/editsheet/KindPanel.h"
+#include "document/editsheet/WKLEditWindowController.h"
 #include "document/editsheet/source/ColorWell.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "tests/support/ConsoleCapture.h"
@@ -96,11 +99,11 @@ struct StoredCase
     std::function<void(BoxSourceObject&)> setUp;
 };
 
-TEST_F(SourcePanelTest, UntouchedPanelsWriteBackWhatIsStored)
+// A box of every panel with values unlike a new box's.
+QList<StoredCase> storedCases()
 {
     const QString font = firstFixedWidthFont();
-    ASSERT_FALSE(font.isEmpty()) << "the tests need a fixed-width font";
-    const QList<StoredCase> cases{
+    return QList<StoredCase>{
         {"url list", WCKSourceObjTypeKeyURLList, "WKLEditSourceURLListView",
          [](BoxSourceObject& b) {
              b.setUrlArray({"http://a.example/1", "http://b.example/2"});
@@ -209,6 +212,12 @@ TEST_F(SourcePanelTest, UntouchedPanelsWriteBackWhatIsStored)
              b.setEggASCIIBackgroundColor(QColor(10, 20, 30));
          }},
     };
+}
+
+TEST_F(SourcePanelTest, UntouchedPanelsWriteBackWhatIsStored)
+{
+    ASSERT_FALSE(firstFixedWidthFont().isEmpty()) << "the tests need a fixed-width font";
+    const QList<StoredCase> cases = storedCases();
     for (const StoredCase& c : cases) {
         SCOPED_TRACE(c.name);
         // A different box first, so every control starts from someone else's value.
@@ -223,6 +232,62 @@ TEST_F(SourcePanelTest, UntouchedPanelsWriteBackWhatIsStored)
         EXPECT_EQ(*box->settings(), before);
         EXPECT_EQ(box->urlArray(), urls);
     }
+}
+
+TEST_F(SourcePanelTest, OKOnTheRealSheetWithoutChangesRecordsNoStep)
+{
+    QWidget host;
+    host.show();
+    MyDocument doc;
+    WKLEditWindowController editSheet(&doc, &host);
+    for (const StoredCase& c : storedCases()) {
+        SCOPED_TRACE(c.name);
+        doc.doAddBox(0);
+        const BoxPtr box = doc.mySetOfBoxObjects().last();
+        box->setSubtype(c.subtype);
+        c.setUp(static_cast<BoxSourceObject&>(*box));
+        const QVariantMap before = *box->settings();
+        editSheet.doHandleEditWindowViewChange(box);
+        editSheet.doAttachSheet();
+        EXPECT_EQ(editSheet.shownPanelName(), c.view);
+        editSheet.doHandleOKButtonClick();
+        EXPECT_EQ(*box->settings(), before);
+        EXPECT_EQ(doc.undoStack()->count(), 0);
+    }
+}
+
+TEST_F(SourcePanelTest, TypedValuesOnTheRealSheetAreOneUndoStep)
+{
+    QWidget host;
+    host.show();
+    MyDocument doc;
+    WKLEditWindowController editSheet(&doc, &host);
+    doc.doAddBox(0);
+    const auto box = std::static_pointer_cast<BoxSourceObject>(doc.mySetOfBoxObjects().last());
+    box->setSubtype(WCKSourceObjTypeKeyCURL);
+    box->setSourceCURLURL("http://before.example/");
+    const QVariantMap before = *box->settings();
+
+    // Cancel throws the typing and the table rows away.
+    editSheet.doHandleEditWindowViewChange(box);
+    editSheet.doAttachSheet();
+    QWidget* curl = editSheet.panel("WKLEditSourceCURLView");
+    curl->findChild<QLineEdit*>("WKLEditSourceTypeCURLURLField")->setText("http://cancelled.example/");
+    QTest::mouseClick(curl->findChild<QPushButton*>("WKLEditSourceTypeCURLHeaderLinesAddButton"), Qt::LeftButton);
+    editSheet.doHandleCancelButtonClick();
+    EXPECT_EQ(*box->settings(), before);
+
+    editSheet.doHandleEditWindowViewChange(box);
+    editSheet.doAttachSheet();
+    EXPECT_EQ(curl->findChild<QLineEdit*>("WKLEditSourceTypeCURLURLField")->text(), "http://before.example/");
+    curl->findChild<QLineEdit*>("WKLEditSourceTypeCURLURLField")->setText("http://after.example/");
+    QTest::mouseClick(curl->findChild<QPushButton*>("WKLEditSourceTypeCURLHeaderLinesAddButton"), Qt::LeftButton);
+    editSheet.doHandleOKButtonClick();
+    EXPECT_EQ(box->sourceCURLURL(), "http://after.example/");
+    EXPECT_EQ(box->sourceCURLHeaderLines(), QVariantList{"X-Quillmere: "});
+    ASSERT_EQ(doc.undoStack()->count(), 1);
+    doc.undoStack()->undo();
+    EXPECT_EQ(*box->settings(), before);
 }
 
 // ---- Every panel: what the user types reaches the fields ----
