@@ -8,6 +8,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/URLMan.h"
@@ -51,7 +52,7 @@ QVariantList appendFromFile(const QVariantList& list, const QString& path)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("WKLEditWindowController:doHandleSourceURLListLoadListFile:"
                                        "WARNING:Didn't add element from urlListFile:%@"),
-                        {line}),
+                        {URLText::stringWithoutPassword(line)}),
             4);
     }
     return result;

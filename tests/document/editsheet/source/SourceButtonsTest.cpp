@@ -86,6 +86,8 @@ TEST_F(SourceButtons, LoadingAppendsTheFilesURLsAndLogsEachRejectedLine)
          {"http://a.example/1", "http://b.example/2", "http://c.example/3"}, {""}},
         {"short and broken lines", "http:/\nhttp://[broken\nhttp://ok.example/\n\n",
          {"http://ok.example/"}, {"http:/", "http://[broken", "", ""}},
+        // A rejected line is logged without its password.
+        {"broken line with a password", "ftp://me:secret@[x\n", {}, {"ftp://me@[x", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
