@@ -1,10 +1,12 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDate>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -743,6 +745,37 @@ TEST_F(SourcePanelTest, PluginSubtypeEditsThroughThePluginsView)
     EXPECT_EQ(sheet.shownForeign, nullptr);
     panel->writeBack(*missing);
     EXPECT_EQ(missing->baseSettingsDict(), before);
+}
+
+TEST_F(SourcePanelTest, RealSheetGivesThePluginViewBackWithoutDeletingIt)
+{
+    ViewPlugin plugin;
+    controller.addPlugin("WeatherPlugin", &plugin);
+    QPointer<QWidget> view = plugin.view.get();
+    {
+        QWidget host;
+        host.show();
+        MyDocument doc;
+        WKLEditWindowController editSheet(&doc, &host);
+        doc.doAddBox(0);
+        const BoxPtr box = doc.mySetOfBoxObjects().last();
+        box->setSubtype("WeatherPlugin");
+        box->setBaseSettingsDict({{"WeatherPlugin", QVariantMap{{"city", "Oslo"}}}});
+        editSheet.doHandleEditWindowViewChange(box);
+        editSheet.doAttachSheet();
+        EXPECT_TRUE(editSheet.window()->isAncestorOf(view));
+        plugin.current = {{"city", "Tromso"}};
+        editSheet.doHandleOKButtonClick();
+        EXPECT_EQ(box->baseSettingsDict().value("WeatherPlugin").toMap().value("city"), "Tromso");
+        EXPECT_FALSE(editSheet.window()->isAncestorOf(view));
+
+        editSheet.doHandleEditWindowViewChange(box);
+        editSheet.doAttachSheet();
+        EXPECT_TRUE(editSheet.window()->isAncestorOf(view));
+    }
+    // The sheet went away while showing it: the view is still the plug-in's.
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(view->parentWidget(), nullptr);
 }
 
 TEST_F(SourcePanelTest, PostgresSubtypeEditsThroughTheDatabasePlugin)
