@@ -6,7 +6,6 @@
 #include "document/editsheet/source/SoapParametersTableModel.h"
 #include "document/editsheet/tables/CURLFormDataTableModel.h"
 #include "document/editsheet/tables/CURLHeaderLinesTableModel.h"
-#include "document/editsheet/tables/CellEditOKDelegate.h"
 #include "document/editsheet/tables/ExpertURLArgsTableModel.h"
 #include "document/editsheet/tables/SourceArgsTableModel.h"
 #include "document/editsheet/tables/URLListTableModel.h"
@@ -14,11 +13,8 @@
 void SourcePanel::connectTables()
 {
     QTableView* urls = m_urlList->WKLEditSourceTypeURLListTableView;
+    // The sheet itself prepares the drops and the cell-edit guard of the URL list.
     urls->setModel(new URLListTableModel(urls));
-    // OK stays off while a URL is being typed, so it never writes back a list without it.
-    urls->setItemDelegate(new CellEditOKDelegate(m_sheet, urls));
-    urls->setDragDropMode(QAbstractItemView::DropOnly);
-    urls->setAcceptDrops(true);
     QTableView* expertArgs = m_expertURL->WKLEditSourceTypeExpertURLArgsTableView;
     expertArgs->setModel(new ExpertURLArgsTableModel(expertArgs));
     QTableView* commandArgs = m_unixCommand->WKLEditSourceTypeUNIXCommandArgsTableView;

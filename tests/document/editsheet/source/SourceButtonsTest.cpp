@@ -187,23 +187,6 @@ TEST_F(SourceButtons, URLListPlusSelectsTheNewRowAndMinusRemovesTheSelectedOne)
     EXPECT_EQ(table->model()->rowCount(), 2);
 }
 
-TEST_F(SourceButtons, OKIsOffWhileAURLIsTyped)
-{
-    edit(WCKSourceObjTypeKeyURLList)->setUrlArray({"http://a.example/"});
-    auto* table = control<QTableView>("WKLEditSourceTypeURLListTableView");
-    table->window()->show();
-    table->edit(table->model()->index(0, 0));
-    EXPECT_FALSE(sheet.okEnabled);
-    auto* editor = table->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->setText("http://typed.example/");
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate commits and closes the editor from the event loop.
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(sheet.okEnabled);
-    EXPECT_EQ(urls(), QStringList{"http://typed.example/"});
-}
-
 TEST_F(SourceButtons, DetailsButtonGrowsAndShrinksTheSheet)
 {
     edit(WCKSourceObjTypeKeyURLList);

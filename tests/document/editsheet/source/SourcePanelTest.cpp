@@ -292,6 +292,33 @@ TEST_F(SourcePanelTest, TypedValuesOnTheRealSheetAreOneUndoStep)
     EXPECT_EQ(*box->settings(), before);
 }
 
+TEST_F(SourcePanelTest, OKOfTheRealSheetIsOffWhileAURLIsTyped)
+{
+    QWidget host;
+    host.show();
+    MyDocument doc;
+    WKLEditWindowController editSheet(&doc, &host);
+    doc.doAddBox(0);
+    const auto box = std::static_pointer_cast<BoxSourceObject>(doc.mySetOfBoxObjects().last());
+    box->setSubtype(WCKSourceObjTypeKeyURLList);
+    box->setUrlArray({"http://a.example/"});
+    editSheet.doHandleEditWindowViewChange(box);
+    editSheet.doAttachSheet();
+    auto* ok = editSheet.window()->findChild<QPushButton*>("QUILEditOKButton");
+    auto* table = editSheet.panel("WKLEditSourceURLListView")->findChild<QTableView*>("WKLEditSourceTypeURLListTableView");
+    table->edit(table->model()->index(0, 0));
+    EXPECT_FALSE(ok->isEnabled());
+    auto* editor = table->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("http://typed.example/");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits and closes the editor from the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(box->urlArray(), QVariantList{"http://typed.example/"});
+}
+
 // ---- Every panel: what the user types reaches the fields ----
 
 struct TypedCase
