@@ -57,6 +57,29 @@ QString firstFixedWidthFont()
     return QString();
 }
 
+// The document's own sheet on a shown window, with the source panels of this folder.
+struct RealSheet
+{
+    RealSheet() { host.show(); }
+    // A new source box of the document, of the subtype.
+    std::shared_ptr<BoxSourceObject> addSource(const QString& subtype)
+    {
+        doc.doAddBox(0);
+        const auto box = std::static_pointer_cast<BoxSourceObject>(doc.mySetOfBoxObjects().last());
+        box->setSubtype(subtype);
+        return box;
+    }
+    void open(const BoxPtr& box)
+    {
+        editSheet.doHandleEditWindowViewChange(box);
+        editSheet.doAttachSheet();
+    }
+
+    QWidget host;
+    MyDocument doc;
+    WKLEditWindowController editSheet{&doc, &host};
+};
+
 class SourcePanelTest : public ::testing::Test
 {
 public:
@@ -238,19 +261,15 @@ TEST_F(SourcePanelTest, UntouchedPanelsWriteBackWhatIsStored)
 
 TEST_F(SourcePanelTest, OKOnTheRealSheetWithoutChangesRecordsNoStep)
 {
-    QWidget host;
-    host.show();
-    MyDocument doc;
-    WKLEditWindowController editSheet(&doc, &host);
+    RealSheet real;
+    MyDocument& doc = real.doc;
+    WKLEditWindowController& editSheet = real.editSheet;
     for (const StoredCase& c : storedCases()) {
         SCOPED_TRACE(c.name);
-        doc.doAddBox(0);
-        const BoxPtr box = doc.mySetOfBoxObjects().last();
-        box->setSubtype(c.subtype);
+        const BoxPtr box = real.addSource(c.subtype);
         c.setUp(static_cast<BoxSourceObject&>(*box));
         const QVariantMap before = *box->settings();
-        editSheet.doHandleEditWindowViewChange(box);
-        editSheet.doAttachSheet();
+        real.open(box);
         EXPECT_EQ(editSheet.shownPanelName(), c.view);
         editSheet.doHandleOKButtonClick();
         EXPECT_EQ(*box->settings(), before);
@@ -260,27 +279,22 @@ TEST_F(SourcePanelTest, OKOnTheRealSheetWithoutChangesRecordsNoStep)
 
 TEST_F(SourcePanelTest, TypedValuesOnTheRealSheetAreOneUndoStep)
 {
-    QWidget host;
-    host.show();
-    MyDocument doc;
-    WKLEditWindowController editSheet(&doc, &host);
-    doc.doAddBox(0);
-    const auto box = std::static_pointer_cast<BoxSourceObject>(doc.mySetOfBoxObjects().last());
-    box->setSubtype(WCKSourceObjTypeKeyCURL);
+    RealSheet real;
+    MyDocument& doc = real.doc;
+    WKLEditWindowController& editSheet = real.editSheet;
+    const auto box = real.addSource(WCKSourceObjTypeKeyCURL);
     box->setSourceCURLURL("http://before.example/");
     const QVariantMap before = *box->settings();
 
     // Cancel throws the typing and the table rows away.
-    editSheet.doHandleEditWindowViewChange(box);
-    editSheet.doAttachSheet();
+    real.open(box);
     QWidget* curl = editSheet.panel("WKLEditSourceCURLView");
     curl->findChild<QLineEdit*>("WKLEditSourceTypeCURLURLField")->setText("http://cancelled.example/");
     QTest::mouseClick(curl->findChild<QPushButton*>("WKLEditSourceTypeCURLHeaderLinesAddButton"), Qt::LeftButton);
     editSheet.doHandleCancelButtonClick();
     EXPECT_EQ(*box->settings(), before);
 
-    editSheet.doHandleEditWindowViewChange(box);
-    editSheet.doAttachSheet();
+    real.open(box);
     EXPECT_EQ(curl->findChild<QLineEdit*>("WKLEditSourceTypeCURLURLField")->text(), "http://before.example/");
     curl->findChild<QLineEdit*>("WKLEditSourceTypeCURLURLField")->setText("http://after.example/");
     QTest::mouseClick(curl->findChild<QPushButton*>("WKLEditSourceTypeCURLHeaderLinesAddButton"), Qt::LeftButton);
@@ -294,16 +308,11 @@ TEST_F(SourcePanelTest, TypedValuesOnTheRealSheetAreOneUndoStep)
 
 TEST_F(SourcePanelTest, OKOfTheRealSheetIsOffWhileAURLIsTyped)
 {
-    QWidget host;
-    host.show();
-    MyDocument doc;
-    WKLEditWindowController editSheet(&doc, &host);
-    doc.doAddBox(0);
-    const auto box = std::static_pointer_cast<BoxSourceObject>(doc.mySetOfBoxObjects().last());
-    box->setSubtype(WCKSourceObjTypeKeyURLList);
+    RealSheet real;
+    WKLEditWindowController& editSheet = real.editSheet;
+    const auto box = real.addSource(WCKSourceObjTypeKeyURLList);
     box->setUrlArray({"http://a.example/"});
-    editSheet.doHandleEditWindowViewChange(box);
-    editSheet.doAttachSheet();
+    real.open(box);
     auto* ok = editSheet.window()->findChild<QPushButton*>("QUILEditOKButton");
     auto* table = editSheet.panel("WKLEditSourceURLListView")->findChild<QTableView*>("WKLEditSourceTypeURLListTableView");
     table->edit(table->model()->index(0, 0));
@@ -780,24 +789,18 @@ TEST_F(SourcePanelTest, RealSheetGivesThePluginViewBackWithoutDeletingIt)
     controller.addPlugin("WeatherPlugin", &plugin);
     QPointer<QWidget> view = plugin.view.get();
     {
-        QWidget host;
-        host.show();
-        MyDocument doc;
-        WKLEditWindowController editSheet(&doc, &host);
-        doc.doAddBox(0);
-        const BoxPtr box = doc.mySetOfBoxObjects().last();
-        box->setSubtype("WeatherPlugin");
+        RealSheet real;
+        WKLEditWindowController& editSheet = real.editSheet;
+        const BoxPtr box = real.addSource("WeatherPlugin");
         box->setBaseSettingsDict({{"WeatherPlugin", QVariantMap{{"city", "Oslo"}}}});
-        editSheet.doHandleEditWindowViewChange(box);
-        editSheet.doAttachSheet();
+        real.open(box);
         EXPECT_TRUE(editSheet.window()->isAncestorOf(view));
         plugin.current = {{"city", "Tromso"}};
         editSheet.doHandleOKButtonClick();
         EXPECT_EQ(box->baseSettingsDict().value("WeatherPlugin").toMap().value("city"), "Tromso");
         EXPECT_FALSE(editSheet.window()->isAncestorOf(view));
 
-        editSheet.doHandleEditWindowViewChange(box);
-        editSheet.doAttachSheet();
+        real.open(box);
         EXPECT_TRUE(editSheet.window()->isAncestorOf(view));
     }
     // The sheet went away while showing it: the view is still the plug-in's.
