@@ -47,6 +47,9 @@ bool applyListButton(QVariantList& list, const QString& title, const QVariant& a
 
 void SourcePanel::connectButtons()
 {
+    // The URL list's file buttons are told apart by these titles.
+    m_urlList->WKLEditSourceTypeURLListLoadButton->setText(localized("Load..."));
+    m_urlList->WKLEditSourceTypeURLListSaveButton->setText(localized("Save..."));
     for (QAbstractButton* button :
          {static_cast<QAbstractButton*>(m_urlList->WKLEditSourceTypeURLListAddButton),
           static_cast<QAbstractButton*>(m_urlList->WKLEditSourceTypeURLListRemoveButton),
