@@ -583,6 +583,30 @@ TEST_F(SourcePanelTest, OnlyTheCurrentSubtypesControlsAreWritten)
     EXPECT_EQ(box->sourceCURLURL(), "http://curl.example/");
 }
 
+TEST_F(SourcePanelTest, FillEdgesOfTheDirectoryAndLoadIfChangedPanels)
+{
+    panel->fill(*makeSource(WCKSourceObjTypeKeyDirectory, [](BoxSourceObject& b) { b.setDirlistFileTypesMethod(0); }));
+    panel->fill(*makeSource(WCKSourceObjTypeKeyDirectory, [](BoxSourceObject& b) { b.setDirlistFileTypesMethod(7); }));
+    EXPECT_TRUE(console.contains("WCKSourceObjTypeKeyDirectory:ERROR:Selecting FileType Radio Button with tag:7"));
+    EXPECT_TRUE(control<QRadioButton>("QUILEditSourceTypeDirFilesFileTypeMethodRadioButtonsCell0")->isChecked());
+    EXPECT_EQ(control<QLineEdit>("WKLEditSourceTypeDirFilesPathField")->text(),
+              StringTable::localizedString("MyDoc-NoneSet"));
+
+    struct Case
+    {
+        QString url, header;
+        bool headerShown;
+    };
+    for (const Case& c : QList<Case>{{"http://ex.com/", "ETag: 5", true}, {"", "ETag: 5", false}}) {
+        panel->fill(*makeSource(QUILSourceObjTypeKeyLoadIfChanged, [&c](BoxSourceObject& b) {
+            b.setSourceLoadIfChangedSettings({{"url", c.url}, {"header", c.header}});
+        }));
+        const QString shown = control<QLabel>("QUILEditSourceLoadIfChangedInformationField")->text();
+        EXPECT_TRUE(shown.startsWith(StringTable::localizedString("LastLoadedInfo") + ":\n"));
+        EXPECT_EQ(shown.contains("ETag: 5"), c.headerShown);
+    }
+}
+
 // ---- Expert URL ----
 
 TEST_F(SourcePanelTest, ExpertURLIsComposedWithoutItsPassword)
