@@ -301,12 +301,13 @@ void SourcePanel::fillExpertURL(BoxSourceObject& box)
     selectTitle(m_expertURL->WKLEditSourceTypeExpertURLProtocolSelector,
                 url.scheme().isEmpty() ? QStringLiteral("http://") : url.scheme() + QStringLiteral("://"));
     m_expertURL->WKLEditSourceTypeExpertURLHostnameField->setText(url.host());
-    m_expertURL->WKLEditSourceTypeExpertURLUsernameField->setText(url.userName());
+    // Escapes stay as stored, so "%40" in a user or "%20" in a path survive OK unchanged.
+    m_expertURL->WKLEditSourceTypeExpertURLUsernameField->setText(url.userName(QUrl::FullyEncoded));
     m_expertURL->WKLEditSourceTypeExpertURLPasswordField->setText(url.password());
     m_expertURL->WKLEditSourceTypeExpertURLPortNumberField->setText(
         url.port() < 0 ? QStringLiteral("80") : QString::number(url.port()));
-    m_expertURL->WKLEditSourceTypeExpertURLPathField->setText(url.path().isEmpty() ? QStringLiteral("/")
-                                                                                   : url.path());
+    const QString path = url.path(QUrl::FullyEncoded);
+    m_expertURL->WKLEditSourceTypeExpertURLPathField->setText(path.isEmpty() ? QStringLiteral("/") : path);
     selectTitle(m_expertURL->WKLEditSourceTypeExpertURLMethodSelector, box.expertURLMethod());
     m_expertURL->WKLEditSourceTypeExpertURLIncludeHeaderCheckbox->setChecked(box.expertURLIncludeResultHeader());
     reloadTable(m_expertURL->WKLEditSourceTypeExpertURLArgsTableView);

@@ -174,6 +174,8 @@ QList<StoredCase> storedCases()
              b.setExpertURLIncludeResultHeader(true);
              b.setExpertURLArgs({"q=a=b"});
          }},
+        {"expert url with escapes", WCKSourceObjTypeKeyExpertURL, "WKLEditSourceExpertURLView",
+         [](BoxSourceObject& b) { b.setExpertURLString("http://a%40b@example.com:8080/dir%20x/f%2Fg"); }},
         {"command", WCKSourceObjTypeKeyUNIXCommand, "WKLEditSourceUNIXCommandView",
          [](BoxSourceObject& b) {
              b.setSrcUNIXCommandPath("/bin/echo");
