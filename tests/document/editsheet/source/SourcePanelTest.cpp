@@ -35,6 +35,7 @@
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/keychain/InMemorySecretStore.h"
 #include "toolkit/keychain/Locksmith.h"
+#include "toolkit/logging/LogMessageSender.h"
 
 namespace {
 
@@ -858,6 +859,25 @@ TEST_F(SourcePanelTest, PostgresSubtypeEditsThroughTheDatabasePlugin)
     panel->writeBack(*box);
     EXPECT_EQ(box->sourcePostgresSettings().value("user"), "pg2");
     EXPECT_EQ(box->sourcePostgresSettings().value("database"), "d");
+}
+
+TEST(SourcePanelWithoutController, DatabaseSubtypeShowsTheDefaultPanelAndWritesNothing)
+{
+    PrivateDefaults defaults;
+    ConsoleCapture console;
+    LogMessageSender::sharedLogMessageSender()->setSavedDocUpdateNoteObj(nullptr);
+    FakeEditSheet sheet;
+    const std::unique_ptr<KindPanel> panel = makeSourcePanel(sheet);
+    panel->fill(*makeSource(WCKSourceObjTypeKeyLinksOnPage));
+    const Source box = makeSource(QUILSourceObjTypeKeyPostgres, [](BoxSourceObject& b) {
+        b.setSourcePostgresSettings({{"user", "pg"}});
+    });
+    panel->fill(*box);
+    EXPECT_TRUE(sheet.shownName.isEmpty());
+    EXPECT_TRUE(console.contains("WKLEditWindowController:doHandleEditSource:DEBUG:myAppController is nil"));
+    panel->writeBack(*box);
+    EXPECT_TRUE(console.contains("WKLEditWindowController:doHandleSourceObjectEdits:ERROR:myAppController is nil"));
+    EXPECT_EQ(box->sourcePostgresSettings(), (QVariantMap{{"user", "pg"}}));
 }
 
 // ---- Passwords in the session keyring ----
