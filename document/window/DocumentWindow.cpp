@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 DocumentWindow::DocumentWindow(MyDocument* document, QWidget* parent)
