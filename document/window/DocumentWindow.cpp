@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
