@@ -1,6 +1,7 @@
 #include "document/BoxGraphRun.h"
 
 #include "document/BoxRunMessages.h"
+#include "engine/BoxHandOff.h"
 
 using namespace BoxRunMessages;
 
@@ -28,36 +29,23 @@ public:
             if (!cancelled())
                 source->process();
             note(BoxGraphRun::Step::SourceProcessed, source);
-            for (const BoxPtr& target : outs) {
-                if (cancelled())
-                    break;
-                handOff(source, target);
-            }
+            BoxHandOff::Rules handOff;
+            handOff.procPathName = source->title() + QStringLiteral("-");
+            handOff.resultKinds = {Results, Export, Report};
+            handOff.resultsWithoutTitle = !m_rules.resultsHearTheSourceTitle;
+            handOff.unknownKind = [&](const BoxPtr& target) {
+                note(BoxGraphRun::Step::UnknownTarget, source, target);
+            };
+            handOff.handingOff = [&](const BoxPtr& target) {
+                note(BoxGraphRun::Step::HandOff, source, target);
+            };
+            handOff.cancelled = [this] { return cancelled(); };
+            BoxHandOff::handOff(outs, source->valueArray(), source->title(), handOff);
         }
         note(BoxGraphRun::Step::PassFinished, source);
         for (const BoxPtr& box : m_boxes)
             if (box->type() == Results)
                 handleSourceObjectDidFinishPass(box);
-    }
-
-    void handOff(const BoxPtr& source, const BoxPtr& target) const
-    {
-        target->setProcPathName(source->title() + QStringLiteral("-"));
-        const QString type = target->type();
-        if (type != Processor && type != Results && type != Export && type != Report) {
-            note(BoxGraphRun::Step::UnknownTarget, source, target);
-            return;
-        }
-        note(BoxGraphRun::Step::HandOff, source, target);
-        if (cancelled())
-            return;
-        if (type == Processor)
-            target->setValueArray(source->valueArray());
-        else if (type == Results && !m_rules.resultsHearTheSourceTitle)
-            target->addResult(QVariant(source->valueArray()));
-        else
-            target->addResultFrom(QVariant(source->valueArray()), source->title());
-        target->process();
     }
 
 private:
