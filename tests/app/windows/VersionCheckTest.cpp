@@ -160,6 +160,7 @@ TEST(VersionCheck, ServerAnswersDecideSplashMenuAndAlert)
         EXPECT_EQ(f.menuItem.text(), c.relabels ? relabelled : QStringLiteral("Check for Upgrade..."));
         EXPECT_EQ(answerer.shown, c.alerts ? 1 : 0);
         EXPECT_EQ(f.log.theLog().contains(noNet), c.noNetLine) << f.log.theLog().toStdString();
+        EXPECT_EQ(f.check.gotServerUpdate(), !c.noNetLine);
         EXPECT_EQ(console.contains(QStringLiteral("Error loading from Property List:")), c.plistError);
         EXPECT_FALSE(f.check.isModalPanelActive());
         // "Not Now" stores nothing.
