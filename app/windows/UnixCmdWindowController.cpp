@@ -1,5 +1,7 @@
 #include "app/windows/UnixCmdWindowController.h"
 
+#include "app/windows/WindowFrameAutosave.h"
+
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringEncodings.h"
@@ -161,6 +163,7 @@ void UnixCmdWindowController::loadWindow()
     connect(m_unixCmdTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &UnixCmdWindowController::tableViewSelectionDidChange);
     m_window = window;
+    WindowFrameAutosave::install(window, QStringLiteral("UnixCommandWindow"));
 }
 
 QStringList UnixCmdWindowController::sectionFilter(const QStringList& lines)

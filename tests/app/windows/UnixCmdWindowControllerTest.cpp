@@ -233,3 +233,21 @@ TEST_F(UnixCmdWindowControllerTest, SectionFilterLocationsAndPageFiles)
 }
 
 }
+
+namespace {
+
+TEST(UnixCmdWindowController, WindowFrameIsKeptUnderItsAutosaveName)
+{
+    PrivateDefaults defaults;
+    {
+        UnixCmdWindowController finder;
+        finder.showWindow();
+        finder.window()->setGeometry(120, 90, 610, 470);
+        finder.window()->hide();
+    }
+    EXPECT_FALSE(defaults.defaults().stringForKey(QStringLiteral("NSWindow Frame UnixCommandWindow")).isEmpty());
+    UnixCmdWindowController again;
+    EXPECT_EQ(again.window()->size(), QSize(610, 470));
+}
+
+}
