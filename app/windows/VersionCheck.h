@@ -31,6 +31,7 @@ public:
 
     // What the check touches in the shell.
     void setUpgradeMenuItem(QAction* item) { m_upgradeMenuItem = item; }
+    QAction* upgradeMenuItem() const { return m_upgradeMenuItem; }
     void setLogWindow(LogWindowController* log) { m_logWindow = log; }
     void setSplashStatus(std::function<void(const QString&)> queue) { m_splashStatus = std::move(queue); }
     // Asked after the terminating time-out; quits the event loop unless set.
