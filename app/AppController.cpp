@@ -8,6 +8,7 @@
 #include "app/CommandLineRun.h"
 #include "app/windows/HintMan.h"
 #include "app/windows/LogWindowController.h"
+#include "app/windows/QUILOverviewInspector.h"
 #include "app/windows/UnixCmdWindowController.h"
 #include "app/windows/VersionCheck.h"
 #include "document/window/DocumentWindow.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenuBar>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -90,6 +92,8 @@ AppController::AppController(QObject* parent)
         center.addObserver(WCKPrefsResetFactoryDefaults, [this](const Notification& note) {
             handleResetFactoryDefaultsMessage(note);
         }));
+    buildMenuActions();
+    m_logWindow->setMenuInstaller([this](QMenuBar* bar) { installMenus(bar); });
 }
 
 AppController::~AppController()
@@ -97,6 +101,9 @@ AppController::~AppController()
     // Windows left open when the event loop ends go with their documents.
     for (const QPointer<DocumentWindow>& window : std::as_const(m_documentWindows))
         delete window.data();
+    // The log window's menus go before the actions and submenus they show.
+    qDeleteAll(m_menuActions);
+    qDeleteAll(m_editActions);
 }
 
 void AppController::setReachabilityTest(ReachabilityTest test)
@@ -476,6 +483,7 @@ void AppController::setCurrentDocument(MyDocument* document)
     m_currentDocument = document;
     if (document)
         document->setIsKeyDocument(true);
+    observeCurrentDocument();
 }
 
 void AppController::adoptWindow(DocumentWindow* window)
@@ -492,6 +500,7 @@ void AppController::adoptWindow(DocumentWindow* window)
     connect(window, &DocumentWindow::newDocumentRequested, this, &AppController::newDocument);
     connect(window, &DocumentWindow::openDocumentRequested, this, &AppController::openDocument);
     connect(window, &DocumentWindow::quitRequested, this, &AppController::terminate);
+    installMenus(window->menuBar());
     window->show();
 }
 

@@ -10,15 +10,22 @@
 
 #include "toolkit/plugins/AppControllerServices.h"
 
+#include <QKeySequence>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DocumentWindow;
 class LogWindowController;
 class MyDocument;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QUILOverviewInspector;
+class ApplicationDBusService;
 class UnixCmdWindowController;
 class VersionCheck;
 
@@ -132,6 +139,37 @@ public:
     // Probed paths; tests point them elsewhere.
     static void setMySQLProbePaths(const QString& socket, const QStringList& clients);
 
+    // Menus: one set of actions for every menu bar (each document window's, the log
+    // window's); each action's data is its tag. Validated when a menu is about to show and
+    // when the current document or its boxes change.
+    QAction* actionWithTag(int tag) const;
+    QList<QAction*> menuActions() const { return m_menuActions; }
+    void installMenus(QMenuBar* bar);
+    bool validateMenuItem(QAction* item);
+    void validateMenus();
+    void doHandleObjectMenu(QAction* sender);
+    void doHandleObjectMenuDeleteInX(QAction* sender);
+    void doHandleObjectMenuDeleteOutX(QAction* sender);
+    void showLogWindow();
+    void showOverviewWindow();
+    void showOverviewInspector();
+    void showToolPalette();
+    void doHandleAboutApp();
+    void doHandleCleanupWindow();
+    void handleRunProcessMenu();
+    // The windows of preferences, the command finder and the version check come later.
+    void showPreferences();
+    void showUnixCommandFinder();
+    void checkForUpdates();
+    QUILOverviewInspector* overviewInspector();
+    // Flips "Pref Key Use Sound" between "YES" and "NO"; a missing value becomes "YES".
+    static void toggleSound();
+    // The scripting service on the session bus; without a bus one log line and no service.
+    void registerDBusService();
+    ApplicationDBusService* dbusService() const { return m_dbusService; }
+    // The open document read from the file, or nullptr.
+    MyDocument* openDocumentWithPath(const QString& path) const;
+
     QObject* pluginWithName(const QString& className) const override;
     QList<QObject*> plugins() const override;
     QVariantMap userAgents() const override;
@@ -140,6 +178,17 @@ public:
 
 private:
     void adoptWindow(DocumentWindow* window);
+    void buildMenuActions();
+    QAction* addMenuAction(const QString& title, int tag, const std::function<void(QAction*)>& handler,
+                           const QKeySequence& shortcut = {});
+    void rebuildConnectionMenu(QMenu* menu, const BoxList& boxes, bool incoming);
+    void observeCurrentDocument();
+    // The canvas's slot for a clipboard action, when the canvas has one.
+    void invokeCanvasSlot(const char* slot);
+    bool canvasHasSlot(const char* slot) const;
+    // Deleting while the document runs would pull boxes from under the run: refused.
+    bool refuseDeletionWhileRunning(MyDocument* document, const QString& what) const;
+    void deleteConnectionOfEntry(QAction* entry, bool incoming);
 
     std::unique_ptr<LogWindowController> m_logWindow;
     std::unique_ptr<QUILSplashController> m_splashWindow;
@@ -164,4 +213,14 @@ private:
     ObserverHandle m_requestObserver;
     ObserverHandle m_updateNoteObserver;
     ObserverHandle m_resetObserver;
+    QList<QAction*> m_menuActions;
+    QList<QAction*> m_editActions;
+    std::unique_ptr<QMenu> m_deleteInMenu;
+    std::unique_ptr<QMenu> m_deleteOutMenu;
+    // The box each submenu entry stands for, by the entry's position.
+    std::vector<std::weak_ptr<BoxBaseObj>> m_deleteInBoxes;
+    std::vector<std::weak_ptr<BoxBaseObj>> m_deleteOutBoxes;
+    std::unique_ptr<QUILOverviewInspector> m_overviewInspector;
+    QList<QMetaObject::Connection> m_documentConnections;
+    ApplicationDBusService* m_dbusService = nullptr;
 };

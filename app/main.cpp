@@ -24,6 +24,7 @@ int main(int argc, char** argv)
         controller.applicationWillTerminate();
         return *status;
     }
+    controller.registerDBusService();
     controller.startLaunch(arguments);
     return app.exec();
 }

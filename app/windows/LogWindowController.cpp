@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -244,6 +245,11 @@ void LogWindowController::loadWindow()
     bar->addWidget(copy);
     bar->addWidget(clear);
     auto* layout = new QVBoxLayout(window);
+    if (m_menuInstaller) {
+        auto* menus = new QMenuBar(window);
+        m_menuInstaller(menus);
+        layout->setMenuBar(menus);
+    }
     layout->addLayout(bar);
     layout->addWidget(m_logTextView);
 

@@ -6,7 +6,10 @@
 
 #include "toolkit/foundation/NotificationCenter.h"
 
+#include <functional>
+
 class QComboBox;
+class QMenuBar;
 class QPlainTextEdit;
 class QWidget;
 
@@ -47,6 +50,8 @@ public:
     void selectAll(const QString& sender);
 
     void setConsoleEcho(ConsoleEcho echo) { m_consoleEcho = echo; }
+    // Fills the window's menu bar when the window is made (the application's menus).
+    void setMenuInstaller(std::function<void(QMenuBar*)> installer) { m_menuInstaller = std::move(installer); }
     const QString& theLog() const { return m_theLog; }
     // The lowest priority shown: the selected pop-up item's tag, 0 before the window loads.
     int selectedLevel() const;
@@ -68,4 +73,5 @@ private:
     QPlainTextEdit* m_logTextView = nullptr;
     ConsoleEcho m_consoleEcho = ConsoleEcho::None;
     ObserverHandle m_observer;
+    std::function<void(QMenuBar*)> m_menuInstaller;
 };

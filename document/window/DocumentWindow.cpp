@@ -4,6 +4,7 @@
 #include "document/canvas/WickleView.h"
 #include "document/dialogs/Alerts.h"
 #include "document/dialogs/FileChooser.h"
+#include "document/window/Bartender.h"
 #include "document/window/PresetsSheet.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -42,6 +43,8 @@ DocumentWindow::DocumentWindow(MyDocument* document, QWidget* parent)
     layout->addWidget(m_docInfoField);
     setCentralWidget(content);
     buildMenus();
+    m_bartender = new Bartender(m_document, this);
+    m_bartender->setupCustomToolbar(this);
 
     connect(m_document, &MyDocument::statusTextChanged, this, &DocumentWindow::showStatusText);
     connect(m_document, &MyDocument::modifiedChanged, this, &DocumentWindow::updateTitle);

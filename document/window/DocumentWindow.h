@@ -4,6 +4,7 @@
 
 #include "engine/BoxBaseObj.h"
 
+class Bartender;
 class MyDocument;
 class PresetsSheet;
 class QLabel;
@@ -36,6 +37,8 @@ public:
     bool saveAs();
     // The presets sheet, window-modal on this window (nullptr while it is not shown).
     PresetsSheet* presetsSheet() const { return m_presetsSheet; }
+    // The toolbar's delegate and target.
+    Bartender* bartender() const { return m_bartender; }
 
 Q_SIGNALS:
     void activated(MyDocument* document);
@@ -62,5 +65,6 @@ private:
     WickleView* m_wickleView = nullptr;
     QLabel* m_docInfoField = nullptr;
     PresetsSheet* m_presetsSheet = nullptr;
+    Bartender* m_bartender = nullptr;
     bool m_closeAccepted = false;
 };

@@ -209,20 +209,8 @@ protected:
     // sized, once the splash has gone (empty when no window came).
     QString startProgram()
     {
-        QProcessEnvironment env;
-        for (const char* name : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (qEnvironmentVariableIsSet(name))
-                env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-        const QString home = m_home.path();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-        env.insert(QStringLiteral("QUILL_CONNECTIVITY_HOST"), QStringLiteral("127.0.0.1"));
         // Leaks at exit are the unit tests' business; this test kills the program.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        m_app.setProcessEnvironment(m_x.environment(env));
+        m_app.setProcessEnvironment(m_x.programEnvironment(m_home.path()));
         m_app.setProcessChannelMode(QProcess::ForwardedChannels);
         m_app.start(kExecutable, {m_document});
         if (!m_app.waitForStarted(20000))

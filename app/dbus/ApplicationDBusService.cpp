@@ -1,0 +1,82 @@
+#include "app/dbus/ApplicationDBusService.h"
+
+#include "app/AppController.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+#include <QDBusConnectionInterface>
+#include <QPointer>
+#include <QTimer>
+
+ApplicationDBusService::ApplicationDBusService(AppController* controller)
+    : QObject(controller)
+    , m_controller(controller)
+    , m_bus(QString())
+{
+    new ApplicationDBusAdaptor(this);
+}
+
+ApplicationDBusService::~ApplicationDBusService()
+{
+    if (m_registered) {
+        m_bus.unregisterObject(QUILDBusObjectPath);
+        m_bus.unregisterService(QUILDBusServiceName);
+    }
+}
+
+bool ApplicationDBusService::registerOn(const QDBusConnection& bus)
+{
+    if (!bus.isConnected()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("No D-Bus session bus: the scripting commands are not available."), 2);
+        return false;
+    }
+    m_bus = bus;
+    if (!m_bus.registerService(QUILDBusServiceName)) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("The D-Bus name %@ is taken: the scripting commands are not available."),
+                        {QUILDBusServiceName}),
+            2);
+        return false;
+    }
+    if (!m_bus.registerObject(QUILDBusObjectPath, this, QDBusConnection::ExportAdaptors)) {
+        m_bus.unregisterService(QUILDBusServiceName);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("The scripting object could not be put on the D-Bus session bus."), 2);
+        return false;
+    }
+    m_registered = true;
+    return true;
+}
+
+ApplicationDBusAdaptor::ApplicationDBusAdaptor(ApplicationDBusService* service)
+    : QDBusAbstractAdaptor(service)
+    , m_service(service)
+{
+}
+
+void ApplicationDBusAdaptor::ToggleSound()
+{
+    AppController::toggleSound();
+}
+
+bool ApplicationDBusAdaptor::RunDocument(const QString& path)
+{
+    QPointer<MyDocument> document = m_service->controller()->openDocumentWithPath(path);
+    if (!document)
+        return false;
+    QTimer::singleShot(0, document, [document] {
+        if (document)
+            document->handleQUILRunCommand();
+    });
+    return true;
+}
+
+bool ApplicationDBusAdaptor::EmptyResults(const QString& path)
+{
+    MyDocument* document = m_service->controller()->openDocumentWithPath(path);
+    if (!document)
+        return false;
+    document->handleQUILEmptyCommand();
+    return true;
+}

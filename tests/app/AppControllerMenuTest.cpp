@@ -1,0 +1,319 @@
+#include "app/AppController.h"
+#include "app/windows/LogWindowController.h"
+#include "app/windows/QUILOverviewInspector.h"
+#include "document/MyDocument.h"
+#include "document/ToolbarPresets.h"
+#include "document/canvas/WickleView.h"
+#include "document/window/DocumentWindow.h"
+#include "engine/BoxTypeKeys.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringTable.h"
+
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/RecordingBox.h"
+#include "tests/support/widgets/FakeDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AppMenus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RecordingBox::startTest();
+        StringTable::setResourceDirectory(QStringLiteral(QUILL_RESOURCE_DIR));
+    }
+    void TearDown() override { StringTable::setResourceDirectory(QString()); }
+
+    QAction* action(int tag) const
+    {
+        QAction* found = controller->actionWithTag(tag);
+        EXPECT_TRUE(found) << tag;
+        return found;
+    }
+    bool enabled(int tag)
+    {
+        // Tags without an item of their own are validated on a stand-in.
+        QAction standIn;
+        standIn.setData(tag);
+        QAction* item = controller->actionWithTag(tag);
+        return controller->validateMenuItem(item ? item : &standIn);
+    }
+    // A current document holding three sources connected to one processor, which in turn
+    // feeds a results box.
+    DocumentWindow* documentWithConnections()
+    {
+        DocumentWindow* window = controller->newDocument();
+        MyDocument* doc = window->document();
+        for (const char* title : {"alpha", "beta", "gamma"})
+            sources.append(RecordingBox::make(title, WCKObjTypeKeySource));
+        hub = RecordingBox::make("hub", WCKObjTypeKeyProcessor);
+        sink = RecordingBox::make("sink", WCKObjTypeKeyResults);
+        doc->setBoxes(BoxList(sources) << hub << sink);
+        for (const BoxPtr& source : std::as_const(sources))
+            doc->connectBoxes(source, hub);
+        doc->connectBoxes(hub, sink);
+        controller->setCurrentDocument(doc);
+        return window;
+    }
+    void select(DocumentWindow* window, const BoxPtr& box)
+    {
+        window->myWickleView()->setCurrentlySelectedBoxObject(box);
+        controller->validateMenus();
+    }
+
+    PrivateDefaults store;
+    FakeAlerts alerts;
+    std::unique_ptr<AppController> controller = std::make_unique<AppController>();
+    BoxList sources;
+    BoxPtr hub;
+    BoxPtr sink;
+};
+
+TEST_F(AppMenus, ValidationFollowsTheDocumentAndItsSelectedBox)
+{
+    enum State { NoDocument, EmptyDocument, NoSelection, Unconnected, Connected };
+    struct Case
+    {
+        int tag;
+        bool enabled[5];
+    };
+    const Case cases[] = {
+        {1001, {false, true, true, true, true}},     {1003, {false, true, true, true, true}},
+        {1005, {false, true, true, true, true}},     {1006, {false, false, false, true, true}},
+        {1049, {false, false, false, true, true}},   {1050, {false, false, false, true, true}},
+        {1051, {false, false, false, true, true}},   {1052, {false, false, false, true, true}},
+        {1053, {false, false, false, true, true}},   {1054, {false, false, false, true, true}},
+        {1055, {false, false, false, false, true}},  {1056, {false, false, false, false, true}},
+        {1057, {false, true, true, true, true}},     {1100, {false, false, true, true, true}},
+        {1110, {false, false, true, true, true}},    {1115, {true, true, true, true, true}},
+        {1125, {true, true, true, true, true}},      {1200, {true, true, true, true, true}},
+    };
+    DocumentWindow* empty = controller->newDocument();
+    DocumentWindow* full = documentWithConnections();
+    auto lonely = RecordingBox::make("lonely", WCKObjTypeKeySource);
+    full->document()->insertBox(lonely);
+    for (int state = NoDocument; state <= Connected; ++state) {
+        SCOPED_TRACE(state);
+        switch (state) {
+        case NoDocument:
+            controller->setCurrentDocument(nullptr);
+            break;
+        case EmptyDocument:
+            controller->setCurrentDocument(empty->document());
+            break;
+        case NoSelection:
+            controller->setCurrentDocument(full->document());
+            select(full, nullptr);
+            break;
+        case Unconnected:
+            select(full, lonely);
+            break;
+        case Connected:
+            select(full, hub);
+            break;
+        }
+        for (const Case& c : cases)
+            EXPECT_EQ(enabled(c.tag), c.enabled[state]) << c.tag;
+    }
+}
+
+TEST_F(AppMenus, TheConnectionSubmenusListTheCurrentConnections)
+{
+    DocumentWindow* window = documentWithConnections();
+    select(window, hub);
+    QMenu* incoming = action(1055)->menu();
+    ASSERT_TRUE(incoming);
+    ASSERT_EQ(incoming->actions().size(), 3);
+    QStringList titles;
+    for (QAction* entry : incoming->actions()) {
+        titles << entry->text();
+        EXPECT_EQ(entry->data().toInt(), 1057);
+    }
+    EXPECT_EQ(titles, (QStringList{"alpha", "beta", "gamma"}));
+    ASSERT_EQ(action(1056)->menu()->actions().size(), 1);
+    EXPECT_EQ(action(1056)->menu()->actions().first()->text(), "sink");
+
+    // Choosing "beta" removes that connection alone; the submenu follows.
+    incoming->actions().at(1)->trigger();
+    EXPECT_EQ(hub->inConnections(), (BoxList{sources.at(0), sources.at(2)}));
+    EXPECT_TRUE(sources.at(1)->outConnections().isEmpty());
+    EXPECT_EQ(action(1055)->menu()->actions().size(), 2);
+    EXPECT_TRUE(window->document()->isModified());
+
+    action(1056)->menu()->actions().first()->trigger();
+    EXPECT_TRUE(hub->outConnections().isEmpty());
+    EXPECT_TRUE(sink->inConnections().isEmpty());
+    EXPECT_FALSE(action(1056)->isEnabled());
+    EXPECT_TRUE(action(1056)->menu()->actions().isEmpty());
+}
+
+TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
+{
+    DocumentWindow* window = controller->newDocument();
+    MyDocument* doc = window->document();
+    controller->setCurrentDocument(doc);
+    const std::pair<int, const QString&> adds[] = {{1001, WCKObjTypeKeySource}, {1002, WCKObjTypeKeyProcessor},
+                                                   {1003, WCKObjTypeKeyReport},  {1004, WCKObjTypeKeyExport},
+                                                   {1005, WCKObjTypeKeyResults}};
+    for (const auto& [tag, type] : adds) {
+        action(tag)->trigger();
+        EXPECT_EQ(doc->mySetOfBoxObjects().last()->type(), type) << tag;
+    }
+    ASSERT_EQ(doc->numberOfBoxObjects(), 5);
+
+    const BoxPtr exportBox = doc->mySetOfBoxObjects().at(3);
+    select(window, exportBox);
+    action(1052)->trigger();
+    EXPECT_EQ(doc->numberOfBoxObjects(), 6);
+    action(1051)->trigger();
+    EXPECT_EQ(ToolbarPresets::count(), 1);
+    QSignalSpy edit(doc, &MyDocument::editSheetRequested);
+    exportBox->setSelected(true);
+    action(1050)->trigger();
+    EXPECT_EQ(edit.size(), 1);
+
+    ConsoleCapture console;
+    EXPECT_EQ(action(1054)->text(), "Disable");
+    action(1054)->trigger();
+    EXPECT_FALSE(exportBox->isEnabled());
+    controller->validateMenus();
+    EXPECT_EQ(action(1054)->text(), "Enable");
+    action(1054)->trigger();
+    controller->validateMenus();
+    EXPECT_TRUE(exportBox->isEnabled());
+    EXPECT_EQ(action(1054)->text(), "Disable");
+    EXPECT_EQ(console.lines().count("AppController:doHandleObjectMenu:Toggle Enabled Menu"), 2);
+
+    QAction unhandled(QStringLiteral("Stray"));
+    for (int tag : {1006, 1049, 1060}) {
+        unhandled.setData(tag);
+        controller->doHandleObjectMenu(&unhandled);
+    }
+    EXPECT_EQ(console.lines().count("AppController:doHandleObjectMenu:sender:Stray"), 3);
+    controller->doHandleObjectMenu(action(1055));
+    EXPECT_TRUE(console.contains("AppController:doHandleObjectMenu:DEBUG:UNHANDLED CONNECTIONS MENUS:title:"
+                                 "Delete Incoming Connection tag:1055"));
+
+    action(1053)->trigger();
+    EXPECT_EQ(doc->numberOfBoxObjects(), 5);
+    EXPECT_FALSE(doc->mySetOfBoxObjects().contains(exportBox));
+}
+
+TEST_F(AppMenus, DeletingDuringARunIsRefused)
+{
+    DocumentWindow* window = documentWithConnections();
+    MyDocument* doc = window->document();
+    select(window, hub);
+    LogCapture log;
+    bool triedOnce = false;
+    RecordingBox::onAnyProcess() = [&](RecordingBox& box) {
+        if (box.title() != "alpha" || triedOnce)
+            return;
+        triedOnce = true;
+        action(1053)->trigger();
+        action(1055)->menu()->actions().first()->trigger();
+    };
+    doc->doProcess();
+    EXPECT_TRUE(triedOnce);
+    EXPECT_TRUE(doc->mySetOfBoxObjects().contains(hub));
+    EXPECT_EQ(hub->inConnections().size(), 3);
+    EXPECT_TRUE(log.texts().contains("The document is running: \"hub\" was not deleted."));
+    EXPECT_TRUE(log.texts().contains("The document is running: a connection was not deleted."));
+    EXPECT_TRUE(RecordingBox::journal().contains("sink:end"));
+    RecordingBox::onAnyProcess() = nullptr;
+
+    action(1053)->trigger();
+    EXPECT_FALSE(doc->mySetOfBoxObjects().contains(hub));
+}
+
+TEST_F(AppMenus, RunAndCleanUpGoToTheCurrentDocument)
+{
+    DocumentWindow* window = documentWithConnections();
+    DocumentWindow* other = controller->newDocument();
+    auto elsewhere = RecordingBox::make("elsewhere", WCKObjTypeKeySource);
+    other->document()->setBoxes({elsewhere});
+    action(1100)->trigger();
+    EXPECT_TRUE(RecordingBox::journal().contains("sink:end"));
+    EXPECT_FALSE(RecordingBox::journal().contains("elsewhere:start"));
+
+    window->document()->setBoxRect(hub, QRectF(203, 301, 64, 64));
+    action(1110)->trigger();
+    const double size = MyDocument::boxSize();
+    EXPECT_DOUBLE_EQ(std::fmod(hub->rect().x(), size), 0.0);
+    EXPECT_DOUBLE_EQ(std::fmod(hub->rect().y(), size), 0.0);
+}
+
+TEST_F(AppMenus, WindowItemsShowHideAndRetitle)
+{
+    const QString showLog = StringTable::localizedString("MENUTITLE-SHOWLOG");
+    const QString hideLog = StringTable::localizedString("MENUTITLE-HIDELOG");
+    ASSERT_NE(showLog, hideLog);
+    controller->validateMenus();
+    EXPECT_EQ(action(1115)->text(), showLog);
+    action(1115)->trigger();
+    EXPECT_TRUE(controller->logWindow()->window()->isVisible());
+    EXPECT_EQ(action(1115)->text(), hideLog);
+    // Closed by other means, the item says show again at the next validation.
+    controller->logWindow()->window()->close();
+    controller->validateMenus();
+    EXPECT_EQ(action(1115)->text(), showLog);
+
+    DocumentWindow* window = controller->newDocument();
+    controller->setCurrentDocument(window->document());
+    action(1125)->trigger();
+    ASSERT_TRUE(controller->overviewInspector()->isVisible());
+    EXPECT_EQ(controller->overviewInspector()->customView()->document(), window->document());
+    EXPECT_EQ(action(1125)->text(), "Hide Overview Window");
+    action(1125)->trigger();
+    EXPECT_FALSE(controller->overviewInspector()->isVisible());
+    EXPECT_EQ(action(1125)->text(), "Show Overview Window");
+}
+
+TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
+{
+    auto tagsOf = [](const QMenuBar* bar) {
+        QList<QAction*> found;
+        for (QMenu* menu : bar->findChildren<QMenu*>())
+            for (QAction* item : menu->actions())
+                if (item->data().toInt() > 0)
+                    found << item;
+        return found;
+    };
+    DocumentWindow* first = controller->newDocument();
+    DocumentWindow* second = controller->newDocument();
+    const QMenuBar* logBar = controller->logWindow()->window()->findChild<QMenuBar*>();
+    ASSERT_TRUE(logBar);
+    for (const QMenuBar* bar : QList<const QMenuBar*>{first->menuBar(), second->menuBar(), logBar}) {
+        const QList<QAction*> items = tagsOf(bar);
+        for (int tag : {1001, 1002, 1003, 1004, 1005, 1050, 1051, 1052, 1053, 1054, 1055, 1056, 1100, 1110, 1115, 1125})
+            EXPECT_TRUE(items.contains(controller->actionWithTag(tag))) << tag;
+    }
+    EXPECT_EQ(action(1100)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    EXPECT_EQ(action(1115)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+}
+
+TEST_F(AppMenus, TheSoundTogglesBetweenYesAndNo)
+{
+    // No registered value either: a missing value.
+    PrivateDefaults bare(false);
+    UserDefaults& defaults = bare.defaults();
+    ASSERT_FALSE(defaults.objectForKey(QUILPrefKeyShouldUseSound).isValid());
+    const char* expected[] = {"YES", "NO", "YES"};
+    for (const char* value : expected) {
+        AppController::toggleSound();
+        EXPECT_EQ(defaults.stringForKey(QUILPrefKeyShouldUseSound), value);
+    }
+}
+
+}
