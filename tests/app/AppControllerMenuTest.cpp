@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,50 @@ TEST_F(AppMenus, TheSoundTogglesBetweenYesAndNo)
     for (const char* value : expected) {
         AppController::toggleSound();
         EXPECT_EQ(defaults.stringForKey(QUILPrefKeyShouldUseSound), value);
+    }
+}
+
+}
+
+namespace {
+
+QAction* actionTitled(const AppController& controller, const QString& title)
+{
+    for (QAction* item : controller.menuActions())
+        if (item->text() == title)
+            return item;
+    return nullptr;
+}
+
+TEST_F(AppMenus, AboutShowsTheSplashThatAClickClosesAfterASecond)
+{
+    QAction* about = actionTitled(*controller, "About Quillmere");
+    ASSERT_TRUE(about);
+    about->trigger();
+    QUILSplashController* splash = controller->splashWindow();
+    EXPECT_TRUE(splash->splashVisible());
+    // A click at once belongs to the menu that opened the box.
+    splash->mouseUp();
+    EXPECT_TRUE(splash->splashVisible());
+    ASSERT_TRUE(QTest::qWaitFor([splash] { return splash->aboutMenuMode(); }, 5000));
+    splash->mouseUp();
+    EXPECT_FALSE(splash->splashVisible());
+}
+
+TEST_F(AppMenus, WindowsStillToComeSayTheyAreNotAvailable)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Preferences...", "The preferences window is not available yet."},
+        {"Find UNIX Command...", "The UNIX command finder is not available yet."},
+        {"Check for Updates...", "The version check is not available yet."},
+    };
+    for (const auto& [title, line] : cases) {
+        LogCapture log;
+        QAction* item = actionTitled(*controller, title);
+        ASSERT_TRUE(item) << title;
+        EXPECT_TRUE(item->isEnabled()) << title;
+        item->trigger();
+        EXPECT_EQ(log.texts(), QStringList{line}) << title;
     }
 }
 
