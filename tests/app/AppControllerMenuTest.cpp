@@ -1,6 +1,8 @@
 #include "app/AppController.h"
 #include "app/windows/LogWindowController.h"
 #include "app/windows/QUILOverviewInspector.h"
+#include "app/windows/UnixCmdWindowController.h"
+#include "app/windows/VersionCheck.h"
 #include "document/MyDocument.h"
 #include "document/ToolbarPresets.h"
 #include "document/canvas/WickleView.h"
@@ -344,21 +346,35 @@ TEST_F(AppMenus, AboutShowsTheSplashThatAClickClosesAfterASecond)
     EXPECT_FALSE(splash->splashVisible());
 }
 
-TEST_F(AppMenus, WindowsStillToComeSayTheyAreNotAvailable)
+TEST_F(AppMenus, PreferencesFinderAndVersionItemsReachTheirWindows)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Preferences...", "The preferences window is not available yet."},
-        {"Find UNIX Command...", "The UNIX command finder is not available yet."},
-        {"Check for Updates...", "The version check is not available yet."},
-    };
-    for (const auto& [title, line] : cases) {
-        LogCapture log;
-        QAction* item = actionTitled(*controller, title);
-        ASSERT_TRUE(item) << title;
-        EXPECT_TRUE(item->isEnabled()) << title;
-        item->trigger();
-        EXPECT_EQ(log.texts(), QStringList{line}) << title;
-    }
+    QAction* preferences = actionTitled(*controller, "Preferences...");
+    QAction* finder = actionTitled(*controller, "Find UNIX Command...");
+    QAction* upgrade = actionTitled(*controller, "Check for Updates...");
+    QAction* feedback = actionTitled(*controller, "Send Feedback...");
+    ASSERT_TRUE(preferences && finder && upgrade && feedback);
+
+    preferences->trigger();
+    EXPECT_TRUE(controller->preferenceController()->window()->isVisible());
+    finder->trigger();
+    EXPECT_TRUE(controller->unixCmdWindowController()->window()->isVisible());
+
+    // The check re-labels this very item; until then it reports the version as current.
+    EXPECT_EQ(controller->versionCheck()->upgradeMenuItem(), upgrade);
+    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("YES"), QUILPrefKeyDefaultShouldSkipVersion);
+    LogCapture log;
+    upgrade->trigger();
+    ASSERT_EQ(log.prioritisedLines().size(), 1);
+    EXPECT_EQ(log.prioritisedLines().at(0).priority, 4);
+    EXPECT_TRUE(log.prioritisedLines().at(0).text.endsWith(QStringLiteral(") is up to date.")));
+    EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyDefaultShouldSkipVersion),
+              QVariant(QStringLiteral("NO")));
+
+    // No maker's server is set: the feedback page cannot open.
+    log.clear();
+    feedback->trigger();
+    const QList<LogCapture::Line> failed = {{5, QStringLiteral("Application failed to open Feedback URL.")}};
+    EXPECT_EQ(log.prioritisedLines(), failed);
 }
 
 }
