@@ -378,3 +378,28 @@ TEST_F(AppMenus, PreferencesFinderAndVersionItemsReachTheirWindows)
 }
 
 }
+
+namespace {
+
+TEST_F(AppMenus, ItemsFollowTheSelectionWithoutAMenuOpening)
+{
+    DocumentWindow* window = controller->newDocument();
+    MyDocument* doc = window->document();
+    controller->setCurrentDocument(doc);
+    EXPECT_FALSE(controller->actionWithTag(1050)->isEnabled());
+    EXPECT_FALSE(controller->actionWithTag(1100)->isEnabled());
+    auto box = RecordingBox::make("clicked", WCKObjTypeKeySource);
+    doc->insertBox(box);
+    doc->setBoxRect(box, QRectF(128, 128, 64, 64));
+    // Adding a box enables what needs boxes; clicking it what needs a selection.
+    EXPECT_TRUE(controller->actionWithTag(1100)->isEnabled());
+    WickleView* canvas = window->myWickleView();
+    const QPointF centre = box->rect().center();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(int(centre.x()), int(canvas->height() - centre.y())));
+    ASSERT_EQ(doc->curBoxObj(), box);
+    EXPECT_TRUE(controller->actionWithTag(1050)->isEnabled());
+    EXPECT_TRUE(controller->actionWithTag(1053)->isEnabled());
+    EXPECT_FALSE(controller->actionWithTag(1055)->isEnabled());
+}
+
+}
