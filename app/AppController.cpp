@@ -10,6 +10,8 @@
 #include "app/windows/LogWindowController.h"
 #include "document/window/DocumentSearch.h"
 #include "app/windows/QUILOverviewInspector.h"
+#include "app/windows/UnixCmdWindowController.h"
+#include "app/windows/VersionCheck.h"
 #include "document/window/DocumentWindow.h"
 #include "document/dialogs/FileChooser.h"
 #include "document/DocumentFile.h"
@@ -71,7 +73,13 @@ AppController::AppController(QObject* parent)
     // Made first, so every line of the start-up reaches the log, also in a command-line run.
     , m_logWindow(std::make_unique<LogWindowController>())
     , m_splashWindow(std::make_unique<QUILSplashController>(this))
+    , m_preferenceController(std::make_unique<PreferenceController>())
+    , m_unixCmdWindowController(std::make_unique<UnixCmdWindowController>())
+    , m_versionCheck(std::make_unique<VersionCheck>())
 {
+    m_versionCheck->setLogWindow(m_logWindow.get());
+    m_versionCheck->setSplashStatus([this](const QString& line) { queueSplashStatus(line); });
+    m_versionCheck->setTerminate([this] { terminate(); });
     m_splashWindow->window()->setWindowTitle(StringTable::localizedString(QStringLiteral("Welcome!")));
     std::srand(unsigned(std::time(nullptr)));
     NotificationCenter& center = NotificationCenter::defaultCenter();
@@ -376,7 +384,8 @@ void AppController::finishAwakeFromNib()
         LogMessageSender::sendLogMessageWithPriority(
             StringTable::localizedString(QStringLiteral("LogInfoTestSuitesNotRun")), 2);
     if (m_connectedToNet) {
-        // The version check has no server to ask yet, so start-up reports itself off-line.
+        m_versionCheck->phoneHome();
+        m_gotServerUpdate = m_versionCheck->gotServerUpdate();
         queueSplashStatus(m_gotServerUpdate ? QStringLiteral("Connected to net...")
                                             : QStringLiteral("Off-Line/Not Connected"));
     } else {

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "app/PluginHost.h"
+#include "app/windows/PreferenceController.h"
 #include "app/windows/QUILSplashController.h"
 #include "document/MyDocument.h"
 #include "toolkit/foundation/NotificationCenter.h"
@@ -25,8 +26,9 @@ class QMenu;
 class QMenuBar;
 class QUILOverviewInspector;
 class ApplicationDBusService;
+class UnixCmdWindowController;
+class VersionCheck;
 
-inline const QString WCKPrefsResetFactoryDefaults = QStringLiteral("WCKPrefsResetFactoryDefaults");
 
 // The application controller: launch counting and defaults, the relay answers, the start-up
 // probes and lists, plug-ins, the self-tests, the command-line run, the launch stages, the
@@ -100,6 +102,10 @@ public:
     bool splashWindowVisible() const { return m_splashWindow->splashVisible(); }
     QUILSplashController* splashWindow() const { return m_splashWindow.get(); }
     LogWindowController* logWindow() const { return m_logWindow.get(); }
+    // The preferences, the command finder and the version check, one each.
+    PreferenceController* preferenceController() const { return m_preferenceController.get(); }
+    UnixCmdWindowController* unixCmdWindowController() const { return m_unixCmdWindowController.get(); }
+    VersionCheck* versionCheck() const { return m_versionCheck.get(); }
 
     // Documents. New and Open of any window come here; each document has one window.
     DocumentWindow* newDocument();
@@ -189,6 +195,9 @@ private:
 
     std::unique_ptr<LogWindowController> m_logWindow;
     std::unique_ptr<QUILSplashController> m_splashWindow;
+    std::unique_ptr<PreferenceController> m_preferenceController;
+    std::unique_ptr<UnixCmdWindowController> m_unixCmdWindowController;
+    std::unique_ptr<VersionCheck> m_versionCheck;
     QList<QPointer<DocumentWindow>> m_documentWindows;
     QPointer<MyDocument> m_currentDocument;
     bool m_stillLoading = true;

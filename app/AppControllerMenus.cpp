@@ -5,6 +5,8 @@
 #include "app/windows/LogWindowController.h"
 #include "app/windows/QUILOverviewInspector.h"
 #include "app/windows/ToolPanelController.h"
+#include "app/windows/UnixCmdWindowController.h"
+#include "app/windows/VersionCheck.h"
 #include "document/MyDocument.h"
 #include "document/canvas/WickleView.h"
 #include "document/window/DocumentWindow.h"
@@ -20,6 +22,7 @@
 #include <QHash>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace {
 
@@ -48,12 +51,6 @@ enum Tag : int {
 int tagOf(const QAction* item)
 {
     return item ? item->data().toInt() : 0;
-}
-
-void notAvailable(const char* what)
-{
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("%@ is not available yet."), {QString::fromLatin1(what)}), 4);
 }
 
 }
@@ -97,7 +94,9 @@ void AppController::buildMenuActions()
     addMenuAction(tr("Show Tool Palette"), 0, [this](QAction*) { showToolPalette(); });
     addMenuAction(tr("Find UNIX Command..."), 0, [this](QAction*) { showUnixCommandFinder(); });
     addMenuAction(tr("Preferences..."), 0, [this](QAction*) { showPreferences(); }, QKeySequence::Preferences);
-    addMenuAction(tr("Check for Updates..."), 0, [this](QAction*) { checkForUpdates(); });
+    m_versionCheck->setUpgradeMenuItem(
+        addMenuAction(tr("Check for Updates..."), 0, [this](QAction*) { checkForUpdates(); }));
+    addMenuAction(tr("Send Feedback..."), 0, [this](QAction*) { m_versionCheck->doHandleFeedbackMenu(); });
     addMenuAction(tr("About Quillmere"), 0, [this](QAction*) { doHandleAboutApp(); });
 
     // The edit menu's own actions go to the current document and its canvas.
@@ -162,7 +161,8 @@ void AppController::installMenus(QMenuBar* bar)
          {actionWithTag(ShowLog), actionWithTag(ShowOverview), byTitle(tr("Show Tool Palette")),
           byTitle(tr("Find UNIX Command..."))},
          {});
-    menu(tr("&Help"), {byTitle(tr("About Quillmere")), byTitle(tr("Check for Updates..."))}, {});
+    menu(tr("&Help"),
+         {byTitle(tr("About Quillmere")), m_versionCheck->upgradeMenuItem(), byTitle(tr("Send Feedback..."))}, {});
     validateMenus();
 }
 
@@ -412,17 +412,21 @@ void AppController::handleRunProcessMenu()
 
 void AppController::showPreferences()
 {
-    notAvailable("The preferences window");
+    // Centred on the screen it opens on.
+    QWidget* window = m_preferenceController->window();
+    if (QScreen* screen = window->screen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    m_preferenceController->showWindow();
 }
 
 void AppController::showUnixCommandFinder()
 {
-    notAvailable("The UNIX command finder");
+    m_unixCmdWindowController->showWindow();
 }
 
 void AppController::checkForUpdates()
 {
-    notAvailable("The version check");
+    m_versionCheck->doHandleCheckForUpgrade(m_versionCheck->upgradeMenuItem());
 }
 
 void AppController::toggleSound()

@@ -24,24 +24,6 @@ QString& pluginFolderOverride()
     return path;
 }
 
-// The bundle's information dictionary (XML or binary property list); empty when the file
-// is missing or holds no dictionary.
-QVariantMap infoDictionary(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > std::numeric_limits<int32_t>::max())
-        return {};
-    const QByteArray data = file.readAll();
-    plist_t root = nullptr;
-    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
-    if (!root)
-        return {};
-    QString error;
-    const QVariant value = PropertyListNodes::valueFromNode(root, error);
-    plist_free(root);
-    return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
-}
-
 QString pluralSuffix(qsizetype count)
 {
     return count == 1 ? QString() : QStringLiteral("s");
@@ -115,7 +97,9 @@ void* PluginHost::openBundleLibrary(const QString& bundle, const QString& execut
 
 void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
 {
-    const QVariantMap info = infoDictionary(bundle + QStringLiteral("/Contents/Info.plist"));
+    const QVariantMap info = PropertyListNodes::dictionaryFromFile(bundle + QStringLiteral("/Contents/Info.plist"),
+                                                                   std::numeric_limits<int32_t>::max())
+                                .toMap();
     if (info.isEmpty()) {
         Console::logLine(cocoaFormat(QStringLiteral("AppController:handleLoadPlugins:ERROR loading plugin:%@"), {bundle}));
         return;

@@ -1,5 +1,7 @@
 #include "app/windows/LogWindowController.h"
 
+#include "app/windows/WindowFrameAutosave.h"
+
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PathExpansion.h"
@@ -27,8 +29,6 @@
 #include <QWidget>
 
 namespace {
-
-const QString FrameKey = QStringLiteral("NSWindow Frame LogWindow");
 
 struct Level
 {
@@ -260,7 +260,6 @@ void LogWindowController::loadWindow()
     windowDidLoad();
     // Connected after the load, so restoring the stored level does not store it again.
     connect(m_logLevelPopUpButton, &QComboBox::activated, this, &LogWindowController::doHandleLogLevelPopUp);
-    window->installEventFilter(this);
     connect(window, &QObject::destroyed, this, [this] {
         m_logLevelPopUpButton = nullptr;
         m_logTextView = nullptr;
@@ -280,18 +279,8 @@ void LogWindowController::windowDidLoad()
         if (index >= 0)
             m_logLevelPopUpButton->setCurrentIndex(index);
     }
-    const QByteArray frame = QByteArray::fromBase64(defaults.stringForKey(FrameKey).toLatin1());
-    if (!frame.isEmpty())
-        m_window->restoreGeometry(frame);
+    WindowFrameAutosave::install(m_window, QStringLiteral("LogWindow"));
     updateUI();
-}
-
-bool LogWindowController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_window && (event->type() == QEvent::Hide || event->type() == QEvent::Close))
-        UserDefaults::standardUserDefaults().setObjectForKey(
-            QString::fromLatin1(m_window->saveGeometry().toBase64()), FrameKey);
-    return QObject::eventFilter(watched, event);
 }
 
 void LogWindowController::doHandleLogLevelPopUp()

@@ -61,9 +61,6 @@ public:
     QComboBox* logLevelPopUpButton() const { return m_logLevelPopUpButton; }
     QPlainTextEdit* logTextView() const { return m_logTextView; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void loadWindow();
     void windowDidLoad();

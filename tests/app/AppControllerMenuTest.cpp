@@ -1,6 +1,8 @@
 #include "app/AppController.h"
 #include "app/windows/LogWindowController.h"
 #include "app/windows/QUILOverviewInspector.h"
+#include "app/windows/UnixCmdWindowController.h"
+#include "app/windows/VersionCheck.h"
 #include "document/MyDocument.h"
 #include "document/ToolbarPresets.h"
 #include "document/canvas/WickleView.h"
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +317,89 @@ TEST_F(AppMenus, TheSoundTogglesBetweenYesAndNo)
         AppController::toggleSound();
         EXPECT_EQ(defaults.stringForKey(QUILPrefKeyShouldUseSound), value);
     }
+}
+
+}
+
+namespace {
+
+QAction* actionTitled(const AppController& controller, const QString& title)
+{
+    for (QAction* item : controller.menuActions())
+        if (item->text() == title)
+            return item;
+    return nullptr;
+}
+
+TEST_F(AppMenus, AboutShowsTheSplashThatAClickClosesAfterASecond)
+{
+    QAction* about = actionTitled(*controller, "About Quillmere");
+    ASSERT_TRUE(about);
+    about->trigger();
+    QUILSplashController* splash = controller->splashWindow();
+    EXPECT_TRUE(splash->splashVisible());
+    // A click at once belongs to the menu that opened the box.
+    splash->mouseUp();
+    EXPECT_TRUE(splash->splashVisible());
+    ASSERT_TRUE(QTest::qWaitFor([splash] { return splash->aboutMenuMode(); }, 5000));
+    splash->mouseUp();
+    EXPECT_FALSE(splash->splashVisible());
+}
+
+TEST_F(AppMenus, PreferencesFinderAndVersionItemsReachTheirWindows)
+{
+    QAction* preferences = actionTitled(*controller, "Preferences...");
+    QAction* finder = actionTitled(*controller, "Find UNIX Command...");
+    QAction* upgrade = actionTitled(*controller, "Check for Updates...");
+    QAction* feedback = actionTitled(*controller, "Send Feedback...");
+    ASSERT_TRUE(preferences && finder && upgrade && feedback);
+
+    preferences->trigger();
+    EXPECT_TRUE(controller->preferenceController()->window()->isVisible());
+    finder->trigger();
+    EXPECT_TRUE(controller->unixCmdWindowController()->window()->isVisible());
+
+    // The check re-labels this very item; until then it reports the version as current.
+    EXPECT_EQ(controller->versionCheck()->upgradeMenuItem(), upgrade);
+    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("YES"), QUILPrefKeyDefaultShouldSkipVersion);
+    LogCapture log;
+    upgrade->trigger();
+    ASSERT_EQ(log.prioritisedLines().size(), 1);
+    EXPECT_EQ(log.prioritisedLines().at(0).priority, 4);
+    EXPECT_TRUE(log.prioritisedLines().at(0).text.endsWith(QStringLiteral(") is up to date.")));
+    EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyDefaultShouldSkipVersion),
+              QVariant(QStringLiteral("NO")));
+
+    // No maker's server is set: the feedback page cannot open.
+    log.clear();
+    feedback->trigger();
+    const QList<LogCapture::Line> failed = {{5, QStringLiteral("Application failed to open Feedback URL.")}};
+    EXPECT_EQ(log.prioritisedLines(), failed);
+}
+
+}
+
+namespace {
+
+TEST_F(AppMenus, ItemsFollowTheSelectionWithoutAMenuOpening)
+{
+    DocumentWindow* window = controller->newDocument();
+    MyDocument* doc = window->document();
+    controller->setCurrentDocument(doc);
+    EXPECT_FALSE(controller->actionWithTag(1050)->isEnabled());
+    EXPECT_FALSE(controller->actionWithTag(1100)->isEnabled());
+    auto box = RecordingBox::make("clicked", WCKObjTypeKeySource);
+    doc->insertBox(box);
+    doc->setBoxRect(box, QRectF(128, 128, 64, 64));
+    // Adding a box enables what needs boxes; clicking it what needs a selection.
+    EXPECT_TRUE(controller->actionWithTag(1100)->isEnabled());
+    WickleView* canvas = window->myWickleView();
+    const QPointF centre = box->rect().center();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(int(centre.x()), int(canvas->height() - centre.y())));
+    ASSERT_EQ(doc->curBoxObj(), box);
+    EXPECT_TRUE(controller->actionWithTag(1050)->isEnabled());
+    EXPECT_TRUE(controller->actionWithTag(1053)->isEnabled());
+    EXPECT_FALSE(controller->actionWithTag(1055)->isEnabled());
 }
 
 }

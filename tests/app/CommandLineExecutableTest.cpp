@@ -7,13 +7,13 @@
 #include "toolkit/foundation/archive/Archiver.h"
 
 #include "tests/support/PrivateDefaults.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -70,20 +70,8 @@ public:
 
     Outcome run(const QStringList& arguments) const
     {
-        // No display and no platform chosen: the program must fall back to offscreen itself.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        const QString home = m_dir.filePath(QStringLiteral("home"));
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-        // The start-up reachability test stays on this machine.
-        env.insert(QStringLiteral("QUILL_CONNECTIVITY_HOST"), QStringLiteral("127.0.0.1"));
-
         QProcess child;
-        child.setProcessEnvironment(env);
+        child.setProcessEnvironment(privateProgramEnvironment(m_dir.filePath(QStringLiteral("home"))));
         child.setWorkingDirectory(m_dir.path());
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(kExecutable, arguments);

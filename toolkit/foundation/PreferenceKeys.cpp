@@ -1,5 +1,6 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 
+#include "toolkit/foundation/MakerWebServer.h"
 #include "toolkit/foundation/UserDefaults.h"
 
 #include <QDir>
@@ -59,6 +60,7 @@ QVariantMap applicationDefaults(const QString& supportPath)
     table.insert(QUILPrefKeyPostgresPluginAvailable, no);
     table.insert(QUILPrefKeyWebCommandParserURL, QUILDefaultWebCommandParserURL);
     table.insert(QUILPrefKeyWebCommandServiceName, QUILDefaultWebCommandServiceName);
+    table.insert(QUILPrefKeyMakerWebServerURL, QStringLiteral(""));
     return table;
 }
 

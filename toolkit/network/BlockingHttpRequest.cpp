@@ -143,6 +143,14 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
                                                          const Fields& fields,
                                                          const QByteArray& body)
 {
+    return perform(method, url, fields, body, Limits());
+}
+
+BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& method, const QUrl& url,
+                                                         const Fields& fields,
+                                                         const QByteArray& body,
+                                                         const Limits& limits)
+{
     Result result;
     QByteArray authorization;
     if (!url.userName().isEmpty() && !url.password().isEmpty()) {
@@ -153,7 +161,7 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
 
     QNetworkAccessManager manager;
     manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    QDeadlineTimer deadline(timeoutMs());
+    QDeadlineTimer deadline(limits.timeoutMs > 0 ? limits.timeoutMs : timeoutMs());
     QUrl current = url;
     QByteArray currentMethod = method;
     QByteArray currentBody = body;
@@ -178,8 +186,17 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
-        QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                         [reply, &received] { drain(reply, received); });
+        bool tooLarge = false;
+        const auto overLimit = [&limits, &received] {
+            return limits.maximumBodyBytes >= 0 && received.size() > limits.maximumBodyBytes;
+        };
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, reply] {
+            drain(reply, received);
+            if (overLimit()) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
         QObject::connect(reply, &QNetworkReply::sslErrors, reply,
                          [&sslErrors](const QList<QSslError>& errors) { sslErrors += errors; });
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -199,6 +216,13 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
         result.statusCode = status.toInt();
         result.responseHeader = reply->rawHeaderPairs();
         result.body = received;
+        if (tooLarge || overLimit()) {
+            result.failed = true;
+            result.bodyTooLarge = true;
+            result.body.truncate(limits.maximumBodyBytes);
+            delete reply;
+            return result;
+        }
         if (isTransportFailure(reply->error()) || timedOut) {
             mapFailure(result, reply->error(), sslErrors, timedOut);
             delete reply;

@@ -31,6 +31,15 @@ public:
         int statusCode = 0;
         Fields responseHeader;         // fields of the last response, in received order
         QByteArray body;               // what was read, also when the read failed
+        bool bodyTooLarge = false;     // the body passed Limits::maximumBodyBytes (failed)
+    };
+
+    // Bounds a caller may set for one exchange; the defaults are the user default's time-out
+    // and no bound on the body.
+    struct Limits
+    {
+        int timeoutMs = 0;             // 0: timeoutMs()
+        qint64 maximumBodyBytes = -1;  // < 0: none
     };
 
     static constexpr int DomainPOSIX = 1;
@@ -46,6 +55,8 @@ public:
     // URL's own scheme, host and port, also along redirects.
     static Result perform(const QByteArray& method, const QUrl& url, const Fields& fields,
                           const QByteArray& body = {});
+    static Result perform(const QByteArray& method, const QUrl& url, const Fields& fields,
+                          const QByteArray& body, const Limits& limits);
 
     // The time-out in milliseconds: the user default in whole seconds; a value below one
     // second falls back to the registered 180.

@@ -1,6 +1,7 @@
 #include "toolkit/scripting/PropertyListNodes.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTimeZone>
 #include <QVariantList>
 #include <QVariantMap>
@@ -157,4 +158,21 @@ plist_t PropertyListNodes::nodeFromValue(const QVariant& value, QString& error, 
                     .arg(QString::fromLatin1(value.isValid() ? value.typeName() : "nil"));
         return nullptr;
     }
+}
+
+QVariant PropertyListNodes::dictionaryFromFile(const QString& path, qint64 maximumBytes)
+{
+    QFile file(path);
+    maximumBytes = qMin<qint64>(maximumBytes, std::numeric_limits<int32_t>::max());
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > maximumBytes)
+        return {};
+    const QByteArray data = file.readAll();
+    plist_t root = nullptr;
+    plist_from_memory(data.constData(), uint32_t(data.size()), &root);
+    if (!root)
+        return {};
+    QString error;
+    const QVariant value = valueFromNode(root, error);
+    plist_free(root);
+    return value.typeId() == QMetaType::QVariantMap ? value : QVariant();
 }

@@ -17,4 +17,7 @@ public:
     static QVariant valueFromNode(plist_t node, QString& error, int depth = 0);
     // nullptr on a value of no property-list kind; error says why.
     static plist_t nodeFromValue(const QVariant& value, QString& error, int depth = 0);
+    // The dictionary at the top of a property-list file, XML or binary, as a map; invalid when
+    // the file is missing, larger than maximumBytes, or holds no dictionary.
+    static QVariant dictionaryFromFile(const QString& path, qint64 maximumBytes);
 };

@@ -25,6 +25,10 @@ public:
     QString error() const { return m_error; }
     // The environment of a program on this display.
     QProcessEnvironment environment(const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) const;
+    // The environment of the program under test on this display: a private home (its
+    // configuration and data folders inside), the local reachability host, no leak check
+    // (the tests end the program by a signal), no session bus.
+    QProcessEnvironment programEnvironment(const QString& home) const;
 
     // Runs a tool on the display and answers its standard output; empty when it fails.
     QString run(const QString& program, const QStringList& arguments, int timeoutMs = 30000) const;

@@ -1,3 +1,4 @@
+#include "toolkit/foundation/MakerWebServer.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 
@@ -260,6 +261,7 @@ TEST(PreferenceKeys, EveryRegisteredKeyHasItsValue)
         {QUILPrefKeyWebCommandParserURL, "QUIL Pref Key Web Command Parser URL",
          "http://yubnub.org/parser/parse"},
         {QUILPrefKeyWebCommandServiceName, "QUIL Pref Key Web Command Service Name", "YubNub"},
+        {QUILPrefKeyMakerWebServerURL, "QUIL Pref Key Maker Web Server URL", ""},
     };
     const QVariantMap table = applicationDefaults(support);
     EXPECT_EQ(table.size(), qsizetype(std::size(cases)));

@@ -1,0 +1,145 @@
+// The preferences and the command finder opened from the real program's menus on a private X
+// server, with real keys; a screenshot of each stays in the build folder.
+#include "tests/app/xvfb/XvfbSession.h"
+
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+
+#include "tests/support/ProgramEnvironment.h"
+#include "tests/support/TempDir.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
+
+// How much of the image differs from its most common colour (the window's background).
+double shareOffBackground(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    int most = 0;
+    for (int count : std::as_const(counts))
+        most = qMax(most, count);
+    const int all = image.width() * image.height();
+    return all ? double(all - most) / all : 0.0;
+}
+
+class ShellWindowsOnXvfb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_x.isRunning())
+            GTEST_SKIP() << "no X server: " << m_x.error().toStdString();
+        QDir().mkpath(kShots);
+        // An untitled document opens; the log window, which would cover it, does not.
+        const QString previous = UserDefaults::privateStorePath();
+        UserDefaults::setPrivateStorePath(m_home.filePath(QStringLiteral(".config/Quillmere/Quillmere.defaults")));
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowLogWindowAtStartup);
+        defaults.setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowHintsAtStartup);
+        defaults.setObjectForKey(QStringLiteral("YES"), WKLPrefKeyNewUntitledAtStartup);
+        defaults.synchronize();
+        UserDefaults::setPrivateStorePath(previous);
+    }
+    void TearDown() override
+    {
+        if (m_app.state() == QProcess::NotRunning)
+            return;
+        m_app.terminate();
+        if (!m_app.waitForFinished(10000)) {
+            m_app.kill();
+            m_app.waitForFinished(5000);
+        }
+    }
+
+    QString xdotool(const QStringList& arguments) const { return m_x.run(QStringLiteral("xdotool"), arguments); }
+    static void pause(int ms) { QThread::msleep(ms); }
+
+    // The program's document window once the splash has gone; empty when none came.
+    QString startProgram()
+    {
+        QProcessEnvironment env = privateProgramEnvironment(m_home.path());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), m_home.filePath(QStringLiteral(".local/state")));
+        // Leaks at exit are the unit tests' business; this test ends the program.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        m_app.setProcessEnvironment(m_x.environment(env));
+        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_app.start(QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere"), {});
+        if (!m_app.waitForStarted(20000))
+            return {};
+        const QStringList windows = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
+        if (windows.isEmpty())
+            return {};
+        xdotool({"windowmove", windows.first(), "0", "0"});
+        xdotool({"windowsize", windows.first(), "900", "640"});
+        QDeadlineTimer splash(30000);
+        while (!m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
+            pause(100);
+        pause(500);
+        return windows.first();
+    }
+
+    // Opens the last item of the menu with that mnemonic in the document window and answers
+    // the window titled `title` that it brings up (empty when none came).
+    QString openLastItemOf(const QString& documentWindow, const char* mnemonic, const QString& title)
+    {
+        // Real input needs the pointer in the window; no window manager gives it focus.
+        xdotool({"mousemove", "--window", documentWindow, "450", "400", "click", "1"});
+        pause(300);
+        xdotool({"key", QStringLiteral("alt+") + QLatin1String(mnemonic)});
+        pause(500);
+        xdotool({"key", "Up"});
+        pause(200);
+        xdotool({"key", "Return"});
+        const QStringList shown = m_x.waitForWindows(title, 20000);
+        if (shown.isEmpty())
+            return {};
+        // Placed beside the document window, so the screenshot shows it whole.
+        xdotool({"windowmove", shown.first(), "300", "60"});
+        pause(700);
+        return shown.first();
+    }
+
+    XvfbSession m_x;
+    TempDir m_home;
+    QProcess m_app;
+};
+
+TEST_F(ShellWindowsOnXvfb, PreferencesAndCommandFinderOpenFromTheMenus)
+{
+    const QString document = startProgram();
+    ASSERT_FALSE(document.isEmpty()) << "no document window";
+
+    const QString prefs = openLastItemOf(document, "e", QStringLiteral("^Quillmere Preferences$"));
+    ASSERT_FALSE(prefs.isEmpty()) << "Edit > Preferences... opened no window";
+    const QImage prefsShot = m_x.screenshot(prefs, kShots + QStringLiteral("/preferences.png"));
+    ASSERT_FALSE(prefsShot.isNull());
+    EXPECT_GT(prefsShot.width(), 200);
+    // Tabs, labels and controls are drawn, not an empty frame.
+    EXPECT_GT(shareOffBackground(prefsShot), 0.02);
+
+    const QString finder = openLastItemOf(document, "w", QStringLiteral("^UNIX Commands$"));
+    ASSERT_FALSE(finder.isEmpty()) << "Window > Find UNIX Command... opened no window";
+    // A search with real keys; the table fills with the manual's commands.
+    xdotool({"mousemove", "--window", finder, "60", "25", "click", "1"});
+    pause(200);
+    xdotool({"type", "printf"});
+    xdotool({"key", "Return"});
+    pause(2000);
+    const QImage finderShot = m_x.screenshot(finder, kShots + QStringLiteral("/command-finder.png"));
+    ASSERT_FALSE(finderShot.isNull());
+    EXPECT_GT(shareOffBackground(finderShot), 0.02);
+}
+
+}
