@@ -68,6 +68,10 @@ private:
 
     EditSheet& m_sheet;
     SubtypePanels<Box> m_panels;
+    // Whether the last fill configured the plug-in with the copy and showed its view. Only
+    // then does OK take the plug-in's settings: otherwise they belong to another box or to
+    // none, and would overwrite the copy's.
+    bool m_postgresViewShown = false;
 
     Ui::WKLEditExportView m_files;
     Ui::WKLEditExportMySQLView m_mysql;
@@ -260,13 +264,14 @@ void ExportPanel::fillPostgres(Box& box)
                                       .value(postgresSettingsKey)
                                       .toMap());
     m_sheet.showForeignView(view);
+    m_postgresViewShown = true;
 }
 
 void ExportPanel::writeBackPostgres(Box& box)
 {
     bool hasController = false;
     QUILPlugin_Protocol* plugin = postgresPlugin(hasController);
-    if (!plugin)
+    if (!plugin || !m_postgresViewShown)
         return;
     QVariantMap settings = box.settings().value_or(QVariantMap());
     settings.insert(postgresSettingsKey, plugin->settings());
@@ -275,6 +280,7 @@ void ExportPanel::writeBackPostgres(Box& box)
 
 void ExportPanel::fill(BoxBaseObj& copy)
 {
+    m_postgresViewShown = false;
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
     if (box && subtype == QUILExportObjTypeKeyPostgres) {
