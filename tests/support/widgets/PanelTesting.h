@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QMap>
+#include <QStringList>
+#include <QVariantMap>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +13,10 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include "document/editsheet/KindPanel.h"
 
 #include "tests/support/widgets/FakeEditSheet.h"
 
@@ -63,4 +70,79 @@ inline void setControl(QWidget* widget, const QVariant& value)
     }
 }
 
+// The settings of each listed subtype of the box, one entry per "subtype: key", so a
+// comparison shows any setting that moved. The excluded keys are left out.
+template <class Box>
+QMap<QString, QVariant> settingsOfSubtypes(Box& box, const QStringList& subtypes,
+                                           const QStringList& excludedKeys = {})
+{
+    const QString current = box.subtype();
+    QMap<QString, QVariant> all;
+    for (const QString& subtype : subtypes) {
+        box.setSubtype(subtype);
+        const QVariantMap settings = box.settings().value_or(QVariantMap());
+        for (auto it = settings.begin(); it != settings.end(); ++it) {
+            if (!excludedKeys.contains(it.key()))
+                all.insert(subtype + ": " + it.key(), it.value());
+        }
+    }
+    box.setSubtype(current);
+    return all;
+}
+
+// One value typed into one control of a subtype's panel and the field it must reach.
+template <class Box>
+struct TypedValue
+{
+    QString subtype;
+    QString control;
+    QVariant typed;
+    std::function<QVariant(const Box&)> field;
+    QVariant expected;
+};
+
+// What the typed-value runner needs of a kind.
+template <class Box>
+struct KindUnderTest
+{
+    FakeEditSheet& sheet;
+    KindPanel& panel;
+    Box& box;
+    std::function<void(Box&)> storeEverything;
+    std::function<QString(const QString& subtype)> viewOf;
+    // The settings the runner compares, as settingsOfSubtypes gives them.
+    std::function<QMap<QString, QVariant>(Box&)> settings;
+};
+
+// For each case: the box set afresh, its subtype's panel filled, the control set and OK; the
+// field holds the expected value and no setting of another subtype moved.
+template <class Box>
+void expectTypedValues(const KindUnderTest<Box>& kind, const QList<TypedValue<Box>>& cases)
+{
+    auto othersThan = [&](const QString& subtype) {
+        QMap<QString, QVariant> settings = kind.settings(kind.box);
+        settings.removeIf([&](auto it) { return it.key().startsWith(subtype + ": "); });
+        return settings;
+    };
+    for (const TypedValue<Box>& c : cases) {
+        SCOPED_TRACE((c.subtype + " " + c.control).toStdString());
+        kind.storeEverything(kind.box);
+        kind.box.setSubtype(c.subtype);
+        kind.panel.fill(kind.box);
+        const QMap<QString, QVariant> others = othersThan(c.subtype);
+        setControl(control(kind.sheet, kind.viewOf(c.subtype), c.control), c.typed);
+        kind.panel.writeBack(kind.box);
+        EXPECT_EQ(c.field(kind.box), c.expected);
+        EXPECT_EQ(othersThan(c.subtype), others);
+    }
+}
+
 } // namespace PanelTesting
+
+// Readable failures for comparisons of settings.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QVariant& value, std::ostream* out)
+{
+    *out << value.toString().toStdString();
+}
+QT_END_NAMESPACE

@@ -19,14 +19,6 @@
 
 using namespace PanelTesting;
 
-// Readable failures for the group comparisons.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QVariant& value, std::ostream* out)
-{
-    *out << value.toString().toStdString();
-}
-QT_END_NAMESPACE
-
 namespace {
 
 using Box = BoxExportObject;
@@ -90,26 +82,25 @@ void storeEverything(Box& box)
     box.setExportPostgresSettings({{"user", "pg"}, {"host", "pg.internal"}, {"table", "t"}});
 }
 
-// The settings of every subtype group, keyed by subtype and setting. The export options
-// are left out: OK on MySQL or Standard Out replaces the options of both on purpose.
+QString viewOf(const QString& subtype)
+{
+    for (const auto& [key, view] : panelViews) {
+        if (key == subtype)
+            return view;
+    }
+    return {};
+}
+
+// The settings of every subtype. The export options are left out: OK on MySQL or Standard
+// Out replaces the options of both on purpose.
 QMap<QString, QVariant> everyGroup(Box& box)
 {
-    const QString current = box.subtype();
-    QMap<QString, QVariant> groups;
     QStringList subtypes = {QUILExportObjTypeKeyPostgres};
     for (const auto& [subtype, view] : panelViews)
         subtypes << subtype;
-    for (const QString& subtype : subtypes) {
-        box.setSubtype(subtype);
-        const QVariantMap settings = box.settings().value_or(QVariantMap());
-        for (auto it = settings.begin(); it != settings.end(); ++it) {
-            if (it.key() != QUILExportObjSettingsKeyMySQLQuoteValues
-                && it.key() != QUILExportObjSettingsKeyStdOutBuffer)
-                groups.insert(subtype + ": " + it.key(), it.value());
-        }
-    }
-    box.setSubtype(current);
-    return groups;
+    return settingsOfSubtypes(
+        box, subtypes,
+        {QUILExportObjSettingsKeyMySQLQuoteValues, QUILExportObjSettingsKeyStdOutBuffer});
 }
 
 class ExportPanelTest : public ::testing::Test
@@ -161,15 +152,7 @@ TEST_F(ExportPanelTest, EverySubtypeShowsItsViewAndOKUntouchedChangesNothing)
 
 TEST_F(ExportPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
 {
-    struct Case
-    {
-        QString subtype;
-        QString control;
-        QVariant typed;
-        std::function<QVariant(const Box&)> field;
-        QVariant expected;
-    };
-    const QList<Case> cases = {
+    const QList<TypedValue<Box>> cases = {
         {WCKExportObjTypeKeyFile, "WKLEditExportPathField", "/srv/x",
          [](const Box& b) { return b.exportPathStr(); }, "/srv/x"},
         {WCKExportObjTypeKeyFile, "WKLEditExportNameMethodPopUp", 4,
@@ -229,24 +212,7 @@ TEST_F(ExportPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
         {QUILExportObjTypeKeyAppleScript, "QUILEditExportAppleScriptTextView", "beep\n",
          [](const Box& b) { return b.exportAppleScript(); }, "beep\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE((c.subtype + " " + c.control).toStdString());
-        storeEverything(box);
-        show(c.subtype);
-        QMap<QString, QVariant> expectedGroups = everyGroup(box);
-        expectedGroups.removeIf([&](auto it) { return it.key().startsWith(c.subtype + ":"); });
-        QString view;
-        for (const auto& [subtype, name] : panelViews) {
-            if (subtype == c.subtype)
-                view = name;
-        }
-        setControl(at(view, c.control), c.typed);
-        panel->writeBack(box);
-        EXPECT_EQ(c.field(box), c.expected);
-        QMap<QString, QVariant> groups = everyGroup(box);
-        groups.removeIf([&](auto it) { return it.key().startsWith(c.subtype + ":"); });
-        EXPECT_EQ(groups, expectedGroups);
-    }
+    expectTypedValues<Box>({sheet, *panel, box, storeEverything, viewOf, everyGroup}, cases);
 }
 
 TEST_F(ExportPanelTest, TheNameFieldOpensEnabledOnlyForAFixedName)

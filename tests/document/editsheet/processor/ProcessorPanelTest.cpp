@@ -126,17 +126,12 @@ void storeEverything(Box& box)
          {"other", "kept"}});
 }
 
-// The settings of every subtype group of the box, so a test sees any field that moved.
 QMap<QString, QVariant> everyGroup(Box& box)
 {
-    const QString current = box.subtype();
-    QMap<QString, QVariant> groups;
-    for (const auto& [subtype, view] : panelViews) {
-        box.setSubtype(subtype);
-        groups.insert(subtype, box.settings().value_or(QVariantMap()));
-    }
-    box.setSubtype(current);
-    return groups;
+    QStringList subtypes;
+    for (const auto& [subtype, view] : panelViews)
+        subtypes << subtype;
+    return settingsOfSubtypes(box, subtypes);
 }
 
 class ProcessorPanelTest : public ::testing::Test
@@ -186,15 +181,7 @@ TEST_F(ProcessorPanelTest, EverySubtypeShowsItsViewAndOKUntouchedChangesNothing)
 
 TEST_F(ProcessorPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
 {
-    struct Case
-    {
-        QString subtype;
-        QString control;
-        QVariant typed;
-        std::function<QVariant(const Box&)> field;
-        QVariant expected;
-    };
-    const QList<Case> cases = {
+    const QList<TypedValue<Box>> cases = {
         {WCKProcessorTypeKeyFindReplace, "QUILEditFindReplaceUseRegexCheckbox", false,
          [](const Box& b) { return b.findReplaceShouldUseRegex(); }, false},
         {WCKProcessorTypeKeyTextBetween, "WKLEditTextBetweenStartField", "<i>",
@@ -258,19 +245,7 @@ TEST_F(ProcessorPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
         {QUILProcessorTypeKeyFilterTag, "QUILFilterTagFilterTypeButtons", 0,
          [](const Box& b) { return b.filterTagFilterType(); }, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE((c.subtype + " " + c.control).toStdString());
-        storeEverything(box);
-        show(c.subtype);
-        QMap<QString, QVariant> expectedGroups = everyGroup(box);
-        expectedGroups.remove(c.subtype);
-        setControl(at(c.subtype, c.control), c.typed);
-        panel->writeBack(box);
-        EXPECT_EQ(c.field(box), c.expected);
-        QMap<QString, QVariant> groups = everyGroup(box);
-        groups.remove(c.subtype);
-        EXPECT_EQ(groups, expectedGroups);
-    }
+    expectTypedValues<Box>({sheet, *panel, box, storeEverything, viewOf, everyGroup}, cases);
 }
 
 TEST_F(ProcessorPanelTest, FindAndReplaceTextsShowControlCharactersEscaped)
