@@ -293,8 +293,10 @@ TEST_F(ExportPanelTest, OKReplacesTheExportOptionsByTheShownSubtypesOwn)
 {
     const QString quote = QUILExportObjSettingsKeyMySQLQuoteValues;
     const QString buffer = QUILExportObjSettingsKeyStdOutBuffer;
-    auto* quoteBox = at<QCheckBox>("WKLEditExportMySQLView", "QUILEditExportMySQLShouldQuoteCheckbox");
-    auto* bufferBox = at<QCheckBox>("QUILEditExportStdOutView", "QUILEditExportDeferAllOutputCheckbox");
+    auto* quoteBox =
+        at<QCheckBox>("WKLEditExportMySQLView", "QUILEditExportMySQLShouldQuoteCheckbox");
+    auto* bufferBox =
+        at<QCheckBox>("QUILEditExportStdOutView", "QUILEditExportDeferAllOutputCheckbox");
 
     struct Case
     {
@@ -430,7 +432,8 @@ TEST_F(ExportPanelTest, UnknownSubtypesShowTheDefaultAndWriteNothing)
     show(WCKExportObjTypeKeyFile);
     ConsoleCapture console;
     show("Carrier Pigeon");
-    EXPECT_TRUE(console.contains("Edit Window Controller:ERROR:Unknown Export Object Type:Carrier Pigeon"));
+    EXPECT_TRUE(console.contains(
+        "Edit Window Controller:ERROR:Unknown Export Object Type:Carrier Pigeon"));
     EXPECT_TRUE(sheet.shownName.isEmpty());
     const QMap<QString, QVariant> before = everyGroup(box);
     panel->writeBack(box);
