@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "document/editsheet/KindPanel.h"
 
@@ -101,18 +102,55 @@ struct TypedValue
     QVariant expected;
 };
 
-// What the typed-value runner needs of a kind.
+// The subtypes of a kind that have a panel, each with its view name.
+using PanelViews = QList<std::pair<QString, QString>>;
+
+inline QString viewOf(const PanelViews& views, const QString& subtype)
+{
+    for (const auto& [key, view] : views) {
+        if (key == subtype)
+            return view;
+    }
+    return {};
+}
+
+inline QStringList subtypesOf(const PanelViews& views)
+{
+    QStringList subtypes;
+    for (const auto& [subtype, view] : views)
+        subtypes << subtype;
+    return subtypes;
+}
+
+// What the runners need of a kind.
 template <class Box>
 struct KindUnderTest
 {
     FakeEditSheet& sheet;
     KindPanel& panel;
     Box& box;
+    PanelViews views;
+    // Sets every field to a value that differs from its default.
     std::function<void(Box&)> storeEverything;
-    std::function<QString(const QString& subtype)> viewOf;
-    // The settings the runner compares, as settingsOfSubtypes gives them.
+    // All the runners compare, keyed "subtype: key" as settingsOfSubtypes gives them.
     std::function<QMap<QString, QVariant>(Box&)> settings;
 };
+
+// Every subtype shows its own view, and OK with nothing typed changes no setting.
+template <class Box>
+void expectUntouchedOKChangesNothing(const KindUnderTest<Box>& kind)
+{
+    for (const auto& [subtype, view] : kind.views) {
+        SCOPED_TRACE(subtype.toStdString());
+        kind.storeEverything(kind.box);
+        kind.box.setSubtype(subtype);
+        kind.panel.fill(kind.box);
+        EXPECT_EQ(kind.sheet.shownName, view);
+        const QMap<QString, QVariant> before = kind.settings(kind.box);
+        kind.panel.writeBack(kind.box);
+        EXPECT_EQ(kind.settings(kind.box), before);
+    }
+}
 
 // For each case: the box set afresh, its subtype's panel filled, the control set and OK; the
 // field holds the expected value and no setting of another subtype moved.
@@ -130,7 +168,7 @@ void expectTypedValues(const KindUnderTest<Box>& kind, const QList<TypedValue<Bo
         kind.box.setSubtype(c.subtype);
         kind.panel.fill(kind.box);
         const QMap<QString, QVariant> others = othersThan(c.subtype);
-        setControl(control(kind.sheet, kind.viewOf(c.subtype), c.control), c.typed);
+        setControl(control(kind.sheet, viewOf(kind.views, c.subtype), c.control), c.typed);
         kind.panel.writeBack(kind.box);
         EXPECT_EQ(c.field(kind.box), c.expected);
         EXPECT_EQ(othersThan(c.subtype), others);

@@ -23,7 +23,7 @@ namespace {
 
 using Box = BoxExportObject;
 
-const QList<std::pair<QString, QString>> panelViews = {
+const PanelViews panelViews = {
     {WCKExportObjTypeKeyFile, "WKLEditExportView"},
     {WCKExportObjTypeKeyMySQL, "WKLEditExportMySQLView"},
     {QUILExportObjTypeKeyAppleScript, "QUILEditExportAppleScriptView"},
@@ -82,25 +82,16 @@ void storeEverything(Box& box)
     box.setExportPostgresSettings({{"user", "pg"}, {"host", "pg.internal"}, {"table", "t"}});
 }
 
-QString viewOf(const QString& subtype)
-{
-    for (const auto& [key, view] : panelViews) {
-        if (key == subtype)
-            return view;
-    }
-    return {};
-}
-
 // The settings of every subtype. The export options are left out: OK on MySQL or Standard
 // Out replaces the options of both on purpose.
+// The password is compared too: it lives in the keychain, not in the settings.
 QMap<QString, QVariant> everyGroup(Box& box)
 {
-    QStringList subtypes = {QUILExportObjTypeKeyPostgres};
-    for (const auto& [subtype, view] : panelViews)
-        subtypes << subtype;
-    return settingsOfSubtypes(
-        box, subtypes,
+    QMap<QString, QVariant> all = settingsOfSubtypes(
+        box, subtypesOf(panelViews) << QUILExportObjTypeKeyPostgres,
         {QUILExportObjSettingsKeyMySQLQuoteValues, QUILExportObjSettingsKeyStdOutBuffer});
+    all.insert(WCKExportObjTypeKeyMySQL + ": password", box.exportMySQLPassword());
+    return all;
 }
 
 class ExportPanelTest : public ::testing::Test
@@ -124,6 +115,11 @@ protected:
         return at<Control>("WKLEditExportView", name);
     }
 
+    KindUnderTest<Box> kind()
+    {
+        return {sheet, *panel, box, panelViews, storeEverything, everyGroup};
+    }
+
     void show(const QString& subtype)
     {
         box.setSubtype(subtype);
@@ -138,16 +134,7 @@ protected:
 
 TEST_F(ExportPanelTest, EverySubtypeShowsItsViewAndOKUntouchedChangesNothing)
 {
-    box.setQUILExportObjectSettings({{QUILExportObjSettingsKeyStdOutBuffer, "YES"}});
-    for (const auto& [subtype, view] : panelViews) {
-        SCOPED_TRACE(subtype.toStdString());
-        show(subtype);
-        EXPECT_EQ(sheet.shownName, view);
-        const QMap<QString, QVariant> before = everyGroup(box);
-        panel->writeBack(box);
-        EXPECT_EQ(everyGroup(box), before);
-        EXPECT_EQ(box.exportMySQLPassword(), "s3cret");
-    }
+    expectUntouchedOKChangesNothing(kind());
 }
 
 TEST_F(ExportPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
@@ -212,7 +199,7 @@ TEST_F(ExportPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
         {QUILExportObjTypeKeyAppleScript, "QUILEditExportAppleScriptTextView", "beep\n",
          [](const Box& b) { return b.exportAppleScript(); }, "beep\n"},
     };
-    expectTypedValues<Box>({sheet, *panel, box, storeEverything, viewOf, everyGroup}, cases);
+    expectTypedValues(kind(), cases);
 }
 
 TEST_F(ExportPanelTest, TheNameFieldOpensEnabledOnlyForAFixedName)

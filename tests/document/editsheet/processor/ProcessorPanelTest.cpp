@@ -24,7 +24,7 @@ const QStringList tagNames = {QStringLiteral("script"), QStringLiteral("table"),
                               QStringLiteral("img")};
 
 // Every subtype with a panel, and its view.
-const QList<std::pair<QString, QString>> panelViews = {
+const PanelViews panelViews = {
     {WCKProcessorTypeKeyFindReplace, "WKLEditFindReplaceView"},
     {WCKProcessorTypeKeyTextBetween, "WKLEditTextBetweenView"},
     {WCKProcessorTypeKeyTextNear, "WKLEditTextNearView"},
@@ -44,15 +44,6 @@ const QList<std::pair<QString, QString>> panelViews = {
     {QUILProcessorTypeKeyFilterTag, "QUILEditRemoveTagView"},
     {QUILProcessorTypeKeyXSLT, "QUILEditXSLTView"},
 };
-
-QString viewOf(const QString& subtype)
-{
-    for (const auto& [key, view] : panelViews) {
-        if (key == subtype)
-            return view;
-    }
-    return {};
-}
 
 // A box whose every field differs from its default and from the controls' first items.
 void storeEverything(Box& box)
@@ -126,12 +117,12 @@ void storeEverything(Box& box)
          {"other", "kept"}});
 }
 
+// The settings of every subtype, and the extra settings beside them.
 QMap<QString, QVariant> everyGroup(Box& box)
 {
-    QStringList subtypes;
-    for (const auto& [subtype, view] : panelViews)
-        subtypes << subtype;
-    return settingsOfSubtypes(box, subtypes);
+    QMap<QString, QVariant> all = settingsOfSubtypes(box, subtypesOf(panelViews));
+    all.insert("baseSettingsDict", box.baseSettingsDict());
+    return all;
 }
 
 class ProcessorPanelTest : public ::testing::Test
@@ -148,7 +139,12 @@ protected:
     template <class Control = QWidget>
     Control* at(const QString& subtype, const QString& name)
     {
-        return control<Control>(sheet, viewOf(subtype), name);
+        return control<Control>(sheet, viewOf(panelViews, subtype), name);
+    }
+
+    KindUnderTest<Box> kind()
+    {
+        return {sheet, *panel, box, panelViews, storeEverything, everyGroup};
     }
 
     void show(const QString& subtype)
@@ -167,16 +163,7 @@ protected:
 
 TEST_F(ProcessorPanelTest, EverySubtypeShowsItsViewAndOKUntouchedChangesNothing)
 {
-    for (const auto& [subtype, view] : panelViews) {
-        SCOPED_TRACE(subtype.toStdString());
-        show(subtype);
-        EXPECT_EQ(sheet.shownName, view);
-        const QMap<QString, QVariant> before = everyGroup(box);
-        const QVariantMap baseBefore = box.baseSettingsDict();
-        panel->writeBack(box);
-        EXPECT_EQ(everyGroup(box), before);
-        EXPECT_EQ(box.baseSettingsDict(), baseBefore);
-    }
+    expectUntouchedOKChangesNothing(kind());
 }
 
 TEST_F(ProcessorPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
@@ -245,7 +232,7 @@ TEST_F(ProcessorPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
         {QUILProcessorTypeKeyFilterTag, "QUILFilterTagFilterTypeButtons", 0,
          [](const Box& b) { return b.filterTagFilterType(); }, 0},
     };
-    expectTypedValues<Box>({sheet, *panel, box, storeEverything, viewOf, everyGroup}, cases);
+    expectTypedValues(kind(), cases);
 }
 
 TEST_F(ProcessorPanelTest, FindAndReplaceTextsShowControlCharactersEscaped)

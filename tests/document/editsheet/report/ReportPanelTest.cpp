@@ -16,20 +16,11 @@ namespace {
 
 using Box = BoxReportObject;
 
-const QList<std::pair<QString, QString>> panelViews = {
+const PanelViews panelViews = {
     {WCKReportObjTypeKeyBasic, "WKLEditReportBasicView"},
     {WCKReportObjTypeKeyTemplate, "WKLEditReportTemplateView"},
     {QUILReportObjTypeKeyConditional, "QUILEditReportConditionalView"},
 };
-
-QString viewOf(const QString& subtype)
-{
-    for (const auto& [key, view] : panelViews) {
-        if (key == subtype)
-            return view;
-    }
-    return {};
-}
 
 void storeEverything(Box& box)
 {
@@ -52,10 +43,7 @@ void storeEverything(Box& box)
 
 QMap<QString, QVariant> everyGroup(Box& box)
 {
-    QStringList subtypes;
-    for (const auto& [subtype, view] : panelViews)
-        subtypes << subtype;
-    return settingsOfSubtypes(box, subtypes);
+    return settingsOfSubtypes(box, subtypesOf(panelViews));
 }
 
 class ReportPanelTest : public ::testing::Test
@@ -66,8 +54,13 @@ protected:
     template <class Control = QWidget>
     Control* at(const QString& subtype, const QString& name)
     {
-        return control<Control>(sheet, viewOf(subtype), name);
+        return control<Control>(sheet, viewOf(panelViews, subtype), name);
     }
+    KindUnderTest<Box> kind()
+    {
+        return {sheet, *panel, box, panelViews, storeEverything, everyGroup};
+    }
+
     void show(const QString& subtype)
     {
         box.setSubtype(subtype);
@@ -81,15 +74,7 @@ protected:
 
 TEST_F(ReportPanelTest, EverySubtypeShowsItsViewAndOKUntouchedChangesNothing)
 {
-    for (const auto& [subtype, view] : panelViews) {
-        SCOPED_TRACE(subtype.toStdString());
-        show(subtype);
-        EXPECT_EQ(sheet.shownName, view);
-        const QMap<QString, QVariant> before = everyGroup(box);
-        panel->writeBack(box);
-        EXPECT_EQ(everyGroup(box), before);
-        EXPECT_EQ(box.quilReportConditionalMatchQuantity().toDouble(), 2.5);
-    }
+    expectUntouchedOKChangesNothing(kind());
 }
 
 TEST_F(ReportPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
@@ -131,7 +116,7 @@ TEST_F(ReportPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
         {conditional, "QUILEditReportTypeConditionalMatchTextField", "quiet",
          [](const Box& b) { return b.quilReportConditionalMatchText(); }, "quiet"},
     };
-    expectTypedValues<Box>({sheet, *panel, box, storeEverything, viewOf, everyGroup}, cases);
+    expectTypedValues(kind(), cases);
 }
 
 TEST_F(ReportPanelTest, ATemplateTypePastTheItemsShowsTheLastItem)
