@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <memory>
+
+class BoxBaseObj;
 class LogMessageSender;
 class MyDocument;
 class QWidget;
@@ -17,6 +20,9 @@ public:
     // sheet made without a document.
     virtual MyDocument* creatorDoc() const = 0;
     virtual LogMessageSender* logger() const = 0;
+    // The document's real box that the copy under edit stands for (the basic report's input
+    // table reorders its inputs); none between edits or once the box has gone.
+    virtual std::shared_ptr<BoxBaseObj> inObjectToEditPointer() const { return nullptr; }
     // The sheet's own window: the parent of its choosers and alerts.
     virtual QWidget* sheetWindow() const = 0;
 

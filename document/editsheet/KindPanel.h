@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class BoxBaseObj;
@@ -29,3 +30,14 @@ std::unique_ptr<KindPanel> makeProcessorPanel(EditSheet& sheet);
 std::unique_ptr<KindPanel> makeExportPanel(EditSheet& sheet);
 std::unique_ptr<KindPanel> makeReportPanel(EditSheet& sheet);
 std::unique_ptr<KindPanel> makeResultsPanel(EditSheet& sheet);
+
+// The makers the sheet uses, one per kind; tests put panels of their own in their place.
+struct KindPanelMakers
+{
+    using Maker = std::function<std::unique_ptr<KindPanel>(EditSheet& sheet)>;
+    Maker source = makeSourcePanel;
+    Maker processor = makeProcessorPanel;
+    Maker exportPanel = makeExportPanel;
+    Maker report = makeReportPanel;
+    Maker results = makeResultsPanel;
+};

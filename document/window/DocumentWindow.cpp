@@ -4,6 +4,7 @@
 #include "document/canvas/WickleView.h"
 #include "document/dialogs/Alerts.h"
 #include "document/dialogs/FileChooser.h"
+#include "document/editsheet/WKLEditWindowController.h"
 #include "document/window/PresetsSheet.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -205,10 +206,17 @@ void DocumentWindow::changeEvent(QEvent* event)
 
 void DocumentWindow::raiseEditSheet(const BoxPtr& box, bool onDocumentWindow)
 {
-    Q_UNUSED(onDocumentWindow);
-    // The edit sheet comes with its own window; until then the request is only told.
-    LogMessageSender::sendLogMessageWithPriority(
-        tr("No edit sheet is available yet for \u201c%1\u201d.").arg(box ? box->title() : QString()), 4);
+    if (!m_editWindowController)
+        m_editWindowController = std::make_unique<WKLEditWindowController>(m_document, this);
+    QDialog* sheet = m_editWindowController->window();
+    if (!onDocumentWindow)
+        sheet->move(geometry().center() - sheet->rect().center());
+    m_editWindowController->doHandleEditWindowViewChange(box);
+    // Both requests open the sheet window-modal on this window, the document's own.
+    if (onDocumentWindow)
+        m_editWindowController->doAttachSheetToWindow(this);
+    else
+        m_editWindowController->doAttachSheet();
 }
 
 void DocumentWindow::showPresetsSheet()

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 #include "engine/BoxBaseObj.h"
 
 class MyDocument;
@@ -9,6 +11,7 @@ class PresetsSheet;
 class QLabel;
 class QScrollArea;
 class WickleView;
+class WKLEditWindowController;
 
 // The window of one document: its canvas in a scroll area and its status line. It owns the
 // document. Save, Save As and Close are its own; New, Open and Quit belong to the application
@@ -36,6 +39,8 @@ public:
     bool saveAs();
     // The presets sheet, window-modal on this window (nullptr while it is not shown).
     PresetsSheet* presetsSheet() const { return m_presetsSheet; }
+    // The document's edit sheet, made on the first edit and kept for every later one.
+    WKLEditWindowController* editWindowController() const { return m_editWindowController.get(); }
 
 Q_SIGNALS:
     void activated(MyDocument* document);
@@ -63,4 +68,5 @@ private:
     QLabel* m_docInfoField = nullptr;
     PresetsSheet* m_presetsSheet = nullptr;
     bool m_closeAccepted = false;
+    std::unique_ptr<WKLEditWindowController> m_editWindowController;
 };

@@ -1,5 +1,6 @@
 #include "document/MyDocument.h"
 #include "document/ToolbarPresets.h"
+#include "document/editsheet/WKLEditWindowController.h"
 #include "document/window/DocumentWindow.h"
 #include "document/window/PresetsSheet.h"
 #include "toolkit/foundation/EventPump.h"
@@ -12,7 +13,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -156,16 +159,34 @@ TEST_F(DocumentWindowTest, FrameIsRememberedForTheNextWindow)
     delete second;
 }
 
-TEST_F(DocumentWindowTest, EditSheetRequestIsToldInTheLog)
+TEST_F(DocumentWindowTest, EditSheetRequestsOpenOneReusedSheetOnTheWindow)
 {
     auto* window = new DocumentWindow(new MyDocument);
     MyDocument* doc = window->document();
     doc->doAddBox(1);
-    doc->setBoxSelected(doc->mySetOfBoxObjects().first(), true);
-    LogCapture log;
+    const BoxPtr box = doc->mySetOfBoxObjects().first();
+    doc->setBoxSelected(box, true);
+    window->show();
+
     doc->doStartEditSheet();
-    EXPECT_TRUE(log.contains("New Processor Object"));
-    EXPECT_TRUE(log.contains("edit sheet"));
+    WKLEditWindowController* controller = window->editWindowController();
+    ASSERT_NE(controller, nullptr);
+    QDialog* sheet = controller->window();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->parentWidget(), window);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(controller->runningAsSheet());
+    ASSERT_NE(controller->inObjectToEditPointer(), nullptr);
+    EXPECT_EQ(controller->inObjectToEditPointer(), box);
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("WKLEditNameField")->text(), "New Processor Object");
+    controller->doHandleCancelButtonClick();
+    EXPECT_FALSE(sheet->isVisible());
+
+    // The entry point of the search opens the same controller on the current box.
+    doc->raiseEditSheetOnWindow();
+    EXPECT_EQ(window->editWindowController(), controller);
+    EXPECT_TRUE(sheet->isVisible());
+    controller->doHandleCancelButtonClick();
     delete window;
 }
 

@@ -1,0 +1,400 @@
+#include "document/MyDocument.h"
+#include "document/editsheet/KindPanel.h"
+#include "document/editsheet/WKLEditWindowController.h"
+#include "engine/BoxTypeKeys.h"
+#include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
+#include "toolkit/foundation/StringTable.h"
+
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the test panels saw, shared by the kinds of one sheet.
+struct PanelJournal
+{
+    int fills = 0;
+    int writeBacks = 0;
+    int runEnds = 0;
+    QList<bool> commandKeys;
+};
+
+// A source panel with one field for the first URL; a results panel with the delete button.
+class TestKindPanel : public KindPanel
+{
+public:
+    TestKindPanel(EditSheet& sheet, PanelJournal& journal, const QString& viewName)
+        : m_sheet(sheet), m_journal(journal), m_viewName(viewName)
+    {
+        auto* view = new QWidget;
+        view->setObjectName(viewName);
+        auto* layout = new QVBoxLayout(view);
+        m_field = new QLineEdit(view);
+        m_field->setObjectName("TestURLField");
+        layout->addWidget(m_field);
+        auto* button = new QPushButton("Delete", view);
+        button->setObjectName("WKLEditResultsDeleteButton");
+        layout->addWidget(button);
+        sheet.addPanel(viewName, view);
+    }
+    void fill(BoxBaseObj& copy) override
+    {
+        ++m_journal.fills;
+        if (auto* source = dynamic_cast<BoxSourceObject*>(&copy))
+            m_field->setText(source->urlArray().value(0).toString());
+        m_sheet.showPanel(m_viewName);
+    }
+    void writeBack(BoxBaseObj& copy) override
+    {
+        ++m_journal.writeBacks;
+        if (auto* source = dynamic_cast<BoxSourceObject*>(&copy))
+            source->setUrlArray({m_field->text()});
+    }
+    void commandKeyChanged(bool down) override { m_journal.commandKeys << down; }
+    void documentDidFinishProcessing() override { ++m_journal.runEnds; }
+
+private:
+    EditSheet& m_sheet;
+    PanelJournal& m_journal;
+    QString m_viewName;
+    QLineEdit* m_field;
+};
+
+enum Column { SourceColumn = 0, ProcessorColumn, ResultsColumn, ExportColumn, ReportColumn };
+
+class EditSheetControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { host.show(); }
+
+    // A sheet with the kinds' own panels.
+    std::unique_ptr<WKLEditWindowController> standardSheet()
+    {
+        return std::make_unique<WKLEditWindowController>(&doc, &host);
+    }
+    // A sheet whose source and results kinds are the test panels.
+    std::unique_ptr<WKLEditWindowController> testSheet()
+    {
+        KindPanelMakers makers;
+        makers.source = [this](EditSheet& sheet) {
+            return std::make_unique<TestKindPanel>(sheet, journal, "WKLEditSourceURLListView");
+        };
+        makers.results = [this](EditSheet& sheet) {
+            return std::make_unique<TestKindPanel>(sheet, journal, "WKLEditResultsView");
+        };
+        return std::make_unique<WKLEditWindowController>(&doc, &host, makers);
+    }
+    BoxPtr addBox(int column)
+    {
+        doc.doAddBox(column);
+        doc.setModified(false);
+        return doc.mySetOfBoxObjects().last();
+    }
+    static void open(WKLEditWindowController& sheet, const BoxPtr& box)
+    {
+        sheet.doHandleEditWindowViewChange(box);
+        sheet.doAttachSheet();
+    }
+    static QLineEdit* field(WKLEditWindowController& sheet, const char* name)
+    {
+        return sheet.window()->findChild<QLineEdit*>(name);
+    }
+    // The test source panel's field (the results panel has one of the same name).
+    static QLineEdit* urlField(WKLEditWindowController& sheet)
+    {
+        return sheet.panel("WKLEditSourceURLListView")->findChild<QLineEdit*>("TestURLField");
+    }
+    static QComboBox* selector(WKLEditWindowController& sheet)
+    {
+        return sheet.window()->findChild<QComboBox*>("WKLEditTypeSelectorPopUp");
+    }
+
+    PrivateDefaults defaults;
+    QWidget host;
+    MyDocument doc;
+    PanelJournal journal;
+};
+
+TEST_F(EditSheetControllerTest, OKWithoutChangeRecordsNoStepButMarksTheDocument)
+{
+    for (int column : {SourceColumn, ProcessorColumn, ResultsColumn, ExportColumn, ReportColumn}) {
+        SCOPED_TRACE(column);
+        const BoxPtr box = addBox(column);
+        const std::optional<QVariantMap> before = box->settings();
+        auto sheet = standardSheet();
+        open(*sheet, box);
+        EXPECT_TRUE(sheet->window()->isVisible());
+        EXPECT_TRUE(sheet->runningAsSheet());
+        sheet->doHandleOKButtonClick();
+        EXPECT_EQ(box->settings(), before);
+        EXPECT_EQ(doc.undoStack()->count(), 0);
+        EXPECT_TRUE(doc.isModified());
+        EXPECT_TRUE(sheet->editsEndedWithOK());
+        EXPECT_FALSE(sheet->editsEndedWithCancel());
+        EXPECT_EQ(sheet->objectToEdit(), nullptr);
+        EXPECT_FALSE(sheet->window()->isVisible());
+        EXPECT_FALSE(sheet->runningAsSheet());
+    }
+}
+
+TEST_F(EditSheetControllerTest, RenamingAResultsBoxIsOneUndoStepWithoutRedo)
+{
+    const BoxPtr box = addBox(ResultsColumn);
+    auto sheet = standardSheet();
+    open(*sheet, box);
+    EXPECT_FALSE(selector(*sheet)->isEnabled());
+    field(*sheet, "WKLEditNameField")->setText("Renamed");
+    sheet->doHandleOKButtonClick();
+    EXPECT_EQ(box->title(), "Renamed");
+    ASSERT_EQ(doc.undoStack()->count(), 1);
+    EXPECT_EQ(doc.undoStack()->undoText(),
+              StringTable::localizedString("UndoResultObjEditsActionName"));
+    EXPECT_FALSE(doc.undoStack()->canRedo());
+
+    doc.setModified(false);
+    doc.undoStack()->undo();
+    EXPECT_EQ(box->title(), "New Result Object");
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_FALSE(doc.undoStack()->canRedo());
+    EXPECT_FALSE(doc.undoStack()->canUndo());
+}
+
+TEST_F(EditSheetControllerTest, WriteBackReachesTheRealBoxAndUndoRestoresIt)
+{
+    const BoxPtr box = addBox(SourceColumn);
+    auto source = std::static_pointer_cast<BoxSourceObject>(box);
+    source->setUrlArray({"http://old.example/"});
+    auto sheet = testSheet();
+    open(*sheet, box);
+    EXPECT_EQ(sheet->shownPanelName(), "WKLEditSourceURLListView");
+    EXPECT_EQ(urlField(*sheet)->text(), "http://old.example/");
+    urlField(*sheet)->setText("http://new.example/");
+    sheet->doHandleOKButtonClick();
+    EXPECT_EQ(source->urlArray(), QVariantList{"http://new.example/"});
+    EXPECT_EQ(doc.undoStack()->undoText(),
+              StringTable::localizedString("UndoSourceObjEditsActionName"));
+    EXPECT_EQ(sheet->shownPanelName(), QString());
+    doc.undoStack()->undo();
+    EXPECT_EQ(source->urlArray(), QVariantList{"http://old.example/"});
+}
+
+TEST_F(EditSheetControllerTest, CancelAndEscapeLeaveTheRealBoxAlone)
+{
+    const BoxPtr box = addBox(SourceColumn);
+    const std::optional<QVariantMap> before = box->settings();
+    auto sheet = testSheet();
+    for (bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape);
+        open(*sheet, box);
+        urlField(*sheet)->setText("http://typed.example/");
+        field(*sheet, "WKLEditNameField")->setText("Typed");
+        if (byEscape)
+            QTest::keyClick(sheet->window(), Qt::Key_Escape);
+        else
+            sheet->doHandleCancelButtonClick();
+        EXPECT_TRUE(sheet->editsEndedWithCancel());
+        EXPECT_FALSE(sheet->editsEndedWithOK());
+        EXPECT_EQ(sheet->objectToEdit(), nullptr);
+        EXPECT_FALSE(sheet->window()->isVisible());
+        EXPECT_EQ(sheet->shownPanelName(), QString());
+    }
+    EXPECT_EQ(box->settings(), before);
+    EXPECT_EQ(journal.writeBacks, 0);
+    EXPECT_EQ(doc.undoStack()->count(), 0);
+    EXPECT_FALSE(doc.isModified());
+}
+
+TEST_F(EditSheetControllerTest, SubtypeSwitchRefillsFromTheCopyAndOKStoresIt)
+{
+    const BoxPtr box = addBox(SourceColumn);
+    std::static_pointer_cast<BoxSourceObject>(box)->setUrlArray({"http://kept.example/"});
+    auto sheet = testSheet();
+    open(*sheet, box);
+    QComboBox* types = selector(*sheet);
+    auto* panelBox = sheet->window()->findChild<QGroupBox*>("WKLEditBox");
+    EXPECT_TRUE(types->isEnabled());
+    EXPECT_EQ(types->currentText(), WCKSourceObjTypeKeyURLList);
+    EXPECT_EQ(panelBox->title(), WCKSourceObjTypeKeyURLList);
+
+    // Typed text is not in the copy: switching away and back shows the copy's value again.
+    urlField(*sheet)->setText("http://typed.example/");
+    const int fills = journal.fills;
+    types->setCurrentIndex(types->findText(WCKSourceObjTypeKeyCURL));
+    EXPECT_EQ(sheet->objectToEdit()->subtype(), WCKSourceObjTypeKeyCURL);
+    EXPECT_EQ(panelBox->title(), WCKSourceObjTypeKeyCURL);
+    types->setCurrentIndex(types->findText(WCKSourceObjTypeKeyURLList));
+    EXPECT_EQ(journal.fills, fills + 2);
+    EXPECT_EQ(urlField(*sheet)->text(), "http://kept.example/");
+
+    types->setCurrentIndex(types->findText(WCKSourceObjTypeKeyCURL));
+    sheet->doHandleOKButtonClick();
+    EXPECT_EQ(box->subtype(), WCKSourceObjTypeKeyCURL);
+    EXPECT_EQ(std::static_pointer_cast<BoxSourceObject>(box)->urlArray(),
+              QVariantList{"http://kept.example/"});
+}
+
+TEST_F(EditSheetControllerTest, SubtypeNotOfferedDisablesTheSelectorAndIsKept)
+{
+    const BoxPtr box = addBox(SourceColumn);
+    box->setSubtype(WCKSourceObjTypeKeyExpertURL);
+    auto sheet = testSheet();
+    LogCapture log;
+    open(*sheet, box);
+    EXPECT_FALSE(selector(*sheet)->isEnabled());
+    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
+        5, "Edit Window:Sorry, \"Expert URL\" is not a valid subtype. (Perhaps a plugin is "
+           "missing?)"}));
+    field(*sheet, "WKLEditNameField")->setText("Still expert");
+    sheet->doHandleOKButtonClick();
+    EXPECT_EQ(box->subtype(), WCKSourceObjTypeKeyExpertURL);
+    EXPECT_EQ(box->title(), "Still expert");
+    EXPECT_EQ(journal.writeBacks, 1);
+}
+
+TEST_F(EditSheetControllerTest, SecondOpenKeepsTheFirstEditAndNoBoxOpensNothing)
+{
+    const BoxPtr first = addBox(SourceColumn);
+    const BoxPtr second = addBox(ProcessorColumn);
+    auto sheet = testSheet();
+    open(*sheet, first);
+    const BoxPtr copy = sheet->objectToEdit();
+    LogCapture log;
+    open(*sheet, second);
+    EXPECT_EQ(sheet->objectToEdit(), copy);
+    EXPECT_EQ(sheet->inObjectToEditPointer(), first);
+    EXPECT_EQ(field(*sheet, "WKLEditNameField")->text(), "New Source Object");
+    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
+        4, "There is already an object being edited (New Source Object), please finish "
+           "editing it first!"}));
+    sheet->doHandleCancelButtonClick();
+
+    ConsoleCapture console;
+    log.clear();
+    sheet->doHandleEditWindowViewChange(nullptr);
+    const QString line =
+        "WKLEditWindowController:doHandleEditWindowViewChange:ERROR:called with NIL object";
+    EXPECT_EQ(sheet->objectToEdit(), nullptr);
+    EXPECT_TRUE(console.contains(line));
+    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{4, line}));
+}
+
+TEST_F(EditSheetControllerTest, CtrlSwitchesTheDeleteButtonOnlyOnTheResultsPanel)
+{
+    const BoxPtr results = addBox(ResultsColumn);
+    const BoxPtr source = addBox(SourceColumn);
+    auto sheet = testSheet();
+    const auto deleteButton = [&] {
+        return sheet->panel("WKLEditResultsView")
+            ->findChild<QPushButton*>("WKLEditResultsDeleteButton");
+    };
+    open(*sheet, results);
+    QWidget* name = field(*sheet, "WKLEditNameField");
+    QTest::keyPress(name, Qt::Key_Control);
+    EXPECT_EQ(deleteButton()->text(), StringTable::localizedString("Delete All"));
+    QTest::keyRelease(name, Qt::Key_Control);
+    EXPECT_EQ(deleteButton()->text(), StringTable::localizedString("Delete"));
+    EXPECT_EQ(journal.commandKeys, (QList<bool>{true, false}));
+    sheet->doHandleCancelButtonClick();
+
+    open(*sheet, source);
+    deleteButton()->setText("untouched");
+    QTest::keyPress(name, Qt::Key_Control);
+    QTest::keyRelease(name, Qt::Key_Control);
+    EXPECT_EQ(deleteButton()->text(), "untouched");
+    EXPECT_EQ(journal.commandKeys.size(), 2);
+    sheet->doHandleCancelButtonClick();
+}
+
+TEST_F(EditSheetControllerTest, StepOfADeletedBoxIsDroppedAndNeverApplied)
+{
+    BoxPtr box = addBox(ResultsColumn);
+    const BoxPtr other = addBox(ResultsColumn);
+    auto sheet = standardSheet();
+    for (const BoxPtr& edited : {other, box}) {
+        open(*sheet, edited);
+        field(*sheet, "WKLEditNameField")->setText("Edited");
+        sheet->doHandleOKButtonClick();
+    }
+    ASSERT_EQ(doc.undoStack()->count(), 2);
+    const std::weak_ptr<BoxBaseObj> gone = box;
+    doc.deleteBox(box);
+    box.reset();
+    ASSERT_TRUE(gone.expired());
+    doc.undoStack()->undo();
+    EXPECT_EQ(doc.undoStack()->count(), 1);
+    doc.undoStack()->undo();
+    EXPECT_EQ(other->title(), "New Result Object");
+    EXPECT_EQ(doc.undoStack()->count(), 0);
+}
+
+TEST_F(EditSheetControllerTest, BoxDeletedWhileTheSheetIsOpenIsNotWritten)
+{
+    BoxPtr box = addBox(ResultsColumn);
+    auto sheet = standardSheet();
+    open(*sheet, box);
+    doc.deleteBox(box);
+    box.reset();
+    EXPECT_EQ(sheet->inObjectToEditPointer(), nullptr);
+    field(*sheet, "WKLEditNameField")->setText("Edited");
+    sheet->doHandleOKButtonClick();
+    EXPECT_EQ(doc.undoStack()->count(), 0);
+    EXPECT_FALSE(sheet->window()->isVisible());
+}
+
+TEST_F(EditSheetControllerTest, ForeignViewLeavesTheSheetUndeleted)
+{
+    auto foreign = std::make_unique<QWidget>();
+    QPointer<QWidget> watched = foreign.get();
+    {
+        auto sheet = testSheet();
+        sheet->window();
+        sheet->showForeignView(foreign.get());
+        EXPECT_TRUE(sheet->window()->isAncestorOf(foreign.get()));
+        sheet->showPanel("WKLEditSourceURLListView");
+        EXPECT_EQ(foreign->parentWidget(), nullptr);
+        EXPECT_EQ(sheet->shownPanelName(), "WKLEditSourceURLListView");
+        sheet->showForeignView(foreign.get());
+        EXPECT_EQ(sheet->shownPanelName(), QString());
+    }
+    EXPECT_FALSE(watched.isNull());
+    EXPECT_EQ(foreign->parentWidget(), nullptr);
+}
+
+TEST_F(EditSheetControllerTest, EndOfARunReachesThePanels)
+{
+    auto sheet = testSheet();
+    sheet->window();
+    doc.doProcess();
+    EXPECT_GE(journal.runEnds, 1);
+}
+
+TEST_F(EditSheetControllerTest, AnimationMovesOnlyTheBottomEdge)
+{
+    auto sheet = testSheet();
+    QDialog* window = sheet->window();
+    window->setGeometry(100, 100, 400, 300);
+    for (bool grow : {true, false}) {
+        SCOPED_TRACE(grow);
+        const QRect start = window->geometry();
+        const QRect end(start.left(), start.top(), start.width(),
+                        start.height() + (grow ? 60 : -60));
+        sheet->testAnimation(grow);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == end; }, 5000));
+    }
+}
+
+} // namespace
