@@ -56,7 +56,7 @@ void storeEverything(Box& box)
     box.setExportNameStr("report");
     box.setExportModMethod(1);
     box.setExportModStr("-day");
-    box.setExportExtensionStr("csv");
+    box.setExportExtensionStr(".csv");
     box.setExportReturnMethod(2);
     box.setExportEncodingMethod(7);
     box.setExportOverwriteOK(true);
@@ -153,7 +153,7 @@ TEST_F(ExportPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
         {WCKExportObjTypeKeyFile, "WKLEditExportNameExtensionPopUp", 0,
          [](const Box& b) { return b.exportExtensionStr(); }, ""},
         {WCKExportObjTypeKeyFile, "WKLEditExportNameExtensionPopUp", 2,
-         [](const Box& b) { return b.exportExtensionStr(); }, "html"},
+         [](const Box& b) { return b.exportExtensionStr(); }, ".html"},
         {WCKExportObjTypeKeyFile, "WKLEditExportReturnMethodPopUp", 3,
          [](const Box& b) { return b.exportReturnMethod(); }, 3},
         {WCKExportObjTypeKeyFile, "WKLEditExportEncodingMethodPopUp", 9,
@@ -253,9 +253,9 @@ TEST_F(ExportPanelTest, ExtensionsAreShownAndStoredByTitle)
     panel->writeBack(box);
     EXPECT_EQ(box.exportExtensionStr(), "");
 
-    box.setExportExtensionStr("xml");
+    box.setExportExtensionStr(".xml");
     show(WCKExportObjTypeKeyFile);
-    EXPECT_EQ(extension->currentText(), "xml");
+    EXPECT_EQ(extension->currentText(), ".xml");
 
     // An extension the pop-up lacks selects no item.
     box.setExportExtensionStr("weird");
