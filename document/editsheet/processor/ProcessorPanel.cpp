@@ -1,10 +1,14 @@
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QTableView>
 #include <QWidget>
 
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/processor/FieldBindings.h"
 #include "document/editsheet/processor/PanelControls.h"
+#include "document/editsheet/tables/CellEditOKDelegate.h"
+#include "document/editsheet/tables/ProcessorArgsTableModel.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/plugins/AppControllerServices.h"
@@ -79,12 +83,15 @@ private:
     void addStructurePanels();
     void addMarkupPanels();
     void handleConditionalRadioButtonsChanged();
+    // "+" appends an empty argument to the copy's list, "-" removes the selected one.
+    void handleEditUNIXCommandArgsButton(bool add);
     Binding unifyLineEnd();
     Binding tagList();
     Binding xsltSettings();
 
     EditSheet& m_sheet;
     SubtypePanels<Box> m_panels;
+    ProcessorArgsTableModel* m_arguments = nullptr;
 
     Ui::WKLEditFindReplaceView m_findReplace;
     Ui::WKLEditTextBetweenView m_textBetween;
@@ -214,6 +221,16 @@ void ProcessorPanel::addTextPanels()
 void ProcessorPanel::addStructurePanels()
 {
     auto& ux = installForm(m_sheet, m_unixCommand);
+    QTableView* table = ux.WKLEditUNIXCommandArgsTable;
+    m_arguments = new ProcessorArgsTableModel(table);
+    table->setModel(m_arguments);
+    table->setItemDelegate(new CellEditOKDelegate(m_sheet, table));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(ux.WKLEditUNIXCommandArgsAddButton, &QPushButton::clicked, table,
+                     [this] { handleEditUNIXCommandArgsButton(true); });
+    QObject::connect(ux.WKLEditUNIXCommandArgsRemoveButton, &QPushButton::clicked, table,
+                     [this] { handleEditUNIXCommandArgsButton(false); });
     m_panels.add(WCKProcessorTypeKeyUNIXCmd,
                  {QStringLiteral("WKLEditUNIXCmdView"),
                   {Bind::text<Box>(ux.WKLEditUNIXCommandCmdField, &Box::unixCMDStr,
@@ -351,6 +368,22 @@ void ProcessorPanel::handleConditionalRadioButtonsChanged()
         selectedCellTag(m_conditional.QUILConditionalThenRadioButtons) == conditionalBlockTag);
 }
 
+void ProcessorPanel::handleEditUNIXCommandArgsButton(bool add)
+{
+    const auto box = std::dynamic_pointer_cast<Box>(m_arguments->objectToEdit());
+    if (!box)
+        return;
+    QStringList arguments = box->unixCMDArgs();
+    const QModelIndexList selected =
+        m_unixCommand.WKLEditUNIXCommandArgsTable->selectionModel()->selectedRows();
+    if (add)
+        arguments.append(QStringLiteral(""));
+    else if (!selected.isEmpty() && selected.first().row() < arguments.size())
+        arguments.removeAt(selected.first().row());
+    box->setUnixCMDArgs(arguments);
+    m_arguments->reload();
+}
+
 Binding ProcessorPanel::unifyLineEnd()
 {
     QComboBox* popUp = m_unifyLinefeeds.WKLEditUnifyLineFeedsPopUp;
@@ -449,6 +482,8 @@ Binding ProcessorPanel::xsltSettings()
 
 void ProcessorPanel::fill(BoxBaseObj& copy)
 {
+    // The argument table reads the copy's list afresh from now on.
+    m_arguments->setObjectToEdit(copy.weak_from_this().lock());
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
     if (subtype == WCKProcessorTypeKeyTEST || subtype == WCKProcessorTypeKeyNOOP) {

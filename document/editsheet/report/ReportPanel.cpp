@@ -1,10 +1,12 @@
 #include <QRegularExpression>
+#include <QTableView>
 #include <QWidget>
 
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/processor/FieldBindings.h"
 #include "document/editsheet/processor/PanelControls.h"
+#include "document/editsheet/tables/ReportInputsTableModel.h"
 #include "engine/reports/BoxReportObject.h"
 #include "engine/reports/ReportTypeKeys.h"
 
@@ -53,6 +55,7 @@ private:
 
     EditSheet& m_sheet;
     SubtypePanels<Box> m_panels;
+    ReportInputsTableModel* m_inputs = nullptr;
 
     Ui::WKLEditReportBasicView m_basic;
     Ui::WKLEditReportTemplateView m_template;
@@ -62,6 +65,15 @@ private:
 ReportPanel::ReportPanel(EditSheet& sheet) : m_sheet(sheet)
 {
     auto& ba = installForm(m_sheet, m_basic);
+    // Rows are dragged within the table to reorder the real box's inputs.
+    QTableView* inputs = ba.WKLEditReportTypeBasicTableView;
+    m_inputs = new ReportInputsTableModel(inputs);
+    inputs->setModel(m_inputs);
+    inputs->setSelectionBehavior(QAbstractItemView::SelectRows);
+    inputs->setSelectionMode(QAbstractItemView::SingleSelection);
+    inputs->setDragDropMode(QAbstractItemView::DragDrop);
+    inputs->setDefaultDropAction(Qt::CopyAction);
+    inputs->setDropIndicatorShown(true);
     m_panels.add(WCKReportObjTypeKeyBasic,
                  {QStringLiteral("WKLEditReportBasicView"),
                   {Bind::checkbox<Box>(ba.WKLEditReportTypeBasicShowSourceCheckbox,
@@ -154,6 +166,8 @@ void ReportPanel::addConditionalPanel()
 
 void ReportPanel::fill(BoxBaseObj& copy)
 {
+    m_inputs->setEditedBox(m_sheet.inObjectToEditPointer());
+    m_inputs->setObjectToEdit(copy.weak_from_this().lock());
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
     if (!box || !m_panels.fill(subtype, *box)) {

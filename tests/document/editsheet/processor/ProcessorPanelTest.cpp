@@ -8,6 +8,8 @@
 #include "tests/support/widgets/PanelTesting.h"
 
 #include <QGroupBox>
+#include <QPushButton>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -516,6 +518,38 @@ TEST_F(ProcessorPanelTest, SwitchingSubtypesShowsTheCopyAgainAndWritesOnlyTheSho
     EXPECT_EQ(box.findString(), storedFind);
     show(WCKProcessorTypeKeyFindReplace);
     EXPECT_EQ(find->text(), shown);
+}
+
+TEST_F(ProcessorPanelTest, TheArgumentTableEditsTheCopysListInPlace)
+{
+    const QString subtype = WCKProcessorTypeKeyUNIXCmd;
+    auto copy = std::make_shared<Box>();
+    copy->setSubtype(subtype);
+    copy->setUnixCMDArgs({"-r", "-u"});
+    panel->fill(*copy);
+    auto* table = at<QTableView>(subtype, "WKLEditUNIXCommandArgsTable");
+    ASSERT_TRUE(table->model());
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(table->model()->index(1, 0).data().toString(), "-u");
+
+    at<QPushButton>(subtype, "WKLEditUNIXCommandArgsAddButton")->click();
+    EXPECT_EQ(copy->unixCMDArgs(), (QStringList{"-r", "-u", ""}));
+    EXPECT_EQ(table->model()->rowCount(), 3);
+    ASSERT_TRUE(table->model()->setData(table->model()->index(2, 0), "-n"));
+    EXPECT_EQ(copy->unixCMDArgs(), (QStringList{"-r", "-u", "-n"}));
+
+    auto* remove = at<QPushButton>(subtype, "WKLEditUNIXCommandArgsRemoveButton");
+    table->clearSelection();
+    remove->click();
+    EXPECT_EQ(copy->unixCMDArgs(), (QStringList{"-r", "-u", "-n"}));
+    table->selectRow(0);
+    remove->click();
+    EXPECT_EQ(copy->unixCMDArgs(), (QStringList{"-u", "-n"}));
+    EXPECT_EQ(table->model()->rowCount(), 2);
+
+    // OK writes nothing of its own into the list.
+    panel->writeBack(*copy);
+    EXPECT_EQ(copy->unixCMDArgs(), (QStringList{"-u", "-n"}));
 }
 
 TEST_F(ProcessorPanelTest, SubtypesWithoutAPanel)
