@@ -1,13 +1,10 @@
-#include "document/MyDocument.h"
-#include "document/editsheet/WKLEditWindowController.h"
 #include "engine/exports/BoxExportObject.h"
 #include "toolkit/keychain/InMemorySecretStore.h"
 #include "toolkit/keychain/Locksmith.h"
 
 #include "tests/support/FakeAppController.h"
-#include "tests/support/PrivateDefaults.h"
+#include "tests/support/widgets/RealEditSheet.h"
 
-#include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QUndoStack>
@@ -39,34 +36,17 @@ public:
 class ExportSheetTest : public ::testing::Test
 {
 protected:
-    ExportSheetTest()
-    {
-        Locksmith::setSecretStore(&keychain);
-        host.show();
-        doc.doAddBox(exportColumn);
-        doc.setModified(false);
-        box = std::dynamic_pointer_cast<BoxExportObject>(doc.mySetOfBoxObjects().last());
-    }
+    ExportSheetTest() { Locksmith::setSecretStore(&keychain); }
     ~ExportSheetTest() override { Locksmith::setSecretStore(nullptr); }
 
-    void open()
-    {
-        sheet.doHandleEditWindowViewChange(box);
-        sheet.doAttachSheet();
-    }
-    QLineEdit* field(const char* name)
-    {
-        auto* found = sheet.window()->findChild<QLineEdit*>(name);
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
+    void open() { bench.open(); }
+    QLineEdit* field(const char* name) { return bench.control<QLineEdit>(name); }
 
     InMemorySecretStore keychain;
-    PrivateDefaults defaults;
-    QWidget host;
-    MyDocument doc;
-    WKLEditWindowController sheet{&doc, &host};
-    std::shared_ptr<BoxExportObject> box;
+    RealEditSheet<BoxExportObject> bench{exportColumn};
+    MyDocument& doc = bench.doc;
+    WKLEditWindowController& sheet = bench.sheet;
+    std::shared_ptr<BoxExportObject>& box = bench.box;
 };
 
 TEST_F(ExportSheetTest, AChangedUserAndPasswordReachTheKeychainAtOK)

@@ -1,13 +1,10 @@
-#include "document/MyDocument.h"
-#include "document/editsheet/WKLEditWindowController.h"
 #include "engine/processors/BoxProcessorObject.h"
 
 #include "tests/support/FakeAppController.h"
-#include "tests/support/PrivateDefaults.h"
+#include "tests/support/widgets/RealEditSheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QUndoStack>
@@ -22,32 +19,17 @@ constexpr int processorColumn = 1;
 class ProcessorSheetTest : public ::testing::Test
 {
 protected:
-    ProcessorSheetTest()
-    {
-        host.show();
-        doc.doAddBox(processorColumn);
-        doc.setModified(false);
-        box = std::dynamic_pointer_cast<BoxProcessorObject>(doc.mySetOfBoxObjects().last());
-    }
+    RealEditSheet<BoxProcessorObject> bench{processorColumn};
+    MyDocument& doc = bench.doc;
+    WKLEditWindowController& sheet = bench.sheet;
+    std::shared_ptr<BoxProcessorObject>& box = bench.box;
 
-    void open()
-    {
-        sheet.doHandleEditWindowViewChange(box);
-        sheet.doAttachSheet();
-    }
+    void open() { bench.open(); }
     template <class Control>
     Control* control(const char* name)
     {
-        auto* found = sheet.window()->findChild<Control*>(name);
-        EXPECT_TRUE(found) << name;
-        return found;
+        return bench.control<Control>(name);
     }
-
-    PrivateDefaults defaults;
-    QWidget host;
-    MyDocument doc;
-    WKLEditWindowController sheet{&doc, &host};
-    std::shared_ptr<BoxProcessorObject> box;
 };
 
 TEST_F(ProcessorSheetTest, AnEscapedFindTextReachesTheBoxAsOneUndoStep)

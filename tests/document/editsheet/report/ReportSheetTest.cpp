@@ -1,12 +1,9 @@
-#include "document/MyDocument.h"
-#include "document/editsheet/WKLEditWindowController.h"
 #include "engine/reports/BoxReportObject.h"
 #include "engine/reports/ReportTypeKeys.h"
 
-#include "tests/support/PrivateDefaults.h"
+#include "tests/support/widgets/RealEditSheet.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -19,24 +16,12 @@ constexpr int reportColumn = 4;
 class ReportSheetTest : public ::testing::Test
 {
 protected:
-    ReportSheetTest()
-    {
-        host.show();
-        doc.doAddBox(reportColumn);
-        box = std::dynamic_pointer_cast<BoxReportObject>(doc.mySetOfBoxObjects().last());
-    }
+    void open() { bench.open(); }
 
-    void open()
-    {
-        sheet.doHandleEditWindowViewChange(box);
-        sheet.doAttachSheet();
-    }
-
-    PrivateDefaults defaults;
-    QWidget host;
-    MyDocument doc;
-    WKLEditWindowController sheet{&doc, &host};
-    std::shared_ptr<BoxReportObject> box;
+    RealEditSheet<BoxReportObject> bench{reportColumn};
+    MyDocument& doc = bench.doc;
+    WKLEditWindowController& sheet = bench.sheet;
+    std::shared_ptr<BoxReportObject>& box = bench.box;
 };
 
 TEST_F(ReportSheetTest, ATemplateTypePastTheItemsIsStoredAsTheLastItem)
