@@ -1,5 +1,7 @@
 #include "document/editsheet/KindPanel.h"
 #include "engine/exports/BoxExportObject.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/StringTable.h"
 #include "toolkit/keychain/InMemorySecretStore.h"
 #include "toolkit/keychain/Locksmith.h"
 
@@ -345,13 +347,18 @@ TEST_F(ExportPanelTest, TheFolderChooserSetsThePathOrLeavesItOnCancel)
     EXPECT_EQ(chooser.lastWindow, sheet.sheetWindow());
     ASSERT_EQ(log.prioritisedLines().size(), 1);
     EXPECT_EQ(log.prioritisedLines().at(0).priority, 1);
+    EXPECT_EQ(log.prioritisedLines().at(0).text,
+              cocoaFormat(StringTable::localizedString("LogVerboseSetExportDirectory"),
+                          {"/srv/exports"}));
+    EXPECT_TRUE(log.prioritisedLines().at(0).text.contains("/srv/exports"));
 
     chooser.folderPath = QString();
     choose->click();
     EXPECT_EQ(path->text(), "/srv/exports");
     ASSERT_EQ(log.prioritisedLines().size(), 2);
     EXPECT_EQ(log.prioritisedLines().at(1),
-              (LogCapture::Line{1, "LogVerboseSetExportDirectoryCancel"}));
+              (LogCapture::Line{
+                  1, StringTable::localizedString("LogVerboseSetExportDirectoryCancel")}));
     EXPECT_EQ(chooser.asked.size(), 2);
 }
 
