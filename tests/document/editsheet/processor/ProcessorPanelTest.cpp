@@ -1,9 +1,11 @@
 #include "document/editsheet/KindPanel.h"
 #include "engine/processors/BoxProcessorObject.h"
+#include "toolkit/data/BoxDataObj.h"
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/FakeAppController.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/widgets/FakeEditSheet.h"
 #include "tests/support/widgets/PanelTesting.h"
 
@@ -433,6 +435,44 @@ TEST_F(ProcessorPanelTest, XSLTSettingsFillAndWriteBack)
     panel->writeBack(box);
     EXPECT_EQ(box.baseSettingsDict(),
               (QVariantMap{{"xsltSettings", QVariantMap{{"XSLT", ""}}}}));
+}
+
+TEST_F(ProcessorPanelTest, EveryXSLTOptionOnStillReadsNothingOutsideThePage)
+{
+    TempDir dir;
+    const QString secret = dir.writeFile("secret.txt", QByteArray("top secret"));
+    const QString view = QUILProcessorTypeKeyXSLT;
+    box.setBaseSettingsDict({});
+    show(view);
+    at<QPlainTextEdit>(view, "QUILEditXSLTTextView")
+        ->setPlainText("<xsl:stylesheet version='1.0' "
+                       "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                       "<xsl:template match='/'><out><xsl:value-of select='.'/></out>"
+                       "</xsl:template></xsl:stylesheet>");
+    for (QAbstractButton* option : cells(at(view, "QUILEditXSLTCheckboxMatrix")))
+        option->setChecked(true);
+    panel->writeBack(box);
+    ASSERT_EQ(box.baseSettingsDict().value("xsltSettings").toMap().size(), 5);
+
+    const QStringList pages = {
+        QString("<!DOCTYPE r [<!ENTITY x SYSTEM 'file://%1'>]><r>&x;</r>").arg(secret),
+        QString("<r xmlns:xi='http://www.w3.org/2001/XInclude'>"
+                "<xi:include href='file://%1' parse='text'/></r>")
+            .arg(secret)};
+    for (const QString& page : pages) {
+        SCOPED_TRACE(page.toStdString());
+        ConsoleCapture console;
+        LogCapture log;
+        box.setValueArray({BoxDataObj::toVariant(
+            BoxDataObj::initWithDataOfTypeFromSourceURL(page, 1, "http://example.org/"))});
+        box.doSubprocessXSLT();
+        ASSERT_EQ(box.valueArray().size(), 1);
+        for (const QVariant& value : box.valueArray()) {
+            const auto data = BoxDataObj::fromVariant(value);
+            ASSERT_TRUE(data);
+            EXPECT_FALSE(data->boxDataObject().toString().contains("top secret"));
+        }
+    }
 }
 
 TEST_F(ProcessorPanelTest, TagListComesFromTheApplicationControllerThroughTheRelay)
