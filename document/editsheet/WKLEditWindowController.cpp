@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
+#include <QTableView>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include "document/MyDocument.h"
 #include "document/editsheet/BoxSettingsUndoCommand.h"
 #include "document/editsheet/KindPanel.h"
+#include "document/editsheet/tables/CellEditOKDelegate.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/exports/BoxExportObject.h"
 #include "engine/processors/BoxProcessorObject.h"
@@ -115,6 +118,39 @@ void WKLEditWindowController::windowDidLoad()
     m_reportPanel = m_makers.report(*this);
     m_resultsPanel = m_makers.results(*this);
     showDefaultPanel();
+    handlePrepTables();
+}
+
+QAbstractItemView* WKLEditWindowController::tableNamed(const QString& name) const
+{
+    for (QWidget* panel : m_panels)
+        if (auto* view = panel->findChild<QAbstractItemView*>(name))
+            return view;
+    return nullptr;
+}
+
+void WKLEditWindowController::handlePrepTables()
+{
+    if (QAbstractItemView* inputs = tableNamed(QStringLiteral("WKLEditReportTypeBasicTableView"))) {
+        inputs->setSelectionMode(QAbstractItemView::SingleSelection);
+        inputs->setSelectionBehavior(QAbstractItemView::SelectRows);
+        inputs->setDragDropMode(QAbstractItemView::DragDrop);
+        inputs->setDefaultDropAction(Qt::CopyAction);
+        inputs->setDragDropOverwriteMode(false);
+        inputs->setDropIndicatorShown(true);
+        if (auto* table = qobject_cast<QTableView*>(inputs))
+            table->horizontalHeader()->setSectionsMovable(false);
+        inputs->clearSelection();
+    }
+    if (QAbstractItemView* urls = tableNamed(QStringLiteral("WKLEditSourceTypeURLListTableView"))) {
+        urls->setDragDropMode(QAbstractItemView::DropOnly);
+        urls->setDefaultDropAction(Qt::CopyAction);
+        urls->setDragDropOverwriteMode(false);
+    }
+    for (const QString& name : {QStringLiteral("WKLEditSourceTypeURLListTableView"),
+                                QStringLiteral("WKLEditUNIXCommandArgsTable")})
+        if (QAbstractItemView* view = tableNamed(name))
+            view->setItemDelegate(new CellEditOKDelegate(*this, view));
 }
 
 void WKLEditWindowController::doHandleEditWindowViewChange(const BoxPtr& box)

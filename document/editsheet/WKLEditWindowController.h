@@ -12,6 +12,7 @@
 #include "document/editsheet/KindPanel.h"
 #include "engine/BoxBaseObj.h"
 
+class QAbstractItemView;
 class QComboBox;
 class QDialog;
 class QGroupBox;
@@ -88,6 +89,10 @@ protected:
 
 private:
     void windowDidLoad();
+    // Drag and drop of the two tables that take drops, and OK held off while a cell of the
+    // URL list or the processor's arguments is typed into.
+    void handlePrepTables();
+    QAbstractItemView* tableNamed(const QString& name) const;
     void fillSubtypeSelector();
     void endWindow();
     void takeOutForeignView();

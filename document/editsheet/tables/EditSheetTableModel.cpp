@@ -39,15 +39,28 @@ bool EditSheetTableModel::setData(const QModelIndex& index, const QVariant& valu
 {
     if (!index.isValid() || role != Qt::EditRole || !cellsEditable())
         return false;
+    setObjectValueForTableColumnRow(value.toString(), columnIdentifier(index.column()),
+                                    index.row());
+    return true;
+}
+
+QVariant EditSheetTableModel::objectValueForTableColumnRow(const QString& column, int row) const
+{
+    return row < 0 ? QVariant() : cellText(row, column);
+}
+
+void EditSheetTableModel::setObjectValueForTableColumnRow(const QString& text,
+                                                          const QString& column, int row)
+{
+    if (row < 0 || !cellsEditable())
+        return;
     const int countBefore = listCount();
-    setCellText(index.row(), columnIdentifier(index.column()), value.toString());
-    // A write may append a row; the view then reads the whole list again.
+    setCellText(row, column, text);
+    // A write may add a row; the view then reads the whole list again.
     if (listCount() != countBefore)
         reload();
-    else
-        Q_EMIT dataChanged(this->index(index.row(), 0),
-                           this->index(index.row(), columnCount() - 1));
-    return true;
+    else if (row < countBefore)
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 QVariant EditSheetTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -25,6 +25,10 @@ public:
     void reload();
 
     QString columnIdentifier(int column) const { return m_columnIdentifiers.value(column); }
+    // One cell by column identifier; a row outside the list gets the table's own rule (a
+    // stale editor, or a row the "+" button has not added to the list yet).
+    QVariant objectValueForTableColumnRow(const QString& column, int row) const;
+    void setObjectValueForTableColumnRow(const QString& text, const QString& column, int row);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

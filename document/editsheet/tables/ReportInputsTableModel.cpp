@@ -2,7 +2,6 @@
 
 #include <QMimeData>
 
-#include "document/MyDocument.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -117,7 +116,9 @@ bool ReportInputsTableModel::dropMimeData(const QMimeData* data, Qt::DropAction,
     real->setInConnections(inputs);
     endResetModel();
     // The new order is no undo step; marking the document keeps closing from losing it.
-    if (auto* document = dynamic_cast<MyDocument*>(real->myDocument()))
+    MyDocument* document = m_document ? m_document.data()
+                                      : dynamic_cast<MyDocument*>(real->myDocument());
+    if (document)
         document->setModified(true);
     return true;
 }

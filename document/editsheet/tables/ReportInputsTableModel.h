@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+
+#include "document/MyDocument.h"
 #include "document/editsheet/tables/EditSheetTableModel.h"
 
 inline const QString ReportBasicCustomPboardType = QStringLiteral("ReportBasicCustomPboardType");
@@ -17,6 +20,9 @@ public:
     // The real box the copy stands for, held weakly; set with the copy.
     void setEditedBox(const BoxPtr& realBox);
     BoxPtr editedBox() const { return m_editedBox.lock(); }
+    // The document a reorder marks changed (the sheet's creatorDoc); without one, the real
+    // box's own document when it knows it.
+    void setDocument(MyDocument* document) { m_document = document; }
 
     QStringList mimeTypes() const override;
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
@@ -39,4 +45,5 @@ protected:
 
 private:
     std::weak_ptr<BoxBaseObj> m_editedBox;
+    QPointer<MyDocument> m_document;
 };

@@ -14,6 +14,11 @@ public:
 
     QStringList mimeTypes() const override;
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+    // Drops land anywhere on the table; the URL is appended wherever it lands.
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return EditSheetTableModel::flags(index) | Qt::ItemIsDropEnabled;
+    }
     bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                          const QModelIndex& parent) const override;
     // Appends the dropped URL; false when nothing was added.

@@ -1,6 +1,7 @@
 #include "document/MyDocument.h"
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/WKLEditWindowController.h"
+#include "document/editsheet/tables/CellEditOKDelegate.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceTypeKeys.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -49,6 +52,11 @@ public:
         auto* button = new QPushButton("Delete", view);
         button->setObjectName("WKLEditResultsDeleteButton");
         layout->addWidget(button);
+        // Each kind's tables sit in its panels.
+        auto* table = new QTableView(view);
+        table->setObjectName(viewName == "WKLEditResultsView" ? "WKLEditReportTypeBasicTableView"
+                                                              : "WKLEditSourceTypeURLListTableView");
+        layout->addWidget(table);
         sheet.addPanel(viewName, view);
     }
     void fill(BoxBaseObj& copy) override
@@ -372,6 +380,23 @@ TEST_F(EditSheetControllerTest, ForeignViewLeavesTheSheetUndeleted)
     }
     EXPECT_FALSE(watched.isNull());
     EXPECT_EQ(foreign->parentWidget(), nullptr);
+}
+
+TEST_F(EditSheetControllerTest, TablesArePreparedWhenTheWindowLoads)
+{
+    auto sheet = testSheet();
+    sheet->window();
+    auto* urls = sheet->panel("WKLEditSourceURLListView")
+                     ->findChild<QTableView*>("WKLEditSourceTypeURLListTableView");
+    auto* inputs = sheet->panel("WKLEditResultsView")
+                       ->findChild<QTableView*>("WKLEditReportTypeBasicTableView");
+    EXPECT_TRUE(urls->acceptDrops());
+    EXPECT_EQ(urls->dragDropMode(), QAbstractItemView::DropOnly);
+    EXPECT_NE(qobject_cast<CellEditOKDelegate*>(urls->itemDelegate()), nullptr);
+    EXPECT_EQ(inputs->dragDropMode(), QAbstractItemView::DragDrop);
+    EXPECT_EQ(inputs->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_FALSE(inputs->horizontalHeader()->sectionsMovable());
+    EXPECT_EQ(qobject_cast<CellEditOKDelegate*>(inputs->itemDelegate()), nullptr);
 }
 
 TEST_F(EditSheetControllerTest, EndOfARunReachesThePanels)
