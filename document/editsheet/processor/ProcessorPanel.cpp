@@ -7,7 +7,6 @@
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/processor/FieldBindings.h"
 #include "document/editsheet/processor/PanelControls.h"
-#include "document/editsheet/tables/CellEditOKDelegate.h"
 #include "document/editsheet/tables/ProcessorArgsTableModel.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -224,7 +223,6 @@ void ProcessorPanel::addStructurePanels()
     QTableView* table = ux.WKLEditUNIXCommandArgsTable;
     m_arguments = new ProcessorArgsTableModel(table);
     table->setModel(m_arguments);
-    table->setItemDelegate(new CellEditOKDelegate(m_sheet, table));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     QObject::connect(ux.WKLEditUNIXCommandArgsAddButton, &QPushButton::clicked, table,

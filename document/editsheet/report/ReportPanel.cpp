@@ -65,15 +65,9 @@ private:
 ReportPanel::ReportPanel(EditSheet& sheet) : m_sheet(sheet)
 {
     auto& ba = installForm(m_sheet, m_basic);
-    // Rows are dragged within the table to reorder the real box's inputs.
-    QTableView* inputs = ba.WKLEditReportTypeBasicTableView;
-    m_inputs = new ReportInputsTableModel(inputs);
-    inputs->setModel(m_inputs);
-    inputs->setSelectionBehavior(QAbstractItemView::SelectRows);
-    inputs->setSelectionMode(QAbstractItemView::SingleSelection);
-    inputs->setDragDropMode(QAbstractItemView::DragDrop);
-    inputs->setDefaultDropAction(Qt::CopyAction);
-    inputs->setDropIndicatorShown(true);
+    // The sheet sets the table up for dragging rows when its window loads.
+    m_inputs = new ReportInputsTableModel(ba.WKLEditReportTypeBasicTableView);
+    ba.WKLEditReportTypeBasicTableView->setModel(m_inputs);
     m_panels.add(WCKReportObjTypeKeyBasic,
                  {QStringLiteral("WKLEditReportBasicView"),
                   {Bind::checkbox<Box>(ba.WKLEditReportTypeBasicShowSourceCheckbox,
@@ -166,6 +160,7 @@ void ReportPanel::addConditionalPanel()
 
 void ReportPanel::fill(BoxBaseObj& copy)
 {
+    m_inputs->setDocument(m_sheet.creatorDoc());
     m_inputs->setEditedBox(m_sheet.inObjectToEditPointer());
     m_inputs->setObjectToEdit(copy.weak_from_this().lock());
     auto* box = dynamic_cast<Box*>(&copy);
