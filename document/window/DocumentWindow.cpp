@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 DocumentWindow::DocumentWindow(MyDocument* document, QWidget* parent)
@@ -43,6 +45,12 @@ DocumentWindow::DocumentWindow(MyDocument* document, QWidget* parent)
     layout->addWidget(m_docInfoField);
     setCentralWidget(content);
     buildMenus();
+    // Undo of the document's steps (the edit sheet's OK) until the Edit menu carries it.
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    connect(undo, &QShortcut::activated, this, [this] {
+        if (m_document)
+            m_document->undoStack()->undo();
+    });
 
     connect(m_document, &MyDocument::statusTextChanged, this, &DocumentWindow::showStatusText);
     connect(m_document, &MyDocument::modifiedChanged, this, &DocumentWindow::updateTitle);

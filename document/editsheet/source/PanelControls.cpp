@@ -1,0 +1,95 @@
+#include "document/editsheet/source/PanelControls.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace PanelControls {
+
+namespace {
+QRadioButton* cell(const QWidget* matrix, int index)
+{
+    return matrix->findChild<QRadioButton*>(matrix->objectName() + QStringLiteral("Cell%1").arg(index));
+}
+
+// The longest prefix that looks like a number of the given pattern.
+QString leadingNumber(const QString& text, const QRegularExpression& pattern)
+{
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+}
+
+int selectedCell(const QWidget* matrix)
+{
+    for (int index = 0;; ++index) {
+        const QRadioButton* button = cell(matrix, index);
+        if (!button)
+            return -1;
+        if (button->isChecked())
+            return index;
+    }
+}
+
+bool selectCell(QWidget* matrix, int index)
+{
+    QRadioButton* button = index >= 0 ? cell(matrix, index) : nullptr;
+    if (!button)
+        return false;
+    button->setChecked(true);
+    return true;
+}
+
+bool selectTitle(QComboBox* popUp, const QString& title)
+{
+    const int index = popUp->findText(title, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return false;
+    popUp->setCurrentIndex(index);
+    return true;
+}
+
+bool selectTag(QComboBox* popUp, int tag)
+{
+    const int index = popUp->findData(tag);
+    if (index < 0)
+        return false;
+    popUp->setCurrentIndex(index);
+    return true;
+}
+
+int leadingInt(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*([-+]?\\d+)"));
+    bool ok = false;
+    const int value = leadingNumber(text, pattern).toInt(&ok);
+    return ok ? value : 0;
+}
+
+double leadingDouble(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?)"));
+    bool ok = false;
+    const double value = leadingNumber(text, pattern).toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString rangeText(int location, int length)
+{
+    return QStringLiteral("{%1, %2}").arg(location).arg(length);
+}
+
+bool parseRange(const QString& text, int* location, int* length)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*\\{\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\}\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return false;
+    *location = match.captured(1).toInt();
+    *length = match.captured(2).toInt();
+    return true;
+}
+
+}
