@@ -4,7 +4,7 @@
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/processor/FieldBindings.h"
-#include "document/editsheet/processor/PanelControls.h"
+#include "document/editsheet/processor/SheetControls.h"
 #include "engine/exports/BoxExportObject.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/StringTable.h"
@@ -17,7 +17,7 @@
 #include "ui_WKLEditExportMySQLView.h"
 #include "ui_WKLEditExportView.h"
 
-using namespace PanelControls;
+using namespace SheetControls;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "document/editsheet/EditSheet.h"
-#include "document/editsheet/processor/PanelControls.h"
+#include "document/editsheet/processor/SheetControls.h"
 
 // One control tied to one field of a box: how the fill shows the field and how the
 // write-back stores the control. A subtype's panel is a view name and its bindings, in the
@@ -102,9 +102,9 @@ template <class Box, class Get, class Set>
 FieldBinding<Box> number(QLineEdit* field, Get get, Set set)
 {
     return {[=](const Box& box) {
-                field->setText(PanelControls::numberText(std::invoke(get, box)));
+                field->setText(SheetControls::numberText(std::invoke(get, box)));
             },
-            [=](Box& box) { std::invoke(set, box, PanelControls::integerValue(field->text())); }};
+            [=](Box& box) { std::invoke(set, box, SheetControls::integerValue(field->text())); }};
 }
 
 template <class Box, class Get, class Set>
@@ -117,29 +117,29 @@ FieldBinding<Box> checkbox(QCheckBox* checkbox, Get get, Set set)
 template <class Box, class Get, class Set>
 FieldBinding<Box> byPosition(QComboBox* popUp, Get get, Set set)
 {
-    return {[=](const Box& box) { PanelControls::selectPosition(popUp, std::invoke(get, box)); },
-            [=](Box& box) { std::invoke(set, box, PanelControls::selectedPosition(popUp)); }};
+    return {[=](const Box& box) { SheetControls::selectPosition(popUp, std::invoke(get, box)); },
+            [=](Box& box) { std::invoke(set, box, SheetControls::selectedPosition(popUp)); }};
 }
 
 template <class Box, class Get, class Set>
 FieldBinding<Box> byTag(QComboBox* popUp, Get get, Set set)
 {
-    return {[=](const Box& box) { PanelControls::selectTag(popUp, std::invoke(get, box)); },
-            [=](Box& box) { std::invoke(set, box, PanelControls::selectedTag(popUp)); }};
+    return {[=](const Box& box) { SheetControls::selectTag(popUp, std::invoke(get, box)); },
+            [=](Box& box) { std::invoke(set, box, SheetControls::selectedTag(popUp)); }};
 }
 
 template <class Box, class Get, class Set>
 FieldBinding<Box> rowOf(QWidget* group, Get get, Set set)
 {
-    return {[=](const Box& box) { PanelControls::selectRow(group, std::invoke(get, box)); },
-            [=](Box& box) { std::invoke(set, box, PanelControls::selectedRow(group)); }};
+    return {[=](const Box& box) { SheetControls::selectRow(group, std::invoke(get, box)); },
+            [=](Box& box) { std::invoke(set, box, SheetControls::selectedRow(group)); }};
 }
 
 template <class Box, class Get, class Set>
 FieldBinding<Box> cellTagOf(QWidget* group, Get get, Set set)
 {
-    return {[=](const Box& box) { PanelControls::selectCellTag(group, std::invoke(get, box)); },
-            [=](Box& box) { std::invoke(set, box, PanelControls::selectedCellTag(group)); }};
+    return {[=](const Box& box) { SheetControls::selectCellTag(group, std::invoke(get, box)); },
+            [=](Box& box) { std::invoke(set, box, SheetControls::selectedCellTag(group)); }};
 }
 
 } // namespace Bind

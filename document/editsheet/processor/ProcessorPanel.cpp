@@ -6,7 +6,7 @@
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/processor/FieldBindings.h"
-#include "document/editsheet/processor/PanelControls.h"
+#include "document/editsheet/processor/SheetControls.h"
 #include "document/editsheet/tables/ProcessorArgsTableModel.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -32,7 +32,7 @@
 #include "ui_WKLEditUnifyLinefeedsView.h"
 #include "ui_WKLEditWrapView.h"
 
-using namespace PanelControls;
+using namespace SheetControls;
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include <QRegularExpression>
 #include <QTableView>
 #include <QWidget>
 
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/processor/FieldBindings.h"
-#include "document/editsheet/processor/PanelControls.h"
+#include "document/editsheet/processor/SheetControls.h"
+#include "document/editsheet/source/PanelControls.h"
 #include "document/editsheet/tables/ReportInputsTableModel.h"
 #include "engine/reports/BoxReportObject.h"
 #include "engine/reports/ReportTypeKeys.h"
@@ -14,7 +14,7 @@
 #include "ui_WKLEditReportBasicView.h"
 #include "ui_WKLEditReportTemplateView.h"
 
-using namespace PanelControls;
+using namespace SheetControls;
 
 namespace {
 
@@ -23,16 +23,6 @@ using Binding = FieldBinding<Box>;
 
 const QStringList conditionalInputs = {QStringLiteral("Input One"), QStringLiteral("Input Two"),
                                        QStringLiteral("Input Three")};
-
-// The number at the start of the text (digits with an optional fraction and exponent, after
-// white space and a sign); 0 when there is none.
-double floatValue(const QString& text)
-{
-    static const QRegularExpression leading(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch match = leading.match(text);
-    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
-}
 
 // What the conditional-data panel would offer for the chosen data type; it offers the
 // same controls for every type, so only the diagnostic remains.
@@ -151,7 +141,8 @@ void ReportPanel::addConditionalPanel()
                quantity->setText(box.quilReportConditionalMatchQuantity().toString());
            },
            [=](Box& box) {
-               box.setQuilReportConditionalMatchQuantity(floatValue(quantity->text()));
+               box.setQuilReportConditionalMatchQuantity(
+                   PanelControls::leadingDouble(quantity->text()));
            }},
           Bind::text<Box>(co.QUILEditReportTypeConditionalMatchTextField,
                           &Box::quilReportConditionalMatchText,

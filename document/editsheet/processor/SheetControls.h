@@ -11,7 +11,7 @@ class QWidget;
 // The value conversions every box panel shares: number fields, pop-ups read by position or
 // by tag, and groups of radio or checkbox cells. A pop-up item's tag is its Qt::UserRole data
 // and its position when it has none; a cell's tag is its "tag" property, else its row.
-namespace PanelControls {
+namespace SheetControls {
 
 // The decimal integer at the start of the text, after optional white space and a sign;
 // 0 when there is none (the processors read typed numbers the same way).
@@ -38,14 +38,14 @@ bool selectCellTag(QWidget* group, int tag);
 int selectedRow(const QWidget* group);
 int selectedCellTag(const QWidget* group);
 
-} // namespace PanelControls
+} // namespace SheetControls
 
 class AppControllerServices;
 class EditSheet;
 class LogMessageSender;
 
 // What the panels of every kind ask of the sheet's surroundings.
-namespace PanelControls {
+namespace SheetControls {
 
 // The sheet's log sender, the shared one when the sheet has none.
 LogMessageSender& logger(const EditSheet& sheet);
@@ -57,4 +57,4 @@ void setPanelBoxTitle(const EditSheet& sheet, const QString& title);
 // A console diagnostic, formatted with %@ and %d like the log lines.
 void console(const QString& format, const QVariantList& arguments = {});
 
-} // namespace PanelControls
+} // namespace SheetControls

@@ -1,4 +1,4 @@
-#include "document/editsheet/processor/PanelControls.h"
+#include "document/editsheet/processor/SheetControls.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/plugins/AppControllerServices.h"
 
-namespace PanelControls {
+namespace SheetControls {
 
 int integerValue(const QString& text)
 {
@@ -112,9 +112,9 @@ int selectedCellTag(const QWidget* group)
     return row < 0 ? -1 : cellTag(cells(group).at(row));
 }
 
-} // namespace PanelControls
+} // namespace SheetControls
 
-namespace PanelControls {
+namespace SheetControls {
 
 LogMessageSender& logger(const EditSheet& sheet)
 {
@@ -142,4 +142,4 @@ void console(const QString& format, const QVariantList& arguments)
     Console::logLine(arguments.isEmpty() ? format : cocoaFormat(format, arguments));
 }
 
-} // namespace PanelControls
+} // namespace SheetControls
