@@ -1,19 +1,317 @@
+#include <QWidget>
+
+#include "document/dialogs/FileChooser.h"
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
+#include "document/editsheet/processor/FieldBindings.h"
+#include "document/editsheet/processor/SheetControls.h"
+#include "engine/exports/BoxExportObject.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/plugins/AppControllerServices.h"
+#include "toolkit/plugins/QUILPluginProtocol.h"
+
+#include "ui_QUILEditExportAppleScriptView.h"
+#include "ui_QUILEditExportStdOutView.h"
+#include "ui_WKLEditExportMySQLView.h"
+#include "ui_WKLEditExportView.h"
+
+using namespace SheetControls;
 
 namespace {
-// Until the export panels exist, the sheet shows its default panel for export boxes.
+
+using Box = BoxExportObject;
+using Binding = FieldBinding<Box>;
+
+const QString postgresSettingsKey = QStringLiteral("exportPostgresSettings");
+const QString noExtensionTitle = QStringLiteral("(none)");
+const QString fixedNameKey = QStringLiteral("Fixed Name (enter):");
+const QString sourceURLFullPathKey = QStringLiteral("Source URL Full Path");
+constexpr int fixedNameMethod = 2;
+constexpr int sourceURLFullPathMethod = 4;
+constexpr int combinedOutputMethod = 1;
+
+// An export option shown as a checkbox: on only for a stored "YES". OK replaces the whole
+// options dictionary by one holding this option alone.
+Binding exportOption(QCheckBox* checkbox, const QString& key)
+{
+    return {[=](const Box& box) {
+                const QVariant value = box.QUILExportObjectSettings().value(key);
+                checkbox->setChecked(value.typeId() == QMetaType::QString
+                                     && value.toString() == QStringLiteral("YES"));
+            },
+            [=](Box& box) {
+                box.setQUILExportObjectSettings(
+                    {{key, checkbox->isChecked() ? QStringLiteral("YES") : QStringLiteral("NO")}});
+            }};
+}
+
 class ExportPanel : public KindPanel
 {
 public:
-    explicit ExportPanel(EditSheet& sheet) : m_sheet(sheet) {}
-    void fill(BoxBaseObj&) override { m_sheet.showDefaultPanel(); }
-    void writeBack(BoxBaseObj&) override {}
+    explicit ExportPanel(EditSheet& sheet);
+
+    void fill(BoxBaseObj& copy) override;
+    void writeBack(BoxBaseObj& copy) override;
 
 private:
+    void addFilesPanel();
+    void addMySQLPanel();
+    void handleSetExportNameMethod();
+    void doEnableNamingOptions(bool enabled);
+    void handleSetExportDirectory();
+    // The database plug-in, or nullptr; hasController tells whether a controller answered.
+    QUILPlugin_Protocol* postgresPlugin(bool& hasController) const;
+    void fillPostgres(Box& box);
+    void writeBackPostgres(Box& box);
+
     EditSheet& m_sheet;
+    SubtypePanels<Box> m_panels;
+    // Whether the last fill configured the plug-in with the copy and showed its view. Only
+    // then does OK take the plug-in's settings: otherwise they belong to another box or to
+    // none, and would overwrite the copy's.
+    bool m_postgresViewShown = false;
+
+    Ui::WKLEditExportView m_files;
+    Ui::WKLEditExportMySQLView m_mysql;
+    Ui::QUILEditExportAppleScriptView m_appleScript;
+    Ui::QUILEditExportStdOutView m_stdOut;
 };
+
+ExportPanel::ExportPanel(EditSheet& sheet) : m_sheet(sheet)
+{
+    addFilesPanel();
+    addMySQLPanel();
+
+    auto& as = installForm(m_sheet, m_appleScript);
+    m_panels.add(QUILExportObjTypeKeyAppleScript,
+                 {QStringLiteral("QUILEditExportAppleScriptView"),
+                  {Bind::textView<Box>(as.QUILEditExportAppleScriptTextView,
+                                       &Box::exportAppleScript, &Box::setExportAppleScript)}});
+
+    auto& so = installForm(m_sheet, m_stdOut);
+    m_panels.add(QUILExportObjTypeKeyStdOut,
+                 {QStringLiteral("QUILEditExportStdOutView"),
+                  {exportOption(so.QUILEditExportDeferAllOutputCheckbox,
+                                QUILExportObjSettingsKeyStdOutBuffer)}});
 }
+
+void ExportPanel::addFilesPanel()
+{
+    auto& fe = installForm(m_sheet, m_files);
+    QComboBox* nameMethod = fe.WKLEditExportNameMethodPopUp;
+    nameMethod->setItemText(fixedNameMethod, StringTable::localizedString(fixedNameKey));
+    nameMethod->setItemText(sourceURLFullPathMethod,
+                            StringTable::localizedString(sourceURLFullPathKey));
+    QObject::connect(nameMethod, &QComboBox::activated, nameMethod,
+                     [this] { handleSetExportNameMethod(); });
+    QObject::connect(fe.WKLEditExportSetPathButton, &QPushButton::clicked,
+                     fe.WKLEditExportSetPathButton, [this] { handleSetExportDirectory(); });
+
+    QLineEdit* name = fe.WKLEditExportNameField;
+    QComboBox* extension = fe.WKLEditExportNameExtensionPopUp;
+    QCheckBox* combined = fe.WKLEditExportCombinedOutputCheckbox;
+    m_panels.add(
+        WCKExportObjTypeKeyFile,
+        {QStringLiteral("WKLEditExportView"),
+         {Bind::text<Box>(fe.WKLEditExportPathField, &Box::exportPathStr, &Box::setExportPathStr),
+          {[=](const Box& box) {
+               selectPosition(nameMethod, box.exportNameMethod());
+               name->setEnabled(box.exportNameMethod() == fixedNameMethod);
+           },
+           [=](Box& box) { box.setExportNameMethod(selectedPosition(nameMethod)); }},
+          Bind::text<Box>(name, &Box::exportNameStr, &Box::setExportNameStr),
+          Bind::text<Box>(fe.WKLEditExportNameModField, &Box::exportModStr, &Box::setExportModStr),
+          Bind::byPosition<Box>(fe.WKLEditExportNameModMethodPopUp, &Box::exportModMethod,
+                                &Box::setExportModMethod),
+          {[=](const Box& box) {
+               const QString stored = box.exportExtensionStr();
+               selectTitle(extension, stored.isEmpty() ? noExtensionTitle : stored);
+           },
+           [=](Box& box) { box.setExportExtensionStr(extension->currentText()); }},
+          Bind::byPosition<Box>(fe.WKLEditExportReturnMethodPopUp, &Box::exportReturnMethod,
+                                &Box::setExportReturnMethod),
+          Bind::byPosition<Box>(fe.WKLEditExportEncodingMethodPopUp, &Box::exportEncodingMethod,
+                                &Box::setExportEncodingMethod),
+          Bind::checkbox<Box>(fe.WKLEditExportOverwriteOKCheckbox, &Box::exportOverwriteOK,
+                              &Box::setExportOverwriteOK),
+          {[=](const Box& box) {
+               combined->setChecked(box.exportFileOutputMethod() == combinedOutputMethod);
+           },
+           [=](Box& box) {
+               box.setExportFileOutputMethod(combined->isChecked() ? combinedOutputMethod : 0);
+           }},
+          Bind::checkbox<Box>(fe.WKLEditExportAppendFileCheckbox, &Box::exportShouldAppend,
+                              &Box::setExportShouldAppend),
+          Bind::checkbox<Box>(fe.WKLEditExportPrependInfoCheckbox, &Box::exportPrependInfo,
+                              &Box::setExportPrependInfo)}});
+}
+
+void ExportPanel::addMySQLPanel()
+{
+    auto& my = installForm(m_sheet, m_mysql);
+    // Written in this order: the box keeps the password in the keychain under its current
+    // user, so the user goes in first.
+    m_panels.add(
+        WCKExportObjTypeKeyMySQL,
+        {QStringLiteral("WKLEditExportMySQLView"),
+         {Bind::text<Box>(my.WKLEditExportMySQLHostField, &Box::exportMySQLHost,
+                          &Box::setExportMySQLHost),
+          Bind::text<Box>(my.WKLEditExportMySQLPortField, &Box::exportMySQLPort,
+                          &Box::setExportMySQLPort),
+          Bind::text<Box>(my.WKLEditExportMySQLSocketField, &Box::exportMySQLSocket,
+                          &Box::setExportMySQLSocket),
+          Bind::text<Box>(my.WKLEditExportMySQLUserField, &Box::exportMySQLUser,
+                          &Box::setExportMySQLUser),
+          Bind::text<Box>(my.WKLEditExportMySQLPasswordField, &Box::exportMySQLPassword,
+                          &Box::setExportMySQLPassword),
+          Bind::number<Box>(my.QUILEditExportMySQLBatchSizeField, &Box::exportMySQLBatchSize,
+                            &Box::setExportMySQLBatchSize),
+          Bind::text<Box>(my.WKLEditExportMySQLDBField, &Box::exportMySQLDB,
+                          &Box::setExportMySQLDB),
+          Bind::text<Box>(my.WKLEditExportMySQLTableField, &Box::exportMySQLTable,
+                          &Box::setExportMySQLTable),
+          Bind::checkbox<Box>(my.WKLEditExportMySQLSourceURLCheckbox, &Box::exportMySQLIncludeURL,
+                              &Box::setExportMySQLIncludeURL),
+          Bind::text<Box>(my.WKLEditExportMySQLSourceURLField, &Box::exportMySQLIncludeURLField,
+                          &Box::setExportMySQLIncludeURLField),
+          Bind::checkbox<Box>(my.WKLEditExportMySQLProcPathCheckbox,
+                              &Box::exportMySQLIncludeProcPath,
+                              &Box::setExportMySQLIncludeProcPath),
+          Bind::text<Box>(my.WKLEditExportMySQLProcPathField,
+                          &Box::exportMySQLIncludeProcPathField,
+                          &Box::setExportMySQLIncludeProcPathField),
+          Bind::rowOf<Box>(my.WKLEditExportMySQLEntryMethod, &Box::exportMySQLEntryMethod,
+                           &Box::setExportMySQLEntryMethod),
+          Bind::byPosition<Box>(my.WKLEditExportMySQLSingleDelimiterMethodSelector,
+                                &Box::exportMySQLSingleDelimMethod,
+                                &Box::setExportMySQLSingleDelimMethod),
+          Bind::byPosition<Box>(my.WKLEditExportMySQLMultipleMismatchMethodSelector,
+                                &Box::exportMySQLMultipleMismatchMethod,
+                                &Box::setExportMySQLMultipleMismatchMethod),
+          exportOption(my.QUILEditExportMySQLShouldQuoteCheckbox,
+                       QUILExportObjSettingsKeyMySQLQuoteValues)}});
+}
+
+void ExportPanel::doEnableNamingOptions(bool enabled)
+{
+    m_files.WKLEditExportNameField->setEnabled(enabled);
+    m_files.WKLEditExportNameModField->setEnabled(enabled);
+    m_files.WKLEditExportNameModMethodPopUp->setEnabled(enabled);
+    m_files.WKLEditExportNameExtensionPopUp->setEnabled(enabled);
+}
+
+void ExportPanel::handleSetExportNameMethod()
+{
+    const QString title = m_files.WKLEditExportNameMethodPopUp->currentText();
+    if (title == StringTable::localizedString(fixedNameKey)) {
+        doEnableNamingOptions(true);
+        m_files.WKLEditExportNameField->setEnabled(true);
+    } else if (title == StringTable::localizedString(sourceURLFullPathKey)) {
+        m_files.WKLEditExportCombinedOutputCheckbox->setChecked(false);
+        doEnableNamingOptions(false);
+        m_files.WKLEditExportNameField->setEnabled(false);
+    } else {
+        doEnableNamingOptions(true);
+        m_files.WKLEditExportNameField->setEnabled(false);
+    }
+}
+
+void ExportPanel::handleSetExportDirectory()
+{
+    const QString folder = FileChooser::shared().existingFolder(
+        m_sheet.sheetWindow(), QString(), m_files.WKLEditExportPathField->text());
+    LogMessageSender& log = logger(m_sheet);
+    if (folder.isNull()) {
+        log.sendLogMsgWithPriority(
+            StringTable::localizedString(QStringLiteral("LogVerboseSetExportDirectoryCancel")), 1);
+        return;
+    }
+    log.sendLogMsgWithPriority(
+        cocoaFormat(StringTable::localizedString(QStringLiteral("LogVerboseSetExportDirectory")),
+                    {folder}),
+        1);
+    m_files.WKLEditExportPathField->setText(folder);
+}
+
+QUILPlugin_Protocol* ExportPanel::postgresPlugin(bool& hasController) const
+{
+    AppControllerServices* controller = appController(m_sheet);
+    hasController = controller != nullptr;
+    if (!controller)
+        return nullptr;
+    return qobject_cast<QUILPlugin_Protocol*>(
+        controller->pluginWithName(QUILPostgresPluginClassName));
+}
+
+void ExportPanel::fillPostgres(Box& box)
+{
+    bool hasController = false;
+    QUILPlugin_Protocol* plugin = postgresPlugin(hasController);
+    if (!hasController) {
+        console(QStringLiteral("WKLEditWindowController:doHandleEditExport:DEBUG:"
+                               "myAppController is nil"));
+        m_sheet.showDefaultPanel();
+        return;
+    }
+    QWidget* view = plugin ? qobject_cast<QWidget*>(plugin->contentViewForType(
+                                 QStringLiteral("Export")))
+                           : nullptr;
+    if (!view)
+        return;
+    plugin->configureWithSettings(box.settings().value_or(QVariantMap())
+                                      .value(postgresSettingsKey)
+                                      .toMap());
+    m_sheet.showForeignView(view);
+    m_postgresViewShown = true;
+}
+
+void ExportPanel::writeBackPostgres(Box& box)
+{
+    bool hasController = false;
+    QUILPlugin_Protocol* plugin = postgresPlugin(hasController);
+    if (!plugin || !m_postgresViewShown)
+        return;
+    QVariantMap settings = box.settings().value_or(QVariantMap());
+    settings.insert(postgresSettingsKey, plugin->settings());
+    box.configureFromSettings(settings);
+}
+
+void ExportPanel::fill(BoxBaseObj& copy)
+{
+    m_postgresViewShown = false;
+    auto* box = dynamic_cast<Box*>(&copy);
+    const QString subtype = copy.subtype();
+    if (box && subtype == QUILExportObjTypeKeyPostgres) {
+        fillPostgres(*box);
+        return;
+    }
+    if (!box || !m_panels.fill(subtype, *box)) {
+        console(QStringLiteral("Edit Window Controller:ERROR:Unknown Export Object Type:%@"),
+                {subtype});
+        m_sheet.showDefaultPanel();
+        return;
+    }
+    m_sheet.showPanel(m_panels.find(subtype)->viewName);
+}
+
+void ExportPanel::writeBack(BoxBaseObj& copy)
+{
+    auto* box = dynamic_cast<Box*>(&copy);
+    const QString subtype = copy.subtype();
+    if (box && subtype == QUILExportObjTypeKeyPostgres) {
+        writeBackPostgres(*box);
+        return;
+    }
+    if (!box || !m_panels.writeBack(subtype, *box)) {
+        console(QStringLiteral("WKLEditWindowController:doHandleExportObjectEdits:ERROR:Unknown "
+                               "Subtype:%@"),
+                {subtype});
+    }
+}
+
+} // namespace
 
 std::unique_ptr<KindPanel> makeExportPanel(EditSheet& sheet)
 {

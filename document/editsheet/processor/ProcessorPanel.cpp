@@ -1,19 +1,519 @@
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTableView>
+#include <QWidget>
+
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
+#include "document/editsheet/processor/FieldBindings.h"
+#include "document/editsheet/processor/SheetControls.h"
+#include "document/editsheet/tables/ProcessorArgsTableModel.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/plugins/AppControllerServices.h"
+#include "toolkit/text/TextProcessor.h"
+
+#include "ui_QUILEditConditionalProcessorView.h"
+#include "ui_QUILEditHTMLEntitiesView.h"
+#include "ui_QUILEditRemoveTagView.h"
+#include "ui_QUILEditXPathProcessorView.h"
+#include "ui_QUILEditXSLTView.h"
+#include "ui_WKLEditExcerptView.h"
+#include "ui_WKLEditFindReplaceView.h"
+#include "ui_WKLEditFixLinksView.h"
+#include "ui_WKLEditRegexView.h"
+#include "ui_WKLEditSplitJoinView.h"
+#include "ui_WKLEditStripView.h"
+#include "ui_WKLEditSummarizeView.h"
+#include "ui_WKLEditTableView.h"
+#include "ui_WKLEditTextBetweenView.h"
+#include "ui_WKLEditTextNearView.h"
+#include "ui_WKLEditUNIXCmdView.h"
+#include "ui_WKLEditUnifyLinefeedsView.h"
+#include "ui_WKLEditWrapView.h"
+
+using namespace SheetControls;
 
 namespace {
-// Until the processor panels exist, the sheet shows its default panel for processor boxes.
+
+using Box = BoxProcessorObject;
+using Binding = FieldBinding<Box>;
+
+// The line ends of the Unify Linefeeds pop-up, by item tag.
+const QStringList lineEnds = {QStringLiteral("\n"),      QStringLiteral("\r"),
+                              QStringLiteral("\r\n"),    QStringLiteral("<BR>\n"),
+                              QStringLiteral("<br>\n"),  QStringLiteral("<br />")};
+
+// The XSLT option keys, by checkbox tag.
+const QStringList xsltOptionKeys = {
+    QStringLiteral("NSXMLDocumentTidyXML"), QStringLiteral("NSXMLDocumentValidate"),
+    QStringLiteral("NSXMLDocumentTidyHTML"), QStringLiteral("NSXMLDocumentXInclude")};
+const QString xsltTextKey = QStringLiteral("XSLT");
+
+// The conditional processor's blocking action: the only one an empty pass applies to.
+constexpr int conditionalBlockTag = 1;
+
+// A find or replace text is shown with its control characters escaped so that a one-line
+// field can show and take them; a text typed with a backslash is unescaped again.
+template <class Get, class Set>
+Binding escapedText(QLineEdit* field, Get get, Set set)
+{
+    return {[=](const Box& box) {
+                field->setText(TextProcessor::convertFromControlChars(std::invoke(get, box)));
+            },
+            [=](Box& box) {
+                const QString typed = field->text();
+                std::invoke(set, box,
+                            typed.contains(u'\\') ? TextProcessor::convertToControlChars(typed)
+                                                   : typed);
+            }};
+}
+
 class ProcessorPanel : public KindPanel
 {
 public:
-    explicit ProcessorPanel(EditSheet& sheet) : m_sheet(sheet) {}
-    void fill(BoxBaseObj&) override { m_sheet.showDefaultPanel(); }
-    void writeBack(BoxBaseObj&) override {}
+    explicit ProcessorPanel(EditSheet& sheet);
+
+    void fill(BoxBaseObj& copy) override;
+    void writeBack(BoxBaseObj& copy) override;
 
 private:
+    void addTextPanels();
+    void addStructurePanels();
+    void addMarkupPanels();
+    void handleConditionalRadioButtonsChanged();
+    // "+" appends an empty argument to the copy's list, "-" removes the selected one.
+    void handleEditUNIXCommandArgsButton(bool add);
+    Binding unifyLineEnd();
+    Binding tagList();
+    Binding xsltSettings();
+
     EditSheet& m_sheet;
+    SubtypePanels<Box> m_panels;
+    ProcessorArgsTableModel* m_arguments = nullptr;
+
+    Ui::WKLEditFindReplaceView m_findReplace;
+    Ui::WKLEditTextBetweenView m_textBetween;
+    Ui::WKLEditTextNearView m_textNear;
+    Ui::WKLEditUNIXCmdView m_unixCommand;
+    Ui::WKLEditStripView m_strip;
+    Ui::QUILEditHTMLEntitiesView m_htmlEntities;
+    Ui::WKLEditRegexView m_regex;
+    Ui::WKLEditTableView m_table;
+    Ui::WKLEditWrapView m_wrap;
+    Ui::WKLEditFixLinksView m_fixLinks;
+    Ui::WKLEditUnifyLinefeedsView m_unifyLinefeeds;
+    Ui::WKLEditExcerptView m_excerpt;
+    Ui::WKLEditSplitJoinView m_splitJoin;
+    Ui::WKLEditSummarizeView m_summarize;
+    Ui::QUILEditXPathProcessorView m_xpath;
+    Ui::QUILEditConditionalProcessorView m_conditional;
+    Ui::QUILEditRemoveTagView m_removeTag;
+    Ui::QUILEditXSLTView m_xslt;
 };
+
+ProcessorPanel::ProcessorPanel(EditSheet& sheet) : m_sheet(sheet)
+{
+    addTextPanels();
+    addStructurePanels();
+    addMarkupPanels();
 }
+
+void ProcessorPanel::addTextPanels()
+{
+    auto& fr = installForm(m_sheet, m_findReplace);
+    m_panels.add(WCKProcessorTypeKeyFindReplace,
+                 {QStringLiteral("WKLEditFindReplaceView"),
+                  {escapedText(fr.WKLEditFindEntryField, &Box::findString, &Box::setFindString),
+                   escapedText(fr.WKLEditReplaceEntryField, &Box::replaceString,
+                               &Box::setReplaceString),
+                   Bind::checkbox<Box>(fr.QUILEditFindReplaceUseRegexCheckbox,
+                                       &Box::findReplaceShouldUseRegex,
+                                       &Box::setFindReplaceShouldUseRegex)}});
+
+    auto& tb = installForm(m_sheet, m_textBetween);
+    m_panels.add(WCKProcessorTypeKeyTextBetween,
+                 {QStringLiteral("WKLEditTextBetweenView"),
+                  {Bind::text<Box>(tb.WKLEditTextBetweenStartField, &Box::startString,
+                                   &Box::setStartString),
+                   Bind::text<Box>(tb.WKLEditTextBetweenEndField, &Box::endString,
+                                   &Box::setEndString),
+                   Bind::checkbox<Box>(tb.WKLEditTextBetweenIgnoreCaseCheckbox,
+                                       &Box::textbtwnIgnoreCase, &Box::setTextbtwnIgnoreCase),
+                   Bind::checkbox<Box>(tb.WKLEditTextBetweenIncludeStartCheckbox,
+                                       &Box::textbtwnIncludeStart, &Box::setTextbtwnIncludeStart),
+                   Bind::checkbox<Box>(tb.WKLEditTextBetweenIncludeEndCheckbox,
+                                       &Box::textbtwnIncludeEnd, &Box::setTextbtwnIncludeEnd)}});
+
+    auto& tn = installForm(m_sheet, m_textNear);
+    m_panels.add(WCKProcessorTypeKeyTextNear,
+                 {QStringLiteral("WKLEditTextNearView"),
+                  {Bind::number<Box>(tn.WKLEditTextNearNumChars, &Box::textNearWithinBytes,
+                                     &Box::setTextNearWithinBytes),
+                   Bind::text<Box>(tn.WKLEditTextNearSearchStr, &Box::textNearSearchString,
+                                   &Box::setTextNearSearchString),
+                   Bind::byPosition<Box>(tn.WKLEditTextNearPositionPopUp,
+                                         &Box::textNearPositionMethod,
+                                         &Box::setTextNearPositionMethod),
+                   Bind::checkbox<Box>(tn.WKLEditTextNearIgnoreCaseCheckbox,
+                                       &Box::textNearIgnoreCase, &Box::setTextNearIgnoreCase),
+                   Bind::checkbox<Box>(tn.WKLEditTextNearAllowOverlapCheckbox,
+                                       &Box::textNearAllowOverlap,
+                                       &Box::setTextNearAllowOverlap)}});
+
+    auto& st = installForm(m_sheet, m_strip);
+    m_panels.add(WCKProcessorTypeKeyStrip,
+                 {QStringLiteral("WKLEditStripView"),
+                  {Bind::checkbox<Box>(st.WKLEditStripTagsCheckbox, &Box::stripTags,
+                                       &Box::setStripTags),
+                   Bind::checkbox<Box>(st.WKLEditStripReturnsCheckbox, &Box::stripReturns,
+                                       &Box::setStripReturns),
+                   Bind::checkbox<Box>(st.WKLEditStripTabsCheckbox, &Box::stripTabs,
+                                       &Box::setStripTabs),
+                   Bind::checkbox<Box>(st.WKLEditStripCharCheckbox, &Box::stripChar,
+                                       &Box::setStripChar),
+                   Bind::checkbox<Box>(st.WKLEditStripBlankLinesCheckbox, &Box::stripBlankLines,
+                                       &Box::setStripBlankLines),
+                   Bind::checkbox<Box>(st.WKLEditStripTrimCheckbox, &Box::stripTrim,
+                                       &Box::setStripTrim),
+                   Bind::text<Box>(st.WKLEditStripCharEntryField, &Box::stripCharString,
+                                   &Box::setStripCharString)}});
+
+    auto& re = installForm(m_sheet, m_regex);
+    m_panels.add(WCKProcessorTypeKeyRegex,
+                 {QStringLiteral("WKLEditRegexView"),
+                  {Bind::text<Box>(re.WKLEditRegexEntryField, &Box::regexString,
+                                   &Box::setRegexString),
+                   Bind::checkbox<Box>(re.WKLEditRegexExtended, &Box::regexExtended,
+                                       &Box::setRegexExtended),
+                   Bind::checkbox<Box>(re.WKLEditRegexIgnoreCase, &Box::regexIgnoreCase,
+                                       &Box::setRegexIgnoreCase),
+                   Bind::checkbox<Box>(re.WKLEditRegexUseNewlines, &Box::regexUseNewlines,
+                                       &Box::setRegexUseNewlines)}});
+
+    auto& wr = installForm(m_sheet, m_wrap);
+    m_panels.add(WCKProcessorTypeKeyWrap,
+                 {QStringLiteral("WKLEditWrapView"),
+                  {Bind::text<Box>(wr.WKLWrapStartField, &Box::wrapStart, &Box::setWrapStart),
+                   Bind::text<Box>(wr.WKLWrapEndField, &Box::wrapEnd, &Box::setWrapEnd)}});
+
+    installForm(m_sheet, m_unifyLinefeeds);
+    m_panels.add(WCKProcessorTypeKeyUnifyLinefeeds,
+                 {QStringLiteral("WKLEditUnifyLinefeedsView"), {unifyLineEnd()}});
+
+    auto& sj = installForm(m_sheet, m_splitJoin);
+    m_panels.add(WCKProcessorTypeKeySplitJoin,
+                 {QStringLiteral("WKLEditSplitJoinView"),
+                  {Bind::byPosition<Box>(sj.QUILEditSplitJoinPopUp, &Box::splitJoinSetting,
+                                         &Box::setSplitJoinSetting),
+                   Bind::text<Box>(sj.WKLEditSplitJoinField, &Box::splitJoinString,
+                                   &Box::setSplitJoinString)}});
+
+    auto& su = installForm(m_sheet, m_summarize);
+    m_panels.add(WCKProcessorTypeKeySummarize,
+                 {QStringLiteral("WKLEditSummarizeView"),
+                  {Bind::number<Box>(su.WKLEditSummarizeSentencesField,
+                                     &Box::summarizeNumSentences,
+                                     &Box::setSummarizeNumSentences)}});
+}
+
+void ProcessorPanel::addStructurePanels()
+{
+    auto& ux = installForm(m_sheet, m_unixCommand);
+    QTableView* table = ux.WKLEditUNIXCommandArgsTable;
+    m_arguments = new ProcessorArgsTableModel(table);
+    table->setModel(m_arguments);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(ux.WKLEditUNIXCommandArgsAddButton, &QPushButton::clicked, table,
+                     [this] { handleEditUNIXCommandArgsButton(true); });
+    QObject::connect(ux.WKLEditUNIXCommandArgsRemoveButton, &QPushButton::clicked, table,
+                     [this] { handleEditUNIXCommandArgsButton(false); });
+    m_panels.add(WCKProcessorTypeKeyUNIXCmd,
+                 {QStringLiteral("WKLEditUNIXCmdView"),
+                  {Bind::text<Box>(ux.WKLEditUNIXCommandCmdField, &Box::unixCMDStr,
+                                   &Box::setUnixCMDStr),
+                   Bind::checkbox<Box>(ux.WKLEditUNIXCommandForceLF, &Box::unixCMDUnifyLF,
+                                       &Box::setUnixCMDUnifyLF),
+                   Bind::checkbox<Box>(ux.QUILEditUNIXCommandForceASCII, &Box::unixCMDForceASCII,
+                                       &Box::setUnixCMDForceASCII)}});
+
+    auto& tb = installForm(m_sheet, m_table);
+    QWidget* method = tb.WKLEditTableMethodRadioButtons;
+    m_panels.add(WCKProcessorTypeKeyTable,
+                 {QStringLiteral("WKLEditTableView"),
+                  {{[=](const Box& box) { selectRow(method, box.tableExtractAll() ? 0 : 1); },
+                    [=](Box& box) { box.setTableExtractAll(selectedRow(method) == 0); }},
+                   Bind::text<Box>(tb.WKLEditTableSpecificTableEntryField, &Box::tableSpecific,
+                                   &Box::setTableSpecific),
+                   Bind::checkbox<Box>(tb.WKLEditTableMakeHTMLIntoArrayCheckbox,
+                                       &Box::tableMakeHTMLIntoArray,
+                                       &Box::setTableMakeHTMLIntoArray),
+                   Bind::checkbox<Box>(tb.WKLEditTableSpecificRowColCheckbox,
+                                       &Box::tableExtractRowCol, &Box::setTableExtractRowCol),
+                   Bind::text<Box>(tb.WKLEditTableSpecificRowEntryField, &Box::tableSpecificRow,
+                                   &Box::setTableSpecificRow),
+                   Bind::text<Box>(tb.WKLEditTableSpecificColEntryField, &Box::tableSpecificCol,
+                                   &Box::setTableSpecificCol)}});
+
+    auto& ex = installForm(m_sheet, m_excerpt);
+    QLineEdit* end = ex.WKLEditExcerptEndField;
+    QWidget* type = ex.QUILEditExcerptTypeRadioButtons;
+    m_panels.add(
+        WCKProcessorTypeKeyExcerpt,
+        {QStringLiteral("WKLEditExcerptView"),
+         {Bind::number<Box>(ex.WKLEditExcerptStartField, &Box::excerptStart,
+                            &Box::setExcerptStart),
+          {[=](const Box& box) {
+               end->setText(box.excerptEnd() == 0 ? QString() : numberText(box.excerptEnd()));
+           },
+           [=](Box& box) { box.setExcerptEnd(integerValue(end->text())); }},
+          {[=](const Box& box) {
+               if (!selectCellTag(type, box.excerptType()))
+                   console(QStringLiteral("WKLEditWindowController:doHandleEditProcessor:ERROR:"
+                                          "Selecting cell with tag %d from ExcerptType radio "
+                                          "buttons."),
+                           {box.excerptType()});
+           },
+           [=](Box& box) { box.setExcerptType(selectedCellTag(type)); }},
+          Bind::byPosition<Box>(ex.QUILEditExcerptArrayRowColsSelector, &Box::excerptRowsCols,
+                                &Box::setExcerptRowsCols)}});
+
+    auto& fl = installForm(m_sheet, m_fixLinks);
+    m_panels.add(WCKProcessorTypeKeyFixLinks,
+                 {QStringLiteral("WKLEditFixLinksView"),
+                  {Bind::byPosition<Box>(fl.WKLFixLinksMethodSelector, &Box::fixLinksMethod,
+                                         &Box::setFixLinksMethod),
+                   Bind::checkbox<Box>(fl.WKLFixLinksAHREFCheckbox, &Box::fixLinksAHREF,
+                                       &Box::setFixLinksAHREF),
+                   Bind::checkbox<Box>(fl.WKLFixLinksIMGSRCCheckbox, &Box::fixLinksIMGSRC,
+                                       &Box::setFixLinksIMGSRC)}});
+
+    auto& co = installForm(m_sheet, m_conditional);
+    QWidget* then = co.QUILConditionalThenRadioButtons;
+    for (QAbstractButton* cell : cells(then)) {
+        QObject::connect(cell, &QAbstractButton::toggled, cell,
+                         [this] { handleConditionalRadioButtonsChanged(); });
+    }
+    m_panels.add(
+        QUILProcessorTypeKeyConditional,
+        {QStringLiteral("QUILEditConditionalProcessorView"),
+         {Bind::byTag<Box>(co.QUILConditionalMatchTypePopUp, &Box::conditionalMatchType,
+                           &Box::setConditionalMatchType),
+          Bind::text<Box>(co.QUILConditionalMatchTextField, &Box::conditionalMatchString,
+                          &Box::setConditionalMatchString),
+          Bind::checkbox<Box>(co.QUILConditionalIgnoreCaseCheckbox, &Box::conditionalIgnoreCase,
+                              &Box::setConditionalIgnoreCase),
+          {[=, this](const Box& box) {
+               selectRow(then, box.conditionalThenActionType());
+               handleConditionalRadioButtonsChanged();
+           },
+           [=](Box& box) { box.setConditionalThenActionType(selectedCellTag(then)); }},
+          Bind::byTag<Box>(co.QUILConditionalThenScopePopUp, &Box::conditionalThenActionScope,
+                           &Box::setConditionalThenActionScope),
+          Bind::checkbox<Box>(co.QUILConditionalPassEmptyCheckbox,
+                              &Box::conditionalShouldPassEmpty,
+                              &Box::setConditionalShouldPassEmpty),
+          Bind::text<Box>(co.QUILConditionalReplaceTextField, &Box::conditionalReplaceText,
+                          &Box::setConditionalReplaceText)}});
+}
+
+void ProcessorPanel::addMarkupPanels()
+{
+    auto& he = installForm(m_sheet, m_htmlEntities);
+    QComboBox* toFrom = he.QUILEditHTMLEntitiesToFromPopUp;
+    m_panels.add(QUILProcessorTypeKeyHTMLEntities,
+                 {QStringLiteral("QUILEditHTMLEntitiesView"),
+                  {{[=](const Box& box) {
+                        selectPosition(toFrom, box.htmlEntitiesToFromSetting());
+                    },
+                    [=](Box& box) { box.setHtmlEntitiesToFromSetting(selectedTag(toFrom)); }}}});
+
+    auto& xp = installForm(m_sheet, m_xpath);
+    m_panels.add(QUILProcessorTypeKeyXpath,
+                 {QStringLiteral("QUILEditXPathProcessorView"),
+                  {Bind::text<Box>(xp.QUILEditXPathCommandField, &Box::xpathCommandString,
+                                   &Box::setXpathCommandString),
+                   Bind::byTag<Box>(xp.QUILEditXpathStringMethodPopUp,
+                                    &Box::xpathCommandStringMethod,
+                                    &Box::setXpathCommandStringMethod),
+                   Bind::checkbox<Box>(xp.QUILEditXpathTidyXMLCheckbox, &Box::xpathTidyXML,
+                                       &Box::setXpathTidyXML),
+                   Bind::checkbox<Box>(xp.QUILEditXpathTidyHTMLCheckbox, &Box::xpathTidyHTML,
+                                       &Box::setXpathTidyHTML)}});
+
+    auto& rt = installForm(m_sheet, m_removeTag);
+    QWidget* tagOnly = rt.QUILRemoveTagRadioButtons;
+    m_panels.add(QUILProcessorTypeKeyFilterTag,
+                 {QStringLiteral("QUILEditRemoveTagView"),
+                  {tagList(),
+                   {[=](const Box& box) {
+                        selectCellTag(tagOnly, box.removeTagShouldRemoveTagOnly() ? 1 : 0);
+                    },
+                    [=](Box& box) {
+                        box.setRemoveTagShouldRemoveTagOnly(selectedCellTag(tagOnly) != 0);
+                    }},
+                   Bind::cellTagOf<Box>(rt.QUILFilterTagFilterTypeButtons,
+                                        &Box::filterTagFilterType, &Box::setFilterTagFilterType)}});
+
+    installForm(m_sheet, m_xslt);
+    m_panels.add(QUILProcessorTypeKeyXSLT, {QStringLiteral("QUILEditXSLTView"), {xsltSettings()}});
+}
+
+void ProcessorPanel::handleConditionalRadioButtonsChanged()
+{
+    m_conditional.QUILConditionalPassEmptyCheckbox->setEnabled(
+        selectedCellTag(m_conditional.QUILConditionalThenRadioButtons) == conditionalBlockTag);
+}
+
+void ProcessorPanel::handleEditUNIXCommandArgsButton(bool add)
+{
+    const auto box = std::dynamic_pointer_cast<Box>(m_arguments->objectToEdit());
+    if (!box)
+        return;
+    QStringList arguments = box->unixCMDArgs();
+    const QModelIndexList selected =
+        m_unixCommand.WKLEditUNIXCommandArgsTable->selectionModel()->selectedRows();
+    if (add)
+        arguments.append(QStringLiteral(""));
+    else if (!selected.isEmpty() && selected.first().row() < arguments.size())
+        arguments.removeAt(selected.first().row());
+    box->setUnixCMDArgs(arguments);
+    m_arguments->reload();
+}
+
+Binding ProcessorPanel::unifyLineEnd()
+{
+    QComboBox* popUp = m_unifyLinefeeds.WKLEditUnifyLineFeedsPopUp;
+    EditSheet* sheet = &m_sheet;
+    return {[=](const Box& box) {
+                const QString setting = box.unifyLFSetting();
+                if (setting.isEmpty())
+                    return;
+                const int position = int(lineEnds.indexOf(setting));
+                if (position < 0) {
+                    console(QStringLiteral("WKLEditWindowController:doHandleEditProcessor:ERROR:"
+                                           "Unknown unifyLFSetting:%@"),
+                            {setting});
+                    return;
+                }
+                selectPosition(popUp, position);
+            },
+            [=](Box& box) {
+                const int tag = selectedTag(popUp);
+                if (tag >= 0 && tag < lineEnds.size()) {
+                    box.setUnifyLFSetting(lineEnds.at(tag));
+                    return;
+                }
+                console(QStringLiteral("WKLEditWindowController:doHandleProcessorObjectEdits:"
+                                       "ERROR:Unknown Unify Linefeed Menu Selection:%@"),
+                        {popUp->currentText()});
+                logger(*sheet).sendLogMsgWithPriority(
+                    QStringLiteral("ERROR: Unknown Unify Linefeed Menu Selection"), 4);
+            }};
+}
+
+Binding ProcessorPanel::tagList()
+{
+    QComboBox* popUp = m_removeTag.QUILRemoveTagPopUp;
+    EditSheet* sheet = &m_sheet;
+    return {[=](const Box& box) {
+                AppControllerServices* controller = appController(*sheet);
+                const std::optional<QStringList> tags =
+                    controller ? std::optional(controller->listOfTagsToRemove()) : std::nullopt;
+                const QString prefix =
+                    QStringLiteral("Edit Window Controller:Handle Edit Processor:ERROR:"
+                                   "QUILProcessorTypeKeyFilterTag:");
+                if (tags) {
+                    popUp->clear();
+                    popUp->addItems(*tags);
+                } else {
+                    console(prefix + QStringLiteral("removeTagList NIL!"));
+                }
+                const QString chosen = box.removeTagChosenTagString();
+                if (tags && tags->contains(chosen)) {
+                    selectTitle(popUp, chosen);
+                } else if (chosen.isEmpty()) {
+                    selectPosition(popUp, 0);
+                } else {
+                    console(prefix + QStringLiteral("removeTagList does not contain "
+                                                    "removeTagChosenString"));
+                    console(prefix + QStringLiteral("removeTagList:%@"),
+                            {tags ? QVariant(*tags) : QVariant()});
+                    console(prefix + QStringLiteral("removeTagChosenString:%@"), {chosen});
+                }
+            },
+            [=](Box& box) { box.setRemoveTagChosenTagString(popUp->currentText()); }};
+}
+
+Binding ProcessorPanel::xsltSettings()
+{
+    QPlainTextEdit* text = m_xslt.QUILEditXSLTTextView;
+    QWidget* options = m_xslt.QUILEditXSLTCheckboxMatrix;
+    return {[=](const Box& box) {
+                for (QAbstractButton* cell : cells(options))
+                    cell->setChecked(false);
+                const QVariantMap base = box.baseSettingsDict();
+                if (!base.contains(QUILProcessorObjKeyXSLTSettings)) {
+                    text->clear();
+                    return;
+                }
+                const QVariantMap settings = base.value(QUILProcessorObjKeyXSLTSettings).toMap();
+                text->setPlainText(settings.value(xsltTextKey).toString());
+                for (int tag = 0; tag < xsltOptionKeys.size(); ++tag) {
+                    if (settings.contains(xsltOptionKeys.at(tag)))
+                        selectCellTag(options, tag);
+                }
+            },
+            [=](Box& box) {
+                QVariantMap settings{{xsltTextKey, text->toPlainText()}};
+                for (QAbstractButton* cell : cells(options)) {
+                    const int tag = cellTag(cell);
+                    if (cell->isChecked() && tag >= 0 && tag < xsltOptionKeys.size())
+                        settings.insert(xsltOptionKeys.at(tag), QStringLiteral("YES"));
+                }
+                QVariantMap base = box.baseSettingsDict();
+                base.insert(QUILProcessorObjKeyXSLTSettings, settings);
+                box.setBaseSettingsDict(base);
+            }};
+}
+
+void ProcessorPanel::fill(BoxBaseObj& copy)
+{
+    // The argument table reads the copy's list afresh from now on.
+    m_arguments->setObjectToEdit(copy.weak_from_this().lock());
+    auto* box = dynamic_cast<Box*>(&copy);
+    const QString subtype = copy.subtype();
+    if (subtype == WCKProcessorTypeKeyTEST || subtype == WCKProcessorTypeKeyNOOP) {
+        m_sheet.showDefaultPanel();
+        return;
+    }
+    if (!box || !m_panels.fill(subtype, *box)) {
+        console(QStringLiteral("Edit Window Controller:Handle Edit Processor:WARNING:subtype %@ "
+                               "(UNHANDLED)"),
+                {subtype});
+        setPanelBoxTitle(m_sheet, QStringLiteral("Unknown Subtype"));
+        m_sheet.showDefaultPanel();
+        return;
+    }
+    m_sheet.showPanel(m_panels.find(subtype)->viewName);
+}
+
+void ProcessorPanel::writeBack(BoxBaseObj& copy)
+{
+    auto* box = dynamic_cast<Box*>(&copy);
+    const QString subtype = copy.subtype();
+    const QString prefix = QStringLiteral("WKLEditWindowController:doHandleProcessorObjectEdits:");
+    if (subtype == WCKProcessorTypeKeyTEST) {
+        console(prefix + QStringLiteral("DEBUG:TEST"));
+    } else if (subtype == WCKProcessorTypeKeyNOOP) {
+        console(prefix + QStringLiteral("DEBUG:NOOP"));
+    } else if (!box || !m_panels.writeBack(subtype, *box)) {
+        console(prefix + QStringLiteral("DEBUG:UNKNOWN/UNHANDLED SUBTYPE:%@"), {subtype});
+    }
+}
+
+} // namespace
 
 std::unique_ptr<KindPanel> makeProcessorPanel(EditSheet& sheet)
 {

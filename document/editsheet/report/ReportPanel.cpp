@@ -1,19 +1,183 @@
+#include <QTableView>
+#include <QWidget>
+
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
+#include "document/editsheet/processor/FieldBindings.h"
+#include "document/editsheet/processor/SheetControls.h"
+#include "document/editsheet/source/PanelControls.h"
+#include "document/editsheet/tables/ReportInputsTableModel.h"
+#include "engine/reports/BoxReportObject.h"
+#include "engine/reports/ReportTypeKeys.h"
+
+#include "ui_QUILEditReportConditionalView.h"
+#include "ui_WKLEditReportBasicView.h"
+#include "ui_WKLEditReportTemplateView.h"
+
+using namespace SheetControls;
 
 namespace {
-// Until the report panels exist, the sheet shows its default panel for report boxes.
+
+using Box = BoxReportObject;
+using Binding = FieldBinding<Box>;
+
+const QStringList conditionalInputs = {QStringLiteral("Input One"), QStringLiteral("Input Two"),
+                                       QStringLiteral("Input Three")};
+
+// What the conditional-data panel would offer for the chosen data type; it offers the
+// same controls for every type, so only the diagnostic remains.
+void doSetupConditionalOptions(const QVariant& sender)
+{
+    console(QStringLiteral("WKLEditWindowController:doSetupConditionalOptions:sender:%@"),
+            {sender});
+}
+
 class ReportPanel : public KindPanel
 {
 public:
-    explicit ReportPanel(EditSheet& sheet) : m_sheet(sheet) {}
-    void fill(BoxBaseObj&) override { m_sheet.showDefaultPanel(); }
-    void writeBack(BoxBaseObj&) override {}
+    explicit ReportPanel(EditSheet& sheet);
+
+    void fill(BoxBaseObj& copy) override;
+    void writeBack(BoxBaseObj& copy) override;
 
 private:
+    void addConditionalPanel();
+
     EditSheet& m_sheet;
+    SubtypePanels<Box> m_panels;
+    ReportInputsTableModel* m_inputs = nullptr;
+
+    Ui::WKLEditReportBasicView m_basic;
+    Ui::WKLEditReportTemplateView m_template;
+    Ui::QUILEditReportConditionalView m_conditional;
 };
+
+ReportPanel::ReportPanel(EditSheet& sheet) : m_sheet(sheet)
+{
+    auto& ba = installForm(m_sheet, m_basic);
+    // The sheet sets the table up for dragging rows when its window loads.
+    m_inputs = new ReportInputsTableModel(ba.WKLEditReportTypeBasicTableView);
+    ba.WKLEditReportTypeBasicTableView->setModel(m_inputs);
+    m_panels.add(WCKReportObjTypeKeyBasic,
+                 {QStringLiteral("WKLEditReportBasicView"),
+                  {Bind::checkbox<Box>(ba.WKLEditReportTypeBasicShowSourceCheckbox,
+                                       &Box::boxReportBasicShowSource,
+                                       &Box::setBoxReportBasicShowSource),
+                   Bind::checkbox<Box>(ba.WKLEditReportTypeBasicShowSourceAsLinkCheckbox,
+                                       &Box::boxReportBasicShowSourceAsLink,
+                                       &Box::setBoxReportBasicShowSourceAsLink),
+                   Bind::text<Box>(ba.WKLEditReportTypeBasicHeaderField,
+                                   &Box::boxReportBasicHeader, &Box::setBoxReportBasicHeader),
+                   Bind::text<Box>(ba.WKLEditReportTypeBasicFooterField,
+                                   &Box::boxReportBasicFooter, &Box::setBoxReportBasicFooter)}});
+
+    auto& te = installForm(m_sheet, m_template);
+    QComboBox* type = te.WKLEditReportTypeTemplateTypePopUp;
+    m_panels.add(WCKReportObjTypeKeyTemplate,
+                 {QStringLiteral("WKLEditReportTemplateView"),
+                  {{[=](const Box& box) {
+                        // A type past the items shows the last item.
+                        selectPosition(type,
+                                       std::min(box.boxReportTemplateType(), type->count() - 1));
+                    },
+                    [=](Box& box) { box.setBoxReportTemplateType(selectedPosition(type)); }},
+                   Bind::text<Box>(te.WKLEditReportTypeTemplateURLField, &Box::boxReportTemplate,
+                                   &Box::setBoxReportTemplate)}});
+
+    addConditionalPanel();
 }
+
+void ReportPanel::addConditionalPanel()
+{
+    auto& co = installForm(m_sheet, m_conditional);
+    QComboBox* passBlock = co.QUILEditReportTypeConditionalPassBlockPopUp;
+    QComboBox* inputs = co.QUILEditReportTypeConditionalInputsPopUp;
+    QComboBox* types = co.QUILEditReportTypeConditionalTypesPopUp;
+    QLineEdit* quantity = co.QUILEditReportTypeConditionalMatchQuanTextField;
+    const QString prefix = QStringLiteral("WKLEditWindowController:");
+    m_panels.add(
+        QUILReportObjTypeKeyConditional,
+        {QStringLiteral("QUILEditReportConditionalView"),
+         {{[=](const Box&) {
+               console(prefix + "doHandleEditReport:QUILReportObjTypeKeyConditional");
+           },
+           [=](Box&) {
+               console(prefix + "QUILEditReportTypeConditionalPassBlockPopUp:%d",
+                       {selectedTag(passBlock)});
+               console(prefix + "QUILEditReportTypeConditionalInputsPopUp:title:%@",
+                       {inputs->currentText()});
+               console(prefix + "QUILEditReportTypeConditionalTypesPopUp:%d", {selectedTag(types)});
+           }},
+          Bind::byTag<Box>(passBlock, &Box::quilReportConditionalPassBlock,
+                           &Box::setQuilReportConditionalPassBlock),
+          {[=](const Box& box) {
+               inputs->clear();
+               inputs->addItems(conditionalInputs);
+               if (!selectTitle(inputs, box.quilReportConditionalWhichInput()))
+                   selectPosition(inputs, 0);
+           },
+           [=](Box& box) { box.setQuilReportConditionalWhichInput(inputs->currentText()); }},
+          Bind::byTag<Box>(types, &Box::quilReportConditionalDataType,
+                           &Box::setQuilReportConditionalDataType),
+          {[=](const Box& box) {
+               console(prefix + "doHandleEditReport:quilReportConditionalDataType:%d",
+                       {box.quilReportConditionalDataType()});
+               doSetupConditionalOptions(QVariant());
+           },
+           {}},
+          Bind::byTag<Box>(co.QUILEditReportTypeConditionalConditionPopUp,
+                           &Box::quilReportConditionalCondition,
+                           &Box::setQuilReportConditionalCondition),
+          Bind::byTag<Box>(co.QUILEditReportTypeConditionalMatchModifierPopUp,
+                           &Box::quilReportConditionalMatchModifier,
+                           &Box::setQuilReportConditionalMatchModifier),
+          Bind::byTag<Box>(co.QUILEditReportTypeConditionalMatchModUnitsPopUp,
+                           &Box::quilReportConditionalMatchUnits,
+                           &Box::setQuilReportConditionalMatchUnits),
+          Bind::cellTagOf<Box>(co.QUILEditReportTypeConditionalMatchTypeRadioButtons,
+                               &Box::quilReportConditionalModifierType,
+                               &Box::setQuilReportConditionalModifierType),
+          {[=](const Box& box) {
+               quantity->setText(box.quilReportConditionalMatchQuantity().toString());
+           },
+           [=](Box& box) {
+               box.setQuilReportConditionalMatchQuantity(
+                   PanelControls::leadingDouble(quantity->text()));
+           }},
+          Bind::text<Box>(co.QUILEditReportTypeConditionalMatchTextField,
+                          &Box::quilReportConditionalMatchText,
+                          &Box::setQuilReportConditionalMatchText)}});
+}
+
+void ReportPanel::fill(BoxBaseObj& copy)
+{
+    m_inputs->setDocument(m_sheet.creatorDoc());
+    m_inputs->setEditedBox(m_sheet.inObjectToEditPointer());
+    m_inputs->setObjectToEdit(copy.weak_from_this().lock());
+    auto* box = dynamic_cast<Box*>(&copy);
+    const QString subtype = copy.subtype();
+    if (!box || !m_panels.fill(subtype, *box)) {
+        // The panel box keeps what it showed.
+        console(QStringLiteral("WKLEditWindowController:doHandleEditReport:ERROR:UNKNOWN/"
+                               "UNHANDLED SUBTYPE:%@"),
+                {subtype});
+        return;
+    }
+    m_sheet.showPanel(m_panels.find(subtype)->viewName);
+}
+
+void ReportPanel::writeBack(BoxBaseObj& copy)
+{
+    auto* box = dynamic_cast<Box*>(&copy);
+    const QString subtype = copy.subtype();
+    if (!box || !m_panels.writeBack(subtype, *box)) {
+        console(QStringLiteral("WKLEditWindowController:doHandleReportObjectEdits:DEBUG:UNKNOWN/"
+                               "UNHANDLED SUBTYPE:%@"),
+                {subtype});
+    }
+}
+
+} // namespace
 
 std::unique_ptr<KindPanel> makeReportPanel(EditSheet& sheet)
 {
