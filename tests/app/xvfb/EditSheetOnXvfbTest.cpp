@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString kProgram = QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere");
 const QString kScreenshots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
 const QString kTitle = QStringLiteral("Sheet source");
 const QString kTypedURL = QStringLiteral("http://typed.example/page");
@@ -102,52 +101,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(DocumentFile::dataOfBoxes({box}));
         file.close();
-        // No log window over the document window.
-        const QString previous = UserDefaults::privateStorePath();
-        UserDefaults::setPrivateStorePath(m_home.filePath(QStringLiteral(".config/Quillmere/Quillmere.defaults")));
-        UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowLogWindowAtStartup);
-        UserDefaults::standardUserDefaults().synchronize();
-        UserDefaults::setPrivateStorePath(previous);
     }
-    void TearDown() override
-    {
-        if (m_app.state() == QProcess::NotRunning)
-            return;
-        m_app.terminate();
-        if (!m_app.waitForFinished(10000)) {
-            m_app.kill();
-            m_app.waitForFinished(5000);
-        }
-    }
-
-    QString start()
-    {
-        QProcessEnvironment env;
-        for (const char* name : {"PATH", "LANG", "UBSAN_OPTIONS"})
-            if (qEnvironmentVariableIsSet(name))
-                env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-        for (const char* name : {"HOME", "XDG_RUNTIME_DIR"})
-            env.insert(QString::fromLatin1(name), m_home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("QUILL_CONNECTIVITY_HOST"), QStringLiteral("127.0.0.1"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        m_app.setProcessEnvironment(m_x.environment(env));
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_app.start(kProgram, {m_document});
-        if (!m_app.waitForStarted(20000))
-            return QString();
-        const QStringList windows = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
-        if (windows.size() != 1)
-            return QString();
-        key({"windowmove", windows.first(), "0", "0"});
-        key({"windowsize", windows.first(), "800", "600"});
-        QDeadlineTimer splash(30000);
-        while (!m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
-            pause(100);
-        pause(500);
-        return windows.first();
-    }
+    void TearDown() override { XvfbSession::stopProgram(m_app); }
 
     QStringList programWindows() const
     {

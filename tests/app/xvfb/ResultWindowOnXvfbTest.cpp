@@ -1,5 +1,4 @@
 #include "tests/app/xvfb/CanvasInk.h"
-#include "tests/app/xvfb/ProgramUnderX.h"
 #include "tests/app/xvfb/XvfbSession.h"
 
 #include "document/DocumentFile.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-const QString kExecutable = QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere");
 const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
 const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
 
@@ -82,15 +80,12 @@ protected:
         m_document = m_home.filePath(QStringLiteral("documents/kept.quill"));
         QDir().mkpath(m_home.filePath(QStringLiteral("documents")));
         ASSERT_TRUE(writeSampleWithKeptRun(m_document));
-        ProgramUnderX::askForNoLogWindow(m_home.path());
+        XvfbSession::askForNoLogWindow(m_home.path());
     }
-    void TearDown() override { ProgramUnderX::stop(m_app); }
+    void TearDown() override { XvfbSession::stopProgram(m_app); }
     bool start(const QStringList& arguments)
     {
-        m_app.setProcessEnvironment(ProgramUnderX::environment(m_x, m_home.path()));
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_app.start(kExecutable, arguments);
-        return m_app.waitForStarted(20000);
+        return m_x.launchProgram(m_app, arguments, m_home.path());
     }
 
     XvfbSession m_x;

@@ -5,7 +5,6 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 
-#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TempDir.h"
 
 #include <QDeadlineTimer>
@@ -52,16 +51,7 @@ protected:
         defaults.synchronize();
         UserDefaults::setPrivateStorePath(previous);
     }
-    void TearDown() override
-    {
-        if (m_app.state() == QProcess::NotRunning)
-            return;
-        m_app.terminate();
-        if (!m_app.waitForFinished(10000)) {
-            m_app.kill();
-            m_app.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { XvfbSession::stopProgram(m_app); }
 
     QString xdotool(const QStringList& arguments) const { return m_x.run(QStringLiteral("xdotool"), arguments); }
     static void pause(int ms) { QThread::msleep(ms); }
@@ -69,25 +59,7 @@ protected:
     // The program's document window once the splash has gone; empty when none came.
     QString startProgram()
     {
-        QProcessEnvironment env = privateProgramEnvironment(m_home.path());
-        env.insert(QStringLiteral("XDG_STATE_HOME"), m_home.filePath(QStringLiteral(".local/state")));
-        // Leaks at exit are the unit tests' business; this test ends the program.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        m_app.setProcessEnvironment(m_x.environment(env));
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_app.start(QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere"), {});
-        if (!m_app.waitForStarted(20000))
-            return {};
-        const QStringList windows = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
-        if (windows.isEmpty())
-            return {};
-        xdotool({"windowmove", windows.first(), "0", "0"});
-        xdotool({"windowsize", windows.first(), "900", "640"});
-        QDeadlineTimer splash(30000);
-        while (!m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
-            pause(100);
-        pause(500);
-        return windows.first();
+        return m_x.startProgram(m_app, {}, m_home.path(), QStringLiteral("QUIL DOC"), QPoint(0, 0), QSize(900, 640));
     }
 
     // Opens the last item of the menu with that mnemonic in the document window and answers

@@ -116,8 +116,7 @@ QImage XvfbSession::screenshot(const QString& windowId, const QString& file) con
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
-QString XvfbSession::startProgram(QProcess& program, const QStringList& arguments, const QString& home,
-                                  const QString& titlePattern, QPoint at, QSize size) const
+void XvfbSession::askForNoLogWindow(const QString& home)
 {
     const QString store = home + QStringLiteral("/.config/Quillmere/Quillmere.defaults");
     const QString previous = UserDefaults::privateStorePath();
@@ -125,23 +124,21 @@ QString XvfbSession::startProgram(QProcess& program, const QStringList& argument
     UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowLogWindowAtStartup);
     UserDefaults::standardUserDefaults().synchronize();
     UserDefaults::setPrivateStorePath(previous);
+}
 
-    QProcessEnvironment env;
-    for (const char* name : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (qEnvironmentVariableIsSet(name))
-            env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    env.insert(QStringLiteral("QUILL_CONNECTIVITY_HOST"), QStringLiteral("127.0.0.1"));
-    // Leaks at exit are the unit tests' business; the tests end the program.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    program.setProcessEnvironment(environment(env));
+bool XvfbSession::launchProgram(QProcess& program, const QStringList& arguments, const QString& home) const
+{
+    program.setProcessEnvironment(programEnvironment(home));
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere"), arguments);
-    if (!program.waitForStarted(20000))
+    return program.waitForStarted(20000);
+}
+
+QString XvfbSession::startProgram(QProcess& program, const QStringList& arguments, const QString& home,
+                                  const QString& titlePattern, QPoint at, QSize size) const
+{
+    askForNoLogWindow(home);
+    if (!launchProgram(program, arguments, home))
         return QString();
     const QStringList windows = waitForWindows(titlePattern, 60000);
     if (windows.size() != 1)

@@ -44,6 +44,11 @@ public:
     // empty when no such window came.
     QString startProgram(QProcess& program, const QStringList& arguments, const QString& home,
                          const QString& titlePattern, QPoint at, QSize size) const;
+    // The home's defaults ask for no log window at start-up: it would cover the other windows
+    // (an opened document keeps the program reachable).
+    static void askForNoLogWindow(const QString& home);
+    // Starts the program in the home's environment, without waiting for a window.
+    bool launchProgram(QProcess& program, const QStringList& arguments, const QString& home) const;
     // Ends a program started so, killing it when it does not go.
     static void stopProgram(QProcess& program);
 
