@@ -1,9 +1,11 @@
 // Drawing the canvas: one full repaint of a 1920 × 1080 view of 2,000 boxes and 4,000
 // connections, the same with ten times as many, and the area (and time) repainted when one
-// box is dragged by the mouse.
+// box is dragged by the mouse; copying 500 boxes one after the other through the clipboard
+// and pasting each into a second document.
 #include "document/MyDocument.h"
 #include "document/canvas/WickleView.h"
 #include "engine/BoxTypeKeys.h"
+#include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 
@@ -123,5 +125,41 @@ void dragOneBox(benchmark::State& state)
     state.counters["repainted_share"] = area / (double(Screen.width()) * Screen.height());
 }
 BENCHMARK(dragOneBox)->Unit(benchmark::kMillisecond);
+
+// Each box selected, copied and pasted in turn: the settings archived onto the clipboard, read
+// back through the archive reader and made into a box of the other document.
+void copyAndPasteBoxes(benchmark::State& state)
+{
+    usePrivateDefaults();
+    const int count = int(state.range(0));
+    MyDocument from;
+    WickleView fromView(&from);
+    fromView.setFixedSize(Screen);
+    for (int i = 0; i < count; ++i) {
+        from.doAddBoxFromSettings({
+            {QStringLiteral("type"), WCKObjTypeKeySource},
+            {QStringLiteral("subtype"), WCKSourceObjTypeKeyURLList},
+            {QStringLiteral("title"), QStringLiteral("Feed %1").arg(i)},
+            {QStringLiteral("urlArray"), QVariantList{QStringLiteral("http://example.org/%1.xml").arg(i)}},
+        });
+    }
+    MyDocument to;
+    WickleView toView(&to);
+    toView.setFixedSize(Screen);
+    for (auto _ : state) {
+        state.PauseTiming();
+        to.setBoxes({});
+        state.ResumeTiming();
+        for (const BoxPtr& box : from.mySetOfBoxObjects()) {
+            fromView.setCurrentlySelectedBoxObject(box);
+            fromView.copy();
+            toView.paste();
+        }
+        if (to.numberOfBoxObjects() != count)
+            state.SkipWithError("a paste made no box");
+    }
+    state.counters["boxes"] = count;
+}
+BENCHMARK(copyAndPasteBoxes)->Arg(500)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,14 @@
 #include "document/canvas/WickleView.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,14 +24,22 @@
 
 #include "document/MyDocument.h"
 #include "document/canvas/CanvasGeometry.h"
+#include "document/canvas/CanvasPasteboard.h"
+#include "document/dialogs/Alerts.h"
 #include "document/canvas/ConnectionRules.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/results/BoxResultObject.h"
+#include "engine/sources/RtfReader.h"
+#include "engine/sources/SourceTypeKeys.h"
+#include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/network/URLMan.h"
+#include "toolkit/scripting/RectStrings.h"
 
 namespace {
 
@@ -42,6 +58,27 @@ bool holds(const BoxList& boxes, const BoxPtr& box)
     return std::find(boxes.begin(), boxes.end(), box) != boxes.end();
 }
 
+QString localized(const char* key)
+{
+    return StringTable::localizedString(QString::fromLatin1(key));
+}
+
+QString senderDescription(const QObject* sender)
+{
+    if (!sender)
+        return QStringLiteral("(null)");
+    return QStringLiteral("<%1: %2>").arg(QString::fromLatin1(sender->metaObject()->className()),
+                                           sender->objectName());
+}
+
+void logDiagnostic(const char* method, const char* level, const QString& text)
+{
+    Console::log(QStringLiteral("WickleView"), QString::fromLatin1(method), QString::fromLatin1(level), text);
+}
+
+// The RTF flavours: the standard MIME name and the older one some programs still offer.
+const QStringList kRtfTypes{QStringLiteral("text/rtf"), QStringLiteral("application/rtf")};
+
 } // namespace
 
 WickleView::WickleView(MyDocument* document, QWidget* parent)
@@ -51,6 +88,8 @@ WickleView::WickleView(MyDocument* document, QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     // A fixed size, which a resizable scroll area keeps: with y up, a canvas that followed the
     // window's height would move every box on the screen.
     setFixedSize(DefaultCanvasSize);
@@ -95,7 +134,12 @@ void WickleView::attachToDocument()
         update();
     });
     connect(doc, &MyDocument::boxesRefreshed, this, &WickleView::setBoxes);
-    connect(doc, &MyDocument::processingChanged, this, &WickleView::setProcessing);
+    connect(doc, &MyDocument::processingChanged, this, [this](bool processing) {
+        if (processing)
+            startProcessing();
+        else
+            finishProcessing();
+    });
     connect(doc, &MyDocument::needsDisplay, this, [this] {
         // The canvas's own edits have repainted what they touched already.
         if (!m_reportingEdit)
@@ -326,14 +370,6 @@ void WickleView::doArrangeInGrid()
                                 CanvasGeometry::arrangeCoordinate(r.y(), b), b, b),
                          box);
     }
-}
-
-void WickleView::setProcessing(bool processing)
-{
-    if (processing && !m_processing)
-        m_viewAnimCurFrame = 0;
-    m_processing = processing;
-    update();
 }
 
 void WickleView::setViewAnimCurFrame(int frame)
@@ -977,4 +1013,540 @@ void WickleView::drawConnectingOverlay(QPainter& painter) const
     const QTransform flip(1, 0, 0, -1, 0, height());
     painter.drawPath(flip.map(CanvasGeometry::trianglePointingAtPointFromPointOffsetPixelsUsingOrigin(
         m_currentPoint, centre, QPointF(), m_currentPoint)));
+}
+
+// --- Context menu --------------------------------------------------------------------------
+
+std::unique_ptr<QMenu> WickleView::menuForEvent(QPoint widgetPoint)
+{
+    auto menu = std::make_unique<QMenu>(QStringLiteral("ContextMenu"), this);
+    menu->setObjectName(QStringLiteral("ContextMenu"));
+    auto addItem = [this](QMenu* to, const QString& title, int tag) {
+        QAction* item = to->addAction(title);
+        item->setData(tag);
+        connect(item, &QAction::triggered, this, [this, item] { doHandleContextMenuAction(item); });
+    };
+    const BoxPtr box = whichBoxWasClicked(toModel(QPointF(widgetPoint)));
+    if (!box) {
+        addItem(menu.get(), localized("ContextMenu-Run"), 6);
+        addItem(menu.get(), localized("ContextMenu-Save"), 7);
+        return menu;
+    }
+    addItem(menu.get(), cocoaFormat(localized("ContextMenu-Edit"), {box->title()}), 1);
+    addItem(menu.get(), localized("ContextMenu-AddToPresets"), 2);
+    addItem(menu.get(), localized("ContextMenu-Duplicate"), 3);
+    addItem(menu.get(), localized("ContextMenu-Delete"), 4);
+    addItem(menu.get(), localized(box->isEnabled() ? "ContextMenu-Disable" : "ContextMenu-Enable"), 5);
+    if (!box->inConnections().isEmpty() || !box->outConnections().isEmpty())
+        menu->addSeparator();
+    auto addConnections = [this, &menu](const BoxList& others, const char* key, bool incoming) {
+        if (others.isEmpty())
+            return;
+        QMenu* sub = menu->addMenu(localized(key));
+        for (const BoxPtr& other : others) {
+            QAction* item = sub->addAction(other->title());
+            item->setData(QVariant::fromValue(other));
+            connect(item, &QAction::triggered, this, [this, item, incoming] {
+                if (incoming)
+                    doHandleContextMenuDeleteInAction(item);
+                else
+                    doHandleContextMenuDeleteOutAction(item);
+            });
+        }
+    };
+    addConnections(box->inConnections(), "ContextMenu-DeleteInX", true);
+    addConnections(box->outConnections(), "ContextMenu-DeleteOutX", false);
+    if (box != m_currentlySelectedBoxObject) {
+        deselectAll();
+        setCurrentlySelectedBoxObject(box);
+    }
+    return menu;
+}
+
+void WickleView::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu = menuForEvent(event->pos());
+    menu->exec(event->globalPos());
+}
+
+void WickleView::doHandleContextMenuAction(QObject* sender)
+{
+    const auto* item = qobject_cast<const QAction*>(sender);
+    if (!item) {
+        Console::logLine(QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN sender:")
+                         + senderDescription(sender));
+        return;
+    }
+    const int tag = item->data().toInt();
+    const QPointer<WickleView> self(this);
+    const BoxPtr current = m_currentlySelectedBoxObject;
+    switch (m_myDocument ? tag : 0) {
+    case 1:
+        // The sheet opens on the selected boxes; a box made current by a context click is not
+        // selected, and it is the one the user asked for.
+        if (current && !current->selected())
+            m_myDocument->NEWraiseEditWindow(current);
+        else
+            m_myDocument->doStartEditSheet();
+        break;
+    case 2:
+        m_myDocument->doHandleAddToPresetsRequest();
+        break;
+    case 3:
+        m_myDocument->doHandleDuplicateRequest();
+        break;
+    case 4:
+        doHandleDeleteBoxRequest();
+        break;
+    case 5:
+        if (current) {
+            current->toggleIsEnabled();
+            m_myDocument->noteBoxChanged(current, BoxAspect::State);
+        }
+        break;
+    case 6:
+        m_myDocument->doProcess();
+        break;
+    case 7:
+        Q_EMIT saveDocumentRequested();
+        break;
+    case 8:
+        m_myDocument->doHandleDescribeObject(current);
+        break;
+    default:
+        if (m_myDocument || tag < 1 || tag > 8)
+            Console::logLine(cocoaFormat(
+                QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN MENU ITEM TAG:%d"), {tag}));
+        break;
+    }
+    // A run started from the menu may have closed the window and the canvas with it.
+    if (self)
+        update();
+}
+
+BoxPtr WickleView::connectionItemBox(QObject* sender, const char* method) const
+{
+    const auto* item = qobject_cast<const QAction*>(sender);
+    if (!item) {
+        Console::logLine(QStringLiteral("WickleView:%1:UNKNOWN sender:%2")
+                             .arg(QString::fromLatin1(method), senderDescription(sender)));
+        return nullptr;
+    }
+    const BoxPtr other = item->data().value<BoxPtr>();
+    // The menu may outlive a box deleted meanwhile.
+    if (!other || !m_currentlySelectedBoxObject || !holds(boxes(), other)
+        || !holds(boxes(), m_currentlySelectedBoxObject))
+        return nullptr;
+    return other;
+}
+
+void WickleView::doHandleContextMenuDeleteOutAction(QObject* sender)
+{
+    const BoxPtr other = connectionItemBox(sender, "doHandleContextMenuDeleteOUTAction");
+    if (!other || refusedDuringRun(QStringLiteral("connection")))
+        return;
+    m_myDocument->disconnectBoxes(m_currentlySelectedBoxObject, other);
+    update();
+}
+
+void WickleView::doHandleContextMenuDeleteInAction(QObject* sender)
+{
+    const BoxPtr other = connectionItemBox(sender, "doHandleContextMenuDeleteINAction");
+    if (!other || refusedDuringRun(QStringLiteral("connection")))
+        return;
+    m_myDocument->disconnectBoxes(other, m_currentlySelectedBoxObject);
+    update();
+}
+
+bool WickleView::validateKeyEquivalent(const QString& keyEquivalent) const
+{
+    if (keyEquivalent == QLatin1String("x") || keyEquivalent == QLatin1String("c"))
+        return m_currentlySelectedBoxObject != nullptr;
+    if (keyEquivalent == QLatin1String("v"))
+        return CanvasPasteboard::offersBox(QGuiApplication::clipboard()->mimeData());
+    return true;
+}
+
+bool WickleView::validateMenuItem(const QAction* item) const
+{
+    if (!item)
+        return true;
+    const QKeySequence shortcut = item->shortcut();
+    if (shortcut.count() != 1 || shortcut[0].keyboardModifiers() != Qt::ControlModifier)
+        return true;
+    const Qt::Key key = shortcut[0].key();
+    if (key < Qt::Key_A || key > Qt::Key_Z)
+        return true;
+    return validateKeyEquivalent(QString(QChar(u'a' + (key - Qt::Key_A))));
+}
+
+// --- Run animation -------------------------------------------------------------------------
+
+void WickleView::startProcessing()
+{
+    m_viewAnimCurFrame = 0;
+    m_processing = true;
+    // A second start keeps the one timer and counts from 0 again.
+    if (!m_processAnimationTimer) {
+        m_processAnimationTimer = new QTimer(this);
+        m_processAnimationTimer->setInterval(AnimationPeriodMs);
+        connect(m_processAnimationTimer, &QTimer::timeout, this, &WickleView::doUpdateAnimation);
+    }
+    m_processAnimationTimer->start();
+    update();
+}
+
+void WickleView::doUpdateAnimation()
+{
+    setViewAnimCurFrame(m_viewAnimCurFrame + 1);
+}
+
+void WickleView::finishProcessing()
+{
+    m_processing = false;
+    if (m_processAnimationTimer) {
+        m_processAnimationTimer->stop();
+        // Not at once: the run may end from within a tick.
+        m_processAnimationTimer->deleteLater();
+        m_processAnimationTimer = nullptr;
+    }
+}
+
+// --- Clipboard and deleting ----------------------------------------------------------------
+
+bool WickleView::refusedDuringRun(const QString& what) const
+{
+    if (!m_myDocument || !m_myDocument->isRunning())
+        return false;
+    m_logger->sendLogMsgWithPriority(
+        cocoaFormat(QStringLiteral("The document is running: the %@ was not deleted."), {what}), 4);
+    return true;
+}
+
+void WickleView::copy()
+{
+    if (!m_currentlySelectedBoxObject)
+        return;
+    QMimeData* data = CanvasPasteboard::mimeDataForBox(*m_currentlySelectedBoxObject);
+    if (!data) {
+        logDiagnostic("copy", "WARNING", QStringLiteral("the box gave no settings to copy"));
+        return;
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void WickleView::cut()
+{
+    copy();
+    delete_();
+}
+
+void WickleView::paste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!CanvasPasteboard::offersBox(data) || !m_myDocument)
+        return;
+    QString error;
+    const std::optional<QVariantMap> settings = CanvasPasteboard::settingsFromMimeData(data, &error);
+    if (!settings) {
+        m_logger->sendLogMsgWithPriority(QStringLiteral("Nothing was pasted: ") + error, 4);
+        return;
+    }
+    m_myDocument->doAddBoxFromSettings(*settings);
+}
+
+void WickleView::delete_()
+{
+    if (!m_currentlySelectedBoxObject) {
+        logDiagnostic("DELETE", "DEBUG", QStringLiteral("currentlySelectedBoxObject is nil!"));
+        return;
+    }
+    if (!m_myDocument || refusedDuringRun(QStringLiteral("box")))
+        return;
+    const BoxPtr box = m_currentlySelectedBoxObject;
+    m_myDocument->deleteBox(box);
+    m_currentlySelectedBoxObject.reset();
+}
+
+void WickleView::doHandleDeleteBoxRequest()
+{
+    const BoxPtr box = m_currentlySelectedBoxObject;
+    if (!box || !m_myDocument || refusedDuringRun(QStringLiteral("box")))
+        return;
+    const QPointer<WickleView> self(this);
+    const QMessageBox::StandardButton answer = Alerts::shared().ask(
+        window(), QMessageBox::Warning, localized("Delete"),
+        cocoaFormat(localized("SureDelete"), {box->title()}), QMessageBox::Ok | QMessageBox::Cancel,
+        QMessageBox::Ok);
+    // The question waits in an event loop: the window, the box or the run may have changed.
+    if (answer != QMessageBox::Ok || !self || !m_myDocument || !holds(boxes(), box)
+        || refusedDuringRun(QStringLiteral("box")))
+        return;
+    m_myDocument->deleteBox(box);
+    if (m_currentlySelectedBoxObject == box)
+        m_currentlySelectedBoxObject.reset();
+}
+
+// --- Keys and focus ------------------------------------------------------------------------
+
+bool WickleView::event(QEvent* event)
+{
+    // Tab and back-tab move the focus on release: the press must not move it already.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            event->accept();
+            return true;
+        }
+    }
+    // The standard Edit keys and the canvas keys reach the canvas first while it has the
+    // focus, as the platform sends them to the first responder: a menu shortcut on Delete
+    // would otherwise delete on the press without asking.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        const bool canvasKey = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace
+            || key->key() == Qt::Key_Escape;
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+            || key->matches(QKeySequence::Paste) || (plain && canvasKey)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void WickleView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy))
+        copy();
+    else if (event->matches(QKeySequence::Cut))
+        cut();
+    else if (event->matches(QKeySequence::Paste))
+        paste();
+    else
+        return QWidget::keyPressEvent(event);
+}
+
+void WickleView::keyReleaseEvent(QKeyEvent* event)
+{
+    // A held key acts once, when it is let go.
+    if (event->isAutoRepeat())
+        return QWidget::keyReleaseEvent(event);
+    const Qt::KeyboardModifiers held = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    switch (held == Qt::NoModifier ? event->key() : 0) {
+    case Qt::Key_Tab:
+        if (event->modifiers() & Qt::ShiftModifier)
+            focusNextPrevChild(false);
+        else
+            focusNextPrevChild(true);
+        break;
+    case Qt::Key_Backtab:
+        focusNextPrevChild(false);
+        break;
+    // A PC keyboard has both: either deletes.
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        doHandleDeleteBoxRequest();
+        break;
+    case Qt::Key_Escape:
+        if (m_myDocument)
+            m_myDocument->doCancelProcess();
+        else
+            logDiagnostic("keyUp", "ERROR", QStringLiteral("myDocument is nil, can't cancel processing..."));
+        break;
+    default:
+        return QWidget::keyReleaseEvent(event);
+    }
+}
+
+void WickleView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    if (!m_myDocument)
+        logDiagnostic("becomeFirstResponder", "WARNING", QStringLiteral("becoming first responder but document is nil!"));
+}
+
+void WickleView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+// --- Drops ---------------------------------------------------------------------------------
+
+QStringList WickleView::handledTypes()
+{
+    return QStringList{QStringLiteral("text/plain")} + kRtfTypes + QStringList{QStringLiteral("text/uri-list")};
+}
+
+bool WickleView::draggingEntered(const QMimeData* data, const QObject* source)
+{
+    if (source == this || !data)
+        return false;
+    const QStringList types = handledTypes();
+    if (std::none_of(types.begin(), types.end(), [data](const QString& type) { return data->hasFormat(type); }))
+        return false;
+    setHighlighted(true);
+    return true;
+}
+
+void WickleView::draggingExited()
+{
+    setHighlighted(false);
+}
+
+void WickleView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!draggingEntered(event->mimeData(), event->source())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void WickleView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    draggingExited();
+    event->accept();
+}
+
+void WickleView::dropEvent(QDropEvent* event)
+{
+    const bool handled = performDragOperation(event->mimeData(), toModel(event->position()));
+    draggingExited();
+    if (handled) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void WickleView::addDroppedBox(const QVariantMap& settings)
+{
+    if (m_myDocument)
+        m_myDocument->doAddBoxFromSettings(settings);
+}
+
+bool WickleView::performDragOperation(const QMimeData* data, QPointF modelPoint)
+{
+    if (!data)
+        return false;
+    bool handled = false;
+    // The flavours, read once: on Linux a URI list carries both the file names (its local
+    // files) and the URL (its first entry).
+    const QList<QUrl> urls = data->hasUrls() ? data->urls() : QList<QUrl>();
+    QStringList fileNames;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            fileNames.append(url.toLocalFile());
+    }
+    // Only a real plain-text flavour: QMimeData would offer the URI list as text as well.
+    const QString plainType = QStringLiteral("text/plain");
+    const bool hasString = data->hasFormat(plainType);
+    const QString string = hasString ? QString::fromUtf8(data->data(plainType)) : QString();
+
+    QVariantMap settings;
+    const double size = boxSize();
+    settings.insert(QStringLiteral("rect"), RectStrings::NSStringFromRect(QRectF(modelPoint, QSizeF(size, size))));
+    auto setSource = [&settings](const QString& title, const QString& subtype, const QString& key,
+                                 const QVariant& content) {
+        settings.insert(QStringLiteral("title"), title);
+        settings.insert(QStringLiteral("type"), WCKObjTypeKeySource);
+        settings.insert(QStringLiteral("subtype"), subtype);
+        settings.insert(key, content);
+    };
+
+    for (const QString& path : std::as_const(fileNames)) {
+        const QFileInfo item(path);
+        if (item.isSymLink())
+            continue;
+        if (item.isDir()) {
+            if (!m_myDocument) {
+                logDiagnostic("performDragOperation", "ERROR",
+                              QStringLiteral("myDocument handle is nil, couldn't create new directory source object"));
+                continue;
+            }
+            setSource(item.fileName(), WCKSourceObjTypeKeyDirectory, QStringLiteral("dirlistPathStr"), path);
+            addDroppedBox(settings);
+            handled = true;
+        } else if (item.isFile()) {
+            if (item.suffix() == QLatin1String("webloc"))
+                continue;
+            if (!m_myDocument) {
+                logDiagnostic("performDragOperation", "DEBUG", QStringLiteral("WARNING:myDocument handle is nil!"));
+                continue;
+            }
+            // The path is the URI list's entry decoded (blanks, "#", "?" and "%" as they are),
+            // and the URL list reads "file://" followed by the path as it stands.
+            setSource(item.fileName(), WCKSourceObjTypeKeyURLList, QStringLiteral("urlArray"),
+                      QVariantList{QStringLiteral("file://") + path});
+            addDroppedBox(settings);
+            handled = true;
+        } else {
+            Console::log(QStringLiteral("WickleView"), QStringLiteral("performDragOp"), QStringLiteral("ERROR"),
+                         QStringLiteral("UNKNOWN fileWrapperType:") + path);
+        }
+    }
+
+    if (!handled && !urls.isEmpty()) {
+        const QUrl url = urls.first();
+        const QString absolute = url.toString(QUrl::FullyEncoded);
+        if (QFileInfo(url.path()).suffix() != QLatin1String("webloc") && !url.host().isEmpty() && m_myDocument) {
+            setSource(url.host(), WCKSourceObjTypeKeyURLList, QStringLiteral("urlArray"), QVariantList{absolute});
+            addDroppedBox(settings);
+            handled = true;
+        }
+    }
+
+    if (!handled) {
+        if (!hasString) {
+            m_logger->sendLogMsgWithPriority(QStringLiteral("There was no dropped string to work with."), 2);
+        } else if (URLMan::validURL(string)) {
+            const QUrl url(string, QUrl::StrictMode);
+            if (url.isValid() && !url.host().isEmpty()) {
+                if (m_myDocument) {
+                    setSource(url.host(), WCKSourceObjTypeKeyURLList, QStringLiteral("urlArray"), QVariantList{string});
+                    addDroppedBox(settings);
+                    handled = true;
+                }
+            } else if (url.isValid()) {
+                logDiagnostic("performDragOperation", "ERROR",
+                              QStringLiteral("NSURL returned NIL for host from ") + string);
+            } else if (!string.isEmpty()) {
+                if (m_myDocument) {
+                    setSource(localized("DroppedText"), QUILSourceObjTypeKeyStaticText,
+                              QStringLiteral("sourceStaticText"), string);
+                    addDroppedBox(settings);
+                    handled = true;
+                }
+            } else {
+                logDiagnostic("performDragOperation", "ERROR",
+                              QStringLiteral("URLFromString returned NIL for ZERO LENGTH incomingString"));
+            }
+        } else {
+            const auto rtf = std::find_if(kRtfTypes.begin(), kRtfTypes.end(),
+                                          [data](const QString& type) { return data->hasFormat(type); });
+            if (rtf != kRtfTypes.end()) {
+                // Latin 1 for "\'hh" escapes when the text names no code page.
+                const QString plain = RtfReader::plainTextFromRtf(data->data(*rtf), 5);
+                if (!plain.isEmpty() && m_myDocument) {
+                    setSource(localized("DroppedText"), QUILSourceObjTypeKeyStaticText,
+                              QStringLiteral("sourceStaticText"), plain);
+                    addDroppedBox(settings);
+                    handled = true;
+                }
+            }
+        }
+    }
+
+    if (handled)
+        return true;
+    logDiagnostic("performDragOperation", "WARNING", QStringLiteral("Pasteboard Data was NOT handled! (returning NO)"));
+    update();
+    return false;
 }

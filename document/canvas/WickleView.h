@@ -12,6 +12,8 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <memory>
+
 #include "document/BoxAspect.h"
 #include "document/DocumentCanvas.h"
 #include "document/MyDocument.h"
@@ -19,6 +21,9 @@
 #include "engine/BoxBaseObj.h"
 
 class LogMessageSender;
+class QAction;
+class QMenu;
+class QMimeData;
 class QPainter;
 class QScrollArea;
 class QTimer;
@@ -28,6 +33,9 @@ class QTimer;
 // (model y = height − widget y), and every public rectangle and point here is in the model's
 // coordinates. It holds no model state: it reads the document's boxes and changes them through
 // the document's mutators, and repaints only the area a change touches.
+//
+// It also offers the context menu, the Edit actions through the clipboard, the canvas keys
+// (acting on release) and drops of files, folders, URLs and text, which become source boxes.
 //
 // Put it in a QScrollArea: its size is fixed, DefaultCanvasSize at first, grown to cover every
 // box of the document.
@@ -77,9 +85,20 @@ public:
     // least one cell of 2.5 box sizes.
     void doArrangeInGrid();
 
-    // The run animation's look; the run's timer advances the frame.
+    // Context menu and validation.
+    // The menu of a context click at a widget point, built afresh; the caller shows it.
+    // Hitting a box makes it the current one (without selecting it).
+    std::unique_ptr<QMenu> menuForEvent(QPoint widgetPoint);
+    // Whether an Edit item is enabled, by its key equivalent: "x" and "c" (Cut, Copy) while
+    // a box is current, "v" (Paste) while the clipboard holds a copied box, any other always.
+    bool validateKeyEquivalent(const QString& keyEquivalent) const;
+    // The same for an action, whose key equivalent is the letter of its Ctrl shortcut.
+    bool validateMenuItem(const QAction* item) const;
+
+    // The run animation: on from startProcessing to finishProcessing, a frame every 0.125 s.
+    static constexpr int AnimationPeriodMs = 125;
+    const QTimer* processAnimationTimer() const { return m_processAnimationTimer; }
     bool processing() const { return m_processing; }
-    void setProcessing(bool processing);
     int viewAnimCurFrame() const { return m_viewAnimCurFrame; }
     void setViewAnimCurFrame(int frame);
     // An acceptable drag hovers over the canvas.
@@ -91,6 +110,40 @@ public:
 
     QSize sizeHint() const override;
 
+    // Drops. The drag kinds the canvas takes: plain text, RTF and URI lists (file names and
+    // URLs).
+    static QStringList handledTypes();
+    // Whether a drag with these data from that source is taken (never one from the canvas).
+    bool draggingEntered(const QMimeData* data, const QObject* source);
+    void draggingExited();
+    // Makes the source boxes of a drop at a model point; false when nothing was handled.
+    bool performDragOperation(const QMimeData* data, QPointF modelPoint);
+
+public Q_SLOTS:
+    // Edit actions on the current box through the system clipboard. While the canvas has the
+    // focus, the standard Copy, Cut and Paste keys come here first.
+    void copy();
+    void cut();
+    void paste();
+    // Deletes the current box at once; doHandleDeleteBoxRequest asks first.
+    void delete_();
+    void doHandleDeleteBoxRequest();
+    // The context menu's items: the sender is a QAction whose data is its tag (1 to 8), or
+    // for the connection items the other box of the connection to the current box
+    // (QVariant::fromValue(BoxPtr)), as the application's object menu sends them too.
+    void doHandleContextMenuAction(QObject* sender);
+    void doHandleContextMenuDeleteInAction(QObject* sender);
+    void doHandleContextMenuDeleteOutAction(QObject* sender);
+    void startProcessing();
+    void doUpdateAnimation();
+    void finishProcessing();
+    void doHandleShowAllConnectionsCheckboxDidChange() { update(); }
+
+Q_SIGNALS:
+    // The context menu's Save: the window saves its document.
+    void saveDocumentRequested();
+
+public:
     // The area repainted since the last call (for measuring what a change touches).
     QRegion takeRepaintedRegion();
 
@@ -101,6 +154,15 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct KnownBox
@@ -115,6 +177,11 @@ private:
     QPointF toModel(QPointF point) const;
 
     void prepAttributes();
+    // Deleting while the document runs is refused: the run is working through the boxes.
+    bool refusedDuringRun(const QString& what) const;
+    // The other box of a connection item, or none for a sender that is no such item.
+    BoxPtr connectionItemBox(QObject* sender, const char* method) const;
+    void addDroppedBox(const QVariantMap& settings);
     void attachToDocument();
     QScrollArea* scrollArea() const;
 
@@ -155,6 +222,7 @@ private:
     QPointer<MyDocument> m_myDocument;
     LogMessageSender* m_logger = nullptr;
     QTimer* m_viewTimer = nullptr;
+    QTimer* m_processAnimationTimer = nullptr;
     bool m_processing = false;
     int m_viewAnimCurFrame = 0;
     QPointF m_clickPoint;

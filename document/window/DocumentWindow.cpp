@@ -36,6 +36,7 @@ DocumentWindow::DocumentWindow(MyDocument* document, QWidget* parent)
     m_wickleView = new WickleView(m_document);
     m_wickleView->setObjectName(QStringLiteral("myWickleView"));
     m_scrollView->setWidget(m_wickleView);
+    connect(m_wickleView, &WickleView::saveDocumentRequested, this, [this] { save(); });
     m_docInfoField = new QLabel(content);
     m_docInfoField->setObjectName(QStringLiteral("myDocInfoField"));
     m_docInfoField->setContentsMargins(6, 0, 6, 2);

@@ -1,8 +1,6 @@
 #include "tests/app/xvfb/XvfbSession.h"
 
 #include "document/DocumentFile.h"
-#include "toolkit/foundation/PreferenceKeys.h"
-#include "toolkit/foundation/UserDefaults.h"
 
 #include "tests/support/TempDir.h"
 
@@ -20,7 +18,6 @@
 
 namespace {
 
-const QString kExecutable = QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere");
 const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
 const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
 const double kBox = 64;   // the registered box size
@@ -185,49 +182,16 @@ protected:
         m_document = m_home.filePath(QStringLiteral("documents/sample.quill"));
         QDir().mkpath(QFileInfo(m_document).absolutePath());
         ASSERT_TRUE(QFile::copy(kSample, m_document));
-        // The log window would cover the document window: the private home asks for none
-        // (the opened document keeps the program reachable).
-        const QString store = m_home.filePath(QStringLiteral(".config/Quillmere/Quillmere.defaults"));
-        const QString previous = UserDefaults::privateStorePath();
-        UserDefaults::setPrivateStorePath(store);
-        UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowLogWindowAtStartup);
-        UserDefaults::standardUserDefaults().synchronize();
-        UserDefaults::setPrivateStorePath(previous);
     }
-    void TearDown() override
-    {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.terminate();
-            if (!m_app.waitForFinished(10000)) {
-                m_app.kill();
-                m_app.waitForFinished(5000);
-            }
-        }
-    }
+    void TearDown() override { XvfbSession::stopProgram(m_app); }
 
     // Starts the program on the copied sample and answers its document window, placed and
     // sized, once the splash has gone (empty when no window came).
     QString startProgram()
     {
-        // Leaks at exit are the unit tests' business; this test kills the program.
-        m_app.setProcessEnvironment(m_x.programEnvironment(m_home.path()));
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_app.start(kExecutable, {m_document});
-        if (!m_app.waitForStarted(20000))
-            return QString();
-        const QStringList windows = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
-        if (windows.size() != 1)
-            return QString();
-        const QString window = windows.first();
-        // No window manager: the test places and sizes the window itself.
-        xdotool({"windowmove", window, "0", "0"});
-        xdotool({"windowsize", window, "1000", "720"});
-        // The splash closes at the end of start-up; it must not cover the screenshot.
-        QDeadlineTimer splash(30000);
-        while (!m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
-            pause(100);
-        pause(500);
-        return window;
+        // The opened document keeps the program reachable without its log window.
+        return m_x.startProgram(m_app, {m_document}, m_home.path(), QStringLiteral("QUIL DOC"), QPoint(0, 0),
+                                QSize(1000, 720));
     }
 
     QString xdotool(const QStringList& arguments) const { return m_x.run(QStringLiteral("xdotool"), arguments); }

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+
 XvfbSession::XvfbSession()
 {
     // A display number no other server holds: neither its lock nor its socket exists.
@@ -111,4 +114,45 @@ QImage XvfbSession::screenshot(const QString& windowId, const QString& file) con
 {
     run(QStringLiteral("import"), {QStringLiteral("-window"), windowId, file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+QString XvfbSession::startProgram(QProcess& program, const QStringList& arguments, const QString& home,
+                                  const QString& titlePattern, QPoint at, QSize size) const
+{
+    const QString store = home + QStringLiteral("/.config/Quillmere/Quillmere.defaults");
+    const QString previous = UserDefaults::privateStorePath();
+    UserDefaults::setPrivateStorePath(store);
+    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowLogWindowAtStartup);
+    UserDefaults::standardUserDefaults().synchronize();
+    UserDefaults::setPrivateStorePath(previous);
+
+    program.setProcessEnvironment(programEnvironment(home));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere"), arguments);
+    if (!program.waitForStarted(20000))
+        return QString();
+    const QStringList windows = waitForWindows(titlePattern, 60000);
+    if (windows.size() != 1)
+        return QString();
+    const QString window = windows.first();
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QString::number(at.x()), QString::number(at.y())});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowsize"), window, QString::number(size.width()), QString::number(size.height())});
+    // The splash closes at the end of start-up; it must not cover a screenshot.
+    QDeadlineTimer splash(30000);
+    while (!visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
+        QThread::msleep(100);
+    QThread::msleep(500);
+    return window;
+}
+
+void XvfbSession::stopProgram(QProcess& program)
+{
+    if (program.state() == QProcess::NotRunning)
+        return;
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
 }

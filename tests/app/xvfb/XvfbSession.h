@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
+#include <QSize>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -33,8 +35,17 @@ public:
     // The visible windows whose title matches the pattern, waiting up to the time-out for one.
     QStringList waitForWindows(const QString& titlePattern, int timeoutMs) const;
     QStringList visibleWindows(const QString& titlePattern) const;
-    // One window's contents, also written to the file.
+    // One window's contents ("root": the whole screen), also written to the file.
     QImage screenshot(const QString& windowId, const QString& file) const;
+
+    // The program under test with a private home, whose defaults ask for no log window (it
+    // would cover the documents): started with the arguments, it answers the one window whose
+    // title matches, moved and sized (there is no window manager) once the splash has gone;
+    // empty when no such window came.
+    QString startProgram(QProcess& program, const QStringList& arguments, const QString& home,
+                         const QString& titlePattern, QPoint at, QSize size) const;
+    // Ends a program started so, killing it when it does not go.
+    static void stopProgram(QProcess& program);
 
 private:
     QString m_display;
