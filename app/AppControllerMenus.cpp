@@ -266,15 +266,6 @@ void AppController::invokeCanvasSlot(const char* slot)
         QMetaObject::invokeMethod(dynamic_cast<QObject*>(m_currentDocument->canvas()), slot);
 }
 
-bool AppController::refuseDeletionWhileRunning(MyDocument* document, const QString& what) const
-{
-    if (!document->isRunning())
-        return false;
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("The document is running: %@ was not deleted."), {what}), 4);
-    return true;
-}
-
 void AppController::doHandleObjectMenu(QAction* sender)
 {
     const int tag = tagOf(sender);
@@ -299,9 +290,9 @@ void AppController::doHandleObjectMenu(QAction* sender)
         document->doHandleDuplicateRequest();
         return;
     case DeleteBox:
-        // The canvas's own delete request takes over here once it has one.
-        if (box && !refuseDeletionWhileRunning(document, cocoaFormat(QStringLiteral("\"%@\""), {box->title()})))
-            document->deleteBox(box);
+        // The canvas asks first and refuses while the document runs.
+        if (auto* canvas = dynamic_cast<WickleView*>(document->canvas()))
+            canvas->doHandleDeleteBoxRequest();
         return;
     case ToggleEnabled:
         if (box) {
@@ -335,20 +326,22 @@ void AppController::doHandleObjectMenuDeleteOutX(QAction* sender)
 void AppController::deleteConnectionOfEntry(QAction* entry, bool incoming)
 {
     MyDocument* document = m_currentDocument;
-    const BoxPtr box = document ? document->curBoxObj() : nullptr;
+    auto* canvas = document ? dynamic_cast<WickleView*>(document->canvas()) : nullptr;
     const std::vector<std::weak_ptr<BoxBaseObj>>& entries = incoming ? m_deleteInBoxes : m_deleteOutBoxes;
     const int index = entry ? entry->property("representedIndex").toInt() : -1;
-    if (!box || index < 0 || index >= int(entries.size()))
+    if (!canvas || index < 0 || index >= int(entries.size()))
         return;
-    // The canvas's doHandleContextMenuDeleteInAction and doHandleContextMenuDeleteOutAction
-    // take over here once it has them.
     const BoxPtr other = entries.at(index).lock();
-    if (!other || refuseDeletionWhileRunning(document, QStringLiteral("a connection")))
+    if (!other)
         return;
+    // The canvas takes the other box of the connection as its item's data; the entry's own
+    // data stays its tag. The canvas refuses while the document runs.
+    QAction item(entry->text());
+    item.setData(QVariant::fromValue(other));
     if (incoming)
-        document->disconnectBoxes(other, box);
+        canvas->doHandleContextMenuDeleteInAction(&item);
     else
-        document->disconnectBoxes(box, other);
+        canvas->doHandleContextMenuDeleteOutAction(&item);
     document->boxesChanged();
 }
 
