@@ -16,6 +16,8 @@
 #include "toolkit/logging/LogMessageSender.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QMenu>
@@ -118,6 +120,8 @@ void AppController::buildMenuActions()
     edit(tr("Cut"), QKeySequence::Cut, [this] { invokeCanvasSlot("cut"); });
     edit(tr("Copy"), QKeySequence::Copy, [this] { invokeCanvasSlot("copy"); });
     edit(tr("Paste"), QKeySequence::Paste, [this] { invokeCanvasSlot("paste"); });
+    // Paste follows what the clipboard offers, also while no menu is open.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &AppController::validateMenus);
 }
 
 QAction* AppController::actionWithTag(int tag) const
@@ -231,9 +235,11 @@ void AppController::validateMenus()
     if (m_editActions.size() == 5) {
         m_editActions.at(0)->setEnabled(document && document->undoStack()->canUndo());
         m_editActions.at(1)->setEnabled(document && document->undoStack()->canRedo());
-        m_editActions.at(2)->setEnabled(canvasHasSlot("cut"));
-        m_editActions.at(3)->setEnabled(canvasHasSlot("copy"));
-        m_editActions.at(4)->setEnabled(canvasHasSlot("paste"));
+        // The canvas knows whether it has a box to copy and the clipboard one to paste.
+        auto* canvas = document ? dynamic_cast<WickleView*>(document->canvas()) : nullptr;
+        m_editActions.at(2)->setEnabled(canvas && canvasHasSlot("cut") && canvas->validateKeyEquivalent("x"));
+        m_editActions.at(3)->setEnabled(canvas && canvasHasSlot("copy") && canvas->validateKeyEquivalent("c"));
+        m_editActions.at(4)->setEnabled(canvas && canvasHasSlot("paste") && canvas->validateKeyEquivalent("v"));
     }
 }
 
