@@ -189,8 +189,6 @@ private:
     // The canvas's slot for a clipboard action, when the canvas has one.
     void invokeCanvasSlot(const char* slot);
     bool canvasHasSlot(const char* slot) const;
-    // Deleting while the document runs would pull boxes from under the run: refused.
-    bool refuseDeletionWhileRunning(MyDocument* document, const QString& what) const;
     void deleteConnectionOfEntry(QAction* entry, bool incoming);
 
     std::unique_ptr<LogWindowController> m_logWindow;

@@ -18,6 +18,8 @@
 #include "toolkit/logging/LogMessageSender.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QMenu>
@@ -117,6 +119,8 @@ void AppController::buildMenuActions()
     edit(tr("Cut"), QKeySequence::Cut, [this] { invokeCanvasSlot("cut"); });
     edit(tr("Copy"), QKeySequence::Copy, [this] { invokeCanvasSlot("copy"); });
     edit(tr("Paste"), QKeySequence::Paste, [this] { invokeCanvasSlot("paste"); });
+    // Paste follows what the clipboard offers, also while no menu is open.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &AppController::validateMenus);
 }
 
 QAction* AppController::actionWithTag(int tag) const
@@ -231,9 +235,11 @@ void AppController::validateMenus()
     if (m_editActions.size() == 5) {
         m_editActions.at(0)->setEnabled(document && document->undoStack()->canUndo());
         m_editActions.at(1)->setEnabled(document && document->undoStack()->canRedo());
-        m_editActions.at(2)->setEnabled(canvasHasSlot("cut"));
-        m_editActions.at(3)->setEnabled(canvasHasSlot("copy"));
-        m_editActions.at(4)->setEnabled(canvasHasSlot("paste"));
+        // The canvas knows whether it has a box to copy and the clipboard one to paste.
+        auto* canvas = document ? dynamic_cast<WickleView*>(document->canvas()) : nullptr;
+        m_editActions.at(2)->setEnabled(canvas && canvasHasSlot("cut") && canvas->validateKeyEquivalent("x"));
+        m_editActions.at(3)->setEnabled(canvas && canvasHasSlot("copy") && canvas->validateKeyEquivalent("c"));
+        m_editActions.at(4)->setEnabled(canvas && canvasHasSlot("paste") && canvas->validateKeyEquivalent("v"));
     }
 }
 
@@ -266,15 +272,6 @@ void AppController::invokeCanvasSlot(const char* slot)
         QMetaObject::invokeMethod(dynamic_cast<QObject*>(m_currentDocument->canvas()), slot);
 }
 
-bool AppController::refuseDeletionWhileRunning(MyDocument* document, const QString& what) const
-{
-    if (!document->isRunning())
-        return false;
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("The document is running: %@ was not deleted."), {what}), 4);
-    return true;
-}
-
 void AppController::doHandleObjectMenu(QAction* sender)
 {
     const int tag = tagOf(sender);
@@ -299,9 +296,9 @@ void AppController::doHandleObjectMenu(QAction* sender)
         document->doHandleDuplicateRequest();
         return;
     case DeleteBox:
-        // The canvas's own delete request takes over here once it has one.
-        if (box && !refuseDeletionWhileRunning(document, cocoaFormat(QStringLiteral("\"%@\""), {box->title()})))
-            document->deleteBox(box);
+        // The canvas asks first and refuses while the document runs.
+        if (auto* canvas = dynamic_cast<WickleView*>(document->canvas()))
+            canvas->doHandleDeleteBoxRequest();
         return;
     case ToggleEnabled:
         if (box) {
@@ -335,20 +332,22 @@ void AppController::doHandleObjectMenuDeleteOutX(QAction* sender)
 void AppController::deleteConnectionOfEntry(QAction* entry, bool incoming)
 {
     MyDocument* document = m_currentDocument;
-    const BoxPtr box = document ? document->curBoxObj() : nullptr;
+    auto* canvas = document ? dynamic_cast<WickleView*>(document->canvas()) : nullptr;
     const std::vector<std::weak_ptr<BoxBaseObj>>& entries = incoming ? m_deleteInBoxes : m_deleteOutBoxes;
     const int index = entry ? entry->property("representedIndex").toInt() : -1;
-    if (!box || index < 0 || index >= int(entries.size()))
+    if (!canvas || index < 0 || index >= int(entries.size()))
         return;
-    // The canvas's doHandleContextMenuDeleteInAction and doHandleContextMenuDeleteOutAction
-    // take over here once it has them.
     const BoxPtr other = entries.at(index).lock();
-    if (!other || refuseDeletionWhileRunning(document, QStringLiteral("a connection")))
+    if (!other)
         return;
+    // The canvas takes the other box of the connection as its item's data; the entry's own
+    // data stays its tag. The canvas refuses while the document runs.
+    QAction item(entry->text());
+    item.setData(QVariant::fromValue(other));
     if (incoming)
-        document->disconnectBoxes(other, box);
+        canvas->doHandleContextMenuDeleteInAction(&item);
     else
-        document->disconnectBoxes(box, other);
+        canvas->doHandleContextMenuDeleteOutAction(&item);
     document->boxesChanged();
 }
 

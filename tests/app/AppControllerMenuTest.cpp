@@ -35,6 +35,8 @@ protected:
     {
         RecordingBox::startTest();
         StringTable::setResourceDirectory(QStringLiteral(QUILL_RESOURCE_DIR));
+        // The canvas asks before it deletes a box.
+        alerts.answer = QMessageBox::Ok;
     }
     void TearDown() override { StringTable::setResourceDirectory(QString()); }
 
@@ -231,8 +233,8 @@ TEST_F(AppMenus, DeletingDuringARunIsRefused)
     EXPECT_TRUE(triedOnce);
     EXPECT_TRUE(doc->mySetOfBoxObjects().contains(hub));
     EXPECT_EQ(hub->inConnections().size(), 3);
-    EXPECT_TRUE(log.texts().contains("The document is running: \"hub\" was not deleted."));
-    EXPECT_TRUE(log.texts().contains("The document is running: a connection was not deleted."));
+    EXPECT_TRUE(log.texts().contains("The document is running: the box was not deleted."));
+    EXPECT_TRUE(log.texts().contains("The document is running: the connection was not deleted."));
     EXPECT_TRUE(RecordingBox::journal().contains("sink:end"));
     RecordingBox::onAnyProcess() = nullptr;
 

@@ -36,12 +36,12 @@ bool dark(QRgb pixel)
     return qRed(pixel) < 200 || qGreen(pixel) < 200 || qBlue(pixel) < 200;
 }
 
-// The inked area of the canvas (below the menu bar, above the status line): where its one
-// box and title are drawn.
+// The inked area of the canvas (below the menu bar and the toolbar, above the status line):
+// where its one box and title are drawn.
 QRect inkedArea(const QImage& shot)
 {
     QRect area;
-    for (int y = 40; y < shot.height() - 40; ++y)
+    for (int y = 130; y < shot.height() - 40; ++y)
         for (int x = 8; x < shot.width() - 24; ++x)
             if (dark(shot.pixel(x, y)))
                 area = area.united(QRect(x, y, 1, 1));
