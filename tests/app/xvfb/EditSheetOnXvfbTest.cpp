@@ -2,8 +2,6 @@
 
 #include "document/DocumentFile.h"
 #include "engine/sources/BoxSourceObject.h"
-#include "toolkit/foundation/PreferenceKeys.h"
-#include "toolkit/foundation/UserDefaults.h"
 
 #include "tests/support/TempDir.h"
 
@@ -103,6 +101,12 @@ protected:
         file.close();
     }
     void TearDown() override { XvfbSession::stopProgram(m_app); }
+
+    QString start()
+    {
+        return m_x.startProgram(m_app, {m_document}, m_home.path(), QStringLiteral("QUIL DOC"), QPoint(0, 0),
+                                QSize(800, 600));
+    }
 
     QStringList programWindows() const
     {
