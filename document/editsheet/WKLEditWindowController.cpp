@@ -121,17 +121,18 @@ void WKLEditWindowController::windowDidLoad()
     handlePrepTables();
 }
 
-QAbstractItemView* WKLEditWindowController::tableNamed(const QString& name) const
+QList<QAbstractItemView*> WKLEditWindowController::tablesNamed(const QString& name) const
 {
+    // Every one: a kind's own panels and a plug-in's or test's may both hold the name.
+    QList<QAbstractItemView*> views;
     for (QWidget* panel : m_panels)
-        if (auto* view = panel->findChild<QAbstractItemView*>(name))
-            return view;
-    return nullptr;
+        views << panel->findChildren<QAbstractItemView*>(name);
+    return views;
 }
 
 void WKLEditWindowController::handlePrepTables()
 {
-    if (QAbstractItemView* inputs = tableNamed(QStringLiteral("WKLEditReportTypeBasicTableView"))) {
+    for (QAbstractItemView* inputs : tablesNamed(QStringLiteral("WKLEditReportTypeBasicTableView"))) {
         inputs->setSelectionMode(QAbstractItemView::SingleSelection);
         inputs->setSelectionBehavior(QAbstractItemView::SelectRows);
         inputs->setDragDropMode(QAbstractItemView::DragDrop);
@@ -142,14 +143,14 @@ void WKLEditWindowController::handlePrepTables()
             table->horizontalHeader()->setSectionsMovable(false);
         inputs->clearSelection();
     }
-    if (QAbstractItemView* urls = tableNamed(QStringLiteral("WKLEditSourceTypeURLListTableView"))) {
+    for (QAbstractItemView* urls : tablesNamed(QStringLiteral("WKLEditSourceTypeURLListTableView"))) {
         urls->setDragDropMode(QAbstractItemView::DropOnly);
         urls->setDefaultDropAction(Qt::CopyAction);
         urls->setDragDropOverwriteMode(false);
     }
     for (const QString& name : {QStringLiteral("WKLEditSourceTypeURLListTableView"),
                                 QStringLiteral("WKLEditUNIXCommandArgsTable")})
-        if (QAbstractItemView* view = tableNamed(name))
+        for (QAbstractItemView* view : tablesNamed(name))
             view->setItemDelegate(new CellEditOKDelegate(*this, view));
 }
 

@@ -92,7 +92,7 @@ private:
     // Drag and drop of the two tables that take drops, and OK held off while a cell of the
     // URL list or the processor's arguments is typed into.
     void handlePrepTables();
-    QAbstractItemView* tableNamed(const QString& name) const;
+    QList<QAbstractItemView*> tablesNamed(const QString& name) const;
     void fillSubtypeSelector();
     void endWindow();
     void takeOutForeignView();

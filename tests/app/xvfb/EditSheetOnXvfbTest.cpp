@@ -34,8 +34,8 @@ QVariantList storedURLs(const QString& path)
 QPoint inkCentre(const QImage& shot)
 {
     qint64 sx = 0, sy = 0, count = 0;
-    // Below the menu bar and above the status line.
-    for (int y = 40; y < shot.height() - 40; ++y) {
+    // Below the menu bar and the toolbar, above the status line.
+    for (int y = 80; y < shot.height() - 40; ++y) {
         for (int x = 10; x < shot.width() - 30; ++x) {
             const QRgb pixel = shot.pixel(x, y);
             if (qRed(pixel) < 200 || qGreen(pixel) < 200 || qBlue(pixel) < 200) {
