@@ -71,18 +71,6 @@ QByteArray ampersandFiller(qsizetype bytes)
     return out;
 }
 
-template <typename Box>
-std::shared_ptr<Box> placed(std::shared_ptr<Box> box, const QString& type, const QString& subtype,
-                            const QString& title, QPointF at)
-{
-    box->setType(type);
-    box->setSubtype(subtype);
-    box->setTitle(title);
-    box->setIsEnabled(true);
-    box->setRect(QRectF(at, QSizeF(WKLDefaultObjectBoxSize, WKLDefaultObjectBoxSize)));
-    return box;
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

@@ -22,18 +22,6 @@ constexpr int kFileOutputPerPass = 0;
 constexpr int kFileOutputCombined = 1;
 constexpr int kDirlistRestrictTypes = 1;
 
-template <typename Box>
-std::shared_ptr<Box> placed(std::shared_ptr<Box> box, const QString& type, const QString& subtype,
-                            const QString& title, QPointF at)
-{
-    box->setType(type);
-    box->setSubtype(subtype);
-    box->setTitle(title);
-    box->setIsEnabled(true);
-    box->setRect(QRectF(at, QSizeF(WKLDefaultObjectBoxSize, WKLDefaultObjectBoxSize)));
-    return box;
-}
-
 std::shared_ptr<BoxProcessorObject> processor(const QString& subtype, const QString& title, QPointF at)
 {
     return placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor, subtype, title, at);

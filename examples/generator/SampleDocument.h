@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
 
 #include "engine/BoxBaseObj.h"
+#include "toolkit/foundation/PreferenceKeys.h"
 
 class BoxExportObject;
 class BoxProcessorObject;
@@ -52,5 +54,18 @@ void connect(const BoxPtr& from, const BoxPtr& to);
 BoxList sampleBoxes();
 // The document file of the sample graph.
 QByteArray sampleData();
+
+// The box, typed, titled, enabled and placed at the default box size.
+template <typename Box>
+std::shared_ptr<Box> placed(std::shared_ptr<Box> box, const QString& type, const QString& subtype,
+                            const QString& title, QPointF at)
+{
+    box->setType(type);
+    box->setSubtype(subtype);
+    box->setTitle(title);
+    box->setIsEnabled(true);
+    box->setRect(QRectF(at, QSizeF(WKLDefaultObjectBoxSize, WKLDefaultObjectBoxSize)));
+    return box;
+}
 
 } // namespace SampleDocument

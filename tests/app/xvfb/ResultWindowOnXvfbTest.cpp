@@ -2,7 +2,9 @@
 #include "tests/app/xvfb/XvfbSession.h"
 
 #include "document/DocumentFile.h"
+#include "engine/exports/BoxExportObject.h"
 #include "engine/results/BoxResultObject.h"
+#include "engine/sources/BoxSourceObject.h"
 #include "toolkit/data/BoxDataObj.h"
 
 #include "tests/support/TempDir.h"
@@ -10,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -50,6 +53,26 @@ bool writeSampleWithKeptRun(const QString& path)
         return out.open(QIODevice::WriteOnly) && out.write(DocumentFile::dataOfBoxes(*boxes)) > 0;
     }
     return false;
+}
+
+// The sample as it ships, but reading its pages from the source tree and writing its files
+// into `outFolder`, so that a run from its window works from any folder.
+bool writeRunnableSample(const QString& path, const QString& outFolder)
+{
+    QFile in(kSample);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    std::optional<BoxList> boxes = DocumentFile::boxesFromData(in.readAll());
+    if (!boxes)
+        return false;
+    for (const BoxPtr& box : *boxes) {
+        if (auto source = std::dynamic_pointer_cast<BoxSourceObject>(box))
+            source->setDirlistPathStr(QStringLiteral(QUILL_SOURCE_DIR "/") + source->dirlistPathStr());
+        if (auto exporter = std::dynamic_pointer_cast<BoxExportObject>(box))
+            exporter->setExportPathStr(outFolder);
+    }
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(DocumentFile::dataOfBoxes(*boxes)) > 0;
 }
 
 // The share of pixels in the rectangle that are not (nearly) white.
@@ -130,8 +153,11 @@ TEST_F(ResultWindowOnXvfb, SearchingTheSampleForABoxTitleOpensThatBoxsSheet)
 
 // The results box's sheet, opened from the canvas, lists the kept run; a double click on
 // its item opens the result window on its table.
-TEST_F(ResultWindowOnXvfb, ADoubleClickInTheResultsSheetOpensTheTable)
+TEST_F(ResultWindowOnXvfb, ARunFromTheWindowThenADoubleClickInTheResultsSheetOpensTheTable)
 {
+    const QString output = m_home.filePath(QStringLiteral("output"));
+    ASSERT_TRUE(QDir().mkpath(output));
+    ASSERT_TRUE(writeRunnableSample(m_document, output));
     ASSERT_TRUE(start({m_document}));
     const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
     ASSERT_EQ(documents.size(), 1) << "no document window";
@@ -162,6 +188,17 @@ TEST_F(ResultWindowOnXvfb, ADoubleClickInTheResultsSheetOpensTheTable)
     } while (place.worstFill < 0.2 && !painted.hasExpired());
     ASSERT_GE(place.worstFill, 0.2) << "the boxes are not where the canvas should draw them";
 
+    // Run the document from its window (the Document menu's Run, Ctrl+R); its exports write
+    // their files when the run has ended.
+    xdotool({"mousemove", "--window", window, "900", "650", "click", "1"});
+    QThread::msleep(300);
+    xdotool({"key", "ctrl+r"});
+    QDeadlineTimer ran(60000);
+    while (!QFileInfo::exists(output + QStringLiteral("/lighthouses.csv")) && !ran.hasExpired())
+        QThread::msleep(200);
+    ASSERT_TRUE(QFileInfo::exists(output + QStringLiteral("/lighthouses.csv"))) << "the run did not end";
+    QThread::msleep(1500);
+
     const QPoint box = CanvasInk::windowRect(kept->rect(), place).center();
     xdotool({"mousemove", "--window", window, QString::number(box.x()), QString::number(box.y())});
     QThread::msleep(200);
@@ -187,7 +224,8 @@ TEST_F(ResultWindowOnXvfb, ADoubleClickInTheResultsSheetOpensTheTable)
     QThread::msleep(800);
     const QImage shot = m_x.screenshot(tables.first(), kShots + QStringLiteral("/results-sheet-table.png"));
     ASSERT_FALSE(shot.isNull());
-    EXPECT_GT(inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120)), 0.02) << "the table shows nothing";
+    // A run's table is small (a few rows of two cells, tall rows): its text and grid lines.
+    EXPECT_GT(inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120)), 0.004) << "the table shows nothing";
 }
 
 }
