@@ -307,6 +307,9 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
         if (count > 0) {
             writeOneByte(wfd, '\x04');
             child.closeInput();
+            // The rest of the output is read to its end below, not only what has arrived.
+            if (child.isRunning())
+                ChildProcess::setFileFlags(rfd, savedReadFlags);
         } else if (count < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
             if (child.isRunning()) {
                 ChildProcess::setFileFlags(rfd, savedReadFlags);
