@@ -45,6 +45,22 @@ QDBusMessage callFromAnotherProgram(const QString& method, const QVariantList& a
     return reply;
 }
 
+// The tests of this file run in parallel processes on the one session bus, and only one
+// holder of the service name can exist: a test waits for the name to be free.
+bool registerWhenTheNameIsFree(AppController& controller)
+{
+    QDeadlineTimer deadline(30000);
+    for (;;) {
+        controller.registerDBusService();
+        if (controller.dbusService() && controller.dbusService()->isRegistered())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(100);
+    }
+}
+
 void pumpUntil(const std::function<bool()>& done)
 {
     QElapsedTimer clock;
@@ -74,8 +90,7 @@ TEST(ApplicationDBusService, CommandsReachTheRunningApplication)
         ASSERT_TRUE(saved.writeToFile(path));
     }
     AppController controller;
-    controller.registerDBusService();
-    ASSERT_TRUE(controller.dbusService() && controller.dbusService()->isRegistered());
+    ASSERT_TRUE(registerWhenTheNameIsFree(controller));
     DocumentWindow* window = controller.openDocumentWithContentsOfFile(path);
     ASSERT_TRUE(window);
     auto results = std::dynamic_pointer_cast<BoxResultObject>(window->document()->mySetOfBoxObjects().at(1));
@@ -119,8 +134,7 @@ TEST(ApplicationDBusService, OpenWithSearchShowsTheTermInTheDocument)
     FakeAlerts alerts;
     TempDir dir;
     AppController controller;
-    controller.registerDBusService();
-    ASSERT_TRUE(controller.dbusService() && controller.dbusService()->isRegistered());
+    ASSERT_TRUE(registerWhenTheNameIsFree(controller));
     LogCapture log;
 
     const QString sample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
