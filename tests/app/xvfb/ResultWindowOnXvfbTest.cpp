@@ -22,14 +22,26 @@ namespace {
 const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
 const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
 
+// The boxes of the shipped sample, or none when it cannot be read.
+std::optional<BoxList> sampleBoxes()
+{
+    QFile in(kSample);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return DocumentFile::boxesFromData(in.readAll());
+}
+
+bool writeBoxes(const QString& path, const BoxList& boxes)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(DocumentFile::dataOfBoxes(boxes)) > 0;
+}
+
 // The sample with one kept run in its results box: a table of visitor figures, as a run of
 // the sample delivers it.
 bool writeSampleWithKeptRun(const QString& path)
 {
-    QFile in(kSample);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    std::optional<BoxList> boxes = DocumentFile::boxesFromData(in.readAll());
+    std::optional<BoxList> boxes = sampleBoxes();
     if (!boxes)
         return false;
     for (const BoxPtr& box : *boxes) {
@@ -49,8 +61,7 @@ bool writeSampleWithKeptRun(const QString& path)
             QVariant(table), BoxDataObj::KindProcessor, QStringLiteral("file:///pages/red-cliff.html")))});
         run->dataArray() << QVariant::fromValue(entry);
         results->results()->append(run);
-        QFile out(path);
-        return out.open(QIODevice::WriteOnly) && out.write(DocumentFile::dataOfBoxes(*boxes)) > 0;
+        return writeBoxes(path, *boxes);
     }
     return false;
 }
@@ -59,10 +70,7 @@ bool writeSampleWithKeptRun(const QString& path)
 // into `outFolder`, so that a run from its window works from any folder.
 bool writeRunnableSample(const QString& path, const QString& outFolder)
 {
-    QFile in(kSample);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    std::optional<BoxList> boxes = DocumentFile::boxesFromData(in.readAll());
+    std::optional<BoxList> boxes = sampleBoxes();
     if (!boxes)
         return false;
     for (const BoxPtr& box : *boxes) {
@@ -71,8 +79,7 @@ bool writeRunnableSample(const QString& path, const QString& outFolder)
         if (auto exporter = std::dynamic_pointer_cast<BoxExportObject>(box))
             exporter->setExportPathStr(outFolder);
     }
-    QFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(DocumentFile::dataOfBoxes(*boxes)) > 0;
+    return writeBoxes(path, *boxes);
 }
 
 // The share of pixels in the rectangle that are not (nearly) white.
