@@ -1,8 +1,8 @@
 #include "document/EndOfRunSound.h"
 
-#include <canberra.h>
-
 #include "document/SystemSounds.h"
+#include "modules/sound/SoundModule.h"
+#include "toolkit/modules/ModuleLoader.h"
 
 namespace {
 constexpr uint32_t kNamedSoundId = 1;
@@ -20,15 +20,19 @@ EndOfRunSound::EndOfRunSound() = default;
 EndOfRunSound::~EndOfRunSound()
 {
     if (m_context)
-        ca_context_destroy(m_context);
+        m_module->destroyContext(m_context);
 }
 
 bool EndOfRunSound::ready()
 {
-    if (!m_tried) {
-        m_tried = true;
-        if (ca_context_create(&m_context) != CA_SUCCESS)
-            m_context = nullptr;
+    // libcanberra is loaded by the first sound of the process; the loader keeps the answer,
+    // and the context is made once per module.
+    const SoundModule* module = ModuleLoader::table<SoundModule>(QStringLiteral("sound"));
+    if (module != m_module) {
+        if (m_context)
+            m_module->destroyContext(m_context);
+        m_module = module;
+        m_context = module ? module->createContext() : nullptr;
     }
     return m_context != nullptr;
 }
@@ -41,21 +45,17 @@ void EndOfRunSound::playNamed(const QString& name)
         return;
     if (m_listener)
         m_listener(eventId);
-    if (!ready())
-        return;
-    int playing = 0;
-    if (ca_context_playing(m_context, kNamedSoundId, &playing) == CA_SUCCESS && playing)
+    if (!ready() || m_module->isPlaying(m_context, kNamedSoundId))
         return;
     // A theme without the event plays nothing; its error code is not worth a line.
-    const QByteArray id = eventId.toUtf8();
-    ca_context_play(m_context, kNamedSoundId, CA_PROP_EVENT_ID, id.constData(), nullptr);
+    m_module->playEvent(m_context, kNamedSoundId, eventId.toUtf8().constData());
 }
 
 void EndOfRunSound::beep()
 {
     if (m_listener)
         m_listener(QStringLiteral("bell"));
-    const bool played = ready() && ca_context_play(m_context, kBeepId, CA_PROP_EVENT_ID, "bell", nullptr) == CA_SUCCESS;
+    const bool played = ready() && m_module->playEvent(m_context, kBeepId, "bell");
     if (!played && m_beepFallback)
         m_beepFallback();
 }

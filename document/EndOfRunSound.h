@@ -4,10 +4,10 @@
 
 #include <functional>
 
-// The sounds at the end of a run, through libcanberra: a system sound by its name (played as
-// its sound-theme event, see SystemSounds, and not started again while it still plays) and
-// the beep. Without a sound server a named sound stays silent and the beep falls back to the
-// one the application sets.
+// The sounds at the end of a run, through libcanberra in the sound module: a system sound by
+// its name (played as its sound-theme event, see SystemSounds, and not started again while it
+// still plays) and the beep. Without a sound server, or without the module, a named sound
+// stays silent and the beep falls back to the one the application sets.
 class EndOfRunSound
 {
 public:
@@ -29,8 +29,8 @@ private:
     EndOfRunSound();
     bool ready();
 
-    struct ca_context* m_context = nullptr;
-    bool m_tried = false;
+    const struct SoundModule* m_module = nullptr;
+    void* m_context = nullptr;
     Listener m_listener;
     std::function<void()> m_beepFallback;
 };

@@ -9,13 +9,12 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include <poppler-qt6.h>
-
 #include <mutex>
 #include <new>
 
 #include "engine/sources/RtfReader.h"
 #include "engine/sources/SourceTypeKeys.h"
+#include "modules/pdf/PdfModule.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
@@ -27,6 +26,7 @@
 #include "toolkit/network/NetworkErrors.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/logging/LogLines.h"
+#include "toolkit/modules/ModuleLoader.h"
 
 namespace {
 
@@ -404,17 +404,13 @@ void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& 
 
 QString BoxSourceDataObject::stringFromPDFData(const QByteArray& body)
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(body);
-    if (!document || document->isLocked()) {
+    // Poppler is loaded only by runs that meet a PDF.
+    const PdfModule* pdf = ModuleLoader::table<PdfModule>(QStringLiteral("pdf"));
+    QString text;
+    if (!pdf || !pdf->textOfDocument(body, &text)) {
         Console::log(kClass, QStringLiteral("stringFromPDFURL"), QStringLiteral("ERROR"),
                      QStringLiteral("pdfDoc:NIL!!!"));
         return QStringLiteral("");
-    }
-    QString text = QStringLiteral("");
-    for (int i = 0; i < document->numPages(); ++i) {
-        std::unique_ptr<Poppler::Page> page = document->page(i);
-        if (page)
-            text += page->text(QRectF());
     }
     return text;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/QtWarningCheck.h"
+#include "toolkit/modules/ModuleLoader.h"
 
 #include <csignal>
 
@@ -17,6 +18,8 @@ int runQuillTests(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QUILL_RESOURCE_DIR"))
         qputenv("QUILL_RESOURCE_DIR", QUILL_RESOURCE_DIR);
     std::signal(SIGPIPE, SIG_IGN);
+    // Test executables do not live beside the program, whose module folder they would use.
+    ModuleLoader::setModuleDirectory(QStringLiteral(QUILL_MODULE_DIR));
     ::testing::InitGoogleTest(&argc, argv);
     Application app(argc, argv);
     QtWarningCheck::install();

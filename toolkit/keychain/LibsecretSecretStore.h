@@ -3,7 +3,8 @@
 #include "toolkit/keychain/SecretStore.h"
 
 // The Secret Service (through libsecret) on the session bus: items go to the default
-// collection under two schemas of our own, one generic and one internet.
+// collection under two schemas of our own, one generic and one internet. The work is done by
+// the keychain module; without it every call answers NotAvailable.
 class LibsecretSecretStore : public SecretStore
 {
 public:

@@ -18,6 +18,7 @@
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
+#include "toolkit/modules/ModuleLoader.h"
 
 namespace {
 
@@ -321,6 +322,38 @@ TEST(SourceDataObject, PdfPagesAreJoinedInOrder)
     EXPECT_TRUE(text.contains("Alpha"));
     EXPECT_TRUE(text.contains("Omega"));
     EXPECT_LT(text.indexOf("Alpha"), text.indexOf("Omega"));
+}
+
+TEST(SourceDataObject, PdfThatCannotBeReadGivesEmptyText)
+{
+    PrivateDefaults defaults;
+    TempDir noModules;
+    struct Case
+    {
+        const char* name;
+        QByteArray body;
+        bool moduleMissing;
+    };
+    const Case cases[] = {
+        {"data that is no PDF", "%PDF-1.4 broken", false},
+        {"no pdf module", pdfWithText("Alpha", "Omega"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.moduleMissing)
+            ModuleLoader::setModuleDirectory(noModules.path());
+        ConsoleCapture console;
+        LogCapture log;
+        BoxSourceDataObject object;
+        object.setBoxSourceURL(QStringLiteral("http://h/x/file.pdf"));
+        object.finishWithBody(c.body, QString());
+        ModuleLoader::setModuleDirectory(QStringLiteral(QUILL_MODULE_DIR));
+        EXPECT_TRUE(object.boxDataLoadSuccess());
+        const QString text = object.boxDataObject().toString();
+        EXPECT_TRUE(text.isEmpty() && !text.isNull());
+        EXPECT_TRUE(console.contains("BoxSourceDataObject:stringFromPDFURL:ERROR:pdfDoc:NIL!!!"));
+        EXPECT_EQ(log.contains("The pdf module cannot be used: "), c.moduleMissing);
+    }
 }
 
 TEST(SourceDataObject, UnreadableFileEndsFailedWithTheReason)

@@ -4,6 +4,8 @@
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+#include "toolkit/modules/ModuleLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -266,3 +268,31 @@ INSTANTIATE_TEST_SUITE_P(Stores, LocksmithTest, ::testing::Values(false, true),
                              return info.param ? std::string("SecretService")
                                                : std::string("InMemory");
                          });
+
+// Without the keychain module every call takes its ordinary failure path, reported once.
+TEST(LocksmithWithoutModule, EveryCallFailsAsAnUnavailableKeyring)
+{
+    TempDir noModules;
+    ModuleLoader::setModuleDirectory(noModules.path());
+    LibsecretSecretStore secretService;
+    Locksmith::setSecretStore(&secretService);
+    ConsoleCapture console;
+    LogCapture log;
+
+    const bool created = Locksmith::createNewGenericKeychainItemAccountServiceLabel(
+        QStringLiteral("secret"), kAccount, kService, QStringLiteral("Label"));
+    const QString read = Locksmith::getInternetPasswordForServerAccount(kServer, kAccount);
+    const bool deleted = Locksmith::deleteKeychainItemAccountIsGeneric(kService, kAccount, true);
+
+    Locksmith::setSecretStore(nullptr);
+    ModuleLoader::setModuleDirectory(QStringLiteral(QUILL_MODULE_DIR));
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(read.isNull());
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(console.lines(),
+              (QStringList{"Locksmith:createNewGenericKeychainItem():ERROR:-25291",
+                           "Locksmith:getInternetPasswordForServer:ERROR:-25291",
+                           "Locksmith:deleteKeychainItem:ERROR:GetPasswordFromKeychain:-25291"}));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().text.startsWith("The keychain module cannot be used: "));
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "toolkit/modules/ModuleEntry.h"
+
+// The "pdf" module: the text of PDF data through Poppler.
+struct PdfModule
+{
+    QuillModuleHeader header;
+    // The text of every page in order; false when the data is no PDF or it is locked.
+    bool (*textOfDocument)(const QByteArray& data, QString* text);
+};

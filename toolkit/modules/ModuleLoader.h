@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "toolkit/modules/ModuleEntry.h"
+
+// Loads the modules that carry the large libraries only some runs need (PDF text, the
+// keyring, sounds), on first use, from the program's own module folder. A module that is
+// missing, cannot load or lacks its entry is reported once in the log; from then on its
+// table is nullptr and the caller takes its ordinary failure path.
+class ModuleLoader
+{
+public:
+    // The module "NAME.so" of the module folder; nullptr when it is unusable.
+    static const QuillModuleHeader* load(const QString& name);
+
+    // The table of a module whose table type starts with its QuillModuleHeader.
+    template <class Table>
+    static const Table* table(const QString& name)
+    {
+        return reinterpret_cast<const Table*>(load(name));
+    }
+
+    // The module folder: fixed relative to the running executable, never a search path.
+    static QString moduleDirectory();
+    // For tests, whose executables live elsewhere. An empty path restores the folder beside
+    // the executable. Forgets every earlier answer (loaded libraries stay loaded).
+    static void setModuleDirectory(const QString& path);
+};
