@@ -1,6 +1,7 @@
 // The real Quillmere executable run as a child process: its command line, its exit statuses
 // and the sample document's outputs.
 #include "document/DocumentFile.h"
+#include "engine/exports/BoxExportObject.h"
 #include "engine/results/BoxResultObject.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "examples/generator/SampleDocument.h"
@@ -9,6 +10,7 @@
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPdf.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,10 +70,12 @@ public:
         m_dir.makeFolder(SampleDocument::OutputFolder);
     }
 
-    Outcome run(const QStringList& arguments) const
+    Outcome run(const QStringList& arguments, const QProcessEnvironment& extra = {}) const
     {
         QProcess child;
-        child.setProcessEnvironment(privateProgramEnvironment(m_dir.filePath(QStringLiteral("home"))));
+        QProcessEnvironment environment = privateProgramEnvironment(m_dir.filePath(QStringLiteral("home")));
+        environment.insert(extra);
+        child.setProcessEnvironment(environment);
         child.setWorkingDirectory(m_dir.path());
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(kExecutable, arguments);
@@ -237,6 +241,45 @@ TEST(CommandLineExecutable, ABoxThatFailsEndsTheRunWithStatusOne)
     EXPECT_EQ(outcome.exitCode, 1) << outcome.console.toStdString();
     EXPECT_TRUE(outcome.console.contains("There were errors during processing of " + path))
         << outcome.console.toStdString();
+}
+
+// Poppler, libsecret and libcanberra come from the modules beside the program, loaded only by
+// a run that needs one; the dynamic loader lists every file it opens.
+TEST(CommandLineExecutable, OnlyARunThatReadsAPdfLoadsPoppler)
+{
+    PrivateDefaults defaults;
+    SampleRoot root;
+    root.writeFile(QStringLiteral("pdfs/doc.pdf"), pdfWithText(QStringLiteral("Alpha"), QStringLiteral("Omega")));
+    auto source = SampleDocument::directorySource(QStringLiteral("PDFs"), root.filePath(QStringLiteral("pdfs")),
+                                                  QStringLiteral("pdf"), {0, 0});
+    auto text = SampleDocument::fileExport(QStringLiteral("Text"), root.filePath(SampleDocument::OutputFolder),
+                                           QStringLiteral("pdf"), QStringLiteral(".txt"), true, {100, 0});
+    SampleDocument::connect(source, text);
+    const QString pdfDocument =
+        root.writeFile(QStringLiteral("pdf.quill"), DocumentFile::dataOfBoxes(BoxList{source, text}));
+    QProcessEnvironment listFiles;
+    listFiles.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    const struct
+    {
+        const char* name;
+        QString document;
+        bool readsPdf;
+    } cases[] = {
+        {"the sample", kSample, false},
+        {"a PDF", pdfDocument, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = root.run({"-f", c.document, "-r"}, listFiles);
+        ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+        EXPECT_EQ(outcome.console.contains(QStringLiteral(QUILL_MODULE_DIR "/pdf.so")), c.readsPdf);
+        EXPECT_EQ(outcome.console.contains("libpoppler"), c.readsPdf);
+        EXPECT_FALSE(outcome.console.contains("libsecret"));
+        EXPECT_FALSE(outcome.console.contains("libcanberra"));
+    }
+    const QByteArray pdfText = readAll(root.output(QStringLiteral("pdf.txt")));
+    EXPECT_TRUE(pdfText.contains("Alpha") && pdfText.contains("Omega")) << pdfText.toStdString();
 }
 
 TEST(CommandLineExecutable, RewrittenSampleGivesTheSameOutputs)

@@ -1,9 +1,5 @@
 #include "engine/sources/BoxSourceDataObject.h"
 
-#include <QBuffer>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -15,6 +11,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPdf.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
@@ -27,20 +24,6 @@ using Load = std::shared_ptr<BoxSourceDataObject>;
 bool finished(const Load& load)
 {
     return waitUntil([&] { return load->boxDataDoneLoading(); });
-}
-
-QByteArray pdfWithText(const QString& first, const QString& second)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A6));
-    QPainter painter(&writer);
-    painter.drawText(QPointF(100, 300), first);
-    writer.newPage();
-    painter.drawText(QPointF(100, 300), second);
-    painter.end();
-    return buffer.data();
 }
 
 class SourceDataObjectWeb : public ::testing::Test
