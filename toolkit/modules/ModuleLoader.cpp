@@ -28,48 +28,41 @@ LoaderState& state()
     return *loader;
 }
 
-QString executableDirectory()
-{
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
-}
-
+// Empty when the running executable cannot be named: never a folder relative to the working
+// directory, which someone else may have chosen.
 QString directoryLocked(const LoaderState& loader)
 {
     if (!loader.directoryOverride.isEmpty())
         return loader.directoryOverride;
-    return QDir::cleanPath(executableDirectory() + QLatin1Char('/')
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (executable.isEmpty())
+        return {};
+    return QDir::cleanPath(QFileInfo(executable).absolutePath() + QLatin1Char('/')
                            + QStringLiteral(QUILL_MODULE_RELATIVE_DIR));
 }
 
-void reportFailure(const QString& name, const QString& reason)
+// The module's table, or nullptr with the reason in `failure`.
+const QuillModuleHeader* open(const QString& name, const QString& path, QString* failure)
 {
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("The %@ module cannot be used: %@"), {name, reason}), 5);
-}
-
-const QuillModuleHeader* open(const QString& name, const QString& path)
-{
-    // Loaded once and never unloaded: the libraries behind a module do not expect it.
+    // A module stays loaded once used: the libraries behind it do not expect to be unloaded.
     void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* error = dlerror();
-        reportFailure(name, error ? QString::fromLocal8Bit(error) : path);
+        *failure = error ? QString::fromLocal8Bit(error) : path;
         return nullptr;
     }
     auto entry = reinterpret_cast<QuillModuleEntryFunction>(dlsym(library, QuillModuleEntryName));
     const QuillModuleHeader* header = entry ? entry() : nullptr;
-    if (!header) {
-        reportFailure(name, cocoaFormat(QStringLiteral("%@ has no %@ entry"),
-                                        {path, QString::fromLatin1(QuillModuleEntryName)}));
-        return nullptr;
-    }
-    if (header->interfaceVersion != QuillModuleInterfaceVersion || !header->name
-        || name != QLatin1String(header->name)) {
-        reportFailure(name, cocoaFormat(QStringLiteral("%@ is not this build's %@ module"),
-                                        {path, name}));
-        return nullptr;
-    }
-    return header;
+    if (!header)
+        *failure = cocoaFormat(QStringLiteral("%@ has no %@ entry"),
+                               {path, QString::fromLatin1(QuillModuleEntryName)});
+    else if (header->interfaceVersion != QuillModuleInterfaceVersion || !header->name
+             || name != QLatin1String(header->name))
+        *failure = cocoaFormat(QStringLiteral("%@ is not this build's %@ module"), {path, name});
+    else
+        return header;
+    dlclose(library);
+    return nullptr;
 }
 
 } // namespace
@@ -77,13 +70,24 @@ const QuillModuleHeader* open(const QString& name, const QString& path)
 const QuillModuleHeader* ModuleLoader::load(const QString& name)
 {
     LoaderState& loader = state();
-    std::lock_guard lock(loader.mutex);
-    const auto known = loader.answers.constFind(name);
-    if (known != loader.answers.constEnd())
-        return known.value();
-    const QuillModuleHeader* header =
-        open(name, directoryLocked(loader) + QLatin1Char('/') + name + QStringLiteral(".so"));
-    loader.answers.insert(name, header);
+    const QuillModuleHeader* header = nullptr;
+    QString failure;
+    {
+        std::lock_guard lock(loader.mutex);
+        const auto known = loader.answers.constFind(name);
+        if (known != loader.answers.constEnd())
+            return known.value();
+        const QString directory = directoryLocked(loader);
+        if (directory.isEmpty())
+            failure = QStringLiteral("the program's own folder is unknown");
+        else
+            header = open(name, directory + QLatin1Char('/') + name + QStringLiteral(".so"), &failure);
+        loader.answers.insert(name, header);
+    }
+    // Reported outside the lock: whoever hears the log line may use a module itself.
+    if (!header)
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("The %@ module cannot be used: %@"), {name, failure}), 5);
     return header;
 }
 
