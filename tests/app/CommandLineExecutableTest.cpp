@@ -1,8 +1,13 @@
 // The real Quillmere executable run as a child process: its command line, its exit statuses
 // and the sample document's outputs.
 #include "document/DocumentFile.h"
+#include "engine/exports/BoxExportObject.h"
+#include "engine/exports/ExportTypeKeys.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
 #include "engine/results/BoxResultObject.h"
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
 #include "examples/generator/SampleDocument.h"
 #include "toolkit/foundation/archive/Archiver.h"
 
@@ -68,13 +73,13 @@ public:
         m_dir.makeFolder(SampleDocument::OutputFolder);
     }
 
-    Outcome run(const QStringList& arguments) const
+    Outcome run(const QStringList& arguments, const QString& program = kExecutable) const
     {
         QProcess child;
         child.setProcessEnvironment(privateProgramEnvironment(m_dir.filePath(QStringLiteral("home"))));
         child.setWorkingDirectory(m_dir.path());
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(kExecutable, arguments);
+        child.start(program, arguments);
         Outcome outcome;
         if (!child.waitForStarted(20000)) {
             outcome.console = child.errorString();
@@ -221,6 +226,103 @@ TEST(CommandLineExecutable, DebugFlagPrintsTheRunSteps)
                              "Command Line Mode:Debug:Pending Loads:3",
                              "Command Line Mode:Debug:Document Done:Success:YES - Done."})
         EXPECT_TRUE(outcome.console.contains(QString::fromLatin1(line))) << line << "\n" << outcome.console.toStdString();
+    // The run's services ran, but no plug-in was loaded for a document without a plug-in box.
+    EXPECT_TRUE(outcome.console.contains("INFO: 3 User Agents setting loaded.")) << outcome.console.toStdString();
+    for (const char* line : {"Loaded Plugin", "plugin", "QUILSafariPlugin"})
+        EXPECT_FALSE(outcome.console.contains(QString::fromLatin1(line))) << line << "\n" << outcome.console.toStdString();
+}
+
+// A document with one static text handed to the standard output, through a processor when
+// one is given.
+QByteArray printingDocument(const QString& text, const BoxPtr& processor = {})
+{
+    auto source = SampleDocument::placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                                         QUILSourceObjTypeKeyStaticText, QStringLiteral("Text"), {0, 0});
+    source->setSourceStaticText(text);
+    auto out = SampleDocument::placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
+                                      QUILExportObjTypeKeyStdOut, QStringLiteral("Out"), {200, 0});
+    if (!processor) {
+        SampleDocument::connect(source, out);
+        return DocumentFile::dataOfBoxes(BoxList{source, out});
+    }
+    SampleDocument::connect(source, processor);
+    SampleDocument::connect(processor, out);
+    return DocumentFile::dataOfBoxes(BoxList{source, processor, out});
+}
+
+BoxPtr entityDecoder()
+{
+    auto decoder = SampleDocument::placed(std::make_shared<BoxProcessorObject>(), WCKObjTypeKeyProcessor,
+                                          QUILProcessorTypeKeyHTMLEntities, QStringLiteral("Decode"), {100, 0});
+    decoder->setHtmlEntitiesToFromSetting(HTMLEntitiesDecode);
+    return decoder;
+}
+
+TEST(CommandLineExecutable, ADocumentThatNeedsTheDesktopRunsThroughItsModule)
+{
+    PrivateDefaults defaults;
+    SampleRoot root;
+    const QString path = root.writeFile(QStringLiteral("decode.quill"),
+                                        printingDocument(QStringLiteral("fish &amp; chips"), entityDecoder()));
+    const Outcome outcome = root.run({"-f", path, "-r"});
+    ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains("fish & chips")) << outcome.console.toStdString();
+}
+
+// The program alone in a folder of its own, with the desktop module missing, not a library,
+// or a library without the entry: what needs no desktop still runs; the rest fails with one
+// line and status 1.
+TEST(CommandLineExecutable, WithoutAWorkingDesktopModuleOnlyTheWindowLaunchFails)
+{
+    PrivateDefaults defaults;
+    SampleRoot root;
+    const QString program = root.filePath(QStringLiteral("alone/bin/Quillmere"));
+    QDir().mkpath(QFileInfo(program).path());
+    ASSERT_TRUE(QFile::copy(kExecutable, program));
+    const QString module = root.filePath(QStringLiteral("alone/lib/quillmere/libquillmere-desktop.so"));
+    const QString printing = root.writeFile(QStringLiteral("print.quill"), printingDocument(QStringLiteral("hello\n")));
+    const QString decoding = root.writeFile(QStringLiteral("decode.quill"),
+                                            printingDocument(QStringLiteral("fish &amp; chips"), entityDecoder()));
+    const struct
+    {
+        const char* name;
+        QByteArray module;   // null: none
+        QString says;
+    } modules[] = {
+        {"missing", QByteArray(), "is missing"},
+        {"not a library", QByteArray("not a library\n"), "cannot be loaded: "},
+        {"a library without the entry",
+         readAll(QStringLiteral(QUILL_BINARY_DIR "/bin/PlugIns/QUILSafariPlugin.plugin/Contents/Linux/libQUILSafariPlugin.so")),
+         "has no entry quillmere_desktop_main"},
+    };
+    for (const auto& m : modules) {
+        SCOPED_TRACE(m.name);
+        QFile::remove(module);
+        if (!m.module.isNull()) {
+            ASSERT_FALSE(m.module.isEmpty());
+            QDir().mkpath(QFileInfo(module).path());
+            root.writeFile(QStringLiteral("alone/lib/quillmere/libquillmere-desktop.so"), m.module);
+        }
+        const Outcome help = root.run({"--help"}, program);
+        EXPECT_EQ(help.exitCode, 0) << help.console.toStdString();
+        EXPECT_TRUE(help.console.contains("Usage: Quillmere")) << help.console.toStdString();
+        const Outcome printed = root.run({"-f", printing, "-r"}, program);
+        EXPECT_EQ(printed.exitCode, 0) << printed.console.toStdString();
+        EXPECT_TRUE(printed.console.contains("hello\n")) << printed.console.toStdString();
+        for (const QStringList& arguments : {QStringList{"-f", decoding, "-r"}, QStringList{"a", "b"}}) {
+            SCOPED_TRACE(arguments.join(u' ').toStdString());
+            const Outcome failed = root.run(arguments, program);
+            ASSERT_FALSE(failed.crashed) << failed.console.toStdString();
+            EXPECT_EQ(failed.exitCode, 1) << failed.console.toStdString();
+            // The sanitizers' own notes aside, the one line says which module and why.
+            QStringList lines = failed.console.split(u'\n', Qt::SkipEmptyParts);
+            lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("==")); });
+            ASSERT_EQ(lines.size(), 1) << failed.console.toStdString();
+            EXPECT_TRUE(lines.first().startsWith("Quillmere: the desktop module " + module + " " + m.says))
+                << failed.console.toStdString();
+        }
+    }
 }
 
 TEST(CommandLineExecutable, ABoxThatFailsEndsTheRunWithStatusOne)
