@@ -7,6 +7,8 @@
 #include "document/DocumentFile.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
 #include <QCoreApplication>
@@ -25,8 +27,9 @@ bool answers(const QStringList& arguments)
     if (!QFileInfo(request.path).isFile())
         return true;
     DocumentFile::registerBoxClasses();
-    // Boxes read their registered defaults as they are made.
-    LaunchServices::handleSetupApplicationDefaults();
+    // Boxes read their registered defaults as they are made; the registration that writes
+    // the store comes with the class initialisation.
+    UserDefaults::standardUserDefaults().registerDefaults(applicationDefaults(LaunchServices::getAppSupportPath()));
     const Console::Sink previous = Console::setSink([](const QString&) {});
     QString error;
     const std::optional<BoxList> boxes = CommandLineRun::readDocument(request.path, &error);

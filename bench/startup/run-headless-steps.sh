@@ -25,6 +25,8 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_RUNTIME_DIR="$work/home" XDG_STATE_HOME="$work/home/.local/state" LC_ALL=C
 export QUILL_CONNECTIVITY_HOST=127.0.0.1
+# The step timer lives in the bench folder; it reads the program's own resources.
+export QUILL_RESOURCE_DIR="$build/share/quillmere"
 mkdir -p "$HOME"
 chmod 700 "$HOME"
 
@@ -45,7 +47,7 @@ echo "|---|---|"
 python3 - "$work/whole.json" "$work/steps.tsv" <<'PY'
 import json, statistics, sys
 for r in json.load(open(sys.argv[1]))["results"]:
-    print(f"| {r['command']} | {r['median'] * 1000:.1f} ms (user {statistics.median(r['user']) * 1000:.1f} + system {statistics.median(r['system']) * 1000:.1f} ms) |")
+    print(f"| {r['command']} | {r['median'] * 1000:.1f} ms (mean user {r['user'] * 1000:.1f} + system {r['system'] * 1000:.1f} ms) |")
 steps = {}
 for line in open(sys.argv[2]):
     name, micros = line.rstrip("\n").split("\t")
