@@ -73,10 +73,15 @@ public:
         m_dir.makeFolder(SampleDocument::OutputFolder);
     }
 
-    Outcome run(const QStringList& arguments, const QString& program = kExecutable) const
+    // `environment` adds variables ("NAME=value") to the private one.
+    Outcome run(const QStringList& arguments, const QString& program = kExecutable,
+                const QStringList& environment = {}) const
     {
         QProcess child;
-        child.setProcessEnvironment(privateProgramEnvironment(m_dir.filePath(QStringLiteral("home"))));
+        QProcessEnvironment env = privateProgramEnvironment(m_dir.filePath(QStringLiteral("home")));
+        for (const QString& variable : environment)
+            env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        child.setProcessEnvironment(env);
         child.setWorkingDirectory(m_dir.path());
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(program, arguments);
@@ -268,6 +273,57 @@ TEST(CommandLineExecutable, ADocumentThatNeedsTheDesktopRunsThroughItsModule)
     ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
     EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
     EXPECT_TRUE(outcome.console.contains("fish & chips")) << outcome.console.toStdString();
+}
+
+// The libraries the dynamic loader opened for the child, by file name.
+QStringList loadedLibraries(const QString& console)
+{
+    static const QRegularExpression opened(QStringLiteral("file=(\\S+)"));
+    QStringList names;
+    for (auto match = opened.globalMatch(console); match.hasNext();)
+        names << QFileInfo(match.next().captured(1)).fileName();
+    names.removeDuplicates();
+    return names;
+}
+
+TEST(CommandLineExecutable, AHeadlessRunLoadsNeitherTheWindowCodeNorUnaskedPlugins)
+{
+    PrivateDefaults defaults;
+    SampleRoot root;
+    auto history = SampleDocument::placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                                          QStringLiteral("QUILSafariPlugin"), QStringLiteral("History"), {0, 0});
+    auto out = SampleDocument::placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
+                                      QUILExportObjTypeKeyStdOut, QStringLiteral("Out"), {200, 0});
+    SampleDocument::connect(history, out);
+    const struct
+    {
+        const char* name;
+        QByteArray document;
+        QStringList loaded;
+        QStringList notLoaded;
+    } cases[] = {
+        {"static text", printingDocument(QStringLiteral("hello\n")), {},
+         {"libquillmere-desktop.so", "libQt6Widgets.so.6", "libQt6Svg.so.6", "libQUILSafariPlugin.so"}},
+        {"a plug-in source", DocumentFile::dataOfBoxes(BoxList{history, out}), {"libQUILSafariPlugin.so"},
+         {"libquillmere-desktop.so", "libQt6Svg.so.6"}},
+        {"entities to decode", printingDocument(QStringLiteral("a &amp; b"), entityDecoder()),
+         {"libquillmere-desktop.so", "libQt6Widgets.so.6"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = root.writeFile(QStringLiteral("loads.quill"), c.document);
+        const Outcome outcome = root.run({"-f", path, "-r"}, kExecutable, {QStringLiteral("LD_DEBUG=files")});
+        ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+        // Run to its end (the history of this home folder may be missing: that is an error).
+        EXPECT_TRUE(outcome.console.contains("processing of " + path) || outcome.console.contains("processing " + path))
+            << outcome.console.toStdString();
+        const QStringList loaded = loadedLibraries(outcome.console);
+        ASSERT_TRUE(loaded.contains("libQt6Core.so.6")) << outcome.console.toStdString();
+        for (const QString& name : c.loaded)
+            EXPECT_TRUE(loaded.contains(name)) << name.toStdString() << "\n" << loaded.join(u' ').toStdString();
+        for (const QString& name : c.notLoaded)
+            EXPECT_FALSE(loaded.contains(name)) << name.toStdString() << "\n" << loaded.join(u' ').toStdString();
+    }
 }
 
 // The program alone in a folder of its own, with the desktop module missing, not a library,
