@@ -12,6 +12,8 @@ namespace DesktopModule {
 
 QString pathBesideExecutable(const QString& executable)
 {
+    if (executable.isEmpty() || QDir::isRelativePath(executable))
+        return QString();
     const QDir bin = QFileInfo(executable).dir();
     return QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../lib/quillmere/libquillmere-desktop.so")));
 }
@@ -29,6 +31,11 @@ int run(int argc, char** argv, const QString& modulePath)
         std::fputs(line.constData(), stderr);
         return 1;
     };
+    // A name without a folder would let dlopen search the library path.
+    if (modulePath.isEmpty() || QDir::isRelativePath(modulePath)) {
+        std::fputs("Quillmere: the desktop module cannot be found: the program's own path is unknown\n", stderr);
+        return 1;
+    }
     if (!QFileInfo(modulePath).isFile())
         return fail(QStringLiteral("is missing"));
     // Global, so plug-ins loaded later share the window code's single copies.

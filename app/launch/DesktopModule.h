@@ -11,7 +11,8 @@ inline constexpr char EntryName[] = "quillmere_desktop_main";
 using Entry = int (*)(int argc, char** argv);
 
 // Where the module lies: lib/quillmere/ beside the folder of the executable's real path, so
-// no search path that someone else sets decides what is loaded.
+// no search path that someone else sets decides what is loaded. Null for a path that is
+// empty or relative.
 QString pathBesideExecutable(const QString& executable);
 // The running executable's real path.
 QString executablePath();
