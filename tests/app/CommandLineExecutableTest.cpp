@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString kExecutable = QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere");
@@ -273,6 +275,42 @@ TEST(CommandLineExecutable, ADocumentThatNeedsTheDesktopRunsThroughItsModule)
     ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
     EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
     EXPECT_TRUE(outcome.console.contains("fish & chips")) << outcome.console.toStdString();
+}
+
+// The dynamic symbols a library defines, or leaves for others to define, demangled.
+QStringList dynamicSymbols(const QString& library, bool defined)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("-C"),
+                                     defined ? QStringLiteral("--defined-only") : QStringLiteral("--undefined-only"),
+                                     library});
+    if (!nm.waitForFinished(60000) || nm.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(nm.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The window half brings no copy of the core: the shared objects it reaches are the program's.
+TEST(CommandLineExecutable, TheDesktopModuleUsesTheProgramsOwnSingletons)
+{
+    const QString module = QStringLiteral(QUILL_BINARY_DIR "/lib/quillmere/libquillmere-desktop.so");
+    const QStringList programDefines = dynamicSymbols(kExecutable, true);
+    const QStringList moduleDefines = dynamicSymbols(module, true);
+    const QStringList moduleNeeds = dynamicSymbols(module, false);
+    ASSERT_FALSE(programDefines.isEmpty());
+    ASSERT_FALSE(moduleNeeds.isEmpty());
+    EXPECT_FALSE(moduleDefines.filter(QStringLiteral(" quillmere_desktop_main")).isEmpty());
+    for (const char* singleton : {"UserDefaults::standardUserDefaults()", "LogMessageSender::sharedLogMessageSender()",
+                                  "NotificationCenter::defaultCenter()", "StringTable::localizedString(QString const&)",
+                                  "EndOfRunSound::shared()"}) {
+        SCOPED_TRACE(singleton);
+        const QString name = QStringLiteral(" ") + QLatin1String(singleton);
+        auto endsWithName = [&](const QStringList& symbols) {
+            return std::any_of(symbols.begin(), symbols.end(), [&](const QString& s) { return s.endsWith(name); });
+        };
+        EXPECT_TRUE(endsWithName(programDefines));
+        EXPECT_TRUE(endsWithName(moduleNeeds));
+        EXPECT_FALSE(endsWithName(moduleDefines));
+    }
 }
 
 // The libraries the dynamic loader opened for the child, by file name.
