@@ -14,16 +14,13 @@
 #include "app/windows/VersionCheck.h"
 #include "document/window/DocumentWindow.h"
 #include "document/dialogs/FileChooser.h"
-#include "document/DocumentFile.h"
 #include "document/MyDocument.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
-#include "toolkit/foundation/StringsFileReader.h"
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/ciphers/BlowfishWrapper.h"
 #include "toolkit/ciphers/MathMan.h"
 #include "toolkit/markup/TagMan.h"
-#include "toolkit/network/Reachability.h"
 #include "toolkit/network/SOAPMan.h"
 #include "toolkit/scripting/SelfTestFailure.h"
 #include "toolkit/sql/MySQLMan.h"
@@ -32,38 +29,14 @@
 #include "toolkit/xml/XMLMan.h"
 
 #include <QApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdlib>
 #include <ctime>
 
 namespace {
-QString& mysqlSocketPath()
-{
-    static QString path = QStringLiteral("/run/mysqld/mysqld.sock");
-    return path;
-}
-QStringList& mysqlClientPaths()
-{
-    static QStringList paths = {QStringLiteral("/usr/bin/mysql"), QStringLiteral("/usr/bin/mariadb")};
-    return paths;
-}
-QString plural(qsizetype count)
-{
-    return count == 1 ? QString() : QStringLiteral("s");
-}
-AppController::ReachabilityTest& reachabilityTest()
-{
-    static AppController::ReachabilityTest test;
-    return test;
-}
 // The build identifier the splash shows.
 const QString BuildID = QStringLiteral("M147");
 }
@@ -107,57 +80,17 @@ AppController::~AppController()
     qDeleteAll(m_editActions);
 }
 
-void AppController::setReachabilityTest(ReachabilityTest test)
-{
-    reachabilityTest() = std::move(test);
-}
-
-void AppController::initialize()
-{
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const QDateTime now = QDateTime::currentDateTime();
-    if (defaults.objectForKey(WKLLastLaunchDate).isValid())
-        defaults.setIntegerForKey(defaults.objectForKey(WKLNumberOfLaunches).toLongLong() + 1, WKLNumberOfLaunches);
-    else
-        defaults.setIntegerForKey(1, WKLNumberOfLaunches);
-    defaults.setObjectForKey(now, WKLLastLaunchDate);
-    handleSetupApplicationDefaults();
-    const QString support = getAppSupportPath();
-    if (support.isEmpty())
-        Console::logLine(QStringLiteral("AppController:checkApplicationSupportDirectory:ERROR:Unable to find user's Application Support directory."));
-    else
-        QDir().mkpath(support);
-    DocumentFile::registerBoxClasses();
-}
-
-QString AppController::testOSVersion()
-{
-    // Every Linux desktop has a preview browser of the newest kind.
-    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("Safari"), QStringLiteral("Pref Key Preview Browser Name"));
-    return QStringLiteral("AppController:testOSVersion:DEBUG:isJaguarOrNewer:NSAppKitVersionNumber:%1").arg(1000.0, 0, 'f', 6);
-}
-
 std::optional<int> AppController::examineCommandLine(const QStringList& arguments)
 {
-    LogMessageSender::sendLogMessageWithPriority(testOSVersion(), 0);
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Welcome back to Quillmere (Session #%d)"),
-                    {int(UserDefaults::standardUserDefaults().objectForKey(WKLNumberOfLaunches).toLongLong())}),
-        1);
-    m_connectedToNet = reachabilityTest() ? reachabilityTest()() : ConnectivityApproved();
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(StringTable::localizedString(QStringLiteral("LogInfoConnectedToNet")),
-                    {BoxBaseObj::yesNoFromBool(m_connectedToNet)}),
-        2);
+    m_services.greetAndTestReachability();
     const CommandLineRun::Request request = CommandLineRun::parse(arguments);
-    // A headless run has the same services as a window run, and, having no window, says on
+    // A headless run has the services its document needs, and, having no window, says on
     // standard error why it fails.
-    if (request.action == CommandLineRun::Action::Run) {
+    if (request.action == CommandLineRun::Action::Run)
         m_logWindow->setConsoleEcho(request.debug ? LogWindowController::ConsoleEcho::Everything
                                                   : LogWindowController::ConsoleEcho::Errors);
-        loadRunServices();
-    }
-    return CommandLineRun::execute(arguments, [](const QString& line) { Console::logLine(line); });
+    return CommandLineRun::execute(arguments, [](const QString& line) { Console::logLine(line); },
+                                   [this](const BoxList& boxes) { m_services.loadRunServicesFor(boxes); });
 }
 
 void AppController::useOffscreenPlatformWithoutDisplay()
@@ -256,89 +189,6 @@ void AppController::runTestSuiteGroups(const QList<SelfTestGroup>& groups)
     }
 }
 
-void AppController::loadRunServices()
-{
-    handleCheckForMySQL();
-    handleLoadPlugins();
-    handleLoadUserAgentStrings();
-    handleLoadTagListStrings();
-    loadApplicationStatistics();
-}
-
-void AppController::setMySQLProbePaths(const QString& socket, const QStringList& clients)
-{
-    mysqlSocketPath() = socket;
-    mysqlClientPaths() = clients;
-}
-
-void AppController::handleCheckForMySQL()
-{
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    m_mysqlServerAvailable = QFileInfo::exists(mysqlSocketPath());
-    const QString serverLine = StringTable::localizedString(
-        m_mysqlServerAvailable ? QStringLiteral("Setup-MySQLServerAvail") : QStringLiteral("Setup-MySQLServerUnAvail"));
-    LogMessageSender::sendLogMessageWithPriority(serverLine, 2);
-    queueSplashStatus(serverLine);
-    m_mysqlClientAvailable = false;
-    for (const QString& client : std::as_const(mysqlClientPaths())) {
-        if (QFileInfo(client).isExecutable()) {
-            defaults.setObjectForKey(client, QUILPrefKeyMySQLClientLocation);
-            m_mysqlClientAvailable = true;
-            break;
-        }
-    }
-    const QString clientLine = StringTable::localizedString(
-        m_mysqlClientAvailable ? QStringLiteral("Setup-MySQLClientAvail") : QStringLiteral("Setup-MySQLClientUnAvail"));
-    LogMessageSender::sendLogMessageWithPriority(clientLine, 2);
-    queueSplashStatus(clientLine);
-    defaults.setObjectForKey(BoxBaseObj::yesNoFromBool(m_mysqlServerAvailable), WKLPrefKeyMySQLServerAvailable);
-    defaults.setObjectForKey(BoxBaseObj::yesNoFromBool(m_mysqlClientAvailable), WKLPrefKeyMySQLClientAvailable);
-}
-
-void AppController::handleLoadPlugins()
-{
-    m_pluginHost.handleLoadPlugins([this](const QString& line) { queueSplashStatus(line); });
-}
-
-void AppController::handleLoadUserAgentStrings()
-{
-    QVariantMap agents;
-    const QString path = StringTable::resourcePath(QStringLiteral("UserAgents.strings"));
-    if (QFileInfo::exists(path)) {
-        const StringsFileReader::Result table = StringsFileReader::readFile(path);
-        if (table.ok())
-            agents.insert(table.entries);
-        else
-            Console::logLine(QStringLiteral("AppController:handleLoadUserAgentStrings:ERROR:userAgents dictionary was NIL"));
-    } else {
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("No UserAgents.strings file was loaded."), 5);
-    }
-    agents.insert(QStringLiteral("Quillmere"), StringTable::localizedString(QStringLiteral("QUILUserAgent")));
-    m_userAgents = agents;
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("%d User Agent%@ setting loaded."), {int(agents.size()), plural(agents.size())}), 2);
-}
-
-void AppController::handleLoadTagListStrings()
-{
-    const QString path = StringTable::resourcePath(QStringLiteral("TagsList.txt"));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        Console::logLine(cocoaFormat(QStringLiteral("AppController:handleLoadTagListStrings:ERROR:No tags file at %@"), {path}));
-        m_tagsToRemove = {QStringLiteral("Error loading tag list file!")};
-        return;
-    }
-    m_tagsToRemove = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-void AppController::loadApplicationStatistics()
-{
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    for (const QString& key : {WKLPrefKeyExportFileLifetimeCount, WKLPrefKeyGoogleQueriesLifetimeCount})
-        if (!defaults.objectForKey(key).isValid())
-            defaults.setIntegerForKey(0, key);
-}
-
 void AppController::queueSplashStatus(const QString& line)
 {
     m_splashStatusLines.append(line);
@@ -383,7 +233,7 @@ void AppController::finishAwakeFromNib()
     else
         LogMessageSender::sendLogMessageWithPriority(
             StringTable::localizedString(QStringLiteral("LogInfoTestSuitesNotRun")), 2);
-    if (m_connectedToNet) {
+    if (connectedToNet()) {
         m_versionCheck->phoneHome();
         m_gotServerUpdate = m_versionCheck->gotServerUpdate();
         queueSplashStatus(m_gotServerUpdate ? QStringLiteral("Connected to net...")
@@ -533,28 +383,6 @@ void AppController::terminate()
     });
 }
 
-void AppController::applicationShouldTerminate()
-{
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const qint64 count = defaults.objectForKey(WKLNumberOfTerminates).toLongLong() + 1;
-    defaults.setIntegerForKey(count, WKLNumberOfTerminates);
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Thanks for using Quillmere! This was session: %d\n\n\n\n"), {int(count)}), 4);
-}
-
-void AppController::handleSetupApplicationDefaults()
-{
-    registerApplicationDefaults(UserDefaults::standardUserDefaults(), getAppSupportPath());
-}
-
-QString AppController::getAppSupportPath()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        return QString();
-    return base + QStringLiteral("/Quillmere");
-}
-
 void AppController::handleUpdateNoteMessage(const Notification&)
 {
     NotificationCenter::defaultCenter().post(WCKDocUpdateNoteReceived,
@@ -567,29 +395,4 @@ void AppController::handleResetFactoryDefaultsMessage(const Notification&)
         StringTable::localizedString(QStringLiteral("LogQuietResetDefaults")), 4);
     // The registration is not made again until the next launch.
     UserDefaults::resetStandardUserDefaults();
-}
-
-QObject* AppController::pluginWithName(const QString& className) const
-{
-    return m_pluginHost.pluginWithName(className);
-}
-
-QList<QObject*> AppController::plugins() const
-{
-    return m_pluginHost.plugins();
-}
-
-QVariantMap AppController::userAgents() const
-{
-    return m_userAgents;
-}
-
-QStringList AppController::listOfTagsToRemove() const
-{
-    return m_tagsToRemove;
-}
-
-bool AppController::mysqlClientAvailable() const
-{
-    return m_mysqlClientAvailable;
 }

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "app/PluginHost.h"
+#include "app/launch/LaunchServices.h"
 #include "app/windows/PreferenceController.h"
 #include "app/windows/QUILSplashController.h"
 #include "document/MyDocument.h"
@@ -42,32 +42,32 @@ public:
     ~AppController() override;
 
     // Registers the defaults table with the shared store and writes the store.
-    static void handleSetupApplicationDefaults();
+    static void handleSetupApplicationDefaults() { LaunchServices::handleSetupApplicationDefaults(); }
     // The folder "Quillmere" in the user's data folder; null when the system names none.
-    static QString getAppSupportPath();
+    static QString getAppSupportPath() { return LaunchServices::getAppSupportPath(); }
 
     void handleUpdateNoteMessage(const Notification& note);
     void handleResetFactoryDefaultsMessage(const Notification& note);
 
     // Launch counting, defaults and the support folder; once, before the first instance.
-    static void initialize();
+    static void initialize() { LaunchServices::initialize(); }
     // The start-up path up to the command-line run: the exit status when the arguments
     // asked for help or a run (or were malformed), nothing for an ordinary launch.
     std::optional<int> examineCommandLine(const QStringList& arguments);
     // The services a run needs: MySQL probe, plug-ins, user agents, tags, counters.
-    void loadRunServices();
-    void handleCheckForMySQL();
-    void handleLoadPlugins();
-    void handleUnloadPlugins() { m_pluginHost.handleUnloadPlugins(); }
-    void handleLoadUserAgentStrings();
-    void handleLoadTagListStrings();
-    static void loadApplicationStatistics();
-    static QString testOSVersion();
+    void loadRunServices() { m_services.loadRunServices(true, splashStatus()); }
+    void handleCheckForMySQL() { m_services.handleCheckForMySQL(splashStatus()); }
+    void handleLoadPlugins() { m_services.handleLoadPlugins(splashStatus()); }
+    void handleUnloadPlugins() { m_services.handleUnloadPlugins(); }
+    void handleLoadUserAgentStrings() { m_services.handleLoadUserAgentStrings(); }
+    void handleLoadTagListStrings() { m_services.handleLoadTagListStrings(); }
+    static void loadApplicationStatistics() { LaunchServices::loadApplicationStatistics(); }
+    static QString testOSVersion() { return LaunchServices::testOSVersion(); }
     // Every Linux this runs on is newer than any of the thresholds.
     bool isJaguarOrNewer() const { return true; }
     bool isTigerOrNewer() const { return true; }
     static bool isLeopardOrNewer();
-    bool connectedToNet() const { return m_connectedToNet; }
+    bool connectedToNet() const { return m_services.connectedToNet(); }
 
     // The start-up self-tests: groups of suites, each suite answering its splash line (empty
     // for none) or throwing SelfTestFailure. A failure ends only its own group.
@@ -130,17 +130,20 @@ public:
     void setTerminateWait(int milliseconds) { m_terminateWait = milliseconds; }
 
     // Whether the network can be reached, asked once at start-up; tests set their own.
-    using ReachabilityTest = std::function<bool()>;
-    static void setReachabilityTest(ReachabilityTest test);
+    using ReachabilityTest = LaunchServices::ReachabilityTest;
+    static void setReachabilityTest(ReachabilityTest test) { LaunchServices::setReachabilityTest(std::move(test)); }
 
     // Without a display (a shell, a server) Qt's offscreen platform serves; call before the
     // application object exists.
     static void useOffscreenPlatformWithoutDisplay();
     // Quitting: counts the orderly terminate and says goodbye.
-    void applicationShouldTerminate();
-    bool mysqlServerAvailable() const { return m_mysqlServerAvailable; }
+    void applicationShouldTerminate() { LaunchServices::applicationShouldTerminate(); }
+    bool mysqlServerAvailable() const { return m_services.mysqlServerAvailable(); }
     // Probed paths; tests point them elsewhere.
-    static void setMySQLProbePaths(const QString& socket, const QStringList& clients);
+    static void setMySQLProbePaths(const QString& socket, const QStringList& clients)
+    {
+        LaunchServices::setMySQLProbePaths(socket, clients);
+    }
 
     // Menus: one set of actions for every menu bar (each document window's, the log
     // window's); each action's data is its tag. Validated when a menu is about to show and
@@ -173,13 +176,17 @@ public:
     // The open document read from the file, or nullptr.
     MyDocument* openDocumentWithPath(const QString& path) const;
 
-    QObject* pluginWithName(const QString& className) const override;
-    QList<QObject*> plugins() const override;
-    QVariantMap userAgents() const override;
-    QStringList listOfTagsToRemove() const override;
-    bool mysqlClientAvailable() const override;
+    QObject* pluginWithName(const QString& className) const override { return m_services.pluginWithName(className); }
+    QList<QObject*> plugins() const override { return m_services.plugins(); }
+    QVariantMap userAgents() const override { return m_services.userAgents(); }
+    QStringList listOfTagsToRemove() const override { return m_services.listOfTagsToRemove(); }
+    bool mysqlClientAvailable() const override { return m_services.mysqlClientAvailable(); }
 
 private:
+    LaunchServices::StatusLine splashStatus()
+    {
+        return [this](const QString& line) { queueSplashStatus(line); };
+    }
     void adoptWindow(DocumentWindow* window);
     void buildMenuActions();
     QAction* addMenuAction(const QString& title, int tag, const std::function<void(QAction*)>& handler,
@@ -204,12 +211,7 @@ private:
     bool m_isModalPanelActive = false;
     bool m_terminating = false;
     int m_terminateWait = 2000;
-    PluginHost m_pluginHost;
-    QVariantMap m_userAgents;
-    QStringList m_tagsToRemove;
-    bool m_mysqlServerAvailable = false;
-    bool m_mysqlClientAvailable = false;
-    bool m_connectedToNet = false;
+    LaunchServices m_services;
     QStringList m_splashStatusLines;
     ObserverHandle m_requestObserver;
     ObserverHandle m_updateNoteObserver;

@@ -62,7 +62,26 @@ QString CommandLineRun::helpText()
         "Exit status: 0 completed, 1 errors during processing, 2 missing file or incorrect arguments.");
 }
 
-std::optional<int> CommandLineRun::execute(const QStringList& arguments, const Printer& print)
+std::optional<BoxList> CommandLineRun::readDocument(const QString& path, QString* error, qsizetype* bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = cocoaFormat(QStringLiteral("Sorry, the file could not be read: %@ (%@)"), {path, file.errorString()});
+        return std::nullopt;
+    }
+    QString why;
+    const std::optional<QByteArray> data = DocumentFile::readData(file, &why);
+    std::optional<BoxList> boxes = data ? DocumentFile::boxesFromData(*data, &why) : std::nullopt;
+    if (!boxes) {
+        *error = cocoaFormat(QStringLiteral("Sorry, %@ is not a Quillmere document: %@"), {path, why});
+        return std::nullopt;
+    }
+    if (bytes)
+        *bytes = data->size();
+    return boxes;
+}
+
+std::optional<int> CommandLineRun::execute(const QStringList& arguments, const Printer& print, const Preparation& prepare)
 {
     const Request request = parse(arguments);
     switch (request.action) {
@@ -84,17 +103,11 @@ std::optional<int> CommandLineRun::execute(const QStringList& arguments, const P
         print(cocoaFormat(QStringLiteral("Sorry, requested file not found: %@"), {request.path}));
         return Refused;
     }
-    QFile file(request.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        print(cocoaFormat(QStringLiteral("Sorry, the file could not be read: %@ (%@)"), {request.path, file.errorString()}));
-        return Refused;
-    }
     QString error;
-    const std::optional<QByteArray> data = DocumentFile::readData(file, &error);
-    const std::optional<BoxList> boxes =
-        data ? DocumentFile::boxesFromData(*data, &error) : std::nullopt;
+    qsizetype bytes = 0;
+    const std::optional<BoxList> boxes = readDocument(request.path, &error, &bytes);
     if (!boxes) {
-        print(cocoaFormat(QStringLiteral("Sorry, %@ is not a Quillmere document: %@"), {request.path, error}));
+        print(error);
         return Refused;
     }
     const QString onCycle = DocumentFile::boxOnCycle(*boxes);
@@ -103,9 +116,11 @@ std::optional<int> CommandLineRun::execute(const QStringList& arguments, const P
                           {request.path, onCycle}));
         return Refused;
     }
+    if (prepare)
+        prepare(*boxes);
     if (request.debug)
         print(cocoaFormat(QStringLiteral("Command Line Mode:Debug:Got %d bytes of data from specified file, found %d objects."),
-                          {int(data->size()), int(boxes->size())}));
+                          {int(bytes), int(boxes->size())}));
     const bool ok = doProcessSetOfBoxObjectsWithDebug(*boxes, request.debug, print);
     print(cocoaFormat(ok ? QStringLiteral("Completed processing %@") : QStringLiteral("There were errors during processing of %@"),
                       {request.path}));

@@ -23,11 +23,16 @@ public:
     };
     enum ExitStatus { Completed = 0, Errors = 1, Refused = 2 };
     using Printer = std::function<void(const QString&)>;
+    // Called with the boxes once the document is read, before they run.
+    using Preparation = std::function<void(const BoxList&)>;
 
     // The arguments with the program's path first.
     static Request parse(const QStringList& arguments);
     // Answers the request; the exit status, or nothing for an ordinary launch.
-    static std::optional<int> execute(const QStringList& arguments, const Printer& print);
+    static std::optional<int> execute(const QStringList& arguments, const Printer& print,
+                                      const Preparation& prepare = {});
+    // The boxes of the document file, or nullopt with `error` saying why.
+    static std::optional<BoxList> readDocument(const QString& path, QString* error, qsizetype* bytes = nullptr);
     // Runs the boxes; true when no box has an error at the end.
     static bool doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, bool debug, const Printer& print);
     static QString helpText();

@@ -1,33 +1,21 @@
-#include "app/AppController.h"
-#include "document/EndOfRunSound.h"
-#include "document/resultwindows/ResultWindowOpening.h"
+#include "app/launch/DesktopModule.h"
+#include "app/launch/HeadlessLaunch.h"
 #include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/network/Reachability.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
+// The command-line half of the program: a run or the help is answered here without the
+// window code; every other launch goes to the desktop module.
 int main(int argc, char** argv)
 {
     ProcessMemory::reuseFreedMemory();
-    AppController::useOffscreenPlatformWithoutDisplay();
-    QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILL_VERSION));
-    EndOfRunSound::shared().setBeepFallback([] { QApplication::beep(); });
     // The start-up reachability test asks this host instead of the fixed one; tests name a
     // local one so no run of the program under test leaves the machine.
     if (const QString host = qEnvironmentVariable("QUILL_CONNECTIVITY_HOST"); !host.isEmpty())
         setConnectivityTestHost(host);
-    AppController::initialize();
-    // Results boxes open their windows (a search that found a term in kept results) here.
-    ResultWindowOpening::installShared();
-    AppController controller;
-    const QStringList arguments = app.arguments();
-    if (const std::optional<int> status = controller.examineCommandLine(arguments)) {
-        controller.applicationShouldTerminate();
-        controller.applicationWillTerminate();
+    if (const std::optional<int> status = HeadlessLaunch::run(argc, argv))
         return *status;
-    }
-    controller.registerDBusService();
-    controller.startLaunch(arguments);
-    return app.exec();
+    return DesktopModule::run(argc, argv, DesktopModule::pathBesideExecutable(DesktopModule::executablePath()));
 }

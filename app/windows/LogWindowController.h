@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "toolkit/foundation/NotificationCenter.h"
+#include "app/launch/LogRecorder.h"
 
 #include <functional>
 
@@ -13,28 +13,25 @@ class QMenuBar;
 class QPlainTextEdit;
 class QWidget;
 
-// The one consumer of log lines: filters them by the chosen level, prefixes their level word,
-// keeps them in a buffer shown by the log window and appends them to the log file when the
-// defaults ask. The window is made the first time it is shown; everything else works without
-// it, also in a command-line run.
+// The log window: shows the log recorder's buffer and filters what it keeps by the chosen
+// level. The window is made the first time it is shown; everything else works without it.
 class LogWindowController : public QObject
 {
     Q_OBJECT
 public:
     // Window buffer limit in characters.
-    static constexpr qsizetype LOG_WINDOW_MAXIMUM_LENGTH = 1048576;
+    static constexpr qsizetype LOG_WINDOW_MAXIMUM_LENGTH = LogRecorder::MaximumLength;
 
-    // Which log lines also go to standard error (a command-line run has no window).
-    enum class ConsoleEcho { None, Errors, Everything };
+    using ConsoleEcho = LogRecorder::ConsoleEcho;
 
     explicit LogWindowController(QObject* parent = nullptr);
     ~LogWindowController() override;
 
-    void handleMessage(const Notification& note);
-    void logMessageWithPriority(const QString& text, int priority);
-    void logMessage(const QString& text);
-    void logMessageWithoutAppending(const QString& text);
-    void handleAppendLogFileMessage(const QString& text);
+    void handleMessage(const Notification& note) { m_recorder.handleMessage(note); }
+    void logMessageWithPriority(const QString& text, int priority) { m_recorder.logMessageWithPriority(text, priority); }
+    void logMessage(const QString& text) { m_recorder.logMessage(text); }
+    void logMessageWithoutAppending(const QString& text) { m_recorder.logMessageWithoutAppending(text); }
+    void handleAppendLogFileMessage(const QString& text) { m_recorder.handleAppendLogFileMessage(text); }
     void updateUI();
 
     // Shows the window, making it first when needed.
@@ -49,14 +46,14 @@ public:
     void doCopyLogWindowSelectionToFindPasteboard();
     void selectAll(const QString& sender);
 
-    void setConsoleEcho(ConsoleEcho echo) { m_consoleEcho = echo; }
+    void setConsoleEcho(ConsoleEcho echo) { m_recorder.setConsoleEcho(echo); }
     // Fills the window's menu bar when the window is made (the application's menus).
     void setMenuInstaller(std::function<void(QMenuBar*)> installer) { m_menuInstaller = std::move(installer); }
-    const QString& theLog() const { return m_theLog; }
+    const QString& theLog() const { return m_recorder.theLog(); }
     // The lowest priority shown: the selected pop-up item's tag, 0 before the window loads.
     int selectedLevel() const;
     // The log file's path as the defaults name it now.
-    static QString logFilePath();
+    static QString logFilePath() { return LogRecorder::logFilePath(); }
     // The level pop-up and text view, for tests and the window's own wiring.
     QComboBox* logLevelPopUpButton() const { return m_logLevelPopUpButton; }
     QPlainTextEdit* logTextView() const { return m_logTextView; }
@@ -64,14 +61,11 @@ public:
 private:
     void loadWindow();
     void windowDidLoad();
-    void echoToConsole(const QString& line, int priority) const;
     void appendToView(const QString& text);
 
-    QString m_theLog;
+    LogRecorder m_recorder;
     QPointer<QWidget> m_window;
     QComboBox* m_logLevelPopUpButton = nullptr;
     QPlainTextEdit* m_logTextView = nullptr;
-    ConsoleEcho m_consoleEcho = ConsoleEcho::None;
-    ObserverHandle m_observer;
     std::function<void(QMenuBar*)> m_menuInstaller;
 };

@@ -2,8 +2,12 @@
 // and the sample document's outputs.
 #include "document/DocumentFile.h"
 #include "engine/exports/BoxExportObject.h"
+#include "engine/exports/ExportTypeKeys.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
 #include "engine/results/BoxResultObject.h"
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
 #include "examples/generator/SampleDocument.h"
 #include "toolkit/foundation/archive/Archiver.h"
 
@@ -19,6 +23,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,15 +76,18 @@ public:
         m_dir.makeFolder(SampleDocument::OutputFolder);
     }
 
-    Outcome run(const QStringList& arguments, const QProcessEnvironment& extra = {}) const
+    // `environment` adds variables ("NAME=value") to the private one.
+    Outcome run(const QStringList& arguments, const QString& program = kExecutable,
+                const QStringList& environment = {}) const
     {
         QProcess child;
-        QProcessEnvironment environment = privateProgramEnvironment(m_dir.filePath(QStringLiteral("home")));
-        environment.insert(extra);
-        child.setProcessEnvironment(environment);
+        QProcessEnvironment env = privateProgramEnvironment(m_dir.filePath(QStringLiteral("home")));
+        for (const QString& variable : environment)
+            env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        child.setProcessEnvironment(env);
         child.setWorkingDirectory(m_dir.path());
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(kExecutable, arguments);
+        child.start(program, arguments);
         Outcome outcome;
         if (!child.waitForStarted(20000)) {
             outcome.console = child.errorString();
@@ -225,6 +234,190 @@ TEST(CommandLineExecutable, DebugFlagPrintsTheRunSteps)
                              "Command Line Mode:Debug:Pending Loads:3",
                              "Command Line Mode:Debug:Document Done:Success:YES - Done."})
         EXPECT_TRUE(outcome.console.contains(QString::fromLatin1(line))) << line << "\n" << outcome.console.toStdString();
+    // The run's services ran, but no plug-in was loaded for a document without a plug-in box.
+    EXPECT_TRUE(outcome.console.contains("INFO: 3 User Agents setting loaded.")) << outcome.console.toStdString();
+    for (const char* line : {"Loaded Plugin", "plugin", "QUILSafariPlugin"})
+        EXPECT_FALSE(outcome.console.contains(QString::fromLatin1(line))) << line << "\n" << outcome.console.toStdString();
+}
+
+// A document with one static text handed to the standard output, through a processor when
+// one is given.
+QByteArray printingDocument(const QString& text, const BoxPtr& processor = {})
+{
+    auto source = SampleDocument::placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                                         QUILSourceObjTypeKeyStaticText, QStringLiteral("Text"), {0, 0});
+    source->setSourceStaticText(text);
+    auto out = SampleDocument::placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
+                                      QUILExportObjTypeKeyStdOut, QStringLiteral("Out"), {200, 0});
+    if (!processor) {
+        SampleDocument::connect(source, out);
+        return DocumentFile::dataOfBoxes(BoxList{source, out});
+    }
+    SampleDocument::connect(source, processor);
+    SampleDocument::connect(processor, out);
+    return DocumentFile::dataOfBoxes(BoxList{source, processor, out});
+}
+
+BoxPtr entityDecoder()
+{
+    auto decoder = SampleDocument::placed(std::make_shared<BoxProcessorObject>(), WCKObjTypeKeyProcessor,
+                                          QUILProcessorTypeKeyHTMLEntities, QStringLiteral("Decode"), {100, 0});
+    decoder->setHtmlEntitiesToFromSetting(HTMLEntitiesDecode);
+    return decoder;
+}
+
+TEST(CommandLineExecutable, ADocumentThatNeedsTheDesktopRunsThroughItsModule)
+{
+    PrivateDefaults defaults;
+    SampleRoot root;
+    const QString path = root.writeFile(QStringLiteral("decode.quill"),
+                                        printingDocument(QStringLiteral("fish &amp; chips"), entityDecoder()));
+    const Outcome outcome = root.run({"-f", path, "-r"});
+    ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains("fish & chips")) << outcome.console.toStdString();
+}
+
+// The dynamic symbols a library defines, or leaves for others to define, demangled.
+QStringList dynamicSymbols(const QString& library, bool defined)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("-C"),
+                                     defined ? QStringLiteral("--defined-only") : QStringLiteral("--undefined-only"),
+                                     library});
+    if (!nm.waitForFinished(60000) || nm.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(nm.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The window half brings no copy of the core: the shared objects it reaches are the program's.
+TEST(CommandLineExecutable, TheDesktopModuleUsesTheProgramsOwnSingletons)
+{
+    const QString module = QStringLiteral(QUILL_BINARY_DIR "/lib/quillmere/libquillmere-desktop.so");
+    const QStringList programDefines = dynamicSymbols(kExecutable, true);
+    const QStringList moduleDefines = dynamicSymbols(module, true);
+    const QStringList moduleNeeds = dynamicSymbols(module, false);
+    ASSERT_FALSE(programDefines.isEmpty());
+    ASSERT_FALSE(moduleNeeds.isEmpty());
+    EXPECT_FALSE(moduleDefines.filter(QStringLiteral(" quillmere_desktop_main")).isEmpty());
+    for (const char* singleton : {"UserDefaults::standardUserDefaults()", "LogMessageSender::sharedLogMessageSender()",
+                                  "NotificationCenter::defaultCenter()", "StringTable::localizedString(QString const&)",
+                                  "EndOfRunSound::shared()"}) {
+        SCOPED_TRACE(singleton);
+        const QString name = QStringLiteral(" ") + QLatin1String(singleton);
+        auto endsWithName = [&](const QStringList& symbols) {
+            return std::any_of(symbols.begin(), symbols.end(), [&](const QString& s) { return s.endsWith(name); });
+        };
+        EXPECT_TRUE(endsWithName(programDefines));
+        EXPECT_TRUE(endsWithName(moduleNeeds));
+        EXPECT_FALSE(endsWithName(moduleDefines));
+    }
+}
+
+// The libraries the dynamic loader opened for the child, by file name.
+QStringList loadedLibraries(const QString& console)
+{
+    static const QRegularExpression opened(QStringLiteral("file=(\\S+)"));
+    QStringList names;
+    for (auto match = opened.globalMatch(console); match.hasNext();)
+        names << QFileInfo(match.next().captured(1)).fileName();
+    names.removeDuplicates();
+    return names;
+}
+
+TEST(CommandLineExecutable, AHeadlessRunLoadsNeitherTheWindowCodeNorUnaskedPlugins)
+{
+    PrivateDefaults defaults;
+    SampleRoot root;
+    auto history = SampleDocument::placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                                          QStringLiteral("QUILSafariPlugin"), QStringLiteral("History"), {0, 0});
+    auto out = SampleDocument::placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
+                                      QUILExportObjTypeKeyStdOut, QStringLiteral("Out"), {200, 0});
+    SampleDocument::connect(history, out);
+    const struct
+    {
+        const char* name;
+        QByteArray document;
+        QStringList loaded;
+        QStringList notLoaded;
+    } cases[] = {
+        {"static text", printingDocument(QStringLiteral("hello\n")), {},
+         {"libquillmere-desktop.so", "libQt6Widgets.so.6", "libQt6Svg.so.6", "libQUILSafariPlugin.so"}},
+        {"a plug-in source", DocumentFile::dataOfBoxes(BoxList{history, out}), {"libQUILSafariPlugin.so"},
+         {"libquillmere-desktop.so", "libQt6Svg.so.6"}},
+        {"entities to decode", printingDocument(QStringLiteral("a &amp; b"), entityDecoder()),
+         {"libquillmere-desktop.so", "libQt6Widgets.so.6"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = root.writeFile(QStringLiteral("loads.quill"), c.document);
+        const Outcome outcome = root.run({"-f", path, "-r"}, kExecutable, {QStringLiteral("LD_DEBUG=files")});
+        ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+        // Run to its end (the history of this home folder may be missing: that is an error).
+        EXPECT_TRUE(outcome.console.contains("processing of " + path) || outcome.console.contains("processing " + path))
+            << outcome.console.toStdString();
+        const QStringList loaded = loadedLibraries(outcome.console);
+        ASSERT_TRUE(loaded.contains("libQt6Core.so.6")) << outcome.console.toStdString();
+        for (const QString& name : c.loaded)
+            EXPECT_TRUE(loaded.contains(name)) << name.toStdString() << "\n" << loaded.join(u' ').toStdString();
+        for (const QString& name : c.notLoaded)
+            EXPECT_FALSE(loaded.contains(name)) << name.toStdString() << "\n" << loaded.join(u' ').toStdString();
+    }
+}
+
+// The program alone in a folder of its own, with the desktop module missing, not a library,
+// or a library without the entry: what needs no desktop still runs; the rest fails with one
+// line and status 1.
+TEST(CommandLineExecutable, WithoutAWorkingDesktopModuleOnlyTheWindowLaunchFails)
+{
+    PrivateDefaults defaults;
+    SampleRoot root;
+    const QString program = root.filePath(QStringLiteral("alone/bin/Quillmere"));
+    QDir().mkpath(QFileInfo(program).path());
+    ASSERT_TRUE(QFile::copy(kExecutable, program));
+    const QString module = root.filePath(QStringLiteral("alone/lib/quillmere/libquillmere-desktop.so"));
+    const QString printing = root.writeFile(QStringLiteral("print.quill"), printingDocument(QStringLiteral("hello\n")));
+    const QString decoding = root.writeFile(QStringLiteral("decode.quill"),
+                                            printingDocument(QStringLiteral("fish &amp; chips"), entityDecoder()));
+    const struct
+    {
+        const char* name;
+        QByteArray module;   // null: none
+        QString says;
+    } modules[] = {
+        {"missing", QByteArray(), "is missing"},
+        {"not a library", QByteArray("not a library\n"), "cannot be loaded: "},
+        {"a library without the entry",
+         readAll(QStringLiteral(QUILL_BINARY_DIR "/bin/PlugIns/QUILSafariPlugin.plugin/Contents/Linux/libQUILSafariPlugin.so")),
+         "has no entry quillmere_desktop_main"},
+    };
+    for (const auto& m : modules) {
+        SCOPED_TRACE(m.name);
+        QFile::remove(module);
+        if (!m.module.isNull()) {
+            ASSERT_FALSE(m.module.isEmpty());
+            QDir().mkpath(QFileInfo(module).path());
+            root.writeFile(QStringLiteral("alone/lib/quillmere/libquillmere-desktop.so"), m.module);
+        }
+        const Outcome help = root.run({"--help"}, program);
+        EXPECT_EQ(help.exitCode, 0) << help.console.toStdString();
+        EXPECT_TRUE(help.console.contains("Usage: Quillmere")) << help.console.toStdString();
+        const Outcome printed = root.run({"-f", printing, "-r"}, program);
+        EXPECT_EQ(printed.exitCode, 0) << printed.console.toStdString();
+        EXPECT_TRUE(printed.console.contains("hello\n")) << printed.console.toStdString();
+        for (const QStringList& arguments : {QStringList{"-f", decoding, "-r"}, QStringList{"a", "b"}}) {
+            SCOPED_TRACE(arguments.join(u' ').toStdString());
+            const Outcome failed = root.run(arguments, program);
+            ASSERT_FALSE(failed.crashed) << failed.console.toStdString();
+            EXPECT_EQ(failed.exitCode, 1) << failed.console.toStdString();
+            // The sanitizers' own notes aside, the one line says which module and why.
+            QStringList lines = failed.console.split(u'\n', Qt::SkipEmptyParts);
+            lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("==")); });
+            ASSERT_EQ(lines.size(), 1) << failed.console.toStdString();
+            EXPECT_TRUE(lines.first().startsWith("Quillmere: the desktop module " + module + " " + m.says))
+                << failed.console.toStdString();
+        }
+    }
 }
 
 TEST(CommandLineExecutable, ABoxThatFailsEndsTheRunWithStatusOne)
@@ -257,8 +450,6 @@ TEST(CommandLineExecutable, OnlyARunThatReadsAPdfLoadsPoppler)
     SampleDocument::connect(source, text);
     const QString pdfDocument =
         root.writeFile(QStringLiteral("pdf.quill"), DocumentFile::dataOfBoxes(BoxList{source, text}));
-    QProcessEnvironment listFiles;
-    listFiles.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     const struct
     {
         const char* name;
@@ -270,7 +461,7 @@ TEST(CommandLineExecutable, OnlyARunThatReadsAPdfLoadsPoppler)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome outcome = root.run({"-f", c.document, "-r"}, listFiles);
+        const Outcome outcome = root.run({"-f", c.document, "-r"}, kExecutable, {QStringLiteral("LD_DEBUG=files")});
         ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
         EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
         EXPECT_EQ(outcome.console.contains(QStringLiteral(QUILL_MODULE_DIR "/pdf.so")), c.readsPdf);

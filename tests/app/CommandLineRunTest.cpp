@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 #include "app/CommandLineRun.h"
+#include "app/launch/HeadlessLaunch.h"
 
 #include "document/DocumentFile.h"
 #include "engine/sources/BoxSourceObject.h"
@@ -199,79 +200,96 @@ struct SeenServices
 
 TEST_F(CommandLineRunFile, HeadlessRunHasTheServicesOfAWindowRun)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    PrivateDefaults store;
-    PluginHost::setBuiltInPlugInsPath(TestBundles::assemblePluginFolder(m_dir, {"Good"}));
-    const QString client = m_dir.writeFile("bin/mysql", QByteArray("#!/bin/sh\n"));
-    QFile::setPermissions(client, QFile::ReadOwner | QFile::ExeOwner);
-    AppController::setMySQLProbePaths(m_dir.filePath("no.sock"), {client});
-    setConnectivityTestHost("localhost");
-
-    // A real plug-in source box beside a box that asks for every service itself.
-    auto plugInSource = std::make_shared<BoxSourceObject>();
-    plugInSource->setTitle("History");
-    plugInSource->setType("Source");
-    plugInSource->setSubtype("QUILTestPlugin");
-    plugInSource->setBaseSettingsDict({{"QUILTestPlugin", QVariantMap{{"name", "headless"}}}});
-    auto source = RecordingBox::make("S", "Source");
-    auto results = RecordingBox::make("R", "Results");
-    RecordingBox::connect(plugInSource, results);
-    RecordingBox::connect(source, results);
-    const QString path = write("services.quill", {plugInSource, source, results});
-    SeenServices seen;
-    QStringList delivered;
-    RecordingBox::onAnyProcess() = [&seen, &delivered](RecordingBox& box) {
-        if (box.type() == "Results") {
-            for (const QVariant& item : box.received.last().toList())
-                if (const auto data = BoxDataObj::fromVariant(item))
-                    delivered << data->stringValue();
-            return;
-        }
-        LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
-        sender->sendDocUpdateNote();
-        AppControllerServices* services = sender->appController();
-        if (!services)
-            return;
-        seen.asked = true;
-        if (auto* plugin = qobject_cast<QUILPlugin_Protocol*>(services->pluginWithName("QUILTestPlugin")))
-            seen.pluginAnswer = plugin->doPlugin({{"name", box.title()}});
-        seen.mysqlClient = services->mysqlClientAvailable();
-        seen.userAgents = services->userAgents().keys();
-        seen.tags = services->listOfTagsToRemove();
-    };
-
-    AppController::initialize();
-    DiagnosticLines lines;
-    std::optional<int> status;
+    // The window half answers a run whose document needs the desktop, the command-line half
+    // every other: both start up alike and give the run the same services.
+    using Launch = std::function<std::optional<int>(const QStringList&)>;
+    const struct
     {
-        AppController controller;
-        status = controller.examineCommandLine({"Quillmere", "-f", path, "-r"});
-        controller.applicationShouldTerminate();
-    }
-    PluginHost::setBuiltInPlugInsPath(QString());
-    AppController::setMySQLProbePaths(QStringLiteral("/run/mysqld/mysqld.sock"),
-                                      {QStringLiteral("/usr/bin/mysql"), QStringLiteral("/usr/bin/mariadb")});
-    QStandardPaths::setTestModeEnabled(false);
+        const char* name;
+        Launch launch;
+    } launches[] = {
+        {"window half",
+         [](const QStringList& arguments) {
+             AppController::initialize();
+             AppController controller;
+             const std::optional<int> status = controller.examineCommandLine(arguments);
+             controller.applicationShouldTerminate();
+             return status;
+         }},
+        {"command-line half", [](const QStringList& arguments) { return HeadlessLaunch::answer(arguments); }},
+    };
+    for (const auto& launch : launches) {
+        SCOPED_TRACE(launch.name);
+        QStandardPaths::setTestModeEnabled(true);
+        PrivateDefaults store;
+        TestBundles::clearJournal();
+        PluginHost::setBuiltInPlugInsPath(TestBundles::assemblePluginFolder(m_dir, {"Good"}));
+        const QString client = m_dir.writeFile("bin/mysql", QByteArray("#!/bin/sh\n"));
+        QFile::setPermissions(client, QFile::ReadOwner | QFile::ExeOwner);
+        AppController::setMySQLProbePaths(m_dir.filePath("no.sock"), {client});
+        setConnectivityTestHost("localhost");
 
-    EXPECT_EQ(status, std::optional<int>(CommandLineRun::Completed));
-    EXPECT_TRUE(lines.console.contains("Completed processing " + path));
-    ASSERT_TRUE(seen.asked);
-    EXPECT_EQ(seen.pluginAnswer.toString(), "plug-in text for S");
-    EXPECT_EQ(delivered, QStringList{"plug-in text for headless"});
-    EXPECT_TRUE(seen.mysqlClient);
-    EXPECT_TRUE(seen.userAgents.contains("Quillmere"));
-    EXPECT_FALSE(seen.tags.isEmpty());
-    EXPECT_NE(seen.tags, QStringList{"Error loading tag list file!"});
-    // The start-up lines come first, in their order.
-    ASSERT_GE(lines.log.size(), 3);
-    EXPECT_TRUE(lines.log[0].startsWith("0:AppController:testOSVersion:DEBUG:isJaguarOrNewer:"));
-    EXPECT_EQ(lines.log[1], "1:Welcome back to Quillmere (Session #1)");
-    EXPECT_EQ(lines.log[2], "2:" + StringTable::localizedString("LogInfoConnectedToNet").replace("%@", "YES"));
-    // The plug-ins are unloaded at the end, and the run counts as an orderly quit.
-    EXPECT_TRUE(lines.log.contains("4:Thanks for using Quillmere! This was session: 1\n\n\n\n"));
-    EXPECT_EQ(store.defaults().objectForKey(WKLNumberOfTerminates).toLongLong(),
-              store.defaults().objectForKey(WKLNumberOfLaunches).toLongLong());
-    EXPECT_TRUE(TestBundles::journal().contains("QUILTestPlugin:terminate"));
+        // A real plug-in source box beside a box that asks for every service itself.
+        auto plugInSource = std::make_shared<BoxSourceObject>();
+        plugInSource->setTitle("History");
+        plugInSource->setType("Source");
+        plugInSource->setSubtype("QUILTestPlugin");
+        plugInSource->setBaseSettingsDict({{"QUILTestPlugin", QVariantMap{{"name", "headless"}}}});
+        auto source = RecordingBox::make("S", "Source");
+        auto results = RecordingBox::make("R", "Results");
+        RecordingBox::connect(plugInSource, results);
+        RecordingBox::connect(source, results);
+        const QString path = write("services.quill", {plugInSource, source, results});
+        SeenServices seen;
+        QStringList delivered;
+        RecordingBox::onAnyProcess() = [&seen, &delivered](RecordingBox& box) {
+            if (box.type() == "Results") {
+                for (const QVariant& item : box.received.last().toList())
+                    if (const auto data = BoxDataObj::fromVariant(item))
+                        delivered << data->stringValue();
+                return;
+            }
+            LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
+            sender->sendDocUpdateNote();
+            AppControllerServices* services = sender->appController();
+            if (!services)
+                return;
+            seen.asked = true;
+            if (auto* plugin = qobject_cast<QUILPlugin_Protocol*>(services->pluginWithName("QUILTestPlugin")))
+                seen.pluginAnswer = plugin->doPlugin({{"name", box.title()}});
+            seen.mysqlClient = services->mysqlClientAvailable();
+            seen.userAgents = services->userAgents().keys();
+            seen.tags = services->listOfTagsToRemove();
+        };
+
+        DiagnosticLines lines;
+        const std::optional<int> status = launch.launch({"Quillmere", "-f", path, "-r"});
+        RecordingBox::onAnyProcess() = {};
+        PluginHost::setBuiltInPlugInsPath(QString());
+        AppController::setMySQLProbePaths(QStringLiteral("/run/mysqld/mysqld.sock"),
+                                          {QStringLiteral("/usr/bin/mysql"), QStringLiteral("/usr/bin/mariadb")});
+        QStandardPaths::setTestModeEnabled(false);
+
+        EXPECT_EQ(status, std::optional<int>(CommandLineRun::Completed));
+        EXPECT_TRUE(lines.console.contains("Completed processing " + path));
+        ASSERT_TRUE(seen.asked);
+        EXPECT_EQ(seen.pluginAnswer.toString(), "plug-in text for S");
+        EXPECT_EQ(delivered, QStringList{"plug-in text for headless"});
+        EXPECT_TRUE(seen.mysqlClient);
+        EXPECT_TRUE(seen.userAgents.contains("Quillmere"));
+        EXPECT_FALSE(seen.tags.isEmpty());
+        EXPECT_NE(seen.tags, QStringList{"Error loading tag list file!"});
+        // The start-up lines come first, in their order.
+        ASSERT_GE(lines.log.size(), 3);
+        EXPECT_TRUE(lines.log[0].startsWith("0:AppController:testOSVersion:DEBUG:isJaguarOrNewer:"));
+        EXPECT_EQ(lines.log[1], "1:Welcome back to Quillmere (Session #1)");
+        EXPECT_EQ(lines.log[2], "2:" + StringTable::localizedString("LogInfoConnectedToNet").replace("%@", "YES"));
+        // The plug-ins are unloaded at the end, and the run counts as an orderly quit.
+        EXPECT_TRUE(lines.log.contains("4:Thanks for using Quillmere! This was session: 1\n\n\n\n"));
+        EXPECT_EQ(store.defaults().objectForKey(WKLNumberOfTerminates).toLongLong(),
+                  store.defaults().objectForKey(WKLNumberOfLaunches).toLongLong());
+        EXPECT_TRUE(TestBundles::journal().contains("QUILTestPlugin:terminate"));
+    }
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#include "app/AppController.h"
+#include "app/launch/DesktopModule.h"
+#include "document/EndOfRunSound.h"
+#include "document/resultwindows/ResultWindowOpening.h"
+
+#include <QApplication>
+
+#include <type_traits>
+
+// The window launch, and a command-line run whose document needs the desktop's application
+// object: the desktop module's one entry, called by the program's main.
+extern "C" __attribute__((visibility("default"))) int quillmere_desktop_main(int argc, char** argv)
+{
+    static_assert(std::is_same_v<decltype(&quillmere_desktop_main), DesktopModule::Entry>);
+    AppController::useOffscreenPlatformWithoutDisplay();
+    QApplication app(argc, argv);
+    EndOfRunSound::shared().setBeepFallback([] { QApplication::beep(); });
+    AppController::initialize();
+    // Results boxes open their windows (a search that found a term in kept results) here.
+    ResultWindowOpening::installShared();
+    AppController controller;
+    const QStringList arguments = app.arguments();
+    if (const std::optional<int> status = controller.examineCommandLine(arguments)) {
+        controller.applicationShouldTerminate();
+        controller.applicationWillTerminate();
+        return *status;
+    }
+    controller.registerDBusService();
+    controller.startLaunch(arguments);
+    return app.exec();
+}

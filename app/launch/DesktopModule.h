@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The window half of the program: a shared library beside the executable that the command-line
+// half loads only for a launch that needs the desktop, and calls through one C entry.
+namespace DesktopModule {
+
+// The entry's name and type: the program's argc and argv in, its exit status out.
+inline constexpr char EntryName[] = "quillmere_desktop_main";
+using Entry = int (*)(int argc, char** argv);
+
+// Where the module lies: lib/quillmere/ beside the folder of the executable's real path, so
+// no search path that someone else sets decides what is loaded. Null for a path that is
+// empty or relative.
+QString pathBesideExecutable(const QString& executable);
+// The running executable's real path.
+QString executablePath();
+
+// Loads the module and hands it the command line; a module that is missing, cannot be
+// loaded or has no entry gives one line on standard error and status 1.
+int run(int argc, char** argv, const QString& modulePath);
+
+}

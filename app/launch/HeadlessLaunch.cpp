@@ -1,0 +1,69 @@
+#include "app/launch/HeadlessLaunch.h"
+
+#include "app/CommandLineRun.h"
+#include "app/launch/LaunchServices.h"
+#include "app/launch/LogRecorder.h"
+#include "app/launch/RunNeeds.h"
+#include "document/DocumentFile.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace HeadlessLaunch {
+
+bool answers(const QStringList& arguments)
+{
+    const CommandLineRun::Request request = CommandLineRun::parse(arguments);
+    if (request.action == CommandLineRun::Action::Help)
+        return true;
+    if (request.action != CommandLineRun::Action::Run)
+        return false;
+    // A document that cannot be read is refused here, with the same words as ever.
+    if (!QFileInfo(request.path).isFile())
+        return true;
+    DocumentFile::registerBoxClasses();
+    // Boxes read their registered defaults as they are made; the registration that writes
+    // the store comes with the class initialisation.
+    UserDefaults::standardUserDefaults().registerDefaults(applicationDefaults(LaunchServices::getAppSupportPath()));
+    const Console::Sink previous = Console::setSink([](const QString&) {});
+    QString error;
+    const std::optional<BoxList> boxes = CommandLineRun::readDocument(request.path, &error);
+    Console::setSink(previous);
+    return !boxes || !RunNeeds::of(*boxes).desktop;
+}
+
+std::optional<int> run(int& argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return answer(QCoreApplication::arguments());
+}
+
+std::optional<int> answer(const QStringList& arguments)
+{
+    if (!answers(arguments))
+        return std::nullopt;
+    LaunchServices::initialize();
+    LogRecorder log;
+    LaunchServices services;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const ObserverHandle relay(center, center.addObserver(WCKDocUpdateNoteSent, [&services](const Notification&) {
+        NotificationCenter::defaultCenter().post(WCKDocUpdateNoteReceived, QVariant::fromValue<QObject*>(&services));
+    }));
+    services.greetAndTestReachability();
+    const CommandLineRun::Request request = CommandLineRun::parse(arguments);
+    if (request.action == CommandLineRun::Action::Run)
+        log.setConsoleEcho(request.debug ? LogRecorder::ConsoleEcho::Everything : LogRecorder::ConsoleEcho::Errors);
+    const std::optional<int> status = CommandLineRun::execute(
+        arguments, [](const QString& line) { Console::logLine(line); },
+        [&services](const BoxList& boxes) { services.loadRunServicesFor(boxes); });
+    LaunchServices::applicationShouldTerminate();
+    services.handleUnloadPlugins();
+    return status;
+}
+
+}

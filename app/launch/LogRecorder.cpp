@@ -1,0 +1,156 @@
+#include "app/launch/LogRecorder.h"
+
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/PathExpansion.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringEncodings.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// A converter that marks its byte order puts the mark in front of every conversion; in a file
+// that grows line by line it belongs only at the start.
+QByteArray withoutByteOrderMark(const QByteArray& bytes)
+{
+    for (const QByteArray& mark : {QByteArray("\x00\x00\xFE\xFF", 4), QByteArray("\xFF\xFE\x00\x00", 4),
+                                   QByteArray("\xEF\xBB\xBF"), QByteArray("\xFE\xFF"), QByteArray("\xFF\xFE")})
+        if (bytes.startsWith(mark))
+            return bytes.mid(mark.size());
+    return bytes;
+}
+
+}
+
+const std::array<LogRecorder::Level, 6>& LogRecorder::levels()
+{
+    static constexpr std::array<Level, 6> table = {{
+        {0, "DEBUG: ", "Debug"}, {1, "VERBOSE: ", "Verbose"}, {2, "INFO: ", "Info"},
+        {3, "MIN: ", "Minimum"}, {4, "QUIET: ", "Quiet"},     {5, "ERROR: ", "Error"},
+    }};
+    return table;
+}
+
+QString LogRecorder::prefixForPriority(int priority)
+{
+    for (const Level& level : levels())
+        if (level.priority == priority)
+            return QString::fromLatin1(level.prefix);
+    return QStringLiteral("DEFAULT: ");
+}
+
+LogRecorder::LogRecorder()
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    m_observer = ObserverHandle(center, center.addObserver(LogWindowMessage, [this](const Notification& note) {
+        handleMessage(note);
+    }));
+}
+
+void LogRecorder::handleMessage(const Notification& note)
+{
+    if (note.object.typeId() == QMetaType::QString)
+        return;
+    if (note.object.typeId() == QMetaType::QVariantList) {
+        const QVariantList line = note.object.toList();
+        logMessageWithPriority(line.value(1).toString(), line.value(0).toInt());
+        return;
+    }
+    Console::logLine(QStringLiteral("LogWinController:handleMessage:WARNING:UNKNOWN NOTE TYPE!!!"));
+}
+
+void LogRecorder::logMessageWithPriority(const QString& text, int priority)
+{
+    const QString prefix = prefixForPriority(priority);
+    echoToConsole(prefix + text, priority);
+    const int lowest = m_view.lowestShownLevel ? m_view.lowestShownLevel() : 0;
+    if (lowest > priority || priority == 0)
+        return;
+    logMessage(prefix + text);
+}
+
+void LogRecorder::echoToConsole(const QString& line, int priority) const
+{
+    if (m_consoleEcho == ConsoleEcho::Everything || (m_consoleEcho == ConsoleEcho::Errors && priority == 5))
+        Console::logLine(line);
+}
+
+void LogRecorder::logMessage(const QString& text)
+{
+    QString line = text;
+    if (m_theLog.size() > MaximumLength) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral("LogWindowController:logMessage:DEBUG:LOG_WINDOW_MAXIMUM_LENGTH exceeded (%d)"),
+            {int(MaximumLength)}));
+        clear();
+        line.prepend(StringTable::localizedString(
+            QStringLiteral("Cleared log window contents in excess of 1MB, log file untouched.\n")));
+    }
+    logMessageWithoutAppending(line);
+    handleAppendLogFileMessage(line);
+}
+
+void LogRecorder::logMessageWithoutAppending(const QString& text)
+{
+    const QString added = text + QChar(13);
+    m_theLog += added;
+    if (m_view.appended)
+        m_view.appended(added);
+}
+
+void LogRecorder::clear()
+{
+    m_theLog.clear();
+    if (m_view.reset)
+        m_view.reset();
+}
+
+QString LogRecorder::logFilePath()
+{
+    const QString folder = UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyLogFilePath);
+    return expandTildeInPath(folder) + QStringLiteral("/") + QStringLiteral("Quillmere.log");
+}
+
+void LogRecorder::handleAppendLogFileMessage(const QString& text)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (!defaults.boolForKey(QUILPrefKeyShouldLogToFile))
+        return;
+    const QString path = logFilePath();
+    const quint32 encoding = quint32(defaults.integerForKey(WKLDefaultStringEncoding));
+    bool ok = false;
+    const QByteArray bytes = StringEncodings::encode(text + QStringLiteral("\n"), encoding, true, &ok);
+    if (bytes.size() < 2) {
+        Console::logLine(QStringLiteral(
+            "LogWindowController:handleAppendLogFileMessage:ERROR:couldn't make outputData (or it was empty)"));
+        return;
+    }
+    QFile file(path);
+    if (file.exists() && file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        file.write(withoutByteOrderMark(bytes));
+        file.close();
+        return;
+    }
+    // The log folder is made with the first line written, not at start-up.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile created(path);
+    const bool made = created.open(QIODevice::WriteOnly) && created.write(bytes) == bytes.size()
+                      && created.commit();
+    if (!made) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral("LogWindowController:handleAppendLogFileMessage:ERROR:Failed to create log file at path: %@"),
+            {path}));
+        logMessageWithoutAppending(cocoaFormat(
+            QStringLiteral("Log Controller:Append Log Message:ERROR:Failed to create log file at path %@"), {path}));
+        return;
+    }
+    logMessageWithPriority(
+        cocoaFormat(QStringLiteral("Log Controller:Append Log Message:Created new log file at path %@"), {path}), 2);
+}
