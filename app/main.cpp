@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 #include "document/EndOfRunSound.h"
 #include "document/resultwindows/ResultWindowOpening.h"
+#include "toolkit/gui/InstallDesktopHooks.h"
 #include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/network/Reachability.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     if (const QString host = qEnvironmentVariable("QUILL_CONNECTIVITY_HOST"); !host.isEmpty())
         setConnectivityTestHost(host);
     AppController::initialize();
+    // HTML rendering and image drawing, which the engine reaches through hooks.
+    installDesktopHooks();
     // Results boxes open their windows (a search that found a term in kept results) here.
     ResultWindowOpening::installShared();
     AppController controller;

@@ -237,7 +237,7 @@ QList<StoredCase> storedCases()
              b.setEggASCIIColumnWidth(80);
              b.setEggASCIIScrunch(0.7f);
              b.setEggASCIIColorOutput(false);
-             b.setEggASCIIBackgroundColor(QColor(10, 20, 30));
+             b.setEggASCIIBackgroundColor(ColorValue::fromRgb(10, 20, 30));
          }},
     };
 }
@@ -552,7 +552,7 @@ TEST_F(SourcePanelTest, TypedValuesReachTheFields)
              EXPECT_EQ(b.eggASCIIColumnWidth(), 60);
              EXPECT_FLOAT_EQ(b.eggASCIIScrunch(), 1.5f);
              EXPECT_FALSE(b.eggASCIIColorOutput());
-             EXPECT_EQ(b.eggASCIIBackgroundColor(), QColor(Qt::black));
+             EXPECT_EQ(b.eggASCIIBackgroundColor(), ColorValue::fromRgb(0, 0, 0));
          }},
     };
     for (const TypedCase& c : cases) {
