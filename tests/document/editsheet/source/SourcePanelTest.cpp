@@ -23,6 +23,7 @@
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/WKLEditWindowController.h"
 #include "document/editsheet/source/ColorWell.h"
+#include "document/gui/DocumentUndo.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/FakeAppController.h"
@@ -276,7 +277,7 @@ TEST_F(SourcePanelTest, OKOnTheRealSheetWithoutChangesRecordsNoStep)
         EXPECT_EQ(editSheet.shownPanelName(), c.view);
         editSheet.doHandleOKButtonClick();
         EXPECT_EQ(*box->settings(), before);
-        EXPECT_EQ(doc.undoStack()->count(), 0);
+        EXPECT_EQ(documentUndoStack(&doc)->count(), 0);
     }
 }
 
@@ -304,8 +305,8 @@ TEST_F(SourcePanelTest, TypedValuesOnTheRealSheetAreOneUndoStep)
     editSheet.doHandleOKButtonClick();
     EXPECT_EQ(box->sourceCURLURL(), "http://after.example/");
     EXPECT_EQ(box->sourceCURLHeaderLines(), QVariantList{"X-Quillmere: "});
-    ASSERT_EQ(doc.undoStack()->count(), 1);
-    doc.undoStack()->undo();
+    ASSERT_EQ(documentUndoStack(&doc)->count(), 1);
+    documentUndoStack(&doc)->undo();
     EXPECT_EQ(*box->settings(), before);
 }
 
