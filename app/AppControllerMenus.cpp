@@ -9,6 +9,7 @@
 #include "app/windows/VersionCheck.h"
 #include "document/MyDocument.h"
 #include "document/canvas/WickleView.h"
+#include "document/gui/DocumentUndo.h"
 #include "document/window/DocumentWindow.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -110,11 +111,11 @@ void AppController::buildMenuActions()
     };
     edit(tr("Undo"), QKeySequence::Undo, [this] {
         if (m_currentDocument)
-            m_currentDocument->undoStack()->undo();
+            documentUndoStack(m_currentDocument)->undo();
     });
     edit(tr("Redo"), QKeySequence::Redo, [this] {
         if (m_currentDocument)
-            m_currentDocument->undoStack()->redo();
+            documentUndoStack(m_currentDocument)->redo();
     });
     edit(tr("Cut"), QKeySequence::Cut, [this] { invokeCanvasSlot("cut"); });
     edit(tr("Copy"), QKeySequence::Copy, [this] { invokeCanvasSlot("copy"); });
@@ -233,8 +234,8 @@ void AppController::validateMenus()
         validateMenuItem(action);
     MyDocument* document = m_currentDocument;
     if (m_editActions.size() == 5) {
-        m_editActions.at(0)->setEnabled(document && document->undoStack()->canUndo());
-        m_editActions.at(1)->setEnabled(document && document->undoStack()->canRedo());
+        m_editActions.at(0)->setEnabled(document && documentUndoStack(document)->canUndo());
+        m_editActions.at(1)->setEnabled(document && documentUndoStack(document)->canRedo());
         // The canvas knows whether it has a box to copy and the clipboard one to paste.
         auto* canvas = document ? dynamic_cast<WickleView*>(document->canvas()) : nullptr;
         m_editActions.at(2)->setEnabled(canvas && canvasHasSlot("cut") && canvas->validateKeyEquivalent("x"));

@@ -2,6 +2,7 @@
 #include "app/launch/DesktopModule.h"
 #include "document/EndOfRunSound.h"
 #include "document/resultwindows/ResultWindowOpening.h"
+#include "toolkit/gui/InstallDesktopHooks.h"
 
 #include <QApplication>
 
@@ -16,6 +17,8 @@ extern "C" __attribute__((visibility("default"))) int quillmere_desktop_main(int
     QApplication app(argc, argv);
     EndOfRunSound::shared().setBeepFallback([] { QApplication::beep(); });
     AppController::initialize();
+    // HTML rendering and image drawing, which the engine reaches through hooks.
+    installDesktopHooks();
     // Results boxes open their windows (a search that found a term in kept results) here.
     ResultWindowOpening::installShared();
     AppController controller;

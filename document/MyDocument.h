@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QUndoStack>
 #include <QVariantMap>
 
 #include <memory>
@@ -57,8 +56,6 @@ public:
     bool isClosing() const { return m_isClosing; }
     // Unsaved changes.
     bool isModified() const { return m_modified; }
-    // The document's undo steps (the edit sheet's OK records one per applied edit).
-    QUndoStack* undoStack() { return &m_undoStack; }
     void setModified(bool modified);
 
     // Model, read-only to callers; the mutators below change it.
@@ -216,5 +213,4 @@ private:
     QString m_lastReadError;
     DocumentCanvas* m_canvas = nullptr;
     std::vector<ObserverHandle> m_observers;
-    QUndoStack m_undoStack;
 };

@@ -3,6 +3,7 @@
 // comparison and the apply with its undo step). Each step is timed on its own.
 #include "document/MyDocument.h"
 #include "document/editsheet/WKLEditWindowController.h"
+#include "document/gui/DocumentUndo.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -86,7 +87,7 @@ void BM_OKOnURLList(benchmark::State& state)
         QApplication::processEvents();
     }
     state.counters["urls"] = double(state.range(0));
-    state.counters["undo_steps"] = fixture.document.undoStack()->count();
+    state.counters["undo_steps"] = documentUndoStack(&fixture.document)->count();
 }
 
 } // namespace

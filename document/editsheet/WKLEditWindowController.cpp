@@ -17,6 +17,7 @@
 #include "document/editsheet/BoxSettingsUndoCommand.h"
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/tables/CellEditOKDelegate.h"
+#include "document/gui/DocumentUndo.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/exports/BoxExportObject.h"
 #include "engine/processors/BoxProcessorObject.h"
@@ -294,7 +295,7 @@ void WKLEditWindowController::applyCopyToRealBox(const QString& undoActionKey)
         return;
     const QString actionName = StringTable::localizedString(undoActionKey);
     if (m_creatorDoc) {
-        m_creatorDoc->undoStack()->push(new BoxSettingsUndoCommand(
+        documentUndoStack(m_creatorDoc)->push(new BoxSettingsUndoCommand(
             m_creatorDoc, real, oldSettings.value_or(QVariantMap()), actionName));
         m_creatorDoc->applySettingsToBox(real, *newSettings);
     } else {

@@ -1,5 +1,7 @@
 #include "document/resultwindows/ResultTextView.h"
 
+#include "toolkit/gui/StyleValueConversions.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
@@ -201,17 +203,10 @@ void ResultTextView::paintEvent(QPaintEvent*)
             const qsizetype run = m_runs.isEmpty() ? -1 : runAt(at);
             if (run >= 0 && run < m_runs.size()) {
                 pieceEnd = std::min(end, m_runStarts.at(run) + m_runs.at(run).length);
+                // The view keeps its own font: an archived font has no weight or slant.
                 for (const QVariant& value : m_runs.at(run).attributes) {
-                    if (value.typeId() == QMetaType::QFont) {
-                        QFont styled = font();
-                        const QFont given = value.value<QFont>();
-                        styled.setBold(given.bold());
-                        styled.setItalic(given.italic());
-                        styled.setUnderline(given.underline());
-                        painter.setFont(styled);
-                    } else if (value.typeId() == QMetaType::QColor) {
-                        painter.setPen(value.value<QColor>());
-                    }
+                    if (value.metaType() == QMetaType::fromType<ColorValue>())
+                        painter.setPen(toQColor(value.value<ColorValue>()));
                 }
             }
             pieceEnd = std::max(pieceEnd, at + 1);

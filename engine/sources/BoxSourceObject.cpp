@@ -37,18 +37,18 @@ QObject* pluginNamed(const QString& name)
     return controller ? controller->pluginWithName(name) : nullptr;
 }
 
-QColor colourFromData(const QVariant& data)
+ColorValue colourFromData(const QVariant& data)
 {
     if (data.typeId() != QMetaType::QByteArray || data.toByteArray().isEmpty())
         return {};
-    return Unarchiver::unarchiveObjectWithData(data.toByteArray()).value<QColor>();
+    return Unarchiver::unarchiveObjectWithData(data.toByteArray()).value<ColorValue>();
 }
 
-QByteArray dataFromColour(const QColor& colour)
+QByteArray dataFromColour(const ColorValue& colour)
 {
     if (!colour.isValid())
         return QByteArray("");
-    return Archiver::archivedDataWithRootObject(QVariant(colour));
+    return Archiver::archivedDataWithRootObject(QVariant::fromValue(colour));
 }
 
 // The value of a number key (a number, or a string that reads as one); nullopt otherwise.
@@ -138,7 +138,7 @@ BoxSourceObject::BoxSourceObject() : BoxBaseObj()
     m_eggASCIIColumnWidth = 120;
     m_eggASCIIScrunch = 0.5f;
     m_eggASCIIColorOutput = true;
-    m_eggASCIIBackgroundColor = QColor(Qt::white);
+    m_eggASCIIBackgroundColor = ColorValue::fromRgb(255, 255, 255);
 }
 
 BoxSourceObject::BoxSourceObject(Uninitialized) : BoxBaseObj(Uninitialized{})
@@ -547,8 +547,8 @@ QVariant BoxSourceObject::settingsValue(const Field& field) const
     }
     if (std::holds_alternative<bool BoxSourceObject::*>(field.field))
         return yesNoFromBool(this->*std::get<bool BoxSourceObject::*>(field.field));
-    if (std::holds_alternative<QColor BoxSourceObject::*>(field.field))
-        return dataFromColour(this->*std::get<QColor BoxSourceObject::*>(field.field));
+    if (std::holds_alternative<ColorValue BoxSourceObject::*>(field.field))
+        return dataFromColour(this->*std::get<ColorValue BoxSourceObject::*>(field.field));
     return fieldValue(field);
 }
 
@@ -588,9 +588,9 @@ void BoxSourceObject::storeField(const Field& field, const QVariant& value)
             if (value.typeId() == QMetaType::QVariantMap)
                 box->*m = value.toMap();
         }
-        void operator()(QColor BoxSourceObject::*m) const
+        void operator()(ColorValue BoxSourceObject::*m) const
         {
-            const QColor colour = colourFromData(value);
+            const ColorValue colour = colourFromData(value);
             if (colour.isValid())
                 box->*m = colour;
         }
@@ -775,7 +775,7 @@ void BoxSourceObject::encodeWithCoder(Archiver& coder) const
                     coder.encodeInt(value);
                 else if constexpr (std::is_same_v<T, float>)
                     coder.encodeFloat(value);
-                else if constexpr (std::is_same_v<T, QColor>)
+                else if constexpr (std::is_same_v<T, ColorValue>)
                     coder.encodeObject(QVariant(dataFromColour(value)));
                 else if constexpr (std::is_same_v<T, QString>)
                     coder.encodeObject(value.isNull() ? QVariant() : QVariant(value));
@@ -824,7 +824,7 @@ bool BoxSourceObject::decodeWithCoder(Unarchiver& coder, int version)
                     this->*member = coder.decodeInt();
                 else if constexpr (std::is_same_v<T, float>)
                     this->*member = coder.decodeFloat();
-                else if constexpr (std::is_same_v<T, QColor>)
+                else if constexpr (std::is_same_v<T, ColorValue>)
                     this->*member = colourFromData(coder.decodeObject());
                 else if constexpr (std::is_same_v<T, QString>)
                     storeField(field, QVariant(coder.decodeString()));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -15,6 +14,7 @@
 #include "engine/BoxBaseObj.h"
 #include "engine/SettingsTable.h"
 #include "engine/sources/SourceTypeKeys.h"
+#include "toolkit/foundation/archive/StyleValues.h"
 
 class BoxSourceDataObject;
 using SourceLoadList = QList<std::shared_ptr<BoxSourceDataObject>>;
@@ -169,8 +169,8 @@ public:
     void setEggASCIIScrunch(const float& value) { m_eggASCIIScrunch = value; }
     bool eggASCIIColorOutput() const { return m_eggASCIIColorOutput; }
     void setEggASCIIColorOutput(const bool& value) { m_eggASCIIColorOutput = value; }
-    QColor eggASCIIBackgroundColor() const { return m_eggASCIIBackgroundColor; }
-    void setEggASCIIBackgroundColor(const QColor& value) { m_eggASCIIBackgroundColor = value; }
+    ColorValue eggASCIIBackgroundColor() const { return m_eggASCIIBackgroundColor; }
+    void setEggASCIIBackgroundColor(const ColorValue& value) { m_eggASCIIBackgroundColor = value; }
     QVariantMap sourcePostgresSettings() const { return m_sourcePostgresSettings; }
     void setSourcePostgresSettings(const QVariantMap& value) { m_sourcePostgresSettings = value; }
     const SourceLoadList& pendingLoads() const { return m_pendingLoads; }
@@ -221,7 +221,7 @@ public:
     // since they are stored for the user, host and URL the dictionary names; the Postgres
     // settings are applied by hand.
     using Field = SettingsTable::Row<BoxSourceObject, QString, bool, int, float, QVariantList,
-                                     QVariantMap, QColor>;
+                                     QVariantMap, ColorValue>;
     static const QList<Field>& settingsTable();
     // A field's value in its settings form (secrets as the empty string).
     QVariant settingsValue(const Field& field) const;
@@ -305,7 +305,7 @@ private:
     int m_eggASCIIColumnWidth = 0;
     float m_eggASCIIScrunch = 0;
     bool m_eggASCIIColorOutput = false;
-    QColor m_eggASCIIBackgroundColor;
+    ColorValue m_eggASCIIBackgroundColor;
     QVariantMap m_sourcePostgresSettings;
 
 public:

@@ -6,7 +6,7 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
-#include "toolkit/images/EggMan.h"
+#include "toolkit/markup/DesktopHooks.h"
 #include "toolkit/plugins/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/plugins/QUILPluginProtocol.h"
@@ -157,10 +157,14 @@ void BoxSourceObject::doSubprocessEasterEgg()
         {QStringLiteral("scrunch"), double(eggASCIIScrunch())},
         {QStringLiteral("colorOutput"),
          eggASCIIColorOutput() ? QStringLiteral("YES") : QStringLiteral("NO")},
-        {QStringLiteral("backgroundColor"), eggASCIIBackgroundColor()},
+        {QStringLiteral("backgroundColor"), QVariant::fromValue(eggASCIIBackgroundColor())},
     };
-    const std::optional<StyledText> art =
-        EggMan().imageURLToAttributedStringUsingSettings(settings);
+    // Drawing the image takes the graphics library, which only the desktop side loads.
+    const auto draw = DesktopHooks::installed().imageToStyledText;
+    if (!draw)
+        consoleLine("doSubprocessEasterEgg", "ERROR",
+                    QStringLiteral("no image renderer is installed (the desktop program has one)"));
+    const std::optional<StyledText> art = draw ? draw(settings) : std::nullopt;
     LogLines::post(
         QStringLiteral("Source Object:Easter Egg:Finish subprocess, result is %d characters."),
         {art ? art->string().size() : 0}, 1);

@@ -2,6 +2,7 @@
 
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
+#include "toolkit/gui/InstallDesktopHooks.h"
 #include "toolkit/scripting/SelfTestFailure.h"
 
 #include "tests/support/DiagnosticLines.h"
@@ -153,6 +154,8 @@ QStringList failureLines(const DiagnosticLines& lines)
 
 TEST(AppControllerStartup, SelfTestsOfTheToolkitPass)
 {
+    // As the desktop program does at start: the tag check renders HTML.
+    installDesktopHooks();
     DiagnosticLines lines;
     AppController controller;
     controller.runTestSuites();
@@ -163,6 +166,7 @@ TEST(AppControllerStartup, SelfTestsOfTheToolkitPass)
                            "XML Tests Passed", "All Task Tests Passed..."}));
     EXPECT_TRUE(failureLines(lines).isEmpty()) << failureLines(lines).join('\n').toStdString();
     EXPECT_TRUE(lines.console.contains("ScriptMan:doTestAppleScript:NOT RUN"));
+    EXPECT_TRUE(lines.console.contains("TagMan:tagManTestSuite:testDecodeHTMLEntities:PASS"));
     EXPECT_FALSE(lines.console.join('\n').contains("exception occurred"));
 }
 

@@ -342,7 +342,7 @@ TEST(CommandLineExecutable, AHeadlessRunLoadsNeitherTheWindowCodeNorUnaskedPlugi
         QStringList notLoaded;
     } cases[] = {
         {"static text", printingDocument(QStringLiteral("hello\n")), {},
-         {"libquillmere-desktop.so", "libQt6Widgets.so.6", "libQt6Svg.so.6", "libQUILSafariPlugin.so"}},
+         {"libquillmere-desktop.so", "libQt6Widgets.so.6", "libQt6Svg.so.6", "libQt6Gui.so.6", "libQUILSafariPlugin.so"}},
         {"a plug-in source", DocumentFile::dataOfBoxes(BoxList{history, out}), {"libQUILSafariPlugin.so"},
          {"libquillmere-desktop.so", "libQt6Svg.so.6"}},
         {"entities to decode", printingDocument(QStringLiteral("a &amp; b"), entityDecoder()),

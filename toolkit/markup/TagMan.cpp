@@ -4,12 +4,12 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/URLText.h"
+#include "toolkit/foundation/archive/StyleValues.h"
 #include "toolkit/foundation/archive/StyledText.h"
+#include "toolkit/markup/DesktopHooks.h"
 #include "toolkit/scripting/SelfTestFailure.h"
 
-#include <QColor>
 #include <QLocale>
-#include <QTextDocument>
 
 namespace {
 
@@ -97,14 +97,16 @@ QString TagMan::encodeHTML(const QString& text)
 
 QString TagMan::decodeHTMLEntities(const QString& html)
 {
-    QTextDocument document;
-    // The round trip through UTF-8 bytes keeps the reader's view of the text exact.
-    document.setHtml(QString::fromUtf8(html.toUtf8()));
-    QString text = document.toRawText();
-    // Paragraph and line breaks of the rendering become plain line feeds.
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text;
+    // Rendering HTML takes the graphics library, which only the desktop side loads.
+    const auto decode = DesktopHooks::installed().decodeHTMLEntities;
+    if (!decode) {
+        Console::log(QStringLiteral("TagMan"), QStringLiteral("decodeHTMLEntities"),
+                     QStringLiteral("ERROR"),
+                     QStringLiteral("no HTML renderer is installed (the desktop program has "
+                                    "one); returning nil"));
+        return QString();
+    }
+    return decode(html);
 }
 
 QString TagMan::htmlFromAttributedString(const StyledText& text)
@@ -114,14 +116,13 @@ QString TagMan::htmlFromAttributedString(const StyledText& text)
     qsizetype index = 0;
     auto appendRun = [&](qsizetype length, const QVariant& colourValue) {
         // A run without a colour is written black.
-        QColor colour = colourValue.canConvert<QColor>() ? colourValue.value<QColor>()
-                                                         : QColor(Qt::black);
+        ColorValue colour = colourValue.value<ColorValue>();
         if (!colour.isValid())
-            colour = QColor(Qt::black);
+            colour = ColorValue::fromRgb(0, 0, 0);
         colour = colour.toRgb();
-        const QString digits = MathMan::hexStringFromByte(int(colour.redF() * 255.0))
-                               + MathMan::hexStringFromByte(int(colour.greenF() * 255.0))
-                               + MathMan::hexStringFromByte(int(colour.blueF() * 255.0));
+        const QString digits = MathMan::hexStringFromByte(int(colour.componentF(0) * 255.0))
+                               + MathMan::hexStringFromByte(int(colour.componentF(1) * 255.0))
+                               + MathMan::hexStringFromByte(int(colour.componentF(2) * 255.0));
         const QString characters = string.mid(index, length);
         result += cocoaFormat(QStringLiteral("<font color=\"#%@\"><b>%@</b></font>"),
                               {digits, characters});
@@ -260,6 +261,12 @@ void TagMan::tagManTestSuite()
           QStringLiteral("TagMan:tagManTestSuite:testEncodeHTML:FAIL:(expected/actual)%@\n%@"),
           QStringLiteral("TagMan:tagManTestSuite:testEncodeHTML:PASS"));
 
+    // Without the desktop side's HTML renderer (a command-line run) there is nothing to check.
+    if (!DesktopHooks::installed().decodeHTMLEntities) {
+        Console::logLine(QStringLiteral("TagMan:tagManTestSuite:testDecodeHTMLEntities:NOT RUN"));
+        Console::logLine(QStringLiteral("TagMan:tagManTestSuite:testRSSFromArray:NOT RUN"));
+        return;
+    }
     const QString expectedDecoded = QStringLiteral(
         "See <a href=\"http://example.com/one\">one</a> & <a href=\"http://example.com/two\">"
         "two</a>.");

@@ -1,13 +1,12 @@
 #include <QByteArray>
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include "bench/archive/fuzz/ArchiveFuzzInput.h"
 #include "toolkit/foundation/Console.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    static QCoreApplication app(*argc, *argv);
     Console::setSink([](const QString&) {});
     ArchiveFuzzInput::registerClasses();
     return 0;

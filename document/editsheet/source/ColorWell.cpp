@@ -1,5 +1,7 @@
 #include "document/editsheet/source/ColorWell.h"
 
+#include "toolkit/gui/StyleValueConversions.h"
+
 #include <QColorDialog>
 #include <QPixmap>
 
@@ -16,6 +18,16 @@ void ColorWell::setColor(const QColor& color)
     swatch.fill(color.isValid() ? color : QColor(Qt::white));
     setIcon(QIcon(swatch));
     setIconSize(swatch.size());
+}
+
+ColorValue ColorWell::value() const
+{
+    return colorValueFromQColor(m_color);
+}
+
+void ColorWell::setValue(const ColorValue& value)
+{
+    setColor(toQColor(value));
 }
 
 void ColorWell::chooseColor()

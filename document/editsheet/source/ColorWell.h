@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/foundation/archive/StyleValues.h"
+
 #include <QColor>
 #include <QToolButton>
 
@@ -12,6 +14,9 @@ public:
 
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
+    // The colour as the box keeps it.
+    ColorValue value() const;
+    void setValue(const ColorValue& value);
 
 private:
     void chooseColor();

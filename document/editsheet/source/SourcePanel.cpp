@@ -382,7 +382,7 @@ void SourcePanel::fillASCIIArt(BoxSourceObject& box)
     m_asciiArt->WKLEditASCIIOutputColumnWidthField->setText(QString::number(box.eggASCIIColumnWidth()));
     selectTitle(m_asciiArt->WKLEditASCIIScrunchPopUpButton, QString::asprintf("%1.1f", box.eggASCIIScrunch()));
     m_asciiArt->WKLEditASCIIColorOutputCheckbox->setChecked(box.eggASCIIColorOutput());
-    m_asciiArt->WKLEditASCIIBackgroundColorWell->setColor(box.eggASCIIBackgroundColor());
+    m_asciiArt->WKLEditASCIIBackgroundColorWell->setValue(box.eggASCIIBackgroundColor());
 }
 
 void SourcePanel::fillPostgres(BoxSourceObject& box)
@@ -625,7 +625,7 @@ void SourcePanel::writeASCIIArt(BoxSourceObject& box)
     if (m_asciiArt->WKLEditASCIIScrunchPopUpButton->currentIndex() >= 0)
         box.setEggASCIIScrunch(float(leadingDouble(m_asciiArt->WKLEditASCIIScrunchPopUpButton->currentText())));
     box.setEggASCIIColorOutput(m_asciiArt->WKLEditASCIIColorOutputCheckbox->isChecked());
-    box.setEggASCIIBackgroundColor(m_asciiArt->WKLEditASCIIBackgroundColorWell->color());
+    box.setEggASCIIBackgroundColor(m_asciiArt->WKLEditASCIIBackgroundColorWell->value());
 }
 
 void SourcePanel::writePostgres(BoxSourceObject& box)

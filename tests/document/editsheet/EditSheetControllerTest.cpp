@@ -2,6 +2,7 @@
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/WKLEditWindowController.h"
 #include "document/editsheet/tables/CellEditOKDelegate.h"
+#include "document/gui/DocumentUndo.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceTypeKeys.h"
@@ -149,7 +150,7 @@ TEST_F(EditSheetControllerTest, OKWithoutChangeRecordsNoStepButMarksTheDocument)
         EXPECT_TRUE(sheet->runningAsSheet());
         sheet->doHandleOKButtonClick();
         EXPECT_EQ(box->settings(), before);
-        EXPECT_EQ(doc.undoStack()->count(), 0);
+        EXPECT_EQ(documentUndoStack(&doc)->count(), 0);
         EXPECT_TRUE(doc.isModified());
         EXPECT_TRUE(sheet->editsEndedWithOK());
         EXPECT_FALSE(sheet->editsEndedWithCancel());
@@ -168,17 +169,17 @@ TEST_F(EditSheetControllerTest, RenamingAResultsBoxIsOneUndoStepWithoutRedo)
     field(*sheet, "WKLEditNameField")->setText("Renamed");
     sheet->doHandleOKButtonClick();
     EXPECT_EQ(box->title(), "Renamed");
-    ASSERT_EQ(doc.undoStack()->count(), 1);
-    EXPECT_EQ(doc.undoStack()->undoText(),
+    ASSERT_EQ(documentUndoStack(&doc)->count(), 1);
+    EXPECT_EQ(documentUndoStack(&doc)->undoText(),
               StringTable::localizedString("UndoResultObjEditsActionName"));
-    EXPECT_FALSE(doc.undoStack()->canRedo());
+    EXPECT_FALSE(documentUndoStack(&doc)->canRedo());
 
     doc.setModified(false);
-    doc.undoStack()->undo();
+    documentUndoStack(&doc)->undo();
     EXPECT_EQ(box->title(), "New Result Object");
     EXPECT_TRUE(doc.isModified());
-    EXPECT_FALSE(doc.undoStack()->canRedo());
-    EXPECT_FALSE(doc.undoStack()->canUndo());
+    EXPECT_FALSE(documentUndoStack(&doc)->canRedo());
+    EXPECT_FALSE(documentUndoStack(&doc)->canUndo());
 }
 
 TEST_F(EditSheetControllerTest, WriteBackReachesTheRealBoxAndUndoRestoresIt)
@@ -193,10 +194,10 @@ TEST_F(EditSheetControllerTest, WriteBackReachesTheRealBoxAndUndoRestoresIt)
     urlField(*sheet)->setText("http://new.example/");
     sheet->doHandleOKButtonClick();
     EXPECT_EQ(source->urlArray(), QVariantList{"http://new.example/"});
-    EXPECT_EQ(doc.undoStack()->undoText(),
+    EXPECT_EQ(documentUndoStack(&doc)->undoText(),
               StringTable::localizedString("UndoSourceObjEditsActionName"));
     EXPECT_EQ(sheet->shownPanelName(), QString());
-    doc.undoStack()->undo();
+    documentUndoStack(&doc)->undo();
     EXPECT_EQ(source->urlArray(), QVariantList{"http://old.example/"});
 }
 
@@ -222,7 +223,7 @@ TEST_F(EditSheetControllerTest, CancelAndEscapeLeaveTheRealBoxAlone)
     }
     EXPECT_EQ(box->settings(), before);
     EXPECT_EQ(journal.writeBacks, 0);
-    EXPECT_EQ(doc.undoStack()->count(), 0);
+    EXPECT_EQ(documentUndoStack(&doc)->count(), 0);
     EXPECT_FALSE(doc.isModified());
 }
 
@@ -337,16 +338,16 @@ TEST_F(EditSheetControllerTest, StepOfADeletedBoxIsDroppedAndNeverApplied)
         field(*sheet, "WKLEditNameField")->setText("Edited");
         sheet->doHandleOKButtonClick();
     }
-    ASSERT_EQ(doc.undoStack()->count(), 2);
+    ASSERT_EQ(documentUndoStack(&doc)->count(), 2);
     const std::weak_ptr<BoxBaseObj> gone = box;
     doc.deleteBox(box);
     box.reset();
     ASSERT_TRUE(gone.expired());
-    doc.undoStack()->undo();
-    EXPECT_EQ(doc.undoStack()->count(), 1);
-    doc.undoStack()->undo();
+    documentUndoStack(&doc)->undo();
+    EXPECT_EQ(documentUndoStack(&doc)->count(), 1);
+    documentUndoStack(&doc)->undo();
     EXPECT_EQ(other->title(), "New Result Object");
-    EXPECT_EQ(doc.undoStack()->count(), 0);
+    EXPECT_EQ(documentUndoStack(&doc)->count(), 0);
 }
 
 TEST_F(EditSheetControllerTest, BoxDeletedWhileTheSheetIsOpenIsNotWritten)
@@ -359,7 +360,7 @@ TEST_F(EditSheetControllerTest, BoxDeletedWhileTheSheetIsOpenIsNotWritten)
     EXPECT_EQ(sheet->inObjectToEditPointer(), nullptr);
     field(*sheet, "WKLEditNameField")->setText("Edited");
     sheet->doHandleOKButtonClick();
-    EXPECT_EQ(doc.undoStack()->count(), 0);
+    EXPECT_EQ(documentUndoStack(&doc)->count(), 0);
     EXPECT_FALSE(sheet->window()->isVisible());
 }
 

@@ -1,6 +1,7 @@
 #include "document/resultwindows/ResultsWindowController.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringEncodings.h"
+#include "toolkit/foundation/archive/StyleValues.h"
 #include "toolkit/foundation/archive/StyledText.h"
 
 #include "tests/support/ConsoleCapture.h"
@@ -10,7 +11,7 @@
 #include "tests/support/widgets/FakeDialogs.h"
 
 #include <QFile>
-#include <QFont>
+#include <QImage>
 #include <QHeaderView>
 #include <QLabel>
 #include "document/resultwindows/ResultTextView.h"
@@ -194,14 +195,24 @@ TEST_F(ResultsWindowTest, TextWindowsShowTheirTextAndLength)
         EXPECT_EQ(controller.tableResultView(), nullptr);
     }
     {
-        QFont bold;
-        bold.setBold(true);
+        // An archived colour paints its run; the font's name and size leave the view's own.
+        const QVariantMap red{
+            {QStringLiteral("NSFont"), QVariant::fromValue(FontValue{QStringLiteral("Courier"), 30})},
+            {QStringLiteral("NSColor"), QVariant::fromValue(ColorValue::fromRgb(255, 0, 0))}};
         ResultsWindowController controller;
-        controller.setResultString(QVariant::fromValue(
-            StyledText(QStringLiteral("styled"), QVariantMap{{QStringLiteral("NSFont"), bold}})));
+        controller.setResultString(
+            QVariant::fromValue(StyledText(QStringLiteral("MMMMMM"), red)));
         controller.showWindow();
-        EXPECT_EQ(controller.textResultView()->toPlainText(), "styled");
+        EXPECT_EQ(controller.textResultView()->toPlainText(), "MMMMMM");
         EXPECT_EQ(controller.textResultInfoField()->text(), "6 characters of string data.");
+        const QImage shown = controller.textResultView()->viewport()->grab().toImage();
+        bool sawRed = false;
+        for (int y = 0; y < shown.height() && !sawRed; ++y)
+            for (int x = 0; x < shown.width() && !sawRed; ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                sawRed = pixel.red() > 150 && pixel.green() < 80 && pixel.blue() < 80;
+            }
+        EXPECT_TRUE(sawRed);
     }
     {
         ResultsWindowController controller;
@@ -283,11 +294,11 @@ TEST_F(ResultsWindowTest, PreviewsReplaceTheSharedPreviewFile)
         EXPECT_TRUE(page.contains("aaaa"));
     }
     {
-        QFont bold;
-        bold.setBold(true);
         ResultsWindowController controller;
-        controller.setResultString(QVariant::fromValue(
-            StyledText(QStringLiteral("styled"), QVariantMap{{QStringLiteral("NSFont"), bold}})));
+        controller.setResultString(QVariant::fromValue(StyledText(
+            QStringLiteral("styled"),
+            QVariantMap{{QStringLiteral("NSFont"),
+                         QVariant::fromValue(FontValue{QStringLiteral("Courier"), 12})}})));
         controller.doPreview();
         const QByteArray page = previewBytes(store);
         EXPECT_TRUE(page.startsWith("<font face=\"Monospace\" size=\"1\">") || page.startsWith("<pre>styled</pre>"))

@@ -7,6 +7,8 @@
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
 #include "toolkit/foundation/archive/StyledText.h"
+#include "toolkit/gui/InstallDesktopHooks.h"
+#include "toolkit/markup/DesktopHooks.h"
 
 using namespace ProcessorRunTest;
 
@@ -127,6 +129,8 @@ const QByteArray kNotText("\xff\xfe\x80", 3);
 
 TEST(BoxProcessorObjectTextWorkers, TextFamilyOverPayloadShapes)
 {
+    // Decoding HTML entities renders the HTML on the desktop side.
+    installDesktopHooks();
     const QVariant threeD = QVariantList{rows({strings({"cat", "a cat"})}),
                                          rows({strings({"cats"})})};
     runCases({
@@ -264,6 +268,21 @@ TEST(BoxProcessorObjectTextWorkers, TextFamilyOverPayloadShapes)
         {"empty input", Worker::TextFamily, "Find/Replace", findReplace("a", "b"), {},
          std::nullopt, false,
          LogCapture::Line{5, "Processor Object (P):Subprocess:ERROR:No data in input."}},
+    });
+}
+
+// A command-line run without the desktop side: the item is dropped with an error line.
+TEST(BoxProcessorObjectTextWorkers, DecodingEntitiesWithoutTheHTMLRendererGivesNothing)
+{
+    DesktopHooks::install({});
+    runCases({
+        {"html entities decoded without a renderer", Worker::TextFamily, "HTML Entities",
+         [](BoxProcessorObject& b) { b.setHtmlEntitiesToFromSetting(1); }, {data("a&amp;b")},
+         QVariantList{}, false,
+         LogCapture::Line{0, "Processor Object (P):Subprocessor:WARNING:Some data was unusable "
+                             "and ignored."},
+         "TagMan:decodeHTMLEntities:ERROR:no HTML renderer is installed (the desktop program "
+         "has one); returning nil"},
     });
 }
 

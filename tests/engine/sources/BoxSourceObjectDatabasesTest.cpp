@@ -1,6 +1,5 @@
 #include "engine/sources/BoxSourceObject.h"
 
-#include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -18,6 +17,8 @@
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/StyledText.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
+#include "toolkit/gui/InstallDesktopHooks.h"
+#include "toolkit/markup/DesktopHooks.h"
 #include "toolkit/keychain/InMemorySecretStore.h"
 #include "toolkit/keychain/Locksmith.h"
 
@@ -359,6 +360,7 @@ TEST_F(DatabaseSources, AppleScriptErrorTextIsPassedOnAndMarksTheBox)
 
 TEST_F(DatabaseSources, EasterEggDrawsTheImageWithTheBoxSettings)
 {
+    installDesktopHooks();
     // Left half white, right half black, twice as wide as high.
     QImage image(4, 2, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -375,7 +377,7 @@ TEST_F(DatabaseSources, EasterEggDrawsTheImageWithTheBoxSettings)
     box.setEggASCIIKerning(1.5f);
     box.setEggASCIILeading(7.0f);
     box.setEggASCIIColorOutput(false);
-    box.setEggASCIIBackgroundColor(QColor(10, 20, 30));
+    box.setEggASCIIBackgroundColor(ColorValue::fromRgb(10, 20, 30));
     box.doSubprocessEasterEgg();
     const auto object = only();
     ASSERT_TRUE(object);
@@ -384,8 +386,9 @@ TEST_F(DatabaseSources, EasterEggDrawsTheImageWithTheBoxSettings)
     EXPECT_EQ(art.string(), "--##\n--##\n");
     ASSERT_FALSE(art.runs().isEmpty());
     const QVariantMap attributes = art.runs().first().attributes;
-    EXPECT_EQ(attributes.value("NSColor").value<QColor>(), QColor(0, 0, 0));
-    EXPECT_EQ(attributes.value("NSBackgroundColor").value<QColor>(), QColor(10, 20, 30));
+    EXPECT_EQ(attributes.value("NSColor").value<ColorValue>(), ColorValue::fromRgb(0, 0, 0));
+    EXPECT_EQ(attributes.value("NSBackgroundColor").value<ColorValue>(),
+              ColorValue::fromRgb(10, 20, 30));
     EXPECT_DOUBLE_EQ(attributes.value("NSKern").toDouble(), 1.5);
     EXPECT_DOUBLE_EQ(attributes.value("NSParagraphStyle").toMap().value("maximumLineHeight").toDouble(), 7.0);
     EXPECT_EQ(object->boxSourceURL(), url);
@@ -397,6 +400,7 @@ TEST_F(DatabaseSources, EasterEggDrawsTheImageWithTheBoxSettings)
 
 TEST_F(DatabaseSources, EasterEggWithoutImageSetsError)
 {
+    installDesktopHooks();
     box.setEggASCIISourceURLString(QUrl::fromLocalFile(dir.filePath("missing.png")).toString());
     box.doSubprocessEasterEgg();
     EXPECT_TRUE(box.hasError());
@@ -404,6 +408,21 @@ TEST_F(DatabaseSources, EasterEggWithoutImageSetsError)
     EXPECT_TRUE(console.lines().contains("BoxSourceObject:doSubprocessEasterEgg:ERROR:result == NIL"));
     EXPECT_TRUE(log.lines().contains(
         LogCapture::Line{1, "Source Object:Easter Egg:Finish subprocess, result is 0 characters."}));
+}
+
+// A command-line run without the desktop side cannot draw: the box fails with a clear line.
+TEST_F(DatabaseSources, EasterEggWithoutTheImageRendererSetsError)
+{
+    DesktopHooks::install({});
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(dir.filePath("art.png")));
+    box.setEggASCIISourceURLString(QUrl::fromLocalFile(dir.filePath("art.png")).toString());
+    box.doSubprocessEasterEgg();
+    EXPECT_TRUE(box.hasError());
+    EXPECT_TRUE(box.valueArray().isEmpty());
+    EXPECT_TRUE(console.lines().contains("BoxSourceObject:doSubprocessEasterEgg:ERROR:no image "
+                                         "renderer is installed (the desktop program has one)"));
 }
 
 // ---- Archive ----
@@ -434,7 +453,7 @@ TEST_F(DatabaseSources, EachSubtypeRoundTripsThroughTheArchive)
         b.setEggASCIIColumnWidth(64);
         b.setEggASCIIScrunch(0.75f);
         b.setEggASCIIColorOutput(false);
-        b.setEggASCIIBackgroundColor(QColor(1, 2, 3));
+        b.setEggASCIIBackgroundColor(ColorValue::fromRgb(1, 2, 3));
     };
     for (const QString& subtype : {WCKSourceObjTypeKeyMySQL, QUILSourceObjTypeKeyPostgres,
                                    QUILSourceObjTypeKeyAppleScript, WCKObjTypeKeyASCIIArt,

@@ -49,7 +49,8 @@ QVariant distinctValue(const Field& field, int seed)
             else if constexpr (std::is_same_v<T, QVariantMap>)
                 return QVariantMap{{"k", key}};
             else
-                return Archiver::archivedDataWithRootObject(QVariant(QColor(10, 20, seed % 255)));
+                return Archiver::archivedDataWithRootObject(
+                    QVariant::fromValue(ColorValue::fromRgb(10, 20, seed % 255)));
         },
         field.field);
 }
@@ -105,7 +106,7 @@ TEST_F(SourceModel, NewBoxHasTheDocumentedValues)
     EXPECT_FLOAT_EQ(box.eggASCIIScrunch(), 0.5f);
     EXPECT_EQ(box.eggASCIIColumnWidth(), 120);
     EXPECT_TRUE(box.eggASCIIColorOutput());
-    EXPECT_EQ(box.eggASCIIBackgroundColor(), QColor(Qt::white));
+    EXPECT_EQ(box.eggASCIIBackgroundColor(), ColorValue::fromRgb(255, 255, 255));
     EXPECT_FALSE(box.urlValue().isNull());
     EXPECT_TRUE(box.urlArray().isEmpty());
     EXPECT_TRUE(box.pendingLoads().isEmpty());
@@ -574,7 +575,7 @@ public:
                         coder.encodeInt(this->*member);
                     else if constexpr (std::is_same_v<T, float>)
                         coder.encodeFloat(this->*member);
-                    else if constexpr (std::is_same_v<T, QColor>)
+                    else if constexpr (std::is_same_v<T, ColorValue>)
                         coder.encodeObject(QVariant(QByteArray()));
                     else
                         coder.encodeObject(QVariant::fromValue(this->*member));

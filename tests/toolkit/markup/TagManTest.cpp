@@ -1,9 +1,11 @@
 #include "tests/toolkit/markup/FeedCheck.h"
 #include "tests/support/DiagnosticLines.h"
+#include "toolkit/foundation/archive/StyleValues.h"
 #include "toolkit/foundation/archive/StyledText.h"
+#include "toolkit/gui/InstallDesktopHooks.h"
+#include "toolkit/markup/DesktopHooks.h"
 #include "toolkit/markup/TagMan.h"
 
-#include <QColor>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -67,6 +69,7 @@ TEST(TagManTest, EncodeHTML)
 
 TEST(TagManTest, DecodeHTMLEntities)
 {
+    installDesktopHooks();
     struct Case {
         const char* in;
         const char* out;
@@ -90,7 +93,9 @@ TEST(TagManTest, DecodeHTMLEntities)
 TEST(TagManTest, StyledTextToHTML)
 {
     using Run = StyledText::Run;
-    auto colour = [](const QColor& c) { return QVariantMap{{QStringLiteral("NSColor"), c}}; };
+    auto colour = [](const ColorValue& c) {
+        return QVariantMap{{QStringLiteral("NSColor"), QVariant::fromValue(c)}};
+    };
     struct Case {
         const char* name;
         StyledText text;
@@ -98,18 +103,23 @@ TEST(TagManTest, StyledTextToHTML)
     };
     const Case cases[] = {
         {"red run ending in a line feed",
-         StyledText(QStringLiteral("Alert\n"), colour(Qt::red)),
+         StyledText(QStringLiteral("Alert\n"), colour(ColorValue::fromRgb(255, 0, 0))),
          "<font color=\"#FF0000\"><b>Alert\n</b></font><BR>\n"},
         {"two runs, characters not encoded",
          StyledText(QStringLiteral("a<b>c"),
-                    QList<Run>{{2, colour(QColor(0, 0, 255))}, {3, colour(QColor(0, 128, 0))}}),
+                    QList<Run>{{2, colour(ColorValue::fromRgb(0, 0, 255))},
+                               {3, colour(ColorValue::fromRgb(0, 128, 0))}}),
          "<font color=\"#0000FF\"><b>a<</b></font><font color=\"#008000\"><b>b>c</b></font>"},
         {"fractions are truncated",
-         StyledText(QStringLiteral("x"), colour(QColor::fromRgbF(0.5f, 0.999f, 0.0f))),
+         StyledText(QStringLiteral("x"), colour(ColorValue::fromRgbF(0.5f, 0.999f, 0.0f))),
          "<font color=\"#7FFE00\"><b>x</b></font>"},
         {"no colour is black", StyledText(QStringLiteral("y")),
          "<font color=\"#000000\"><b>y</b></font>"},
-        {"line feed inside a run stays", StyledText(QStringLiteral("p\nq"), colour(Qt::white)),
+        {"cmyk is written as its rgb",
+         StyledText(QStringLiteral("c"), colour(ColorValue::fromCmykF(0.0f, 1.0f, 1.0f, 0.5f))),
+         "<font color=\"#7F0000\"><b>c</b></font>"},
+        {"line feed inside a run stays",
+         StyledText(QStringLiteral("p\nq"), colour(ColorValue::fromRgb(255, 255, 255))),
          "<font color=\"#FFFFFF\"><b>p\nq</b></font>"},
         {"empty text", StyledText(), ""},
     };
@@ -217,6 +227,7 @@ TEST(TagManTest, FeedElementNames)
 
 TEST(TagManTest, SelfTestPasses)
 {
+    installDesktopHooks();
     DiagnosticLines console;
     TagMan man;
     EXPECT_NO_THROW(man.tagManTestSuite());
@@ -226,6 +237,21 @@ TEST(TagManTest, SelfTestPasses)
                            "TagMan:tagManTestSuite:testEncodeHTML:PASS",
                            "TagMan:tagManTestSuite:testDecodeHTMLEntities:PASS",
                            "TagMan:tagManTestSuite:testRSSFromArray:NOT RUN"}));
+}
+
+// A command-line run without the desktop side: decoding gives nil with an error line, and the
+// self-test leaves the decoding check out instead of failing the start-up.
+TEST(TagManTest, WithoutTheHTMLRendererDecodingIsNilWithAnError)
+{
+    DesktopHooks::install({});
+    DiagnosticLines console;
+    EXPECT_TRUE(TagMan::decodeHTMLEntities(QStringLiteral("&lt;b&gt;")).isNull());
+    ASSERT_EQ(console.console.size(), 1);
+    EXPECT_TRUE(console.console.first().startsWith("TagMan:decodeHTMLEntities:ERROR:"))
+        << console.console.first().toStdString();
+    console.clear();
+    EXPECT_NO_THROW(TagMan().tagManTestSuite());
+    EXPECT_TRUE(console.console.contains("TagMan:tagManTestSuite:testDecodeHTMLEntities:NOT RUN"));
 }
 
 } // namespace

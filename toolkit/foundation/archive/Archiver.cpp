@@ -1,8 +1,6 @@
 #include "toolkit/foundation/archive/Archiver.h"
 
-#include <QColor>
 #include <QDateTime>
-#include <QFont>
 #include <QUrl>
 
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/ArchiveClasses.h"
 #include "toolkit/foundation/archive/ObjCType.h"
+#include "toolkit/foundation/archive/StyleValues.h"
 #include "toolkit/foundation/archive/StyledText.h"
 
 namespace {
@@ -368,15 +367,15 @@ void Archiver::writePlainValue(const QVariant& value, Mutability mutability)
             encodeObject(QVariant(QString::fromUtf8(url.toEncoded())));
             writeByte(tagEnd);
         }
-    } else if (type == QMetaType::QColor) {
-        writeColor(value.value<QColor>());
-    } else if (type == QMetaType::QFont) {
-        const QFont font = value.value<QFont>();
+    } else if (type == QMetaType::fromType<ColorValue>().id()) {
+        writeColor(value.value<ColorValue>());
+    } else if (type == QMetaType::fromType<FontValue>().id()) {
+        const FontValue font = value.value<FontValue>();
         beginValueObject(QStringLiteral("NSFont"));
-        const QByteArray name = serializedFontName(font.family());
+        const QByteArray name = serializedFontName(font.name);
         encodeInt(qint32(name.size()));
         encodeArrayOfObjCType(name);
-        encodeFloat(float(font.pointSizeF() > 0 ? font.pointSizeF() : 12.0));
+        encodeFloat(float(font.pointSize > 0 ? font.pointSize : 12.0));
         // Flag bytes as the platform writes them for a plain font.
         encodeBool(false);
         encodeBool(true);
@@ -395,22 +394,22 @@ void Archiver::writePlainValue(const QVariant& value, Mutability mutability)
     }
 }
 
-void Archiver::writeColor(const QColor& color)
+void Archiver::writeColor(const ColorValue& color)
 {
     if (!color.isValid()) {
         writeByte(tagNil);
         return;
     }
     beginValueObject(QStringLiteral("NSColor"));
-    if (color.spec() == QColor::Cmyk) {
+    if (color.space() == ColorValue::Space::Cmyk) {
         encodeValueOfObjCType("c", 5);
-        float c = 0, m = 0, y = 0, k = 0, a = 0;
-        color.getCmykF(&c, &m, &y, &k, &a);
-        encodeValuesOfObjCTypes("fffff", {c, m, y, k, a});
+        encodeValuesOfObjCTypes("fffff", {color.componentF(0), color.componentF(1),
+                                          color.componentF(2), color.componentF(3),
+                                          color.componentF(4)});
     } else {
         encodeValueOfObjCType("c", 1);
-        const QColor rgb = color.toRgb();
-        encodeValuesOfObjCTypes("ffff", {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()});
+        encodeValuesOfObjCTypes("ffff", {color.componentF(0), color.componentF(1),
+                                         color.componentF(2), color.componentF(3)});
     }
     writeByte(tagEnd);
 }

@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-class QColor;
 class StyledText;
 
 #include "toolkit/foundation/archive/ArchivableObject.h"
 #include "toolkit/foundation/archive/NullValue.h"
 #include "toolkit/foundation/archive/StackRoom.h"
+#include "toolkit/foundation/archive/StyleValues.h"
 
 // Writes the platform's non-keyed archive (a typed stream, little-endian, streamer version 4,
 // system version 1000) byte for byte as the platform's archiver does.
@@ -25,7 +25,7 @@ class StyledText;
 // Plain values map to the platform's value classes: QString → NSString, QVariantList →
 // NSArray, QVariantMap → NSDictionary, bool/int/qint64/quint64/float/double → NSNumber
 // ("c"/"i"/"q"/"Q"/"f"/"d"), QByteArray → NSData, QDateTime → NSDate, QUrl → NSURL,
-// QColor → NSColor, QFont → NSFont, StyledText → NSAttributedString, NullValue → NSNull,
+// ColorValue → NSColor, FontValue → NSFont, StyledText → NSAttributedString, NullValue → NSNull,
 // an invalid QVariant or a null QString → nil. A QVariant holding a registered object pointer
 // (ArchiveClassRegistry::registerVariantHolder) is written as that object, with identity.
 // Plain values have no identity: each encode writes them anew.
@@ -88,7 +88,7 @@ private:
     bool writeOneTyped(const QByteArray& types, qsizetype& pos, const QVariantList& values,
                        qsizetype& index, int nesting);
     void writeObjectValue(const std::shared_ptr<ArchivableObject>& object);
-    void writeColor(const QColor& color);
+    void writeColor(const ColorValue& color);
     void writeStyledText(const StyledText& text, bool isMutable);
     int takeLabel() { return m_nextLabel++; }
     void beginValueObject(const QString& className);

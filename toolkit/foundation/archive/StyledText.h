@@ -7,7 +7,7 @@
 
 // Text with attributes (fonts, colours, ...), the value that stands for an attributed string.
 // Runs cover the text in order; their lengths count UTF-16 units. Attribute values are plain
-// values (QColor for a colour, QFont for a font, numbers, strings).
+// values (ColorValue for a colour, FontValue for a font, numbers, strings).
 class StyledText
 {
 public:

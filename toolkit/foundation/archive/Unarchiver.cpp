@@ -1,8 +1,6 @@
 #include "toolkit/foundation/archive/Unarchiver.h"
 
-#include <QColor>
 #include <QDateTime>
-#include <QFont>
 #include <QUrl>
 
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/ArchiveClasses.h"
 #include "toolkit/foundation/archive/ObjCType.h"
+#include "toolkit/foundation/archive/StyleValues.h"
 #include "toolkit/foundation/archive/StyledText.h"
 
 namespace {
@@ -936,10 +935,10 @@ bool Unarchiver::readPlainValue(const QString& className, QVariant& value)
             groupValue("c");
         if (m_failed)
             return false;
-        QFont font(fontNameFromSerialized(bytes));
+        FontValue font{fontNameFromSerialized(bytes), 0};
         if (size > 0 && std::isfinite(size))
-            font.setPointSizeF(size);
-        value = font;
+            font.pointSize = size;
+        value = QVariant::fromValue(font);
         return true;
     }
     fail(QStringLiteral("class %1 is not supported").arg(className));
@@ -1003,31 +1002,34 @@ bool Unarchiver::readColor(QVariant& value)
     if (!expectGroup("c") || !readTypedValues(QByteArrayLiteral("c"), kind))
         return false;
     QVariantList c;
-    auto component = [&c](int i) { return qBound(0.0, c.value(i).toDouble(), 1.0); };
+    auto component = [&c](int i) { return float(qBound(0.0, c.value(i).toDouble(), 1.0)); };
     switch (kind.value(0).toInt()) {
     case 1:
     case 2:
         if (!expectGroup("ffff") || !readTypedValues(QByteArrayLiteral("ffff"), c))
             return false;
-        value = QColor::fromRgbF(component(0), component(1), component(2), component(3));
+        value = QVariant::fromValue(
+            ColorValue::fromRgbF(component(0), component(1), component(2), component(3)));
         return true;
     case 3:
     case 4:
         if (!expectGroup("ff") || !readTypedValues(QByteArrayLiteral("ff"), c))
             return false;
-        value = QColor::fromRgbF(component(0), component(0), component(0), component(1));
+        value = QVariant::fromValue(
+            ColorValue::fromRgbF(component(0), component(0), component(0), component(1)));
         return true;
     case 5:
         if (!expectGroup("fffff") || !readTypedValues(QByteArrayLiteral("fffff"), c))
             return false;
-        value = QColor::fromCmykF(component(0), component(1), component(2), component(3),
-                                  component(4));
+        value = QVariant::fromValue(ColorValue::fromCmykF(component(0), component(1),
+                                                          component(2), component(3),
+                                                          component(4)));
         return true;
     case 6:
         // A catalogue colour: its catalogue and name, then an equivalent plain colour.
         if (!expectGroup("@@@") || !readTypedValues(QByteArrayLiteral("@@@"), c))
             return false;
-        if (c.value(2).metaType().id() != QMetaType::QColor) {
+        if (c.value(2).metaType() != QMetaType::fromType<ColorValue>()) {
             fail(QStringLiteral("named colour without an equivalent colour"));
             return false;
         }

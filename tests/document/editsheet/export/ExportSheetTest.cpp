@@ -1,3 +1,4 @@
+#include "document/gui/DocumentUndo.h"
 #include "engine/exports/BoxExportObject.h"
 #include "toolkit/keychain/InMemorySecretStore.h"
 #include "toolkit/keychain/Locksmith.h"
@@ -80,7 +81,7 @@ TEST_F(ExportSheetTest, ThePostgresViewIsShownAndItsSettingsApplied)
     plugin.edited = {{"user", "pg"}, {"table", "rows"}};
     sheet.doHandleOKButtonClick();
     EXPECT_EQ(box->exportPostgresSettings().value("table"), "rows");
-    EXPECT_EQ(doc.undoStack()->count(), 1);
+    EXPECT_EQ(documentUndoStack(&doc)->count(), 1);
     // The view stays the plug-in's.
     ASSERT_TRUE(plugin.view);
     EXPECT_FALSE(sheet.window()->isAncestorOf(plugin.view));

@@ -1,3 +1,4 @@
+#include "document/gui/DocumentUndo.h"
 #include "engine/processors/BoxProcessorObject.h"
 
 #include "tests/support/FakeAppController.h"
@@ -43,8 +44,8 @@ TEST_F(ProcessorSheetTest, AnEscapedFindTextReachesTheBoxAsOneUndoStep)
     find->setText("x\\ny");
     sheet.doHandleOKButtonClick();
     EXPECT_EQ(box->findString(), "x\ny");
-    EXPECT_EQ(doc.undoStack()->count(), 1);
-    doc.undoStack()->undo();
+    EXPECT_EQ(documentUndoStack(&doc)->count(), 1);
+    documentUndoStack(&doc)->undo();
     EXPECT_EQ(box->findString(), "a\tb");
 }
 

@@ -23,6 +23,7 @@
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/WKLEditWindowController.h"
 #include "document/editsheet/source/ColorWell.h"
+#include "document/gui/DocumentUndo.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/FakeAppController.h"
@@ -237,7 +238,7 @@ QList<StoredCase> storedCases()
              b.setEggASCIIColumnWidth(80);
              b.setEggASCIIScrunch(0.7f);
              b.setEggASCIIColorOutput(false);
-             b.setEggASCIIBackgroundColor(QColor(10, 20, 30));
+             b.setEggASCIIBackgroundColor(ColorValue::fromRgb(10, 20, 30));
          }},
     };
 }
@@ -276,7 +277,7 @@ TEST_F(SourcePanelTest, OKOnTheRealSheetWithoutChangesRecordsNoStep)
         EXPECT_EQ(editSheet.shownPanelName(), c.view);
         editSheet.doHandleOKButtonClick();
         EXPECT_EQ(*box->settings(), before);
-        EXPECT_EQ(doc.undoStack()->count(), 0);
+        EXPECT_EQ(documentUndoStack(&doc)->count(), 0);
     }
 }
 
@@ -304,8 +305,8 @@ TEST_F(SourcePanelTest, TypedValuesOnTheRealSheetAreOneUndoStep)
     editSheet.doHandleOKButtonClick();
     EXPECT_EQ(box->sourceCURLURL(), "http://after.example/");
     EXPECT_EQ(box->sourceCURLHeaderLines(), QVariantList{"X-Quillmere: "});
-    ASSERT_EQ(doc.undoStack()->count(), 1);
-    doc.undoStack()->undo();
+    ASSERT_EQ(documentUndoStack(&doc)->count(), 1);
+    documentUndoStack(&doc)->undo();
     EXPECT_EQ(*box->settings(), before);
 }
 
@@ -552,7 +553,7 @@ TEST_F(SourcePanelTest, TypedValuesReachTheFields)
              EXPECT_EQ(b.eggASCIIColumnWidth(), 60);
              EXPECT_FLOAT_EQ(b.eggASCIIScrunch(), 1.5f);
              EXPECT_FALSE(b.eggASCIIColorOutput());
-             EXPECT_EQ(b.eggASCIIBackgroundColor(), QColor(Qt::black));
+             EXPECT_EQ(b.eggASCIIBackgroundColor(), ColorValue::fromRgb(0, 0, 0));
          }},
     };
     for (const TypedCase& c : cases) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QFont>
 #include <QThread>
 #include <QtEndian>
 
@@ -137,14 +136,14 @@ TEST(MalformedStreams, NestingAsDeepAsDocumentsReachReadsBack)
 TEST(MalformedStreams, AFontNameLongerThanItsBytesIsNotRead)
 {
     const QByteArray data =
-        Archiver::archivedDataWithRootObject(QVariant(QFont(QStringLiteral("Helvetica"))));
+        Archiver::archivedDataWithRootObject(QVariant::fromValue(FontValue{QStringLiteral("Helvetica"), 0}));
     // The serialized name: type word 6, byte count, byte-order mark, UTF-16 text.
     const qsizetype at = data.indexOf(QByteArray::fromHex("06000000"));
     ASSERT_GE(at, 0);
     ASSERT_EQ(data.mid(at + 8, 2), QByteArray::fromHex("fffe"));
     const quint32 written = qFromLittleEndian<quint32>(data.constData() + at + 4);
     ASSERT_EQ(written, 2u + 2u * 9u);
-    const QString noName = QFont(QString()).family();
+    const QString noName;
     struct Case
     {
         const char* what;
@@ -163,8 +162,8 @@ TEST(MalformedStreams, AFontNameLongerThanItsBytesIsNotRead)
         QByteArray patched = data;
         qToLittleEndian<quint32>(c.length, patched.data() + at + 4);
         const QVariant value = Unarchiver::unarchiveObjectWithData(patched);
-        ASSERT_EQ(value.typeId(), QMetaType::QFont);
-        EXPECT_EQ(value.value<QFont>().family(), c.family);
+        ASSERT_EQ(value.metaType(), QMetaType::fromType<FontValue>());
+        EXPECT_EQ(value.value<FontValue>().name, c.family);
     }
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QColor>
 
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/Archiver.h"
@@ -254,7 +253,7 @@ TEST(ArchiveValues, ScalarsColoursAndStructuresRoundTrip)
         {QVariant(float(3.25f)), ""},
         {QVariant(QStringLiteral("emoji \U0001F600 and عربي")), ""},
         {QVariant(QByteArray()), ""},
-        {QVariant(QColor::fromRgbF(1, 0, 0, 1)), ""},
+        {QVariant::fromValue(ColorValue::fromRgbF(1, 0, 0, 1)), ""},
         {QVariant(QVariantMap{{QStringLiteral("k"), QVariantList{}}}), ""},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,11 @@
 #include "tests/toolkit/foundation/archive/ValueDescription.h"
 
-#include <QColor>
 #include <QDateTime>
 #include <QStringList>
 #include <QUrl>
 
 #include "toolkit/foundation/archive/NullValue.h"
+#include "toolkit/foundation/archive/StyleValues.h"
 #include "toolkit/foundation/archive/StyledText.h"
 
 QString describeValue(const QVariant& value)
@@ -35,8 +35,6 @@ QString describeValue(const QVariant& value)
         return QStringLiteral("date(%1)").arg(value.toDateTime().toString(Qt::ISODateWithMs));
     case QMetaType::QUrl:
         return QStringLiteral("url(%1)").arg(value.toUrl().toString());
-    case QMetaType::QColor:
-        return QStringLiteral("color(%1)").arg(value.value<QColor>().name(QColor::HexArgb));
     case QMetaType::QVariantList: {
         QStringList parts;
         for (const QVariant& element : value.toList())
@@ -55,6 +53,13 @@ QString describeValue(const QVariant& value)
     }
     if (value.metaType() == QMetaType::fromType<NullValue>())
         return QStringLiteral("null");
+    if (value.metaType() == QMetaType::fromType<ColorValue>()) {
+        const ColorValue colour = value.value<ColorValue>();
+        QStringList parts;
+        for (quint16 component : colour.components16())
+            parts << QString::number(component, 16);
+        return QStringLiteral("color%1(%2)").arg(int(colour.space())).arg(parts.join(QLatin1Char(',')));
+    }
     if (value.metaType() == QMetaType::fromType<StyledText>()) {
         const StyledText text = value.value<StyledText>();
         QStringList parts;

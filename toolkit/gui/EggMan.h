@@ -9,9 +9,9 @@
 
 // Renders an image, fetched from a URL, as styled text: one character per pixel after
 // scaling, picked by brightness from a conversion table and optionally coloured like the
-// pixel. Runs carry the attributes "NSFont" (QFont), "NSColor" (QColor, the characters'
-// colour; absent on line feeds), "NSBackgroundColor" (QColor), "NSKern" (double) and
-// "NSParagraphStyle" (a map: "alignment", "lineSpacing", "paragraphSpacing",
+// pixel. Runs carry the attributes "NSFont" (FontValue), "NSColor" (ColorValue, the
+// characters' colour; absent on line feeds), "NSBackgroundColor" (ColorValue), "NSKern"
+// (double) and "NSParagraphStyle" (a map: "alignment", "lineSpacing", "paragraphSpacing",
 // "maximumLineHeight").
 class EggMan
 {

@@ -1,12 +1,11 @@
-#include "toolkit/images/EggMan.h"
+#include "toolkit/gui/EggMan.h"
+#include "toolkit/gui/StyleValueConversions.h"
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>
-#include <QColor>
-#include <QFont>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -51,7 +50,7 @@ protected:
                 {"outputColumns", columns},
                 {"scrunch", scrunch},
                 {"colorOutput", colour},
-                {"backgroundColor", QColor(10, 20, 30)}};
+                {"backgroundColor", QVariant::fromValue(ColorValue::fromRgb(10, 20, 30))}};
     }
 
     static QString table256()
@@ -115,10 +114,13 @@ TEST_F(EggManRendering, eachPixelBecomesItsCharacterAndEachLineEndsWithOneLineFe
         if (isLineFeed)
             EXPECT_FALSE(run.attributes.contains("NSColor"));
         else
-            EXPECT_EQ(run.attributes.value("NSColor").value<QColor>(), QColor(0, 0, 0));
-        EXPECT_EQ(run.attributes.value("NSBackgroundColor").value<QColor>(), QColor(10, 20, 30));
+            EXPECT_EQ(run.attributes.value("NSColor").value<ColorValue>(),
+                      ColorValue::fromRgb(0, 0, 0));
+        EXPECT_EQ(run.attributes.value("NSBackgroundColor").value<ColorValue>(),
+                  ColorValue::fromRgb(10, 20, 30));
         EXPECT_EQ(run.attributes.value("NSKern").toDouble(), 0.5);
-        EXPECT_EQ(run.attributes.value("NSFont").value<QFont>().pointSizeF(), 9.0);
+        EXPECT_EQ(run.attributes.value("NSFont").value<FontValue>(),
+                  (FontValue{"DejaVu Sans Mono", 9}));
         EXPECT_EQ(run.attributes.value("NSParagraphStyle").toMap().value("maximumLineHeight"),
                   10.0);
         offset += run.length;
@@ -135,7 +137,7 @@ TEST_F(EggManRendering, colourOutputColoursEachCharacterLikeItsPixel)
     QList<QColor> colours;
     for (const StyledText::Run& run : text->runs()) {
         for (int i = 0; i < run.length; ++i)
-            colours.append(run.attributes.value("NSColor").value<QColor>());
+            colours.append(toQColor(run.attributes.value("NSColor").value<ColorValue>()));
     }
     const QList<QColor> expected = {QColor(0, 0, 0),       QColor(255, 255, 255),
                                     QColor(255, 0, 0),     QColor(0, 255, 0),
@@ -143,8 +145,8 @@ TEST_F(EggManRendering, colourOutputColoursEachCharacterLikeItsPixel)
                                     QColor(128, 128, 128), QColor(64, 64, 64),
                                     QColor(255, 255, 255), QColor()};
     EXPECT_EQ(colours, expected);
-    EXPECT_EQ(text->runs().at(0).attributes.value("NSBackgroundColor").value<QColor>(),
-              QColor(10, 20, 30));
+    EXPECT_EQ(text->runs().at(0).attributes.value("NSBackgroundColor").value<ColorValue>(),
+              ColorValue::fromRgb(10, 20, 30));
 }
 
 TEST_F(EggManRendering, sizeComesFromColumnsAspectAndScrunch)

@@ -1,12 +1,11 @@
-#include "toolkit/images/EggMan.h"
+#include "toolkit/gui/EggMan.h"
 
 #include "toolkit/foundation/Console.h"
+#include "toolkit/gui/StyleValueConversions.h"
 #include "toolkit/network/BlockingHttpRequest.h"
 
 #include <QBuffer>
-#include <QColor>
 #include <QFile>
-#include <QFont>
 #include <QImageReader>
 #include <QPainter>
 #include <QUrl>
@@ -124,7 +123,8 @@ std::optional<StyledText> EggMan::imageURLToAttributedStringUsingSettings(
     const float scrunch = settings.value(QStringLiteral("scrunch")).toFloat();
     const bool colorOutput =
         settings.value(QStringLiteral("colorOutput")).toString() == QLatin1String("YES");
-    const QColor background = settings.value(QStringLiteral("backgroundColor")).value<QColor>();
+    const ColorValue background =
+        settings.value(QStringLiteral("backgroundColor")).value<ColorValue>();
 
     const QUrl url(sourceURL, QUrl::StrictMode);
     if (sourceURL.isEmpty() || !url.isValid()) {
@@ -155,29 +155,29 @@ std::optional<StyledText> EggMan::imageURLToAttributedStringUsingSettings(
     if (pixels.isNull())
         return std::nullopt;
 
-    QVariantMap shared{{QStringLiteral("NSFont"), font},
+    QVariantMap shared{{QStringLiteral("NSFont"), QVariant::fromValue(fontValueFromQFont(font))},
                        {QStringLiteral("NSKern"), kerning},
                        {QStringLiteral("NSParagraphStyle"), paragraphStyle(leading)}};
     if (background.isValid())
-        shared.insert(QStringLiteral("NSBackgroundColor"), background);
+        shared.insert(QStringLiteral("NSBackgroundColor"), QVariant::fromValue(background));
 
     QString text;
     text.reserve(qsizetype(columns + 1) * lines);
     QList<StyledText::Run> runs;
     // Neighbouring characters of one colour share a run, as in any attributed string.
-    auto append = [&](QChar character, const QColor& colour) {
+    auto append = [&](QChar character, const ColorValue& colour) {
         text.append(character);
-        const QVariant colourValue = colour.isValid() ? QVariant(colour) : QVariant();
+        const QVariant colourValue = colour.isValid() ? QVariant::fromValue(colour) : QVariant();
         if (!runs.isEmpty() && runs.last().attributes.value(QStringLiteral("NSColor")) == colourValue) {
             ++runs.last().length;
             return;
         }
         StyledText::Run run{1, shared};
         if (colour.isValid())
-            run.attributes.insert(QStringLiteral("NSColor"), colour);
+            run.attributes.insert(QStringLiteral("NSColor"), colourValue);
         runs.append(run);
     };
-    const QColor black(0, 0, 0);
+    const ColorValue black = ColorValue::fromRgb(0, 0, 0);
     for (int y = 0; y < pixels.height(); ++y) {
         const uchar* row = pixels.constScanLine(y);
         for (int x = 0; x < pixels.width(); ++x) {
@@ -185,9 +185,9 @@ std::optional<StyledText> EggMan::imageURLToAttributedStringUsingSettings(
             const int green = row[3 * x + 1];
             const int blue = row[3 * x + 2];
             append(table.at(brightnessIndex(red, green, blue)),
-                   colorOutput ? QColor(red, green, blue) : black);
+                   colorOutput ? ColorValue::fromRgb(red, green, blue) : black);
         }
-        append(u'\n', QColor());
+        append(u'\n', ColorValue());
     }
     return StyledText(text, runs);
 }
