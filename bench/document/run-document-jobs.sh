@@ -47,6 +47,11 @@ make_docs="$build/bench/document/quill_make_bench_documents"
 "$make_docs" "$work/small" "$pages" "$kilobytes" "$port" "$megabytes"
 "$make_docs" "$work/large" "$((pages * 10))" "$kilobytes" "$port" 1 >/dev/null
 
+# The server a user would start. Its threads share one interpreter lock, so it serves about
+# one core's worth whoever asks: its CPU per run (printed below) is a floor under both sides
+# of the http job. It listens with a backlog of 5, so a client that opened many more
+# than six connections at once would lose some to SYN retries of a second each; the program
+# opens six per host, and curl ramps up to its 16.
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/small/pages" >/dev/null 2>&1 &
 server_pid=$!
 for _ in $(seq 50); do
@@ -114,8 +119,20 @@ time_pair() { # job, ours, peer
     table+=("$(printf '| %s | %.3f s, peak %s MB | %.3f s, peak %s MB | %.2fx |' "$1" "$ours" "$(peak "$2")" \
         "$peer" "$(peak "$3")" "$(python3 -c "print($ours / $peer)")")")
 }
+server_cpu() { # command: the server's CPU seconds for one run of it, median of 3
+    local ticks=() before
+    for _ in 1 2 3; do
+        before="$(awk '{ print $14 + $15 }' "/proc/$server_pid/stat")"
+        bash -c "$1" >/dev/null 2>&1
+        ticks+=("$(($(awk '{ print $14 + $15 }' "/proc/$server_pid/stat") - before))")
+    done
+    python3 -c 'import statistics, sys; print("%.3f" % (statistics.median(map(int, sys.argv[2:])) / int(sys.argv[1])))' \
+        "$(getconf CLK_TCK)" "${ticks[@]}"
+}
 time_pair local "$quill -f local.quill -r" "bash peer-local.sh"
 time_pair http "$quill -f http.quill -r" "bash peer-http.sh"
+http_server_note="$(printf 'The loopback server spends %s s of CPU per http run for Quillmere and %s s for the peer.' \
+    "$(server_cpu "$quill -f http.quill -r")" "$(server_cpu "bash peer-http.sh")")"
 time_pair big "$quill -f big.quill -r" "bash peer-big.sh"
 python=/usr/bin/python3
 [[ -x "$python" ]] || python="$(command -v python3)"
@@ -132,6 +149,7 @@ echo
 echo "| job | Quillmere | peer | ratio |"
 echo "|---|---|---|---|"
 printf '%s\n' "${table[@]}"
+printf '\n%s\n' "$http_server_note"
 printf '\nLocal job, %d → %d pages: %.3f s → %.3f s (%.1fx), peak %s MB.\n' "$pages" "$((pages * 10))" \
     "$small_median" "$large_median" "$(python3 -c "print($large_median / $small_median)")" \
     "$(peak "$quill -f local.quill -r")"

@@ -232,17 +232,25 @@ void BoxSourceDataObject::handleData()
     // Memory may run out before the limit is reached; that fails this load, and nothing is
     // thrown into the event loop.
     try {
-        appendToBody(m_connection->readAll());
+        readIntoBody(*m_connection);
     } catch (const std::bad_alloc&) {
         failOutOfMemory();
     }
 }
 
-bool BoxSourceDataObject::appendToBody(const QByteArray& bytes)
+bool BoxSourceDataObject::readIntoBody(QNetworkReply& reply)
 {
-    if (!bodyHasRoomFor(bytes.size()))
+    // Straight into the body: readAll() would build a buffer of its own, growing it step by
+    // step, only for the body to copy it again.
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0)
+        return true;
+    if (!bodyHasRoomFor(qsizetype(available)))
         return false;
-    m_receivedData += bytes;   // shares the bytes while the body is still empty
+    const qsizetype start = m_receivedData.size();
+    m_receivedData.resize(start + qsizetype(available));
+    const qint64 got = reply.read(m_receivedData.data() + start, available);
+    m_receivedData.resize(start + qsizetype(qMax<qint64>(got, 0)));
     return true;
 }
 
@@ -333,7 +341,7 @@ void BoxSourceDataObject::handleFinished()
         return;
     }
     try {
-        if (!appendToBody(reply->readAll()))
+        if (!readIntoBody(*reply))
             return;
         if (const QString reason = shortBodyReason(*reply, m_receivedData.size());
             !reason.isNull()) {

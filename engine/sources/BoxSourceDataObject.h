@@ -83,8 +83,9 @@ private:
     void handleData();
     void handleFinished();
     // False, with the load failed, when the bytes would pass the body-size limit.
-    bool appendToBody(const QByteArray& bytes);
     bool appendToBody(QByteArrayView bytes);
+    // Appends what the reply holds, under the same limit.
+    bool readIntoBody(QNetworkReply& reply);
     // Whether the body may grow by this much; when not, the load fails with the limit's reason.
     bool bodyHasRoomFor(qsizetype more);
     void failOutOfMemory();

@@ -283,10 +283,15 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                 appControllerHandle(LogMessageSender::sharedLogMessageSender()))
             agent = controller->userAgents().value(agentName).toString();
     }
+    // Each pass through the events also finishes the loads whose bodies are in, decoding
+    // them: pumped on every item, that held back the requests still to start, and the
+    // connections waited for them. At most once per interval, every request is under way
+    // at once and the bodies are decoded while later ones are still coming in.
+    EventPumpThrottle events;
     for (qsizetype index = 0; index < count; ++index) {
         const int i = int(index + 1);
         const QString item = items.at(index).toString();
-        pumpOnePendingEvent();
+        events.pump();
         LogLines::post(QStringLiteral("Source Object \"%@\":Processing URL %d of %d:%@"),
                        {title(), i, count, item}, 1);
         if (item.isEmpty()) {

@@ -140,6 +140,44 @@ TEST_F(SourceDataObjectWeb, RedirectIsFollowed)
     EXPECT_EQ(load->errorString(), "");
 }
 
+TEST_F(SourceDataObjectWeb, BodyArrivingInPiecesIsWholeAndInOrder)
+{
+    // Numbered lines, so a piece that lands at the wrong place or twice shows.
+    QByteArray body;
+    for (int line = 0; body.size() < 300 * 1024; ++line)
+        body += QByteArray::number(line).rightJustified(7, '0') + '\n';
+    HttpResponse trickle = HttpResponse::text(200, body.left(3000), "text/plain");
+    trickle.chunkBytes = 700;
+    trickle.chunkDelayMs = 20;
+    server.addRoute("/trickle", trickle);
+    HttpResponse unsized = trickle;
+    unsized.addContentLength = false;
+    unsized.closeAfter = true;
+    server.addRoute("/unsized", unsized);
+    server.addRoute("/large", HttpResponse::text(200, body, "text/plain"));
+    HttpResponse largeUnsized = HttpResponse::text(200, body, "text/plain");
+    largeUnsized.addContentLength = false;
+    largeUnsized.closeAfter = true;
+    server.addRoute("/large-unsized", largeUnsized);
+
+    const QList<QPair<const char*, QByteArray>> cases = {
+        {"/trickle", body.left(3000)},
+        {"/unsized", body.left(3000)},
+        {"/large", body},
+        {"/large-unsized", body},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path);
+        defaults.defaults().setIntegerForKey(0, QUILPrefKeyBytesLoadedLifetimeCount);
+        const Load load = BoxSourceDataObject::initWithURL(QUrl(server.url(path)));
+        ASSERT_TRUE(finished(load));
+        EXPECT_TRUE(load->boxDataLoadSuccess());
+        EXPECT_EQ(load->stringValue(), QString::fromLatin1(expected));
+        EXPECT_EQ(defaults.defaults().integerForKey(QUILPrefKeyBytesLoadedLifetimeCount),
+                  expected.size());
+    }
+}
+
 TEST_F(SourceDataObjectWeb, CancelAndTimeOutEndARunningLoadFailed)
 {
     HttpResponse silent;
