@@ -13,7 +13,12 @@ using namespace ProcessorWorkerSupport;
 
 void BoxProcessorObject::doSubprocessStripTextInPlaceUsingTP(QString& text, TextProcessor& tp)
 {
-    if (stripTrim())
+    // Trimming then stripping tags in one pass: the input is shared with the upstream box, so
+    // the first change copies it, and a large page is then written once instead of twice.
+    const bool tagsRightAfterTrim = stripTrim() && stripTags() && !stripReturns() && !stripTabs();
+    if (tagsRightAfterTrim)
+        tp.doTrimAndStripTagsInPlace(text);
+    else if (stripTrim())
         TextProcessor::trimStringFrontAndBackInPlace(text, true, true);
     if (stripReturns()) {
         text = tp.doStripThisUnicharFromThisString(u'\n', text);
@@ -21,7 +26,7 @@ void BoxProcessorObject::doSubprocessStripTextInPlaceUsingTP(QString& text, Text
     }
     if (stripTabs())
         text = tp.doStripThisUnicharFromThisString(u'\t', text);
-    if (stripTags())
+    if (stripTags() && !tagsRightAfterTrim)
         tp.doStripTagsInPlace(text);
     if (stripChar()) {
         const QString given = stripCharString();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <utility>
+
 // Small helpers shared by the TextProcessor source files.
 namespace TextProcessorInternal {
 
@@ -40,6 +42,9 @@ inline qsizetype indexOfText(const QString& text, const QString& needle, qsizety
     }
     return -1;
 }
+
+// The part of the text that trimming keeps, as [first, last).
+std::pair<qsizetype, qsizetype> trimmedRange(const QString& text, bool front, bool back);
 
 // The user default that separates joined cells and tags.
 QString defaultDelimiter();
