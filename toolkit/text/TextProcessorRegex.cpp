@@ -4,6 +4,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
+#include "toolkit/text/ByteDfaRegex.h"
 #include "toolkit/text/TextProcessorInternal.h"
 
 #include <clocale>
@@ -78,13 +79,25 @@ public:
     ScanBuffers(const ScanBuffers&) = delete;
     ScanBuffers& operator=(const ScanBuffers&) = delete;
 
+    // Done with the matching form: a buffer of the scan's own goes at once, before the
+    // texts are made from the ranges.
+    void releaseBytes()
+    {
+        if (!m_own)
+            return;
+        m_own.reset();
+        m_data = nullptr;
+    }
+
     const char* data() const { return m_data; }
     qsizetype size() const { return m_size; }
     // Empty at the start of the scan.
     std::vector<TextRange>& ranges() { return *m_ranges; }
 
 private:
-    static constexpr qsizetype kKeptLimit = 32 * 1024 * 1024;
+    // Pages are kept for; a larger text's form would stay alive, unused, for the rest of the
+    // run beside the texts made after it.
+    static constexpr qsizetype kKeptLimit = 4 * 1024 * 1024;
     struct Scratch
     {
         std::unique_ptr<char[]> bytes;
@@ -130,11 +143,11 @@ class CompiledRegex
 {
 public:
     CompiledRegex(const QString& pattern, int flags)
+        : m_pattern(matchingForm(pattern)), m_flags(flags)
     {
         // A NUL cannot stand in a pattern handed over as a C string; it ends it.
-        const QByteArray bytes = matchingForm(pattern);
         CLocaleScope locale;
-        m_status = regcomp(&m_regex, bytes.constData(), flags);
+        m_status = regcomp(&m_regex, m_pattern.constData(), flags);
     }
     ~CompiledRegex()
     {
@@ -160,9 +173,40 @@ public:
         return regexec(&m_regex, subject.data() + offset, count, matches, REG_STARTEND) == 0;
     }
 
+    // The next whole match in subject[offset, size), as exec() finds it with one match: by
+    // the automaton where the expression allows it, else by regexec.
+    bool find(const ScanBuffers& subject, qsizetype offset, qsizetype& start, qsizetype& end)
+    {
+        if (!m_triedAutomaton) {
+            m_triedAutomaton = true;
+            if (m_flags & REG_EXTENDED)
+                m_automaton = ByteDfaRegex::compile(m_pattern, m_flags & REG_ICASE,
+                                                    m_flags & REG_NEWLINE);
+            if (m_automaton && !m_automaton->prepare(subject.data(), subject.size()))
+                m_automaton.reset();
+        }
+        if (m_automaton) {
+            switch (m_automaton->next(offset, start, end)) {
+            case ByteDfaRegex::Outcome::Match: return true;
+            case ByteDfaRegex::Outcome::NoMatch: return false;
+            case ByteDfaRegex::Outcome::GaveUp: m_automaton.reset(); break;
+            }
+        }
+        regmatch_t match[1];
+        if (!exec(subject, offset, match, 1))
+            return false;
+        start = offset + match[0].rm_so;
+        end = offset + match[0].rm_eo;
+        return true;
+    }
+
 private:
+    QByteArray m_pattern;
+    int m_flags;
     regex_t m_regex{};
     int m_status = 0;
+    bool m_triedAutomaton = false;
+    std::unique_ptr<ByteDfaRegex> m_automaton;
 };
 
 int compileFlags(bool extended, bool ignoreCase, bool newlines)
@@ -229,11 +273,10 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
     std::vector<TextRange>& ranges = bytes.ranges();
     const qsizetype length = subject.size();
     qsizetype offset = 0;
-    regmatch_t match[1];
+    qsizetype start = 0;
+    qsizetype end = 0;
     EventPumpThrottle events;
-    while (offset <= length && regex.exec(bytes, offset, match, 1)) {
-        const qsizetype start = offset + match[0].rm_so;
-        const qsizetype end = offset + match[0].rm_eo;
+    while (offset <= length && regex.find(bytes, offset, start, end)) {
         if (end > start)
             ranges.push_back({start, end - start});
         const qsizetype count = qsizetype(ranges.size());
@@ -250,6 +293,7 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
             break;
         offset = end;
     }
+    bytes.releaseBytes();
     QVariantList found;
     appendTexts(found, subject, ranges);
     return found;
@@ -278,15 +322,15 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
     std::vector<TextRange>& ranges = bytes.ranges();
     const qsizetype length = subject.size();
     qsizetype offset = 0;
-    regmatch_t match[1];
-    while (offset <= length && regex.exec(bytes, offset, match, 1)) {
-        const qsizetype start = offset + match[0].rm_so;
-        const qsizetype end = offset + match[0].rm_eo;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    while (offset <= length && regex.find(bytes, offset, start, end)) {
         if (end == start)
             break;
         ranges.push_back({start, end - start});
         offset = end;
     }
+    bytes.releaseBytes();
     appendTexts(array, subject, ranges);
 }
 
