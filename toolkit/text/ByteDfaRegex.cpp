@@ -525,9 +525,9 @@ std::unique_ptr<ByteDfaRegex> ByteDfaRegex::compile(const QByteArray& pattern, b
 
 ByteDfaRegex::~ByteDfaRegex() = default;
 
-bool ByteDfaRegex::prepare(const char* subject, qsizetype size)
+template <typename Unit>
+bool ByteDfaRegex::prepareUnits(const Unit* subject, qsizetype size)
 {
-    m_subject = subject;
     m_size = size;
     m_forwardDfa = std::make_unique<Dfa>(m_forward, m_sets, false);
     m_backwardDfa = std::make_unique<Dfa>(m_backward, m_sets, true);
@@ -539,9 +539,8 @@ bool ByteDfaRegex::prepare(const char* subject, qsizetype size)
     };
     if (dfa.accepting(state))
         mark(size);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(subject);
     for (qsizetype at = size - 1; at >= 0; --at) {
-        state = dfa.step(state, m_fold[bytes[at]]);
+        state = dfa.step(state, foldedByte(subject[at]));
         if (state < 0)
             return false;
         if (dfa.accepting(state))
@@ -550,7 +549,28 @@ bool ByteDfaRegex::prepare(const char* subject, qsizetype size)
     return true;
 }
 
+bool ByteDfaRegex::prepare(const char* subject, qsizetype size)
+{
+    m_bytes = subject;
+    m_units = nullptr;
+    return prepareUnits(subject, size);
+}
+
+bool ByteDfaRegex::prepare(const char16_t* subject, qsizetype size)
+{
+    m_bytes = nullptr;
+    m_units = subject;
+    return prepareUnits(subject, size);
+}
+
 ByteDfaRegex::Outcome ByteDfaRegex::next(qsizetype from, qsizetype& start, qsizetype& end)
+{
+    return m_units ? nextUnits(m_units, from, start, end) : nextUnits(m_bytes, from, start, end);
+}
+
+template <typename Unit>
+ByteDfaRegex::Outcome ByteDfaRegex::nextUnits(const Unit* subject, qsizetype from,
+                                              qsizetype& start, qsizetype& end)
 {
     if (from > m_size)
         return Outcome::NoMatch;
@@ -568,9 +588,8 @@ ByteDfaRegex::Outcome ByteDfaRegex::next(qsizetype from, qsizetype& start, qsize
     Dfa& dfa = *m_forwardDfa;
     int state = dfa.start();
     qsizetype last = dfa.accepting(state) ? at : -1;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(m_subject);
     for (qsizetype i = at; i < m_size; ++i) {
-        state = dfa.step(state, m_fold[bytes[i]]);
+        state = dfa.step(state, foldedByte(subject[i]));
         if (state < 0)
             return Outcome::GaveUp;
         if (state == Dfa::Dead)

@@ -26,9 +26,14 @@ public:
     static std::unique_ptr<ByteDfaRegex> compile(const QByteArray& pattern, bool ignoreCase,
                                                  bool newlines);
 
+    // A 16-bit unit from 0x100 up is read as this byte (regexec sees the same).
+    static constexpr unsigned char SubstituteByte = 0x1A;
+
     // Reads the subject once from its end; required before next(). False when the
-    // automaton outgrew its room: the caller then matches with regexec.
+    // automaton outgrew its room: the caller then matches with regexec. The subject stays
+    // where it is and is read again by next().
     bool prepare(const char* subject, qsizetype size);
+    bool prepare(const char16_t* subject, qsizetype size);
     // The leftmost-longest match in [from, size) of the prepared subject. GaveUp as above.
     Outcome next(qsizetype from, qsizetype& start, qsizetype& end);
 
@@ -90,6 +95,15 @@ public:
 
 private:
     ByteDfaRegex() = default;
+    template <typename Unit>
+    bool prepareUnits(const Unit* subject, qsizetype size);
+    template <typename Unit>
+    Outcome nextUnits(const Unit* subject, qsizetype from, qsizetype& start, qsizetype& end);
+    unsigned char foldedByte(char c) const { return m_fold[static_cast<unsigned char>(c)]; }
+    unsigned char foldedByte(char16_t c) const
+    {
+        return m_fold[c < 0x100 ? c : SubstituteByte];
+    }
 
     std::vector<ByteSet> m_sets;
     Nfa m_forward;
@@ -97,7 +111,8 @@ private:
     unsigned char m_fold[256] = {};
     std::unique_ptr<Dfa> m_forwardDfa;
     std::unique_ptr<Dfa> m_backwardDfa;
-    const char* m_subject = nullptr;
+    const char* m_bytes = nullptr;
+    const char16_t* m_units = nullptr;
     qsizetype m_size = 0;
     std::vector<std::uint64_t> m_canStart;   // one bit per position, the end included
 };

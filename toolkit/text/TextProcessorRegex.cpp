@@ -21,7 +21,7 @@ namespace {
 
 // Stands for a character that has no Latin-1 byte, so each character stays one byte and
 // match offsets are character offsets; the matched text is always taken from the original.
-constexpr char kPlaceholderByte = '\x1A';
+constexpr char kPlaceholderByte = char(ByteDfaRegex::SubstituteByte);
 
 void writeMatchingForm(const QString& text, char* __restrict out)
 {
@@ -41,31 +41,21 @@ QByteArray matchingForm(const QString& text)
 // The matching form of a subject and the list of match ranges, in buffers the thread keeps
 // between scans: on a large page, memory fresh from the kernel costs more than the matching
 // itself. A scan that starts while another is running (from an event pumped mid-scan), or a
-// subject beyond the kept size, gets buffers of its own.
+// subject beyond the kept size, gets buffers of its own. The form is made when regexec first
+// needs it: the automaton reads the text itself.
 class ScanBuffers
 {
 public:
-    explicit ScanBuffers(const QString& text) : m_size(text.size())
+    explicit ScanBuffers(const QString& text) : m_text(text), m_size(text.size())
     {
         Scratch& scratch = threadScratch();
         if (!scratch.inUse && m_size <= kKeptLimit) {
-            if (!scratch.bytes || scratch.capacity < m_size + 1) {
-                scratch.bytes.reset();   // the old one goes first, so both are never held
-                scratch.capacity = m_size + 1;
-                scratch.bytes.reset(new char[size_t(scratch.capacity)]);
-            }
             scratch.inUse = true;
             m_scratch = &scratch;
-            m_data = scratch.bytes.get();
             m_ranges = &scratch.ranges;
         } else {
-            m_own.reset(new char[size_t(m_size + 1)]);
-            m_data = m_own.get();
             m_ranges = &m_ownRanges;
         }
-        // Terminated although REG_STARTEND bounds the subject: checkers read it as a C string.
-        writeMatchingForm(text, m_data);
-        m_data[m_size] = '\0';
     }
     ~ScanBuffers()
     {
@@ -89,7 +79,16 @@ public:
         m_data = nullptr;
     }
 
-    const char* data() const { return m_data; }
+    const char16_t* units() const
+    {
+        return reinterpret_cast<const char16_t*>(m_text.constData());
+    }
+    const char* data()
+    {
+        if (!m_data)
+            makeMatchingForm();
+        return m_data;
+    }
     qsizetype size() const { return m_size; }
     // Empty at the start of the scan.
     std::vector<TextRange>& ranges() { return *m_ranges; }
@@ -111,6 +110,26 @@ private:
         return scratch;
     }
 
+    void makeMatchingForm()
+    {
+        if (m_scratch) {
+            Scratch& scratch = *m_scratch;
+            if (!scratch.bytes || scratch.capacity < m_size + 1) {
+                scratch.bytes.reset();   // the old one goes first, so both are never held
+                scratch.capacity = m_size + 1;
+                scratch.bytes.reset(new char[size_t(scratch.capacity)]);
+            }
+            m_data = scratch.bytes.get();
+        } else {
+            m_own.reset(new char[size_t(m_size + 1)]);
+            m_data = m_own.get();
+        }
+        // Terminated although REG_STARTEND bounds the subject: checkers read it as a C string.
+        writeMatchingForm(m_text, m_data);
+        m_data[m_size] = '\0';
+    }
+
+    const QString& m_text;
     qsizetype m_size;
     Scratch* m_scratch = nullptr;
     std::unique_ptr<char[]> m_own;
@@ -165,24 +184,25 @@ public:
         return QString::fromLatin1(buffer);
     }
     // Matches subject[offset, size) as a text of its own (so "^" can match at offset).
-    bool exec(const ScanBuffers& subject, qsizetype offset, regmatch_t* matches, size_t count)
+    bool exec(ScanBuffers& subject, qsizetype offset, regmatch_t* matches, size_t count)
     {
         matches[0].rm_so = 0;
         matches[0].rm_eo = regoff_t(subject.size() - offset);
+        const char* bytes = subject.data();
         CLocaleScope locale;
-        return regexec(&m_regex, subject.data() + offset, count, matches, REG_STARTEND) == 0;
+        return regexec(&m_regex, bytes + offset, count, matches, REG_STARTEND) == 0;
     }
 
     // The next whole match in subject[offset, size), as exec() finds it with one match: by
     // the automaton where the expression allows it, else by regexec.
-    bool find(const ScanBuffers& subject, qsizetype offset, qsizetype& start, qsizetype& end)
+    bool find(ScanBuffers& subject, qsizetype offset, qsizetype& start, qsizetype& end)
     {
         if (!m_triedAutomaton) {
             m_triedAutomaton = true;
             if (m_flags & REG_EXTENDED)
                 m_automaton = ByteDfaRegex::compile(m_pattern, m_flags & REG_ICASE,
                                                     m_flags & REG_NEWLINE);
-            if (m_automaton && !m_automaton->prepare(subject.data(), subject.size()))
+            if (m_automaton && !m_automaton->prepare(subject.units(), subject.size()))
                 m_automaton.reset();
         }
         if (m_automaton) {

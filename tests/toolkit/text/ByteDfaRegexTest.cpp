@@ -54,11 +54,16 @@ Matches byRegexec(const std::string& pattern, int flags, const std::string& subj
     return found;
 }
 
-Matches byAutomaton(ByteDfaRegex& regex, const std::string& subject)
+// The subject as bytes or, with wide, as 16-bit text in which the byte 0x1A stands for a
+// character beyond Latin-1, as the match lists hand text to regexec.
+Matches byAutomaton(ByteDfaRegex& regex, const std::string& subject, bool wide = false)
 {
     Matches found;
     const auto size = qsizetype(subject.size());
-    if (!regex.prepare(subject.data(), size)) {
+    std::u16string units;
+    for (unsigned char c : subject)
+        units += c == ByteDfaRegex::SubstituteByte ? u'\u263a' : char16_t(c);
+    if (!(wide ? regex.prepare(units.data(), size) : regex.prepare(subject.data(), size))) {
         ADD_FAILURE() << "the automaton gave up";
         return found;
     }
@@ -99,11 +104,13 @@ TEST(ByteDfaRegex, FindsTheMatchesRegexecFinds)
         "a{2}", "a{1,}b", "(a*)*b", "[^a]", "[^a-c]+", ".", "a.b", ".+", "[[:alpha:]]+",
         "[[:upper:]]+", "[[:lower:][:digit:]]+", "[]a]+", "[^]a]", "[a-]+", "[-b]", "\\.",
         "\\(a\\)|\\*", "((a|b)*c){0,2}", "[&-.]+", "B|b&", "[A-c]+", "\xe9+a",
-        "a[^\n]b",
+        "a[^\n]b", "a\x1a+", "[^\x1a]+",
     };
+
     // Bytes that matter to the expressions: both cases, the operators' characters, line
-    // ends, NUL and a byte of the upper half.
-    const std::string alphabet = std::string("aAbBcC &.-*()\n1z", 16) + '\0' + '\xe9' + ']';
+    // ends, NUL, a byte of the upper half and the one that stands for wider characters.
+    const std::string alphabet =
+        std::string("aAbBcC &.-*()\n1z", 16) + '\0' + '\xe9' + ']' + '\x1a';
     std::mt19937 random(20261216);
     for (const std::string& pattern : patterns) {
         for (const bool ignoreCase : {false, true}) {
@@ -117,9 +124,13 @@ TEST(ByteDfaRegex, FindsTheMatchesRegexecFinds)
                     const int length = int(random() % 24);
                     for (int i = 0; i < length; ++i)
                         subject += alphabet[random() % alphabet.size()];
-                    ASSERT_EQ(byAutomaton(*regex, subject), byRegexec(pattern, flags, subject))
-                        << "pattern " << printable(pattern) << " subject " << printable(subject)
-                        << " icase " << ignoreCase << " newlines " << newlines;
+                    const Matches expected = byRegexec(pattern, flags, subject);
+                    for (const bool wide : {false, true}) {
+                        ASSERT_EQ(byAutomaton(*regex, subject, wide), expected)
+                            << "pattern " << printable(pattern) << " subject "
+                            << printable(subject) << " icase " << ignoreCase << " newlines "
+                            << newlines << " wide " << wide;
+                    }
                 }
             }
         }
