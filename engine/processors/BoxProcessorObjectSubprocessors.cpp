@@ -20,12 +20,14 @@ void BoxProcessorObject::doSubprocessStripTextInPlaceUsingTP(QString& text, Text
         tp.doTrimAndStripTagsInPlace(text);
     else if (stripTrim())
         TextProcessor::trimStringFrontAndBackInPlace(text, true, true);
+    // Removed from the working text itself, as doStripThisUnicharFromThisString removes them
+    // from a copy: the text is copied at most once, when it is still shared.
     if (stripReturns()) {
-        text = tp.doStripThisUnicharFromThisString(u'\n', text);
-        text = tp.doStripThisUnicharFromThisString(u'\r', text);
+        text.remove(QChar(u'\n'));
+        text.remove(QChar(u'\r'));
     }
     if (stripTabs())
-        text = tp.doStripThisUnicharFromThisString(u'\t', text);
+        text.remove(QChar(u'\t'));
     if (stripTags() && !tagsRightAfterTrim)
         tp.doStripTagsInPlace(text);
     if (stripChar()) {

@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         StripCase{"TrimReturnsThenTags", true, true, false, true, false, false, {},
                   QStringLiteral(" <b>\n</b>a\r\nb "), QStringLiteral("ab"), {}},
+        StripCase{"ReturnsAndTabs", false, true, true, false, false, false, {},
+                  QStringLiteral("\ta\tb\r\n\rc\n"), QStringLiteral("abc"), {}},
         StripCase{"TabsOnly", false, false, true, false, false, false, {},
                   QStringLiteral("\ta\tb\n"), QStringLiteral("ab\n"), {}},
         StripCase{"Tags", false, false, false, true, false, false, {},
