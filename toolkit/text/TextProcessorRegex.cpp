@@ -94,8 +94,8 @@ public:
     std::vector<TextRange>& ranges() { return *m_ranges; }
 
 private:
-    // Pages are kept for; a larger text's form would stay alive, unused, for the rest of the
-    // run beside the texts made after it.
+    // Buffers are kept for texts of a page's size; those of a larger text would stay alive,
+    // unused, for the rest of the run beside the texts made after it.
     static constexpr qsizetype kKeptLimit = 4 * 1024 * 1024;
     struct Scratch
     {
