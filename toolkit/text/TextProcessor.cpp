@@ -64,6 +64,7 @@ QString replaceAllLiteral(const QString& text, const QString& find, const QStrin
         return text;
     // Sized once: appending to one growing string copies it again and again at large sizes.
     QString out(text.size() + grow * qsizetype(found.size()), Qt::Uninitialized);
+    adviseHugePages(out);
     QChar* write = out.data();
     qsizetype from = 0;
     for (const qsizetype at : found) {

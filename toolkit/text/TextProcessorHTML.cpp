@@ -146,6 +146,7 @@ void keepOutsideTags(QString& text, qsizetype first, qsizetype last)
         from = begin + first;
     } else {
         out = QString(last - first, Qt::Uninitialized);
+        adviseHugePages(out);
         begin = out.data();
     }
     const qsizetype kept = writeOutsideTags(from, from + (last - first), begin) - begin;
