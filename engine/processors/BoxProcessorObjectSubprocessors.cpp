@@ -13,15 +13,22 @@ using namespace ProcessorWorkerSupport;
 
 void BoxProcessorObject::doSubprocessStripTextInPlaceUsingTP(QString& text, TextProcessor& tp)
 {
-    if (stripTrim())
+    // Trimming then stripping tags in one pass: the input is shared with the upstream box, so
+    // the first change copies it, and a large page is then written once instead of twice.
+    const bool tagsRightAfterTrim = stripTrim() && stripTags() && !stripReturns() && !stripTabs();
+    if (tagsRightAfterTrim)
+        tp.doTrimAndStripTagsInPlace(text);
+    else if (stripTrim())
         TextProcessor::trimStringFrontAndBackInPlace(text, true, true);
+    // Removed from the working text itself, as doStripThisUnicharFromThisString removes them
+    // from a copy: the text is copied at most once, when it is still shared.
     if (stripReturns()) {
-        text = tp.doStripThisUnicharFromThisString(u'\n', text);
-        text = tp.doStripThisUnicharFromThisString(u'\r', text);
+        text.remove(QChar(u'\n'));
+        text.remove(QChar(u'\r'));
     }
     if (stripTabs())
-        text = tp.doStripThisUnicharFromThisString(u'\t', text);
-    if (stripTags())
+        text.remove(QChar(u'\t'));
+    if (stripTags() && !tagsRightAfterTrim)
         tp.doStripTagsInPlace(text);
     if (stripChar()) {
         const QString given = stripCharString();

@@ -125,7 +125,21 @@ void BoxDataObj::setBoxDataObject(const QVariant& payload)
         && payload.isValid() == m_boxDataObject.isValid())
         return;
     m_boxDataObject = payload;
-    m_boxDataSize = sizeOfPayload(payload);
+    m_boxDataSize.reset();
+}
+
+quint32 BoxDataObj::boxDataSize() const
+{
+    if (!m_boxDataSize)
+        m_boxDataSize = sizeOfPayload(m_boxDataObject);
+    return *m_boxDataSize;
+}
+
+QVariant& BoxDataObj::mutableBoxDataObject()
+{
+    // The size is that of the payload as it was set, not as it is changed here.
+    boxDataSize();
+    return m_boxDataObject;
 }
 
 QString BoxDataObj::stringValue() const
@@ -182,7 +196,7 @@ QString BoxDataObj::description() const
         QStringLiteral("<%1: 0x%2>").arg(className()).arg(quintptr(this), 0, 16);
     return cocoaFormat(QStringLiteral("BoxDataObj:%@\n\tboxSourceURL:%@\n\tboxDataObject class:%@\n"
                                       "\tboxDataSize:%d"),
-                       {generic, m_boxSourceURL, payloadTypeName(m_boxDataObject), m_boxDataSize});
+                       {generic, m_boxSourceURL, payloadTypeName(m_boxDataObject), boxDataSize()});
 }
 
 void BoxDataObj::encodeWithCoder(Archiver& coder) const

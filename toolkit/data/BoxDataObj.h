@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 #include "toolkit/foundation/archive/ArchivableObject.h"
 
@@ -40,11 +41,11 @@ public:
     // Applies the size rule unless the new payload equals the one held.
     void setBoxDataObject(const QVariant& payload);
     // The payload itself, for changing it in place (the size stays as it was).
-    QVariant& mutableBoxDataObject() { return m_boxDataObject; }
+    QVariant& mutableBoxDataObject();
 
     int boxDataType() const { return m_boxDataType; }
     void setBoxDataType(int type) { m_boxDataType = type; }
-    quint32 boxDataSize() const { return m_boxDataSize; }
+    quint32 boxDataSize() const;
     void setBoxDataSize(quint32 size) { m_boxDataSize = size; }
     QString boxSourceURL() const { return m_boxSourceURL; }
     void setBoxSourceURL(const QString& url) { m_boxSourceURL = url; }
@@ -68,7 +69,9 @@ protected:
 private:
     QVariant m_boxDataObject;
     int m_boxDataType = 0;
-    quint32 m_boxDataSize = 0;
+    // Measured when first read: measuring a list means archiving it, and most data objects
+    // of a run are never asked for their size.
+    mutable std::optional<quint32> m_boxDataSize = 0;
     QString m_boxSourceURL;
 };
 

@@ -1,6 +1,9 @@
 #include "toolkit/foundation/ProcessMemory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 
 namespace {
 constexpr int OwnMappingFrom = 32 * 1024 * 1024;   // the allocator's largest allowed value
@@ -12,4 +15,15 @@ void ProcessMemory::reuseFreedMemory()
     // Setting the values also stops glibc from moving them as blocks are freed.
     mallopt(M_MMAP_THRESHOLD, OwnMappingFrom);
     mallopt(M_TRIM_THRESHOLD, KeptAtTop);
+}
+
+void ProcessMemory::adviseHugePages(void* block, size_t size)
+{
+    constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t last = (begin + size) & ~(HugePage - 1);
+    // Only advice: a kernel that refuses leaves the block as it was.
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }

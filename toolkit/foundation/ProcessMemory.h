@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // How the process's allocator treats freed memory. On these machines memory fresh from the
 // kernel costs more to touch than most of what is then done with it (a page fault per 4 KiB),
 // and a run allocates the same large texts again and again: pages, their decoded strings,
@@ -9,4 +11,8 @@
 namespace ProcessMemory {
 // Call once, early in main.
 void reuseFreedMemory();
+// Asks for 2 MiB pages in the whole 2 MiB spans of a new block that is about to be written
+// from its start: one fault per 2 MiB instead of one per 4 KiB (measured: a fifth of a run
+// over one 20 MB page). Pages are still made only where the block is written.
+void adviseHugePages(void* block, size_t size);
 }

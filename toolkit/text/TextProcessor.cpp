@@ -38,8 +38,8 @@ QString replaceAllLiteral(const QString& text, const QString& find, const QStrin
     if (find.isEmpty() || text.isEmpty())
         return text;
     std::vector<qsizetype> found;
-    for (qsizetype at = text.indexOf(find, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(find, at + find.size(), Qt::CaseInsensitive))
+    for (qsizetype at = indexOfText(text, find, 0, Qt::CaseInsensitive); at >= 0;
+         at = indexOfText(text, find, at + find.size(), Qt::CaseInsensitive))
         found.push_back(at);
     const qsizetype grow = replacement.size() - find.size();
     if (logging) {
@@ -64,6 +64,7 @@ QString replaceAllLiteral(const QString& text, const QString& find, const QStrin
         return text;
     // Sized once: appending to one growing string copies it again and again at large sizes.
     QString out(text.size() + grow * qsizetype(found.size()), Qt::Uninitialized);
+    adviseHugePages(out);
     QChar* write = out.data();
     qsizetype from = 0;
     for (const qsizetype at : found) {

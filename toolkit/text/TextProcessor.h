@@ -117,6 +117,9 @@ public:
     // log line), which keeps the copies of a page within this many times its size.
     static constexpr int MaximumElementNesting = 16;
     void doStripTagsInPlace(QString& text);
+    // trimStringFrontAndBackInPlace on both sides, then doStripTagsInPlace, with the text
+    // written once.
+    void doTrimAndStripTagsInPlace(QString& text);
     QVariantList doStackParseThisTagInThisHTMLOmittingTheTag(const QString& tag,
                                                              const QString& html,
                                                              bool omittingTheTag);

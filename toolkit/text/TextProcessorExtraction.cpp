@@ -166,9 +166,8 @@ bool inBlankLineSet(QChar c)
 
 } // namespace
 
-namespace {
-// The part of the text that trimming keeps, as [first, last).
-std::pair<qsizetype, qsizetype> trimmedRange(const QString& text, bool front, bool back)
+std::pair<qsizetype, qsizetype> TextProcessorInternal::trimmedRange(const QString& text,
+                                                                   bool front, bool back)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -181,7 +180,6 @@ std::pair<qsizetype, qsizetype> trimmedRange(const QString& text, bool front, bo
             --last;
     }
     return {first, last};
-}
 }
 
 QString TextProcessor::trimStringFrontAndBack(const QString& text, bool front, bool back)

@@ -114,25 +114,66 @@ void logNestingRefusal(const QString& tag, qsizetype position)
 
 } // namespace
 
-void TextProcessor::doStripTagsInPlace(QString& text)
+namespace {
+
+// Writes the characters of [from, end) that lie outside tags to out, which may be the start
+// of the same buffer: what is kept never overtakes what is still to be read. Returns the end
+// of what was written.
+QChar* writeOutsideTags(const QChar* from, const QChar* end, QChar* out)
 {
-    if (!text.contains(u'>'))
-        return;
-    // The kept characters move down over the dropped ones in the text's own buffer: the
-    // result is never longer, and a large page is not copied.
-    QChar* const begin = text.data();
-    const QChar* const end = begin + text.size();
-    QChar* kept = begin;
     bool inTag = false;
-    for (const QChar* c = begin; c < end; ++c) {
+    for (const QChar* c = from; c < end; ++c) {
         if (*c == u'<')
             inTag = true;
         else if (*c == u'>')
             inTag = false;
         else if (!inTag)
-            *kept++ = *c;
+            *out++ = *c;
     }
-    text.truncate(kept - begin);
+    return out;
+}
+
+// text becomes text[first, last) without its tags. A text of its own is changed in its own
+// buffer; a shared one (the input of a worker) is read once into a new buffer rather than
+// copied whole and then rewritten. A large page gives back the room the tags took.
+void keepOutsideTags(QString& text, qsizetype first, qsizetype last)
+{
+    QString out;
+    QChar* begin = nullptr;
+    const QChar* from = text.constData() + first;
+    if (text.isDetached()) {
+        begin = text.data();
+        from = begin + first;
+    } else {
+        out = QString(last - first, Qt::Uninitialized);
+        adviseHugePages(out);
+        begin = out.data();
+    }
+    const qsizetype kept = writeOutsideTags(from, from + (last - first), begin) - begin;
+    if (!out.isNull())
+        text = std::move(out);
+    const qsizetype room = text.size() - kept;
+    text.truncate(kept);
+    if (room >= 4096)
+        text.squeeze();
+}
+
+} // namespace
+
+void TextProcessor::doStripTagsInPlace(QString& text)
+{
+    if (text.contains(u'>'))
+        keepOutsideTags(text, 0, text.size());
+}
+
+void TextProcessor::doTrimAndStripTagsInPlace(QString& text)
+{
+    const auto [first, last] = trimmedRange(text, true, true);
+    if (first == last || !text.contains(u'>')) {
+        trimStringFrontAndBackInPlace(text, true, true);
+        return;
+    }
+    keepOutsideTags(text, first, last);
 }
 
 namespace {

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringView>
 
+#include "toolkit/foundation/ProcessMemory.h"
+
+#include <utility>
+
 // Small helpers shared by the TextProcessor source files.
 namespace TextProcessorInternal {
 
@@ -40,6 +44,16 @@ inline qsizetype indexOfText(const QString& text, const QString& needle, qsizety
     }
     return -1;
 }
+
+// A new text of a large page, about to be written whole from its start.
+inline void adviseHugePages(QString& text)
+{
+    if (text.size() >= 2 * 1024 * 1024)
+        ProcessMemory::adviseHugePages(text.data(), size_t(text.size()) * sizeof(QChar));
+}
+
+// The part of the text that trimming keeps, as [first, last).
+std::pair<qsizetype, qsizetype> trimmedRange(const QString& text, bool front, bool back);
 
 // The user default that separates joined cells and tags.
 QString defaultDelimiter();

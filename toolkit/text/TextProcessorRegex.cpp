@@ -4,6 +4,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
+#include "toolkit/text/ByteDfaRegex.h"
 #include "toolkit/text/TextProcessorInternal.h"
 
 #include <clocale>
@@ -20,7 +21,7 @@ namespace {
 
 // Stands for a character that has no Latin-1 byte, so each character stays one byte and
 // match offsets are character offsets; the matched text is always taken from the original.
-constexpr char kPlaceholderByte = '\x1A';
+constexpr char kPlaceholderByte = char(ByteDfaRegex::SubstituteByte);
 
 void writeMatchingForm(const QString& text, char* __restrict out)
 {
@@ -40,31 +41,21 @@ QByteArray matchingForm(const QString& text)
 // The matching form of a subject and the list of match ranges, in buffers the thread keeps
 // between scans: on a large page, memory fresh from the kernel costs more than the matching
 // itself. A scan that starts while another is running (from an event pumped mid-scan), or a
-// subject beyond the kept size, gets buffers of its own.
+// subject beyond the kept size, gets buffers of its own. The form is made when regexec first
+// needs it: the automaton reads the text itself.
 class ScanBuffers
 {
 public:
-    explicit ScanBuffers(const QString& text) : m_size(text.size())
+    explicit ScanBuffers(const QString& text) : m_text(text), m_size(text.size())
     {
         Scratch& scratch = threadScratch();
         if (!scratch.inUse && m_size <= kKeptLimit) {
-            if (!scratch.bytes || scratch.capacity < m_size + 1) {
-                scratch.bytes.reset();   // the old one goes first, so both are never held
-                scratch.capacity = m_size + 1;
-                scratch.bytes.reset(new char[size_t(scratch.capacity)]);
-            }
             scratch.inUse = true;
             m_scratch = &scratch;
-            m_data = scratch.bytes.get();
             m_ranges = &scratch.ranges;
         } else {
-            m_own.reset(new char[size_t(m_size + 1)]);
-            m_data = m_own.get();
             m_ranges = &m_ownRanges;
         }
-        // Terminated although REG_STARTEND bounds the subject: checkers read it as a C string.
-        writeMatchingForm(text, m_data);
-        m_data[m_size] = '\0';
     }
     ~ScanBuffers()
     {
@@ -78,13 +69,34 @@ public:
     ScanBuffers(const ScanBuffers&) = delete;
     ScanBuffers& operator=(const ScanBuffers&) = delete;
 
-    const char* data() const { return m_data; }
+    // Done with the matching form: a buffer of the scan's own goes at once, before the
+    // texts are made from the ranges.
+    void releaseBytes()
+    {
+        if (!m_own)
+            return;
+        m_own.reset();
+        m_data = nullptr;
+    }
+
+    const char16_t* units() const
+    {
+        return reinterpret_cast<const char16_t*>(m_text.constData());
+    }
+    const char* data()
+    {
+        if (!m_data)
+            makeMatchingForm();
+        return m_data;
+    }
     qsizetype size() const { return m_size; }
     // Empty at the start of the scan.
     std::vector<TextRange>& ranges() { return *m_ranges; }
 
 private:
-    static constexpr qsizetype kKeptLimit = 32 * 1024 * 1024;
+    // Buffers are kept for texts of a page's size; those of a larger text would stay alive,
+    // unused, for the rest of the run beside the texts made after it.
+    static constexpr qsizetype kKeptLimit = 4 * 1024 * 1024;
     struct Scratch
     {
         std::unique_ptr<char[]> bytes;
@@ -98,6 +110,26 @@ private:
         return scratch;
     }
 
+    void makeMatchingForm()
+    {
+        if (m_scratch) {
+            Scratch& scratch = *m_scratch;
+            if (!scratch.bytes || scratch.capacity < m_size + 1) {
+                scratch.bytes.reset();   // the old one goes first, so both are never held
+                scratch.capacity = m_size + 1;
+                scratch.bytes.reset(new char[size_t(scratch.capacity)]);
+            }
+            m_data = scratch.bytes.get();
+        } else {
+            m_own.reset(new char[size_t(m_size + 1)]);
+            m_data = m_own.get();
+        }
+        // Terminated although REG_STARTEND bounds the subject: checkers read it as a C string.
+        writeMatchingForm(m_text, m_data);
+        m_data[m_size] = '\0';
+    }
+
+    const QString& m_text;
     qsizetype m_size;
     Scratch* m_scratch = nullptr;
     std::unique_ptr<char[]> m_own;
@@ -130,11 +162,11 @@ class CompiledRegex
 {
 public:
     CompiledRegex(const QString& pattern, int flags)
+        : m_pattern(matchingForm(pattern)), m_flags(flags)
     {
         // A NUL cannot stand in a pattern handed over as a C string; it ends it.
-        const QByteArray bytes = matchingForm(pattern);
         CLocaleScope locale;
-        m_status = regcomp(&m_regex, bytes.constData(), flags);
+        m_status = regcomp(&m_regex, m_pattern.constData(), flags);
     }
     ~CompiledRegex()
     {
@@ -152,17 +184,49 @@ public:
         return QString::fromLatin1(buffer);
     }
     // Matches subject[offset, size) as a text of its own (so "^" can match at offset).
-    bool exec(const ScanBuffers& subject, qsizetype offset, regmatch_t* matches, size_t count)
+    bool exec(ScanBuffers& subject, qsizetype offset, regmatch_t* matches, size_t count)
     {
         matches[0].rm_so = 0;
         matches[0].rm_eo = regoff_t(subject.size() - offset);
+        const char* bytes = subject.data();
         CLocaleScope locale;
-        return regexec(&m_regex, subject.data() + offset, count, matches, REG_STARTEND) == 0;
+        return regexec(&m_regex, bytes + offset, count, matches, REG_STARTEND) == 0;
+    }
+
+    // The next whole match in subject[offset, size), as exec() finds it with one match: by
+    // the automaton where the expression allows it, else by regexec.
+    bool find(ScanBuffers& subject, qsizetype offset, qsizetype& start, qsizetype& end)
+    {
+        if (!m_triedAutomaton) {
+            m_triedAutomaton = true;
+            if (m_flags & REG_EXTENDED)
+                m_automaton = ByteDfaRegex::compile(m_pattern, m_flags & REG_ICASE,
+                                                    m_flags & REG_NEWLINE);
+            if (m_automaton && !m_automaton->prepare(subject.units(), subject.size()))
+                m_automaton.reset();
+        }
+        if (m_automaton) {
+            switch (m_automaton->next(offset, start, end)) {
+            case ByteDfaRegex::Outcome::Match: return true;
+            case ByteDfaRegex::Outcome::NoMatch: return false;
+            case ByteDfaRegex::Outcome::GaveUp: m_automaton.reset(); break;
+            }
+        }
+        regmatch_t match[1];
+        if (!exec(subject, offset, match, 1))
+            return false;
+        start = offset + match[0].rm_so;
+        end = offset + match[0].rm_eo;
+        return true;
     }
 
 private:
+    QByteArray m_pattern;
+    int m_flags;
     regex_t m_regex{};
     int m_status = 0;
+    bool m_triedAutomaton = false;
+    std::unique_ptr<ByteDfaRegex> m_automaton;
 };
 
 int compileFlags(bool extended, bool ignoreCase, bool newlines)
@@ -229,11 +293,10 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
     std::vector<TextRange>& ranges = bytes.ranges();
     const qsizetype length = subject.size();
     qsizetype offset = 0;
-    regmatch_t match[1];
+    qsizetype start = 0;
+    qsizetype end = 0;
     EventPumpThrottle events;
-    while (offset <= length && regex.exec(bytes, offset, match, 1)) {
-        const qsizetype start = offset + match[0].rm_so;
-        const qsizetype end = offset + match[0].rm_eo;
+    while (offset <= length && regex.find(bytes, offset, start, end)) {
         if (end > start)
             ranges.push_back({start, end - start});
         const qsizetype count = qsizetype(ranges.size());
@@ -250,6 +313,7 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
             break;
         offset = end;
     }
+    bytes.releaseBytes();
     QVariantList found;
     appendTexts(found, subject, ranges);
     return found;
@@ -278,15 +342,15 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
     std::vector<TextRange>& ranges = bytes.ranges();
     const qsizetype length = subject.size();
     qsizetype offset = 0;
-    regmatch_t match[1];
-    while (offset <= length && regex.exec(bytes, offset, match, 1)) {
-        const qsizetype start = offset + match[0].rm_so;
-        const qsizetype end = offset + match[0].rm_eo;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    while (offset <= length && regex.find(bytes, offset, start, end)) {
         if (end == start)
             break;
         ranges.push_back({start, end - start});
         offset = end;
     }
+    bytes.releaseBytes();
     appendTexts(array, subject, ranges);
 }
 

@@ -43,11 +43,13 @@ TEST_P(StripStep, AppliesTheChosenStepsInOrder)
     box->setStripCharString(c.characterString);
     TextProcessor tp;
     QString text = c.input;
+    const QString input(c.input.constData(), c.input.size());
     ConsoleCapture console;
 
     box->doSubprocessStripTextInPlaceUsingTP(text, tp);
 
     EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(c.input, input);   // the text handed in is shared with the upstream box
     if (c.consoleFragment.isEmpty()) {
         EXPECT_FALSE(console.contains(QStringLiteral("doSubprocessStripTextInPlace")));
     } else {
@@ -60,6 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StripCase{"TrimThenReturns", true, true, false, false, false, false, {},
                   QStringLiteral("  a\r\nb  "), QStringLiteral("ab"), {}},
+        StripCase{"TrimThenTags", true, false, false, true, false, false, {},
+                  QStringLiteral(" \n<p> a </p>\t"), QStringLiteral(" a "), {}},
+        StripCase{"TrimThenTagsThenCharacter", true, false, false, true, true, false,
+                  QStringLiteral("y"), QStringLiteral("\t<b>x</b>y<i>\n"), QStringLiteral("x"),
+                  {}},
+        StripCase{"TrimReturnsThenTags", true, true, false, true, false, false, {},
+                  QStringLiteral(" <b>\n</b>a\r\nb "), QStringLiteral("ab"), {}},
+        StripCase{"ReturnsAndTabs", false, true, true, false, false, false, {},
+                  QStringLiteral("\ta\tb\r\n\rc\n"), QStringLiteral("abc"), {}},
         StripCase{"TabsOnly", false, false, true, false, false, false, {},
                   QStringLiteral("\ta\tb\n"), QStringLiteral("ab\n"), {}},
         StripCase{"Tags", false, false, false, true, false, false, {},

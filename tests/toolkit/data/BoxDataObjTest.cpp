@@ -104,6 +104,13 @@ TEST_F(BoxDataObjTest, SettingThePayloadAlreadyHeldKeepsTheSize)
     EXPECT_EQ(object.boxDataSize(), 2u);
     object.setBoxDataSize(99);
     EXPECT_EQ(object.boxDataSize(), 99u);
+
+    // Also when the size was never asked for before the change.
+    const QVariant list = strings({"a", "b"});
+    BoxDataObj listObject(list, BoxDataObj::KindProcessor, {});
+    listObject.mutableBoxDataObject() = strings({"a", "b", "c", "d"});
+    EXPECT_EQ(listObject.boxDataSize(),
+              quint32(Archiver::archivedDataWithRootObject(list).size()));
 }
 
 TEST_F(BoxDataObjTest, TextFormOfListsUsesTheDefaultDelimiter)

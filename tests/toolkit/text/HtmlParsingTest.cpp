@@ -34,6 +34,8 @@ TEST(TextProcessorHtml, StripTags)
         {u"<p>one<br/>two"_qs, u"onetwo"_qs},
         {u"<a><b>"_qs, u""_qs},
         {u"\U0001F600<i>\u00e9</i>"_qs, u"\U0001F600\u00e9"_qs},
+        // Enough tag text that the stripped text gives back its room.
+        {u"a<"_qs + QString(5000, u'x') + u">b<i>c"_qs, u"abc"_qs},
     };
     for (const Case& c : cases) {
         TextProcessor tp;
@@ -43,6 +45,36 @@ TEST(TextProcessorHtml, StripTags)
         EXPECT_EQ(text, c.expected) << c.text.toStdString();
         EXPECT_FALSE(text.isNull());
         EXPECT_EQ(shared, c.text);   // the text is stripped in its own buffer, not a shared one
+        // A text of its own is stripped where it stands, to the same result.
+        QString own(c.text.constData(), c.text.size());
+        tp.doStripTagsInPlace(own);
+        EXPECT_EQ(own, c.expected) << c.text.toStdString();
+    }
+}
+
+TEST(TextProcessorHtml, TrimAndStripTagsIsTrimThenStrip)
+{
+    const QString texts[] = {
+        u" \n<p> a </p>\t"_qs,   // trimmed outside the tags only
+        u" \t\r\n "_qs,
+        u" x < y "_qs,            // no ">": only trimmed
+        QString::fromUtf16(u"\0<b>x</b>\0", 10),
+        u"<a>"_qs,
+        u"plain"_qs,
+        u""_qs,
+        QString(),
+    };
+    for (const QString& input : texts) {
+        TextProcessor tp;
+        QString expected = input;
+        TextProcessor::trimStringFrontAndBackInPlace(expected, true, true);
+        tp.doStripTagsInPlace(expected);
+        const QString original(input.constData(), input.size());
+        QString text = input;
+        tp.doTrimAndStripTagsInPlace(text);
+        EXPECT_EQ(text, expected) << input.toStdString();
+        EXPECT_EQ(text.isNull(), expected.isNull()) << input.toStdString();
+        EXPECT_EQ(input, original);
     }
 }
 
