@@ -26,11 +26,15 @@ constexpr int kAvailableEncodings[] = {StringEncodings::ASCII, StringEncodings::
                                        StringEncodings::ShiftJIS};
 
 // The bytes read "as ASCII" (Latin-1), made only when a path needs them: most pages are
-// decoded from their charset without that extra copy.
+// decoded from their charset without that extra copy. When the caller keeps the bytes in
+// place of such a text, the reading given as the result is not made at all.
 class LenientAscii
 {
 public:
-    explicit LenientAscii(const QByteArray& data) : m_data(data) {}
+    LenientAscii(const QByteArray& data, bool keepsBytes) : m_data(data), m_keepsBytes(keepsBytes)
+    {
+    }
+    // The reading, for searching it.
     const QString& text()
     {
         if (!m_made) {
@@ -39,12 +43,23 @@ public:
         }
         return m_text;
     }
-    // The reading already made, when the bytes are plain ASCII: UTF-8, Latin-1 and ASCII read
-    // such bytes alike, so the page is not decoded a second time.
-    const QString* madeAsciiText()
+    // The reading as the decoding's result; an empty stand-in when the caller keeps the
+    // bytes instead (resultIsBytes() then tells).
+    QString result()
     {
-        if (!m_made || m_text.isNull())
-            return nullptr;
+        if (m_keepsBytes && !m_data.isNull()) {
+            m_resultIsBytes = true;
+            return QStringLiteral("");
+        }
+        return text();
+    }
+    bool resultIsBytes() const { return m_resultIsBytes; }
+    // Whether the reading serves as the result of an encoding that reads ASCII as itself:
+    // the bytes are plain ASCII, and the reading is already made or need not be.
+    bool servesAsciiEncoding()
+    {
+        if ((!m_made && !m_keepsBytes) || m_data.isNull())
+            return false;
         if (!m_checked) {
             unsigned char high = 0;
             for (const char byte : m_data)
@@ -52,15 +67,17 @@ public:
             m_ascii = high < 0x80;
             m_checked = true;
         }
-        return m_ascii ? &m_text : nullptr;
+        return m_ascii;
     }
 
 private:
     const QByteArray& m_data;
+    const bool m_keepsBytes;
     QString m_text;
     bool m_made = false;
     bool m_checked = false;
     bool m_ascii = false;
+    bool m_resultIsBytes = false;
 };
 
 // Whether an encoding reads every ASCII byte as its own character and nothing else alike.
@@ -82,9 +99,11 @@ bool startsWithIgnoringCase(const char* p, const char* end, std::string_view wor
 QString decodeWithCharset(const QByteArray& data, const QString& charset, LenientAscii& lenient)
 {
     auto platform = [&](int number) {
-        if (readsAsciiAsItself(number))
-            if (const QString* made = lenient.madeAsciiText())
-                return *made;
+        // Latin-1 reads every byte as the one character the lenient reading makes.
+        if (number == StringEncodings::ISOLatin1 && !data.isNull())
+            return lenient.result();
+        if (readsAsciiAsItself(number) && lenient.servesAsciiEncoding())
+            return lenient.result();
         return StringEncodings::decode(data, number);
     };
     auto converter = [&](quint32 number) {
@@ -108,7 +127,7 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, Lenien
     if (oneOf({u"UTF-8", u"UTF-8;", u"utf-8"}))
         return platform(StringEncodings::UTF8);
     if (oneOf({u"us-ascii"}))
-        return lenient.text();
+        return lenient.result();
     if (oneOf({u"windows-1251"}))
         return platform(StringEncodings::WindowsCP1251);
     if (oneOf({u"windows-1252"}))
@@ -133,7 +152,7 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, Lenien
                                                "source data (%@), will return ASCII."),
                                 {charset}),
                     1);
-    return lenient.text();
+    return lenient.result();
 }
 
 QString convertThroughConverter(const QByteArray& data, quint32 encoding, const QString& method)
@@ -215,6 +234,33 @@ EncodingTags encodingTagsIn(QByteArrayView bytes)
     return tags;
 }
 
+// Every "<meta" (in any case) up to the next ">", both included, one after another: what the
+// case-insensitive text-between search finds in the bytes read as Latin-1, without making
+// that reading (no character but an ASCII letter folds to one).
+QVariantList metaTagsIn(QByteArrayView bytes)
+{
+    QVariantList metas;
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    for (const char* p = begin; p < end;) {
+        const char* start = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        if (!start)
+            break;
+        if (!startsWithIgnoringCase(start + 1, end, "meta")) {
+            p = start + 1;
+            continue;
+        }
+        const char* afterStart = start + 5;
+        const char* close =
+            static_cast<const char*>(std::memchr(afterStart, '>', size_t(end - afterStart)));
+        if (!close)
+            break;
+        metas << QString::fromLatin1(start, close + 1 - start);
+        p = close + 1;
+    }
+    return metas;
+}
+
 } // namespace
 
 bool TextProcessor::bytesHaveUsefulEncodingTags(QByteArrayView bytes)
@@ -228,13 +274,12 @@ QString TextProcessor::unicodeFromData(const QByteArray& data)
     return unicodeFromDataWithEncodingHint(data, QString());
 }
 
-QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint)
+namespace {
+
+QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& lenient)
 {
-    // Bytes read "as ASCII" are read leniently: a byte >= 0x80 is its Latin-1 character, so
-    // that reading has one character per byte.
-    LenientAscii lenient(data);
     if (data.size() > kSniffLimit)
-        return lenient.text();
+        return lenient.result();
 
     TextProcessor tp;
     QString charset;
@@ -242,26 +287,22 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
     // A search whose tag the bytes do not hold finds nothing, so it is not made.
     if (const EncodingTags tags = encodingTagsIn(data);
         tags.meta || tags.languageOpening || tags.encoding) {
-        const QString& ascii = lenient.text();
         languages = (tags.languageOpening || tags.languageClosing)
                     && !tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("language"),
-                                                                       ascii, true)
+                                                                       lenient.text(), true)
                             .isEmpty();
         const QVariantList declared =
             !tags.encoding
                 ? QVariantList()
                 : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-                      ascii, QStringLiteral("encoding=\""), QStringLiteral("\""), true, false, false);
+                      lenient.text(), QStringLiteral("encoding=\""), QStringLiteral("\""), true,
+                      false, false);
         if (!declared.isEmpty()) {
             charset = declared.first().toString();
             logWithPriority(cocoaFormat(QStringLiteral("Using String Encoding from XML:%@"), {charset}),
                             2);
         }
-        const QVariantList metas =
-            !tags.meta
-                ? QVariantList()
-                : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-                      ascii, QStringLiteral("<meta"), QStringLiteral(">"), true, true, true);
+        const QVariantList metas = !tags.meta ? QVariantList() : metaTagsIn(data);
         for (qsizetype i = metas.size() - 1; i >= 0; --i) {
             const QString meta = metas.at(i).toString();
             if (!meta.contains(QStringLiteral("content-type"), Qt::CaseInsensitive))
@@ -297,11 +338,11 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
             const bool listed = std::find(std::begin(kAvailableEncodings),
                                           std::end(kAvailableEncodings), preferred)
                                 != std::end(kAvailableEncodings);
-            const QString* made = readsAsciiAsItself(preferred) ? lenient.madeAsciiText() : nullptr;
-            const QString decoded = !listed ? QString()
-                                    : preferred == StringEncodings::ASCII && !data.isNull() ? lenient.text()
-                                    : made ? *made
-                                           : StringEncodings::decode(data, preferred);
+            const bool reading = (preferred == StringEncodings::ASCII && !data.isNull())
+                                 || (readsAsciiAsItself(preferred) && lenient.servesAsciiEncoding());
+            const QString decoded = !listed  ? QString()
+                                    : reading ? lenient.result()
+                                              : StringEncodings::decode(data, preferred);
             if (!decoded.isNull()) {
                 produced = decoded;
                 logWithPriority(
@@ -320,7 +361,7 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
                                                "to convert incoming data to your default string "
                                                "encoding, will return ASCII."),
                                 1);
-                produced = lenient.text();
+                produced = lenient.result();
             }
         }
     }
@@ -329,13 +370,33 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
         return produced;
     if (!data.isEmpty()) {
         logWithPriority(QStringLiteral("Unable to generate Unicode, returning ASCII instead."), 4);
-        return lenient.text();
+        return lenient.result();
     }
     logWithPriority(cocoaFormat(QStringLiteral("Error, unable to create Unicode or ASCII from "
                                                "source data, got nil instead! (charset=%@)"),
                                 {charset}),
                     5);
     return QString();
+}
+
+} // namespace
+
+QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint)
+{
+    return unicodeFromDataWithEncodingHint(data, hint, nullptr);
+}
+
+QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint,
+                                                       bool* latin1Reading)
+{
+    // Bytes read "as ASCII" are read leniently: a byte >= 0x80 is its Latin-1 character, so
+    // that reading has one character per byte.
+    LenientAscii lenient(data, latin1Reading != nullptr);
+    const QString text = decodeBody(data, hint, lenient);
+    if (!latin1Reading)
+        return text;
+    *latin1Reading = lenient.resultIsBytes();
+    return *latin1Reading ? QString() : text;
 }
 
 QList<int> TextProcessor::availableStringEncodingsFromData(const QByteArray& data)
