@@ -10,9 +10,14 @@
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using namespace TextProcessorInternal;
 
@@ -203,34 +208,51 @@ struct EncodingTags
     bool encoding = false;        // 'encoding="'
 };
 
+// Calls visit(p) for every '<' and '=' between begin and end, in order, until it returns
+// false. Pages hold a '<' every few dozen bytes, so they are found sixteen bytes at a time
+// rather than by one search call each.
+template <typename Visit>
+void forEachTagByte(const char* begin, const char* end, Visit visit)
+{
+    const char* p = begin;
+#ifdef __SSE2__
+    const __m128i opening = _mm_set1_epi8('<');
+    const __m128i equals = _mm_set1_epi8('=');
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto mask = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, opening), _mm_cmpeq_epi8(chunk, equals))));
+        for (; mask != 0; mask &= mask - 1) {
+            if (!visit(p + std::countr_zero(mask)))
+                return;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if ((*p == '<' || *p == '=') && !visit(p))
+            return;
+    }
+}
+
 EncodingTags encodingTagsIn(QByteArrayView bytes)
 {
     EncodingTags tags;
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
-    for (const char* p = begin; p < end;) {
-        p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
-        if (!p)
-            break;
-        ++p;
-        tags.meta = tags.meta || startsWithIgnoringCase(p, end, "meta");
-        tags.languageOpening = tags.languageOpening || startsWithIgnoringCase(p, end, "language");
-        tags.languageClosing = tags.languageClosing || startsWithIgnoringCase(p, end, "/language");
-        if (tags.meta && tags.languageOpening && tags.languageClosing)
-            break;
-    }
     constexpr std::string_view encoding = "encoding";
-    for (const char* p = begin; p < end;) {
-        p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p)));
-        if (!p)
-            break;
-        if (p - begin >= qsizetype(encoding.size()) && p + 1 < end && p[1] == '"'
-            && startsWithIgnoringCase(p - encoding.size(), end, encoding)) {
+    forEachTagByte(begin, end, [&](const char* at) {
+        if (*at == '<') {
+            const char* p = at + 1;
+            tags.meta = tags.meta || startsWithIgnoringCase(p, end, "meta");
+            tags.languageOpening = tags.languageOpening || startsWithIgnoringCase(p, end, "language");
+            tags.languageClosing =
+                tags.languageClosing || startsWithIgnoringCase(p, end, "/language");
+        } else if (!tags.encoding && at - begin >= qsizetype(encoding.size()) && at + 1 < end
+                   && at[1] == '"' && startsWithIgnoringCase(at - encoding.size(), end, encoding)) {
             tags.encoding = true;
-            break;
         }
-        ++p;
-    }
+        return !(tags.meta && tags.languageOpening && tags.languageClosing && tags.encoding);
+    });
     return tags;
 }
 
@@ -240,24 +262,19 @@ EncodingTags encodingTagsIn(QByteArrayView bytes)
 QVariantList metaTagsIn(QByteArrayView bytes)
 {
     QVariantList metas;
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
-    for (const char* p = begin; p < end;) {
-        const char* start = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
-        if (!start)
-            break;
-        if (!startsWithIgnoringCase(start + 1, end, "meta")) {
-            p = start + 1;
-            continue;
-        }
-        const char* afterStart = start + 5;
-        const char* close =
-            static_cast<const char*>(std::memchr(afterStart, '>', size_t(end - afterStart)));
+    const char* const end = bytes.data() + bytes.size();
+    const char* next = bytes.data();   // where the search goes on, past the last tag found
+    forEachTagByte(next, end, [&](const char* at) {
+        if (at < next || *at != '<' || !startsWithIgnoringCase(at + 1, end, "meta"))
+            return true;
+        const char* from = at + 5;
+        const char* close = static_cast<const char*>(std::memchr(from, '>', size_t(end - from)));
         if (!close)
-            break;
-        metas << QString::fromLatin1(start, close + 1 - start);
-        p = close + 1;
-    }
+            return false;
+        metas << QString::fromLatin1(at, close + 1 - at);
+        next = close + 1;
+        return true;
+    });
     return metas;
 }
 

@@ -156,10 +156,15 @@ TEST(TextProcessorEncodings, ByteTagScanAgreesWithTextScan)
         "encoding=", "=\"encoding", "\xe9<m\xe9ta", "\xff<mEtA\x80", QByteArray("<\0meta", 6),
         QByteArray("enc\0ding=\"", 10), "<<<<meta", "=====encoding=\"",
     };
-    for (const QByteArray& bytes : cases) {
-        EXPECT_EQ(TextProcessor::bytesHaveUsefulEncodingTags(bytes),
-                  TextProcessor::hasUsefulEncodingTags(QString::fromLatin1(bytes)))
-            << bytes.toStdString();
+    // Each also behind every length of padding up to two blocks of sixteen bytes, so that a
+    // tag stands across each block boundary of the scan.
+    for (const QByteArray& tail : cases) {
+        for (qsizetype padding = 0; padding <= 33; ++padding) {
+            const QByteArray bytes = QByteArray(padding, 'x') + tail;
+            EXPECT_EQ(TextProcessor::bytesHaveUsefulEncodingTags(bytes),
+                      TextProcessor::hasUsefulEncodingTags(QString::fromLatin1(bytes)))
+                << bytes.toStdString();
+        }
     }
 }
 
