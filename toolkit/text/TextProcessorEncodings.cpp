@@ -92,12 +92,18 @@ bool readsAsciiAsItself(int encoding)
            || encoding == StringEncodings::UTF8;
 }
 
-// Whether "word" stands at p (ASCII letters in any case).
+// Whether "word" (small ASCII letters and other ASCII characters) stands at p, its letters in
+// any case. Inline and byte by byte: it runs at every '<' of a page, and most fail at once.
 bool startsWithIgnoringCase(const char* p, const char* end, std::string_view word)
 {
     if (end - p < qsizetype(word.size()))
         return false;
-    return qstrnicmp(p, word.data(), uint(word.size())) == 0;
+    for (const char w : word) {
+        const char c = *p++;
+        if (c != w && !(w >= 'a' && w <= 'z' && (c | 0x20) == w))
+            return false;
+    }
+    return true;
 }
 
 // The charset names pages use, compared exactly, and how each is decoded.
