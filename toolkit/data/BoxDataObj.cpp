@@ -23,6 +23,14 @@ bool isStyledText(const QVariant& value)
     return value.metaType() == QMetaType::fromType<StyledText>();
 }
 
+// A list with an element (asked without turning a list of strings into one of variants).
+bool isNonEmptyArray(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return !value.toStringList().isEmpty();
+    return isArray(value) && !value.toList().isEmpty();
+}
+
 // Null when the bytes are not valid in the encoding; ASCII reads a byte of 0x80 or more as
 // its Latin-1 character.
 QString decodeBytes(const QByteArray& bytes, int encoding)
@@ -113,7 +121,7 @@ quint32 BoxDataObj::sizeOfPayload(const QVariant& payload)
         return quint32(payload.toString().size());
     if (id == QMetaType::QByteArray)
         return quint32(payload.toByteArray().size());
-    if ((isArray(payload) && !payload.toList().isEmpty()) || isStyledText(payload))
+    if (isNonEmptyArray(payload) || isStyledText(payload))
         return quint32(Archiver::archivedDataWithRootObject(payload).size());
     return 0;
 }
@@ -138,7 +146,26 @@ void BoxDataObj::setBoxDataObject(const QVariant& payload)
         return;
     }
     m_boxDataObject = payload;
-    m_boxDataSize = sizeOfPayload(payload);
+    m_sizePending = isNonEmptyArray(payload) || isStyledText(payload);
+    m_payloadToSize = m_sizePending ? payload : QVariant();
+    m_boxDataSize = m_sizePending ? 0 : sizeOfPayload(payload);
+}
+
+quint32 BoxDataObj::boxDataSize() const
+{
+    if (m_sizePending) {
+        m_boxDataSize = sizeOfPayload(m_payloadToSize);
+        m_payloadToSize = QVariant();
+        m_sizePending = false;
+    }
+    return m_boxDataSize;
+}
+
+void BoxDataObj::setBoxDataSize(quint32 size)
+{
+    m_payloadToSize = QVariant();
+    m_sizePending = false;
+    m_boxDataSize = size;
 }
 
 void BoxDataObj::setLatin1TextPayload(const QByteArray& bytes)
@@ -152,11 +179,12 @@ void BoxDataObj::setLatin1TextPayload(const QByteArray& bytes)
     }
     m_boxDataObject = QVariant();
     m_latin1Text = bytes;
-    m_boxDataSize = quint32(bytes.size());
+    setBoxDataSize(quint32(bytes.size()));
 }
 
 QVariant& BoxDataObj::mutableBoxDataObject()
 {
+    boxDataSize();   // the size of the payload as set, before it changes in place
     if (!m_latin1Text.isNull()) {
         m_boxDataObject = QString::fromLatin1(m_latin1Text);
         m_latin1Text = QByteArray();
@@ -221,7 +249,7 @@ QString BoxDataObj::description() const
     const QVariant kind = m_latin1Text.isNull() ? m_boxDataObject : QVariant(QString());
     return cocoaFormat(QStringLiteral("BoxDataObj:%@\n\tboxSourceURL:%@\n\tboxDataObject class:%@\n"
                                       "\tboxDataSize:%d"),
-                       {generic, m_boxSourceURL, payloadTypeName(kind), m_boxDataSize});
+                       {generic, m_boxSourceURL, payloadTypeName(kind), boxDataSize()});
 }
 
 void BoxDataObj::encodeWithCoder(Archiver& coder) const

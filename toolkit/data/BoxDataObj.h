@@ -53,8 +53,10 @@ public:
 
     int boxDataType() const { return m_boxDataType; }
     void setBoxDataType(int type) { m_boxDataType = type; }
-    quint32 boxDataSize() const { return m_boxDataSize; }
-    void setBoxDataSize(quint32 size) { m_boxDataSize = size; }
+    // The size of a list or styled text is its archive's length, worked out when first asked
+    // (few ask, and archiving a long list costs more than making it).
+    quint32 boxDataSize() const;
+    void setBoxDataSize(quint32 size);
     QString boxSourceURL() const { return m_boxSourceURL; }
     void setBoxSourceURL(const QString& url) { m_boxSourceURL = url; }
 
@@ -80,7 +82,10 @@ private:
     // then empty.
     QByteArray m_latin1Text;
     int m_boxDataType = 0;
-    quint32 m_boxDataSize = 0;
+    mutable quint32 m_boxDataSize = 0;
+    // The payload as it was set, while its size is still to be worked out.
+    mutable QVariant m_payloadToSize;
+    mutable bool m_sizePending = false;
     QString m_boxSourceURL;
 };
 

@@ -104,6 +104,19 @@ TEST_F(BoxDataObjTest, SettingThePayloadAlreadyHeldKeepsTheSize)
     EXPECT_EQ(object.boxDataSize(), 2u);
     object.setBoxDataSize(99);
     EXPECT_EQ(object.boxDataSize(), 99u);
+
+    // A list's size is its archive's length as set, even when first asked after the list
+    // was changed in place, and a size given outright stands.
+    const QVariant list = strings({"a", "b"});
+    const quint32 listSize = quint32(Archiver::archivedDataWithRootObject(list).size());
+    BoxDataObj changed(list, BoxDataObj::KindProcessor, {});
+    QVariantList longer = list.toList();
+    longer << QStringLiteral("c");
+    changed.mutableBoxDataObject() = longer;
+    EXPECT_EQ(changed.boxDataSize(), listSize);
+    BoxDataObj given(list, BoxDataObj::KindProcessor, {});
+    given.setBoxDataSize(7);
+    EXPECT_EQ(given.boxDataSize(), 7u);
 }
 
 // A text held as its Latin-1 bytes must be, to every reader, the text itself.
