@@ -183,6 +183,7 @@ void BoxSourceDataObject::readFile()
     // made only when there is such a rest.
     const qint64 size = file.size();
     if (size > 0 && size <= bodySizeLimit()) {
+        m_receivedData.reserve(qsizetype(size));   // exactly: resize alone rounds up
         m_receivedData.resize(qsizetype(size));
         qsizetype filled = 0;
         for (qint64 got = 1; filled < m_receivedData.size() && got > 0; filled += qsizetype(got))
