@@ -177,29 +177,19 @@ void BoxSourceDataObject::readFile()
         m_boxDataDoneLoading = true;
         return;
     }
-    // Read under the same limit as a download: a device such as /dev/zero never ends. A
-    // regular file's size is known, so its bytes are read straight into the body, sized once;
-    // what lies past that size (a device, a file that grew) comes in pieces through a buffer
-    // made only when there is such a rest.
+    // Read in pieces under the same limit as a download: a device such as /dev/zero never
+    // ends. A regular file's size is known, so its body grows in one buffer, sized exactly.
+    // The pieces pass through one buffer that every read of the thread reuses: the kernel
+    // then writes into memory already in use, and only the copy out of it fills the body's
+    // fresh memory, which costs far less than the kernel filling fresh memory itself.
     const qint64 size = file.size();
-    if (size > 0 && size <= bodySizeLimit()) {
-        m_receivedData.reserve(qsizetype(size));   // exactly: resize alone rounds up
-        m_receivedData.resize(qsizetype(size));
-        qsizetype filled = 0;
-        for (qint64 got = 1; filled < m_receivedData.size() && got > 0; filled += qsizetype(got))
-            got = qMax<qint64>(0, file.read(m_receivedData.data() + filled,
-                                            m_receivedData.size() - filled));
-        m_receivedData.truncate(filled);
-    }
-    char first[4096];
-    QByteArray piece;
-    for (qint64 got = file.read(first, sizeof first); got > 0;
+    if (size > 0 && size <= bodySizeLimit())
+        m_receivedData.reserve(qsizetype(size));
+    thread_local QByteArray piece(256 * 1024, Qt::Uninitialized);
+    for (qint64 got = file.read(piece.data(), piece.size()); got > 0;
          got = file.read(piece.data(), piece.size())) {
-        if (!appendToBody(QByteArrayView(piece.isEmpty() ? first : piece.constData(),
-                                         qsizetype(got))))
+        if (!appendToBody(QByteArrayView(piece.constData(), qsizetype(got))))
             return;
-        if (piece.isEmpty())
-            piece.resize(1 << 20);
     }
     const QByteArray body = m_receivedData;
     m_receivedData.clear();
