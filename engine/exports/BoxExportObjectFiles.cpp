@@ -82,7 +82,8 @@ bool fitsPieceByPieceEncoding(const QString& text, unsigned long encoding)
     if (encoding == StringEncodings::UTF8)
         return true;
     const char16_t limit = encoding == StringEncodings::ASCII ? 0x80 : 0x100;
-    return std::all_of(text.cbegin(), text.cend(), [limit](QChar c) { return c.unicode() < limit; });
+    return std::all_of(text.cbegin(), text.cend(),
+                       [limit](QChar c) { return c.unicode() < limit; });
 }
 
 // Encodes the text in pieces and hands each to write, so that a long text is never held a

@@ -250,11 +250,13 @@ EncodingTags encodingTagsIn(QByteArrayView bytes)
         if (*at == '<') {
             const char* p = at + 1;
             tags.meta = tags.meta || startsWithIgnoringCase(p, end, "meta");
-            tags.languageOpening = tags.languageOpening || startsWithIgnoringCase(p, end, "language");
+            tags.languageOpening =
+                tags.languageOpening || startsWithIgnoringCase(p, end, "language");
             tags.languageClosing =
                 tags.languageClosing || startsWithIgnoringCase(p, end, "/language");
         } else if (!tags.encoding && at - begin >= qsizetype(encoding.size()) && at + 1 < end
-                   && at[1] == '"' && startsWithIgnoringCase(at - encoding.size(), end, encoding)) {
+                   && at[1] == '"'
+                   && startsWithIgnoringCase(at - encoding.size(), end, encoding)) {
             tags.encoding = true;
         }
         return !(tags.meta && tags.languageOpening && tags.languageClosing && tags.encoding);
@@ -361,8 +363,9 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
             const bool listed = std::find(std::begin(kAvailableEncodings),
                                           std::end(kAvailableEncodings), preferred)
                                 != std::end(kAvailableEncodings);
-            const bool reading = (preferred == StringEncodings::ASCII && !data.isNull())
-                                 || (readsAsciiAsItself(preferred) && lenient.servesAsciiEncoding());
+            const bool reading =
+                (preferred == StringEncodings::ASCII && !data.isNull())
+                || (readsAsciiAsItself(preferred) && lenient.servesAsciiEncoding());
             const QString decoded = !listed  ? QString()
                                     : reading ? lenient.result()
                                               : StringEncodings::decode(data, preferred);

@@ -54,7 +54,8 @@ TEST(TextProcessorEncodings, UnicodeFromData)
          u"Using String Encoding from XML:UTF-8"_qs, false},
         {"meta replaces the declaration", fixture("xml-declaration-and-meta.html"), QString(), 1,
          QString(),
-         u"Replacing String Encoding from XML (UTF-8) with Charset from HTML:windows-1252"_qs, false},
+         u"Replacing String Encoding from XML (UTF-8) with Charset from HTML:windows-1252"_qs,
+         false},
         {"no charset, default ASCII reads Latin-1", fixture("no-charset.html"), QString(), 1,
          u"<html><body>plain caf\u00e9 text</body></html>\n"_qs,
          u"converted incoming data to your default string encoding (Western (ASCII))"_qs, true},
@@ -65,21 +66,25 @@ TEST(TextProcessorEncodings, UnicodeFromData)
         {"no tags, default UTF-8", QByteArray("na\xc3\xafve"), QString(), 4, u"na\u00efve"_qs,
          u"default string encoding (Unicode (UTF-8))"_qs, false},
         {"no tags, default UTF-8 that does not decode", QByteArray("caf\xe9"), QString(), 4,
-         u"caf\u00e9"_qs, u"unable to convert incoming data to your default string encoding"_qs, true},
+         u"caf\u00e9"_qs, u"unable to convert incoming data to your default string encoding"_qs,
+         true},
         // Only the encodings availableStringEncodingsFromData lists may serve as the default;
         // Windows 1252 would read 80 as the euro sign.
         {"no tags, default Windows 1252 is not among the available", QByteArray("\x80\xe9"),
          QString(), 12, u"\u0080\u00e9"_qs,
-         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs, true},
+         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs,
+         true},
         {"no tags, default Latin 1 is not among the available", QByteArray("caf\xe9"), QString(),
          5, u"caf\u00e9"_qs,
-         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs, true},
+         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs,
+         true},
         {"meta names ISO-8859-1", QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
                                              "charset=ISO-8859-1\">\xe9"),
          QString(), 1, QString(), QString(), true},
         {"unlisted capitals read as ASCII", QByteArray("<meta http-equiv=\"Content-Type\" "
                                                        "content=\"text/html; charset=Iso-8859-1\">\xe9"),
-         QString(), 1, QString(), u"Warning, unknown/unhandled character set from source data (Iso-8859-1)"_qs, true},
+         QString(), 1, QString(), u"Warning, unknown/unhandled character set from source data (Iso-8859-1)"_qs,
+         true},
         {"meta without charset keeps the declaration",
          QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><meta http-equiv=\"Content-Type\" "
                     "content=\"text/html\">\xc3\xa9"),
@@ -89,7 +94,8 @@ TEST(TextProcessorEncodings, UnicodeFromData)
          u"Unable to generate Unicode, returning ASCII instead."_qs, true},
         // A closing tag alone makes an element too (from the last ">" before it).
         {"closing language tag alone", QByteArray("<meta>x>y</LANGUAGE>\xe9"), QString(), 4,
-         u"<meta>x>y</LANGUAGE>\u00e9"_qs, u"Unable to generate Unicode, returning ASCII instead."_qs, true},
+         u"<meta>x>y</LANGUAGE>\u00e9"_qs, u"Unable to generate Unicode, returning ASCII instead."_qs,
+         true},
         // Plain ASCII pages read alike in every charset that reads ASCII as itself, so they
         // are the bytes' own reading whatever the charset or default names.
         {"ASCII page, meta charset UTF-8",
