@@ -2,7 +2,10 @@
 // encodes and applies the overwrite and append rules.
 #include "engine/exports/BoxExportObject.h"
 
+#include <algorithm>
+
 #include <QDateTime>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -63,6 +66,48 @@ QString utf8Text(const QByteArray& bytes)
     bool ok = false;
     const QString text = StringEncodings::decode(bytes, StringEncodings::UTF8, &ok);
     return ok ? text : QString();
+}
+
+// Encodings without state or a leading mark, which encode a text piece by piece exactly as
+// they encode it whole.
+bool encodesPieceByPiece(unsigned long encoding)
+{
+    return encoding == StringEncodings::ASCII || encoding == StringEncodings::ISOLatin1
+           || encoding == StringEncodings::UTF8;
+}
+
+// Whether the text encodes without loss in one of those encodings.
+bool fitsPieceByPieceEncoding(const QString& text, unsigned long encoding)
+{
+    if (encoding == StringEncodings::UTF8)
+        return true;
+    const char16_t limit = encoding == StringEncodings::ASCII ? 0x80 : 0x100;
+    return std::all_of(text.cbegin(), text.cend(),
+                       [limit](QChar c) { return c.unicode() < limit; });
+}
+
+// Encodes the text in pieces and hands each to write, so that a long text is never held a
+// second time whole as bytes; false when a piece does not encode (encoded is then false) or
+// write fails.
+template <typename Write>
+bool writeEncodedInPieces(const QString& text, unsigned long encoding, bool lossy, Write write,
+                          bool& encoded)
+{
+    encoded = true;
+    constexpr qsizetype piece = 1 << 16;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = qMin(piece, text.size() - at);
+        if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
+            --length;   // a surrogate pair stays in one piece
+        bool ok = false;
+        const QByteArray bytes =
+            StringEncodings::encode(text.sliced(at, length), quint32(encoding), lossy, &ok);
+        encoded = ok;
+        if (!ok || !write(bytes))
+            return false;
+        at += length;
+    }
+    return true;
 }
 
 QVariantMap baseChannel(const QString& title)
@@ -502,9 +547,13 @@ bool BoxExportObject::handleExportFileMethod()
 bool BoxExportObject::doHandleActualExport(const QString& path, const QString& text)
 {
     const unsigned long encoding = currentEncodingSetting();
+    const bool pieceByPiece = encodesPieceByPiece(encoding);
     bool strictOK = false;
-    if (!text.isNull())
-        StringEncodings::encode(text, encoding, false, &strictOK);
+    QByteArray bytes;   // the whole text encoded, when not written piece by piece
+    if (!text.isNull() && pieceByPiece)
+        strictOK = fitsPieceByPieceEncoding(text, encoding);
+    else if (!text.isNull())
+        bytes = StringEncodings::encode(text, encoding, false, &strictOK);
     const bool lossy = !text.isNull() && !strictOK;
     if (lossy) {
         LogMessageSender::sendLogMessageWithPriority(
@@ -536,15 +585,20 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
                        {title()}, 5);
         return false;
     }
-    bool ok = false;
-    QByteArray bytes = StringEncodings::encode(text, encoding, lossy, &ok);
-    if (!ok) {
+    const auto unconvertible = [&] {
         LogLines::post(QStringLiteral("Export Object (%@):Handle Export:ERROR:unable to convert "
                                       "stringData into chosenEncoding:%d"),
                        {title(), qint64(encoding)}, 5);
         return false;
-    }
+    };
     const bool exists = QFileInfo::exists(path);
+    const bool appending = exists && !m_exportOverwriteOK;
+    if (lossy || (appending && pieceByPiece)) {
+        bool ok = false;
+        bytes = StringEncodings::encode(text, encoding, lossy, &ok);
+        if (!ok)
+            return unconvertible();
+    }
     bool written = false;
     if (exists && !m_exportOverwriteOK) {
         if (!m_exportShouldAppend) {
@@ -583,6 +637,16 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
         file.close();
         if (written)
             LogLines::post(QStringLiteral("Export Object:Appended File:%@"), {path}, 1);
+    } else if (pieceByPiece && !lossy) {
+        QSaveFile file(path);
+        bool encoded = true;
+        const auto write = [&file](const QByteArray& piece) {
+            return file.write(piece) == piece.size();
+        };
+        written = file.open(QIODevice::WriteOnly)
+                  && writeEncodedInPieces(text, encoding, false, write, encoded) && file.commit();
+        if (!encoded)
+            return unconvertible();
     } else {
         QSaveFile file(path);
         written =

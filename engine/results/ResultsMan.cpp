@@ -9,6 +9,7 @@
 
 void ResultsMan::addResultFrom(const QVariant& delivery, const QString& input)
 {
+    m_groupsByInput.remove(input);
     auto found = m_results.find(input);
     if (found == m_results.end()) {
         m_inputOrder.append(input);
@@ -29,6 +30,7 @@ void ResultsMan::setResults(const QVariantMap& results)
 {
     m_results.clear();
     m_inputOrder.clear();
+    m_groupsByInput.clear();
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
         m_inputOrder.append(it.key());
         // A bare value is still one delivery, so nothing handed in is lost.
@@ -54,12 +56,14 @@ QVariantList ResultsMan::flattened(const QString& input, bool reportNonLists) co
 
 QHash<QString, QVariantList> ResultsMan::groupedBySource(const QString& input) const
 {
+    if (const auto made = m_groupsByInput.constFind(input); made != m_groupsByInput.cend())
+        return *made;
     QHash<QString, QVariantList> groups;
     for (const QVariant& element : flattened(input, false)) {
         if (const auto object = BoxDataObj::fromVariant(element))
             groups[object->boxSourceURL()].append(element);
     }
-    return groups;
+    return *m_groupsByInput.insert(input, std::move(groups));
 }
 
 QVariantList ResultsMan::resultsFromInput(const QString& input) const

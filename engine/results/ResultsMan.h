@@ -49,9 +49,13 @@ private:
     // Every element of the input's list deliveries; non-list deliveries are skipped, with a
     // console line when asked.
     QVariantList flattened(const QString& input, bool reportNonLists) const;
-    // The input's data objects keyed by source, each list in delivery order.
+    // The input's data objects keyed by source, each list in delivery order. Made once per
+    // input until the store changes: an export asks it once for every source, and making it
+    // anew each time made a combined export of n pages cost n times n. (The copy given out
+    // shares the one kept.)
     QHash<QString, QVariantList> groupedBySource(const QString& input) const;
 
     QStringList m_inputOrder;
     QMap<QString, QVariantList> m_results;
+    mutable QHash<QString, QHash<QString, QVariantList>> m_groupsByInput;
 };

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -62,15 +63,16 @@ QString extensionOf(const QString& urlText)
     return dot < 0 ? QString() : last.mid(dot + 1);
 }
 
-QString lossyAscii(const QByteArray& body)
+// The body with every byte above 0x7f made a '?': the bytes of its lossy ASCII text. The body
+// itself when it is plain ASCII, so a large page is not copied.
+QByteArray lossyAsciiBytes(const QByteArray& body)
 {
-    // Replaced in the text made from the bytes, so the large body is not copied first.
-    QString text = QString::fromLatin1(body);
-    for (QChar& c : text) {
-        if (c.unicode() > 0x7f)
-            c = u'?';
-    }
-    return text;
+    const auto high = [](char byte) { return static_cast<unsigned char>(byte) > 0x7f; };
+    if (std::none_of(body.begin(), body.end(), high))
+        return body;
+    QByteArray bytes = body;
+    std::replace_if(bytes.begin(), bytes.end(), high, '?');
+    return bytes;
 }
 
 // Why a body that ended without a transfer error is still incomplete: fewer bytes than the
@@ -176,12 +178,14 @@ void BoxSourceDataObject::readFile()
         return;
     }
     // Read in pieces under the same limit as a download: a device such as /dev/zero never
-    // ends. A regular file's size is known, so its body grows in one buffer, and the pieces
-    // pass through one reused buffer rather than fresh memory each.
+    // ends. A regular file's size is known, so its body grows in one buffer, sized exactly.
+    // The pieces pass through one buffer that every read of the thread reuses: the kernel
+    // then writes into memory already in use, and only the copy out of it fills the body's
+    // fresh memory, which costs far less than the kernel filling fresh memory itself.
     const qint64 size = file.size();
     if (size > 0 && size <= bodySizeLimit())
         m_receivedData.reserve(qsizetype(size));
-    QByteArray piece(1 << 20, Qt::Uninitialized);
+    thread_local QByteArray piece(256 * 1024, Qt::Uninitialized);
     for (qint64 got = file.read(piece.data(), piece.size()); got > 0;
          got = file.read(piece.data(), piece.size())) {
         if (!appendToBody(QByteArrayView(piece.constData(), qsizetype(got))))
@@ -373,6 +377,9 @@ void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& 
     const QString urlText = boxSourceURL();
     const QString extension = extensionOf(urlText);
     QString text;
+    // When the text is the body read one byte per character, the text is not made: the body
+    // is held in its place, half the memory, and a reader is given the text made afresh.
+    bool latin1Reading = false;
     if (extension == QLatin1String("PDF") || extension == QLatin1String("pdf")) {
         text = stringFromPDFData(body);
     } else if (QStringList{QStringLiteral("doc"), QStringLiteral("DOC"), QStringLiteral("rtf"),
@@ -384,17 +391,19 @@ void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& 
             QStringLiteral("Warning: Data from Source URL %@ is larger than 10MB, resulting "
                            "string will be lossy ASCII instead of %@ as reported by server."),
             {urlText, charset}, 4);
-        text = lossyAscii(body);
+        latin1Reading = true;
     } else if (charset.isEmpty()) {
-        text = TextProcessor::unicodeFromData(body);
+        text = TextProcessor::unicodeFromDataWithEncodingHint(body, QString(), &latin1Reading);
     } else {
-        text = TextProcessor::unicodeFromDataWithEncodingHint(body, charset);
-        if (!text.isNull())
+        text = TextProcessor::unicodeFromDataWithEncodingHint(body, charset, &latin1Reading);
+        if (latin1Reading || !text.isNull())
             LogLines::post(QStringLiteral("Converted incoming data from Source URL %@ from %@ text "
                                           "encoding to Unicode."),
                            {urlText, charset}, 1);
     }
-    if (text.isNull()) {
+    if (latin1Reading) {
+        setLatin1TextPayload(body.size() > LargeBodyLimit ? lossyAsciiBytes(body) : body);
+    } else if (text.isNull()) {
         LogLines::post(
             QStringLiteral("Failed to convert incoming data to a Unicode (or ASCII) string, "
                            "using the raw data returned from the server instead."),

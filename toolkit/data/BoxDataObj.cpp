@@ -23,6 +23,14 @@ bool isStyledText(const QVariant& value)
     return value.metaType() == QMetaType::fromType<StyledText>();
 }
 
+// A list with an element (asked without turning a list of strings into one of variants).
+bool isNonEmptyArray(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return !value.toStringList().isEmpty();
+    return isArray(value) && !value.toList().isEmpty();
+}
+
 // Null when the bytes are not valid in the encoding; ASCII reads a byte of 0x80 or more as
 // its Latin-1 character.
 QString decodeBytes(const QByteArray& bytes, int encoding)
@@ -113,17 +121,30 @@ quint32 BoxDataObj::sizeOfPayload(const QVariant& payload)
         return quint32(payload.toString().size());
     if (id == QMetaType::QByteArray)
         return quint32(payload.toByteArray().size());
-    if ((isArray(payload) && !payload.toList().isEmpty()) || isStyledText(payload))
+    if (isNonEmptyArray(payload) || isStyledText(payload))
         return quint32(Archiver::archivedDataWithRootObject(payload).size());
     return 0;
+}
+
+QVariant BoxDataObj::boxDataObject() const
+{
+    if (!m_latin1Text.isNull())
+        return QString::fromLatin1(m_latin1Text);
+    return m_boxDataObject;
 }
 
 void BoxDataObj::setBoxDataObject(const QVariant& payload)
 {
     // Values have no identity here: an equal payload counts as the one already held.
-    if (payload.metaType() == m_boxDataObject.metaType() && payload == m_boxDataObject
-        && payload.isValid() == m_boxDataObject.isValid())
+    if (!m_latin1Text.isNull()) {
+        if (payload.metaType().id() == QMetaType::QString
+            && payload.toString() == QLatin1StringView(m_latin1Text))
+            return;
+        m_latin1Text = QByteArray();
+    } else if (payload.metaType() == m_boxDataObject.metaType() && payload == m_boxDataObject
+               && payload.isValid() == m_boxDataObject.isValid()) {
         return;
+    }
     m_boxDataObject = payload;
     m_boxDataSize.reset();
 }
@@ -135,15 +156,35 @@ quint32 BoxDataObj::boxDataSize() const
     return *m_boxDataSize;
 }
 
+void BoxDataObj::setLatin1TextPayload(const QByteArray& bytes)
+{
+    if (!m_latin1Text.isNull() && m_latin1Text == bytes)
+        return;
+    if (bytes.isEmpty()) {
+        m_latin1Text = QByteArray();
+        setBoxDataObject(QStringLiteral(""));
+        return;
+    }
+    m_boxDataObject = QVariant();
+    m_latin1Text = bytes;
+    setBoxDataSize(quint32(bytes.size()));
+}
+
 QVariant& BoxDataObj::mutableBoxDataObject()
 {
     // The size is that of the payload as it was set, not as it is changed here.
     boxDataSize();
+    if (!m_latin1Text.isNull()) {
+        m_boxDataObject = QString::fromLatin1(m_latin1Text);
+        m_latin1Text = QByteArray();
+    }
     return m_boxDataObject;
 }
 
 QString BoxDataObj::stringValue() const
 {
+    if (!m_latin1Text.isNull())
+        return QString::fromLatin1(m_latin1Text);
     const int id = m_boxDataObject.metaType().id();
     if (id == QMetaType::QString)
         return m_boxDataObject.toString();
@@ -194,14 +235,15 @@ QString BoxDataObj::description() const
 {
     const QString generic =
         QStringLiteral("<%1: 0x%2>").arg(className()).arg(quintptr(this), 0, 16);
+    const QVariant kind = m_latin1Text.isNull() ? m_boxDataObject : QVariant(QString());
     return cocoaFormat(QStringLiteral("BoxDataObj:%@\n\tboxSourceURL:%@\n\tboxDataObject class:%@\n"
                                       "\tboxDataSize:%d"),
-                       {generic, m_boxSourceURL, payloadTypeName(m_boxDataObject), boxDataSize()});
+                       {generic, m_boxSourceURL, payloadTypeName(kind), boxDataSize()});
 }
 
 void BoxDataObj::encodeWithCoder(Archiver& coder) const
 {
-    coder.encodeObject(m_boxDataObject);
+    coder.encodeObject(boxDataObject());
     coder.encodeInt(m_boxDataType);
     coder.encodeObject(QVariant(m_boxSourceURL));
 }

@@ -37,14 +37,25 @@ public:
     // constructors.
     static void initialize();
 
-    QVariant boxDataObject() const { return m_boxDataObject; }
+    // A text held as its Latin-1 bytes comes out as the text, made afresh on each call.
+    QVariant boxDataObject() const;
     // Applies the size rule unless the new payload equals the one held.
     void setBoxDataObject(const QVariant& payload);
-    // The payload itself, for changing it in place (the size stays as it was).
+    // A text payload held as the Latin-1 bytes that spell it, one byte per character: half
+    // the memory of the text, which stays unmade until the payload is read, and then is only
+    // a passing copy. Many pages held at once thus cost their bytes, not twice as much again.
+    // Same size and text form as the text itself; empty bytes give the empty text.
+    void setLatin1TextPayload(const QByteArray& bytes);
+    // The bytes of a text held so; null for any other payload.
+    QByteArray latin1TextPayload() const { return m_latin1Text; }
+    // The payload itself, for changing it in place (the size stays as it was); a text held
+    // as bytes is made and held as the text from then on.
     QVariant& mutableBoxDataObject();
 
     int boxDataType() const { return m_boxDataType; }
     void setBoxDataType(int type) { m_boxDataType = type; }
+    // The size of a list or styled text is its archive's length, worked out when first asked
+    // (few ask, and archiving a long list costs more than making it).
     quint32 boxDataSize() const;
     void setBoxDataSize(quint32 size) { m_boxDataSize = size; }
     QString boxSourceURL() const { return m_boxSourceURL; }
@@ -68,6 +79,9 @@ protected:
 
 private:
     QVariant m_boxDataObject;
+    // Non-null while the payload is a text held as these Latin-1 bytes; m_boxDataObject is
+    // then empty.
+    QByteArray m_latin1Text;
     int m_boxDataType = 0;
     // Measured when first read: measuring a list means archiving it, and most data objects
     // of a run are never asked for their size.

@@ -142,6 +142,10 @@ public:
 
     // ---- Encodings and summaries (TextProcessorEncodings.cpp) ----
     static QString unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint);
+    // The same; *latin1Reading tells whether the text is the bytes read one byte per
+    // character (Latin-1), so that a caller may keep the bytes in place of the text.
+    static QString unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint,
+                                                   bool* latin1Reading);
     static QString unicodeFromData(const QByteArray& data);
     static bool hasUsefulEncodingTags(const QString& text);
     // The same answer for bytes as they would read "as ASCII", without making that text.

@@ -10,9 +10,14 @@
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using namespace TextProcessorInternal;
 
@@ -26,11 +31,15 @@ constexpr int kAvailableEncodings[] = {StringEncodings::ASCII, StringEncodings::
                                        StringEncodings::ShiftJIS};
 
 // The bytes read "as ASCII" (Latin-1), made only when a path needs them: most pages are
-// decoded from their charset without that extra copy.
+// decoded from their charset without that extra copy. When the caller keeps the bytes in
+// place of such a text, the reading given as the result is not made at all.
 class LenientAscii
 {
 public:
-    explicit LenientAscii(const QByteArray& data) : m_data(data) {}
+    LenientAscii(const QByteArray& data, bool keepsBytes) : m_data(data), m_keepsBytes(keepsBytes)
+    {
+    }
+    // The reading, for searching it.
     const QString& text()
     {
         if (!m_made) {
@@ -39,12 +48,23 @@ public:
         }
         return m_text;
     }
-    // The reading already made, when the bytes are plain ASCII: UTF-8, Latin-1 and ASCII read
-    // such bytes alike, so the page is not decoded a second time.
-    const QString* madeAsciiText()
+    // The reading as the decoding's result; an empty stand-in when the caller keeps the
+    // bytes instead (resultIsBytes() then tells).
+    QString result()
     {
-        if (!m_made || m_text.isNull())
-            return nullptr;
+        if (m_keepsBytes && !m_data.isNull()) {
+            m_resultIsBytes = true;
+            return QStringLiteral("");
+        }
+        return text();
+    }
+    bool resultIsBytes() const { return m_resultIsBytes; }
+    // Whether the reading serves as the result of an encoding that reads ASCII as itself:
+    // the bytes are plain ASCII, and the reading is already made or need not be.
+    bool servesAsciiEncoding()
+    {
+        if ((!m_made && !m_keepsBytes) || m_data.isNull())
+            return false;
         if (!m_checked) {
             unsigned char high = 0;
             for (const char byte : m_data)
@@ -52,15 +72,17 @@ public:
             m_ascii = high < 0x80;
             m_checked = true;
         }
-        return m_ascii ? &m_text : nullptr;
+        return m_ascii;
     }
 
 private:
     const QByteArray& m_data;
+    const bool m_keepsBytes;
     QString m_text;
     bool m_made = false;
     bool m_checked = false;
     bool m_ascii = false;
+    bool m_resultIsBytes = false;
 };
 
 // Whether an encoding reads every ASCII byte as its own character and nothing else alike.
@@ -70,21 +92,29 @@ bool readsAsciiAsItself(int encoding)
            || encoding == StringEncodings::UTF8;
 }
 
-// Whether "word" stands at p (ASCII letters in any case).
+// Whether "word" (small ASCII letters and other ASCII characters) stands at p, its letters in
+// any case. Inline and byte by byte: it runs at every '<' of a page, and most fail at once.
 bool startsWithIgnoringCase(const char* p, const char* end, std::string_view word)
 {
     if (end - p < qsizetype(word.size()))
         return false;
-    return qstrnicmp(p, word.data(), uint(word.size())) == 0;
+    for (const char w : word) {
+        const char c = *p++;
+        if (c != w && !(w >= 'a' && w <= 'z' && (c | 0x20) == w))
+            return false;
+    }
+    return true;
 }
 
 // The charset names pages use, compared exactly, and how each is decoded.
 QString decodeWithCharset(const QByteArray& data, const QString& charset, LenientAscii& lenient)
 {
     auto platform = [&](int number) {
-        if (readsAsciiAsItself(number))
-            if (const QString* made = lenient.madeAsciiText())
-                return *made;
+        // Latin-1 reads every byte as the one character the lenient reading makes.
+        if (number == StringEncodings::ISOLatin1 && !data.isNull())
+            return lenient.result();
+        if (readsAsciiAsItself(number) && lenient.servesAsciiEncoding())
+            return lenient.result();
         return StringEncodings::decode(data, number);
     };
     auto converter = [&](quint32 number) {
@@ -108,7 +138,7 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, Lenien
     if (oneOf({u"UTF-8", u"UTF-8;", u"utf-8"}))
         return platform(StringEncodings::UTF8);
     if (oneOf({u"us-ascii"}))
-        return lenient.text();
+        return lenient.result();
     if (oneOf({u"windows-1251"}))
         return platform(StringEncodings::WindowsCP1251);
     if (oneOf({u"windows-1252"}))
@@ -133,7 +163,7 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, Lenien
                                                "source data (%@), will return ASCII."),
                                 {charset}),
                     1);
-    return lenient.text();
+    return lenient.result();
 }
 
 QString convertThroughConverter(const QByteArray& data, quint32 encoding, const QString& method)
@@ -184,35 +214,76 @@ struct EncodingTags
     bool encoding = false;        // 'encoding="'
 };
 
+// Calls visit(p) for every '<' and '=' between begin and end, in order, until it returns
+// false. Pages hold a '<' every few dozen bytes, so they are found sixteen bytes at a time
+// rather than by one search call each.
+template <typename Visit>
+void forEachTagByte(const char* begin, const char* end, Visit visit)
+{
+    const char* p = begin;
+#ifdef __SSE2__
+    const __m128i opening = _mm_set1_epi8('<');
+    const __m128i equals = _mm_set1_epi8('=');
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto mask = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, opening), _mm_cmpeq_epi8(chunk, equals))));
+        for (; mask != 0; mask &= mask - 1) {
+            if (!visit(p + std::countr_zero(mask)))
+                return;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if ((*p == '<' || *p == '=') && !visit(p))
+            return;
+    }
+}
+
 EncodingTags encodingTagsIn(QByteArrayView bytes)
 {
     EncodingTags tags;
     const char* const begin = bytes.data();
     const char* const end = begin + bytes.size();
-    for (const char* p = begin; p < end;) {
-        p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
-        if (!p)
-            break;
-        ++p;
-        tags.meta = tags.meta || startsWithIgnoringCase(p, end, "meta");
-        tags.languageOpening = tags.languageOpening || startsWithIgnoringCase(p, end, "language");
-        tags.languageClosing = tags.languageClosing || startsWithIgnoringCase(p, end, "/language");
-        if (tags.meta && tags.languageOpening && tags.languageClosing)
-            break;
-    }
     constexpr std::string_view encoding = "encoding";
-    for (const char* p = begin; p < end;) {
-        p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p)));
-        if (!p)
-            break;
-        if (p - begin >= qsizetype(encoding.size()) && p + 1 < end && p[1] == '"'
-            && startsWithIgnoringCase(p - encoding.size(), end, encoding)) {
+    forEachTagByte(begin, end, [&](const char* at) {
+        if (*at == '<') {
+            const char* p = at + 1;
+            tags.meta = tags.meta || startsWithIgnoringCase(p, end, "meta");
+            tags.languageOpening =
+                tags.languageOpening || startsWithIgnoringCase(p, end, "language");
+            tags.languageClosing =
+                tags.languageClosing || startsWithIgnoringCase(p, end, "/language");
+        } else if (!tags.encoding && at - begin >= qsizetype(encoding.size()) && at + 1 < end
+                   && at[1] == '"'
+                   && startsWithIgnoringCase(at - encoding.size(), end, encoding)) {
             tags.encoding = true;
-            break;
         }
-        ++p;
-    }
+        return !(tags.meta && tags.languageOpening && tags.languageClosing && tags.encoding);
+    });
     return tags;
+}
+
+// Every "<meta" (in any case) up to the next ">", both included, one after another: what the
+// case-insensitive text-between search finds in the bytes read as Latin-1, without making
+// that reading (no character but an ASCII letter folds to one).
+QVariantList metaTagsIn(QByteArrayView bytes)
+{
+    QVariantList metas;
+    const char* const end = bytes.data() + bytes.size();
+    const char* next = bytes.data();   // where the search goes on, past the last tag found
+    forEachTagByte(next, end, [&](const char* at) {
+        if (at < next || *at != '<' || !startsWithIgnoringCase(at + 1, end, "meta"))
+            return true;
+        const char* from = at + 5;
+        const char* close = static_cast<const char*>(std::memchr(from, '>', size_t(end - from)));
+        if (!close)
+            return false;
+        metas << QString::fromLatin1(at, close + 1 - at);
+        next = close + 1;
+        return true;
+    });
+    return metas;
 }
 
 } // namespace
@@ -228,13 +299,12 @@ QString TextProcessor::unicodeFromData(const QByteArray& data)
     return unicodeFromDataWithEncodingHint(data, QString());
 }
 
-QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint)
+namespace {
+
+QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& lenient)
 {
-    // Bytes read "as ASCII" are read leniently: a byte >= 0x80 is its Latin-1 character, so
-    // that reading has one character per byte.
-    LenientAscii lenient(data);
     if (data.size() > kSniffLimit)
-        return lenient.text();
+        return lenient.result();
 
     TextProcessor tp;
     QString charset;
@@ -242,26 +312,22 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
     // A search whose tag the bytes do not hold finds nothing, so it is not made.
     if (const EncodingTags tags = encodingTagsIn(data);
         tags.meta || tags.languageOpening || tags.encoding) {
-        const QString& ascii = lenient.text();
         languages = (tags.languageOpening || tags.languageClosing)
                     && !tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("language"),
-                                                                       ascii, true)
+                                                                       lenient.text(), true)
                             .isEmpty();
         const QVariantList declared =
             !tags.encoding
                 ? QVariantList()
                 : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-                      ascii, QStringLiteral("encoding=\""), QStringLiteral("\""), true, false, false);
+                      lenient.text(), QStringLiteral("encoding=\""), QStringLiteral("\""), true,
+                      false, false);
         if (!declared.isEmpty()) {
             charset = declared.first().toString();
             logWithPriority(cocoaFormat(QStringLiteral("Using String Encoding from XML:%@"), {charset}),
                             2);
         }
-        const QVariantList metas =
-            !tags.meta
-                ? QVariantList()
-                : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-                      ascii, QStringLiteral("<meta"), QStringLiteral(">"), true, true, true);
+        const QVariantList metas = !tags.meta ? QVariantList() : metaTagsIn(data);
         for (qsizetype i = metas.size() - 1; i >= 0; --i) {
             const QString meta = metas.at(i).toString();
             if (!meta.contains(QStringLiteral("content-type"), Qt::CaseInsensitive))
@@ -297,11 +363,12 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
             const bool listed = std::find(std::begin(kAvailableEncodings),
                                           std::end(kAvailableEncodings), preferred)
                                 != std::end(kAvailableEncodings);
-            const QString* made = readsAsciiAsItself(preferred) ? lenient.madeAsciiText() : nullptr;
-            const QString decoded = !listed ? QString()
-                                    : preferred == StringEncodings::ASCII && !data.isNull() ? lenient.text()
-                                    : made ? *made
-                                           : StringEncodings::decode(data, preferred);
+            const bool reading =
+                (preferred == StringEncodings::ASCII && !data.isNull())
+                || (readsAsciiAsItself(preferred) && lenient.servesAsciiEncoding());
+            const QString decoded = !listed  ? QString()
+                                    : reading ? lenient.result()
+                                              : StringEncodings::decode(data, preferred);
             if (!decoded.isNull()) {
                 produced = decoded;
                 logWithPriority(
@@ -320,7 +387,7 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
                                                "to convert incoming data to your default string "
                                                "encoding, will return ASCII."),
                                 1);
-                produced = lenient.text();
+                produced = lenient.result();
             }
         }
     }
@@ -329,13 +396,33 @@ QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, c
         return produced;
     if (!data.isEmpty()) {
         logWithPriority(QStringLiteral("Unable to generate Unicode, returning ASCII instead."), 4);
-        return lenient.text();
+        return lenient.result();
     }
     logWithPriority(cocoaFormat(QStringLiteral("Error, unable to create Unicode or ASCII from "
                                                "source data, got nil instead! (charset=%@)"),
                                 {charset}),
                     5);
     return QString();
+}
+
+} // namespace
+
+QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint)
+{
+    return unicodeFromDataWithEncodingHint(data, hint, nullptr);
+}
+
+QString TextProcessor::unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint,
+                                                       bool* latin1Reading)
+{
+    // Bytes read "as ASCII" are read leniently: a byte >= 0x80 is its Latin-1 character, so
+    // that reading has one character per byte.
+    LenientAscii lenient(data, latin1Reading != nullptr);
+    const QString text = decodeBody(data, hint, lenient);
+    if (!latin1Reading)
+        return text;
+    *latin1Reading = lenient.resultIsBytes();
+    return *latin1Reading ? QString() : text;
 }
 
 QList<int> TextProcessor::availableStringEncodingsFromData(const QByteArray& data)

@@ -214,6 +214,13 @@ TEST(FileExport, EncodingsAreByteExact)
         {8, "\u3042", "\xa4\xa2", false, false},
         {9, "\u00e9", "\xc3\xa9", false, false},
         {42, "x", "x", false, true},
+        // Long texts are written in pieces: a surrogate pair across the first piece's end
+        // stays whole, and every encoding's bytes are those of the whole text.
+        {3, QString(65535, u'a') + QString::fromUcs4(U"\U0001F600") + u'b',
+         QByteArray(65535, 'a') + "\xf0\x9f\x98\x80" + 'b', false, false},
+        {0, QString(140000, u'x') + u'y', QByteArray(140000, 'x') + 'y', false, false},
+        {4, QString(70000, u'\u00e9'), QByteArray(70000, '\xe9'), false, false},
+        {0, QString(70000, u'x') + u'\u00e9', QByteArray(70000, 'x') + 'e', true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);

@@ -151,6 +151,31 @@ TEST(ResultsMan, FlattensDeliveriesOfAnInputInArrivalOrder)
     EXPECT_EQ(store.results().value("A").toList().size(), 3);
 }
 
+// The queries by source are answered from a grouping made once; every change of the store
+// must show in the next answer.
+TEST(ResultsMan, QueriesBySourceFollowLaterDeliveries)
+{
+    ResultsMan store;
+    store.addResultFrom(QVariantList{dataFrom("u1")}, "A");
+    store.addResultFrom(QVariantList{dataFrom("u1")}, "B");
+    ASSERT_EQ(store.resultsFromInputAndSource("A", "u1").size(), 1);
+    ASSERT_TRUE(store.resultsFromInputAndSource("A", "u2").isEmpty());
+    EXPECT_TRUE(store.gridOfResultsBySourcesIsBalanced());
+
+    store.addResultFrom(QVariantList{dataFrom("u2"), dataFrom("u1")}, "A");
+    EXPECT_EQ(store.resultsFromInputAndSource("A", "u1").size(), 2);
+    EXPECT_EQ(store.resultsFromInputAndSource("A", "u2").size(), 1);
+    EXPECT_EQ(store.resultsFromInputAndSource("B", "u1").size(), 1);
+    EXPECT_EQ(store.dictOfResultsForSource("u1").keys(), QStringList{"B"});
+    EXPECT_FALSE(store.gridOfResultsBySourcesIsBalanced());
+
+    store.setResults({{"A", QVariantList{QVariantList{dataFrom("u3")}}}});
+    EXPECT_TRUE(store.resultsFromInputAndSource("A", "u1").isEmpty());
+    EXPECT_EQ(store.resultsFromInputAndSource("A", "u3").size(), 1);
+    EXPECT_TRUE(store.resultsFromInputAndSource("B", "u1").isEmpty());
+    EXPECT_TRUE(store.gridOfResultsBySourcesIsBalanced());
+}
+
 TEST(ResultsMan, NonListDeliveriesAreSkippedWithAConsoleLine)
 {
     struct Case

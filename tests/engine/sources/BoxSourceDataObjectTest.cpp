@@ -430,6 +430,46 @@ TEST(SourceDataObject, LargeBodiesAreReadAsLossyAscii)
         EXPECT_EQ(log.contains("is larger than 10MB"), large);
         EXPECT_EQ(object.boxDataObject().toString().left(2),
                   large ? QString("??") : (QString(QChar(0xe9)) + "a"));
+        EXPECT_TRUE(body.isDetached());   // neither text keeps the body's bytes
+    }
+}
+
+// Once a body's text is made, its bytes are let go; a text that is the bytes read one per
+// character is held as those very bytes instead, with no second copy.
+TEST(SourceDataObject, BodyBytesAreHeldOnlyAsTheirOwnText)
+{
+    PrivateDefaults defaults;
+    struct Case
+    {
+        const char* what;
+        QByteArray body;
+        QString charset;
+        QString text;
+        bool heldAsText;
+    };
+    const Case cases[] = {
+        {"plain ASCII page", "<html><meta charset=\"utf-8\"><p>plain</p>", "",
+         "<html><meta charset=\"utf-8\"><p>plain</p>", true},
+        {"ASCII page read as UTF-8", "<p>plain</p>", "utf-8", "<p>plain</p>", true},
+        {"Latin-1 page", "caf\xe9", "iso-8859-1", "caf\u00e9", true},
+        {"UTF-8 page", "caf\xc3\xa9", "utf-8", "caf\u00e9", false},
+        {"Windows 1252 page", "\x80 5", "windows-1252", "\u20ac 5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray body = c.body;
+        body.detach();
+        BoxSourceDataObject object;
+        object.setBoxSourceURL("http://h/page.html");
+        object.finishWithBody(body, c.charset);
+        EXPECT_TRUE(object.boxDataLoadSuccess());
+        EXPECT_EQ(object.boxDataObject(), QVariant(c.text));
+        EXPECT_EQ(object.boxDataSize(), quint32(c.text.size()));
+        EXPECT_EQ(body.isDetached(), !c.heldAsText);
+        EXPECT_EQ(object.latin1TextPayload().isNull(), !c.heldAsText);
+        if (c.heldAsText) {
+            EXPECT_EQ(object.latin1TextPayload().constData(), body.constData());
+        }
     }
 }
 

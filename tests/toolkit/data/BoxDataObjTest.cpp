@@ -105,12 +105,65 @@ TEST_F(BoxDataObjTest, SettingThePayloadAlreadyHeldKeepsTheSize)
     object.setBoxDataSize(99);
     EXPECT_EQ(object.boxDataSize(), 99u);
 
-    // Also when the size was never asked for before the change.
+    // A list's size is its archive's length as set, even when first asked after the list
+    // was changed in place, and a size given outright stands.
     const QVariant list = strings({"a", "b"});
-    BoxDataObj listObject(list, BoxDataObj::KindProcessor, {});
-    listObject.mutableBoxDataObject() = strings({"a", "b", "c", "d"});
-    EXPECT_EQ(listObject.boxDataSize(),
-              quint32(Archiver::archivedDataWithRootObject(list).size()));
+    const quint32 listSize = quint32(Archiver::archivedDataWithRootObject(list).size());
+    BoxDataObj changed(list, BoxDataObj::KindProcessor, {});
+    QVariantList longer = list.toList();
+    longer << QStringLiteral("c");
+    changed.mutableBoxDataObject() = longer;
+    EXPECT_EQ(changed.boxDataSize(), listSize);
+    BoxDataObj given(list, BoxDataObj::KindProcessor, {});
+    given.setBoxDataSize(7);
+    EXPECT_EQ(given.boxDataSize(), 7u);
+}
+
+// A text held as its Latin-1 bytes must be, to every reader, the text itself.
+TEST_F(BoxDataObjTest, TextHeldAsLatin1BytesReadsAsTheText)
+{
+    const QByteArray bytes("caf\xe9 <b>");
+    const QString text = QStringLiteral("caf\u00e9 <b>");
+    BoxDataObj object(QByteArray("seed"), BoxDataObj::KindSource, QStringLiteral("u"));
+    object.setLatin1TextPayload(bytes);
+    EXPECT_EQ(object.latin1TextPayload().constData(), bytes.constData());   // held, not copied
+    EXPECT_EQ(object.boxDataObject().metaType().id(), QMetaType::QString);
+    EXPECT_EQ(object.boxDataObject().toString(), text);
+    EXPECT_EQ(object.stringValue(), text);
+    EXPECT_EQ(object.boxDataSize(), 8u);
+    EXPECT_TRUE(object.description().contains(QStringLiteral("boxDataObject class:NSString")));
+
+    BoxDataObj plain(text, BoxDataObj::KindSource, QStringLiteral("u"));
+    EXPECT_EQ(Archiver::archivedDataWithRootObject(object.boxDataObject()),
+              Archiver::archivedDataWithRootObject(plain.boxDataObject()));
+    auto shared = std::make_shared<BoxDataObj>(QVariant(), BoxDataObj::KindSource,
+                                               QStringLiteral("u"));
+    shared->setLatin1TextPayload(bytes);
+    auto back = BoxDataObj::fromVariant(
+        Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(shared)));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->boxDataObject(), QVariant(text));
+
+    // The equal text counts as the payload held; another one replaces the bytes.
+    object.setBoxDataSize(77);
+    object.setBoxDataObject(text);
+    EXPECT_EQ(object.boxDataSize(), 77u);
+    EXPECT_FALSE(object.latin1TextPayload().isNull());
+    object.setBoxDataObject(QStringLiteral("xy"));
+    EXPECT_TRUE(object.latin1TextPayload().isNull());
+    EXPECT_EQ(object.boxDataObject(), QVariant(QStringLiteral("xy")));
+    EXPECT_EQ(object.boxDataSize(), 2u);
+
+    // Changed in place, the text is made once and held from then on, its size kept.
+    object.setLatin1TextPayload(bytes);
+    object.mutableBoxDataObject() = QStringLiteral("changed");
+    EXPECT_TRUE(object.latin1TextPayload().isNull());
+    EXPECT_EQ(object.boxDataObject(), QVariant(QStringLiteral("changed")));
+    EXPECT_EQ(object.boxDataSize(), 8u);
+
+    object.setLatin1TextPayload(QByteArray());
+    EXPECT_EQ(object.boxDataObject(), QVariant(QStringLiteral("")));
+    EXPECT_EQ(object.boxDataSize(), 0u);
 }
 
 TEST_F(BoxDataObjTest, TextFormOfListsUsesTheDefaultDelimiter)

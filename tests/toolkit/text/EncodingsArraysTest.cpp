@@ -43,6 +43,7 @@ struct DecodeCase
     int defaultEncoding;
     QString expected;
     QString logFragment;   // a line that must have been logged
+    bool latin1Reading;    // the text is the bytes read one byte per character
 };
 
 TEST(TextProcessorEncodings, UnicodeFromData)
@@ -50,62 +51,85 @@ TEST(TextProcessorEncodings, UnicodeFromData)
     const QList<DecodeCase> cases = {
         {"XML declaration only", fixture("xml-declaration-only.xml"), QString(), 1,
          u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<doc>caf\u00e9</doc>\n"_qs,
-         u"Using String Encoding from XML:UTF-8"_qs},
+         u"Using String Encoding from XML:UTF-8"_qs, false},
         {"meta replaces the declaration", fixture("xml-declaration-and-meta.html"), QString(), 1,
          QString(),
-         u"Replacing String Encoding from XML (UTF-8) with Charset from HTML:windows-1252"_qs},
+         u"Replacing String Encoding from XML (UTF-8) with Charset from HTML:windows-1252"_qs,
+         false},
         {"no charset, default ASCII reads Latin-1", fixture("no-charset.html"), QString(), 1,
          u"<html><body>plain caf\u00e9 text</body></html>\n"_qs,
-         u"converted incoming data to your default string encoding (Western (ASCII))"_qs},
+         u"converted incoming data to your default string encoding (Western (ASCII))"_qs, true},
         {"UTF-8 page with meta charset", fixture("utf8-meta.html"), QString(), 1, QString(),
-         QString()},
+         QString(), false},
         {"no tags, hint euc-jp", QByteArray("\xc6\xfc\xcb\xdc"), u"euc-jp"_qs, 1,
-         u"\u65e5\u672c"_qs, QString()},
+         u"\u65e5\u672c"_qs, QString(), false},
         {"no tags, default UTF-8", QByteArray("na\xc3\xafve"), QString(), 4, u"na\u00efve"_qs,
-         u"default string encoding (Unicode (UTF-8))"_qs},
+         u"default string encoding (Unicode (UTF-8))"_qs, false},
         {"no tags, default UTF-8 that does not decode", QByteArray("caf\xe9"), QString(), 4,
-         u"caf\u00e9"_qs, u"unable to convert incoming data to your default string encoding"_qs},
+         u"caf\u00e9"_qs, u"unable to convert incoming data to your default string encoding"_qs,
+         true},
         // Only the encodings availableStringEncodingsFromData lists may serve as the default;
         // Windows 1252 would read 80 as the euro sign.
         {"no tags, default Windows 1252 is not among the available", QByteArray("\x80\xe9"),
          QString(), 12, u"\u0080\u00e9"_qs,
-         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs},
+         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs,
+         true},
         {"no tags, default Latin 1 is not among the available", QByteArray("caf\xe9"), QString(),
          5, u"caf\u00e9"_qs,
-         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs},
+         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs,
+         true},
         {"meta names ISO-8859-1", QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
                                              "charset=ISO-8859-1\">\xe9"),
-         QString(), 1, QString(), QString()},
+         QString(), 1, QString(), QString(), true},
         {"unlisted capitals read as ASCII", QByteArray("<meta http-equiv=\"Content-Type\" "
                                                        "content=\"text/html; charset=Iso-8859-1\">\xe9"),
-         QString(), 1, QString(), u"Warning, unknown/unhandled character set from source data (Iso-8859-1)"_qs},
+         QString(), 1, QString(), u"Warning, unknown/unhandled character set from source data (Iso-8859-1)"_qs,
+         true},
         {"meta without charset keeps the declaration",
          QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><meta http-equiv=\"Content-Type\" "
                     "content=\"text/html\">\xc3\xa9"),
-         QString(), 1, QString(), u"Using String Encoding from XML:utf-8"_qs},
+         QString(), 1, QString(), u"Using String Encoding from XML:utf-8"_qs, false},
         {"language elements without charset", QByteArray("<language>en</language>\xe9"), QString(),
          1, u"<language>en</language>\u00e9"_qs,
-         u"Unable to generate Unicode, returning ASCII instead."_qs},
+         u"Unable to generate Unicode, returning ASCII instead."_qs, true},
         // A closing tag alone makes an element too (from the last ">" before it).
         {"closing language tag alone", QByteArray("<meta>x>y</LANGUAGE>\xe9"), QString(), 4,
-         u"<meta>x>y</LANGUAGE>\u00e9"_qs, u"Unable to generate Unicode, returning ASCII instead."_qs},
-        // Plain ASCII pages are read once for the tag search and once for the result: both
-        // readings must agree, whatever the charset or default names.
+         u"<meta>x>y</LANGUAGE>\u00e9"_qs, u"Unable to generate Unicode, returning ASCII instead."_qs,
+         true},
+        // Plain ASCII pages read alike in every charset that reads ASCII as itself, so they
+        // are the bytes' own reading whatever the charset or default names.
         {"ASCII page, meta charset UTF-8",
          QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">ab\x01"),
          QString(), 1,
          u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">ab\x01"_qs,
-         QString()},
+         QString(), true},
         {"ASCII page with tags, default UTF-8", QByteArray("<meta name=x>plain"), QString(), 4,
-         u"<meta name=x>plain"_qs, u"default string encoding (Unicode (UTF-8))"_qs},
+         u"<meta name=x>plain"_qs, u"default string encoding (Unicode (UTF-8))"_qs, true},
         {"page with tags and a high byte, default UTF-8 that does not decode",
          QByteArray("<meta name=x>caf\xe9"), QString(), 4, u"<meta name=x>caf\u00e9"_qs,
-         u"unable to convert incoming data to your default string encoding"_qs},
+         u"unable to convert incoming data to your default string encoding"_qs, true},
+        // The meta tags are found in any case, the last that names a content type counts,
+        // and a tag that never closes is none.
+        {"last content-type meta in capitals",
+         QByteArray("<META NAME=a><Meta http-equiv=\"CONTENT-TYPE\" content=\"text/html; "
+                    "charset=windows-1251\"><meta name=b>\xe9"),
+         QString(), 1, QString(), QString(), false},
+        {"unclosed meta", QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                     "charset=windows-1251\" \xe9"),
+         QString(), 1, u"<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                       "charset=windows-1251\" \u00e9"_qs, QString(), true},
     };
     for (const DecodeCase& c : cases) {
         DefaultEncoding defaults(c.defaultEncoding);
         LogCapture log;
         const QString text = TextProcessor::unicodeFromDataWithEncodingHint(c.data, c.hint);
+        // A caller that keeps the bytes in place of the text gets no text, but the same one.
+        bool latin1Reading = !c.latin1Reading;
+        const QString kept =
+            TextProcessor::unicodeFromDataWithEncodingHint(c.data, c.hint, &latin1Reading);
+        EXPECT_EQ(latin1Reading, c.latin1Reading) << c.name;
+        EXPECT_EQ(kept.isNull(), c.latin1Reading) << c.name;
+        EXPECT_EQ(c.latin1Reading ? QString::fromLatin1(c.data) : kept, text) << c.name;
         if (!c.expected.isNull()) {
             EXPECT_EQ(text, c.expected) << c.name;
         }
@@ -122,6 +146,10 @@ TEST(TextProcessorEncodings, UnicodeFromData)
     EXPECT_TRUE(TextProcessor::unicodeFromData(
                     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\xe9")
                     .endsWith(u'\u00e9'));
+    EXPECT_TRUE(TextProcessor::unicodeFromData(
+                    "<META NAME=a><Meta http-equiv=\"CONTENT-TYPE\" content=\"text/html; "
+                    "charset=windows-1251\"><meta name=b>\xe9")
+                    .endsWith(u'\u0439'));
 }
 
 // The byte scan the loader uses must answer as the text scan does, case and bytes >= 0x80
@@ -134,10 +162,15 @@ TEST(TextProcessorEncodings, ByteTagScanAgreesWithTextScan)
         "encoding=", "=\"encoding", "\xe9<m\xe9ta", "\xff<mEtA\x80", QByteArray("<\0meta", 6),
         QByteArray("enc\0ding=\"", 10), "<<<<meta", "=====encoding=\"",
     };
-    for (const QByteArray& bytes : cases) {
-        EXPECT_EQ(TextProcessor::bytesHaveUsefulEncodingTags(bytes),
-                  TextProcessor::hasUsefulEncodingTags(QString::fromLatin1(bytes)))
-            << bytes.toStdString();
+    // Each also behind every length of padding up to two blocks of sixteen bytes, so that a
+    // tag stands across each block boundary of the scan.
+    for (const QByteArray& tail : cases) {
+        for (qsizetype padding = 0; padding <= 33; ++padding) {
+            const QByteArray bytes = QByteArray(padding, 'x') + tail;
+            EXPECT_EQ(TextProcessor::bytesHaveUsefulEncodingTags(bytes),
+                      TextProcessor::hasUsefulEncodingTags(QString::fromLatin1(bytes)))
+                << bytes.toStdString();
+        }
     }
 }
 
