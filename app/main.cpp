@@ -1,15 +1,25 @@
+#include "app/CommandLineRun.h"
 #include "app/launch/DesktopModule.h"
 #include "app/launch/HeadlessLaunch.h"
 #include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/network/Reachability.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 // The command-line half of the program: a run or the help is answered here without the
 // window code; every other launch goes to the desktop module.
 int main(int argc, char** argv)
 {
     ProcessMemory::reuseFreedMemory();
+    // A run of one document from the shell ends with its process: keeping every block in one
+    // heap of 2 MiB pages saves most of its page faults (measured: a third to a half of a
+    // run over many or large pages). A window session keeps the ordinary heap.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (CommandLineRun::parse(arguments).action == CommandLineRun::Action::Run)
+        ProcessMemory::keepTheHeapInHugePages();
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILL_VERSION));
     // The start-up reachability test asks this host instead of the fixed one; tests name a
     // local one so no run of the program under test leaves the machine.

@@ -2,12 +2,15 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
 namespace {
 constexpr int OwnMappingFrom = 32 * 1024 * 1024;   // the allocator's largest allowed value
 constexpr int KeptAtTop = 128 * 1024 * 1024;
+constexpr size_t HeapReserve = size_t(512) * 1024 * 1024;
+constexpr int KeptOfTheReserve = 1024 * 1024 * 1024;
 }
 
 void ProcessMemory::reuseFreedMemory()
@@ -26,4 +29,23 @@ void ProcessMemory::adviseHugePages(void* block, size_t size)
     // Only advice: a kernel that refuses leaves the block as it was.
     if (last > first)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void ProcessMemory::keepTheHeapInHugePages()
+{
+    // The sanitizer's allocator ignores these settings, and would mark the whole reserve.
+#if !defined(__SANITIZE_ADDRESS__)
+    // Every block, however large and from whichever thread, comes from the one heap ...
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TRIM_THRESHOLD, KeptOfTheReserve);
+    // ... which is grown once, advised for 2 MiB pages and kept. Untouched, the reserve costs
+    // address space only.
+    char* const start = static_cast<char*>(sbrk(0));
+    void* const block = malloc(HeapReserve);
+    char* const end = static_cast<char*>(sbrk(0));
+    if (block && end > start)
+        adviseHugePages(start, size_t(end - start));
+    free(block);
+#endif
 }

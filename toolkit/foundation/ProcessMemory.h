@@ -11,6 +11,8 @@
 namespace ProcessMemory {
 // Call once, early in main.
 void reuseFreedMemory();
+// For a run of one document: all of the allocator's memory in one heap of 2 MiB pages.
+void keepTheHeapInHugePages();
 // Asks for 2 MiB pages in the whole 2 MiB spans of a new block that is about to be written
 // from its start: one fault per 2 MiB instead of one per 4 KiB (measured: a fifth of a run
 // over one 20 MB page). Pages are still made only where the block is written.
