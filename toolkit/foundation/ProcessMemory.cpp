@@ -20,7 +20,7 @@ void ProcessMemory::reuseFreedMemory()
     mallopt(M_TRIM_THRESHOLD, KeptAtTop);
 }
 
-void ProcessMemory::adviseHugePages(void* block, size_t size)
+void ProcessMemory::adviseHugePages(const void* block, size_t size)
 {
     constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
     const auto begin = reinterpret_cast<std::uintptr_t>(block);

@@ -16,5 +16,5 @@ void keepTheHeapInHugePages();
 // Asks for 2 MiB pages in the whole 2 MiB spans of a new block that is about to be written
 // from its start: one fault per 2 MiB instead of one per 4 KiB (measured: a fifth of a run
 // over one 20 MB page). Pages are still made only where the block is written.
-void adviseHugePages(void* block, size_t size);
+void adviseHugePages(const void* block, size_t size);
 }

@@ -1,27 +1,13 @@
 #include "toolkit/tasks/CommandOutput.h"
 
+#include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/foundation/StringEncodings.h"
 
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cstdint>
-
-#include <sys/mman.h>
 
 namespace {
-
-constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
-
-// Advice only: without transparent huge pages the memory is used as it is.
-void adviseHugePages(const void* begin, qsizetype bytes)
-{
-    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(begin) + std::uintptr_t(bytes))
-                    & ~(kHugePage - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
 
 // Room for at least `needed` units past the current size, grown geometrically; the part
 // not yet written gets the huge-page advice before it is first touched.
@@ -33,7 +19,8 @@ void reserveGrowing(Array& array, qsizetype needed, qsizetype expected, qsizetyp
     const qsizetype capacity =
         std::max({array.size() + needed, array.capacity() * 2, expected, qsizetype(4096)});
     array.reserve(capacity);
-    adviseHugePages(array.constData() + array.size(), (capacity - array.size()) * unitSize);
+    ProcessMemory::adviseHugePages(array.constData() + array.size(),
+                                   size_t((capacity - array.size()) * unitSize));
 }
 
 } // namespace
