@@ -50,6 +50,12 @@ private:
     std::vector<int> m_sum;
 };
 
+// The share of ink in the part of the rectangle inside the image.
+inline double inkIn(const QImage& image, const QRect& rect)
+{
+    return InkMap(image).fill(rect.intersected(image.rect()));
+}
+
 // Where the canvas puts the model's origin in the window: window x = ax + model x, window
 // y = ay - model y (the model's y grows upward). The scroll position is not known from
 // outside, so the placement is the one under which every box's middle is inked the most.

@@ -82,22 +82,6 @@ bool writeRunnableSample(const QString& path, const QString& outFolder)
     return writeBoxes(path, *boxes);
 }
 
-// The share of pixels in the rectangle that are not (nearly) white.
-double inkIn(const QImage& image, const QRect& rect)
-{
-    int inked = 0;
-    int all = 0;
-    const QRect r = rect.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            inked += (qRed(pixel) < 200 || qGreen(pixel) < 200 || qBlue(pixel) < 200) ? 1 : 0;
-            ++all;
-        }
-    }
-    return all ? double(inked) / all : 0;
-}
-
 class ResultWindowOnXvfb : public ::testing::Test
 {
 protected:
@@ -140,7 +124,7 @@ TEST_F(ResultWindowOnXvfb, SearchingTheSampleOpensTheKeptTableInAResultWindow)
     ASSERT_GE(shot.width(), 600);
     ASSERT_GE(shot.height(), 440);
     // The table fills the middle of the window with its cells' text and grid.
-    const double middle = inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120));
+    const double middle = CanvasInk::inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120));
     EXPECT_GT(middle, 0.02) << "the table shows nothing";
 }
 
@@ -232,7 +216,7 @@ TEST_F(ResultWindowOnXvfb, ARunFromTheWindowThenADoubleClickInTheResultsSheetOpe
     const QImage shot = m_x.screenshot(tables.first(), kShots + QStringLiteral("/results-sheet-table.png"));
     ASSERT_FALSE(shot.isNull());
     // A run's table is small (a few rows of two cells, tall rows): its text and grid lines.
-    EXPECT_GT(inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120)), 0.004) << "the table shows nothing";
+    EXPECT_GT(CanvasInk::inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120)), 0.004) << "the table shows nothing";
 }
 
 }
