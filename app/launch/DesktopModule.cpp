@@ -1,5 +1,7 @@
 #include "app/launch/DesktopModule.h"
 
+#include "toolkit/modules/ModuleLoader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,15 +14,13 @@ namespace DesktopModule {
 
 QString pathBesideExecutable(const QString& executable)
 {
-    if (executable.isEmpty() || QDir::isRelativePath(executable))
-        return QString();
-    const QDir bin = QFileInfo(executable).dir();
-    return QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../lib/quillmere/libquillmere-desktop.so")));
+    const QString folder = ModuleLoader::directoryBeside(executable);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/libquillmere-desktop.so");
 }
 
 QString executablePath()
 {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return ModuleLoader::executablePath();
 }
 
 int run(int argc, char** argv, const QString& modulePath)

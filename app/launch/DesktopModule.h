@@ -10,7 +10,7 @@ namespace DesktopModule {
 inline constexpr char EntryName[] = "quillmere_desktop_main";
 using Entry = int (*)(int argc, char** argv);
 
-// Where the module lies: lib/quillmere/ beside the folder of the executable's real path, so
+// Where the module lies: in the program's module folder beside the executable's real path, so
 // no search path that someone else sets decides what is loaded. Null for a path that is
 // empty or relative.
 QString pathBesideExecutable(const QString& executable);

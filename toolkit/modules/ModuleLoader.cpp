@@ -34,11 +34,7 @@ QString directoryLocked(const LoaderState& loader)
 {
     if (!loader.directoryOverride.isEmpty())
         return loader.directoryOverride;
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    if (executable.isEmpty())
-        return {};
-    return QDir::cleanPath(QFileInfo(executable).absolutePath() + QLatin1Char('/')
-                           + QStringLiteral(QUILL_MODULE_RELATIVE_DIR));
+    return ModuleLoader::directoryBeside(ModuleLoader::executablePath());
 }
 
 // The module's table, or nullptr with the reason in `failure`.
@@ -89,6 +85,19 @@ const QuillModuleHeader* ModuleLoader::load(const QString& name)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("The %@ module cannot be used: %@"), {name, failure}), 5);
     return header;
+}
+
+QString ModuleLoader::executablePath()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString ModuleLoader::directoryBeside(const QString& executable)
+{
+    if (executable.isEmpty() || QDir::isRelativePath(executable))
+        return {};
+    return QDir::cleanPath(QFileInfo(executable).absolutePath() + QLatin1Char('/')
+                           + QStringLiteral(QUILL_MODULE_RELATIVE_DIR));
 }
 
 QString ModuleLoader::moduleDirectory()

@@ -23,6 +23,10 @@ public:
 
     // The module folder: fixed relative to the running executable, never a search path.
     static QString moduleDirectory();
+    // The module folder of an executable at this path; empty for an empty or relative path.
+    static QString directoryBeside(const QString& executable);
+    // The running executable's real path; empty when it cannot be named.
+    static QString executablePath();
     // For tests, whose executables live elsewhere. An empty path restores the folder beside
     // the executable. Forgets every earlier answer (loaded libraries stay loaded).
     static void setModuleDirectory(const QString& path);
