@@ -39,31 +39,36 @@
 namespace {
 // The build identifier the splash shows.
 const QString BuildID = QStringLiteral("M147");
-}
+} // namespace
 
 AppController::AppController(QObject* parent)
     : QObject(parent)
-    // Made first, so every line of the start-up reaches the log, also in a command-line run.
-    , m_logWindow(std::make_unique<LogWindowController>())
-    , m_splashWindow(std::make_unique<QUILSplashController>(this))
-    , m_preferenceController(std::make_unique<PreferenceController>())
-    , m_unixCmdWindowController(std::make_unique<UnixCmdWindowController>())
-    , m_versionCheck(std::make_unique<VersionCheck>())
+      // Made first, so every line of the start-up reaches the log, also in a command-line run.
+      ,
+      m_logWindow(std::make_unique<LogWindowController>()),
+      m_splashWindow(std::make_unique<QUILSplashController>(this)),
+      m_preferenceController(std::make_unique<PreferenceController>()),
+      m_unixCmdWindowController(std::make_unique<UnixCmdWindowController>()),
+      m_versionCheck(std::make_unique<VersionCheck>())
 {
     m_versionCheck->setLogWindow(m_logWindow.get());
     m_versionCheck->setSplashStatus([this](const QString& line) { queueSplashStatus(line); });
     m_versionCheck->setTerminate([this] { terminate(); });
-    m_splashWindow->window()->setWindowTitle(StringTable::localizedString(QStringLiteral("Welcome!")));
+    m_splashWindow->window()->setWindowTitle(
+        StringTable::localizedString(QStringLiteral("Welcome!")));
     std::srand(unsigned(std::time(nullptr)));
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    m_requestObserver = ObserverHandle(center, center.addObserver(WCKAppControllerHandleRequest, [this](const Notification&) {
-        NotificationCenter::defaultCenter().post(WCKAppControllerHandle, QVariant::fromValue<QObject*>(this));
-    }));
-    m_updateNoteObserver = ObserverHandle(center,
-        center.addObserver(WCKDocUpdateNoteSent,
-                           [this](const Notification& note) { handleUpdateNoteMessage(note); }));
-    m_resetObserver = ObserverHandle(center,
-        center.addObserver(WCKPrefsResetFactoryDefaults, [this](const Notification& note) {
+    m_requestObserver = ObserverHandle(
+        center, center.addObserver(WCKAppControllerHandleRequest, [this](const Notification&) {
+            NotificationCenter::defaultCenter().post(WCKAppControllerHandle,
+                                                     QVariant::fromValue<QObject*>(this));
+        }));
+    m_updateNoteObserver = ObserverHandle(
+        center, center.addObserver(WCKDocUpdateNoteSent, [this](const Notification& note) {
+            handleUpdateNoteMessage(note);
+        }));
+    m_resetObserver = ObserverHandle(
+        center, center.addObserver(WCKPrefsResetFactoryDefaults, [this](const Notification& note) {
             handleResetFactoryDefaultsMessage(note);
         }));
     buildMenuActions();
@@ -89,8 +94,9 @@ std::optional<int> AppController::examineCommandLine(const QStringList& argument
     if (request.action == CommandLineRun::Action::Run)
         m_logWindow->setConsoleEcho(request.debug ? LogWindowController::ConsoleEcho::Everything
                                                   : LogWindowController::ConsoleEcho::Errors);
-    return CommandLineRun::execute(arguments, [](const QString& line) { Console::logLine(line); },
-                                   [this](const BoxList& boxes) { m_services.loadRunServicesFor(boxes); });
+    return CommandLineRun::execute(
+        arguments, [](const QString& line) { Console::logLine(line); },
+        [this](const BoxList& boxes) { m_services.loadRunServicesFor(boxes); });
 }
 
 void AppController::useOffscreenPlatformWithoutDisplay()
@@ -115,8 +121,9 @@ QList<AppController::SelfTestGroup> AppController::startupTestGroups()
             return QStringLiteral("All Text Processor Tests Passed...");
         },
         [] {
-            return MathMan::MathManTestSuite() ? QStringLiteral("All Math Man Tests Passed...")
-                                               : QStringLiteral("At least one Math Man Test FAILED");
+            return MathMan::MathManTestSuite()
+                ? QStringLiteral("All Math Man Tests Passed...")
+                : QStringLiteral("At least one Math Man Test FAILED");
         },
         [] {
             TagMan().tagManTestSuite();
@@ -148,14 +155,16 @@ QList<AppController::SelfTestGroup> AppController::startupTestGroups()
             return QStringLiteral("XML Tests Passed");
         },
     };
-    first.failureLogLine = QStringLiteral("Some Startup Tests Failed, please examine the error messages in the Console.");
+    first.failureLogLine = QStringLiteral(
+        "Some Startup Tests Failed, please examine the error messages in the Console.");
     SelfTestGroup tasks;
     tasks.suites = {[] {
         TaskMan().taskManTestSuite();
         return QStringLiteral("All Task Tests Passed...");
     }};
     tasks.failureSplashLine = QStringLiteral("Some Task Tests Failed...");
-    tasks.failureLogLine = QStringLiteral("Some Task Tests Failed, please examine the error messages in the Console.");
+    tasks.failureLogLine =
+        QStringLiteral("Some Task Tests Failed, please examine the error messages in the Console.");
     return {first, tasks};
 }
 
@@ -163,8 +172,10 @@ void AppController::runTestSuiteGroups(const QList<SelfTestGroup>& groups)
 {
     auto report = [](const QString& name, const QString& reason) {
         Console::logLine(cocoaFormat(
-            QStringLiteral("Run Software Tests At Startup:The following exception occurred (please report this "
-                           "information to the developer):\n\tname: %@\n\treason:%@\n\tuserInfo:%@"),
+            QStringLiteral(
+                "Run Software Tests At Startup:The following exception occurred (please report "
+                "this "
+                "information to the developer):\n\tname: %@\n\treason:%@\n\tuserInfo:%@"),
             {name, reason, QStringLiteral("(null)")}));
     };
     for (const SelfTestGroup& group : groups) {
@@ -252,13 +263,15 @@ void AppController::finishAwakeFromNibStageTwo()
 {
     m_stillLoading = false;
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const bool showLog = defaults.stringForKey(WKLPrefKeyShowLogWindowAtStartup) == QStringLiteral("YES");
+    const bool showLog =
+        defaults.stringForKey(WKLPrefKeyShowLogWindowAtStartup) == QStringLiteral("YES");
     // With neither a document window nor the log window the running program could not be
     // reached at all, so the log window shows then.
     if (showLog || documentWindows().isEmpty())
         m_logWindow->showWindow();
     if (defaults.stringForKey(WKLPrefKeyShowHintsAtStartup) == QStringLiteral("YES")) {
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("\n\n******** HINT ********\n\n"), 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("\n\n******** HINT ********\n\n"), 4);
         LogMessageSender::sendLogMessageWithPriority(HintMan::hint() + QStringLiteral("\n\n"), 4);
     }
 }
@@ -288,7 +301,8 @@ DocumentWindow* AppController::openDocumentWithSearch(const QString& path, const
 
 bool AppController::applicationOpenFileWithoutUI(const QString& path)
 {
-    Console::logLine(cocoaFormat(QStringLiteral("AppController:application:openFileWithoutUI:%@"), {path}));
+    Console::logLine(
+        cocoaFormat(QStringLiteral("AppController:application:openFileWithoutUI:%@"), {path}));
     return false;
 }
 
@@ -310,7 +324,8 @@ DocumentWindow* AppController::newDocument()
 
 void AppController::openDocument()
 {
-    const QString path = FileChooser::shared().openFileName(nullptr, QStringLiteral("Open"), DocumentWindow::fileFilter());
+    const QString path = FileChooser::shared().openFileName(nullptr, QStringLiteral("Open"),
+                                                            DocumentWindow::fileFilter());
     if (!path.isEmpty())
         openDocumentWithContentsOfFile(path);
 }
@@ -328,7 +343,8 @@ DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& pat
     auto document = std::make_unique<MyDocument>();
     if (!document->readFromFile(absolute)) {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("The document %@ could not be opened: %@"), {absolute, document->lastReadError()}),
+            cocoaFormat(QStringLiteral("The document %@ could not be opened: %@"),
+                        {absolute, document->lastReadError()}),
             5);
         return nullptr;
     }
@@ -352,7 +368,8 @@ void AppController::setCurrentDocument(MyDocument* document)
 void AppController::adoptWindow(DocumentWindow* window)
 {
     m_documentWindows.append(window);
-    connect(window, &DocumentWindow::activated, this, [this](MyDocument* document) { setCurrentDocument(document); });
+    connect(window, &DocumentWindow::activated, this,
+            [this](MyDocument* document) { setCurrentDocument(document); });
     connect(window, &DocumentWindow::closed, this, [this](MyDocument* document) {
         if (m_currentDocument == document)
             setCurrentDocument(nullptr);

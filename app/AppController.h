@@ -29,7 +29,6 @@ class ApplicationDBusService;
 class UnixCmdWindowController;
 class VersionCheck;
 
-
 // The application controller: launch counting and defaults, the relay answers, the start-up
 // probes and lists, plug-ins, the self-tests, the command-line run, the launch stages, the
 // document windows and the current document, and quitting.
@@ -42,7 +41,10 @@ public:
     ~AppController() override;
 
     // Registers the defaults table with the shared store and writes the store.
-    static void handleSetupApplicationDefaults() { LaunchServices::handleSetupApplicationDefaults(); }
+    static void handleSetupApplicationDefaults()
+    {
+        LaunchServices::handleSetupApplicationDefaults();
+    }
     // The folder "Quillmere" in the user's data folder; null when the system names none.
     static QString getAppSupportPath() { return LaunchServices::getAppSupportPath(); }
 
@@ -104,7 +106,10 @@ public:
     LogWindowController* logWindow() const { return m_logWindow.get(); }
     // The preferences, the command finder and the version check, one each.
     PreferenceController* preferenceController() const { return m_preferenceController.get(); }
-    UnixCmdWindowController* unixCmdWindowController() const { return m_unixCmdWindowController.get(); }
+    UnixCmdWindowController* unixCmdWindowController() const
+    {
+        return m_unixCmdWindowController.get();
+    }
     VersionCheck* versionCheck() const { return m_versionCheck.get(); }
 
     // Documents. New and Open of any window come here; each document has one window.
@@ -131,7 +136,10 @@ public:
 
     // Whether the network can be reached, asked once at start-up; tests set their own.
     using ReachabilityTest = LaunchServices::ReachabilityTest;
-    static void setReachabilityTest(ReachabilityTest test) { LaunchServices::setReachabilityTest(std::move(test)); }
+    static void setReachabilityTest(ReachabilityTest test)
+    {
+        LaunchServices::setReachabilityTest(std::move(test));
+    }
 
     // Without a display (a shell, a server) Qt's offscreen platform serves; call before the
     // application object exists.
@@ -176,7 +184,10 @@ public:
     // The open document read from the file, or nullptr.
     MyDocument* openDocumentWithPath(const QString& path) const;
 
-    QObject* pluginWithName(const QString& className) const override { return m_services.pluginWithName(className); }
+    QObject* pluginWithName(const QString& className) const override
+    {
+        return m_services.pluginWithName(className);
+    }
     QList<QObject*> plugins() const override { return m_services.plugins(); }
     QVariantMap userAgents() const override { return m_services.userAgents(); }
     QStringList listOfTagsToRemove() const override { return m_services.listOfTagsToRemove(); }
@@ -189,7 +200,8 @@ private:
     }
     void adoptWindow(DocumentWindow* window);
     void buildMenuActions();
-    QAction* addMenuAction(const QString& title, int tag, const std::function<void(QAction*)>& handler,
+    QAction* addMenuAction(const QString& title, int tag,
+                           const std::function<void(QAction*)>& handler,
                            const QKeySequence& shortcut = {});
     void rebuildConnectionMenu(QMenu* menu, const BoxList& boxes, bool incoming);
     void observeCurrentDocument();

@@ -56,9 +56,10 @@ int tagOf(const QAction* item)
     return item ? item->data().toInt() : 0;
 }
 
-}
+} // namespace
 
-QAction* AppController::addMenuAction(const QString& title, int tag, const std::function<void(QAction*)>& handler,
+QAction* AppController::addMenuAction(const QString& title, int tag,
+                                      const std::function<void(QAction*)>& handler,
                                       const QKeySequence& shortcut)
 {
     auto* action = new QAction(title, this);
@@ -86,24 +87,33 @@ void AppController::buildMenuActions()
     addMenuAction(tr("Disable"), ToggleEnabled, object);
     m_deleteInMenu = std::make_unique<QMenu>();
     m_deleteOutMenu = std::make_unique<QMenu>();
-    addMenuAction(tr("Delete Incoming Connection"), DeleteIncoming, object)->setMenu(m_deleteInMenu.get());
-    addMenuAction(tr("Delete Outgoing Connection"), DeleteOutgoing, object)->setMenu(m_deleteOutMenu.get());
-    addMenuAction(tr("Run"), RunDocument, [this](QAction*) { handleRunProcessMenu(); }, QKeySequence(Qt::CTRL | Qt::Key_R));
+    addMenuAction(tr("Delete Incoming Connection"), DeleteIncoming, object)
+        ->setMenu(m_deleteInMenu.get());
+    addMenuAction(tr("Delete Outgoing Connection"), DeleteOutgoing, object)
+        ->setMenu(m_deleteOutMenu.get());
+    addMenuAction(
+        tr("Run"), RunDocument, [this](QAction*) { handleRunProcessMenu(); },
+        QKeySequence(Qt::CTRL | Qt::Key_R));
     addMenuAction(tr("Clean Up"), CleanUp, [this](QAction*) { doHandleCleanupWindow(); });
-    addMenuAction(StringTable::localizedString(QStringLiteral("MENUTITLE-SHOWLOG")), ShowLog,
-                  [this](QAction*) { showLogWindow(); }, QKeySequence(Qt::CTRL | Qt::Key_L));
-    addMenuAction(StringTable::localizedString(QStringLiteral("Show Overview Window")), ShowOverview,
-                  [this](QAction*) { showOverviewWindow(); });
+    addMenuAction(
+        StringTable::localizedString(QStringLiteral("MENUTITLE-SHOWLOG")), ShowLog,
+        [this](QAction*) { showLogWindow(); }, QKeySequence(Qt::CTRL | Qt::Key_L));
+    addMenuAction(StringTable::localizedString(QStringLiteral("Show Overview Window")),
+                  ShowOverview, [this](QAction*) { showOverviewWindow(); });
     addMenuAction(tr("Show Tool Palette"), 0, [this](QAction*) { showToolPalette(); });
     addMenuAction(tr("Find UNIX Command..."), 0, [this](QAction*) { showUnixCommandFinder(); });
-    addMenuAction(tr("Preferences..."), 0, [this](QAction*) { showPreferences(); }, QKeySequence::Preferences);
+    addMenuAction(
+        tr("Preferences..."), 0, [this](QAction*) { showPreferences(); },
+        QKeySequence::Preferences);
     m_versionCheck->setUpgradeMenuItem(
         addMenuAction(tr("Check for Updates..."), 0, [this](QAction*) { checkForUpdates(); }));
-    addMenuAction(tr("Send Feedback..."), 0, [this](QAction*) { m_versionCheck->doHandleFeedbackMenu(); });
+    addMenuAction(tr("Send Feedback..."), 0,
+                  [this](QAction*) { m_versionCheck->doHandleFeedbackMenu(); });
     addMenuAction(tr("About Quillmere"), 0, [this](QAction*) { doHandleAboutApp(); });
 
     // The edit menu's own actions go to the current document and its canvas.
-    auto edit = [this](const QString& title, const QKeySequence& key, const std::function<void()>& run) {
+    auto edit = [this](const QString& title, const QKeySequence& key,
+                       const std::function<void()>& run) {
         auto* action = new QAction(title, this);
         action->setShortcut(key);
         connect(action, &QAction::triggered, this, run);
@@ -121,7 +131,8 @@ void AppController::buildMenuActions()
     edit(tr("Copy"), QKeySequence::Copy, [this] { invokeCanvasSlot("copy"); });
     edit(tr("Paste"), QKeySequence::Paste, [this] { invokeCanvasSlot("paste"); });
     // Paste follows what the clipboard offers, also while no menu is open.
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &AppController::validateMenus);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &AppController::validateMenus);
 }
 
 QAction* AppController::actionWithTag(int tag) const
@@ -141,7 +152,8 @@ void AppController::installMenus(QMenuBar* bar)
                 return action;
         return static_cast<QAction*>(nullptr);
     };
-    auto menu = [this, bar](const QString& title, const QList<QAction*>& actions, const QList<int>& separatorsBefore) {
+    auto menu = [this, bar](const QString& title, const QList<QAction*>& actions,
+                            const QList<int>& separatorsBefore) {
         QMenu* made = bar->addMenu(title);
         for (int i = 0; i < actions.size(); ++i) {
             if (separatorsBefore.contains(i))
@@ -156,9 +168,10 @@ void AppController::installMenus(QMenuBar* bar)
     edit << actionWithTag(DeleteBox) << byTitle(tr("Preferences..."));
     menu(tr("&Edit"), edit, {2, 6});
     menu(tr("&Object"),
-         {actionWithTag(AddSource), actionWithTag(AddProcessor), actionWithTag(AddReport), actionWithTag(AddExport),
-          actionWithTag(AddResults), actionWithTag(EditBox), actionWithTag(AddToPresets), actionWithTag(Duplicate),
-          actionWithTag(DeleteBox), actionWithTag(ToggleEnabled), actionWithTag(DeleteIncoming),
+         {actionWithTag(AddSource), actionWithTag(AddProcessor), actionWithTag(AddReport),
+          actionWithTag(AddExport), actionWithTag(AddResults), actionWithTag(EditBox),
+          actionWithTag(AddToPresets), actionWithTag(Duplicate), actionWithTag(DeleteBox),
+          actionWithTag(ToggleEnabled), actionWithTag(DeleteIncoming),
           actionWithTag(DeleteOutgoing)},
          {5, 10});
     menu(tr("&Document"), {actionWithTag(RunDocument), actionWithTag(CleanUp)}, {});
@@ -167,7 +180,9 @@ void AppController::installMenus(QMenuBar* bar)
           byTitle(tr("Find UNIX Command..."))},
          {});
     menu(tr("&Help"),
-         {byTitle(tr("About Quillmere")), m_versionCheck->upgradeMenuItem(), byTitle(tr("Send Feedback..."))}, {});
+         {byTitle(tr("About Quillmere")), m_versionCheck->upgradeMenuItem(),
+          byTitle(tr("Send Feedback..."))},
+         {});
     validateMenus();
 }
 
@@ -185,14 +200,17 @@ bool AppController::validateMenuItem(QAction* item)
         else if (tag == ToggleEnabled)
             item->setText(box->isEnabled() ? tr("Disable") : tr("Enable"));
         else if (tag == DeleteIncoming || tag == DeleteOutgoing) {
-            const BoxList connected = tag == DeleteIncoming ? box->inConnections() : box->outConnections();
-            rebuildConnectionMenu(tag == DeleteIncoming ? m_deleteInMenu.get() : m_deleteOutMenu.get(), connected,
-                                  tag == DeleteIncoming);
+            const BoxList connected =
+                tag == DeleteIncoming ? box->inConnections() : box->outConnections();
+            rebuildConnectionMenu(tag == DeleteIncoming ? m_deleteInMenu.get()
+                                                        : m_deleteOutMenu.get(),
+                                  connected, tag == DeleteIncoming);
             enabled = !connected.isEmpty();
         }
         if (!box && (tag == DeleteIncoming || tag == DeleteOutgoing))
-            rebuildConnectionMenu(tag == DeleteIncoming ? m_deleteInMenu.get() : m_deleteOutMenu.get(), {},
-                                  tag == DeleteIncoming);
+            rebuildConnectionMenu(tag == DeleteIncoming ? m_deleteInMenu.get()
+                                                        : m_deleteOutMenu.get(),
+                                  {}, tag == DeleteIncoming);
     } else if (tag == RunDocument || tag == CleanUp) {
         enabled = document && document->numberOfBoxObjects() > 0;
     } else if (tag == ShowLog) {
@@ -201,8 +219,9 @@ bool AppController::validateMenuItem(QAction* item)
                                                            : QStringLiteral("MENUTITLE-SHOWLOG")));
     } else if (tag == ShowOverview) {
         const bool visible = m_overviewInspector && m_overviewInspector->isVisible();
-        item->setText(StringTable::localizedString(visible ? QStringLiteral("Hide Overview Window")
-                                                           : QStringLiteral("Show Overview Window")));
+        item->setText(StringTable::localizedString(visible
+                                                       ? QStringLiteral("Hide Overview Window")
+                                                       : QStringLiteral("Show Overview Window")));
     }
     item->setEnabled(enabled);
     return enabled;
@@ -238,9 +257,12 @@ void AppController::validateMenus()
         m_editActions.at(1)->setEnabled(document && documentUndoStack(document)->canRedo());
         // The canvas knows whether it has a box to copy and the clipboard one to paste.
         auto* canvas = document ? dynamic_cast<WickleView*>(document->canvas()) : nullptr;
-        m_editActions.at(2)->setEnabled(canvas && canvasHasSlot("cut") && canvas->validateKeyEquivalent("x"));
-        m_editActions.at(3)->setEnabled(canvas && canvasHasSlot("copy") && canvas->validateKeyEquivalent("c"));
-        m_editActions.at(4)->setEnabled(canvas && canvasHasSlot("paste") && canvas->validateKeyEquivalent("v"));
+        m_editActions.at(2)->setEnabled(canvas && canvasHasSlot("cut")
+                                        && canvas->validateKeyEquivalent("x"));
+        m_editActions.at(3)->setEnabled(canvas && canvasHasSlot("copy")
+                                        && canvas->validateKeyEquivalent("c"));
+        m_editActions.at(4)->setEnabled(canvas && canvasHasSlot("paste")
+                                        && canvas->validateKeyEquivalent("v"));
     }
 }
 
@@ -255,15 +277,18 @@ void AppController::observeCurrentDocument()
                               << connect(document, &MyDocument::boxRemoved, this, revalidate)
                               << connect(document, &MyDocument::boxChanged, this, revalidate)
                               << connect(document, &MyDocument::boxesReplaced, this, revalidate)
-                              << connect(document, &MyDocument::connectionsChanged, this, revalidate);
+                              << connect(document, &MyDocument::connectionsChanged, this,
+                                         revalidate);
     }
     validateMenus();
 }
 
 bool AppController::canvasHasSlot(const char* slot) const
 {
-    auto* canvas = m_currentDocument ? dynamic_cast<QObject*>(m_currentDocument->canvas()) : nullptr;
-    return canvas && canvas->metaObject()->indexOfMethod(QByteArray(slot).append("()").constData()) >= 0;
+    auto* canvas =
+        m_currentDocument ? dynamic_cast<QObject*>(m_currentDocument->canvas()) : nullptr;
+    return canvas
+        && canvas->metaObject()->indexOfMethod(QByteArray(slot).append("()").constData()) >= 0;
 }
 
 void AppController::invokeCanvasSlot(const char* slot)
@@ -281,21 +306,16 @@ void AppController::doHandleObjectMenu(QAction* sender)
         return;
     const BoxPtr box = document->curBoxObj();
     // The kind numbers of the tool palette's columns.
-    static const QHash<int, int> kinds = {{AddSource, 0}, {AddProcessor, 1}, {AddReport, 4}, {AddExport, 3}, {AddResults, 2}};
+    static const QHash<int, int> kinds = {
+        {AddSource, 0}, {AddProcessor, 1}, {AddReport, 4}, {AddExport, 3}, {AddResults, 2}};
     if (kinds.contains(tag)) {
         document->doAddBox(kinds.value(tag));
         return;
     }
     switch (tag) {
-    case EditBox:
-        document->doStartEditSheet();
-        return;
-    case AddToPresets:
-        document->doHandleAddToPresetsRequest();
-        return;
-    case Duplicate:
-        document->doHandleDuplicateRequest();
-        return;
+    case EditBox: document->doStartEditSheet(); return;
+    case AddToPresets: document->doHandleAddToPresetsRequest(); return;
+    case Duplicate: document->doHandleDuplicateRequest(); return;
     case DeleteBox:
         // The canvas asks first and refuses while the document runs.
         if (auto* canvas = dynamic_cast<WickleView*>(document->canvas()))
@@ -311,7 +331,8 @@ void AppController::doHandleObjectMenu(QAction* sender)
         return;
     case DeleteIncoming:
     case DeleteOutgoing:
-        Console::logLine(cocoaFormat(QStringLiteral("AppController:doHandleObjectMenu:DEBUG:UNHANDLED CONNECTIONS MENUS:title:%@ tag:%d"),
+        Console::logLine(cocoaFormat(QStringLiteral("AppController:doHandleObjectMenu:DEBUG:"
+                                                    "UNHANDLED CONNECTIONS MENUS:title:%@ tag:%d"),
                                      {sender->text(), tag}));
         return;
     default:
@@ -334,7 +355,8 @@ void AppController::deleteConnectionOfEntry(QAction* entry, bool incoming)
 {
     MyDocument* document = m_currentDocument;
     auto* canvas = document ? dynamic_cast<WickleView*>(document->canvas()) : nullptr;
-    const std::vector<std::weak_ptr<BoxBaseObj>>& entries = incoming ? m_deleteInBoxes : m_deleteOutBoxes;
+    const std::vector<std::weak_ptr<BoxBaseObj>>& entries =
+        incoming ? m_deleteInBoxes : m_deleteOutBoxes;
     const int index = entry ? entry->property("representedIndex").toInt() : -1;
     if (!canvas || index < 0 || index >= int(entries.size()))
         return;
@@ -376,8 +398,8 @@ void AppController::showOverviewWindow()
     } else {
         inspector->showWindow();
         if (m_currentDocument)
-            NotificationCenter::defaultCenter().post(QUILDocumentViewDidUpdate,
-                                                     QVariant::fromValue<QObject*>(m_currentDocument.data()));
+            NotificationCenter::defaultCenter().post(
+                QUILDocumentViewDidUpdate, QVariant::fromValue<QObject*>(m_currentDocument.data()));
     }
     validateMenus();
 }
@@ -407,7 +429,8 @@ void AppController::doHandleCleanupWindow()
 
 void AppController::handleRunProcessMenu()
 {
-    NotificationCenter::defaultCenter().post(WCKDocRunProcessRequest, QVariant::fromValue<QObject*>(this));
+    NotificationCenter::defaultCenter().post(WCKDocRunProcessRequest,
+                                             QVariant::fromValue<QObject*>(this));
 }
 
 void AppController::showPreferences()
@@ -433,7 +456,8 @@ void AppController::toggleSound()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     const bool on = defaults.stringForKey(QUILPrefKeyShouldUseSound) == QStringLiteral("YES");
-    defaults.setObjectForKey(on ? QStringLiteral("NO") : QStringLiteral("YES"), QUILPrefKeyShouldUseSound);
+    defaults.setObjectForKey(on ? QStringLiteral("NO") : QStringLiteral("YES"),
+                             QUILPrefKeyShouldUseSound);
     defaults.synchronize();
 }
 

@@ -32,7 +32,8 @@ CommandLineRun::Request CommandLineRun::parse(const QStringList& arguments)
         return request;
     }
     const qsizetype f = arguments.indexOf(QStringLiteral("-f"));
-    if (f >= 0 && arguments.contains(QStringLiteral("-r")) && arguments.size() == (request.debug ? 5 : 4)) {
+    if (f >= 0 && arguments.contains(QStringLiteral("-r"))
+        && arguments.size() == (request.debug ? 5 : 4)) {
         // "-f" as the last argument names no file: that is a malformed command line.
         if (f + 1 < arguments.size()) {
             request.action = Action::Run;
@@ -51,29 +52,33 @@ QString CommandLineRun::helpText()
     const QString text = StringTable::localizedString(kHelpKey);
     if (text != kHelpKey)
         return text;
-    return QStringLiteral(
-        "Usage: Quillmere [-f document.quill -r [-d]] [--search term document.quill] [-h | --help]\n"
-        "  -f path  the document to run\n"
-        "  -r       run it without a window and quit\n"
-        "  -d       print debug lines while running\n"
-        "  --search term document.quill\n"
-        "           open the document and show where the term is\n"
-        "  -h       print this help and quit\n"
-        "Exit status: 0 completed, 1 errors during processing, 2 missing file or incorrect arguments.");
+    return QStringLiteral("Usage: Quillmere [-f document.quill -r [-d]] [--search term "
+                          "document.quill] [-h | --help]\n"
+                          "  -f path  the document to run\n"
+                          "  -r       run it without a window and quit\n"
+                          "  -d       print debug lines while running\n"
+                          "  --search term document.quill\n"
+                          "           open the document and show where the term is\n"
+                          "  -h       print this help and quit\n"
+                          "Exit status: 0 completed, 1 errors during processing, 2 missing file or "
+                          "incorrect arguments.");
 }
 
-std::optional<BoxList> CommandLineRun::readDocument(const QString& path, QString* error, qsizetype* bytes)
+std::optional<BoxList> CommandLineRun::readDocument(const QString& path, QString* error,
+                                                    qsizetype* bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = cocoaFormat(QStringLiteral("Sorry, the file could not be read: %@ (%@)"), {path, file.errorString()});
+        *error = cocoaFormat(QStringLiteral("Sorry, the file could not be read: %@ (%@)"),
+                             {path, file.errorString()});
         return std::nullopt;
     }
     QString why;
     const std::optional<QByteArray> data = DocumentFile::readData(file, &why);
     std::optional<BoxList> boxes = data ? DocumentFile::boxesFromData(*data, &why) : std::nullopt;
     if (!boxes) {
-        *error = cocoaFormat(QStringLiteral("Sorry, %@ is not a Quillmere document: %@"), {path, why});
+        *error =
+            cocoaFormat(QStringLiteral("Sorry, %@ is not a Quillmere document: %@"), {path, why});
         return std::nullopt;
     }
     if (bytes)
@@ -81,23 +86,24 @@ std::optional<BoxList> CommandLineRun::readDocument(const QString& path, QString
     return boxes;
 }
 
-std::optional<int> CommandLineRun::execute(const QStringList& arguments, const Printer& print, const Preparation& prepare)
+std::optional<int> CommandLineRun::execute(const QStringList& arguments, const Printer& print,
+                                           const Preparation& prepare)
 {
     const Request request = parse(arguments);
     switch (request.action) {
     case Action::OrdinaryLaunch:
-    case Action::Search:
-        return std::nullopt;
+    case Action::Search: return std::nullopt;
     case Action::Help:
-        print(cocoaFormat(QStringLiteral("%@\n\n%@"),
-                          {StringTable::localizedString(QStringLiteral("QUILUserAgent")), helpText()}));
+        print(cocoaFormat(
+            QStringLiteral("%@\n\n%@"),
+            {StringTable::localizedString(QStringLiteral("QUILUserAgent")), helpText()}));
         return Completed;
     case Action::IncorrectArguments:
-        print(cocoaFormat(QStringLiteral("Sorry, Incorrect Arguments (Please See Documentation):%@"),
-                          {QStringLiteral("(") + arguments.join(QStringLiteral(", ")) + QStringLiteral(")")}));
+        print(cocoaFormat(
+            QStringLiteral("Sorry, Incorrect Arguments (Please See Documentation):%@"),
+            {QStringLiteral("(") + arguments.join(QStringLiteral(", ")) + QStringLiteral(")")}));
         return Refused;
-    case Action::Run:
-        break;
+    case Action::Run: break;
     }
     if (!QFileInfo(request.path).isFile()) {
         print(cocoaFormat(QStringLiteral("Sorry, requested file not found: %@"), {request.path}));
@@ -112,22 +118,26 @@ std::optional<int> CommandLineRun::execute(const QStringList& arguments, const P
     }
     const QString onCycle = DocumentFile::boxOnCycle(*boxes);
     if (!onCycle.isNull()) {
-        print(cocoaFormat(QStringLiteral("Sorry, the connections of %@ loop back to \"%@\"; nothing was run."),
-                          {request.path, onCycle}));
+        print(cocoaFormat(
+            QStringLiteral("Sorry, the connections of %@ loop back to \"%@\"; nothing was run."),
+            {request.path, onCycle}));
         return Refused;
     }
     if (prepare)
         prepare(*boxes);
     if (request.debug)
-        print(cocoaFormat(QStringLiteral("Command Line Mode:Debug:Got %d bytes of data from specified file, found %d objects."),
+        print(cocoaFormat(QStringLiteral("Command Line Mode:Debug:Got %d bytes of data from "
+                                         "specified file, found %d objects."),
                           {int(bytes), int(boxes->size())}));
     const bool ok = doProcessSetOfBoxObjectsWithDebug(*boxes, request.debug, print);
-    print(cocoaFormat(ok ? QStringLiteral("Completed processing %@") : QStringLiteral("There were errors during processing of %@"),
+    print(cocoaFormat(ok ? QStringLiteral("Completed processing %@")
+                         : QStringLiteral("There were errors during processing of %@"),
                       {request.path}));
     return ok ? Completed : Errors;
 }
 
-bool CommandLineRun::doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, bool debug, const Printer& print)
+bool CommandLineRun::doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, bool debug,
+                                                       const Printer& print)
 {
     auto trace = [&](const QString& format, const QVariantList& args) {
         if (debug)
@@ -144,7 +154,8 @@ bool CommandLineRun::doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, boo
         rules.note = [&](BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target) {
             using Step = BoxGraphRun::Step;
             if (step == Step::Source) {
-                trace(QStringLiteral("Command Line Mode:Debug:Processing Source:%@"), {box->title()});
+                trace(QStringLiteral("Command Line Mode:Debug:Processing Source:%@"),
+                      {box->title()});
             } else if (step == Step::SourceProcessed) {
                 const int pending = pendingLoadCount(box);
                 if (pending > 0)
@@ -154,13 +165,17 @@ bool CommandLineRun::doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, boo
             } else if (step == Step::HandOff) {
                 const QString type = target->type();
                 if (type == Processor)
-                    trace(QStringLiteral("Command Line Mode:Debug:Calling Processor:%@"), {box->title()});
+                    trace(QStringLiteral("Command Line Mode:Debug:Calling Processor:%@"),
+                          {box->title()});
                 else if (type == Report)
-                    trace(QStringLiteral("Command Line Mode:Debug:Calling Report:%@"), {box->title()});
+                    trace(QStringLiteral("Command Line Mode:Debug:Calling Report:%@"),
+                          {box->title()});
                 else
-                    trace(QStringLiteral("Command Line Mode:Debug:Calling %@:%@"), {box->type(), box->title()});
+                    trace(QStringLiteral("Command Line Mode:Debug:Calling %@:%@"),
+                          {box->type(), box->title()});
             } else if (step == Step::PassFinished) {
-                trace(QStringLiteral("Command Line Mode:Debug:Telling Results Pass Finished:%@"), {box->title()});
+                trace(QStringLiteral("Command Line Mode:Debug:Telling Results Pass Finished:%@"),
+                      {box->title()});
             }
         };
     BoxGraphRun::run(boxes, rules);

@@ -32,8 +32,10 @@ public:
     static std::optional<int> execute(const QStringList& arguments, const Printer& print,
                                       const Preparation& prepare = {});
     // The boxes of the document file, or nullopt with `error` saying why.
-    static std::optional<BoxList> readDocument(const QString& path, QString* error, qsizetype* bytes = nullptr);
+    static std::optional<BoxList> readDocument(const QString& path, QString* error,
+                                               qsizetype* bytes = nullptr);
     // Runs the boxes; true when no box has an error at the end.
-    static bool doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, bool debug, const Printer& print);
+    static bool doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, bool debug,
+                                                  const Printer& print);
     static QString helpText();
 };

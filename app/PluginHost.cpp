@@ -29,7 +29,7 @@ QString pluralSuffix(qsizetype count)
     return count == 1 ? QString() : QStringLiteral("s");
 }
 
-}
+} // namespace
 
 PluginHost::~PluginHost()
 {
@@ -59,8 +59,8 @@ void PluginHost::handleLoadPlugins(const StatusLine& splashLine)
     if (folder.isEmpty() || !QDir(folder).exists()) {
         Console::logLine(QStringLiteral("AppController:handleLoadPlugins:NO folderPath"));
     } else {
-        const QStringList items = QDir(folder).entryList({QStringLiteral("*.plugin")},
-                                                         QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList items = QDir(folder).entryList(
+            {QStringLiteral("*.plugin")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         if (items.isEmpty()) {
             LogMessageSender::sendLogMessageWithPriority(QStringLiteral("No plugins to load."), 2);
         } else {
@@ -78,7 +78,8 @@ void PluginHost::handleLoadPlugins(const StatusLine& splashLine)
         splash(cocoaFormat(QStringLiteral("Loaded %d Plugin%@"),
                            {int(m_plugins.size()), pluralSuffix(m_plugins.size())}));
     UserDefaults::standardUserDefaults().setObjectForKey(
-        m_pluginNames.contains(QStringLiteral("QUILPostgresPlugin")) ? QStringLiteral("YES") : QStringLiteral("NO"),
+        m_pluginNames.contains(QStringLiteral("QUILPostgresPlugin")) ? QStringLiteral("YES")
+                                                                     : QStringLiteral("NO"),
         QUILPrefKeyPostgresPluginAvailable);
 }
 
@@ -97,21 +98,27 @@ void* PluginHost::openBundleLibrary(const QString& bundle, const QString& execut
 
 void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
 {
-    const QVariantMap info = PropertyListNodes::dictionaryFromFile(bundle + QStringLiteral("/Contents/Info.plist"),
-                                                                   std::numeric_limits<int32_t>::max())
-                                .toMap();
+    const QVariantMap info =
+        PropertyListNodes::dictionaryFromFile(bundle + QStringLiteral("/Contents/Info.plist"),
+                                              std::numeric_limits<int32_t>::max())
+            .toMap();
     if (info.isEmpty()) {
-        Console::logLine(cocoaFormat(QStringLiteral("AppController:handleLoadPlugins:ERROR loading plugin:%@"), {bundle}));
+        Console::logLine(cocoaFormat(
+            QStringLiteral("AppController:handleLoadPlugins:ERROR loading plugin:%@"), {bundle}));
         return;
     }
-    void* library = openBundleLibrary(bundle, info.value(QStringLiteral("CFBundleExecutable")).toString());
-    auto lookup = library ? reinterpret_cast<QUILPluginClassLookup>(dlsym(library, QUILPluginEntryPointName))
-                          : nullptr;
+    void* library =
+        openBundleLibrary(bundle, info.value(QStringLiteral("CFBundleExecutable")).toString());
+    auto lookup = library
+        ? reinterpret_cast<QUILPluginClassLookup>(dlsym(library, QUILPluginEntryPointName))
+        : nullptr;
     if (!lookup) {
         if (library)
             dlclose(library);
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Plugin did not load:%@"), {info.value(QStringLiteral("CFBundleIdentifier"))}), 5);
+            cocoaFormat(QStringLiteral("Plugin did not load:%@"),
+                        {info.value(QStringLiteral("CFBundleIdentifier"))}),
+            5);
         return;
     }
     // A refused bundle's code stays loaded until the host unloads.
@@ -145,16 +152,19 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
     }
     QString why;
     if (!conforms || instance)
-        why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ didn't conform to protocol");
+        why = QStringLiteral(
+            "AppController:handleLoadPlugins:ERROR:Plugin %@ didn't conform to protocol");
     else if (!cls)
         why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ isn't NSObject");
     else if (!cls->initializePluginClass(bundle))
-        why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ couldn't initialize plugin class");
+        why = QStringLiteral(
+            "AppController:handleLoadPlugins:ERROR:Plugin %@ couldn't initialize plugin class");
     else
         why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ is nil");
     Console::logLine(cocoaFormat(why, {name}));
     LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Error loading plug-in: %@ (incompatible version?)"), {name}), 5);
+        cocoaFormat(QStringLiteral("Error loading plug-in: %@ (incompatible version?)"), {name}),
+        5);
 }
 
 void PluginHost::handleUnloadPlugins()

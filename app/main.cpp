@@ -27,5 +27,6 @@ int main(int argc, char** argv)
         setConnectivityTestHost(host);
     if (const std::optional<int> status = HeadlessLaunch::run(argc, argv))
         return *status;
-    return DesktopModule::run(argc, argv, DesktopModule::pathBesideExecutable(DesktopModule::executablePath()));
+    return DesktopModule::run(argc, argv,
+                              DesktopModule::pathBesideExecutable(DesktopModule::executablePath()));
 }

@@ -10,7 +10,7 @@ namespace {
 class Walk
 {
 public:
-    Walk(const BoxList& boxes, const BoxGraphRun::Rules& rules) : m_boxes(boxes), m_rules(rules) {}
+    Walk(const BoxList& boxes, const BoxGraphRun::Rules& rules) : m_boxes(boxes), m_rules(rules) { }
 
     bool cancelled() const { return m_rules.cancelled && m_rules.cancelled(); }
     void note(BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target = {}) const
@@ -53,7 +53,7 @@ private:
     const BoxGraphRun::Rules& m_rules;
 };
 
-}
+} // namespace
 
 BoxList BoxGraphRun::run(BoxList boxes, const Rules& rules)
 {

@@ -12,14 +12,14 @@ class BoxGraphRun
 {
 public:
     enum class Step {
-        DisabledBox,        // box: not enabled, skipped
+        DisabledBox, // box: not enabled, skipped
         CancelledBeforeBox, // box: skipped because the run was cancelled
-        Source,             // box: an enabled source is reached
-        SourceProcessed,    // box: the source's process returned
-        HandOff,            // box hands its data to target (not yet handed)
-        UnknownTarget,      // target's type is none of the receiving kinds
-        PassFinished,       // box: the results boxes are about to hear the pass
-        UnknownBoxType,     // box's type is none of the five kinds
+        Source, // box: an enabled source is reached
+        SourceProcessed, // box: the source's process returned
+        HandOff, // box hands its data to target (not yet handed)
+        UnknownTarget, // target's type is none of the receiving kinds
+        PassFinished, // box: the results boxes are about to hear the pass
+        UnknownBoxType, // box's type is none of the five kinds
     };
     using Note = std::function<void(Step step, const BoxPtr& box, const BoxPtr& target)>;
 

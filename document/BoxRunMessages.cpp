@@ -46,4 +46,4 @@ int pendingLoadCount(const BoxPtr& box)
     return 0;
 }
 
-}
+} // namespace BoxRunMessages

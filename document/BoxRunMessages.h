@@ -18,4 +18,4 @@ inline const QString Processor = QStringLiteral("Processor");
 inline const QString Results = QStringLiteral("Results");
 inline const QString Export = QStringLiteral("Export");
 inline const QString Report = QStringLiteral("Report");
-}
+} // namespace BoxRunMessages

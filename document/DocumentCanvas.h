@@ -23,7 +23,7 @@ public:
     // A rectangle of a's size centred in b.
     static QRectF centerThisRectInThisRect(const QRectF& a, const QRectF& b)
     {
-        return QRectF(b.x() + b.width() / 2 - a.width() / 2, b.y() + b.height() / 2 - a.height() / 2,
-                      a.width(), a.height());
+        return QRectF(b.x() + b.width() / 2 - a.width() / 2,
+                      b.y() + b.height() / 2 - a.height() / 2, a.width(), a.height());
     }
 };

@@ -71,8 +71,8 @@ std::optional<BoxList> DocumentFile::boxesFromData(const QByteArray& data, QStri
         return refuse(QStringLiteral("the file holds no array of boxes"));
     BoxList boxes;
     for (const QVariant& element : root.toList()) {
-        std::shared_ptr<BoxBaseObj> box = std::dynamic_pointer_cast<BoxBaseObj>(
-            ArchiveClassRegistry::objectFromVariant(element));
+        std::shared_ptr<BoxBaseObj> box =
+            std::dynamic_pointer_cast<BoxBaseObj>(ArchiveClassRegistry::objectFromVariant(element));
         if (!box)
             return refuse(QStringLiteral("an element of the array is not a box"));
         boxes.append(box);

@@ -7,7 +7,7 @@
 namespace {
 constexpr uint32_t kNamedSoundId = 1;
 constexpr uint32_t kBeepId = 2;
-}
+} // namespace
 
 EndOfRunSound& EndOfRunSound::shared()
 {

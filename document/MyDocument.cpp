@@ -36,19 +36,22 @@ QString dateDescription(const QDateTime& time)
 {
     const int offset = time.offsetFromUtc() / 60;
     const int magnitude = offset < 0 ? -offset : offset;
-    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        + QStringLiteral("%1%2").arg(magnitude / 60, 2, 10, QLatin1Char('0')).arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
+        + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        + QStringLiteral("%1%2")
+              .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
+              .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
 }
-}
+} // namespace
 
-MyDocument::MyDocument(QObject* parent)
-    : QObject(parent)
+MyDocument::MyDocument(QObject* parent) : QObject(parent)
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     auto observe = [&](const QString& name, void (MyDocument::*handler)(const Notification&)) {
-        m_observers.emplace_back(center, center.addObserver(name, [this, handler](const Notification& note) {
-            (this->*handler)(note);
-        }));
+        m_observers.emplace_back(
+            center, center.addObserver(name, [this, handler](const Notification& note) {
+                (this->*handler)(note);
+            }));
     };
     observe(WCKDocDoUpdateWindow, &MyDocument::handleUpdateUIMessage);
     observe(WKLSelectedToolDidChange, &MyDocument::handleToolChangeMessage);
@@ -177,9 +180,11 @@ QByteArray MyDocument::dataRepresentationOfType(const QString&)
     if (data.isEmpty()) {
         Console::logLine(cocoaFormat(
             QStringLiteral("MyDoc:dataRepOfType:EXCEPTION!:name: %@\nreason:%@\nuserInfo:%@"),
-            {QStringLiteral("NSInvalidArchiveOperationException"), error, QStringLiteral("(null)")}));
-        Console::logLine(cocoaFormat(QStringLiteral("MyDoc:dataRepOfType:EXCEPTION!:mySetOfBoxObjects:%@"),
-                                     {QString::number(m_boxes.size()) + QStringLiteral(" boxes")}));
+            {QStringLiteral("NSInvalidArchiveOperationException"), error,
+             QStringLiteral("(null)")}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("MyDoc:dataRepOfType:EXCEPTION!:mySetOfBoxObjects:%@"),
+                        {QString::number(m_boxes.size()) + QStringLiteral(" boxes")}));
     }
     m_lastSavedDataSize = quint32(data.size());
     updateUI();
@@ -245,16 +250,19 @@ void MyDocument::doProcess()
 {
     if (m_running) {
         m_logger->sendLogMsgWithPriority(
-            cocoaFormat(QStringLiteral("Document (%@) is already processing; the new run was refused."),
-                        {displayName()}),
+            cocoaFormat(
+                QStringLiteral("Document (%@) is already processing; the new run was refused."),
+                {displayName()}),
             4);
         return;
     }
     const QString onCycle = DocumentFile::boxOnCycle(m_boxes);
     if (!onCycle.isNull()) {
         m_logger->sendLogMsgWithPriority(
-            cocoaFormat(QStringLiteral("Document (%@) was not processed: its connections loop back to \"%@\"."),
-                        {displayName(), onCycle}),
+            cocoaFormat(
+                QStringLiteral(
+                    "Document (%@) was not processed: its connections loop back to \"%@\"."),
+                {displayName(), onCycle}),
             5);
         return;
     }
@@ -275,7 +283,8 @@ void MyDocument::doProcess()
 
     if (sourcesList.isEmpty()) {
         m_logger->sendLogMsgWithPriority(
-            QStringLiteral("Document:Run process:WARNING:There were no source objects to load!"), 4);
+            QStringLiteral("Document:Run process:WARNING:There were no source objects to load!"),
+            4);
     } else {
         for (const BoxPtr& source : sourcesList)
             dropSourceData(source);
@@ -317,7 +326,8 @@ void MyDocument::noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const Bo
     case Step::DisabledBox:
         if (!m_shouldCancelProcessing) {
             m_logger->sendLogMsgWithPriority(
-                cocoaFormat(QStringLiteral("Object \"%@\" isn't enabled, and wasn't processed."), {box->title()}),
+                cocoaFormat(QStringLiteral("Object \"%@\" isn't enabled, and wasn't processed."),
+                            {box->title()}),
                 1);
             break;
         }
@@ -330,19 +340,24 @@ void MyDocument::noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const Bo
         Q_EMIT needsDisplay();
         const QString type = target->type();
         if (type == Processor)
-            doLogMessage(QStringLiteral("Document:Process:Source passing value array to Processor object"));
+            doLogMessage(
+                QStringLiteral("Document:Process:Source passing value array to Processor object"));
         else if (type == Results)
-            doLogMessage(QStringLiteral("Document:Process:Source is connected directly to a Result object"));
+            doLogMessage(
+                QStringLiteral("Document:Process:Source is connected directly to a Result object"));
         else if (type == Export)
-            doLogMessage(QStringLiteral("Document:Process:Source connected directly to an Export object"));
+            doLogMessage(
+                QStringLiteral("Document:Process:Source connected directly to an Export object"));
         else
-            doLogMessage(QStringLiteral("Document:Process:Source connected directly to a Report object"));
+            doLogMessage(
+                QStringLiteral("Document:Process:Source connected directly to a Report object"));
         break;
     }
     case Step::UnknownTarget:
         Q_EMIT needsDisplay();
         Console::logLine(cocoaFormat(
-            QStringLiteral("MyDoc:doProcess:SOURCE:ERROR:source connected to an UNKNOWN object type:%@"),
+            QStringLiteral(
+                "MyDoc:doProcess:SOURCE:ERROR:source connected to an UNKNOWN object type:%@"),
             {target->type()}));
         break;
     case Step::UnknownBoxType:
@@ -350,8 +365,7 @@ void MyDocument::noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const Bo
         break;
     case Step::Source:
     case Step::SourceProcessed:
-    case Step::PassFinished:
-        break;
+    case Step::PassFinished: break;
     }
 }
 
@@ -370,7 +384,8 @@ void MyDocument::playEndOfRunSound()
     if (defaults.stringForKey(QUILPrefKeyShouldUseSound) == QStringLiteral("YES")) {
         const QString name = defaults.stringForKey(QUILPrefKeyDefaultSound);
         if (name.isEmpty())
-            Console::logLine(QStringLiteral("MyDoc:doProcess:play sound:Error:invalid sound name from defaults"));
+            Console::logLine(QStringLiteral(
+                "MyDoc:doProcess:play sound:Error:invalid sound name from defaults"));
         else
             EndOfRunSound::shared().playNamed(name);
         return;
@@ -408,9 +423,12 @@ void MyDocument::handleUpdateUIMessage(const Notification& note)
 
 void MyDocument::handleToolChangeMessage(const Notification& note)
 {
-    const int column = note.object.canConvert<int>() && note.object.typeId() != QMetaType::QObjectStar
+    const int column =
+        note.object.canConvert<int>() && note.object.typeId() != QMetaType::QObjectStar
         ? note.object.toInt()
-        : (note.object.value<QObject*>() ? note.object.value<QObject*>()->property("selectedColumn").toInt() : 0);
+        : (note.object.value<QObject*>()
+               ? note.object.value<QObject*>()->property("selectedColumn").toInt()
+               : 0);
     if (m_isKeyDocument)
         doAddBox(column);
     m_nextObjectType = column;
@@ -559,7 +577,7 @@ struct BoxKind
     BoxPtr (*make)();
 };
 
-template<typename Box>
+template <typename Box>
 BoxPtr makeBox()
 {
     return std::make_shared<Box>();
@@ -585,8 +603,8 @@ BoxPtr makeBoxOfType(const QString& type)
 // The origin of a settings "rect" in the platform's text form "{{x, y}, {w, h}}".
 std::optional<QPointF> originOfRectText(const QString& text)
 {
-    static const QRegularExpression form(
-        QStringLiteral(R"(^\s*\{\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*,\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*\}\s*$)"));
+    static const QRegularExpression form(QStringLiteral(
+        R"(^\s*\{\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*,\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*\}\s*$)"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -597,15 +615,18 @@ std::optional<QPointF> originOfRectText(const QString& text)
         return std::nullopt;
     return QPointF(x, y);
 }
-}
+} // namespace
 
 void MyDocument::doAddBox(int column)
 {
-    static const char* const titles[] = {"New Source Object", "New Processor Object", "New Result Object",
-                                         "New Export Object", "New Report Object"};
-    static const char* const subtypes[] = {"URL List", "Find/Replace", nullptr, "Files Export", "Template Report"};
+    static const char* const titles[] = {"New Source Object", "New Processor Object",
+                                         "New Result Object", "New Export Object",
+                                         "New Report Object"};
+    static const char* const subtypes[] = {"URL List", "Find/Replace", nullptr, "Files Export",
+                                           "Template Report"};
     if (column < 0 || column >= int(std::size(kBoxKinds))) {
-        Console::logLine(cocoaFormat(QStringLiteral("MyDocument:doAddBox:ERROR:Unknown boxType:%d"), {column}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("MyDocument:doAddBox:ERROR:Unknown boxType:%d"), {column}));
     } else {
         const BoxPtr box = kBoxKinds[column].make();
         box->setType(*kBoxKinds[column].type);
@@ -614,7 +635,8 @@ void MyDocument::doAddBox(int column)
         box->setTitle(QString::fromLatin1(titles[column]));
         box->setRect(placeNextTo(m_boxes.isEmpty() ? nullptr : m_boxes.last()));
         insertBox(box);
-        m_logger->sendLogMsgWithPriority(cocoaFormat(QStringLiteral("Added:%@"), {box->title()}), 1);
+        m_logger->sendLogMsgWithPriority(cocoaFormat(QStringLiteral("Added:%@"), {box->title()}),
+                                         1);
     }
     updateUI();
     setModified(true);
@@ -624,7 +646,8 @@ BoxPtr MyDocument::doAddBoxFromSettings(const QVariantMap& settings)
 {
     const double s = boxSize();
     QRectF rect;
-    const std::optional<QPointF> origin = originOfRectText(settings.value(QStringLiteral("rect")).toString());
+    const std::optional<QPointF> origin =
+        originOfRectText(settings.value(QStringLiteral("rect")).toString());
     if (origin) {
         rect = QRectF(*origin, QSizeF(s, s));
     } else if (!m_boxes.isEmpty()) {
@@ -636,9 +659,10 @@ BoxPtr MyDocument::doAddBoxFromSettings(const QVariantMap& settings)
     const QVariant type = settings.value(QStringLiteral("type"));
     BoxPtr box = makeBoxOfType(type.toString());
     if (!box) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("MyDoc:doAddBoxFromSettings:ERROR:Unknown type or unable to get type from objectSettings:%@"),
-            {type.isValid() ? type.toString() : QStringLiteral("(null)")}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("MyDoc:doAddBoxFromSettings:ERROR:Unknown type or unable to "
+                                       "get type from objectSettings:%@"),
+                        {type.isValid() ? type.toString() : QStringLiteral("(null)")}));
     } else {
         box->configureFromSettings(settings);
         box->setMyDocument(this);
@@ -661,7 +685,8 @@ void MyDocument::doHandleDuplicateRequest()
     QVariantMap copy = selected->settings().value_or(QVariantMap());
     copy.insert(QStringLiteral("title"),
                 cocoaFormat(QStringLiteral("%@ %@"),
-                            {StringTable::localizedString(QStringLiteral("CopyOfString")), selected->title()}));
+                            {StringTable::localizedString(QStringLiteral("CopyOfString")),
+                             selected->title()}));
     copy.remove(QStringLiteral("rect"));
     doAddBoxFromSettings(copy);
     m_logger->sendLogMsgWithPriority(
@@ -692,7 +717,8 @@ BoxPtr MyDocument::boxWithBox(const BoxPtr& box)
     const QString type = box->type();
     BoxPtr copy = makeBoxOfType(type);
     if (!copy) {
-        Console::logLine(cocoaFormat(QStringLiteral("MyDocument:copyOfBoxObject:ERROR:Unknown Type:%@"), {type}));
+        Console::logLine(cocoaFormat(
+            QStringLiteral("MyDocument:copyOfBoxObject:ERROR:Unknown Type:%@"), {type}));
         return nullptr;
     }
     if (const std::optional<QVariantMap> settings = box->settings())
@@ -712,7 +738,8 @@ void MyDocument::doHandleDescribeObject(const BoxPtr& box)
     if (!box)
         return;
     m_logger->sendLogMsgWithPriority(
-        cocoaFormat(QStringLiteral("Describe Object %@\n\t%@"), {box->title(), box->description()}), 2);
+        cocoaFormat(QStringLiteral("Describe Object %@\n\t%@"), {box->title(), box->description()}),
+        2);
 }
 
 void MyDocument::doStartEditSheet()
@@ -740,16 +767,20 @@ void MyDocument::doHandleAddToPresetsRequest()
     const BoxPtr selected = curBoxObj();
     const std::optional<QVariantMap> settings = selected ? selected->settings() : std::nullopt;
     if (!settings) {
-        Console::logLine(QStringLiteral("MyDoc:doHandleAddToPresetsRequest:WARNING:objectSettings == nil"));
+        Console::logLine(
+            QStringLiteral("MyDoc:doHandleAddToPresetsRequest:WARNING:objectSettings == nil"));
         return;
     }
     const QString prefix = ToolbarPresets::prefixForType(selected->type());
     if (prefix.isNull()) {
         m_logger->sendLogMsgWithPriority(
-            cocoaFormat(QStringLiteral("Sorry, can't add a %@ Object to Presets..."), {selected->type()}), 4);
+            cocoaFormat(QStringLiteral("Sorry, can't add a %@ Object to Presets..."),
+                        {selected->type()}),
+            4);
         return;
     }
-    presets.insert(ToolbarPresets::newIdentifier(prefix, presets), ToolbarPresets::withoutPasswords(*settings));
+    presets.insert(ToolbarPresets::newIdentifier(prefix, presets),
+                   ToolbarPresets::withoutPasswords(*settings));
     ToolbarPresets::store(presets);
     Q_EMIT presetsChanged();
 }
@@ -762,7 +793,8 @@ void MyDocument::doHandleEditPresetsRequest()
 QStringList MyDocument::doHandleDeletePresetRequest(int row)
 {
     if (row < 0) {
-        Console::logLine(QStringLiteral("MyDoc:doHandleDeletePresetsRequest:DEBUG:No Row Was Selected!"));
+        Console::logLine(
+            QStringLiteral("MyDoc:doHandleDeletePresetsRequest:DEBUG:No Row Was Selected!"));
         return {};
     }
     QVariantMap presets = ToolbarPresets::presets();
@@ -774,7 +806,8 @@ QStringList MyDocument::doHandleDeletePresetRequest(int row)
                 found.append(it.key());
     }
     if (found.isEmpty()) {
-        Console::logLine(QStringLiteral("MyDoc:doHandleDeletePresetsRequest:DEBUG/ERROR:DIDN'T FIND ANY KEYS TO DELETE!"));
+        Console::logLine(QStringLiteral(
+            "MyDoc:doHandleDeletePresetsRequest:DEBUG/ERROR:DIDN'T FIND ANY KEYS TO DELETE!"));
         return {};
     }
     for (const QString& key : std::as_const(found))
@@ -792,9 +825,11 @@ QString MyDocument::statusTextForBoxCountAndSize(int count, quint32 size)
     if (size == 0)
         return cocoaFormat(QStringLiteral("%d %@ (unsaved)"), {count, word});
     if (size > 1048576)
-        return cocoaFormat(QStringLiteral("%d %@ (%0.2f MB)"), {count, word, double(float(size) / 1048576.0f)});
+        return cocoaFormat(QStringLiteral("%d %@ (%0.2f MB)"),
+                           {count, word, double(float(size) / 1048576.0f)});
     if (size > 1024)
-        return cocoaFormat(QStringLiteral("%d %@ (%0.2f KB)"), {count, word, double(float(size) / 1024.0f)});
+        return cocoaFormat(QStringLiteral("%d %@ (%0.2f KB)"),
+                           {count, word, double(float(size) / 1024.0f)});
     return cocoaFormat(QStringLiteral("%d %@ (%d bytes)"), {count, word, qint64(size)});
 }
 
@@ -819,6 +854,7 @@ void MyDocument::updateUI()
         return;
     }
     Q_EMIT boxesRefreshed();
-    Q_EMIT statusTextChanged(statusTextForBoxCountAndSize(numberOfBoxObjects(), m_lastSavedDataSize), false);
+    Q_EMIT statusTextChanged(
+        statusTextForBoxCountAndSize(numberOfBoxObjects(), m_lastSavedDataSize), false);
     Q_EMIT needsDisplay();
 }

@@ -20,7 +20,8 @@ class LogMessageSender;
 inline const QString WKLSelectedToolDidChange = QStringLiteral("WKLSelectedToolDidChange");
 inline const QString WCKDocRunProcessRequest = QStringLiteral("WCKDocRunProcessRequest");
 inline const QString WCKAppControllerHandle = QStringLiteral("WCKAppControllerHandle");
-inline const QString WCKAppControllerHandleRequest = QStringLiteral("WCKAppControllerHandleRequest");
+inline const QString WCKAppControllerHandleRequest =
+    QStringLiteral("WCKAppControllerHandleRequest");
 inline const QString QUILDocumentViewDidUpdate = QStringLiteral("QUILDocumentViewDidUpdate");
 
 // One document: the ordered box array that is its whole model, its file, the notifications

@@ -7,7 +7,7 @@ class RunMessageReceiver
 {
 public:
     virtual ~RunMessageReceiver() = default;
-    virtual void handleSourceObjectDidFinishPass() {}
-    virtual void handleDocumentSourcesFinishedLoading() {}
-    virtual void emptyContents() {}
+    virtual void handleSourceObjectDidFinishPass() { }
+    virtual void handleDocumentSourcesFinishedLoading() { }
+    virtual void emptyContents() { }
 };

@@ -8,8 +8,8 @@
 // and the preferences' sound list both read this one table.
 struct SystemSound
 {
-    QString name;     // as stored under "Pref Key Default Sound", e.g. "Glass"
-    QString eventId;  // the sound-theme event id, e.g. "complete"
+    QString name; // as stored under "Pref Key Default Sound", e.g. "Glass"
+    QString eventId; // the sound-theme event id, e.g. "complete"
 };
 
 class SystemSounds

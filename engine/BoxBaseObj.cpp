@@ -98,7 +98,8 @@ BoxList decodeConnections(Unarchiver& coder)
     BoxList boxes;
     const QVariantList elements = coder.decodeArray();
     for (const QVariant& element : elements) {
-        BoxPtr box = std::dynamic_pointer_cast<BoxBaseObj>(ArchiveClassRegistry::objectFromVariant(element));
+        BoxPtr box =
+            std::dynamic_pointer_cast<BoxBaseObj>(ArchiveClassRegistry::objectFromVariant(element));
         if (!box) {
             coder.fail(QStringLiteral("BoxBaseObj: a connection that is not a box"));
             return {};
@@ -109,7 +110,7 @@ BoxList decodeConnections(Unarchiver& coder)
 }
 
 const bool kRegistered = (BoxBaseObj::initialize(), true);
-}
+} // namespace
 
 void BoxBaseObj::initialize()
 {
@@ -131,14 +132,9 @@ void BoxBaseObj::initialize()
 }
 
 BoxBaseObj::BoxBaseObj()
-    : m_title(QStringLiteral("")),
-      m_type(QStringLiteral("")),
-      m_subtype(QStringLiteral("")),
-      m_isEnabled(true),
-      m_validTypes(QVariantList()),
-      m_procPathName(QStringLiteral("")),
-      m_taskOutputStr(QStringLiteral("")),
-      m_isCurrentTaskDone(true),
+    : m_title(QStringLiteral("")), m_type(QStringLiteral("")), m_subtype(QStringLiteral("")),
+      m_isEnabled(true), m_validTypes(QVariantList()), m_procPathName(QStringLiteral("")),
+      m_taskOutputStr(QStringLiteral("")), m_isCurrentTaskDone(true),
       m_logger(LogMessageSender::sharedLogMessageSender())
 {
     initialize();
@@ -199,13 +195,15 @@ void BoxBaseObj::addOutConnection(const BoxPtr& box)
 
 void BoxBaseObj::removeInConnection(const BoxBaseObj* box)
 {
-    LogMessageSender::sharedLogMessageSender()->sendLogMessage(QStringLiteral("deleting inConnection"));
+    LogMessageSender::sharedLogMessageSender()->sendLogMessage(
+        QStringLiteral("deleting inConnection"));
     removeAll(m_inConnections, box);
 }
 
 void BoxBaseObj::removeOutConnection(const BoxBaseObj* box)
 {
-    LogMessageSender::sharedLogMessageSender()->sendLogMessage(QStringLiteral("deleting outConnection"));
+    LogMessageSender::sharedLogMessageSender()->sendLogMessage(
+        QStringLiteral("deleting outConnection"));
     removeAll(m_outConnections, box);
 }
 
@@ -280,7 +278,8 @@ std::optional<QVariantMap> BoxBaseObj::settings() const
 void BoxBaseObj::configureFromSettings(const QVariantMap& settings)
 {
     Q_UNUSED(settings);
-    Console::logLine(QStringLiteral("BoxBaseObj:configureFromSettings:MUST BE OVERRIDDEN BY SUBCLASSES"));
+    Console::logLine(
+        QStringLiteral("BoxBaseObj:configureFromSettings:MUST BE OVERRIDDEN BY SUBCLASSES"));
 }
 
 std::optional<QVariantList> BoxBaseObj::validTypesArray() const
@@ -297,9 +296,7 @@ QVariant BoxBaseObj::valueForKey(const QString& key) const
 QString BoxBaseObj::description() const
 {
     const std::optional<QVariantMap> current = settings();
-    const QString self = QStringLiteral("<%1: 0x%2>")
-                             .arg(className())
-                             .arg(quintptr(this), 0, 16);
+    const QString self = QStringLiteral("<%1: 0x%2>").arg(className()).arg(quintptr(this), 0, 16);
     return cocoaFormat(QStringLiteral("BoxBaseObj:%@\n\tsettings:%@\n\tout connections:%@\n"),
                        {self, ValueDescription::describe(current ? QVariant(*current) : QVariant()),
                         ValueDescription::describe(boxesAsVariants(outConnections()))});
@@ -338,7 +335,7 @@ void BoxBaseObj::encodeWithCoder(Archiver& coder) const
 
 bool BoxBaseObj::decodeWithCoder(Unarchiver& coder, int version)
 {
-    Q_UNUSED(version);   // the base layout follows the base class's own version
+    Q_UNUSED(version); // the base layout follows the base class's own version
     const int baseVersion = coder.versionForClassName(QStringLiteral("BoxBaseObj"));
     if (baseVersion < 0) {
         Console::log(kClass, QStringLiteral("initWithCoder"), QStringLiteral("ERROR"),

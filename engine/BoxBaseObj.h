@@ -32,7 +32,8 @@ class BoxBaseObj : public ArchivableObject,
 {
 public:
     // Selects the archive reader's constructor: every field zeroed or nil, as before init.
-    struct Uninitialized {};
+    struct Uninitialized
+    { };
 
     static constexpr int ClassVersion = 1;
 
@@ -111,7 +112,8 @@ public:
     // each box reached the first time in this walk.
     void upstreamConnectionsIntoArray(BoxList& boxes) const;
     void downstreamConnectionsIntoArray(BoxList& boxes) const;
-    void allConnectionsIntoArrayUpstreamAndArrayDownstream(BoxList& upstream, BoxList& downstream) const;
+    void allConnectionsIntoArrayUpstreamAndArrayDownstream(BoxList& upstream,
+                                                           BoxList& downstream) const;
     // Removes this box from its neighbours' lists and empties its own.
     void prepDelete();
 
@@ -124,8 +126,8 @@ public:
     virtual void configureFromSettings(const QVariantMap& settings);
     // The subtype list for the edit sheet's menu; std::nullopt when the kind has none.
     virtual std::optional<QVariantList> validTypesArray() const;
-    virtual void handleDocumentDidStartProcessing() {}
-    virtual void handleDocumentDidEndProcessing() {}
+    virtual void handleDocumentDidStartProcessing() { }
+    virtual void handleDocumentDidEndProcessing() { }
     // Scripting's key-value access; invalid when the box has no such value.
     virtual QVariant valueForKey(const QString& key) const;
 

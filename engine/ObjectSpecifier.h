@@ -12,8 +12,8 @@ struct ObjectSpecifier
 
     Form form = Form::Name;
     QString key;
-    QString name;      // Form::Name
-    int index = -1;    // Form::Index
+    QString name; // Form::Name
+    int index = -1; // Form::Index
     // The container's own specifier; nullptr for the top (or when the container has none).
     std::shared_ptr<const ObjectSpecifier> container;
 };

@@ -32,8 +32,7 @@ void WickleResultObject::initialize()
 }
 
 WickleResultObject::WickleResultObject()
-    : m_datestamp(QDateTime::currentDateTime()),
-      m_title(QStringLiteral("")),
+    : m_datestamp(QDateTime::currentDateTime()), m_title(QStringLiteral("")),
       m_data(QStringLiteral(""))
 {
     initialize();

@@ -24,7 +24,8 @@ class WickleResultObject : public ArchivableObject,
                            public std::enable_shared_from_this<WickleResultObject>
 {
 public:
-    struct Uninitialized {};
+    struct Uninitialized
+    { };
 
     static constexpr int WKRVersion = 1;
 

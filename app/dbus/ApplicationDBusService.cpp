@@ -9,9 +9,7 @@
 #include <QTimer>
 
 ApplicationDBusService::ApplicationDBusService(AppController* controller)
-    : QObject(controller)
-    , m_controller(controller)
-    , m_bus(QString())
+    : QObject(controller), m_controller(controller), m_bus(QString())
 {
     new ApplicationDBusAdaptor(this);
 }
@@ -34,8 +32,10 @@ bool ApplicationDBusService::registerOn(const QDBusConnection& bus)
     m_bus = bus;
     if (!m_bus.registerService(QUILDBusServiceName)) {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("The D-Bus name %@ is taken: the scripting commands are not available."),
-                        {QUILDBusServiceName}),
+            cocoaFormat(
+                QStringLiteral(
+                    "The D-Bus name %@ is taken: the scripting commands are not available."),
+                {QUILDBusServiceName}),
             2);
         return false;
     }
@@ -50,8 +50,7 @@ bool ApplicationDBusService::registerOn(const QDBusConnection& bus)
 }
 
 ApplicationDBusAdaptor::ApplicationDBusAdaptor(ApplicationDBusService* service)
-    : QDBusAbstractAdaptor(service)
-    , m_service(service)
+    : QDBusAbstractAdaptor(service), m_service(service)
 {
 }
 

@@ -26,14 +26,16 @@ QString executablePath()
 int run(int argc, char** argv, const QString& modulePath)
 {
     auto fail = [&](const QString& why) {
-        const QByteArray line = "Quillmere: the desktop module " + QFile::encodeName(modulePath) + " "
-                                + why.toLocal8Bit() + "\n";
+        const QByteArray line = "Quillmere: the desktop module " + QFile::encodeName(modulePath)
+            + " " + why.toLocal8Bit() + "\n";
         std::fputs(line.constData(), stderr);
         return 1;
     };
     // A name without a folder would let dlopen search the library path.
     if (modulePath.isEmpty() || QDir::isRelativePath(modulePath)) {
-        std::fputs("Quillmere: the desktop module cannot be found: the program's own path is unknown\n", stderr);
+        std::fputs(
+            "Quillmere: the desktop module cannot be found: the program's own path is unknown\n",
+            stderr);
         return 1;
     }
     if (!QFileInfo(modulePath).isFile())
@@ -51,4 +53,4 @@ int run(int argc, char** argv, const QString& modulePath)
     return entry(argc, argv);
 }
 
-}
+} // namespace DesktopModule

@@ -21,4 +21,4 @@ QString executablePath();
 // loaded or has no entry gives one line on standard error and status 1.
 int run(int argc, char** argv, const QString& modulePath);
 
-}
+} // namespace DesktopModule

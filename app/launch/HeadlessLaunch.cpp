@@ -29,7 +29,8 @@ bool answers(const QStringList& arguments)
     DocumentFile::registerBoxClasses();
     // Boxes read their registered defaults as they are made; the registration that writes
     // the store comes with the class initialisation.
-    UserDefaults::standardUserDefaults().registerDefaults(applicationDefaults(LaunchServices::getAppSupportPath()));
+    UserDefaults::standardUserDefaults().registerDefaults(
+        applicationDefaults(LaunchServices::getAppSupportPath()));
     const Console::Sink previous = Console::setSink([](const QString&) {});
     QString error;
     const std::optional<BoxList> boxes = CommandLineRun::readDocument(request.path, &error);
@@ -51,13 +52,16 @@ std::optional<int> answer(const QStringList& arguments)
     LogRecorder log;
     LaunchServices services;
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    const ObserverHandle relay(center, center.addObserver(WCKDocUpdateNoteSent, [&services](const Notification&) {
-        NotificationCenter::defaultCenter().post(WCKDocUpdateNoteReceived, QVariant::fromValue<QObject*>(&services));
-    }));
+    const ObserverHandle relay(
+        center, center.addObserver(WCKDocUpdateNoteSent, [&services](const Notification&) {
+            NotificationCenter::defaultCenter().post(WCKDocUpdateNoteReceived,
+                                                     QVariant::fromValue<QObject*>(&services));
+        }));
     services.greetAndTestReachability();
     const CommandLineRun::Request request = CommandLineRun::parse(arguments);
     if (request.action == CommandLineRun::Action::Run)
-        log.setConsoleEcho(request.debug ? LogRecorder::ConsoleEcho::Everything : LogRecorder::ConsoleEcho::Errors);
+        log.setConsoleEcho(request.debug ? LogRecorder::ConsoleEcho::Everything
+                                         : LogRecorder::ConsoleEcho::Errors);
     const std::optional<int> status = CommandLineRun::execute(
         arguments, [](const QString& line) { Console::logLine(line); },
         [&services](const BoxList& boxes) { services.loadRunServicesFor(boxes); });
@@ -66,4 +70,4 @@ std::optional<int> answer(const QStringList& arguments)
     return status;
 }
 
-}
+} // namespace HeadlessLaunch

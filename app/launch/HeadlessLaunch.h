@@ -21,4 +21,4 @@ std::optional<int> answer(const QStringList& arguments);
 // The same with an application object of its own, gone again when the desktop must take it.
 std::optional<int> run(int& argc, char** argv);
 
-}
+} // namespace HeadlessLaunch

@@ -26,7 +26,8 @@ QString& mysqlSocketPath()
 }
 QStringList& mysqlClientPaths()
 {
-    static QStringList paths = {QStringLiteral("/usr/bin/mysql"), QStringLiteral("/usr/bin/mariadb")};
+    static QStringList paths = {QStringLiteral("/usr/bin/mysql"),
+                                QStringLiteral("/usr/bin/mariadb")};
     return paths;
 }
 QString plural(qsizetype count)
@@ -43,26 +44,25 @@ void say(const LaunchServices::StatusLine& splashLine, const QString& line)
     if (splashLine)
         splashLine(line);
 }
-}
+} // namespace
 
-LaunchServices::LaunchServices(QObject* parent)
-    : QObject(parent)
-{
-}
+LaunchServices::LaunchServices(QObject* parent) : QObject(parent) { }
 
 void LaunchServices::initialize()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     const QDateTime now = QDateTime::currentDateTime();
     if (defaults.objectForKey(WKLLastLaunchDate).isValid())
-        defaults.setIntegerForKey(defaults.objectForKey(WKLNumberOfLaunches).toLongLong() + 1, WKLNumberOfLaunches);
+        defaults.setIntegerForKey(defaults.objectForKey(WKLNumberOfLaunches).toLongLong() + 1,
+                                  WKLNumberOfLaunches);
     else
         defaults.setIntegerForKey(1, WKLNumberOfLaunches);
     defaults.setObjectForKey(now, WKLLastLaunchDate);
     handleSetupApplicationDefaults();
     const QString support = getAppSupportPath();
     if (support.isEmpty())
-        Console::logLine(QStringLiteral("AppController:checkApplicationSupportDirectory:ERROR:Unable to find user's Application Support directory."));
+        Console::logLine(QStringLiteral("AppController:checkApplicationSupportDirectory:ERROR:"
+                                        "Unable to find user's Application Support directory."));
     else
         QDir().mkpath(support);
     DocumentFile::registerBoxClasses();
@@ -84,8 +84,11 @@ QString LaunchServices::getAppSupportPath()
 QString LaunchServices::testOSVersion()
 {
     // Every Linux desktop has a preview browser of the newest kind.
-    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("Safari"), QStringLiteral("Pref Key Preview Browser Name"));
-    return QStringLiteral("AppController:testOSVersion:DEBUG:isJaguarOrNewer:NSAppKitVersionNumber:%1").arg(1000.0, 0, 'f', 6);
+    UserDefaults::standardUserDefaults().setObjectForKey(
+        QStringLiteral("Safari"), QStringLiteral("Pref Key Preview Browser Name"));
+    return QStringLiteral(
+               "AppController:testOSVersion:DEBUG:isJaguarOrNewer:NSAppKitVersionNumber:%1")
+        .arg(1000.0, 0, 'f', 6);
 }
 
 void LaunchServices::setReachabilityTest(ReachabilityTest test)
@@ -98,7 +101,9 @@ void LaunchServices::greetAndTestReachability()
     LogMessageSender::sendLogMessageWithPriority(testOSVersion(), 0);
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Welcome back to Quillmere (Session #%d)"),
-                    {int(UserDefaults::standardUserDefaults().objectForKey(WKLNumberOfLaunches).toLongLong())}),
+                    {int(UserDefaults::standardUserDefaults()
+                             .objectForKey(WKLNumberOfLaunches)
+                             .toLongLong())}),
         1);
     m_connectedToNet = reachabilityTest() ? reachabilityTest()() : ConnectivityApproved();
     LogMessageSender::sendLogMessageWithPriority(
@@ -133,7 +138,8 @@ void LaunchServices::handleCheckForMySQL(const StatusLine& splashLine)
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     m_mysqlServerAvailable = QFileInfo::exists(mysqlSocketPath());
     const QString serverLine = StringTable::localizedString(
-        m_mysqlServerAvailable ? QStringLiteral("Setup-MySQLServerAvail") : QStringLiteral("Setup-MySQLServerUnAvail"));
+        m_mysqlServerAvailable ? QStringLiteral("Setup-MySQLServerAvail")
+                               : QStringLiteral("Setup-MySQLServerUnAvail"));
     LogMessageSender::sendLogMessageWithPriority(serverLine, 2);
     say(splashLine, serverLine);
     m_mysqlClientAvailable = false;
@@ -145,11 +151,14 @@ void LaunchServices::handleCheckForMySQL(const StatusLine& splashLine)
         }
     }
     const QString clientLine = StringTable::localizedString(
-        m_mysqlClientAvailable ? QStringLiteral("Setup-MySQLClientAvail") : QStringLiteral("Setup-MySQLClientUnAvail"));
+        m_mysqlClientAvailable ? QStringLiteral("Setup-MySQLClientAvail")
+                               : QStringLiteral("Setup-MySQLClientUnAvail"));
     LogMessageSender::sendLogMessageWithPriority(clientLine, 2);
     say(splashLine, clientLine);
-    defaults.setObjectForKey(BoxBaseObj::yesNoFromBool(m_mysqlServerAvailable), WKLPrefKeyMySQLServerAvailable);
-    defaults.setObjectForKey(BoxBaseObj::yesNoFromBool(m_mysqlClientAvailable), WKLPrefKeyMySQLClientAvailable);
+    defaults.setObjectForKey(BoxBaseObj::yesNoFromBool(m_mysqlServerAvailable),
+                             WKLPrefKeyMySQLServerAvailable);
+    defaults.setObjectForKey(BoxBaseObj::yesNoFromBool(m_mysqlClientAvailable),
+                             WKLPrefKeyMySQLClientAvailable);
 }
 
 void LaunchServices::handleLoadPlugins(const StatusLine& splashLine)
@@ -166,14 +175,19 @@ void LaunchServices::handleLoadUserAgentStrings()
         if (table.ok())
             agents.insert(table.entries);
         else
-            Console::logLine(QStringLiteral("AppController:handleLoadUserAgentStrings:ERROR:userAgents dictionary was NIL"));
+            Console::logLine(QStringLiteral(
+                "AppController:handleLoadUserAgentStrings:ERROR:userAgents dictionary was NIL"));
     } else {
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("No UserAgents.strings file was loaded."), 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("No UserAgents.strings file was loaded."), 5);
     }
-    agents.insert(QStringLiteral("Quillmere"), StringTable::localizedString(QStringLiteral("QUILUserAgent")));
+    agents.insert(QStringLiteral("Quillmere"),
+                  StringTable::localizedString(QStringLiteral("QUILUserAgent")));
     m_userAgents = agents;
     LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("%d User Agent%@ setting loaded."), {int(agents.size()), plural(agents.size())}), 2);
+        cocoaFormat(QStringLiteral("%d User Agent%@ setting loaded."),
+                    {int(agents.size()), plural(agents.size())}),
+        2);
 }
 
 void LaunchServices::handleLoadTagListStrings()
@@ -181,7 +195,9 @@ void LaunchServices::handleLoadTagListStrings()
     const QString path = StringTable::resourcePath(QStringLiteral("TagsList.txt"));
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        Console::logLine(cocoaFormat(QStringLiteral("AppController:handleLoadTagListStrings:ERROR:No tags file at %@"), {path}));
+        Console::logLine(cocoaFormat(
+            QStringLiteral("AppController:handleLoadTagListStrings:ERROR:No tags file at %@"),
+            {path}));
         m_tagsToRemove = {QStringLiteral("Error loading tag list file!")};
         return;
     }
@@ -191,7 +207,8 @@ void LaunchServices::handleLoadTagListStrings()
 void LaunchServices::loadApplicationStatistics()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    for (const QString& key : {WKLPrefKeyExportFileLifetimeCount, WKLPrefKeyGoogleQueriesLifetimeCount})
+    for (const QString& key :
+         {WKLPrefKeyExportFileLifetimeCount, WKLPrefKeyGoogleQueriesLifetimeCount})
         if (!defaults.objectForKey(key).isValid())
             defaults.setIntegerForKey(0, key);
 }
@@ -202,7 +219,9 @@ void LaunchServices::applicationShouldTerminate()
     const qint64 count = defaults.objectForKey(WKLNumberOfTerminates).toLongLong() + 1;
     defaults.setIntegerForKey(count, WKLNumberOfTerminates);
     LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Thanks for using Quillmere! This was session: %d\n\n\n\n"), {int(count)}), 4);
+        cocoaFormat(QStringLiteral("Thanks for using Quillmere! This was session: %d\n\n\n\n"),
+                    {int(count)}),
+        4);
 }
 
 QObject* LaunchServices::pluginWithName(const QString& className) const

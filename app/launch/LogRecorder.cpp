@@ -20,20 +20,25 @@ namespace {
 // that grows line by line it belongs only at the start.
 QByteArray withoutByteOrderMark(const QByteArray& bytes)
 {
-    for (const QByteArray& mark : {QByteArray("\x00\x00\xFE\xFF", 4), QByteArray("\xFF\xFE\x00\x00", 4),
-                                   QByteArray("\xEF\xBB\xBF"), QByteArray("\xFE\xFF"), QByteArray("\xFF\xFE")})
+    for (const QByteArray& mark :
+         {QByteArray("\x00\x00\xFE\xFF", 4), QByteArray("\xFF\xFE\x00\x00", 4),
+          QByteArray("\xEF\xBB\xBF"), QByteArray("\xFE\xFF"), QByteArray("\xFF\xFE")})
         if (bytes.startsWith(mark))
             return bytes.mid(mark.size());
     return bytes;
 }
 
-}
+} // namespace
 
 const std::array<LogRecorder::Level, 6>& LogRecorder::levels()
 {
     static constexpr std::array<Level, 6> table = {{
-        {0, "DEBUG: ", "Debug"}, {1, "VERBOSE: ", "Verbose"}, {2, "INFO: ", "Info"},
-        {3, "MIN: ", "Minimum"}, {4, "QUIET: ", "Quiet"},     {5, "ERROR: ", "Error"},
+        {0, "DEBUG: ", "Debug"},
+        {1, "VERBOSE: ", "Verbose"},
+        {2, "INFO: ", "Info"},
+        {3, "MIN: ", "Minimum"},
+        {4, "QUIET: ", "Quiet"},
+        {5, "ERROR: ", "Error"},
     }};
     return table;
 }
@@ -49,9 +54,10 @@ QString LogRecorder::prefixForPriority(int priority)
 LogRecorder::LogRecorder()
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    m_observer = ObserverHandle(center, center.addObserver(LogWindowMessage, [this](const Notification& note) {
-        handleMessage(note);
-    }));
+    m_observer = ObserverHandle(
+        center, center.addObserver(LogWindowMessage, [this](const Notification& note) {
+            handleMessage(note);
+        }));
 }
 
 void LogRecorder::handleMessage(const Notification& note)
@@ -78,7 +84,8 @@ void LogRecorder::logMessageWithPriority(const QString& text, int priority)
 
 void LogRecorder::echoToConsole(const QString& line, int priority) const
 {
-    if (m_consoleEcho == ConsoleEcho::Everything || (m_consoleEcho == ConsoleEcho::Errors && priority == 5))
+    if (m_consoleEcho == ConsoleEcho::Everything
+        || (m_consoleEcho == ConsoleEcho::Errors && priority == 5))
         Console::logLine(line);
 }
 
@@ -87,7 +94,8 @@ void LogRecorder::logMessage(const QString& text)
     QString line = text;
     if (m_theLog.size() > MaximumLength) {
         Console::logLine(cocoaFormat(
-            QStringLiteral("LogWindowController:logMessage:DEBUG:LOG_WINDOW_MAXIMUM_LENGTH exceeded (%d)"),
+            QStringLiteral(
+                "LogWindowController:logMessage:DEBUG:LOG_WINDOW_MAXIMUM_LENGTH exceeded (%d)"),
             {int(MaximumLength)}));
         clear();
         line.prepend(StringTable::localizedString(
@@ -114,7 +122,8 @@ void LogRecorder::clear()
 
 QString LogRecorder::logFilePath()
 {
-    const QString folder = UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyLogFilePath);
+    const QString folder =
+        UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyLogFilePath);
     return expandTildeInPath(folder) + QStringLiteral("/") + QStringLiteral("Quillmere.log");
 }
 
@@ -126,10 +135,11 @@ void LogRecorder::handleAppendLogFileMessage(const QString& text)
     const QString path = logFilePath();
     const quint32 encoding = quint32(defaults.integerForKey(WKLDefaultStringEncoding));
     bool ok = false;
-    const QByteArray bytes = StringEncodings::encode(text + QStringLiteral("\n"), encoding, true, &ok);
+    const QByteArray bytes =
+        StringEncodings::encode(text + QStringLiteral("\n"), encoding, true, &ok);
     if (bytes.size() < 2) {
-        Console::logLine(QStringLiteral(
-            "LogWindowController:handleAppendLogFileMessage:ERROR:couldn't make outputData (or it was empty)"));
+        Console::logLine(QStringLiteral("LogWindowController:handleAppendLogFileMessage:ERROR:"
+                                        "couldn't make outputData (or it was empty)"));
         return;
     }
     QFile file(path);
@@ -142,15 +152,21 @@ void LogRecorder::handleAppendLogFileMessage(const QString& text)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile created(path);
     const bool made = created.open(QIODevice::WriteOnly) && created.write(bytes) == bytes.size()
-                      && created.commit();
+        && created.commit();
     if (!made) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("LogWindowController:handleAppendLogFileMessage:ERROR:Failed to create log file at path: %@"),
-            {path}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("LogWindowController:handleAppendLogFileMessage:ERROR:"
+                                       "Failed to create log file at path: %@"),
+                        {path}));
         logMessageWithoutAppending(cocoaFormat(
-            QStringLiteral("Log Controller:Append Log Message:ERROR:Failed to create log file at path %@"), {path}));
+            QStringLiteral(
+                "Log Controller:Append Log Message:ERROR:Failed to create log file at path %@"),
+            {path}));
         return;
     }
     logMessageWithPriority(
-        cocoaFormat(QStringLiteral("Log Controller:Append Log Message:Created new log file at path %@"), {path}), 2);
+        cocoaFormat(
+            QStringLiteral("Log Controller:Append Log Message:Created new log file at path %@"),
+            {path}),
+        2);
 }

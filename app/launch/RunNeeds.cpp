@@ -13,15 +13,16 @@ namespace {
 bool matches(const RunNeeds::Rule& rule, const BoxBaseObj& box)
 {
     return box.type() == rule.type && (rule.subtype.isEmpty() || box.subtype() == rule.subtype)
-           && (!rule.when || rule.when(box));
+        && (!rule.when || rule.when(box));
 }
 
 bool anyMatches(const QList<RunNeeds::Rule>& rules, const BoxBaseObj& box)
 {
-    return std::any_of(rules.begin(), rules.end(), [&](const RunNeeds::Rule& rule) { return matches(rule, box); });
+    return std::any_of(rules.begin(), rules.end(),
+                       [&](const RunNeeds::Rule& rule) { return matches(rule, box); });
 }
 
-}
+} // namespace
 
 const QList<RunNeeds::Rule>& RunNeeds::desktopRules()
 {
@@ -50,12 +51,15 @@ const QList<RunNeeds::Rule>& RunNeeds::pluginRules()
 const QStringList& RunNeeds::builtInSourceSubtypes()
 {
     static const QStringList subtypes = {
-        WCKSourceObjTypeKeyURLList,     WCKSourceObjTypeKeyURLListFile, WCKSourceObjTypeKeyCURL,
-        WCKSourceObjTypeKeyDirectory,   WCKSourceObjTypeKeyMySQL,       WCKSourceObjTypeKeyUNIXCommand,
-        WCKSourceObjTypeKeyURLGenerator, WCKSourceObjTypeKeyGoogleSearch, WCKSourceObjTypeKeyLinksOnPage,
-        QUILSourceObjTypeKeyStaticText, QUILSourceObjTypeKeyAppleScript, QUILSourceObjTypeKeySOAP,
-        QUILSourceObjTypeKeyLoadIfChanged, QUILSourceObjTypeKeyYubNub,  WCKSourceObjTypeKeyExpertURL,
-        WCKObjTypeKeyASCIIArt,          QUILSourceObjTypeKeyPostgres,
+        WCKSourceObjTypeKeyURLList,        WCKSourceObjTypeKeyURLListFile,
+        WCKSourceObjTypeKeyCURL,           WCKSourceObjTypeKeyDirectory,
+        WCKSourceObjTypeKeyMySQL,          WCKSourceObjTypeKeyUNIXCommand,
+        WCKSourceObjTypeKeyURLGenerator,   WCKSourceObjTypeKeyGoogleSearch,
+        WCKSourceObjTypeKeyLinksOnPage,    QUILSourceObjTypeKeyStaticText,
+        QUILSourceObjTypeKeyAppleScript,   QUILSourceObjTypeKeySOAP,
+        QUILSourceObjTypeKeyLoadIfChanged, QUILSourceObjTypeKeyYubNub,
+        WCKSourceObjTypeKeyExpertURL,      WCKObjTypeKeyASCIIArt,
+        QUILSourceObjTypeKeyPostgres,
     };
     return subtypes;
 }
@@ -66,7 +70,8 @@ RunNeeds RunNeeds::of(const BoxList& boxes)
     for (const BoxPtr& box : boxes) {
         if (!box)
             continue;
-        const bool namesPlugin = box->type() == WCKObjTypeKeySource && !builtInSourceSubtypes().contains(box->subtype());
+        const bool namesPlugin =
+            box->type() == WCKObjTypeKeySource && !builtInSourceSubtypes().contains(box->subtype());
         needs.plugins = needs.plugins || namesPlugin || anyMatches(pluginRules(), *box);
         needs.desktop = needs.desktop || anyMatches(desktopRules(), *box);
     }

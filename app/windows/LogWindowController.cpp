@@ -29,12 +29,12 @@ QString forView(const QString& text)
     return shown;
 }
 
-}
+} // namespace
 
-LogWindowController::LogWindowController(QObject* parent)
-    : QObject(parent)
+LogWindowController::LogWindowController(QObject* parent) : QObject(parent)
 {
-    m_recorder.setView({[this] { return selectedLevel(); }, [this](const QString& added) { appendToView(added); },
+    m_recorder.setView({[this] { return selectedLevel(); },
+                        [this](const QString& added) { appendToView(added); },
                         [this] { updateUI(); }});
 }
 
@@ -122,11 +122,13 @@ void LogWindowController::loadWindow()
 
     connect(clear, &QPushButton::clicked, this, &LogWindowController::doClearLogWindow);
     connect(selectAllButton, &QPushButton::clicked, this, &LogWindowController::doSelectAll);
-    connect(copy, &QPushButton::clicked, this, &LogWindowController::doCopyLogWindowSelectionToFindPasteboard);
+    connect(copy, &QPushButton::clicked, this,
+            &LogWindowController::doCopyLogWindowSelectionToFindPasteboard);
     m_window = window;
     windowDidLoad();
     // Connected after the load, so restoring the stored level does not store it again.
-    connect(m_logLevelPopUpButton, &QComboBox::activated, this, &LogWindowController::doHandleLogLevelPopUp);
+    connect(m_logLevelPopUpButton, &QComboBox::activated, this,
+            &LogWindowController::doHandleLogLevelPopUp);
     connect(window, &QObject::destroyed, this, [this] {
         m_logLevelPopUpButton = nullptr;
         m_logTextView = nullptr;
@@ -139,7 +141,8 @@ void LogWindowController::windowDidLoad()
     const QVariant stored = defaults.objectForKey(QUILPrefKeyDefaultLogLevel);
     m_logLevelPopUpButton->removeItem(m_logLevelPopUpButton->findText(QStringLiteral("Debug")));
     if (!stored.isValid()) {
-        m_logLevelPopUpButton->setCurrentIndex(m_logLevelPopUpButton->findText(QStringLiteral("Info")));
+        m_logLevelPopUpButton->setCurrentIndex(
+            m_logLevelPopUpButton->findText(QStringLiteral("Info")));
         defaults.setObjectForKey(QStringLiteral("Info"), QUILPrefKeyDefaultLogLevel);
     } else {
         const int index = m_logLevelPopUpButton->findText(stored.toString());

@@ -28,10 +28,19 @@ public:
     ~LogWindowController() override;
 
     void handleMessage(const Notification& note) { m_recorder.handleMessage(note); }
-    void logMessageWithPriority(const QString& text, int priority) { m_recorder.logMessageWithPriority(text, priority); }
+    void logMessageWithPriority(const QString& text, int priority)
+    {
+        m_recorder.logMessageWithPriority(text, priority);
+    }
     void logMessage(const QString& text) { m_recorder.logMessage(text); }
-    void logMessageWithoutAppending(const QString& text) { m_recorder.logMessageWithoutAppending(text); }
-    void handleAppendLogFileMessage(const QString& text) { m_recorder.handleAppendLogFileMessage(text); }
+    void logMessageWithoutAppending(const QString& text)
+    {
+        m_recorder.logMessageWithoutAppending(text);
+    }
+    void handleAppendLogFileMessage(const QString& text)
+    {
+        m_recorder.handleAppendLogFileMessage(text);
+    }
     void updateUI();
 
     // Shows the window, making it first when needed.
@@ -48,7 +57,10 @@ public:
 
     void setConsoleEcho(ConsoleEcho echo) { m_recorder.setConsoleEcho(echo); }
     // Fills the window's menu bar when the window is made (the application's menus).
-    void setMenuInstaller(std::function<void(QMenuBar*)> installer) { m_menuInstaller = std::move(installer); }
+    void setMenuInstaller(std::function<void(QMenuBar*)> installer)
+    {
+        m_menuInstaller = std::move(installer);
+    }
     const QString& theLog() const { return m_recorder.theLog(); }
     // The lowest priority shown: the selected pop-up item's tag, 0 before the window loads.
     int selectedLevel() const;

@@ -117,9 +117,9 @@ void selectTag(QComboBox* popUp, int tag)
     popUp->setCurrentIndex(popUp->findData(tag));
 }
 
-}
+} // namespace
 
-PreferenceController::PreferenceController(QObject* parent) : QObject(parent) {}
+PreferenceController::PreferenceController(QObject* parent) : QObject(parent) { }
 
 PreferenceController::~PreferenceController()
 {
@@ -139,7 +139,8 @@ QWidget* PreferenceController::window()
     return m_window;
 }
 
-QCheckBox* PreferenceController::addCheckbox(QWidget* parent, const char* name, const QString& title,
+QCheckBox* PreferenceController::addCheckbox(QWidget* parent, const char* name,
+                                             const QString& title,
                                              void (PreferenceController::*action)())
 {
     auto* box = new QCheckBox(title, parent);
@@ -165,21 +166,25 @@ QWidget* PreferenceController::makeGeneralTab()
     connect(m_prefsObjectIconSetPopUp, &QComboBox::activated, this,
             &PreferenceController::handleIconSetPopUpButtonAction);
 
-    m_prefsShowAllConnectionsCheckbox = addCheckbox(tab, "prefsShowAllConnectionsCheckbox",
-        QStringLiteral("Show all connections"), &PreferenceController::doHandleShowAllConnectionsButton);
-    m_prefsNewUntitledAtStartupCheckbox = addCheckbox(tab, "prefsNewUntitledAtStartupCheckbox",
-        QStringLiteral("New untitled document at start-up"),
-        &PreferenceController::doNewUntitledAtStartupCheckboxAction);
-    m_prefsShowHintsAtStartupCheckbox = addCheckbox(tab, "prefsShowHintsAtStartupCheckbox",
-        QStringLiteral("Show hints at start-up"), &PreferenceController::doShowHintsAtStartupCheckboxAction);
-    m_prefsShowLogWindowAtStartupCheckbox = addCheckbox(tab, "prefsShowLogWindowAtStartupCheckbox",
-        QStringLiteral("Show the log window at start-up"),
-        &PreferenceController::doShowLogWindowAtStartupCheckboxAction);
-    m_prefsRunTestsAtStartupCheckbox = addCheckbox(tab, "prefsRunTestsAtStartupCheckbox",
-        QStringLiteral("Run the self-tests at start-up"),
+    m_prefsShowAllConnectionsCheckbox =
+        addCheckbox(tab, "prefsShowAllConnectionsCheckbox", QStringLiteral("Show all connections"),
+                    &PreferenceController::doHandleShowAllConnectionsButton);
+    m_prefsNewUntitledAtStartupCheckbox =
+        addCheckbox(tab, "prefsNewUntitledAtStartupCheckbox",
+                    QStringLiteral("New untitled document at start-up"),
+                    &PreferenceController::doNewUntitledAtStartupCheckboxAction);
+    m_prefsShowHintsAtStartupCheckbox = addCheckbox(
+        tab, "prefsShowHintsAtStartupCheckbox", QStringLiteral("Show hints at start-up"),
+        &PreferenceController::doShowHintsAtStartupCheckboxAction);
+    m_prefsShowLogWindowAtStartupCheckbox =
+        addCheckbox(tab, "prefsShowLogWindowAtStartupCheckbox",
+                    QStringLiteral("Show the log window at start-up"),
+                    &PreferenceController::doShowLogWindowAtStartupCheckboxAction);
+    m_prefsRunTestsAtStartupCheckbox = addCheckbox(
+        tab, "prefsRunTestsAtStartupCheckbox", QStringLiteral("Run the self-tests at start-up"),
         &PreferenceController::doRunTestsAtStartupCheckboxAction);
-    m_prefsPlaySoundWhenDoneCheckbox = addCheckbox(tab, "prefsPlaySoundWhenDoneCheckbox",
-        QStringLiteral("Play a sound when a run is done"),
+    m_prefsPlaySoundWhenDoneCheckbox = addCheckbox(
+        tab, "prefsPlaySoundWhenDoneCheckbox", QStringLiteral("Play a sound when a run is done"),
         &PreferenceController::doPlaySoundWhenDoneCheckboxAction);
 
     auto* resetButton = new QPushButton(QStringLiteral("Reset to Factory Defaults"), tab);
@@ -215,12 +220,14 @@ QWidget* PreferenceController::makeNetworkTab()
     m_prefsIndividualURLTimeoutField = numberField("prefsIndividualURLTimeoutField");
     m_prefsOverallURLTimeoutField = numberField("prefsOverallURLTimeoutField");
     m_prefsDelayBetweenURLLoadsField = numberField("prefsDelayBetweenURLLoadsField");
-    m_prefsInlineErrorMessagesCheckbox = addCheckbox(tab, "prefsInlineErrorMessagesCheckbox",
-        QStringLiteral("Write load errors into the results"),
-        &PreferenceController::doInlineErrorMessagesCheckboxAction);
+    m_prefsInlineErrorMessagesCheckbox =
+        addCheckbox(tab, "prefsInlineErrorMessagesCheckbox",
+                    QStringLiteral("Write load errors into the results"),
+                    &PreferenceController::doInlineErrorMessagesCheckboxAction);
 
     m_prefsDefaultStringEncodingPopUp = new QComboBox(tab);
-    m_prefsDefaultStringEncodingPopUp->setObjectName(QStringLiteral("prefsDefaultStringEncodingPopUp"));
+    m_prefsDefaultStringEncodingPopUp->setObjectName(
+        QStringLiteral("prefsDefaultStringEncodingPopUp"));
     for (const EncodingItem& item : Encodings)
         m_prefsDefaultStringEncodingPopUp->addItem(QString::fromLatin1(item.title), item.tag);
     connect(m_prefsDefaultStringEncodingPopUp, &QComboBox::activated, this,
@@ -235,7 +242,8 @@ QWidget* PreferenceController::makeNetworkTab()
     auto* form = new QFormLayout(tab);
     form->addRow(QStringLiteral("Time-out per URL (seconds):"), m_prefsIndividualURLTimeoutField);
     form->addRow(QStringLiteral("Time-out per source (seconds):"), m_prefsOverallURLTimeoutField);
-    form->addRow(QStringLiteral("Delay between URL loads (seconds):"), m_prefsDelayBetweenURLLoadsField);
+    form->addRow(QStringLiteral("Delay between URL loads (seconds):"),
+                 m_prefsDelayBetweenURLLoadsField);
     form->addRow(m_prefsInlineErrorMessagesCheckbox);
     form->addRow(QStringLiteral("Default text encoding:"), m_prefsDefaultStringEncodingPopUp);
     form->addRow(QStringLiteral("Default list delimiter:"), m_prefsDefaultDelimiterPopUp);
@@ -245,8 +253,9 @@ QWidget* PreferenceController::makeNetworkTab()
 QWidget* PreferenceController::makeLogTab()
 {
     auto* tab = new QWidget;
-    m_prefsShouldLogToFileCheckbox = addCheckbox(tab, "prefsShouldLogToFileCheckbox",
-        QStringLiteral("Also write the log to a file"), &PreferenceController::handleShouldLogToFileCheckbox);
+    m_prefsShouldLogToFileCheckbox = addCheckbox(
+        tab, "prefsShouldLogToFileCheckbox", QStringLiteral("Also write the log to a file"),
+        &PreferenceController::handleShouldLogToFileCheckbox);
     m_prefsLogFileLocationField = new QLineEdit(tab);
     m_prefsLogFileLocationField->setObjectName(QStringLiteral("prefsLogFileLocationField"));
     m_prefsLogFileLocationField->setReadOnly(true);
@@ -270,7 +279,8 @@ QWidget* PreferenceController::makeAppInfoTab()
     m_prefsAppInfoTextField->setReadOnly(true);
     auto* toLog = new QPushButton(QStringLiteral("Send to Log"), tab);
     toLog->setObjectName(QStringLiteral("prefsAppInfoToLogWindowButton"));
-    connect(toLog, &QPushButton::clicked, this, &PreferenceController::handlePrefsAppInfoToLogWindowClick);
+    connect(toLog, &QPushButton::clicked, this,
+            &PreferenceController::handlePrefsAppInfoToLogWindowClick);
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(m_prefsAppInfoTextField);
     layout->addWidget(toLog, 0, Qt::AlignRight);
@@ -325,17 +335,19 @@ void PreferenceController::awakeFromNib()
     m_prefsObjectIconSetPopUp->setCurrentIndex(int(d.integerForKey(WKLPrefKeyObjectBoxIconSet)));
     m_prefsShowAllConnectionsCheckbox->setChecked(d.boolForKey(WKLPrefKeyShowAllConnections));
     m_prefsShowHintsAtStartupCheckbox->setChecked(d.boolForKey(WKLPrefKeyShowHintsAtStartup));
-    m_prefsShowLogWindowAtStartupCheckbox->setChecked(d.boolForKey(WKLPrefKeyShowLogWindowAtStartup));
+    m_prefsShowLogWindowAtStartupCheckbox->setChecked(
+        d.boolForKey(WKLPrefKeyShowLogWindowAtStartup));
 
     m_prefsNewUntitledAtStartupCheckbox->setChecked(d.boolForKey(WKLPrefKeyNewUntitledAtStartup));
-    m_prefsRunTestsAtStartupCheckbox->setChecked(
-        d.objectForKey(WKLPrefKeyRunTestsAtStartup) == QVariant(QStringLiteral("YES")));
+    m_prefsRunTestsAtStartupCheckbox->setChecked(d.objectForKey(WKLPrefKeyRunTestsAtStartup)
+                                                 == QVariant(QStringLiteral("YES")));
     m_prefsPlaySoundWhenDoneCheckbox->setChecked(d.boolForKey(QUILPrefKeyShouldUseSound));
     m_prefsInlineErrorMessagesCheckbox->setChecked(d.boolForKey(WKLPrefKeyInlineErrorMessages));
     m_prefsShouldLogToFileCheckbox->setChecked(d.boolForKey(QUILPrefKeyShouldLogToFile));
     m_prefsLogFileLocationField->setText(d.stringForKey(QUILPrefKeyLogFilePath));
     m_prefsIndividualURLTimeoutField->setText(d.objectForKey(WKLPrefKeyURLLoadTimeout).toString());
-    m_prefsOverallURLTimeoutField->setText(d.objectForKey(WKLPrefKeySourceOverallTimeout).toString());
+    m_prefsOverallURLTimeoutField->setText(
+        d.objectForKey(WKLPrefKeySourceOverallTimeout).toString());
     const double delay = d.doubleForKey(QUILPrefKeyDelayBetweenURLLoads);
     m_prefsDelayBetweenURLLoadsField->setText(
         delay == 0.0 ? QString() : d.objectForKey(QUILPrefKeyDelayBetweenURLLoads).toString());
@@ -345,7 +357,8 @@ void PreferenceController::awakeFromNib()
 
 void PreferenceController::postUpdateWindow()
 {
-    NotificationCenter::defaultCenter().post(WCKDocDoUpdateWindow, QVariant::fromValue<QObject*>(this));
+    NotificationCenter::defaultCenter().post(WCKDocDoUpdateWindow,
+                                             QVariant::fromValue<QObject*>(this));
 }
 
 void PreferenceController::storeCheckboxAsYesNo(QCheckBox* box, const QString& key)
@@ -355,14 +368,16 @@ void PreferenceController::storeCheckboxAsYesNo(QCheckBox* box, const QString& k
 
 void PreferenceController::handleIconSizeSliderAction()
 {
-    defaults().setDoubleForKey(double(m_prefsObjectIconSizeSlider->value()), WKLPrefKeyObjectBoxSize);
+    defaults().setDoubleForKey(double(m_prefsObjectIconSizeSlider->value()),
+                               WKLPrefKeyObjectBoxSize);
     defaults().synchronize();
     postUpdateWindow();
 }
 
 void PreferenceController::handleIconSetPopUpButtonAction()
 {
-    defaults().setIntegerForKey(m_prefsObjectIconSetPopUp->currentIndex(), WKLPrefKeyObjectBoxIconSet);
+    defaults().setIntegerForKey(m_prefsObjectIconSetPopUp->currentIndex(),
+                                WKLPrefKeyObjectBoxIconSet);
     postUpdateWindow();
 }
 
@@ -374,7 +389,8 @@ void PreferenceController::doHandleShowAllConnectionsButton()
 
 void PreferenceController::doNewUntitledAtStartupCheckboxAction()
 {
-    defaults().setBoolForKey(m_prefsNewUntitledAtStartupCheckbox->isChecked(), WKLPrefKeyNewUntitledAtStartup);
+    defaults().setBoolForKey(m_prefsNewUntitledAtStartupCheckbox->isChecked(),
+                             WKLPrefKeyNewUntitledAtStartup);
 }
 
 void PreferenceController::doShowHintsAtStartupCheckboxAction()
@@ -420,7 +436,8 @@ void PreferenceController::handleTimeoutSecondsChanged(QObject* sender)
                                    QUILPrefKeyDelayBetweenURLLoads);
     } else {
         Console::logLine(cocoaFormat(
-            QStringLiteral("PreferenceController:handleTimeoutSecondsChanged:ERROR:UNKNOWN SENDER:%@"),
+            QStringLiteral(
+                "PreferenceController:handleTimeoutSecondsChanged:ERROR:UNKNOWN SENDER:%@"),
             {sender ? sender->objectName() : QStringLiteral("(null)")}));
     }
 }
@@ -434,7 +451,8 @@ void PreferenceController::setDefaultStringEncodingPopup(qint64 encoding)
         }
     }
     Console::logLine(cocoaFormat(
-        QStringLiteral("PreferenceController:setDefaultStringEncodingPopup:ERROR:Unknown Encoding:%@"),
+        QStringLiteral(
+            "PreferenceController:setDefaultStringEncodingPopup:ERROR:Unknown Encoding:%@"),
         {StringEncodings::localizedName(quint32(encoding))}));
 }
 
@@ -449,8 +467,9 @@ void PreferenceController::handleDefaultStringEncodingChanged()
         chosen = item->encoding;
     } else {
         Console::logLine(cocoaFormat(
-            QStringLiteral("PreferenceController:handleDefaultStringEncodingChanged:ERROR:Unknown String "
-                           "Encoding:%@ (will use previous default:%@)"),
+            QStringLiteral(
+                "PreferenceController:handleDefaultStringEncodingChanged:ERROR:Unknown String "
+                "Encoding:%@ (will use previous default:%@)"),
             {m_prefsDefaultStringEncodingPopUp->currentText(),
              StringEncodings::localizedName(quint32(previous))}));
     }
@@ -471,8 +490,9 @@ void PreferenceController::setDefaultDelimiterPopup(const QString& delimiter)
     }
     selectTag(m_prefsDefaultDelimiterPopUp, 2);
     Console::logLine(cocoaFormat(
-        QStringLiteral("PreferencesController:setDefaultDelimiterPopup:WARNING:Unknown Delimiter (%@):"
-                       "Setting PopUp to App Default (LF)"),
+        QStringLiteral(
+            "PreferencesController:setDefaultDelimiterPopup:WARNING:Unknown Delimiter (%@):"
+            "Setting PopUp to App Default (LF)"),
         {delimiter}));
 }
 
@@ -481,14 +501,16 @@ void PreferenceController::handleDefaultDelimiterPopupChanged()
     const int tag = selectedTag(m_prefsDefaultDelimiterPopUp);
     for (const DelimiterItem& item : Delimiters) {
         if (item.tag == tag) {
-            defaults().setObjectForKey(QString::fromLatin1(item.delimiter), QUILPrefKeyDefaultDelimiter);
+            defaults().setObjectForKey(QString::fromLatin1(item.delimiter),
+                                       QUILPrefKeyDefaultDelimiter);
             return;
         }
     }
     const QString previous = defaults().stringForKey(QUILPrefKeyDefaultDelimiter);
     Console::logLine(cocoaFormat(
-        QStringLiteral("PreferenceController:handleDefaultDelimiterPopupChanged:ERROR:Unknown tag:%d "
-                       "(using old default delim:%@)"),
+        QStringLiteral(
+            "PreferenceController:handleDefaultDelimiterPopupChanged:ERROR:Unknown tag:%d "
+            "(using old default delim:%@)"),
         {tag, previous}));
     defaults().setObjectForKey(previous, QUILPrefKeyDefaultDelimiter);
 }
@@ -504,8 +526,8 @@ void PreferenceController::doSetLogFileLocation()
     if (!path.isEmpty() && !path.endsWith(u'/'))
         path += u'/';
     if (path.isEmpty()) {
-        Console::logLine(
-            QStringLiteral("PreferenceController:doSetLogFileLocation:ERROR setting new path for log file."));
+        Console::logLine(QStringLiteral(
+            "PreferenceController:doSetLogFileLocation:ERROR setting new path for log file."));
         return;
     }
     defaults().setObjectForKey(path, QUILPrefKeyLogFilePath);
@@ -533,12 +555,12 @@ QString PreferenceController::formatAppInfo()
                            {StringTable::localizedString(QString::fromLatin1(key)), value});
     };
     return StringTable::localizedString(QStringLiteral("Quillmere Application Information\n"))
-           + line("Number of Launches", launches)
-           // The running instance has not quit yet.
-           + line("Number of Crashes/Force Quits", launches - terminates - 1)
-           + line("Number of Files Exported", d.integerForKey(WKLPrefKeyExportFileLifetimeCount))
-           + line("Number of Google Queries", d.integerForKey(WKLPrefKeyGoogleQueriesLifetimeCount))
-           + line("Bytes Received", d.integerForKey(QUILPrefKeyBytesLoadedLifetimeCount));
+        + line("Number of Launches", launches)
+        // The running instance has not quit yet.
+        + line("Number of Crashes/Force Quits", launches - terminates - 1)
+        + line("Number of Files Exported", d.integerForKey(WKLPrefKeyExportFileLifetimeCount))
+        + line("Number of Google Queries", d.integerForKey(WKLPrefKeyGoogleQueriesLifetimeCount))
+        + line("Bytes Received", d.integerForKey(QUILPrefKeyBytesLoadedLifetimeCount));
 }
 
 void PreferenceController::handlePrefsAppInfoToLogWindowClick()
@@ -587,7 +609,8 @@ bool PreferenceController::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::MouseButtonPress && watched == m_tabBar) {
         const auto* press = static_cast<QMouseEvent*>(event);
         const int index = m_tabBar->tabAt(press->position().toPoint());
-        if (index >= 0 && index != m_tabView->currentIndex() && !tabViewShouldSelectTabViewItem(index))
+        if (index >= 0 && index != m_tabView->currentIndex()
+            && !tabViewShouldSelectTabViewItem(index))
             return true;
     }
     return QObject::eventFilter(watched, event);

@@ -52,7 +52,7 @@ public:
     void handleDefaultStringEncodingChanged();
     void handleDefaultDelimiterPopupChanged();
     void doSetLogFileLocation();
-    void handleSetFontButtonAction() {}
+    void handleSetFontButtonAction() { }
     void doHandlePrefsButton();
     void doHandleResetFactoryDefaultsButton();
     void handlePrefsAppInfoToLogWindowClick();

@@ -7,8 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-QUILOverviewInspectorView::QUILOverviewInspectorView(QWidget* parent)
-    : QWidget(parent)
+QUILOverviewInspectorView::QUILOverviewInspectorView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("customView"));
     setMinimumSize(80, 60);
@@ -45,7 +44,8 @@ QRectF QUILOverviewInspectorView::visibleOutline() const
         return QRectF();
     const double s = double(width()) / view->width();
     const QRectF seen = view->visibleRect();
-    return QRectF(s * seen.x(), height() - s * (seen.y() + seen.height()), s * seen.width(), s * seen.height());
+    return QRectF(s * seen.x(), height() - s * (seen.y() + seen.height()), s * seen.width(),
+                  s * seen.height());
 }
 
 void QUILOverviewInspectorView::paintEvent(QPaintEvent*)
@@ -91,9 +91,10 @@ void QUILOverviewInspectorView::mouseMoveEvent(QMouseEvent* event)
 QUILOverviewInspector::QUILOverviewInspector()
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    m_observer = ObserverHandle(center, center.addObserver(QUILDocumentViewDidUpdate, [this](const Notification& note) {
-        handleDocumentViewDidUpdate(note);
-    }));
+    m_observer = ObserverHandle(
+        center, center.addObserver(QUILDocumentViewDidUpdate, [this](const Notification& note) {
+            handleDocumentViewDidUpdate(note);
+        }));
 }
 
 QUILOverviewInspector::~QUILOverviewInspector()

@@ -9,8 +9,7 @@
 #include <QTimer>
 
 QUILSplashController::QUILSplashController(SplashAppController* appController, QObject* parent)
-    : QObject(parent)
-    , m_splashAppController(appController)
+    : QObject(parent), m_splashAppController(appController)
 {
 }
 
@@ -34,9 +33,8 @@ void QUILSplashController::makeWindow()
     m_splashVersionField = m_window->findChild<QLabel*>(QStringLiteral("splashVersionField"));
     m_window->setClickHandler([this] { mouseUp(); });
     m_window->setCloseQuestion([this] { return windowShouldClose(); });
-    connect(m_window, &QObject::destroyed, this, [this] {
-        m_splashStatus = m_splashBuildID = m_splashVersionField = nullptr;
-    });
+    connect(m_window, &QObject::destroyed, this,
+            [this] { m_splashStatus = m_splashBuildID = m_splashVersionField = nullptr; });
 }
 
 void QUILSplashController::showWindow()

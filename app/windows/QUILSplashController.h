@@ -24,7 +24,8 @@ class QUILSplashController : public QObject
 {
     Q_OBJECT
 public:
-    explicit QUILSplashController(SplashAppController* appController = nullptr, QObject* parent = nullptr);
+    explicit QUILSplashController(SplashAppController* appController = nullptr,
+                                  QObject* parent = nullptr);
     ~QUILSplashController() override;
 
     void doSetSplashStatusField(const QString& text);
@@ -62,7 +63,7 @@ private:
     QLabel* m_splashBuildID = nullptr;
     QLabel* m_splashVersionField = nullptr;
     QTimer* m_splashTimer = nullptr;
-    QStringList m_splashMessageQueue;   // newest first
+    QStringList m_splashMessageQueue; // newest first
     bool m_closePending = false;
     bool m_aboutMenuMode = false;
     SplashAppController* m_splashAppController;

@@ -19,10 +19,9 @@ QLabel* addLabel(QWidget* parent, QVBoxLayout* layout, const QString& name, int 
     layout->addWidget(label);
     return label;
 }
-}
+} // namespace
 
-SplashWindow::SplashWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("QUILSplashScreen"));
     // Closing the splash at the end of start-up is no reason to quit, even before the
@@ -50,7 +49,8 @@ void SplashWindow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0xe8, 0xc3, 0x6a), 3));
     QPainterPath stroke(QPointF(width() - 150, height() - 40));
-    stroke.cubicTo(width() - 110, height() - 120, width() - 60, height() - 150, width() - 24, height() - 210);
+    stroke.cubicTo(width() - 110, height() - 120, width() - 60, height() - 150, width() - 24,
+                   height() - 210);
     painter.drawPath(stroke);
 }
 

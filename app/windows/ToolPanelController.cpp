@@ -13,13 +13,14 @@
 
 namespace {
 // Column order is the box-kind number the documents add.
-const char* const ToolImages[ToolButtonMatrix::ColumnCount] = {"Sphere3D", "3DIsoPlus", "BlueBox", "Cone3D", "Report3D"};
-const char* const ToolNames[ToolButtonMatrix::ColumnCount] = {"Source", "Processor", "Results", "Export", "Report"};
-}
+const char* const ToolImages[ToolButtonMatrix::ColumnCount] = {"Sphere3D", "3DIsoPlus", "BlueBox",
+                                                               "Cone3D", "Report3D"};
+const char* const ToolNames[ToolButtonMatrix::ColumnCount] = {"Source", "Processor", "Results",
+                                                              "Export", "Report"};
+} // namespace
 
 ToolButtonMatrix::ToolButtonMatrix(QWidget* parent)
-    : QWidget(parent)
-    , m_group(new QButtonGroup(this))
+    : QWidget(parent), m_group(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("toolButtons"));
     m_group->setExclusive(true);
@@ -31,7 +32,8 @@ ToolButtonMatrix::ToolButtonMatrix(QWidget* parent)
         auto* button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(ToolNames[column]));
         button->setToolTip(QString::fromLatin1(ToolNames[column]));
-        button->setIcon(QIcon(icons.pixmap(QString::fromLatin1(ToolImages[column]), QSize(32, 32))));
+        button->setIcon(
+            QIcon(icons.pixmap(QString::fromLatin1(ToolImages[column]), QSize(32, 32))));
         button->setIconSize(QSize(32, 32));
         button->setCheckable(true);
         button->setFocusPolicy(Qt::NoFocus);
@@ -75,7 +77,8 @@ QWidget* ToolPanelController::window()
 {
     if (m_window)
         return m_window;
-    m_window = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    m_window =
+        new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     m_window->setObjectName(QStringLiteral("ToolPanel"));
     m_window->setWindowTitle(QStringLiteral("Tools"));
     m_window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -84,7 +87,8 @@ QWidget* ToolPanelController::window()
     auto* layout = new QHBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_toolButtons);
-    connect(m_toolButtons, &ToolButtonMatrix::clicked, this, &ToolPanelController::selectToolAction);
+    connect(m_toolButtons, &ToolButtonMatrix::clicked, this,
+            &ToolPanelController::selectToolAction);
     windowDidLoad();
     return m_window;
 }
@@ -95,17 +99,18 @@ void ToolPanelController::windowDidLoad()
     if (!frame.isEmpty())
         m_window->restoreGeometry(QByteArray::fromBase64(frame.toLatin1()));
     m_window->installEventFilter(this);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (!m_window)
-            return;
-        if (state != Qt::ApplicationActive && m_window->isVisible()) {
-            m_hiddenWhileInactive = true;
-            m_window->hide();
-        } else if (state == Qt::ApplicationActive && m_hiddenWhileInactive) {
-            m_hiddenWhileInactive = false;
-            m_window->show();
-        }
-    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (!m_window)
+                    return;
+                if (state != Qt::ApplicationActive && m_window->isVisible()) {
+                    m_hiddenWhileInactive = true;
+                    m_window->hide();
+                } else if (state == Qt::ApplicationActive && m_hiddenWhileInactive) {
+                    m_hiddenWhileInactive = false;
+                    m_window->show();
+                }
+            });
 }
 
 void ToolPanelController::showWindow()
@@ -135,14 +140,16 @@ void ToolPanelController::selectToolAction(ToolButtonMatrix* sender)
 
 void ToolPanelController::rememberFrame() const
 {
-    UserDefaults::standardUserDefaults().setObjectForKey(QString::fromLatin1(m_window->saveGeometry().toBase64()),
-                                                        frameDefaultsKey());
+    UserDefaults::standardUserDefaults().setObjectForKey(
+        QString::fromLatin1(m_window->saveGeometry().toBase64()), frameDefaultsKey());
 }
 
 bool ToolPanelController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize
-                                || event->type() == QEvent::Hide) && m_window->isVisible())
+    if (watched == m_window
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+            || event->type() == QEvent::Hide)
+        && m_window->isVisible())
         rememberFrame();
     return QObject::eventFilter(watched, event);
 }

@@ -6,7 +6,8 @@
 
 class QButtonGroup;
 
-inline const QString WKLSelectedToolDidChangeNotification = QStringLiteral("WKLSelectedToolDidChange");
+inline const QString WKLSelectedToolDidChangeNotification =
+    QStringLiteral("WKLSelectedToolDidChange");
 
 // The row of tool buttons, one column per box kind (0 source, 1 processor, 2 results,
 // 3 export, 4 report). The documents read the chosen kind from selectedColumn.

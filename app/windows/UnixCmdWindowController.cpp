@@ -65,7 +65,7 @@ QByteArray gunzip(const QByteArray& compressed)
     return status == Z_STREAM_END ? out : QByteArray();
 }
 
-}
+} // namespace
 
 // The matches, one row per kept line: the command with its section, and its summary.
 class UnixCmdTableModel : public QAbstractTableModel
@@ -79,7 +79,10 @@ public:
     {
         return parent.isValid() ? 0 : m_controller.numberOfRowsInTableView();
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 2;
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole || !index.isValid())
@@ -101,7 +104,7 @@ private:
     UnixCmdWindowController& m_controller;
 };
 
-UnixCmdWindowController::UnixCmdWindowController(QObject* parent) : QObject(parent) {}
+UnixCmdWindowController::UnixCmdWindowController(QObject* parent) : QObject(parent) { }
 
 UnixCmdWindowController::~UnixCmdWindowController()
 {
@@ -185,8 +188,9 @@ void UnixCmdWindowController::setLastAproposResult(const QStringList& lines)
         m_model->endReset();
 }
 
-QString UnixCmdWindowController::tableViewObjectValueForTableColumnRow(const QString& columnIdentifier,
-                                                                      int row) const
+QString
+UnixCmdWindowController::tableViewObjectValueForTableColumnRow(const QString& columnIdentifier,
+                                                               int row) const
 {
     if (row < 0 || row >= m_lastAproposResult.size())
         return {};
@@ -222,7 +226,8 @@ void UnixCmdWindowController::doFindUnixCommand()
 QStringList UnixCmdWindowController::whereCommand(const QString& name)
 {
     QStringList found;
-    if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".")
+        || name == QLatin1String(".."))
         return found;
     const QString path = QString::fromLocal8Bit(qgetenv("PATH"));
     for (const QString& folder : path.split(u':')) {
@@ -240,8 +245,9 @@ QString UnixCmdWindowController::manualPagePath(const QString& name)
 {
     if (name.isEmpty() || name.contains(u'/'))
         return {};
-    const QString output = run(ManPath, {QStringLiteral("-w"), QStringLiteral("-s"), QStringLiteral("1,8"),
-                                         QStringLiteral("--"), name});
+    const QString output = run(ManPath,
+                               {QStringLiteral("-w"), QStringLiteral("-s"), QStringLiteral("1,8"),
+                                QStringLiteral("--"), name});
     const QString first = output.section(u'\n', 0, 0).trimmed();
     return QFileInfo(first).isAbsolute() && QFileInfo(first).isFile() ? first : QString();
 }
@@ -260,10 +266,12 @@ QString UnixCmdWindowController::manualPageHtml(const QString& path)
     const QByteArray page = readManualPage(path);
     if (!QFileInfo(GroffPath).isExecutable()) {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("%@ is not installed: the manual page is shown as plain text."),
-                        {GroffPath}),
+            cocoaFormat(
+                QStringLiteral("%@ is not installed: the manual page is shown as plain text."),
+                {GroffPath}),
             3);
-        return QStringLiteral("<pre>") + QString::fromUtf8(page).toHtmlEscaped() + QStringLiteral("</pre>");
+        return QStringLiteral("<pre>") + QString::fromUtf8(page).toHtmlEscaped()
+            + QStringLiteral("</pre>");
     }
     if (page.isNull())
         return {};
@@ -271,8 +279,8 @@ QString UnixCmdWindowController::manualPageHtml(const QString& path)
     QString text = QString::fromUtf8(page);
     TaskMan task;
     task.runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
-        GroffPath, {QStringLiteral("-Kutf8"), QStringLiteral("-Thtml"), QStringLiteral("-man")}, text,
-        StringEncodings::UTF8, false);
+        GroffPath, {QStringLiteral("-Kutf8"), QStringLiteral("-Thtml"), QStringLiteral("-man")},
+        text, StringEncodings::UTF8, false);
     return text;
 }
 
@@ -286,12 +294,14 @@ void UnixCmdWindowController::tableViewSelectionDidChange()
 
     const QStringList locations = whereCommand(name);
     if (!locations.isEmpty())
-        m_unixCmdWhichField->setText(cocoaFormat(QStringLiteral("which: %@"), {locations.join(u'\n')}));
+        m_unixCmdWhichField->setText(
+            cocoaFormat(QStringLiteral("which: %@"), {locations.join(u'\n')}));
 
     QString pagePath = manualPagePath(name);
     if (pagePath.isNull()) {
-        Console::logLine(QStringLiteral("UnixCmdWindowController:tableViewSelectionDidChange:ERROR:Couldn't "
-                                        "find man page in man1 or man8"));
+        Console::logLine(
+            QStringLiteral("UnixCmdWindowController:tableViewSelectionDidChange:ERROR:Couldn't "
+                           "find man page in man1 or man8"));
         pagePath = cocoaFormat(QStringLiteral("/usr/share/man/man8/%@.8"), {name});
     }
     const QString html = manualPageHtml(pagePath);

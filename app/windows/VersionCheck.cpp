@@ -35,9 +35,9 @@ UserDefaults& defaults()
     return UserDefaults::standardUserDefaults();
 }
 
-}
+} // namespace
 
-VersionCheck::VersionCheck(QObject* parent) : QObject(parent) {}
+VersionCheck::VersionCheck(QObject* parent) : QObject(parent) { }
 
 VersionCheck::~VersionCheck()
 {
@@ -70,16 +70,17 @@ QString VersionCheck::fetchAnnouncedVersion()
     const QUrl url = makerURL(VersionFilePath);
     if (!url.isValid()) {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("No version check: the user default \"%@\" names no web server."),
-                        {QUILPrefKeyMakerWebServerURL}),
+            cocoaFormat(
+                QStringLiteral("No version check: the user default \"%@\" names no web server."),
+                {QUILPrefKeyMakerWebServerURL}),
             2);
         return {};
     }
     BlockingHttpRequest::Limits limits;
     limits.timeoutMs = m_fetchTimeoutMs;
     limits.maximumBodyBytes = MaximumVersionFileBytes;
-    const BlockingHttpRequest::Result result = BlockingHttpRequest::perform(
-        "GET", url, {{"User-Agent", "Quillmere"}}, {}, limits);
+    const BlockingHttpRequest::Result result =
+        BlockingHttpRequest::perform("GET", url, {{"User-Agent", "Quillmere"}}, {}, limits);
     m_gotServerUpdate = result.headerReceived && !result.failed;
     if (!m_gotServerUpdate) {
         // Nothing at all came back.
@@ -93,7 +94,8 @@ QString VersionCheck::fetchAnnouncedVersion()
     if (!list.isValid())
         return {};
     // A file without the key announces the empty version, which is no version of ours.
-    const QString announced = list.toMap().value(QStringLiteral("CurrentAppVersionNumber")).toString();
+    const QString announced =
+        list.toMap().value(QStringLiteral("CurrentAppVersionNumber")).toString();
     return announced.isNull() ? QStringLiteral("") : announced;
 }
 
@@ -113,17 +115,19 @@ void VersionCheck::phoneHome()
     }
     if (m_upgradeMenuItem)
         m_upgradeMenuItem->setText(localized(DownloadLatestVersionKey));
-    if (defaults().objectForKey(QUILPrefKeyDefaultShouldSkipVersion) == QVariant(QStringLiteral("YES"))
+    if (defaults().objectForKey(QUILPrefKeyDefaultShouldSkipVersion)
+            == QVariant(QStringLiteral("YES"))
         && defaults().stringForKey(QUILPrefKeyDefaultVersionToSkip) == announced) {
         splash(cocoaFormat(QStringLiteral("This version:%@ (skipping v%@)"), {own, announced}));
         return;
     }
-    splash(cocoaFormat(QStringLiteral("New version available:%@ (This version: %@)"), {announced, own}));
+    splash(cocoaFormat(QStringLiteral("New version available:%@ (This version: %@)"),
+                       {announced, own}));
     const int answer = openModalPanelWithInfoOkButtonCancelButtonAltButtonUntilShouldTerminate(
         cocoaFormat(localized(QStringLiteral("A new version (%@) is available!")), {announced}),
         QStringLiteral("Clicking Download will take you to the Dravosk website."),
-        QStringLiteral("Not Now"), QStringLiteral("Download"), QStringLiteral("Ignore"), m_alertSeconds,
-        false);
+        QStringLiteral("Not Now"), QStringLiteral("Download"), QStringLiteral("Ignore"),
+        m_alertSeconds, false);
     if (answer == -1) {
         defaults().setObjectForKey(QStringLiteral("YES"), QUILPrefKeyDefaultShouldSkipVersion);
         defaults().setObjectForKey(announced, QUILPrefKeyDefaultVersionToSkip);
@@ -134,7 +138,8 @@ void VersionCheck::phoneHome()
 
 int VersionCheck::openModalPanelWithInfoOkButtonCancelButtonAltButtonUntilShouldTerminate(
     const QString& titleKey, const QString& messageKey, const QString& okButtonKey,
-    const QString& cancelButtonKey, const QString& altButtonKey, double seconds, bool shouldTerminate)
+    const QString& cancelButtonKey, const QString& altButtonKey, double seconds,
+    bool shouldTerminate)
 {
     auto* panel = new QMessageBox;
     panel->setObjectName(QStringLiteral("QUILTimedAlertPanel"));
@@ -158,8 +163,9 @@ int VersionCheck::openModalPanelWithInfoOkButtonCancelButtonAltButtonUntilShould
     QTimer timer;
     timer.setSingleShot(true);
     timer.setInterval(qMax(0, qRound(seconds * 1000.0)));
-    connect(&timer, &QTimer::timeout, this, shouldTerminate ? &VersionCheck::closeModalAlertPanelAndTerminate
-                                                            : &VersionCheck::closeModalAlertPanel);
+    connect(&timer, &QTimer::timeout, this,
+            shouldTerminate ? &VersionCheck::closeModalAlertPanelAndTerminate
+                            : &VersionCheck::closeModalAlertPanel);
     m_timer = &timer;
     m_isModalPanelActive = true;
     timer.start();
@@ -212,8 +218,9 @@ void VersionCheck::doHandleCheckForUpgrade(QAction* sender)
         openDownloadPage();
     } else {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("As of the last launch, your current version (%@) is up to date."),
-                        {ownVersion()}),
+            cocoaFormat(
+                QStringLiteral("As of the last launch, your current version (%@) is up to date."),
+                {ownVersion()}),
             4);
     }
     defaults().setObjectForKey(QStringLiteral("NO"), QUILPrefKeyDefaultShouldSkipVersion);

@@ -33,7 +33,10 @@ public:
     void setUpgradeMenuItem(QAction* item) { m_upgradeMenuItem = item; }
     QAction* upgradeMenuItem() const { return m_upgradeMenuItem; }
     void setLogWindow(LogWindowController* log) { m_logWindow = log; }
-    void setSplashStatus(std::function<void(const QString&)> queue) { m_splashStatus = std::move(queue); }
+    void setSplashStatus(std::function<void(const QString&)> queue)
+    {
+        m_splashStatus = std::move(queue);
+    }
     // Asked after the terminating time-out; quits the event loop unless set.
     void setTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
     // The version the application calls its own (the application object's version unless set).

@@ -13,8 +13,8 @@ WindowFrameAutosave::WindowFrameAutosave(QWidget* window, const QString& autosav
 void WindowFrameAutosave::install(QWidget* window, const QString& autosaveName)
 {
     auto* autosave = new WindowFrameAutosave(window, autosaveName);
-    const QByteArray frame =
-        QByteArray::fromBase64(UserDefaults::standardUserDefaults().stringForKey(autosave->m_key).toLatin1());
+    const QByteArray frame = QByteArray::fromBase64(
+        UserDefaults::standardUserDefaults().stringForKey(autosave->m_key).toLatin1());
     if (!frame.isEmpty())
         window->restoreGeometry(frame);
     window->installEventFilter(autosave);

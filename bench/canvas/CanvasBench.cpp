@@ -140,7 +140,8 @@ void copyAndPasteBoxes(benchmark::State& state)
             {QStringLiteral("type"), WCKObjTypeKeySource},
             {QStringLiteral("subtype"), WCKSourceObjTypeKeyURLList},
             {QStringLiteral("title"), QStringLiteral("Feed %1").arg(i)},
-            {QStringLiteral("urlArray"), QVariantList{QStringLiteral("http://example.org/%1.xml").arg(i)}},
+            {QStringLiteral("urlArray"),
+             QVariantList{QStringLiteral("http://example.org/%1.xml").arg(i)}},
         });
     }
     MyDocument to;

@@ -33,8 +33,8 @@
 namespace {
 
 const char* const kWords[] = {"harbour", "tide", "lantern", "keeper", "granite", "shoal",
-                              "beacon", "gull", "cliff", "quarry", "signal", "fog",
-                              "channel", "buoy", "reef", "pier"};
+                              "beacon",  "gull", "cliff",   "quarry", "signal",  "fog",
+                              "channel", "buoy", "reef",    "pier"};
 
 // Filler text of about `bytes` bytes in paragraphs; the same for the same seed.
 QByteArray filler(qsizetype bytes, quint32 seed)
@@ -84,8 +84,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        QTextStream(stderr) << "usage: quill_make_bench_documents <folder> [pages] [kilobytes per page] [port]"
-                               " [megabytes of the big page]\n";
+        QTextStream(stderr)
+            << "usage: quill_make_bench_documents <folder> [pages] [kilobytes per page] [port]"
+               " [megabytes of the big page]\n";
         return 2;
     }
     const QDir folder(QDir(args.at(1)).absolutePath());
@@ -115,50 +116,57 @@ int main(int argc, char** argv)
     for (int i = 0; i < pages; ++i) {
         const QByteArray number = QByteArray::number(i).rightJustified(4, '0');
         const QByteArray half = filler(pageBytes / 2, quint32(i));
-        const QByteArray page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Page " + number
-                                + "</title></head>\n<body>\n" + half + "<h2 class=\"headline\">Item " + number + " "
-                                + kWords[i % 16] + "</h2>\n" + filler(pageBytes / 2, quint32(i) + 7919u)
-                                + "</body></html>\n";
-        const QString name = QStringLiteral("page-") + QString::fromLatin1(number) + QStringLiteral(".html");
+        const QByteArray page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Page "
+            + number + "</title></head>\n<body>\n" + half + "<h2 class=\"headline\">Item " + number
+            + " " + kWords[i % 16] + "</h2>\n" + filler(pageBytes / 2, quint32(i) + 7919u)
+            + "</body></html>\n";
+        const QString name =
+            QStringLiteral("page-") + QString::fromLatin1(number) + QStringLiteral(".html");
         if (!writeFile(pagesPath + u'/' + name, page))
             return 1;
         urls << QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(name);
     }
-    const QByteArray big = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Big</title></head>\n<body>\n"
-                           + ampersandFiller(bigBytes) + "</body></html>\n";
+    const QByteArray big =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Big</title></head>\n<body>\n"
+        + ampersandFiller(bigBytes) + "</body></html>\n";
     if (!writeFile(bigPath + QStringLiteral("/big.html"), big))
         return 1;
 
     using namespace SampleDocument;
     const auto headlines = [&](const QString& title) {
-        return textBetween(title, QStringLiteral("<h2 class=\"headline\">"), QStringLiteral("</h2>"), {200, 40});
+        return textBetween(title, QStringLiteral("<h2 class=\"headline\">"),
+                           QStringLiteral("</h2>"), {200, 40});
     };
     const auto combinedText = [&](const QString& name) {
-        return fileExport(QStringLiteral("Text"), outPath, name, QStringLiteral(".txt"), true, {360, 40});
+        return fileExport(QStringLiteral("Text"), outPath, name, QStringLiteral(".txt"), true,
+                          {360, 40});
     };
 
-    auto localPages = directorySource(QStringLiteral("Pages"), pagesPath, QStringLiteral("html"), {40, 40});
+    auto localPages =
+        directorySource(QStringLiteral("Pages"), pagesPath, QStringLiteral("html"), {40, 40});
     auto localNames = headlines(QStringLiteral("Headlines"));
     auto localText = combinedText(QStringLiteral("local"));
     connect(localPages, localNames);
     connect(localNames, localText);
 
-    auto httpPages = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource, WCKSourceObjTypeKeyURLList,
-                            QStringLiteral("Pages"), {40, 40});
+    auto httpPages = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                            WCKSourceObjTypeKeyURLList, QStringLiteral("Pages"), {40, 40});
     httpPages->setUrlArray(urls);
     auto httpNames = headlines(QStringLiteral("Headlines"));
     auto httpText = combinedText(QStringLiteral("http"));
     connect(httpPages, httpNames);
     connect(httpNames, httpText);
 
-    auto bigPage = directorySource(QStringLiteral("Big page"), bigPath, QStringLiteral("html"), {40, 40});
+    auto bigPage =
+        directorySource(QStringLiteral("Big page"), bigPath, QStringLiteral("html"), {40, 40});
     auto plain = stripTags(QStringLiteral("Plain"), {120, 40});
-    auto ampersands = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor, WCKProcessorTypeKeyFindReplace,
-                             QStringLiteral("Ampersands"), {200, 40});
+    auto ampersands =
+        placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor, WCKProcessorTypeKeyFindReplace,
+               QStringLiteral("Ampersands"), {200, 40});
     ampersands->setFindString(QStringLiteral("&amp;"));
     ampersands->setReplaceString(QStringLiteral("&"));
-    auto pairs = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor, WCKProcessorTypeKeyRegex,
-                        QStringLiteral("Pairs"), {280, 40});
+    auto pairs = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                        WCKProcessorTypeKeyRegex, QStringLiteral("Pairs"), {280, 40});
     pairs->setRegexString(QStringLiteral("[a-z]+ & [a-z]+"));
     pairs->setRegexExtended(true);
     pairs->setRegexIgnoreCase(true);
@@ -171,8 +179,8 @@ int main(int argc, char** argv)
     auto greeting = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
                            QUILSourceObjTypeKeyStaticText, QStringLiteral("Greeting"), {40, 40});
     greeting->setSourceStaticText(QStringLiteral("hello\n"));
-    auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport, QUILExportObjTypeKeyStdOut,
-                      QStringLiteral("Out"), {200, 40});
+    auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
+                      QUILExportObjTypeKeyStdOut, QStringLiteral("Out"), {200, 40});
     connect(greeting, out);
 
     const QList<QPair<QString, BoxList>> documents{
@@ -188,7 +196,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    QTextStream(stdout) << "Wrote " << pages << " pages of " << pageBytes / 1024 << " KB, a page of "
-                        << bigBytes / (1024 * 1024) << " MB and four documents to " << folder.path() << '\n';
+    QTextStream(stdout) << "Wrote " << pages << " pages of " << pageBytes / 1024
+                        << " KB, a page of " << bigBytes / (1024 * 1024)
+                        << " MB and four documents to " << folder.path() << '\n';
     return 0;
 }

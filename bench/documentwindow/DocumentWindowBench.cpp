@@ -32,9 +32,10 @@ QByteArray documentOfBoxes(int count)
             box = std::make_shared<BoxResultObject>();
         else
             box = std::make_shared<BoxProcessorObject>();
-        box->setType(column == 0 ? QStringLiteral("Source")
-                                 : (column == perRow - 1 || i == count - 1 ? QStringLiteral("Results")
-                                                                            : QStringLiteral("Processor")));
+        box->setType(column == 0
+                         ? QStringLiteral("Source")
+                         : (column == perRow - 1 || i == count - 1 ? QStringLiteral("Results")
+                                                                   : QStringLiteral("Processor")));
         box->setTitle(QStringLiteral("Box %1").arg(i));
         box->setIsEnabled(true);
         box->setRect(QRectF(32 + column * 96, 32 + (i / perRow) * 96, 64, 64));

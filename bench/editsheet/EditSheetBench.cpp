@@ -50,7 +50,8 @@ struct SheetFixture
     // A change, so that OK compares, applies and records a step.
     void touchTitle(int round)
     {
-        sheet->window()->findChild<QWidget*>(QStringLiteral("WKLEditNameField"))
+        sheet->window()
+            ->findChild<QWidget*>(QStringLiteral("WKLEditNameField"))
             ->setProperty("text", QStringLiteral("Edited %1").arg(round));
     }
 

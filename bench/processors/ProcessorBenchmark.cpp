@@ -31,7 +31,8 @@ QString html(qsizetype bytes)
     page.reserve(bytes + 200);
     int n = 0;
     while (page.size() < bytes) {
-        page += QStringLiteral("<tr><td class=\"c\">apple%1</td><td><b>x</b> y</td></tr>\n").arg(n % 1000);
+        page += QStringLiteral("<tr><td class=\"c\">apple%1</td><td><b>x</b> y</td></tr>\n")
+                    .arg(n % 1000);
         ++n;
     }
     return page;
@@ -82,8 +83,8 @@ QStringList pipelineMatches(const QString& inputPath)
                                 "grep -oE 'pear[0-9]+'"),
                  QStringLiteral("sh"), inputPath});
     shell.waitForFinished(-1);
-    return QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'),
-                                                                   Qt::SkipEmptyParts);
+    return QString::fromUtf8(shell.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 struct HtmlFile
@@ -169,7 +170,9 @@ void BM_TextWorkerOverDataObjects(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ChainAndSedPipeline20MB)->Unit(benchmark::kMillisecond)->Iterations(7)
-    ->UseRealTime();
-BENCHMARK(BM_TextWorkerOverDataObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ChainAndSedPipeline20MB)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+BENCHMARK(BM_TextWorkerOverDataObjects)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);

@@ -79,7 +79,8 @@ void BM_ScrollTableWindow(benchmark::State& state)
     controller.showWindow();
     QScrollBar* bar = controller.tableResultView()->verticalScrollBar();
     for (auto _ : state) {
-        bar->setValue(bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep());
+        bar->setValue(
+            bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep());
         benchmark::DoNotOptimize(controller.tableResultView()->viewport()->grab());
     }
     state.counters["peak_MiB"] = peakMiB();
@@ -91,7 +92,8 @@ void BM_OpenTextWindow(benchmark::State& state)
     const qsizetype megabytes = state.range(0);
     QString text;
     text.reserve(megabytes * 1024 * 1024);
-    const QString line = QStringLiteral("A line of result text, as a page or a file would give it. 0123456789\n");
+    const QString line =
+        QStringLiteral("A line of result text, as a page or a file would give it. 0123456789\n");
     while (text.size() < megabytes * 1024 * 1024)
         text += line;
     for (auto _ : state) {
@@ -112,6 +114,10 @@ void BM_OpenTextWindow(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OpenTableWindow)->Args({100000, 10})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenTableWindow)
+    ->Args({100000, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_ScrollTableWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenTextWindow)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -47,10 +47,10 @@ constexpr int PageCount = 200;
 constexpr int PageBytes = 100 * 1024;
 constexpr int SlowPageCount = 6;
 
-QString baseUrl;   // the page server's, as it printed it
+QString baseUrl; // the page server's, as it printed it
 
 bench::Runs coldSource;
-bench::Runs coldStartUp;   // the same processes up to the start of their run
+bench::Runs coldStartUp; // the same processes up to the start of their run
 bench::Runs warmSource;
 bench::Runs curlWhole;
 bench::Runs curlStartUp;
@@ -223,8 +223,9 @@ bool oneCurlRun(const QString& curl, bench::Runs& runs = curlWhole)
 // What curl costs before and around its transfers: one process fetching one empty page.
 bool oneCurlStartUp(const QString& curl)
 {
-    return runCurl(curl, {QStringLiteral("-s"), QStringLiteral("--fail"), QStringLiteral("-o"),
-                          QStringLiteral("/dev/null"), baseUrl + QStringLiteral("/empty")},
+    return runCurl(curl,
+                   {QStringLiteral("-s"), QStringLiteral("--fail"), QStringLiteral("-o"),
+                    QStringLiteral("/dev/null"), baseUrl + QStringLiteral("/empty")},
                    curlStartUp);
 }
 
@@ -266,7 +267,6 @@ void sideBySide(benchmark::State& state)
     state.counters["curl_ms"] = curlWhole.wall() * 1000;
     state.counters["curl_start_ms"] = curlStartUp.wall() * 1000;
 }
-
 
 // Six pages answered after one second each: the run is nearly all wait, so its CPU time is
 // what the polling itself costs (the whole process's).
@@ -312,9 +312,8 @@ void printSummary()
     if (warmSource.wall() > 0 && curlWorkWall > 0 && curlWorkCpu > 0)
         std::printf("warm, against curl without its start-up (%.0f ms, CPU %.3f s): URL List "
                     "%.0f ms, CPU %.3f s: ratio %.2f, CPU ratio %.2f\n",
-                    curlWorkWall * 1000, curlWorkCpu, warmSource.wall() * 1000,
-                    warmSource.cpu(), warmSource.wall() / curlWorkWall,
-                    warmSource.cpu() / curlWorkCpu);
+                    curlWorkWall * 1000, curlWorkCpu, warmSource.wall() * 1000, warmSource.cpu(),
+                    warmSource.wall() / curlWorkWall, warmSource.cpu() / curlWorkCpu);
     if (firstInProcessRun > 0 && curlWorkWall > 0)
         std::printf("first URL List run in an already started process: %.0f ms: ratio %.2f "
                     "against curl without its start-up\n",
@@ -348,8 +347,7 @@ int serve()
     std::fflush(stdout);
     // The server answers on its own thread; this one only waits for the end of its input.
     char buffer[64];
-    while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-    }
+    while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) { }
     return 0;
 }
 
@@ -357,7 +355,7 @@ int serve()
 
 int main(int argc, char** argv)
 {
-    ProcessMemory::reuseFreedMemory();   // as the application does
+    ProcessMemory::reuseFreedMemory(); // as the application does
     QCoreApplication app(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--serve") == 0)
         return serve();
@@ -366,14 +364,14 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--one-run") == 0) {
         baseUrl = QString::fromLocal8Bit(argv[2]);
         return runSourceOverThePages([] {
-                   std::printf("%lld %.6f\n",
-                               static_cast<long long>(
-                                   std::chrono::steady_clock::now().time_since_epoch().count()),
-                               bench::cpuSeconds(RUSAGE_SELF));
-                   std::fflush(stdout);
-               })
-                   ? 0
-                   : 1;
+            std::printf(
+                "%lld %.6f\n",
+                static_cast<long long>(std::chrono::steady_clock::now().time_since_epoch().count()),
+                bench::cpuSeconds(RUSAGE_SELF));
+            std::fflush(stdout);
+        })
+            ? 0
+            : 1;
     }
 
     QProcess server;

@@ -30,11 +30,14 @@ int main(int argc, char** argv)
     const QString path = QString::fromLocal8Bit(argv[1]);
     std::optional<QCoreApplication> app;
     step("application object", [&] { app.emplace(argc, argv); });
-    step("defaults store opened", [] { UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("x")); });
+    step("defaults store opened",
+         [] { UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("x")); });
     step("headless or desktop (document read once)", [&] {
-        HeadlessLaunch::answers({QStringLiteral("Quillmere"), QStringLiteral("-f"), path, QStringLiteral("-r")});
+        HeadlessLaunch::answers(
+            {QStringLiteral("Quillmere"), QStringLiteral("-f"), path, QStringLiteral("-r")});
     });
-    step("class initialisation (launch count, defaults, support folder)", [] { LaunchServices::initialize(); });
+    step("class initialisation (launch count, defaults, support folder)",
+         [] { LaunchServices::initialize(); });
     LogRecorder log;
     LaunchServices services;
     step("operating system, greeting, reachability", [&] { services.greetAndTestReachability(); });
@@ -45,8 +48,11 @@ int main(int argc, char** argv)
     });
     if (!boxes)
         return 1;
-    step("run services (probe, lists, plug-ins when asked)", [&] { services.loadRunServicesFor(*boxes); });
-    step("the run", [&] { CommandLineRun::doProcessSetOfBoxObjectsWithDebug(*boxes, false, [](const QString&) {}); });
+    step("run services (probe, lists, plug-ins when asked)",
+         [&] { services.loadRunServicesFor(*boxes); });
+    step("the run", [&] {
+        CommandLineRun::doProcessSetOfBoxObjectsWithDebug(*boxes, false, [](const QString&) {});
+    });
     step("farewell", [] { LaunchServices::applicationShouldTerminate(); });
     return 0;
 }

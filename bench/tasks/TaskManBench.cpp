@@ -60,7 +60,7 @@ std::string oneRunnerRun(const QString& input)
     if (text.size() == input.size() + 1 && text.startsWith(input))
         return {};
     return "cat did not give back its input: " + std::to_string(text.size()) + " of "
-           + std::to_string(input.size() + 1) + " characters came back";
+        + std::to_string(input.size() + 1) + " characters came back";
 }
 
 // The shell command once, with FILE standing for the file's path; false when it failed.
@@ -111,12 +111,15 @@ struct Summary
         bench::printComparison("text runner through cat", runnerRuns, "cat FILE | cat",
                                catThroughCatRuns);
         if (catToDevNullRuns.wall() > 0)
-            std::printf("floor, cat FILE > /dev/null (one process, no pipe): %.0f ms (CPU %.3f s)\n",
-                        catToDevNullRuns.wall() * 1000, catToDevNullRuns.cpu());
+            std::printf(
+                "floor, cat FILE > /dev/null (one process, no pipe): %.0f ms (CPU %.3f s)\n",
+                catToDevNullRuns.wall() * 1000, catToDevNullRuns.cpu());
     }
 } summary;
 
-BENCHMARK(BM_RunnerAndShellThroughCat)->Unit(benchmark::kMillisecond)->Iterations(11)
+BENCHMARK(BM_RunnerAndShellThroughCat)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11)
     ->UseRealTime();
 
 } // namespace

@@ -22,7 +22,8 @@ const char* const kPattern = "item ([0-9]+)";
 
 QString page(qsizetype bytes)
 {
-    const QString row = QStringLiteral("<tr><td>item %1</td><td>value <b>abc</b> &amp; more</td></tr>\n");
+    const QString row =
+        QStringLiteral("<tr><td>item %1</td><td>value <b>abc</b> &amp; more</td></tr>\n");
     QString text = QStringLiteral("<table>\n");
     text.reserve(bytes + 128);
     for (int i = 0; text.size() < bytes; ++i)
@@ -42,14 +43,18 @@ const QString& cached(qsizetype megabytes)
     return p;
 }
 
-QString plainPage(qsizetype megabytes) { return page(megabytes * 1000 * 1000); }
+QString plainPage(qsizetype megabytes)
+{
+    return page(megabytes * 1000 * 1000);
+}
 
 // A page of many tables where every row holds a small table of its own, as listings often do:
 // the table parsers then have thousands of nested tables to pair, hide and restore.
 QString nestedPage(qsizetype megabytes)
 {
-    const QString row = QStringLiteral(
-        "<tr><td>item %1</td><td><table class=n><tr><td>%1</td><td>x</td></tr></table></td></tr>\n");
+    const QString row =
+        QStringLiteral("<tr><td>item %1</td><td><table "
+                       "class=n><tr><td>%1</td><td>x</td></tr></table></td></tr>\n");
     const qsizetype bytes = megabytes * 1000 * 1000;
     QString text;
     text.reserve(bytes + 256);
@@ -69,7 +74,10 @@ QString nestedTable(qsizetype megabytes)
         .replace(QStringLiteral("</table>\n<table>\n"), QString());
 }
 
-const QString& pageOf(qsizetype megabytes) { return cached<plainPage>(megabytes); }
+const QString& pageOf(qsizetype megabytes)
+{
+    return cached<plainPage>(megabytes);
+}
 
 QString writePage(const QTemporaryDir& dir)
 {
@@ -209,8 +217,9 @@ void BM_LiteralReplaceAll(benchmark::State& state)
 void BM_TextBetween(benchmark::State& state)
 {
     overPage<pageOf>(state, [](TextProcessor& tp, const QString& text) {
-        return tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-            text, QStringLiteral("<TD>"), QStringLiteral("</td>"), true, false, false);
+        return tp
+            .doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                text, QStringLiteral("<TD>"), QStringLiteral("</td>"), true, false, false);
     });
 }
 
@@ -225,23 +234,20 @@ void BM_StripTags(benchmark::State& state)
 
 void BM_HtmlTableToArray(benchmark::State& state)
 {
-    overPage<pageOf>(state, [](TextProcessor& tp, const QString& text) {
-        return tp.htmlTableToArray(text);
-    });
+    overPage<pageOf>(
+        state, [](TextProcessor& tp, const QString& text) { return tp.htmlTableToArray(text); });
 }
 
 void BM_HtmlNestedTableToArray(benchmark::State& state)
 {
-    overPage<cached<nestedTable>>(state, [](TextProcessor& tp, const QString& text) {
-        return tp.htmlTableToArray(text);
-    });
+    overPage<cached<nestedTable>>(
+        state, [](TextProcessor& tp, const QString& text) { return tp.htmlTableToArray(text); });
 }
 
 void BM_ParseHtmlTables(benchmark::State& state)
 {
-    overPage<cached<nestedPage>>(state, [](TextProcessor& tp, const QString& text) {
-        return tp.doParseHTMLTables(text);
-    });
+    overPage<cached<nestedPage>>(
+        state, [](TextProcessor& tp, const QString& text) { return tp.doParseHTMLTables(text); });
 }
 
 void BM_StackParseRows(benchmark::State& state)

@@ -13,9 +13,9 @@ const QByteArray& page()
     static const QByteArray bytes = [] {
         QByteArray html = "<html><head><title>t</title></head><body><table>";
         for (int row = 0; html.size() < 1024 * 1024; ++row) {
-            html += "<tr><td class=\"n\">" + QByteArray::number(row)
-                    + "</td><td><a href=\"/item/" + QByteArray::number(row) + "\">Item "
-                    + QByteArray::number(row) + "</a> caf\xc3\xa9 &amp; more</td></tr>\n";
+            html += "<tr><td class=\"n\">" + QByteArray::number(row) + "</td><td><a href=\"/item/"
+                + QByteArray::number(row) + "\">Item " + QByteArray::number(row)
+                + "</a> caf\xc3\xa9 &amp; more</td></tr>\n";
         }
         return html + "</table></body></html>";
     }();
@@ -59,7 +59,7 @@ void throughXMLMan(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * page().size());
 }
-}
+} // namespace
 
 BENCHMARK(directLibxml2)->Unit(benchmark::kMillisecond);
 BENCHMARK(throughXMLMan)->Unit(benchmark::kMillisecond);

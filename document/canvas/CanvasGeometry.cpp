@@ -146,8 +146,10 @@ QPainterPath CanvasGeometry::polygonWithSides(int sides)
     return path;
 }
 
-QPainterPath CanvasGeometry::trianglePointingAtPointFromPointOffsetPixelsUsingOrigin(
-    QPointF a, QPointF f, QPointF offset, QPointF origin)
+QPainterPath CanvasGeometry::trianglePointingAtPointFromPointOffsetPixelsUsingOrigin(QPointF a,
+                                                                                     QPointF f,
+                                                                                     QPointF offset,
+                                                                                     QPointF origin)
 {
     const double angle = std::atan2(a.y() - f.y(), a.x() - f.x());
     QTransform transform;

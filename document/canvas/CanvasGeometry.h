@@ -52,8 +52,10 @@ public:
     // A regular polygon of circumradius 1 with a corner at (1, 0), running clockwise.
     static QPainterPath polygonWithSides(int sides);
     // A triangle of circumradius 6 pointing from f toward a, centred at origin + offset.
-    static QPainterPath trianglePointingAtPointFromPointOffsetPixelsUsingOrigin(
-        QPointF a, QPointF f, QPointF offset, QPointF origin);
+    static QPainterPath trianglePointingAtPointFromPointOffsetPixelsUsingOrigin(QPointF a,
+                                                                                QPointF f,
+                                                                                QPointF offset,
+                                                                                QPointF origin);
     // A rounded rectangle; the radius is at most half the shorter side.
     static QPainterPath bezierRoundedRectWithRadius(const QRectF& rect, double radius);
 };

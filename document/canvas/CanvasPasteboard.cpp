@@ -22,9 +22,10 @@ QMimeData* CanvasPasteboard::mimeDataForBox(const BoxBaseObj& box)
     // keyring as every box does.
     QVariantMap copy = ToolbarPresets::withoutPasswords(*settings);
     copy.remove(QStringLiteral("rect"));
-    copy.insert(QStringLiteral("title"),
-                cocoaFormat(QStringLiteral("%@ %@"),
-                            {StringTable::localizedString(QStringLiteral("CopyOfString")), box.title()}));
+    copy.insert(
+        QStringLiteral("title"),
+        cocoaFormat(QStringLiteral("%@ %@"),
+                    {StringTable::localizedString(QStringLiteral("CopyOfString")), box.title()}));
     Archiver archiver;
     archiver.encodeRootObject(QVariant(copy));
     if (archiver.failed())
@@ -39,7 +40,8 @@ bool CanvasPasteboard::offersBox(const QMimeData* data)
     return data && data->hasFormat(mimeType());
 }
 
-std::optional<QVariantMap> CanvasPasteboard::settingsFromMimeData(const QMimeData* data, QString* error)
+std::optional<QVariantMap> CanvasPasteboard::settingsFromMimeData(const QMimeData* data,
+                                                                  QString* error)
 {
     auto refuse = [error](const QString& why) -> std::optional<QVariantMap> {
         if (error)

@@ -67,13 +67,14 @@ QString senderDescription(const QObject* sender)
 {
     if (!sender)
         return QStringLiteral("(null)");
-    return QStringLiteral("<%1: %2>").arg(QString::fromLatin1(sender->metaObject()->className()),
-                                           sender->objectName());
+    return QStringLiteral("<%1: %2>")
+        .arg(QString::fromLatin1(sender->metaObject()->className()), sender->objectName());
 }
 
 void logDiagnostic(const char* method, const char* level, const QString& text)
 {
-    Console::log(QStringLiteral("WickleView"), QString::fromLatin1(method), QString::fromLatin1(level), text);
+    Console::log(QStringLiteral("WickleView"), QString::fromLatin1(method),
+                 QString::fromLatin1(level), text);
 }
 
 // The RTF flavours: the standard MIME name and the older one some programs still offer.
@@ -82,9 +83,7 @@ const QStringList kRtfTypes{QStringLiteral("text/rtf"), QStringLiteral("applicat
 } // namespace
 
 WickleView::WickleView(MyDocument* document, QWidget* parent)
-    : QWidget(parent)
-    , m_myDocument(document)
-    , m_logger(LogMessageSender::sharedLogMessageSender())
+    : QWidget(parent), m_myDocument(document), m_logger(LogMessageSender::sharedLogMessageSender())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
@@ -344,8 +343,8 @@ void WickleView::setBoxes()
         const int h = area->horizontalScrollBar()->value();
         const int v = area->verticalScrollBar()->value();
         scrollToContent();
-        scrolled = h != area->horizontalScrollBar()->value()
-            || v != area->verticalScrollBar()->value();
+        scrolled =
+            h != area->horizontalScrollBar()->value() || v != area->verticalScrollBar()->value();
     }
     const bool sized = std::all_of(list.begin(), list.end(),
                                    [b](const BoxPtr& box) { return box->rect().width() == b; });
@@ -692,8 +691,7 @@ void WickleView::handleBoxRemoved(const BoxPtr& box)
     if (m_currentlySelectedBoxObject == box)
         m_currentlySelectedBoxObject.reset();
     m_selectedObjects.removeAll(box);
-    m_connectedHotPairs.erase(std::remove_if(m_connectedHotPairs.begin(),
-                                             m_connectedHotPairs.end(),
+    m_connectedHotPairs.erase(std::remove_if(m_connectedHotPairs.begin(), m_connectedHotPairs.end(),
                                              [&box](const QPair<BoxPtr, BoxPtr>& pair) {
                                                  return pair.first == box || pair.second == box;
                                              }),
@@ -902,13 +900,15 @@ void WickleView::drawBox(QPainter& painter, const BoxBaseObj& box)
                 QPainter over(&badged);
                 over.setCompositionMode(QPainter::CompositionMode_SourceAtop);
                 const QSize badgePixels = (QSizeF(plusSize) * ratio).toSize();
-                over.drawPixmap(QPointF(pixels.width() / 2.0, pixels.height() - badgePixels.height()),
-                                m_icons.pixmap(plusName, badgePixels));
+                over.drawPixmap(
+                    QPointF(pixels.width() / 2.0, pixels.height() - badgePixels.height()),
+                    m_icons.pixmap(plusName, badgePixels));
                 over.end();
                 icon = badged;
             } else {
                 Console::log(QStringLiteral("WickleView"), QStringLiteral("drawRect"),
-                             QStringLiteral("ERROR"), QStringLiteral("couldn't get PlusIcon image"));
+                             QStringLiteral("ERROR"),
+                             QStringLiteral("couldn't get PlusIcon image"));
             }
         }
         icon.setDevicePixelRatio(ratio);
@@ -935,9 +935,8 @@ void WickleView::drawBox(QPainter& painter, const BoxBaseObj& box)
         if (natural.isValid()) {
             QPixmap badge = m_icons.pixmap(warning, (QSizeF(natural) * ratio).toSize());
             badge.setDevicePixelRatio(ratio);
-            painter.drawPixmap(toView(QRectF(QPointF(r.x() + r.width() / 2, r.y()), natural))
-                                   .topLeft(),
-                               badge);
+            painter.drawPixmap(
+                toView(QRectF(QPointF(r.x() + r.width() / 2, r.y()), natural)).topLeft(), badge);
         } else {
             m_logger->sendLogMsgWithPriority(
                 QStringLiteral("WickleView:drawRect:ERROR:unable to load Warning Badge image!"), 5);
@@ -1011,8 +1010,9 @@ void WickleView::drawConnectingOverlay(QPainter& painter) const
     painter.setPen(QPen(Qt::green, 2));
     painter.drawLine(toView(centre), toView(m_currentPoint));
     const QTransform flip(1, 0, 0, -1, 0, height());
-    painter.drawPath(flip.map(CanvasGeometry::trianglePointingAtPointFromPointOffsetPixelsUsingOrigin(
-        m_currentPoint, centre, QPointF(), m_currentPoint)));
+    painter.drawPath(
+        flip.map(CanvasGeometry::trianglePointingAtPointFromPointOffsetPixelsUsingOrigin(
+            m_currentPoint, centre, QPointF(), m_currentPoint)));
 }
 
 // --- Context menu --------------------------------------------------------------------------
@@ -1036,7 +1036,8 @@ std::unique_ptr<QMenu> WickleView::menuForEvent(QPoint widgetPoint)
     addItem(menu.get(), localized("ContextMenu-AddToPresets"), 2);
     addItem(menu.get(), localized("ContextMenu-Duplicate"), 3);
     addItem(menu.get(), localized("ContextMenu-Delete"), 4);
-    addItem(menu.get(), localized(box->isEnabled() ? "ContextMenu-Disable" : "ContextMenu-Enable"), 5);
+    addItem(menu.get(), localized(box->isEnabled() ? "ContextMenu-Disable" : "ContextMenu-Enable"),
+            5);
     if (!box->inConnections().isEmpty() || !box->outConnections().isEmpty())
         menu->addSeparator();
     auto addConnections = [this, &menu](const BoxList& others, const char* key, bool incoming) {
@@ -1089,34 +1090,23 @@ void WickleView::doHandleContextMenuAction(QObject* sender)
         else
             m_myDocument->doStartEditSheet();
         break;
-    case 2:
-        m_myDocument->doHandleAddToPresetsRequest();
-        break;
-    case 3:
-        m_myDocument->doHandleDuplicateRequest();
-        break;
-    case 4:
-        doHandleDeleteBoxRequest();
-        break;
+    case 2: m_myDocument->doHandleAddToPresetsRequest(); break;
+    case 3: m_myDocument->doHandleDuplicateRequest(); break;
+    case 4: doHandleDeleteBoxRequest(); break;
     case 5:
         if (current) {
             current->toggleIsEnabled();
             m_myDocument->noteBoxChanged(current, BoxAspect::State);
         }
         break;
-    case 6:
-        m_myDocument->doProcess();
-        break;
-    case 7:
-        Q_EMIT saveDocumentRequested();
-        break;
-    case 8:
-        m_myDocument->doHandleDescribeObject(current);
-        break;
+    case 6: m_myDocument->doProcess(); break;
+    case 7: Q_EMIT saveDocumentRequested(); break;
+    case 8: m_myDocument->doHandleDescribeObject(current); break;
     default:
         if (m_myDocument || tag < 1 || tag > 8)
             Console::logLine(cocoaFormat(
-                QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN MENU ITEM TAG:%d"), {tag}));
+                QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN MENU ITEM TAG:%d"),
+                {tag}));
         break;
     }
     // A run started from the menu may have closed the window and the canvas with it.
@@ -1247,7 +1237,8 @@ void WickleView::paste()
     if (!CanvasPasteboard::offersBox(data) || !m_myDocument)
         return;
     QString error;
-    const std::optional<QVariantMap> settings = CanvasPasteboard::settingsFromMimeData(data, &error);
+    const std::optional<QVariantMap> settings =
+        CanvasPasteboard::settingsFromMimeData(data, &error);
     if (!settings) {
         m_logger->sendLogMsgWithPriority(QStringLiteral("Nothing was pasted: ") + error, 4);
         return;
@@ -1274,10 +1265,10 @@ void WickleView::doHandleDeleteBoxRequest()
     if (!box || !m_myDocument || refusedDuringRun(QStringLiteral("box")))
         return;
     const QPointer<WickleView> self(this);
-    const QMessageBox::StandardButton answer = Alerts::shared().ask(
-        window(), QMessageBox::Warning, localized("Delete"),
-        cocoaFormat(localized("SureDelete"), {box->title()}), QMessageBox::Ok | QMessageBox::Cancel,
-        QMessageBox::Ok);
+    const QMessageBox::StandardButton answer =
+        Alerts::shared().ask(window(), QMessageBox::Warning, localized("Delete"),
+                             cocoaFormat(localized("SureDelete"), {box->title()}),
+                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     // The question waits in an event loop: the window, the box or the run may have changed.
     if (answer != QMessageBox::Ok || !self || !m_myDocument || !holds(boxes(), box)
         || refusedDuringRun(QStringLiteral("box")))
@@ -1334,7 +1325,8 @@ void WickleView::keyReleaseEvent(QKeyEvent* event)
     // A held key acts once, when it is let go.
     if (event->isAutoRepeat())
         return QWidget::keyReleaseEvent(event);
-    const Qt::KeyboardModifiers held = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     switch (held == Qt::NoModifier ? event->key() : 0) {
     case Qt::Key_Tab:
         if (event->modifiers() & Qt::ShiftModifier)
@@ -1342,22 +1334,18 @@ void WickleView::keyReleaseEvent(QKeyEvent* event)
         else
             focusNextPrevChild(true);
         break;
-    case Qt::Key_Backtab:
-        focusNextPrevChild(false);
-        break;
+    case Qt::Key_Backtab: focusNextPrevChild(false); break;
     // A PC keyboard has both: either deletes.
     case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-        doHandleDeleteBoxRequest();
-        break;
+    case Qt::Key_Backspace: doHandleDeleteBoxRequest(); break;
     case Qt::Key_Escape:
         if (m_myDocument)
             m_myDocument->doCancelProcess();
         else
-            logDiagnostic("keyUp", "ERROR", QStringLiteral("myDocument is nil, can't cancel processing..."));
+            logDiagnostic("keyUp", "ERROR",
+                          QStringLiteral("myDocument is nil, can't cancel processing..."));
         break;
-    default:
-        return QWidget::keyReleaseEvent(event);
+    default: return QWidget::keyReleaseEvent(event);
     }
 }
 
@@ -1366,7 +1354,8 @@ void WickleView::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     update();
     if (!m_myDocument)
-        logDiagnostic("becomeFirstResponder", "WARNING", QStringLiteral("becoming first responder but document is nil!"));
+        logDiagnostic("becomeFirstResponder", "WARNING",
+                      QStringLiteral("becoming first responder but document is nil!"));
 }
 
 void WickleView::focusOutEvent(QFocusEvent* event)
@@ -1379,7 +1368,8 @@ void WickleView::focusOutEvent(QFocusEvent* event)
 
 QStringList WickleView::handledTypes()
 {
-    return QStringList{QStringLiteral("text/plain")} + kRtfTypes + QStringList{QStringLiteral("text/uri-list")};
+    return QStringList{QStringLiteral("text/plain")} + kRtfTypes
+        + QStringList{QStringLiteral("text/uri-list")};
 }
 
 bool WickleView::draggingEntered(const QMimeData* data, const QObject* source)
@@ -1387,7 +1377,8 @@ bool WickleView::draggingEntered(const QMimeData* data, const QObject* source)
     if (source == this || !data)
         return false;
     const QStringList types = handledTypes();
-    if (std::none_of(types.begin(), types.end(), [data](const QString& type) { return data->hasFormat(type); }))
+    if (std::none_of(types.begin(), types.end(),
+                     [data](const QString& type) { return data->hasFormat(type); }))
         return false;
     setHighlighted(true);
     return true;
@@ -1452,7 +1443,8 @@ bool WickleView::performDragOperation(const QMimeData* data, QPointF modelPoint)
 
     QVariantMap settings;
     const double size = boxSize();
-    settings.insert(QStringLiteral("rect"), RectStrings::NSStringFromRect(QRectF(modelPoint, QSizeF(size, size))));
+    settings.insert(QStringLiteral("rect"),
+                    RectStrings::NSStringFromRect(QRectF(modelPoint, QSizeF(size, size))));
     auto setSource = [&settings](const QString& title, const QString& subtype, const QString& key,
                                  const QVariant& content) {
         settings.insert(QStringLiteral("title"), title);
@@ -1467,18 +1459,22 @@ bool WickleView::performDragOperation(const QMimeData* data, QPointF modelPoint)
             continue;
         if (item.isDir()) {
             if (!m_myDocument) {
-                logDiagnostic("performDragOperation", "ERROR",
-                              QStringLiteral("myDocument handle is nil, couldn't create new directory source object"));
+                logDiagnostic(
+                    "performDragOperation", "ERROR",
+                    QStringLiteral(
+                        "myDocument handle is nil, couldn't create new directory source object"));
                 continue;
             }
-            setSource(item.fileName(), WCKSourceObjTypeKeyDirectory, QStringLiteral("dirlistPathStr"), path);
+            setSource(item.fileName(), WCKSourceObjTypeKeyDirectory,
+                      QStringLiteral("dirlistPathStr"), path);
             addDroppedBox(settings);
             handled = true;
         } else if (item.isFile()) {
             if (item.suffix() == QLatin1String("webloc"))
                 continue;
             if (!m_myDocument) {
-                logDiagnostic("performDragOperation", "DEBUG", QStringLiteral("WARNING:myDocument handle is nil!"));
+                logDiagnostic("performDragOperation", "DEBUG",
+                              QStringLiteral("WARNING:myDocument handle is nil!"));
                 continue;
             }
             // The path is the URI list's entry decoded (blanks, "#", "?" and "%" as they are),
@@ -1488,7 +1484,8 @@ bool WickleView::performDragOperation(const QMimeData* data, QPointF modelPoint)
             addDroppedBox(settings);
             handled = true;
         } else {
-            Console::log(QStringLiteral("WickleView"), QStringLiteral("performDragOp"), QStringLiteral("ERROR"),
+            Console::log(QStringLiteral("WickleView"), QStringLiteral("performDragOp"),
+                         QStringLiteral("ERROR"),
                          QStringLiteral("UNKNOWN fileWrapperType:") + path);
         }
     }
@@ -1496,8 +1493,10 @@ bool WickleView::performDragOperation(const QMimeData* data, QPointF modelPoint)
     if (!handled && !urls.isEmpty()) {
         const QUrl url = urls.first();
         const QString absolute = url.toString(QUrl::FullyEncoded);
-        if (QFileInfo(url.path()).suffix() != QLatin1String("webloc") && !url.host().isEmpty() && m_myDocument) {
-            setSource(url.host(), WCKSourceObjTypeKeyURLList, QStringLiteral("urlArray"), QVariantList{absolute});
+        if (QFileInfo(url.path()).suffix() != QLatin1String("webloc") && !url.host().isEmpty()
+            && m_myDocument) {
+            setSource(url.host(), WCKSourceObjTypeKeyURLList, QStringLiteral("urlArray"),
+                      QVariantList{absolute});
             addDroppedBox(settings);
             handled = true;
         }
@@ -1505,12 +1504,14 @@ bool WickleView::performDragOperation(const QMimeData* data, QPointF modelPoint)
 
     if (!handled) {
         if (!hasString) {
-            m_logger->sendLogMsgWithPriority(QStringLiteral("There was no dropped string to work with."), 2);
+            m_logger->sendLogMsgWithPriority(
+                QStringLiteral("There was no dropped string to work with."), 2);
         } else if (URLMan::validURL(string)) {
             const QUrl url(string, QUrl::StrictMode);
             if (url.isValid() && !url.host().isEmpty()) {
                 if (m_myDocument) {
-                    setSource(url.host(), WCKSourceObjTypeKeyURLList, QStringLiteral("urlArray"), QVariantList{string});
+                    setSource(url.host(), WCKSourceObjTypeKeyURLList, QStringLiteral("urlArray"),
+                              QVariantList{string});
                     addDroppedBox(settings);
                     handled = true;
                 }
@@ -1525,12 +1526,14 @@ bool WickleView::performDragOperation(const QMimeData* data, QPointF modelPoint)
                     handled = true;
                 }
             } else {
-                logDiagnostic("performDragOperation", "ERROR",
-                              QStringLiteral("URLFromString returned NIL for ZERO LENGTH incomingString"));
+                logDiagnostic(
+                    "performDragOperation", "ERROR",
+                    QStringLiteral("URLFromString returned NIL for ZERO LENGTH incomingString"));
             }
         } else {
-            const auto rtf = std::find_if(kRtfTypes.begin(), kRtfTypes.end(),
-                                          [data](const QString& type) { return data->hasFormat(type); });
+            const auto rtf =
+                std::find_if(kRtfTypes.begin(), kRtfTypes.end(),
+                             [data](const QString& type) { return data->hasFormat(type); });
             if (rtf != kRtfTypes.end()) {
                 // Latin 1 for "\'hh" escapes when the text names no code page.
                 const QString plain = RtfReader::plainTextFromRtf(data->data(*rtf), 5);
@@ -1546,7 +1549,8 @@ bool WickleView::performDragOperation(const QMimeData* data, QPointF modelPoint)
 
     if (handled)
         return true;
-    logDiagnostic("performDragOperation", "WARNING", QStringLiteral("Pasteboard Data was NOT handled! (returning NO)"));
+    logDiagnostic("performDragOperation", "WARNING",
+                  QStringLiteral("Pasteboard Data was NOT handled! (returning NO)"));
     update();
     return false;
 }

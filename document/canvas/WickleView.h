@@ -106,7 +106,7 @@ public:
     void setIsDrawingOverview(bool drawingOverview) { m_isDrawingOverview = drawingOverview; }
 
     void doLogMessage(const QString& text) const;
-    void doDebugMessage(const QString&) const {}
+    void doDebugMessage(const QString&) const { }
 
     QSize sizeHint() const override;
 

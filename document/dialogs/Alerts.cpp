@@ -6,7 +6,8 @@ class MessageBoxAlerts : public Alerts
 {
 public:
     QMessageBox::StandardButton ask(QWidget* window, QMessageBox::Icon icon, const QString& text,
-                                    const QString& informativeText, QMessageBox::StandardButtons buttons,
+                                    const QString& informativeText,
+                                    QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton) override
     {
         QMessageBox box(icon, QString(), text, buttons, window);
@@ -18,7 +19,7 @@ public:
 };
 
 using Shared = SharedSeam<Alerts, MessageBoxAlerts>;
-}
+} // namespace
 
 Alerts& Alerts::shared()
 {

@@ -10,8 +10,9 @@ class Alerts
 public:
     virtual ~Alerts() = default;
     // The button the user chose.
-    virtual QMessageBox::StandardButton ask(QWidget* window, QMessageBox::Icon icon, const QString& text,
-                                            const QString& informativeText, QMessageBox::StandardButtons buttons,
+    virtual QMessageBox::StandardButton ask(QWidget* window, QMessageBox::Icon icon,
+                                            const QString& text, const QString& informativeText,
+                                            QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton) = 0;
 
     // The alerts in use: real message boxes unless a test set others (not owned; nullptr

@@ -16,14 +16,15 @@ public:
     {
         return QFileDialog::getSaveFileName(window, caption, suggestedPath, filter);
     }
-    QString existingFolder(QWidget* window, const QString& caption, const QString& startFolder) override
+    QString existingFolder(QWidget* window, const QString& caption,
+                           const QString& startFolder) override
     {
         return QFileDialog::getExistingDirectory(window, caption, startFolder);
     }
 };
 
 using Shared = SharedSeam<FileChooser, DialogFileChooser>;
-}
+} // namespace
 
 FileChooser& FileChooser::shared()
 {

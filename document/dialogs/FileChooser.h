@@ -11,10 +11,12 @@ class FileChooser
 public:
     virtual ~FileChooser() = default;
     // The chosen path, or a null string when the user cancels.
-    virtual QString openFileName(QWidget* window, const QString& caption, const QString& filter) = 0;
-    virtual QString saveFileName(QWidget* window, const QString& caption, const QString& suggestedPath,
+    virtual QString openFileName(QWidget* window, const QString& caption,
                                  const QString& filter) = 0;
-    virtual QString existingFolder(QWidget* window, const QString& caption, const QString& startFolder) = 0;
+    virtual QString saveFileName(QWidget* window, const QString& caption,
+                                 const QString& suggestedPath, const QString& filter) = 0;
+    virtual QString existingFolder(QWidget* window, const QString& caption,
+                                   const QString& startFolder) = 0;
 
     // The chooser in use: the real dialogs unless a test set another (not owned; nullptr
     // restores the real one).

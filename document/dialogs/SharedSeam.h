@@ -2,7 +2,7 @@
 
 // The one instance of a test seam that the windows use: the real implementation unless a test
 // set its own (not owned; nullptr restores the real one).
-template<typename Interface, typename Real>
+template <typename Interface, typename Real>
 class SharedSeam
 {
 public:

@@ -12,7 +12,7 @@ public:
 };
 
 using Shared = SharedSeam<UrlOpener, DesktopUrlOpener>;
-}
+} // namespace
 
 UrlOpener& UrlOpener::shared()
 {

@@ -19,9 +19,9 @@ public:
     // Sets the copy's fields from the controls of the panel of the copy's subtype.
     virtual void writeBack(BoxBaseObj& copy) = 0;
     // The Command key (Ctrl here) went down or up while this kind's panel shows.
-    virtual void commandKeyChanged(bool /*down*/) {}
+    virtual void commandKeyChanged(bool /*down*/) { }
     // The document's run ended while the sheet exists.
-    virtual void documentDidFinishProcessing() {}
+    virtual void documentDidFinishProcessing() { }
 };
 
 // One maker per kind, each in the kind's folder.

@@ -35,14 +35,12 @@ namespace {
 const QString ResultsViewName = QStringLiteral("WKLEditResultsView");
 constexpr double AnimationDistance = 60.0;
 constexpr int AnimationMilliseconds = 250;
-}
+} // namespace
 
 WKLEditWindowController::WKLEditWindowController(MyDocument* document, QWidget* documentWindow,
                                                  KindPanelMakers makers)
-    : m_creatorDoc(document),
-      m_documentWindow(documentWindow),
-      m_logger(LogMessageSender::sharedLogMessageSender()),
-      m_makers(makers)
+    : m_creatorDoc(document), m_documentWindow(documentWindow),
+      m_logger(LogMessageSender::sharedLogMessageSender()), m_makers(makers)
 {
     if (document)
         connect(document, &MyDocument::runStateChanged, this, [this](bool running) {
@@ -133,7 +131,8 @@ QList<QAbstractItemView*> WKLEditWindowController::tablesNamed(const QString& na
 
 void WKLEditWindowController::handlePrepTables()
 {
-    for (QAbstractItemView* inputs : tablesNamed(QStringLiteral("WKLEditReportTypeBasicTableView"))) {
+    for (QAbstractItemView* inputs :
+         tablesNamed(QStringLiteral("WKLEditReportTypeBasicTableView"))) {
         inputs->setSelectionMode(QAbstractItemView::SingleSelection);
         inputs->setSelectionBehavior(QAbstractItemView::SelectRows);
         inputs->setDragDropMode(QAbstractItemView::DragDrop);
@@ -144,7 +143,8 @@ void WKLEditWindowController::handlePrepTables()
             table->horizontalHeader()->setSectionsMovable(false);
         inputs->clearSelection();
     }
-    for (QAbstractItemView* urls : tablesNamed(QStringLiteral("WKLEditSourceTypeURLListTableView"))) {
+    for (QAbstractItemView* urls :
+         tablesNamed(QStringLiteral("WKLEditSourceTypeURLListTableView"))) {
         urls->setDragDropMode(QAbstractItemView::DropOnly);
         urls->setDefaultDropAction(Qt::CopyAction);
         urls->setDragDropOverwriteMode(false);
@@ -236,10 +236,10 @@ void WKLEditWindowController::doHandleEditSubtype()
     else if (dynamic_cast<BoxExportObject*>(copy))
         m_exportPanel->fill(*copy);
     else {
-        Console::logLine(QStringLiteral(
-                             "WKLEditWindowController:doHandleEditSubtype:ERROR:UNKNOWN/UNHANDLED "
-                             "CLASS:")
-                         + copy->className());
+        Console::logLine(
+            QStringLiteral("WKLEditWindowController:doHandleEditSubtype:ERROR:UNKNOWN/UNHANDLED "
+                           "CLASS:")
+            + copy->className());
         showDefaultPanel();
     }
 }
@@ -295,8 +295,9 @@ void WKLEditWindowController::applyCopyToRealBox(const QString& undoActionKey)
         return;
     const QString actionName = StringTable::localizedString(undoActionKey);
     if (m_creatorDoc) {
-        documentUndoStack(m_creatorDoc)->push(new BoxSettingsUndoCommand(
-            m_creatorDoc, real, oldSettings.value_or(QVariantMap()), actionName));
+        documentUndoStack(m_creatorDoc)
+            ->push(new BoxSettingsUndoCommand(m_creatorDoc, real,
+                                              oldSettings.value_or(QVariantMap()), actionName));
         m_creatorDoc->applySettingsToBox(real, *newSettings);
     } else {
         real->configureFromSettings(*newSettings);
@@ -309,7 +310,8 @@ void WKLEditWindowController::doHandleOKButtonClick()
     m_editsEndedWithCancel = false;
     if (m_objectToEdit) {
         m_objectToEdit->setTitle(m_nameField->text());
-        if (m_typeSelector->isEnabled() && m_typeSelector->currentText() != m_objectToEdit->subtype())
+        if (m_typeSelector->isEnabled()
+            && m_typeSelector->currentText() != m_objectToEdit->subtype())
             m_objectToEdit->setSubtype(m_typeSelector->currentText());
         const QString type = m_objectToEdit->type();
         QString undoActionKey;
@@ -370,8 +372,8 @@ void WKLEditWindowController::flagsChanged(bool commandDown)
     if (shownPanelName() != ResultsViewName)
         return;
     if (auto* button =
-            m_panels.value(ResultsViewName)->findChild<QAbstractButton*>(
-                QStringLiteral("WKLEditResultsDeleteButton")))
+            m_panels.value(ResultsViewName)
+                ->findChild<QAbstractButton*>(QStringLiteral("WKLEditResultsDeleteButton")))
         button->setText(StringTable::localizedString(commandDown ? QStringLiteral("Delete All")
                                                                  : QStringLiteral("Delete")));
     m_resultsPanel->commandKeyChanged(commandDown);
@@ -409,7 +411,7 @@ QString WKLEditWindowController::shownPanelName() const
         return {};
     QWidget* shown = m_panelStack->currentWidget();
     return shown && shown != m_defaultView && shown != m_foreignView ? m_panels.key(shown)
-                                                                      : QString();
+                                                                     : QString();
 }
 
 void WKLEditWindowController::addPanel(const QString& viewName, QWidget* view)

@@ -37,7 +37,8 @@ QString styled(const StyledText& text)
 
 int defaultStringEncoding()
 {
-    const QVariant stored = UserDefaults::standardUserDefaults().objectForKey(WKLDefaultStringEncoding);
+    const QVariant stored =
+        UserDefaults::standardUserDefaults().objectForKey(WKLDefaultStringEncoding);
     return stored.isValid() ? int(stored.toLongLong()) : int(StringEncodings::ASCII);
 }
 
@@ -53,7 +54,8 @@ WriteResult write(const QString& page)
     result.encoding = defaultStringEncoding();
     result.fileExisted = !result.path.isEmpty() && QFileInfo::exists(result.path);
     bool encoded = false;
-    const QByteArray bytes = StringEncodings::encode(page, quint32(result.encoding), false, &encoded);
+    const QByteArray bytes =
+        StringEncodings::encode(page, quint32(result.encoding), false, &encoded);
     if (!encoded) {
         result.encodingFailed = true;
         return result;
@@ -73,4 +75,4 @@ bool open(const QString& path)
     return UrlOpener::shared().open(QUrl::fromLocalFile(path));
 }
 
-}
+} // namespace PreviewPage

@@ -38,4 +38,4 @@ WriteResult write(const QString& page);
 // Hands the written file to the desktop (its browser).
 bool open(const QString& path);
 
-}
+} // namespace PreviewPage

@@ -81,8 +81,8 @@ void ResultTextView::updateScrollBars()
     verticalScrollBar()->setPageStep(page);
     verticalScrollBar()->setSingleStep(1);
     // A fixed-pitch font: the widest line is the longest one.
-    const qsizetype width = std::min<qsizetype>(m_longestLine * fontMetrics().horizontalAdvance(QLatin1Char('M')),
-                                                INT_MAX / 2);
+    const qsizetype width = std::min<qsizetype>(
+        m_longestLine * fontMetrics().horizontalAdvance(QLatin1Char('M')), INT_MAX / 2);
     horizontalScrollBar()->setRange(0, std::max(0, int(width) + 2 * kMargin - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(fontMetrics().horizontalAdvance(QLatin1Char('M')));
@@ -114,8 +114,10 @@ void ResultTextView::setSelection(qsizetype start, qsizetype length)
     if (line < firstVisibleLine() || line >= firstVisibleLine() + page)
         verticalScrollBar()->setValue(int(std::max<qsizetype>(0, line - page / 2)));
     const qsizetype column = m_selectionStart - m_lineStarts.at(line);
-    const int x = int(std::min<qsizetype>(column * fontMetrics().horizontalAdvance(QLatin1Char('M')), INT_MAX / 2));
-    if (x < horizontalScrollBar()->value() || x > horizontalScrollBar()->value() + viewport()->width() - kMargin)
+    const int x = int(std::min<qsizetype>(
+        column * fontMetrics().horizontalAdvance(QLatin1Char('M')), INT_MAX / 2));
+    if (x < horizontalScrollBar()->value()
+        || x > horizontalScrollBar()->value() + viewport()->width() - kMargin)
         horizontalScrollBar()->setValue(std::max(0, x - viewport()->width() / 2));
     viewport()->update();
 }
@@ -141,12 +143,14 @@ void ResultTextView::keyPressEvent(QKeyEvent* event)
 
 qsizetype ResultTextView::positionAt(const QPoint& point) const
 {
-    const qsizetype line =
-        std::clamp<qsizetype>(firstVisibleLine() + point.y() / lineHeight(), 0, m_lineStarts.size() - 1);
+    const qsizetype line = std::clamp<qsizetype>(firstVisibleLine() + point.y() / lineHeight(), 0,
+                                                 m_lineStarts.size() - 1);
     const qsizetype start = m_lineStarts.at(line);
-    const qsizetype end = line + 1 < m_lineStarts.size() ? m_lineStarts.at(line + 1) - 1 : m_text.size();
+    const qsizetype end =
+        line + 1 < m_lineStarts.size() ? m_lineStarts.at(line + 1) - 1 : m_text.size();
     const int advance = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('M')));
-    const qsizetype column = (point.x() - kMargin + horizontalScrollBar()->value() + advance / 2) / advance;
+    const qsizetype column =
+        (point.x() - kMargin + horizontalScrollBar()->value() + advance / 2) / advance;
     return std::clamp<qsizetype>(start + column, start, end);
 }
 
@@ -179,19 +183,22 @@ void ResultTextView::paintEvent(QPaintEvent*)
     const int ascent = metrics.ascent();
     const int left = kMargin - horizontalScrollBar()->value();
     const qsizetype first = firstVisibleLine();
-    const qsizetype last = std::min<qsizetype>(m_lineStarts.size(), first + viewport()->height() / height + 2);
+    const qsizetype last =
+        std::min<qsizetype>(m_lineStarts.size(), first + viewport()->height() / height + 2);
     const QColor text = palette().color(QPalette::Text);
     const qsizetype selectionEnd = m_selectionStart + m_selectionLength;
     for (qsizetype line = first; line < last; ++line) {
         const int y = int(line - first) * height;
         const qsizetype start = m_lineStarts.at(line);
-        const qsizetype end = line + 1 < m_lineStarts.size() ? m_lineStarts.at(line + 1) - 1 : m_text.size();
+        const qsizetype end =
+            line + 1 < m_lineStarts.size() ? m_lineStarts.at(line + 1) - 1 : m_text.size();
         if (m_selectionLength > 0 && start <= selectionEnd && end >= m_selectionStart) {
             const qsizetype from = std::max(start, m_selectionStart) - start;
             const qsizetype to = std::min(end, selectionEnd) - start;
             const int x0 = left + metrics.horizontalAdvance(m_text.mid(start, from));
             const int x1 = left + metrics.horizontalAdvance(m_text.mid(start, to));
-            painter.fillRect(QRect(x0, y, std::max(1, x1 - x0), height), palette().color(QPalette::Highlight));
+            painter.fillRect(QRect(x0, y, std::max(1, x1 - x0), height),
+                             palette().color(QPalette::Highlight));
         }
         // Pieces of one format each; a plain text is one piece per line.
         int x = left;

@@ -61,7 +61,7 @@ QString truncated(const QString& text, qsizetype limit, qsizetype kept)
 const QStringList kOpenableSchemes = {QStringLiteral("http"), QStringLiteral("https"),
                                       QStringLiteral("ftp"), QStringLiteral("file")};
 
-}
+} // namespace
 
 ResultsWindowController::ResultsWindowController()
     : m_resultString(QString()), m_logger(LogMessageSender::sharedLogMessageSender())
@@ -134,7 +134,8 @@ void ResultsWindowController::windowDidLoad()
             m_textResultInfoField->setText(
                 cocoaFormat(QStringLiteral("%d characters of string data."), {text.size()}));
         }
-        m_window->setWindowTitle(StringTable::localizedString(QStringLiteral("StringResultsTitle")));
+        m_window->setWindowTitle(
+            StringTable::localizedString(QStringLiteral("StringResultsTitle")));
         break;
     }
     case ResultWindowTypeParallel:
@@ -149,12 +150,14 @@ void ResultsWindowController::windowDidLoad()
         m_window->setWindowTitle(StringTable::localizedString(QStringLiteral("ArrayResultsTitle")));
         break;
     case ResultWindowTypeThreeD:
-        Console::logLine(QStringLiteral("ResultsWindowController:windowDidLoad:DEBUG:ResultWindowTypeThreeD"));
+        Console::logLine(
+            QStringLiteral("ResultsWindowController:windowDidLoad:DEBUG:ResultWindowTypeThreeD"));
         layout->addWidget(buildThreeDLayout());
         break;
     default:
         Console::logLine(cocoaFormat(
-            QStringLiteral("ResultsWindowController windowDidLoad: ERROR unknown resultWindowType: %d"),
+            QStringLiteral(
+                "ResultsWindowController windowDidLoad: ERROR unknown resultWindowType: %d"),
             {m_resultWindowType}));
         break;
     }
@@ -235,8 +238,9 @@ QWidget* ResultsWindowController::buildThreeDLayout()
 
 QString ResultsWindowController::windowTitleForDocumentDisplayName(const QString& displayName) const
 {
-    Console::logLine(QStringLiteral("ResultsWindowController: windowTitleForDocumentDisplayName:displayName = ") +
-                     displayName);
+    Console::logLine(
+        QStringLiteral("ResultsWindowController: windowTitleForDocumentDisplayName:displayName = ")
+        + displayName);
     return QStringLiteral("ResultsWindow");
 }
 
@@ -297,8 +301,9 @@ int ResultsWindowController::numberOfRowsInTableView(const QTableView* table) co
         return m_maxRows;
     if (table && (table == m_threeDListView || table == m_threeDTableView))
         return 0;
-    Console::logLine(QStringLiteral("ResultsWindowController:numberOfRowsInTableView:ERROR:UNKNOWN TABLE VIEW:") +
-                     (table ? table->objectName() : QStringLiteral("(null)")));
+    Console::logLine(
+        QStringLiteral("ResultsWindowController:numberOfRowsInTableView:ERROR:UNKNOWN TABLE VIEW:")
+        + (table ? table->objectName() : QStringLiteral("(null)")));
     return 0;
 }
 
@@ -309,12 +314,13 @@ QVariant ResultsWindowController::tableViewObjectValueForTableColumnRow(const QT
         return {};
     if (table && table == m_tableResultView)
         return handleTableResultViewObjectValueForTableColumnRow(column, row);
-    Console::logLine(QStringLiteral("ResultsWindowController:objectValueForTableColumn:ERROR:unknown tableView"));
+    Console::logLine(QStringLiteral(
+        "ResultsWindowController:objectValueForTableColumn:ERROR:unknown tableView"));
     return {};
 }
 
 QVariant ResultsWindowController::handleTableResultViewObjectValueForTableColumnRow(int column,
-                                                                                   int row) const
+                                                                                    int row) const
 {
     if (row < 0 || row >= m_resultArray.size())
         return {};
@@ -322,9 +328,10 @@ QVariant ResultsWindowController::handleTableResultViewObjectValueForTableColumn
     if (isText(rowHolder))
         return truncated(rowHolder.toString(), 1023, 1021);
     if (!isList(rowHolder)) {
-        Console::logLine(QStringLiteral("ResultsWinCntrl:handleTableResultView:objValForTabCol:rowHolder is "
-                                        "UNKNOWN class:") +
-                         ValueDescription::className(rowHolder));
+        Console::logLine(
+            QStringLiteral("ResultsWinCntrl:handleTableResultView:objValForTabCol:rowHolder is "
+                           "UNKNOWN class:")
+            + ValueDescription::className(rowHolder));
         return {};
     }
     const QVariantList entries = rowHolder.toList();
@@ -347,9 +354,10 @@ QVariant ResultsWindowController::handleTableResultViewObjectValueForTableColumn
             return ValueDescription::describe(entry);
         return {};
     }
-    Console::logLine(cocoaFormat(QStringLiteral("ResultsWindowController:handleTableResultView:"
-                                                "objectValueForTableColumn:%d:UNKNOWN tmpObj class:%@"),
-                                 {column, ValueDescription::className(entry)}));
+    Console::logLine(
+        cocoaFormat(QStringLiteral("ResultsWindowController:handleTableResultView:"
+                                   "objectValueForTableColumn:%d:UNKNOWN tmpObj class:%@"),
+                    {column, ValueDescription::className(entry)}));
     return {};
 }
 
@@ -359,8 +367,9 @@ void ResultsWindowController::handleClickOnSourceURL()
     const QUrl url(m_resultSourceURL, QUrl::StrictMode);
     const bool openable = url.isValid() && kOpenableSchemes.contains(url.scheme().toLower());
     if (!openable || !UrlOpener::shared().open(url))
-        Console::logLine(QStringLiteral("Results Window Controller:ERROR using NSWorkspace to open URL ") +
-                         m_resultSourceURL);
+        Console::logLine(
+            QStringLiteral("Results Window Controller:ERROR using NSWorkspace to open URL ")
+            + m_resultSourceURL);
 }
 
 void ResultsWindowController::doPreview()
@@ -374,24 +383,28 @@ void ResultsWindowController::doPreview()
             page = m_resultString.toString();
         break;
     case ResultWindowTypeParallel:
-        page = PreviewPage::heading(m_resultSourceURL) + QStringLiteral("<hr>") +
-               PreviewPage::table(m_resultArray);
+        page = PreviewPage::heading(m_resultSourceURL) + QStringLiteral("<hr>")
+            + PreviewPage::table(m_resultArray);
         break;
     case ResultWindowTypeThreeD:
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Results Window:Preview:ERROR:Many dimensional results."), 5);
-        Console::logLine(QStringLiteral("ResultsWindowController:doPreview:ERROR:previewString was nil"));
+        Console::logLine(
+            QStringLiteral("ResultsWindowController:doPreview:ERROR:previewString was nil"));
         return;
     default:
         Console::logLine(QStringLiteral("ResultsWinCtrl:doPreview:ERROR:UNKNOWN ARRAY TYPE"));
-        Console::logLine(QStringLiteral("ResultsWindowController:doPreview:ERROR:previewString was nil"));
+        Console::logLine(
+            QStringLiteral("ResultsWindowController:doPreview:ERROR:previewString was nil"));
         return;
     }
     const PreviewPage::WriteResult written = PreviewPage::write(page);
     if (!written.written) {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Results Window Failed to write Preview using %@ string encoding to %@"),
-                        {StringEncodings::displayName(quint32(written.encoding)), written.path}),
+            cocoaFormat(
+                QStringLiteral(
+                    "Results Window Failed to write Preview using %@ string encoding to %@"),
+                {StringEncodings::displayName(quint32(written.encoding)), written.path}),
             5);
         return;
     }
@@ -402,5 +415,6 @@ void ResultsWindowController::doPreview()
 
 void ResultsWindowController::handleMessageFromAnotherObject(const QString& text)
 {
-    m_logger->sendLogMessage(QStringLiteral("ResultsWindowController:handleMsgFromAnotherObj:") + text);
+    m_logger->sendLogMessage(QStringLiteral("ResultsWindowController:handleMsgFromAnotherObj:")
+                             + text);
 }

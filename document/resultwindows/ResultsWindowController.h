@@ -66,7 +66,8 @@ public:
 
     // The table's data: rows of a table and the value of one cell (column by position).
     int numberOfRowsInTableView(const QTableView* table) const;
-    QVariant tableViewObjectValueForTableColumnRow(const QTableView* table, int column, int row) const;
+    QVariant tableViewObjectValueForTableColumnRow(const QTableView* table, int column,
+                                                   int row) const;
     QVariant handleTableResultViewObjectValueForTableColumnRow(int column, int row) const;
 
     void handleClickOnSourceURL();
@@ -74,7 +75,8 @@ public:
     void handleMessageFromAnotherObject(const QString& text);
 
     // The row height for a table whose visible area is this high (the points of the table).
-    static float rowHeightForVisibleHeight(float visibleHeight, int rows, const QVariantList& array);
+    static float rowHeightForVisibleHeight(float visibleHeight, int rows,
+                                           const QVariantList& array);
 
 private:
     void windowDidLoad();

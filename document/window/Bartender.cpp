@@ -36,13 +36,15 @@ struct FixedItem
 const FixedItem FixedItems[] = {
     {docToolbarItemRun, "Run", false, "Run Process", false, "Run", 32000},
     {docToolbarItemSource, "Obj-Source", true, "Tooltip-Source", true, "Sphere3DToolbar", 32002},
-    {docToolbarItemProcessor, "Obj-Processor", true, "Tooltip-Processor", true, "3DIsoPlusToolbar", 32003},
+    {docToolbarItemProcessor, "Obj-Processor", true, "Tooltip-Processor", true, "3DIsoPlusToolbar",
+     32003},
     {docToolbarItemReport, "Obj-Report", true, "Tooltip-Report", true, "Report3DToolbar", 32004},
     {docToolbarItemExport, "Obj-Export", true, "Tooltip-Export", true, "Cone3DToolbar", 32005},
     {docToolbarItemResult, "Obj-Result", true, "Tooltip-Result", true, "BlueBoxToolbar", 32006},
-    {docToolbarItemEditPresets, "Toolbar-EditPresets", true, "Tooltip-EditPresets", true, "GrayBox", 32007},
-    {docToolbarItemProcessorDefaultExtractLinks, "Extract Links", false, "Extract Links Preset", false,
-     "3DIsoPlusToolbar", 32100},
+    {docToolbarItemEditPresets, "Toolbar-EditPresets", true, "Tooltip-EditPresets", true, "GrayBox",
+     32007},
+    {docToolbarItemProcessorDefaultExtractLinks, "Extract Links", false, "Extract Links Preset",
+     false, "3DIsoPlusToolbar", 32100},
 };
 
 QString text(const char* value, bool localized)
@@ -67,13 +69,9 @@ bool isPresetIdentifier(const QString& identifier)
     return identifier.split(QLatin1Char(':')).size() == 2;
 }
 
-}
+} // namespace
 
-Bartender::Bartender(MyDocument* document, QObject* parent)
-    : QObject(parent)
-    , m_myDoc(document)
-{
-}
+Bartender::Bartender(MyDocument* document, QObject* parent) : QObject(parent), m_myDoc(document) { }
 
 QString Bartender::configurationDefaultsKey()
 {
@@ -145,7 +143,9 @@ QAction* Bartender::itemForItemIdentifier(const QString& identifier, QObject* pa
             item->setEnabled(validateToolbarItem(identifier));
             return item;
         }
-        Console::logLine(cocoaFormat(QStringLiteral("Bartender:itemForItemIdentifier:Unknown Item/Format:%@"), {identifier}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("Bartender:itemForItemIdentifier:Unknown Item/Format:%@"),
+                        {identifier}));
         item->setText(QStringLiteral("Unknown"));
         item->setToolTip(QStringLiteral("Unknown"));
         item->setIcon(toolbarImage(QStringLiteral("GrayBox")));
@@ -172,16 +172,20 @@ QAction* Bartender::itemForItemIdentifier(const QString& identifier, QObject* pa
         item->setIcon(toolbarImage(QStringLiteral("Cone3DToolbar")));
     else
         Console::logLine(cocoaFormat(
-            QStringLiteral("Bartender:toolbar itemForItemIdentifier:WARNING:%@ (Unknown, no image set)"), {identifier}));
+            QStringLiteral(
+                "Bartender:toolbar itemForItemIdentifier:WARNING:%@ (Unknown, no image set)"),
+            {identifier}));
     item->setEnabled(validateToolbarItem(identifier));
     return item;
 }
 
 bool Bartender::validateToolbarItem(const QString& identifier)
 {
-    static const QStringList enabled = {docToolbarItemSource, docToolbarItemProcessor, docToolbarItemExport,
-                                        docToolbarItemResult, docToolbarItemReport, docToolbarItemRun,
-                                        docToolbarItemEditPresets, docToolbarItemProcessorDefaultExtractLinks};
+    static const QStringList enabled = {
+        docToolbarItemSource,      docToolbarItemProcessor,
+        docToolbarItemExport,      docToolbarItemResult,
+        docToolbarItemReport,      docToolbarItemRun,
+        docToolbarItemEditPresets, docToolbarItemProcessorDefaultExtractLinks};
     return enabled.contains(identifier.section(QLatin1Char(':'), 0, 0));
 }
 
@@ -190,7 +194,9 @@ QVariantMap Bartender::newBoxSettings(int tag)
     const QString type = QStringLiteral("type");
     const QString subtype = QStringLiteral("subtype");
     const QString title = QStringLiteral("title");
-    auto key = [](const char* name) { return StringTable::localizedString(QString::fromLatin1(name)); };
+    auto key = [](const char* name) {
+        return StringTable::localizedString(QString::fromLatin1(name));
+    };
     switch (tag) {
     case 32100:
         return {{QStringLiteral("filterTagFilterType"), 1},
@@ -199,19 +205,23 @@ QVariantMap Bartender::newBoxSettings(int tag)
                 {subtype, QUILProcessorTypeKeyFilterTag},
                 {type, WCKObjTypeKeyProcessor}};
     case 32002:
-        return {{subtype, WCKSourceObjTypeKeyURLList}, {title, key("Toolbar-NewSource")}, {type, WCKObjTypeKeySource}};
+        return {{subtype, WCKSourceObjTypeKeyURLList},
+                {title, key("Toolbar-NewSource")},
+                {type, WCKObjTypeKeySource}};
     case 32003:
         return {{subtype, WCKProcessorTypeKeyFindReplace},
                 {title, key("Toolbar-NewProcessor")},
                 {type, WCKObjTypeKeyProcessor}};
     case 32004:
-        return {{subtype, WCKReportObjTypeKeyTemplate}, {title, key("Toolbar-NewReport")}, {type, WCKObjTypeKeyReport}};
+        return {{subtype, WCKReportObjTypeKeyTemplate},
+                {title, key("Toolbar-NewReport")},
+                {type, WCKObjTypeKeyReport}};
     case 32005:
-        return {{subtype, WCKExportObjTypeKeyFile}, {title, key("Toolbar-NewExport")}, {type, WCKObjTypeKeyExport}};
-    case 32006:
-        return {{title, key("Toolbar-NewResults")}, {type, WCKObjTypeKeyResults}};
-    default:
-        return {};
+        return {{subtype, WCKExportObjTypeKeyFile},
+                {title, key("Toolbar-NewExport")},
+                {type, WCKObjTypeKeyExport}};
+    case 32006: return {{title, key("Toolbar-NewResults")}, {type, WCKObjTypeKeyResults}};
+    default: return {};
     }
 }
 
@@ -237,8 +247,9 @@ void Bartender::handleMyTBarItemClick(QObject* sender)
     }
     const QVariantMap settings = newBoxSettings(tag);
     if (settings.isEmpty() && !item)
-        Console::logLine(cocoaFormat(QStringLiteral("Bartender:handleMyTBarItemClick:WARNING:Unknown sender class:%@"),
-                                     {QString::fromLatin1(sender ? sender->metaObject()->className() : "nil")}));
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Bartender:handleMyTBarItemClick:WARNING:Unknown sender class:%@"),
+            {QString::fromLatin1(sender ? sender->metaObject()->className() : "nil")}));
     m_myDoc->doAddBoxFromSettings(settings);
 }
 
@@ -311,5 +322,6 @@ QAction* Bartender::itemWithIdentifier(const QString& identifier) const
 
 void Bartender::saveConfiguration() const
 {
-    UserDefaults::standardUserDefaults().setObjectForKey(itemIdentifiers(), configurationDefaultsKey());
+    UserDefaults::standardUserDefaults().setObjectForKey(itemIdentifiers(),
+                                                         configurationDefaultsKey());
 }

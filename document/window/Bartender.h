@@ -21,9 +21,11 @@ inline const QString docToolbarItemReport = QStringLiteral("PRESET_REPORT");
 inline const QString docToolbarItemExport = QStringLiteral("PRESET_EXPORT");
 inline const QString docToolbarItemResult = QStringLiteral("PRESET_RESULT");
 inline const QString docToolbarItemEditPresets = QStringLiteral("TOOLBAR_EDITPRESETS");
-inline const QString docToolbarItemProcessorDefaultExtractLinks = QStringLiteral("PRESET_PROCESSOR_DEFAULT_EXTRACTLINKS");
+inline const QString docToolbarItemProcessorDefaultExtractLinks =
+    QStringLiteral("PRESET_PROCESSOR_DEFAULT_EXTRACTLINKS");
 inline const QString ToolbarSeparatorItemIdentifier = QStringLiteral("NSToolbarSeparatorItem");
-inline const QString ToolbarFlexibleSpaceItemIdentifier = QStringLiteral("NSToolbarFlexibleSpaceItem");
+inline const QString ToolbarFlexibleSpaceItemIdentifier =
+    QStringLiteral("NSToolbarFlexibleSpaceItem");
 
 // The document window's toolbar: run, one new-box item per kind, the link extractor, the
 // user's presets and the preset editor. Each item is a QAction whose object name is its

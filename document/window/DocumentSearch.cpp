@@ -23,7 +23,8 @@ void log(const QString& format, const QVariantList& arguments, int priority)
 class SearchWhenShown : public QObject
 {
 public:
-    SearchWhenShown(DocumentWindow* window, const QString& term) : QObject(window), m_window(window), m_term(term)
+    SearchWhenShown(DocumentWindow* window, const QString& term)
+        : QObject(window), m_window(window), m_term(term)
     {
         window->installEventFilter(this);
     }
@@ -46,7 +47,7 @@ private:
     QString m_term;
 };
 
-}
+} // namespace
 
 bool DocumentSearch::boxMatches(const BoxBaseObj& box, const QString& term)
 {
@@ -93,11 +94,13 @@ void DocumentSearch::handleSpotlightSearchQuery(DocumentWindow& window, const QS
         return;
     }
     const int count = int(matches.size());
-    log(QStringLiteral("Spotlight search term (\"%@\") found in %d objects in this document."), {term, count}, 4);
+    log(QStringLiteral("Spotlight search term (\"%@\") found in %d objects in this document."),
+        {term, count}, 4);
     for (const BoxPtr& match : matches)
         log(QStringLiteral("Search term (%@) in object \"%@\""), {term, match->title()}, 2);
-    log(QStringLiteral("Please check the %d objects listed to find your search term (\"%@\") in use"), {count, term},
-        2);
+    log(QStringLiteral(
+            "Please check the %d objects listed to find your search term (\"%@\") in use"),
+        {count, term}, 2);
 }
 
 void DocumentSearch::searchWhenShown(DocumentWindow* window, const QString& term)
@@ -105,7 +108,8 @@ void DocumentSearch::searchWhenShown(DocumentWindow* window, const QString& term
     if (!window)
         return;
     if (window->isVisible()) {
-        QTimer::singleShot(0, window, [window, term] { handleSpotlightSearchQuery(*window, term); });
+        QTimer::singleShot(0, window,
+                           [window, term] { handleSpotlightSearchQuery(*window, term); });
         return;
     }
     new SearchWhenShown(window, term);

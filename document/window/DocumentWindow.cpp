@@ -21,8 +21,7 @@
 #include <QVBoxLayout>
 
 DocumentWindow::DocumentWindow(MyDocument* document, QWidget* parent)
-    : QMainWindow(parent)
-    , m_document(document)
+    : QMainWindow(parent), m_document(document)
 {
     Q_ASSERT(document);
     m_document->setParent(this);
@@ -53,7 +52,8 @@ DocumentWindow::DocumentWindow(MyDocument* document, QWidget* parent)
     connect(m_document, &MyDocument::modifiedChanged, this, &DocumentWindow::updateTitle);
     connect(m_document, &MyDocument::displayNameChanged, this, &DocumentWindow::updateTitle);
     connect(m_document, &MyDocument::editSheetRequested, this, &DocumentWindow::raiseEditSheet);
-    connect(m_document, &MyDocument::presetsSheetRequested, this, &DocumentWindow::showPresetsSheet);
+    connect(m_document, &MyDocument::presetsSheetRequested, this,
+            &DocumentWindow::showPresetsSheet);
     // A closed window goes with its document, which waits for its own run to return first.
     connect(m_document, &QObject::destroyed, this, [this] {
         m_document = nullptr;
@@ -123,8 +123,8 @@ void DocumentWindow::showStatusText(const QString& text, bool drawNow)
 
 void DocumentWindow::rememberFrame()
 {
-    UserDefaults::standardUserDefaults().setObjectForKey(QString::fromLatin1(saveGeometry().toBase64()),
-                                                        frameDefaultsKey());
+    UserDefaults::standardUserDefaults().setObjectForKey(
+        QString::fromLatin1(saveGeometry().toBase64()), frameDefaultsKey());
 }
 
 bool DocumentWindow::confirmClose()
@@ -133,7 +133,8 @@ bool DocumentWindow::confirmClose()
         return true;
     const QMessageBox::StandardButton answer = Alerts::shared().ask(
         this, QMessageBox::Warning,
-        tr("Do you want to save the changes you made in the document \u201c%1\u201d?").arg(m_document->displayName()),
+        tr("Do you want to save the changes you made in the document \u201c%1\u201d?")
+            .arg(m_document->displayName()),
         tr("Your changes will be lost if you don't save them."),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save)
@@ -146,9 +147,10 @@ bool DocumentWindow::writeDocumentTo(const QString& path)
     if (m_document->writeToFile(path))
         return true;
     m_document->updateUI();
-    Alerts::shared().ask(this, QMessageBox::Critical,
-                         tr("The document \u201c%1\u201d could not be saved.").arg(QFileInfo(path).fileName()),
-                         QString(), QMessageBox::Ok, QMessageBox::Ok);
+    Alerts::shared().ask(
+        this, QMessageBox::Critical,
+        tr("The document \u201c%1\u201d could not be saved.").arg(QFileInfo(path).fileName()),
+        QString(), QMessageBox::Ok, QMessageBox::Ok);
     return false;
 }
 
@@ -202,7 +204,8 @@ void DocumentWindow::closeEvent(QCloseEvent* event)
 void DocumentWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_document && !m_closeAccepted) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_document
+        && !m_closeAccepted) {
         NotificationCenter::defaultCenter().post(QUILDocumentViewDidUpdate,
                                                  QVariant::fromValue<QObject*>(m_document));
         Q_EMIT activated(m_document);

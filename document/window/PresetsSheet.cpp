@@ -39,12 +39,10 @@ void PresetsTableModel::reloadData()
 }
 
 PresetsSheet::PresetsSheet(MyDocument* document, QWidget* window)
-    : QDialog(window)
-    , m_document(document)
-    , m_model(new PresetsTableModel(this))
-    , m_presetsTableView(new QTableView(this))
-    , m_presetsDeleteButton(new QPushButton(tr("Delete"), this))
-    , m_presetsDoneButton(new QPushButton(tr("Done"), this))
+    : QDialog(window), m_document(document), m_model(new PresetsTableModel(this)),
+      m_presetsTableView(new QTableView(this)),
+      m_presetsDeleteButton(new QPushButton(tr("Delete"), this)),
+      m_presetsDoneButton(new QPushButton(tr("Done"), this))
 {
     setObjectName(QStringLiteral("presetsEditWindow"));
     setWindowModality(Qt::WindowModal);
@@ -67,7 +65,8 @@ PresetsSheet::PresetsSheet(MyDocument* document, QWidget* window)
     layout->addLayout(buttons);
     m_presetsDoneButton->setDefault(true);
 
-    connect(m_presetsDeleteButton, &QPushButton::clicked, this, &PresetsSheet::doHandleDeletePresetRequest);
+    connect(m_presetsDeleteButton, &QPushButton::clicked, this,
+            &PresetsSheet::doHandleDeletePresetRequest);
     // However the sheet ends, the document refreshes its status line (the window listens).
     connect(m_presetsDoneButton, &QPushButton::clicked, this, &QDialog::accept);
     reloadData();

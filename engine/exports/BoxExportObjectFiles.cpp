@@ -73,7 +73,7 @@ QString utf8Text(const QByteArray& bytes)
 bool encodesPieceByPiece(unsigned long encoding)
 {
     return encoding == StringEncodings::ASCII || encoding == StringEncodings::ISOLatin1
-           || encoding == StringEncodings::UTF8;
+        || encoding == StringEncodings::UTF8;
 }
 
 // Whether the text encodes without loss in one of those encodings.
@@ -98,7 +98,7 @@ bool writeEncodedInPieces(const QString& text, unsigned long encoding, bool loss
     for (qsizetype at = 0; at < text.size();) {
         qsizetype length = qMin(piece, text.size() - at);
         if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
-            --length;   // a surrogate pair stays in one piece
+            --length; // a surrogate pair stays in one piece
         bool ok = false;
         const QByteArray bytes =
             StringEncodings::encode(text.sliced(at, length), quint32(encoding), lossy, &ok);
@@ -549,7 +549,7 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
     const unsigned long encoding = currentEncodingSetting();
     const bool pieceByPiece = encodesPieceByPiece(encoding);
     bool strictOK = false;
-    QByteArray bytes;   // the whole text encoded, when not written piece by piece
+    QByteArray bytes; // the whole text encoded, when not written piece by piece
     if (!text.isNull() && pieceByPiece)
         strictOK = fitsPieceByPieceEncoding(text, encoding);
     else if (!text.isNull())
@@ -644,7 +644,7 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
             return file.write(piece) == piece.size();
         };
         written = file.open(QIODevice::WriteOnly)
-                  && writeEncodedInPieces(text, encoding, false, write, encoded) && file.commit();
+            && writeEncodedInPieces(text, encoding, false, write, encoded) && file.commit();
         if (!encoded)
             return unconvertible();
     } else {

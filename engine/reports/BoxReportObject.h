@@ -50,21 +50,39 @@ public:
     qint32 quilReportConditionalPassBlock() const { return m_quilReportConditionalPassBlock; }
     void setQuilReportConditionalPassBlock(qint32 v) { m_quilReportConditionalPassBlock = v; }
     QString quilReportConditionalWhichInput() const { return m_quilReportConditionalWhichInput; }
-    void setQuilReportConditionalWhichInput(const QString& v) { m_quilReportConditionalWhichInput = v; }
+    void setQuilReportConditionalWhichInput(const QString& v)
+    {
+        m_quilReportConditionalWhichInput = v;
+    }
     qint32 quilReportConditionalDataType() const { return m_quilReportConditionalDataType; }
     void setQuilReportConditionalDataType(qint32 v) { m_quilReportConditionalDataType = v; }
     qint32 quilReportConditionalCondition() const { return m_quilReportConditionalCondition; }
     void setQuilReportConditionalCondition(qint32 v) { m_quilReportConditionalCondition = v; }
     qint32 quilReportConditionalModifierType() const { return m_quilReportConditionalModifierType; }
     void setQuilReportConditionalModifierType(qint32 v) { m_quilReportConditionalModifierType = v; }
-    qint32 quilReportConditionalMatchModifier() const { return m_quilReportConditionalMatchModifier; }
-    void setQuilReportConditionalMatchModifier(qint32 v) { m_quilReportConditionalMatchModifier = v; }
-    QVariant quilReportConditionalMatchQuantity() const { return m_quilReportConditionalMatchQuantity; }
-    void setQuilReportConditionalMatchQuantity(const QVariant& v) { m_quilReportConditionalMatchQuantity = v; }
+    qint32 quilReportConditionalMatchModifier() const
+    {
+        return m_quilReportConditionalMatchModifier;
+    }
+    void setQuilReportConditionalMatchModifier(qint32 v)
+    {
+        m_quilReportConditionalMatchModifier = v;
+    }
+    QVariant quilReportConditionalMatchQuantity() const
+    {
+        return m_quilReportConditionalMatchQuantity;
+    }
+    void setQuilReportConditionalMatchQuantity(const QVariant& v)
+    {
+        m_quilReportConditionalMatchQuantity = v;
+    }
     qint32 quilReportConditionalMatchUnits() const { return m_quilReportConditionalMatchUnits; }
     void setQuilReportConditionalMatchUnits(qint32 v) { m_quilReportConditionalMatchUnits = v; }
     QString quilReportConditionalMatchText() const { return m_quilReportConditionalMatchText; }
-    void setQuilReportConditionalMatchText(const QString& v) { m_quilReportConditionalMatchText = v; }
+    void setQuilReportConditionalMatchText(const QString& v)
+    {
+        m_quilReportConditionalMatchText = v;
+    }
 
     // Box operations.
     std::optional<QVariantList> validTypesArray() const override;

@@ -56,8 +56,9 @@ QString BoxReportObject::headerOrFooter(const QString& text, bool isFooter) cons
         const QString loaded = ReportURLLoader::loadASCII(text);
         if (loaded.isEmpty()) {
             Console::log(ClassName, QStringLiteral("doGenerateReport"), QStringLiteral("ERROR"),
-                         cocoaFormat(isFooter ? QStringLiteral("Loaded Nil Data for Footer from:%@")
-                                              : QStringLiteral("Loaded Nil Data for Header from :%@"),
+                         cocoaFormat(isFooter
+                                         ? QStringLiteral("Loaded Nil Data for Footer from:%@")
+                                         : QStringLiteral("Loaded Nil Data for Header from :%@"),
                                      {text}));
             return QStringLiteral("\n");
         }
@@ -89,7 +90,7 @@ QString BoxReportObject::formatBDObj(const BoxDataObj& object) const
     if (m_boxReportBasicShowSource) {
         if (m_boxReportBasicShowSourceAsLink)
             html += QLatin1String("<a href=\"") + attributeEscaped(source)
-                    + QLatin1String("\" target=\"_new\">") + source + QLatin1String("</a>");
+                + QLatin1String("\" target=\"_new\">") + source + QLatin1String("</a>");
         else
             html += source;
         html += BR;
@@ -103,28 +104,33 @@ QString BoxReportObject::formatBDObj(const BoxDataObj& object) const
         const QByteArray bytes = payload.toByteArray();
         const QString text = ReportURLLoader::asciiText(bytes);
         if (text.isNull()) {
+            Console::log(
+                ClassName, QStringLiteral("formatBDObj"), QStringLiteral("ERROR"),
+                cocoaFormat(QStringLiteral("Unable to convert Raw Data into ASCII String:%@"),
+                            {object.description()}));
             Console::log(ClassName, QStringLiteral("formatBDObj"), QStringLiteral("ERROR"),
-                         cocoaFormat(QStringLiteral("Unable to convert Raw Data into ASCII String:%@"),
-                                     {object.description()}));
-            Console::log(ClassName, QStringLiteral("formatBDObj"), QStringLiteral("ERROR"),
-                         cocoaFormat(QStringLiteral("Can Convert To:%@"), {ReportURLLoader::encodingsText(bytes)}));
+                         cocoaFormat(QStringLiteral("Can Convert To:%@"),
+                                     {ReportURLLoader::encodingsText(bytes)}));
         } else {
             html += text;
         }
     } else if (type == QMetaType::fromType<QVariantList>()) {
         TextProcessor processor;
-        const QString table = processor.arrayToHTMLTableWithTableAttributes(payload.toList(), QString());
+        const QString table =
+            processor.arrayToHTMLTableWithTableAttributes(payload.toList(), QString());
         if (table.isEmpty())
-            Console::logLine(QStringLiteral("BoxReportObject:formatBDObj:WCKReportObjTypeKeyBasic:"
-                                            "ERROR:arrayToHTMLTable returned nil! Appending NOTHING "
-                                            "to ReportObj resultString"));
+            Console::logLine(
+                QStringLiteral("BoxReportObject:formatBDObj:WCKReportObjTypeKeyBasic:"
+                               "ERROR:arrayToHTMLTable returned nil! Appending NOTHING "
+                               "to ReportObj resultString"));
         else
             html += table;
     } else if (payload.isValid()) {
-        Console::logLine(cocoaFormat(QStringLiteral("BoxReportObject:formatBDObj:"
-                                                    "WCKReportObjTypeKeyBasic:ERROR:Unknown/Unhandled "
-                                                    "boxDataObject class:%@"),
-                                     {QString::fromLatin1(type.name())}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("BoxReportObject:formatBDObj:"
+                                       "WCKReportObjTypeKeyBasic:ERROR:Unknown/Unhandled "
+                                       "boxDataObject class:%@"),
+                        {QString::fromLatin1(type.name())}));
     }
     html += BR;
     return html;

@@ -20,7 +20,7 @@ bool carriesScheme(const QString& text)
     // "file:" alone is enough; other schemes need their authority ("http://host").
     const QString rest = text.mid(match.capturedLength());
     return match.captured().compare(QLatin1String("file:"), Qt::CaseInsensitive) == 0
-           || rest.startsWith(QLatin1String("//"));
+        || rest.startsWith(QLatin1String("//"));
 }
 
 bool isExistingFile(const QString& text)

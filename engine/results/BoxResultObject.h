@@ -60,8 +60,8 @@ public:
     void handleDocumentDidStartProcessing() override;
     void addResult(const QVariant& value) override;
     void addResultFrom(const QVariant& value, const QString& title) override;
-    void process() override {}
-    void handleSourceObjectDidFinishPass() {}
+    void process() override { }
+    void handleSourceObjectDidFinishPass() { }
     void handleDocumentDidEndProcessing() override;
 
     QString resultsAsString() const;

@@ -34,9 +34,9 @@ void ResultsMan::setResults(const QVariantMap& results)
     for (auto it = results.cbegin(); it != results.cend(); ++it) {
         m_inputOrder.append(it.key());
         // A bare value is still one delivery, so nothing handed in is lost.
-        m_results.insert(it.key(), it.value().typeId() == QMetaType::QVariantList
-                                       ? it.value().toList()
-                                       : QVariantList{it.value()});
+        m_results.insert(it.key(),
+                         it.value().typeId() == QMetaType::QVariantList ? it.value().toList()
+                                                                        : QVariantList{it.value()});
     }
 }
 

@@ -15,8 +15,8 @@ struct ResultWindowRequest
     BoxDocument* document = nullptr;
     QString sourceURL;
     int windowType = Serial;
-    QString text;              // Serial
-    QVariantList array;        // Parallel: one row per element
+    QString text; // Serial
+    QVariantList array; // Parallel: one row per element
     QString term;
     // Serial: where the term was found (case ignored), or -1.
     qsizetype termPosition = -1;

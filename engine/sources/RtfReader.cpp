@@ -6,10 +6,10 @@
 namespace {
 
 // Windows-1252 differs from Latin 1 only in 0x80-0x9f.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+const char16_t kCp1252High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                  0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 QChar byteToChar(unsigned char byte, bool windows)
 {
@@ -20,11 +20,31 @@ QChar byteToChar(unsigned char byte, bool windows)
 
 bool isSkippedDestination(const QByteArray& word)
 {
-    static const QList<QByteArray> skipped = {
-        "fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "footer", "headerl",
-        "headerr", "footerl", "footerr", "footnote", "object", "themedata", "colorschememapping",
-        "datastore", "latentstyles", "listtable", "listoverridetable", "rsidtbl", "generator",
-        "xmlnstbl", "filetbl", "revtbl", "pgdsctbl"};
+    static const QList<QByteArray> skipped = {"fonttbl",
+                                              "colortbl",
+                                              "stylesheet",
+                                              "info",
+                                              "pict",
+                                              "header",
+                                              "footer",
+                                              "headerl",
+                                              "headerr",
+                                              "footerl",
+                                              "footerr",
+                                              "footnote",
+                                              "object",
+                                              "themedata",
+                                              "colorschememapping",
+                                              "datastore",
+                                              "latentstyles",
+                                              "listtable",
+                                              "listoverridetable",
+                                              "rsidtbl",
+                                              "generator",
+                                              "xmlnstbl",
+                                              "filetbl",
+                                              "revtbl",
+                                              "pgdsctbl"};
     return skipped.contains(word);
 }
 
@@ -44,7 +64,7 @@ QString RtfReader::plainTextFromRtf(const QByteArray& rtf, int encoding)
     QString text = QStringLiteral("");
     QList<GroupState> stack;
     GroupState state;
-    int pendingSkip = 0;   // characters still to drop after a \u escape
+    int pendingSkip = 0; // characters still to drop after a \u escape
     const qsizetype n = rtf.size();
     qsizetype i = 0;
     auto put = [&](QChar c) {
@@ -92,8 +112,9 @@ QString RtfReader::plainTextFromRtf(const QByteArray& rtf, int encoding)
                 ++i;
             } else if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) {
                 const qsizetype start = i;
-                while (i < n && ((rtf.at(i) >= 'a' && rtf.at(i) <= 'z')
-                                 || (rtf.at(i) >= 'A' && rtf.at(i) <= 'Z')))
+                while (i < n
+                       && ((rtf.at(i) >= 'a' && rtf.at(i) <= 'z')
+                           || (rtf.at(i) >= 'A' && rtf.at(i) <= 'Z')))
                     ++i;
                 const QByteArray word = rtf.mid(start, i - start);
                 qsizetype numStart = i;
@@ -105,7 +126,7 @@ QString RtfReader::plainTextFromRtf(const QByteArray& rtf, int encoding)
                 const bool hasNumber = !numText.isEmpty() && numText != "-";
                 const int number = hasNumber ? numText.toInt() : 0;
                 if (i < n && rtf.at(i) == ' ')
-                    ++i;   // the delimiter belongs to the control word
+                    ++i; // the delimiter belongs to the control word
                 if (word == "par" || word == "line" || word == "sect" || word == "page")
                     put(QLatin1Char('\n'));
                 else if (word == "tab")
@@ -136,10 +157,10 @@ QString RtfReader::plainTextFromRtf(const QByteArray& rtf, int encoding)
                 else if (isSkippedDestination(word))
                     state.skip = true;
             } else {
-                ++i;   // other control symbols carry no text
+                ++i; // other control symbols carry no text
             }
         } else if (c == '\n' || c == '\r') {
-            ++i;   // line ends in the source are not text
+            ++i; // line ends in the source are not text
         } else {
             put(byteToChar(static_cast<unsigned char>(c), windows));
             ++i;

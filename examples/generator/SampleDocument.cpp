@@ -22,7 +22,8 @@ constexpr int kFileOutputPerPass = 0;
 constexpr int kFileOutputCombined = 1;
 constexpr int kDirlistRestrictTypes = 1;
 
-std::shared_ptr<BoxProcessorObject> processor(const QString& subtype, const QString& title, QPointF at)
+std::shared_ptr<BoxProcessorObject> processor(const QString& subtype, const QString& title,
+                                              QPointF at)
 {
     return placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor, subtype, title, at);
 }
@@ -76,7 +77,8 @@ std::shared_ptr<BoxResultObject> results(const QString& title, QPointF at)
     return placed(std::make_shared<BoxResultObject>(), WCKObjTypeKeyResults, QString(), title, at);
 }
 
-std::shared_ptr<BoxReportObject> basicReport(const QString& title, const QString& header, QPointF at)
+std::shared_ptr<BoxReportObject> basicReport(const QString& title, const QString& header,
+                                             QPointF at)
 {
     auto box = placed(std::make_shared<BoxReportObject>(), WCKObjTypeKeyReport,
                       WCKReportObjTypeKeyBasic, title, at);
@@ -113,25 +115,27 @@ void connect(const BoxPtr& from, const BoxPtr& to)
 
 BoxList sampleBoxes()
 {
-    auto pages = directorySource(QStringLiteral("Lighthouse pages"), PagesFolder, QStringLiteral("html"),
-                                 {40, 200});
-    auto name = textBetween(QStringLiteral("title"), QStringLiteral("<title>"), QStringLiteral("</title>"),
-                            {200, 40});
+    auto pages = directorySource(QStringLiteral("Lighthouse pages"), PagesFolder,
+                                 QStringLiteral("html"), {40, 200});
+    auto name = textBetween(QStringLiteral("title"), QStringLiteral("<title>"),
+                            QStringLiteral("</title>"), {200, 40});
     auto height = textBetween(QStringLiteral("Height"), QStringLiteral("<span class=\"height\">"),
                               QStringLiteral("</span>"), {200, 140});
     auto summary = textBetween(QStringLiteral("Summary"), QStringLiteral("<p class=\"summary\">"),
                                QStringLiteral("</p>"), {200, 240});
     auto plain = stripTags(QStringLiteral("description"), {360, 240});
     auto table = tableToArray(QStringLiteral("Visitor table"), 1, {200, 340});
-    auto catalogue = fileExport(QStringLiteral("Catalogue"), OutputFolder, QStringLiteral("lighthouses"),
-                                QStringLiteral(".csv"), true, {520, 90});
+    auto catalogue =
+        fileExport(QStringLiteral("Catalogue"), OutputFolder, QStringLiteral("lighthouses"),
+                   QStringLiteral(".csv"), true, {520, 90});
     auto feed = fileExport(QStringLiteral("Feed"), OutputFolder, QStringLiteral("lighthouses"),
                            QStringLiteral(".rdf"), true, {520, 190});
     auto kept = results(QStringLiteral("Visitor figures"), {360, 400});
-    auto report = basicReport(QStringLiteral("Lighthouse report"), QStringLiteral("<h1>Lighthouses</h1>"),
-                              {520, 290});
-    auto reportFile = fileExport(QStringLiteral("Report file"), OutputFolder, QStringLiteral("report"),
-                                 QStringLiteral(".html"), false, {680, 290});
+    auto report = basicReport(QStringLiteral("Lighthouse report"),
+                              QStringLiteral("<h1>Lighthouses</h1>"), {520, 290});
+    auto reportFile =
+        fileExport(QStringLiteral("Report file"), OutputFolder, QStringLiteral("report"),
+                   QStringLiteral(".html"), false, {680, 290});
 
     connect(pages, name);
     connect(pages, height);

@@ -8,32 +8,44 @@ namespace {
 
 const SecretSchema* genericSchema()
 {
-    static const SecretSchema schema = {
-        "org.quillmere.GenericPassword",
-        SECRET_SCHEMA_NONE,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {"org.quillmere.GenericPassword",
+                                        SECRET_SCHEMA_NONE,
+                                        {
+                                            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        },
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &schema;
 }
 
 const SecretSchema* internetSchema()
 {
-    static const SecretSchema schema = {
-        "org.quillmere.InternetPassword",
-        SECRET_SCHEMA_NONE,
-        {
-            {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"path", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"port", SECRET_SCHEMA_ATTRIBUTE_INTEGER},
-            {"protocol", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {"org.quillmere.InternetPassword",
+                                        SECRET_SCHEMA_NONE,
+                                        {
+                                            {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {"path", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {"port", SECRET_SCHEMA_ATTRIBUTE_INTEGER},
+                                            {"protocol", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        },
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &schema;
 }
 
@@ -101,7 +113,8 @@ Attributes keyAttributes(const KeychainItem& item)
 int reportError(const char* method, GError* error, KeychainModuleError* failure)
 {
     failure->method = method;
-    failure->message = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown failure");
+    failure->message =
+        error ? QString::fromUtf8(error->message) : QStringLiteral("unknown failure");
     if (error)
         g_error_free(error);
     return SecretStore::NotAvailable;
@@ -150,9 +163,8 @@ int search(KeychainItem::Kind kind, GHashTable* attributes, KeychainItem* found,
         gchar* label = secret_retrievable_get_label(retrievable);
         found->label = QString::fromUtf8(label ? label : "");
         g_free(label);
-        found->modified =
-            QDateTime::fromSecsSinceEpoch(qint64(secret_retrievable_get_modified(retrievable)),
-                                          Qt::UTC);
+        found->modified = QDateTime::fromSecsSinceEpoch(
+            qint64(secret_retrievable_get_modified(retrievable)), Qt::UTC);
         SecretValue* value = secret_retrievable_retrieve_secret_sync(retrievable, nullptr, &error);
         if (value) {
             gsize length = 0;

@@ -19,21 +19,18 @@ bool isPlaying(void* context, std::uint32_t id)
 {
     int playing = 0;
     return ca_context_playing(static_cast<ca_context*>(context), id, &playing) == CA_SUCCESS
-           && playing;
+        && playing;
 }
 
 bool playEvent(void* context, std::uint32_t id, const char* eventId)
 {
     return ca_context_play(static_cast<ca_context*>(context), id, CA_PROP_EVENT_ID, eventId,
                            nullptr)
-           == CA_SUCCESS;
+        == CA_SUCCESS;
 }
 
-const SoundModule table = {{QuillModuleInterfaceVersion, "sound"},
-                           createContext,
-                           destroyContext,
-                           isPlaying,
-                           playEvent};
+const SoundModule table = {
+    {QuillModuleInterfaceVersion, "sound"}, createContext, destroyContext, isPlaying, playEvent};
 
 } // namespace
 

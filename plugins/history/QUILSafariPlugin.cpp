@@ -26,7 +26,7 @@ const QString HistoryFilePathKey = QStringLiteral("historyFilePath");
 const QString NumHistoryItemsKey = QStringLiteral("numHistoryItems");
 const QString WebHistoryDatesKey = QStringLiteral("WebHistoryDates");
 
-}
+} // namespace
 
 QUILSafariPlugin::QUILSafariPlugin() = default;
 
@@ -92,7 +92,8 @@ bool QUILSafariPlugin::loadSettingsView()
             [this](const QString& path) { m_pluginSettings.insert(HistoryFilePathKey, path); });
     connect(m_numHistoryItems, &QSpinBox::valueChanged, this,
             [this](int count) { m_pluginSettings.insert(NumHistoryItemsKey, count); });
-    connect(chooseButton, &QPushButton::clicked, this, &QUILSafariPlugin::handleSetHistoryFileButton);
+    connect(chooseButton, &QPushButton::clicked, this,
+            &QUILSafariPlugin::handleSetHistoryFileButton);
     m_sourceEditBox = view;
     showSettings();
     return true;
@@ -123,11 +124,13 @@ void QUILSafariPlugin::handleSetHistoryFileButton()
     if (chosen.isNull())
         return;
     if (chosen.isEmpty()) {
-        Console::logLine(QStringLiteral("QUILSafariPlugin:handleSetHistoryFileButton:DEBUG:selectedFileName was NIL"));
+        Console::logLine(QStringLiteral(
+            "QUILSafariPlugin:handleSetHistoryFileButton:DEBUG:selectedFileName was NIL"));
         return;
     }
     Console::logLine(cocoaFormat(
-        QStringLiteral("QUILSafariPlugin:handleSetHistoryFileButton:DEBUG:selectedFileName:%@"), {chosen}));
+        QStringLiteral("QUILSafariPlugin:handleSetHistoryFileButton:DEBUG:selectedFileName:%@"),
+        {chosen}));
     m_pluginSettings.insert(HistoryFilePathKey, chosen);
     showSettings();
 }
@@ -148,9 +151,11 @@ QVariant QUILSafariPlugin::doPlugin(const QVariantMap& settings)
         const QString path = currentUserHistoryPath();
         const QVariant history = readHistoryDictionary(path);
         if (!history.isValid()) {
-            Console::logLine(QStringLiteral("QUILSafariPlugin:doPlugin:ERROR:Unable to open history file."));
-            return cocoaFormat(QStringLiteral("Quillmere Safari plugin was unable to open the history file at %@"),
-                               {path});
+            Console::logLine(
+                QStringLiteral("QUILSafariPlugin:doPlugin:ERROR:Unable to open history file."));
+            return cocoaFormat(
+                QStringLiteral("Quillmere Safari plugin was unable to open the history file at %@"),
+                {path});
         }
         const qint64 count = settings.value(NumHistoryItemsKey).toLongLong();
         const QVariantList entries = history.toMap().value(WebHistoryDatesKey).toList();
@@ -163,14 +168,16 @@ QVariant QUILSafariPlugin::doPlugin(const QVariantMap& settings)
     }
     const QVariant chosenPath = settings.value(HistoryFilePathKey);
     if (!chosenPath.isValid()) {
-        Console::logLine(QStringLiteral("QUILSafariPlugin:doPlugin:ERROR:Requested method requires Safari history "
-                                        "path be specified. (History File Path was nil)"));
+        Console::logLine(QStringLiteral(
+            "QUILSafariPlugin:doPlugin:ERROR:Requested method requires Safari history "
+            "path be specified. (History File Path was nil)"));
         return {};
     }
     const QVariant history = readHistoryDictionary(chosenPath.toString());
     if (!history.isValid()) {
         Console::logLine(cocoaFormat(
-            QStringLiteral("QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at %@"),
+            QStringLiteral(
+                "QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at %@"),
             {chosenPath.toString()}));
         return {};
     }

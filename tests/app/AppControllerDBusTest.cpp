@@ -30,12 +30,14 @@ QDBusMessage callFromAnotherProgram(const QString& method, const QVariantList& a
 {
     QDBusMessage reply;
     std::unique_ptr<QThread> caller(QThread::create([&reply, method, arguments] {
-        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("script-client"));
+        QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                               QStringLiteral("script-client"));
         {
-            QDBusInterface application(QUILDBusServiceName, QUILDBusObjectPath, QStringLiteral("org.quillmere.Quillmere"),
-                                       client);
-            reply = application.isValid() ? application.callWithArgumentList(QDBus::Block, method, arguments)
-                                          : QDBusMessage::createError(application.lastError());
+            QDBusInterface application(QUILDBusServiceName, QUILDBusObjectPath,
+                                       QStringLiteral("org.quillmere.Quillmere"), client);
+            reply = application.isValid()
+                ? application.callWithArgumentList(QDBus::Block, method, arguments)
+                : QDBusMessage::createError(application.lastError());
         }
         QDBusConnection::disconnectFromBus(QStringLiteral("script-client"));
     }));
@@ -93,7 +95,8 @@ TEST(ApplicationDBusService, CommandsReachTheRunningApplication)
     ASSERT_TRUE(registerWhenTheNameIsFree(controller));
     DocumentWindow* window = controller.openDocumentWithContentsOfFile(path);
     ASSERT_TRUE(window);
-    auto results = std::dynamic_pointer_cast<BoxResultObject>(window->document()->mySetOfBoxObjects().at(1));
+    auto results =
+        std::dynamic_pointer_cast<BoxResultObject>(window->document()->mySetOfBoxObjects().at(1));
     ASSERT_TRUE(results);
     results->setResults(std::make_shared<QList<std::shared_ptr<WickleResultObject>>>(
         QList<std::shared_ptr<WickleResultObject>>{std::make_shared<WickleResultObject>()}));
@@ -121,7 +124,8 @@ TEST(ApplicationDBusService, CommandsReachTheRunningApplication)
 
     // A file no open document was read from: nothing to run.
     for (const char* method : {"RunDocument", "EmptyResults"}) {
-        const QDBusMessage refused = callFromAnotherProgram(QString::fromLatin1(method), {dir.filePath("other.quill")});
+        const QDBusMessage refused =
+            callFromAnotherProgram(QString::fromLatin1(method), {dir.filePath("other.quill")});
         EXPECT_EQ(refused.arguments(), QVariantList{false}) << method;
     }
 }
@@ -138,16 +142,18 @@ TEST(ApplicationDBusService, OpenWithSearchShowsTheTermInTheDocument)
     LogCapture log;
 
     const QString sample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
-    const QDBusMessage opened = callFromAnotherProgram(QStringLiteral("OpenWithSearch"), {sample, "no such term"});
+    const QDBusMessage opened =
+        callFromAnotherProgram(QStringLiteral("OpenWithSearch"), {sample, "no such term"});
     ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
     EXPECT_EQ(opened.arguments(), QVariantList{true});
     ASSERT_EQ(controller.documentWindows().size(), 1);
     controller.documentWindows().first()->show();
-    pumpUntil([&log] { return log.contains("Search term (no such term) not found in this document."); });
+    pumpUntil(
+        [&log] { return log.contains("Search term (no such term) not found in this document."); });
     EXPECT_TRUE(log.contains("Search term (no such term) not found in this document."));
 
-    const QDBusMessage refused =
-        callFromAnotherProgram(QStringLiteral("OpenWithSearch"), {dir.filePath("missing.quill"), "term"});
+    const QDBusMessage refused = callFromAnotherProgram(QStringLiteral("OpenWithSearch"),
+                                                        {dir.filePath("missing.quill"), "term"});
     EXPECT_EQ(refused.arguments(), QVariantList{false});
     EXPECT_EQ(controller.documentWindows().size(), 1);
 }
@@ -158,11 +164,13 @@ TEST(ApplicationDBusService, WithoutABusTheApplicationLogsOneLineAndGoesOn)
     AppController controller;
     ApplicationDBusService service(&controller);
     LogCapture log;
-    const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus"));
+    const QDBusConnection none = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus"));
     EXPECT_FALSE(service.registerOn(none));
     EXPECT_FALSE(service.isRegistered());
-    EXPECT_EQ(log.texts(), QStringList{"No D-Bus session bus: the scripting commands are not available."});
+    EXPECT_EQ(log.texts(),
+              QStringList{"No D-Bus session bus: the scripting commands are not available."});
     QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
 }
 
-}
+} // namespace

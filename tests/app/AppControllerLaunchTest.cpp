@@ -33,7 +33,8 @@ const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill"
 struct FixedAlerts : Alerts
 {
     QMessageBox::StandardButton ask(QWidget*, QMessageBox::Icon, const QString&, const QString&,
-                                    QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+                                    QMessageBox::StandardButtons,
+                                    QMessageBox::StandardButton) override
     {
         ++questions;
         return answer;
@@ -59,8 +60,9 @@ protected:
     {
         Alerts::setShared(nullptr);
         AppController::setReachabilityTest({});
-        AppController::setMySQLProbePaths(QStringLiteral("/run/mysqld/mysqld.sock"),
-                                          {QStringLiteral("/usr/bin/mysql"), QStringLiteral("/usr/bin/mariadb")});
+        AppController::setMySQLProbePaths(
+            QStringLiteral("/run/mysqld/mysqld.sock"),
+            {QStringLiteral("/usr/bin/mysql"), QStringLiteral("/usr/bin/mariadb")});
         PluginHost::setBuiltInPlugInsPath(QString());
         QStandardPaths::setTestModeEnabled(false);
     }
@@ -100,7 +102,8 @@ TEST_F(Launch, CountsLaunchesAndGreetsWithTheCount)
     };
     const Case cases[] = {
         {"first launch", false, 0, "Welcome back to Quillmere (Session #1)"},
-        {"a counter without a date starts again", false, 9, "Welcome back to Quillmere (Session #1)"},
+        {"a counter without a date starts again", false, 9,
+         "Welcome back to Quillmere (Session #1)"},
         {"after nine launches", true, 9, "Welcome back to Quillmere (Session #10)"},
     };
     for (const Case& c : cases) {
@@ -117,11 +120,17 @@ TEST_F(Launch, CountsLaunchesAndGreetsWithTheCount)
         ASSERT_EQ(lines.log.size(), 3);
         EXPECT_TRUE(lines.log.at(0).startsWith("0:AppController:testOSVersion:DEBUG:"));
         EXPECT_EQ(lines.log.at(1), "1:" + c.greeting);
-        EXPECT_EQ(lines.log.at(2), "2:" + StringTable::localizedString(QStringLiteral("LogInfoConnectedToNet")).replace("%@", "NO"));
+        EXPECT_EQ(lines.log.at(2),
+                  "2:"
+                      + StringTable::localizedString(QStringLiteral("LogInfoConnectedToNet"))
+                            .replace("%@", "NO"));
         // The log holds every start-up line but the debug one.
         EXPECT_EQ(controller.logWindow()->theLog().count(QChar(13)), 2);
         EXPECT_TRUE(controller.logWindow()->theLog().startsWith("VERBOSE: " + c.greeting));
-        EXPECT_TRUE(defaults.objectForKey(WKLLastLaunchDate).toDateTime().secsTo(QDateTime::currentDateTime()) < 60);
+        EXPECT_TRUE(defaults.objectForKey(WKLLastLaunchDate)
+                        .toDateTime()
+                        .secsTo(QDateTime::currentDateTime())
+                    < 60);
     }
 }
 
@@ -160,16 +169,21 @@ TEST_F(Launch, StagesRunInOrderAndTheThirdFollowsTheSplash)
         EXPECT_EQ(queued.first(), QStringLiteral("Starting Up..."));
         EXPECT_EQ(queued.at(1), c.netLine);
         EXPECT_EQ(queued.last(), QStringLiteral("Ready!"));
-        EXPECT_EQ(lines.log.value(0), "2:" + StringTable::localizedString(QStringLiteral("LogInfoTestSuitesNotRun")));
-        EXPECT_EQ(lines.log.contains("4:" + StringTable::localizedString(QStringLiteral("LogQuietERRORNotConnectedToNet"))),
+        EXPECT_EQ(lines.log.value(0),
+                  "2:" + StringTable::localizedString(QStringLiteral("LogInfoTestSuitesNotRun")));
+        EXPECT_EQ(lines.log.contains("4:"
+                                     + StringTable::localizedString(
+                                         QStringLiteral("LogQuietERRORNotConnectedToNet"))),
                   !c.reachable);
-        EXPECT_FALSE(controller.logWindow()->isWindowLoaded() && controller.logWindow()->window()->isVisible());
+        EXPECT_FALSE(controller.logWindow()->isWindowLoaded()
+                     && controller.logWindow()->window()->isVisible());
 
         // Every queued line is shown, oldest first, before the splash hands over.
         QStringList shown;
         while (controller.stillLoading() && shown.size() <= queued.size()) {
             splash->handleSplashTimer();
-            if (!splash->statusText().isEmpty() && splash->statusText() != shown.value(shown.size() - 1))
+            if (!splash->statusText().isEmpty()
+                && splash->statusText() != shown.value(shown.size() - 1))
                 shown << splash->statusText();
         }
         EXPECT_EQ(shown, queued);
@@ -206,14 +220,18 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_store.defaults().setObjectForKey(QString::fromLatin1(c.untitled), WKLPrefKeyNewUntitledAtStartup);
-        m_store.defaults().setObjectForKey(QString::fromLatin1(c.showLog), WKLPrefKeyShowLogWindowAtStartup);
+        m_store.defaults().setObjectForKey(QString::fromLatin1(c.untitled),
+                                           WKLPrefKeyNewUntitledAtStartup);
+        m_store.defaults().setObjectForKey(QString::fromLatin1(c.showLog),
+                                           WKLPrefKeyShowLogWindowAtStartup);
         m_store.defaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowHintsAtStartup);
         AppController controller;
-        const QStringList arguments = c.openFile ? QStringList{"Quillmere", kSample} : QStringList{"Quillmere"};
+        const QStringList arguments =
+            c.openFile ? QStringList{"Quillmere", kSample} : QStringList{"Quillmere"};
         launch(controller, arguments);
         EXPECT_EQ(controller.openingWithFileDoubleClick(), c.openFile);
-        EXPECT_EQ(controller.applicationShouldOpenUntitledFile(), !c.openFile && QString(c.untitled) == "YES");
+        EXPECT_EQ(controller.applicationShouldOpenUntitledFile(),
+                  !c.openFile && QString(c.untitled) == "YES");
         const QList<DocumentWindow*> windows = controller.documentWindows();
         ASSERT_EQ(windows.size(), c.windows);
         if (c.openFile) {
@@ -222,7 +240,9 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
         }
         for (DocumentWindow* window : windows)
             EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(controller.logWindow()->isWindowLoaded() && controller.logWindow()->window()->isVisible(), c.logShown);
+        EXPECT_EQ(controller.logWindow()->isWindowLoaded()
+                      && controller.logWindow()->window()->isVisible(),
+                  c.logShown);
     }
 }
 
@@ -249,7 +269,8 @@ TEST_F(Launch, OpeningAFileOnceAndRefusingWhatIsNoDocument)
 TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
 {
     AppController controller;
-    DocumentWindow* window = controller.openDocumentWithSearch(kSample, QStringLiteral("CATALOGUE"));
+    DocumentWindow* window =
+        controller.openDocumentWithSearch(kSample, QStringLiteral("CATALOGUE"));
     ASSERT_NE(window, nullptr);
     QSignalSpy sheets(window->document(), &MyDocument::editSheetRequested);
     window->show();
@@ -262,7 +283,8 @@ TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
     // The window of a document already open searches again at once.
     LogCapture log;
     EXPECT_EQ(controller.openDocumentWithSearch(kSample, QStringLiteral("no such term")), window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains("Search term (no such term) not found in this document."); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.contains("Search term (no such term) not found in this document."); }));
     EXPECT_EQ(sheets.size(), 1);
 }
 
@@ -328,4 +350,4 @@ TEST_F(Launch, QuittingAsksEveryWindowThenSaysGoodbyeAfterAWait)
     EXPECT_EQ(lines.log.size(), 1);
 }
 
-}
+} // namespace

@@ -94,15 +94,15 @@ TEST_F(AppMenus, ValidationFollowsTheDocumentAndItsSelectedBox)
         bool enabled[5];
     };
     const Case cases[] = {
-        {1001, {false, true, true, true, true}},     {1003, {false, true, true, true, true}},
-        {1005, {false, true, true, true, true}},     {1006, {false, false, false, true, true}},
-        {1049, {false, false, false, true, true}},   {1050, {false, false, false, true, true}},
-        {1051, {false, false, false, true, true}},   {1052, {false, false, false, true, true}},
-        {1053, {false, false, false, true, true}},   {1054, {false, false, false, true, true}},
-        {1055, {false, false, false, false, true}},  {1056, {false, false, false, false, true}},
-        {1057, {false, true, true, true, true}},     {1100, {false, false, true, true, true}},
-        {1110, {false, false, true, true, true}},    {1115, {true, true, true, true, true}},
-        {1125, {true, true, true, true, true}},      {1200, {true, true, true, true, true}},
+        {1001, {false, true, true, true, true}},    {1003, {false, true, true, true, true}},
+        {1005, {false, true, true, true, true}},    {1006, {false, false, false, true, true}},
+        {1049, {false, false, false, true, true}},  {1050, {false, false, false, true, true}},
+        {1051, {false, false, false, true, true}},  {1052, {false, false, false, true, true}},
+        {1053, {false, false, false, true, true}},  {1054, {false, false, false, true, true}},
+        {1055, {false, false, false, false, true}}, {1056, {false, false, false, false, true}},
+        {1057, {false, true, true, true, true}},    {1100, {false, false, true, true, true}},
+        {1110, {false, false, true, true, true}},   {1115, {true, true, true, true, true}},
+        {1125, {true, true, true, true, true}},     {1200, {true, true, true, true, true}},
     };
     DocumentWindow* empty = controller->newDocument();
     DocumentWindow* full = documentWithConnections();
@@ -111,22 +111,14 @@ TEST_F(AppMenus, ValidationFollowsTheDocumentAndItsSelectedBox)
     for (int state = NoDocument; state <= Connected; ++state) {
         SCOPED_TRACE(state);
         switch (state) {
-        case NoDocument:
-            controller->setCurrentDocument(nullptr);
-            break;
-        case EmptyDocument:
-            controller->setCurrentDocument(empty->document());
-            break;
+        case NoDocument: controller->setCurrentDocument(nullptr); break;
+        case EmptyDocument: controller->setCurrentDocument(empty->document()); break;
         case NoSelection:
             controller->setCurrentDocument(full->document());
             select(full, nullptr);
             break;
-        case Unconnected:
-            select(full, lonely);
-            break;
-        case Connected:
-            select(full, hub);
-            break;
+        case Unconnected: select(full, lonely); break;
+        case Connected: select(full, hub); break;
         }
         for (const Case& c : cases)
             EXPECT_EQ(enabled(c.tag), c.enabled[state]) << c.tag;
@@ -168,8 +160,10 @@ TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
     DocumentWindow* window = controller->newDocument();
     MyDocument* doc = window->document();
     controller->setCurrentDocument(doc);
-    const std::pair<int, const QString&> adds[] = {{1001, WCKObjTypeKeySource}, {1002, WCKObjTypeKeyProcessor},
-                                                   {1003, WCKObjTypeKeyReport},  {1004, WCKObjTypeKeyExport},
+    const std::pair<int, const QString&> adds[] = {{1001, WCKObjTypeKeySource},
+                                                   {1002, WCKObjTypeKeyProcessor},
+                                                   {1003, WCKObjTypeKeyReport},
+                                                   {1004, WCKObjTypeKeyExport},
                                                    {1005, WCKObjTypeKeyResults}};
     for (const auto& [tag, type] : adds) {
         action(tag)->trigger();
@@ -207,8 +201,9 @@ TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
     }
     EXPECT_EQ(console.lines().count("AppController:doHandleObjectMenu:sender:Stray"), 3);
     controller->doHandleObjectMenu(action(1055));
-    EXPECT_TRUE(console.contains("AppController:doHandleObjectMenu:DEBUG:UNHANDLED CONNECTIONS MENUS:title:"
-                                 "Delete Incoming Connection tag:1055"));
+    EXPECT_TRUE(
+        console.contains("AppController:doHandleObjectMenu:DEBUG:UNHANDLED CONNECTIONS MENUS:title:"
+                         "Delete Incoming Connection tag:1055"));
 
     action(1053)->trigger();
     EXPECT_EQ(doc->numberOfBoxObjects(), 5);
@@ -299,9 +294,11 @@ TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
     DocumentWindow* second = controller->newDocument();
     const QMenuBar* logBar = controller->logWindow()->window()->findChild<QMenuBar*>();
     ASSERT_TRUE(logBar);
-    for (const QMenuBar* bar : QList<const QMenuBar*>{first->menuBar(), second->menuBar(), logBar}) {
+    for (const QMenuBar* bar :
+         QList<const QMenuBar*>{first->menuBar(), second->menuBar(), logBar}) {
         const QList<QAction*> items = tagsOf(bar);
-        for (int tag : {1001, 1002, 1003, 1004, 1005, 1050, 1051, 1052, 1053, 1054, 1055, 1056, 1100, 1110, 1115, 1125})
+        for (int tag : {1001, 1002, 1003, 1004, 1005, 1050, 1051, 1052, 1053, 1054, 1055, 1056,
+                        1100, 1110, 1115, 1125})
             EXPECT_TRUE(items.contains(controller->actionWithTag(tag))) << tag;
     }
     EXPECT_EQ(action(1100)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -321,7 +318,7 @@ TEST_F(AppMenus, TheSoundTogglesBetweenYesAndNo)
     }
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -363,23 +360,26 @@ TEST_F(AppMenus, PreferencesFinderAndVersionItemsReachTheirWindows)
 
     // The check re-labels this very item; until then it reports the version as current.
     EXPECT_EQ(controller->versionCheck()->upgradeMenuItem(), upgrade);
-    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("YES"), QUILPrefKeyDefaultShouldSkipVersion);
+    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("YES"),
+                                                         QUILPrefKeyDefaultShouldSkipVersion);
     LogCapture log;
     upgrade->trigger();
     ASSERT_EQ(log.prioritisedLines().size(), 1);
     EXPECT_EQ(log.prioritisedLines().at(0).priority, 4);
     EXPECT_TRUE(log.prioritisedLines().at(0).text.endsWith(QStringLiteral(") is up to date.")));
-    EXPECT_EQ(UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyDefaultShouldSkipVersion),
-              QVariant(QStringLiteral("NO")));
+    EXPECT_EQ(
+        UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyDefaultShouldSkipVersion),
+        QVariant(QStringLiteral("NO")));
 
     // No maker's server is set: the feedback page cannot open.
     log.clear();
     feedback->trigger();
-    const QList<LogCapture::Line> failed = {{5, QStringLiteral("Application failed to open Feedback URL.")}};
+    const QList<LogCapture::Line> failed = {
+        {5, QStringLiteral("Application failed to open Feedback URL.")}};
     EXPECT_EQ(log.prioritisedLines(), failed);
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -397,11 +397,12 @@ TEST_F(AppMenus, ItemsFollowTheSelectionWithoutAMenuOpening)
     EXPECT_TRUE(controller->actionWithTag(1100)->isEnabled());
     WickleView* canvas = window->myWickleView();
     const QPointF centre = box->rect().center();
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(int(centre.x()), int(canvas->height() - centre.y())));
+    QTest::mouseClick(canvas, Qt::LeftButton, {},
+                      QPoint(int(centre.x()), int(canvas->height() - centre.y())));
     ASSERT_EQ(doc->curBoxObj(), box);
     EXPECT_TRUE(controller->actionWithTag(1050)->isEnabled());
     EXPECT_TRUE(controller->actionWithTag(1053)->isEnabled());
     EXPECT_FALSE(controller->actionWithTag(1055)->isEnabled());
 }
 
-}
+} // namespace

@@ -32,7 +32,7 @@ TEST(AppControllerStartup, MySQLProbeFindsServerAndTheFirstClient)
     {
         const char* name;
         bool socket;
-        QStringList clients;   // of "first", "second", present in the folder
+        QStringList clients; // of "first", "second", present in the folder
         QString expectedLocation;
     };
     const Case cases[] = {
@@ -44,12 +44,14 @@ TEST(AppControllerStartup, MySQLProbeFindsServerAndTheFirstClient)
         SCOPED_TRACE(c.name);
         PrivateDefaults store;
         TempDir dir;
-        store.defaults().setObjectForKey(QStringLiteral("/kept/earlier/mysql"), QUILPrefKeyMySQLClientLocation);
+        store.defaults().setObjectForKey(QStringLiteral("/kept/earlier/mysql"),
+                                         QUILPrefKeyMySQLClientLocation);
         if (c.socket)
             dir.writeFile("mysqld.sock", QByteArray());
         for (const QString& client : c.clients)
             executable(dir, client);
-        AppController::setMySQLProbePaths(dir.filePath("mysqld.sock"), {dir.filePath("first"), dir.filePath("second")});
+        AppController::setMySQLProbePaths(dir.filePath("mysqld.sock"),
+                                          {dir.filePath("first"), dir.filePath("second")});
         DiagnosticLines lines;
         AppController controller;
         controller.handleCheckForMySQL();
@@ -60,10 +62,14 @@ TEST(AppControllerStartup, MySQLProbeFindsServerAndTheFirstClient)
         EXPECT_EQ(controller.mysqlClientAvailable(), client);
         const QString location = store.defaults().stringForKey(QUILPrefKeyMySQLClientLocation);
         EXPECT_EQ(location, client ? dir.filePath(c.expectedLocation) : c.expectedLocation);
-        EXPECT_EQ(store.defaults().stringForKey(WKLPrefKeyMySQLServerAvailable), c.socket ? "YES" : "NO");
-        EXPECT_EQ(store.defaults().stringForKey(WKLPrefKeyMySQLClientAvailable), client ? "YES" : "NO");
-        const QString server = StringTable::localizedString(c.socket ? "Setup-MySQLServerAvail" : "Setup-MySQLServerUnAvail");
-        const QString clientLine = StringTable::localizedString(client ? "Setup-MySQLClientAvail" : "Setup-MySQLClientUnAvail");
+        EXPECT_EQ(store.defaults().stringForKey(WKLPrefKeyMySQLServerAvailable),
+                  c.socket ? "YES" : "NO");
+        EXPECT_EQ(store.defaults().stringForKey(WKLPrefKeyMySQLClientAvailable),
+                  client ? "YES" : "NO");
+        const QString server = StringTable::localizedString(c.socket ? "Setup-MySQLServerAvail"
+                                                                     : "Setup-MySQLServerUnAvail");
+        const QString clientLine = StringTable::localizedString(
+            client ? "Setup-MySQLClientAvail" : "Setup-MySQLClientUnAvail");
         EXPECT_EQ(lines.log, (QStringList{"2:" + server, "2:" + clientLine}));
         EXPECT_EQ(controller.splashStatusLines(), (QStringList{server, clientLine}));
     }
@@ -74,7 +80,8 @@ class ResourceFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QFile::copy(QStringLiteral(QUILL_RESOURCE_DIR "/Localizable.strings"), m_dir.filePath("Localizable.strings"));
+        QFile::copy(QStringLiteral(QUILL_RESOURCE_DIR "/Localizable.strings"),
+                    m_dir.filePath("Localizable.strings"));
         StringTable::setResourceDirectory(m_dir.path());
     }
     void TearDown() override { StringTable::setResourceDirectory(QString()); }
@@ -88,18 +95,31 @@ TEST_F(ResourceFolder, UserAgentListAlwaysHoldsTheApplicationsOwn)
     struct Case
     {
         const char* name;
-        const char* file;   // nullptr: no file
+        const char* file; // nullptr: no file
         QStringList names;
         QStringList log;
         QStringList console;
     };
     const Case cases[] = {
-        {"no file", nullptr, {"Quillmere"},
-         {"5:No UserAgents.strings file was loaded.", "2:1 User Agent setting loaded."}, {}},
-        {"three entries", "\"A\" = \"a/1\";\n\"B\" = \"b/2\";\n\"C\" = \"c/3\";\n", {"A", "B", "C", "Quillmere"},
-         {"2:4 User Agents setting loaded."}, {}},
-        {"own entry replaced", "\"Quillmere\" = \"old\";\n", {"Quillmere"}, {"2:1 User Agent setting loaded."}, {}},
-        {"unreadable", "\"A\" = ", {"Quillmere"}, {"2:1 User Agent setting loaded."},
+        {"no file",
+         nullptr,
+         {"Quillmere"},
+         {"5:No UserAgents.strings file was loaded.", "2:1 User Agent setting loaded."},
+         {}},
+        {"three entries",
+         "\"A\" = \"a/1\";\n\"B\" = \"b/2\";\n\"C\" = \"c/3\";\n",
+         {"A", "B", "C", "Quillmere"},
+         {"2:4 User Agents setting loaded."},
+         {}},
+        {"own entry replaced",
+         "\"Quillmere\" = \"old\";\n",
+         {"Quillmere"},
+         {"2:1 User Agent setting loaded."},
+         {}},
+        {"unreadable",
+         "\"A\" = ",
+         {"Quillmere"},
+         {"2:1 User Agent setting loaded."},
          {"AppController:handleLoadUserAgentStrings:ERROR:userAgents dictionary was NIL"}},
     };
     for (const Case& c : cases) {
@@ -111,7 +131,8 @@ TEST_F(ResourceFolder, UserAgentListAlwaysHoldsTheApplicationsOwn)
         AppController controller;
         controller.handleLoadUserAgentStrings();
         EXPECT_EQ(controller.userAgents().keys(), c.names);
-        EXPECT_EQ(controller.userAgents().value("Quillmere").toString(), StringTable::localizedString("QUILUserAgent"));
+        EXPECT_EQ(controller.userAgents().value("Quillmere").toString(),
+                  StringTable::localizedString("QUILUserAgent"));
         EXPECT_EQ(lines.log, c.log);
         EXPECT_EQ(lines.console, c.console);
     }
@@ -123,8 +144,9 @@ TEST_F(ResourceFolder, TagListDropsEmptyLinesAndReportsAMissingFile)
     AppController controller;
     controller.handleLoadTagListStrings();
     EXPECT_EQ(controller.listOfTagsToRemove(), QStringList{"Error loading tag list file!"});
-    EXPECT_EQ(lines.console, QStringList{"AppController:handleLoadTagListStrings:ERROR:No tags file at "
-                                         + m_dir.filePath("TagsList.txt")});
+    EXPECT_EQ(lines.console,
+              QStringList{"AppController:handleLoadTagListStrings:ERROR:No tags file at "
+                          + m_dir.filePath("TagsList.txt")});
 
     m_dir.writeFile("TagsList.txt", QByteArray("b\n\nfont\n\ntable\n"));
     controller.handleLoadTagListStrings();
@@ -143,7 +165,8 @@ TEST(AppControllerStartup, StatisticsCountersAreMadeOnlyWhenMissing)
 }
 
 const QString kExceptionLine = QStringLiteral(
-    "Run Software Tests At Startup:The following exception occurred (please report this information to the "
+    "Run Software Tests At Startup:The following exception occurred (please report this "
+    "information to the "
     "developer):\n\tname: NSInternalInconsistencyException\n\treason:%1\n\tuserInfo:(null)");
 
 // The runner's own log lines (the suites themselves log at the verbose level).
@@ -159,11 +182,12 @@ TEST(AppControllerStartup, SelfTestsOfTheToolkitPass)
     DiagnosticLines lines;
     AppController controller;
     controller.runTestSuites();
-    EXPECT_EQ(controller.splashStatusLines(),
-              (QStringList{"All Text Processor Tests Passed...", "All Math Man Tests Passed...",
-                           "All Tag Formatting Tests Passed...", "All Array Management Tests Passed...",
-                           "Blowfish Encryption Tests Passed...", "AppleScript Tests NOT RUN", "SOAP Tests Passed",
-                           "XML Tests Passed", "All Task Tests Passed..."}));
+    EXPECT_EQ(
+        controller.splashStatusLines(),
+        (QStringList{"All Text Processor Tests Passed...", "All Math Man Tests Passed...",
+                     "All Tag Formatting Tests Passed...", "All Array Management Tests Passed...",
+                     "Blowfish Encryption Tests Passed...", "AppleScript Tests NOT RUN",
+                     "SOAP Tests Passed", "XML Tests Passed", "All Task Tests Passed..."}));
     EXPECT_TRUE(failureLines(lines).isEmpty()) << failureLines(lines).join('\n').toStdString();
     EXPECT_TRUE(lines.console.contains("ScriptMan:doTestAppleScript:NOT RUN"));
     EXPECT_TRUE(lines.console.contains("TagMan:tagManTestSuite:testDecodeHTMLEntities:PASS"));
@@ -176,7 +200,9 @@ TEST(AppControllerStartup, FailingSuiteStopsOnlyItsOwnGroup)
     // not run, the task suite still does.
     QList<AppController::SelfTestGroup> groups = AppController::startupTestGroups();
     ASSERT_EQ(groups.size(), 2);
-    groups[0].suites[2] = []() -> QString { throw SelfTestFailure(QStringLiteral("tag check failed")); };
+    groups[0].suites[2] = []() -> QString {
+        throw SelfTestFailure(QStringLiteral("tag check failed"));
+    };
     DiagnosticLines lines;
     AppController controller;
     controller.runTestSuiteGroups(groups);
@@ -185,7 +211,10 @@ TEST(AppControllerStartup, FailingSuiteStopsOnlyItsOwnGroup)
                            "All Task Tests Passed..."}));
     EXPECT_TRUE(lines.console.contains(kExceptionLine.arg("tag check failed")));
     EXPECT_FALSE(lines.console.contains("ScriptMan:doTestAppleScript:NOT RUN"));
-    EXPECT_EQ(failureLines(lines), QStringList{"4:Some Startup Tests Failed, please examine the error messages in the Console."});
+    EXPECT_EQ(
+        failureLines(lines),
+        QStringList{
+            "4:Some Startup Tests Failed, please examine the error messages in the Console."});
 
     // A failing task suite has its own splash and log lines.
     groups = AppController::startupTestGroups();
@@ -196,7 +225,9 @@ TEST(AppControllerStartup, FailingSuiteStopsOnlyItsOwnGroup)
     second.runTestSuiteGroups(groups);
     EXPECT_EQ(second.splashStatusLines(), QStringList{"Some Task Tests Failed..."});
     EXPECT_TRUE(lines.console.contains(kExceptionLine.arg("wc differs")));
-    EXPECT_EQ(failureLines(lines), QStringList{"4:Some Task Tests Failed, please examine the error messages in the Console."});
+    EXPECT_EQ(
+        failureLines(lines),
+        QStringList{"4:Some Task Tests Failed, please examine the error messages in the Console."});
 }
 
 TEST(AppControllerStartup, OperatingSystemChecksHoldOnLinux)
@@ -208,16 +239,18 @@ TEST(AppControllerStartup, OperatingSystemChecksHoldOnLinux)
     EXPECT_TRUE(controller.isTigerOrNewer());
     EXPECT_TRUE(AppController::isLeopardOrNewer());
     EXPECT_EQ(lines.console, QStringList{"AppController:isLeopardOrNewer:YES"});
-    EXPECT_TRUE(AppController::testOSVersion().startsWith("AppController:testOSVersion:DEBUG:isJaguarOrNewer:"));
+    EXPECT_TRUE(AppController::testOSVersion().startsWith(
+        "AppController:testOSVersion:DEBUG:isJaguarOrNewer:"));
     EXPECT_EQ(store.defaults().stringForKey("Pref Key Preview Browser Name"), "Safari");
 }
 
 TEST(AppControllerStartup, OffscreenPlatformOnlyWithoutADisplay)
 {
-    const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")};
+    const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
+                                qgetenv("WAYLAND_DISPLAY")};
     struct Case
     {
-        const char* platform;   // nullptr: unset
+        const char* platform; // nullptr: unset
         const char* display;
         const char* wayland;
         QByteArray expected;

@@ -40,7 +40,7 @@ struct Outcome
 {
     int exitCode = -1;
     bool crashed = true;
-    QString console;   // standard error and standard output together
+    QString console; // standard error and standard output together
 };
 
 QByteArray readAll(const QString& path)
@@ -59,8 +59,10 @@ public:
     {
         m_dir.makeFolder(QStringLiteral("home"));
         m_dir.makeFolder(SampleDocument::OutputFolder);
-        for (const QFileInfo& page : QDir(kPages).entryInfoList({QStringLiteral("*.html")}, QDir::Files))
-            m_dir.writeFile(SampleDocument::PagesFolder + u'/' + page.fileName(), readAll(page.filePath()));
+        for (const QFileInfo& page :
+             QDir(kPages).entryInfoList({QStringLiteral("*.html")}, QDir::Files))
+            m_dir.writeFile(SampleDocument::PagesFolder + u'/' + page.fileName(),
+                            readAll(page.filePath()));
     }
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
@@ -68,7 +70,10 @@ public:
     {
         return m_dir.filePath(SampleDocument::OutputFolder + u'/' + name);
     }
-    QString writeFile(const QString& name, const QByteArray& bytes) const { return m_dir.writeFile(name, bytes); }
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        return m_dir.writeFile(name, bytes);
+    }
     // Empties the output folder between two runs.
     void clearOutput() const
     {
@@ -150,10 +155,16 @@ TEST(CommandLineExecutable, ArgumentsGiveTheirExitStatusAndMessage)
         {"help wins over a run", {"-f", kSample, "-r", "-h"}, 0, "Usage: Quillmere"},
         {"help with anything else", {"-h", "x", "y"}, 0, "Quillmere/0.1\n\nUsage: Quillmere"},
         {"-f as the last argument", {"-r", "x", "-f"}, 2, "Sorry, Incorrect Arguments"},
-        {"a fourth argument that is not -d", {"-f", kSample, "-r", "-x"}, 2, "Sorry, Incorrect Arguments"},
+        {"a fourth argument that is not -d",
+         {"-f", kSample, "-r", "-x"},
+         2,
+         "Sorry, Incorrect Arguments"},
         {"no -r", {"-f", kSample, "x"}, 2, "Sorry, Incorrect Arguments"},
         {"too few for a run", {"-f", "-r"}, 2, "Sorry, Incorrect Arguments"},
-        {"missing file", {"-f", "no-such.quill", "-r"}, 2, "Sorry, requested file not found: no-such.quill"},
+        {"missing file",
+         {"-f", "no-such.quill", "-r"},
+         2,
+         "Sorry, requested file not found: no-such.quill"},
         {"a folder is no file", {"-f", root.path(), "-r"}, 2, "Sorry, requested file not found"},
     };
     for (const auto& c : cases) {
@@ -162,7 +173,8 @@ TEST(CommandLineExecutable, ArgumentsGiveTheirExitStatusAndMessage)
         ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
         EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.console.toStdString();
         EXPECT_TRUE(outcome.console.contains(c.says)) << outcome.console.toStdString();
-        EXPECT_FALSE(outcome.console.contains("Completed processing")) << outcome.console.toStdString();
+        EXPECT_FALSE(outcome.console.contains("Completed processing"))
+            << outcome.console.toStdString();
     }
     // Nothing of the refused or help runs reached the output folder.
     EXPECT_TRUE(QDir(root.filePath(SampleDocument::OutputFolder)).isEmpty());
@@ -179,12 +191,16 @@ TEST(CommandLineExecutable, FilesThatAreNoDocumentAreRefusedWithoutACrash)
         QByteArray data;
     } cases[] = {
         {"empty", QByteArray()},
-        {"garbage", QByteArray::fromHex("040b73747265616d7479706564" "81ffffffff" "00ff00ff")},
+        {"garbage",
+         QByteArray::fromHex("040b73747265616d7479706564"
+                             "81ffffffff"
+                             "00ff00ff")},
         {"text", QByteArray("<html>not a document</html>\n")},
         {"truncated sample", sample.left(sample.size() / 2)},
         {"sample cut by one byte", sample.left(sample.size() - 1)},
         {"a string root", Archiver::archivedDataWithRootObject(QVariant(QStringLiteral("boxes")))},
-        {"an array of strings", Archiver::archivedDataWithRootObject(QVariant(QVariantList{QStringLiteral("x")}))},
+        {"an array of strings",
+         Archiver::archivedDataWithRootObject(QVariant(QVariantList{QStringLiteral("x")}))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +208,8 @@ TEST(CommandLineExecutable, FilesThatAreNoDocumentAreRefusedWithoutACrash)
         const Outcome outcome = root.run({"-f", path, "-r"});
         ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
         EXPECT_EQ(outcome.exitCode, 2) << outcome.console.toStdString();
-        EXPECT_TRUE(outcome.console.contains("is not a Quillmere document")) << outcome.console.toStdString();
+        EXPECT_TRUE(outcome.console.contains("is not a Quillmere document"))
+            << outcome.console.toStdString();
     }
 }
 
@@ -203,7 +220,8 @@ TEST(CommandLineExecutable, SampleRunsWithoutADisplayAndWritesItsFiles)
     const Outcome outcome = root.run({"-r", "-f", kSample});
     ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
     EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
-    EXPECT_TRUE(outcome.console.contains("Completed processing " + kSample)) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains("Completed processing " + kSample))
+        << outcome.console.toStdString();
 
     EXPECT_EQ(readAll(root.output("lighthouses.csv")), kCatalogue);
 
@@ -233,19 +251,25 @@ TEST(CommandLineExecutable, DebugFlagPrintsTheRunSteps)
                              "Command Line Mode:Debug:Processing Source:Lighthouse pages",
                              "Command Line Mode:Debug:Pending Loads:3",
                              "Command Line Mode:Debug:Document Done:Success:YES - Done."})
-        EXPECT_TRUE(outcome.console.contains(QString::fromLatin1(line))) << line << "\n" << outcome.console.toStdString();
+        EXPECT_TRUE(outcome.console.contains(QString::fromLatin1(line)))
+            << line << "\n"
+            << outcome.console.toStdString();
     // The run's services ran, but no plug-in was loaded for a document without a plug-in box.
-    EXPECT_TRUE(outcome.console.contains("INFO: 3 User Agents setting loaded.")) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains("INFO: 3 User Agents setting loaded."))
+        << outcome.console.toStdString();
     for (const char* line : {"Loaded Plugin", "plugin", "QUILSafariPlugin"})
-        EXPECT_FALSE(outcome.console.contains(QString::fromLatin1(line))) << line << "\n" << outcome.console.toStdString();
+        EXPECT_FALSE(outcome.console.contains(QString::fromLatin1(line)))
+            << line << "\n"
+            << outcome.console.toStdString();
 }
 
 // A document with one static text handed to the standard output, through a processor when
 // one is given.
 QByteArray printingDocument(const QString& text, const BoxPtr& processor = {})
 {
-    auto source = SampleDocument::placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
-                                         QUILSourceObjTypeKeyStaticText, QStringLiteral("Text"), {0, 0});
+    auto source =
+        SampleDocument::placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                               QUILSourceObjTypeKeyStaticText, QStringLiteral("Text"), {0, 0});
     source->setSourceStaticText(text);
     auto out = SampleDocument::placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
                                       QUILExportObjTypeKeyStdOut, QStringLiteral("Out"), {200, 0});
@@ -260,8 +284,9 @@ QByteArray printingDocument(const QString& text, const BoxPtr& processor = {})
 
 BoxPtr entityDecoder()
 {
-    auto decoder = SampleDocument::placed(std::make_shared<BoxProcessorObject>(), WCKObjTypeKeyProcessor,
-                                          QUILProcessorTypeKeyHTMLEntities, QStringLiteral("Decode"), {100, 0});
+    auto decoder = SampleDocument::placed(std::make_shared<BoxProcessorObject>(),
+                                          WCKObjTypeKeyProcessor, QUILProcessorTypeKeyHTMLEntities,
+                                          QStringLiteral("Decode"), {100, 0});
     decoder->setHtmlEntitiesToFromSetting(HTMLEntitiesDecode);
     return decoder;
 }
@@ -270,8 +295,9 @@ TEST(CommandLineExecutable, ADocumentThatNeedsTheDesktopRunsThroughItsModule)
 {
     PrivateDefaults defaults;
     SampleRoot root;
-    const QString path = root.writeFile(QStringLiteral("decode.quill"),
-                                        printingDocument(QStringLiteral("fish &amp; chips"), entityDecoder()));
+    const QString path =
+        root.writeFile(QStringLiteral("decode.quill"),
+                       printingDocument(QStringLiteral("fish &amp; chips"), entityDecoder()));
     const Outcome outcome = root.run({"-f", path, "-r"});
     ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
     EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
@@ -282,9 +308,10 @@ TEST(CommandLineExecutable, ADocumentThatNeedsTheDesktopRunsThroughItsModule)
 QStringList dynamicSymbols(const QString& library, bool defined)
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("-C"),
-                                     defined ? QStringLiteral("--defined-only") : QStringLiteral("--undefined-only"),
-                                     library});
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("-D"), QStringLiteral("-C"),
+              defined ? QStringLiteral("--defined-only") : QStringLiteral("--undefined-only"),
+              library});
     if (!nm.waitForFinished(60000) || nm.exitCode() != 0)
         return {};
     return QString::fromUtf8(nm.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -293,20 +320,23 @@ QStringList dynamicSymbols(const QString& library, bool defined)
 // The window half brings no copy of the core: the shared objects it reaches are the program's.
 TEST(CommandLineExecutable, TheDesktopModuleUsesTheProgramsOwnSingletons)
 {
-    const QString module = QStringLiteral(QUILL_BINARY_DIR "/lib/quillmere/libquillmere-desktop.so");
+    const QString module =
+        QStringLiteral(QUILL_BINARY_DIR "/lib/quillmere/libquillmere-desktop.so");
     const QStringList programDefines = dynamicSymbols(kExecutable, true);
     const QStringList moduleDefines = dynamicSymbols(module, true);
     const QStringList moduleNeeds = dynamicSymbols(module, false);
     ASSERT_FALSE(programDefines.isEmpty());
     ASSERT_FALSE(moduleNeeds.isEmpty());
     EXPECT_FALSE(moduleDefines.filter(QStringLiteral(" quillmere_desktop_main")).isEmpty());
-    for (const char* singleton : {"UserDefaults::standardUserDefaults()", "LogMessageSender::sharedLogMessageSender()",
-                                  "NotificationCenter::defaultCenter()", "StringTable::localizedString(QString const&)",
-                                  "EndOfRunSound::shared()"}) {
+    for (const char* singleton :
+         {"UserDefaults::standardUserDefaults()", "LogMessageSender::sharedLogMessageSender()",
+          "NotificationCenter::defaultCenter()", "StringTable::localizedString(QString const&)",
+          "EndOfRunSound::shared()"}) {
         SCOPED_TRACE(singleton);
         const QString name = QStringLiteral(" ") + QLatin1String(singleton);
         auto endsWithName = [&](const QStringList& symbols) {
-            return std::any_of(symbols.begin(), symbols.end(), [&](const QString& s) { return s.endsWith(name); });
+            return std::any_of(symbols.begin(), symbols.end(),
+                               [&](const QString& s) { return s.endsWith(name); });
         };
         EXPECT_TRUE(endsWithName(programDefines));
         EXPECT_TRUE(endsWithName(moduleNeeds));
@@ -330,7 +360,8 @@ TEST(CommandLineExecutable, AHeadlessRunLoadsNeitherTheWindowCodeNorUnaskedPlugi
     PrivateDefaults defaults;
     SampleRoot root;
     auto history = SampleDocument::placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
-                                          QStringLiteral("QUILSafariPlugin"), QStringLiteral("History"), {0, 0});
+                                          QStringLiteral("QUILSafariPlugin"),
+                                          QStringLiteral("History"), {0, 0});
     auto out = SampleDocument::placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
                                       QUILExportObjTypeKeyStdOut, QStringLiteral("Out"), {200, 0});
     SampleDocument::connect(history, out);
@@ -341,27 +372,38 @@ TEST(CommandLineExecutable, AHeadlessRunLoadsNeitherTheWindowCodeNorUnaskedPlugi
         QStringList loaded;
         QStringList notLoaded;
     } cases[] = {
-        {"static text", printingDocument(QStringLiteral("hello\n")), {},
-         {"libquillmere-desktop.so", "libQt6Widgets.so.6", "libQt6Svg.so.6", "libQt6Gui.so.6", "libQUILSafariPlugin.so"}},
-        {"a plug-in source", DocumentFile::dataOfBoxes(BoxList{history, out}), {"libQUILSafariPlugin.so"},
+        {"static text",
+         printingDocument(QStringLiteral("hello\n")),
+         {},
+         {"libquillmere-desktop.so", "libQt6Widgets.so.6", "libQt6Svg.so.6", "libQt6Gui.so.6",
+          "libQUILSafariPlugin.so"}},
+        {"a plug-in source",
+         DocumentFile::dataOfBoxes(BoxList{history, out}),
+         {"libQUILSafariPlugin.so"},
          {"libquillmere-desktop.so", "libQt6Svg.so.6"}},
-        {"entities to decode", printingDocument(QStringLiteral("a &amp; b"), entityDecoder()),
-         {"libquillmere-desktop.so", "libQt6Widgets.so.6"}, {}},
+        {"entities to decode",
+         printingDocument(QStringLiteral("a &amp; b"), entityDecoder()),
+         {"libquillmere-desktop.so", "libQt6Widgets.so.6"},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = root.writeFile(QStringLiteral("loads.quill"), c.document);
-        const Outcome outcome = root.run({"-f", path, "-r"}, kExecutable, {QStringLiteral("LD_DEBUG=files")});
+        const Outcome outcome =
+            root.run({"-f", path, "-r"}, kExecutable, {QStringLiteral("LD_DEBUG=files")});
         ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
         // Run to its end (the history of this home folder may be missing: that is an error).
-        EXPECT_TRUE(outcome.console.contains("processing of " + path) || outcome.console.contains("processing " + path))
+        EXPECT_TRUE(outcome.console.contains("processing of " + path)
+                    || outcome.console.contains("processing " + path))
             << outcome.console.toStdString();
         const QStringList loaded = loadedLibraries(outcome.console);
         ASSERT_TRUE(loaded.contains("libQt6Core.so.6")) << outcome.console.toStdString();
         for (const QString& name : c.loaded)
-            EXPECT_TRUE(loaded.contains(name)) << name.toStdString() << "\n" << loaded.join(u' ').toStdString();
+            EXPECT_TRUE(loaded.contains(name)) << name.toStdString() << "\n"
+                                               << loaded.join(u' ').toStdString();
         for (const QString& name : c.notLoaded)
-            EXPECT_FALSE(loaded.contains(name)) << name.toStdString() << "\n" << loaded.join(u' ').toStdString();
+            EXPECT_FALSE(loaded.contains(name)) << name.toStdString() << "\n"
+                                                << loaded.join(u' ').toStdString();
     }
 }
 
@@ -375,20 +417,25 @@ TEST(CommandLineExecutable, WithoutAWorkingDesktopModuleOnlyTheWindowLaunchFails
     const QString program = root.filePath(QStringLiteral("alone/bin/Quillmere"));
     QDir().mkpath(QFileInfo(program).path());
     ASSERT_TRUE(QFile::copy(kExecutable, program));
-    const QString module = root.filePath(QStringLiteral("alone/lib/quillmere/libquillmere-desktop.so"));
-    const QString printing = root.writeFile(QStringLiteral("print.quill"), printingDocument(QStringLiteral("hello\n")));
-    const QString decoding = root.writeFile(QStringLiteral("decode.quill"),
-                                            printingDocument(QStringLiteral("fish &amp; chips"), entityDecoder()));
+    const QString module =
+        root.filePath(QStringLiteral("alone/lib/quillmere/libquillmere-desktop.so"));
+    const QString printing =
+        root.writeFile(QStringLiteral("print.quill"), printingDocument(QStringLiteral("hello\n")));
+    const QString decoding =
+        root.writeFile(QStringLiteral("decode.quill"),
+                       printingDocument(QStringLiteral("fish &amp; chips"), entityDecoder()));
     const struct
     {
         const char* name;
-        QByteArray module;   // null: none
+        QByteArray module; // null: none
         QString says;
     } modules[] = {
         {"missing", QByteArray(), "is missing"},
         {"not a library", QByteArray("not a library\n"), "cannot be loaded: "},
         {"a library without the entry",
-         readAll(QStringLiteral(QUILL_BINARY_DIR "/bin/PlugIns/QUILSafariPlugin.plugin/Contents/Linux/libQUILSafariPlugin.so")),
+         readAll(QStringLiteral(
+             QUILL_BINARY_DIR
+             "/bin/PlugIns/QUILSafariPlugin.plugin/Contents/Linux/libQUILSafariPlugin.so")),
          "has no entry quillmere_desktop_main"},
     };
     for (const auto& m : modules) {
@@ -405,16 +452,19 @@ TEST(CommandLineExecutable, WithoutAWorkingDesktopModuleOnlyTheWindowLaunchFails
         const Outcome printed = root.run({"-f", printing, "-r"}, program);
         EXPECT_EQ(printed.exitCode, 0) << printed.console.toStdString();
         EXPECT_TRUE(printed.console.contains("hello\n")) << printed.console.toStdString();
-        for (const QStringList& arguments : {QStringList{"-f", decoding, "-r"}, QStringList{"a", "b"}}) {
+        for (const QStringList& arguments :
+             {QStringList{"-f", decoding, "-r"}, QStringList{"a", "b"}}) {
             SCOPED_TRACE(arguments.join(u' ').toStdString());
             const Outcome failed = root.run(arguments, program);
             ASSERT_FALSE(failed.crashed) << failed.console.toStdString();
             EXPECT_EQ(failed.exitCode, 1) << failed.console.toStdString();
             // The sanitizers' own notes aside, the one line says which module and why.
             QStringList lines = failed.console.split(u'\n', Qt::SkipEmptyParts);
-            lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("==")); });
+            lines.removeIf(
+                [](const QString& line) { return line.startsWith(QStringLiteral("==")); });
             ASSERT_EQ(lines.size(), 1) << failed.console.toStdString();
-            EXPECT_TRUE(lines.first().startsWith("Quillmere: the desktop module " + module + " " + m.says))
+            EXPECT_TRUE(
+                lines.first().startsWith("Quillmere: the desktop module " + module + " " + m.says))
                 << failed.console.toStdString();
         }
     }
@@ -424,11 +474,13 @@ TEST(CommandLineExecutable, ABoxThatFailsEndsTheRunWithStatusOne)
 {
     PrivateDefaults defaults;
     SampleRoot root;
-    auto source = SampleDocument::directorySource(QStringLiteral("Nothing here"), QStringLiteral("no-such-folder"),
+    auto source = SampleDocument::directorySource(QStringLiteral("Nothing here"),
+                                                  QStringLiteral("no-such-folder"),
                                                   QStringLiteral("html"), {0, 0});
     auto kept = SampleDocument::results(QStringLiteral("Kept"), {100, 0});
     SampleDocument::connect(source, kept);
-    const QString path = root.writeFile(QStringLiteral("failing.quill"), DocumentFile::dataOfBoxes(BoxList{source, kept}));
+    const QString path = root.writeFile(QStringLiteral("failing.quill"),
+                                        DocumentFile::dataOfBoxes(BoxList{source, kept}));
     const Outcome outcome = root.run({"-f", path, "-r"});
     ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
     EXPECT_EQ(outcome.exitCode, 1) << outcome.console.toStdString();
@@ -442,14 +494,17 @@ TEST(CommandLineExecutable, OnlyARunThatReadsAPdfLoadsPoppler)
 {
     PrivateDefaults defaults;
     SampleRoot root;
-    root.writeFile(QStringLiteral("pdfs/doc.pdf"), pdfWithText(QStringLiteral("Alpha"), QStringLiteral("Omega")));
-    auto source = SampleDocument::directorySource(QStringLiteral("PDFs"), root.filePath(QStringLiteral("pdfs")),
+    root.writeFile(QStringLiteral("pdfs/doc.pdf"),
+                   pdfWithText(QStringLiteral("Alpha"), QStringLiteral("Omega")));
+    auto source = SampleDocument::directorySource(QStringLiteral("PDFs"),
+                                                  root.filePath(QStringLiteral("pdfs")),
                                                   QStringLiteral("pdf"), {0, 0});
-    auto text = SampleDocument::fileExport(QStringLiteral("Text"), root.filePath(SampleDocument::OutputFolder),
-                                           QStringLiteral("pdf"), QStringLiteral(".txt"), true, {100, 0});
+    auto text = SampleDocument::fileExport(
+        QStringLiteral("Text"), root.filePath(SampleDocument::OutputFolder), QStringLiteral("pdf"),
+        QStringLiteral(".txt"), true, {100, 0});
     SampleDocument::connect(source, text);
-    const QString pdfDocument =
-        root.writeFile(QStringLiteral("pdf.quill"), DocumentFile::dataOfBoxes(BoxList{source, text}));
+    const QString pdfDocument = root.writeFile(QStringLiteral("pdf.quill"),
+                                               DocumentFile::dataOfBoxes(BoxList{source, text}));
     const struct
     {
         const char* name;
@@ -461,7 +516,8 @@ TEST(CommandLineExecutable, OnlyARunThatReadsAPdfLoadsPoppler)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome outcome = root.run({"-f", c.document, "-r"}, kExecutable, {QStringLiteral("LD_DEBUG=files")});
+        const Outcome outcome =
+            root.run({"-f", c.document, "-r"}, kExecutable, {QStringLiteral("LD_DEBUG=files")});
         ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
         EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
         EXPECT_EQ(outcome.console.contains(QStringLiteral(QUILL_MODULE_DIR "/pdf.so")), c.readsPdf);
@@ -480,7 +536,8 @@ TEST(CommandLineExecutable, RewrittenSampleGivesTheSameOutputs)
     QString error;
     const std::optional<BoxList> boxes = DocumentFile::boxesFromData(readAll(kSample), &error);
     ASSERT_TRUE(boxes) << error.toStdString();
-    const QString rewritten = root.writeFile(QStringLiteral("rewritten.quill"), DocumentFile::dataOfBoxes(*boxes));
+    const QString rewritten =
+        root.writeFile(QStringLiteral("rewritten.quill"), DocumentFile::dataOfBoxes(*boxes));
 
     const QStringList files = {"lighthouses.csv", "lighthouses.rdf", "report_0.html"};
     auto outputsOf = [&](const QString& document) {

@@ -28,7 +28,7 @@ TEST(CommandLineRun, ArgumentGrammar)
 {
     struct Case
     {
-        QStringList arguments;   // after the program's path
+        QStringList arguments; // after the program's path
         Action action;
         QString path;
         bool debug;
@@ -48,7 +48,8 @@ TEST(CommandLineRun, ArgumentGrammar)
         {{"--help"}, Action::Help, {}, false},
     };
     for (const Case& c : cases) {
-        const CommandLineRun::Request request = CommandLineRun::parse(QStringList{"Quillmere"} + c.arguments);
+        const CommandLineRun::Request request =
+            CommandLineRun::parse(QStringList{"Quillmere"} + c.arguments);
         const std::string shown = c.arguments.join(' ').toStdString();
         EXPECT_EQ(request.action, c.action) << shown;
         EXPECT_EQ(request.path, c.path) << shown;
@@ -99,8 +100,9 @@ protected:
     int execute(const QStringList& arguments)
     {
         m_printed.clear();
-        const std::optional<int> status = CommandLineRun::execute(
-            QStringList{"Quillmere"} + arguments, [this](const QString& line) { m_printed << line; });
+        const std::optional<int> status =
+            CommandLineRun::execute(QStringList{"Quillmere"} + arguments,
+                                    [this](const QString& line) { m_printed << line; });
         return status.value_or(-1);
     }
 
@@ -114,14 +116,18 @@ TEST_F(CommandLineRunFile, FilesThatAreNoDocumentAreRefusedWithStatusTwo)
         const QString path = m_dir.writeFile(QStringLiteral("bad.quill"), c.data);
         EXPECT_EQ(execute({"-f", path, "-r"}), CommandLineRun::Refused) << c.name;
         ASSERT_EQ(m_printed.size(), 1) << c.name;
-        EXPECT_TRUE(m_printed.first().startsWith("Sorry, " + path + " is not a Quillmere document: "))
+        EXPECT_TRUE(
+            m_printed.first().startsWith("Sorry, " + path + " is not a Quillmere document: "))
             << m_printed.first().toStdString();
     }
     EXPECT_EQ(execute({"-f", m_dir.filePath("absent.quill"), "-r"}), CommandLineRun::Refused);
-    EXPECT_EQ(m_printed, QStringList{"Sorry, requested file not found: " + m_dir.filePath("absent.quill")});
+    EXPECT_EQ(m_printed,
+              QStringList{"Sorry, requested file not found: " + m_dir.filePath("absent.quill")});
     EXPECT_EQ(execute({"-f", m_dir.path(), "-r"}), CommandLineRun::Refused);
     EXPECT_EQ(execute({"-r", "x", "-f"}), CommandLineRun::Refused);
-    EXPECT_EQ(m_printed, QStringList{"Sorry, Incorrect Arguments (Please See Documentation):(Quillmere, -r, x, -f)"});
+    EXPECT_EQ(m_printed,
+              QStringList{
+                  "Sorry, Incorrect Arguments (Please See Documentation):(Quillmere, -r, x, -f)"});
 }
 
 TEST_F(CommandLineRunFile, ACycleIsRefusedBeforeAnyBoxRuns)
@@ -134,7 +140,9 @@ TEST_F(CommandLineRunFile, ACycleIsRefusedBeforeAnyBoxRuns)
     RecordingBox::connect(b, a);
     const QString path = write("loop.quill", {source, a, b});
     EXPECT_EQ(execute({"-f", path, "-r"}), CommandLineRun::Refused);
-    EXPECT_EQ(m_printed, QStringList{"Sorry, the connections of " + path + " loop back to \"A\"; nothing was run."});
+    EXPECT_EQ(
+        m_printed,
+        QStringList{"Sorry, the connections of " + path + " loop back to \"A\"; nothing was run."});
     EXPECT_TRUE(RecordingBox::journal().isEmpty());
 }
 
@@ -159,10 +167,10 @@ TEST_F(CommandLineRunFile, RunVisitsTheGraphAndAnswersItsStatus)
     // Results boxes get the source's title; the unconnected and the disabled source pass
     // nothing and end no pass; report boxes hear the end right after their loaded message.
     EXPECT_EQ(RecordingBox::journal(),
-              (QStringList{"S:start", "P:start", "E:start", "R:start", "Rep:start", "Lone:start", "Off:start",
-                           "S:process ", "P:process S-", "E:add P=S", "R:add S=S", "R:process S-",
-                           "Rep:add S=S", "Rep:process S-", "R:pass", "Rep:loaded", "Rep:end", "R:end",
-                           "E:end"}));
+              (QStringList{"S:start", "P:start", "E:start", "R:start", "Rep:start", "Lone:start",
+                           "Off:start", "S:process ", "P:process S-", "E:add P=S", "R:add S=S",
+                           "R:process S-", "Rep:add S=S", "Rep:process S-", "R:pass", "Rep:loaded",
+                           "Rep:end", "R:end", "E:end"}));
     EXPECT_EQ(m_printed,
               (QStringList{"Command Line Mode:Debug:Got " + QString::number(QFileInfo(path).size())
                                + " bytes of data from specified file, found 7 objects.",
@@ -216,7 +224,8 @@ TEST_F(CommandLineRunFile, HeadlessRunHasTheServicesOfAWindowRun)
              controller.applicationShouldTerminate();
              return status;
          }},
-        {"command-line half", [](const QStringList& arguments) { return HeadlessLaunch::answer(arguments); }},
+        {"command-line half",
+         [](const QStringList& arguments) { return HeadlessLaunch::answer(arguments); }},
     };
     for (const auto& launch : launches) {
         SCOPED_TRACE(launch.name);
@@ -255,7 +264,8 @@ TEST_F(CommandLineRunFile, HeadlessRunHasTheServicesOfAWindowRun)
             if (!services)
                 return;
             seen.asked = true;
-            if (auto* plugin = qobject_cast<QUILPlugin_Protocol*>(services->pluginWithName("QUILTestPlugin")))
+            if (auto* plugin =
+                    qobject_cast<QUILPlugin_Protocol*>(services->pluginWithName("QUILTestPlugin")))
                 seen.pluginAnswer = plugin->doPlugin({{"name", box.title()}});
             seen.mysqlClient = services->mysqlClientAvailable();
             seen.userAgents = services->userAgents().keys();
@@ -266,8 +276,9 @@ TEST_F(CommandLineRunFile, HeadlessRunHasTheServicesOfAWindowRun)
         const std::optional<int> status = launch.launch({"Quillmere", "-f", path, "-r"});
         RecordingBox::onAnyProcess() = {};
         PluginHost::setBuiltInPlugInsPath(QString());
-        AppController::setMySQLProbePaths(QStringLiteral("/run/mysqld/mysqld.sock"),
-                                          {QStringLiteral("/usr/bin/mysql"), QStringLiteral("/usr/bin/mariadb")});
+        AppController::setMySQLProbePaths(
+            QStringLiteral("/run/mysqld/mysqld.sock"),
+            {QStringLiteral("/usr/bin/mysql"), QStringLiteral("/usr/bin/mariadb")});
         QStandardPaths::setTestModeEnabled(false);
 
         EXPECT_EQ(status, std::optional<int>(CommandLineRun::Completed));
@@ -281,11 +292,15 @@ TEST_F(CommandLineRunFile, HeadlessRunHasTheServicesOfAWindowRun)
         EXPECT_NE(seen.tags, QStringList{"Error loading tag list file!"});
         // The start-up lines come first, in their order.
         ASSERT_GE(lines.log.size(), 3);
-        EXPECT_TRUE(lines.log[0].startsWith("0:AppController:testOSVersion:DEBUG:isJaguarOrNewer:"));
+        EXPECT_TRUE(
+            lines.log[0].startsWith("0:AppController:testOSVersion:DEBUG:isJaguarOrNewer:"));
         EXPECT_EQ(lines.log[1], "1:Welcome back to Quillmere (Session #1)");
-        EXPECT_EQ(lines.log[2], "2:" + StringTable::localizedString("LogInfoConnectedToNet").replace("%@", "YES"));
+        EXPECT_EQ(lines.log[2],
+                  "2:"
+                      + StringTable::localizedString("LogInfoConnectedToNet").replace("%@", "YES"));
         // The plug-ins are unloaded at the end, and the run counts as an orderly quit.
-        EXPECT_TRUE(lines.log.contains("4:Thanks for using Quillmere! This was session: 1\n\n\n\n"));
+        EXPECT_TRUE(
+            lines.log.contains("4:Thanks for using Quillmere! This was session: 1\n\n\n\n"));
         EXPECT_EQ(store.defaults().objectForKey(WKLNumberOfTerminates).toLongLong(),
                   store.defaults().objectForKey(WKLNumberOfLaunches).toLongLong());
         EXPECT_TRUE(TestBundles::journal().contains("QUILTestPlugin:terminate"));

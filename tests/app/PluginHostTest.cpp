@@ -40,9 +40,10 @@ protected:
 
 TEST_F(PluginHostTest, GoodBundlesLoadWhileBrokenOnesAreLoggedAndSkipped)
 {
-    const QString folder = useBundles({"BadLibrary", "Good", "InitOnceNil", "MissingLibrary", "NilInstance",
-                                       "NoInfo", "NoPrincipal", "NotAClass", "NotAdopting", "RefusesInit",
-                                       "Second", "UnknownClass", "WrongVersion"});
+    const QString folder =
+        useBundles({"BadLibrary", "Good", "InitOnceNil", "MissingLibrary", "NilInstance", "NoInfo",
+                    "NoPrincipal", "NotAClass", "NotAdopting", "RefusesInit", "Second",
+                    "UnknownClass", "WrongVersion"});
     DiagnosticLines lines;
     QStringList splash;
     PluginHost host;
@@ -50,33 +51,38 @@ TEST_F(PluginHostTest, GoodBundlesLoadWhileBrokenOnesAreLoggedAndSkipped)
 
     EXPECT_EQ(host.pluginNames(), (QStringList{"QUILTestPlugin", "QUILSecondTestPlugin"}));
     const QString error = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %1 ");
-    EXPECT_EQ(lines.console, (QStringList{
-        error.arg("InitOnceNilPlugin") + "couldn't initialize plugin class",
-        error.arg("NilInstancePlugin") + "is nil",
-        "AppController:handleLoadPlugins:ERROR loading plugin:" + folder + "/NoInfo.plugin",
-        "pluginName was nil...",
-        error.arg("NotAClassPlugin") + "isn't NSObject",
-        error.arg("NotAdoptingPlugin") + "didn't conform to protocol",
-        error.arg("RefusesInitPlugin") + "couldn't initialize plugin class",
-        "Class from string NoSuchClass was nil.",
-        error.arg("WrongVersionPlugin") + "didn't conform to protocol",
-    }));
-    const QString incompatible = QStringLiteral("5:Error loading plug-in: %1 (incompatible version?)");
-    EXPECT_EQ(lines.log, (QStringList{
-        "5:Plugin did not load:org.quillmere.test.BadLibrary",
-        "4:Loaded Plugin: QUILTestPlugin",
-        incompatible.arg("InitOnceNilPlugin"),
-        "5:Plugin did not load:org.quillmere.test.MissingLibrary",
-        incompatible.arg("NilInstancePlugin"),
-        incompatible.arg("NotAClassPlugin"),
-        incompatible.arg("NotAdoptingPlugin"),
-        incompatible.arg("RefusesInitPlugin"),
-        "4:Loaded Plugin: QUILSecondTestPlugin",
-        incompatible.arg("WrongVersionPlugin"),
-        "2:Loaded 2 plugins",
-    }));
-    EXPECT_EQ(splash, (QStringList{"Loaded Plugin: QUILTestPlugin", "Loaded Plugin: QUILSecondTestPlugin",
-                                   "Loaded 2 Plugins"}));
+    EXPECT_EQ(
+        lines.console,
+        (QStringList{
+            error.arg("InitOnceNilPlugin") + "couldn't initialize plugin class",
+            error.arg("NilInstancePlugin") + "is nil",
+            "AppController:handleLoadPlugins:ERROR loading plugin:" + folder + "/NoInfo.plugin",
+            "pluginName was nil...",
+            error.arg("NotAClassPlugin") + "isn't NSObject",
+            error.arg("NotAdoptingPlugin") + "didn't conform to protocol",
+            error.arg("RefusesInitPlugin") + "couldn't initialize plugin class",
+            "Class from string NoSuchClass was nil.",
+            error.arg("WrongVersionPlugin") + "didn't conform to protocol",
+        }));
+    const QString incompatible =
+        QStringLiteral("5:Error loading plug-in: %1 (incompatible version?)");
+    EXPECT_EQ(lines.log,
+              (QStringList{
+                  "5:Plugin did not load:org.quillmere.test.BadLibrary",
+                  "4:Loaded Plugin: QUILTestPlugin",
+                  incompatible.arg("InitOnceNilPlugin"),
+                  "5:Plugin did not load:org.quillmere.test.MissingLibrary",
+                  incompatible.arg("NilInstancePlugin"),
+                  incompatible.arg("NotAClassPlugin"),
+                  incompatible.arg("NotAdoptingPlugin"),
+                  incompatible.arg("RefusesInitPlugin"),
+                  "4:Loaded Plugin: QUILSecondTestPlugin",
+                  incompatible.arg("WrongVersionPlugin"),
+                  "2:Loaded 2 plugins",
+              }));
+    EXPECT_EQ(splash,
+              (QStringList{"Loaded Plugin: QUILTestPlugin", "Loaded Plugin: QUILSecondTestPlugin",
+                           "Loaded 2 Plugins"}));
 
     // A class that does not declare the protocol is never asked to initialise; one whose
     // instance is nil is asked a second time to name the failure.
@@ -99,15 +105,17 @@ TEST_F(PluginHostTest, GoodBundlesLoadWhileBrokenOnesAreLoggedAndSkipped)
 
     // Unloading terminates only the registered classes, which release their instances, and
     // closes every library the host opened.
-    const QStringList libraries = {folder + "/Good.plugin/Contents/Linux/libquil_test_plugin.so",
-                                   folder + "/NotAdopting.plugin/Contents/Linux/libquil_test_plugin.so",
-                                   folder + "/NoPrincipal.plugin/Contents/Linux/libquil_test_plugin.so"};
+    const QStringList libraries = {
+        folder + "/Good.plugin/Contents/Linux/libquil_test_plugin.so",
+        folder + "/NotAdopting.plugin/Contents/Linux/libquil_test_plugin.so",
+        folder + "/NoPrincipal.plugin/Contents/Linux/libquil_test_plugin.so"};
     for (const QString& library : libraries)
         EXPECT_TRUE(isLoaded(library)) << library.toStdString();
     QPointer<QObject> instance = good;
     TestBundles::clearJournal();
     host.handleUnloadPlugins();
-    EXPECT_EQ(TestBundles::journal(), (QStringList{"QUILTestPlugin:terminate", "QUILSecondTestPlugin:terminate"}));
+    EXPECT_EQ(TestBundles::journal(),
+              (QStringList{"QUILTestPlugin:terminate", "QUILSecondTestPlugin:terminate"}));
     EXPECT_TRUE(instance.isNull());
     EXPECT_TRUE(host.plugins().isEmpty());
     EXPECT_EQ(host.pluginWithName("QUILTestPlugin"), nullptr);
@@ -131,12 +139,28 @@ TEST_F(PluginHostTest, FolderCountsAndThePostgresFlag)
         QString postgres;
     };
     const Case cases[] = {
-        {"no folder", false, {}, {"AppController:handleLoadPlugins:NO folderPath"}, {}, "No Plugins Loaded", "NO"},
+        {"no folder",
+         false,
+         {},
+         {"AppController:handleLoadPlugins:NO folderPath"},
+         {},
+         "No Plugins Loaded",
+         "NO"},
         {"empty folder", true, {}, {}, {"2:No plugins to load."}, "No Plugins Loaded", "NO"},
-        {"one plug-in", true, {"Good"}, {}, {"4:Loaded Plugin: QUILTestPlugin", "2:Loaded 1 plugin"},
-         "Loaded 1 Plugin", "NO"},
-        {"the database plug-in", true, {"Postgres"}, {},
-         {"4:Loaded Plugin: QUILPostgresPlugin", "2:Loaded 1 plugin"}, "Loaded 1 Plugin", "YES"},
+        {"one plug-in",
+         true,
+         {"Good"},
+         {},
+         {"4:Loaded Plugin: QUILTestPlugin", "2:Loaded 1 plugin"},
+         "Loaded 1 Plugin",
+         "NO"},
+        {"the database plug-in",
+         true,
+         {"Postgres"},
+         {},
+         {"4:Loaded Plugin: QUILPostgresPlugin", "2:Loaded 1 plugin"},
+         "Loaded 1 Plugin",
+         "YES"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,7 +17,8 @@ inline QString assemblePluginFolder(const TempDir& dir, const QStringList& names
 {
     const QString folder = dir.makeFolder(QStringLiteral("PlugIns"));
     for (const QString& name : names) {
-        const QString from = QStringLiteral(QUIL_TEST_BUNDLES_DIR "/") + name + QStringLiteral(".plugin");
+        const QString from =
+            QStringLiteral(QUIL_TEST_BUNDLES_DIR "/") + name + QStringLiteral(".plugin");
         QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
@@ -40,4 +41,4 @@ inline void clearJournal()
     QCoreApplication::instance()->setProperty("quilTestPluginJournal", QStringList());
 }
 
-}
+} // namespace TestBundles

@@ -20,8 +20,7 @@ class FakeCanvas : public DocumentCanvas
 {
 public:
     explicit FakeCanvas(MyDocument& document, QRectF visible = QRectF(0, 0, 800, 600))
-        : m_document(document)
-        , m_visible(visible)
+        : m_document(document), m_visible(visible)
     {
         document.setCanvas(this);
     }
@@ -47,13 +46,16 @@ struct SignalLog
 {
     explicit SignalLog(MyDocument& doc)
     {
-        QObject::connect(&doc, &MyDocument::boxInserted, [this](const BoxPtr& b) { lines << "inserted " + b->title(); });
-        QObject::connect(&doc, &MyDocument::boxRemoved, [this](const BoxPtr& b) { lines << "removed " + b->title(); });
+        QObject::connect(&doc, &MyDocument::boxInserted,
+                         [this](const BoxPtr& b) { lines << "inserted " + b->title(); });
+        QObject::connect(&doc, &MyDocument::boxRemoved,
+                         [this](const BoxPtr& b) { lines << "removed " + b->title(); });
         QObject::connect(&doc, &MyDocument::boxChanged, [this](const BoxPtr& b, BoxAspect aspect) {
             lines << QStringLiteral("changed %1 %2").arg(b->title()).arg(int(aspect));
         });
         QObject::connect(&doc, &MyDocument::connectionsChanged, [this] { lines << "connections"; });
-        QObject::connect(&doc, &MyDocument::modifiedChanged, [this](bool m) { lines << (m ? "modified" : "saved"); });
+        QObject::connect(&doc, &MyDocument::modifiedChanged,
+                         [this](bool m) { lines << (m ? "modified" : "saved"); });
     }
     QStringList lines;
 };
@@ -98,8 +100,8 @@ TEST_F(BoxOperationsTest, DefaultBoxesOfEachColumnAndTheirPlaces)
     // The first box is centred; each next one 1.5 box sizes right and down while that stays
     // visible; the fourth would leave the area and is centred again, over the first.
     const QList<QRectF> expected = {
-        QRectF(168, 168, 64, 64), QRectF(264, 72, 64, 64), QRectF(168, 168, 64, 64),
-        QRectF(264, 72, 64, 64), QRectF(168, 168, 64, 64),
+        QRectF(168, 168, 64, 64), QRectF(264, 72, 64, 64),  QRectF(168, 168, 64, 64),
+        QRectF(264, 72, 64, 64),  QRectF(168, 168, 64, 64),
     };
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(doc.mySetOfBoxObjects()[i]->rect(), expected[i]) << i;
@@ -138,8 +140,8 @@ TEST_F(BoxOperationsTest, BoxesFromSettingsTakeTheirPlaceThroughTheCanvas)
     EXPECT_FALSE(doc.doAddBoxFromSettings({{"type", "Teapot"}, {"title", "t"}}));
     EXPECT_FALSE(doc.doAddBoxFromSettings({{"title", "no type"}}));
     EXPECT_EQ(doc.numberOfBoxObjects(), 3);
-    EXPECT_TRUE(console.contains(
-        "MyDoc:doAddBoxFromSettings:ERROR:Unknown type or unable to get type from objectSettings:Teapot"));
+    EXPECT_TRUE(console.contains("MyDoc:doAddBoxFromSettings:ERROR:Unknown type or unable to get "
+                                 "type from objectSettings:Teapot"));
 }
 
 TEST_F(BoxOperationsTest, DuplicateGoesNextToTheOriginalWithoutConnections)
@@ -160,7 +162,8 @@ TEST_F(BoxOperationsTest, DuplicateGoesNextToTheOriginalWithoutConnections)
     EXPECT_EQ(copy->rect(), fetch->rect().translated(96, -96));
     EXPECT_TRUE(copy->inConnections().isEmpty());
     EXPECT_EQ(canvas.current, fetch);
-    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{1, "Duplicated Object \"Fetch\"."}));
+    EXPECT_TRUE(
+        log.prioritisedLines().contains(LogCapture::Line{1, "Duplicated Object \"Fetch\"."}));
     Q_UNUSED(other);
 }
 
@@ -209,9 +212,14 @@ TEST_F(BoxOperationsTest, MutatorsSignalEachChangeAndIgnoreForeignBoxes)
     doc.disconnectBoxes(a, b);
     doc.boxesChanged();
     const QStringList expected = {
-        "inserted A", "inserted B", "connections", QStringLiteral("changed A %1").arg(int(BoxAspect::Geometry)),
+        "inserted A",
+        "inserted B",
+        "connections",
+        QStringLiteral("changed A %1").arg(int(BoxAspect::Geometry)),
         QStringLiteral("changed B %1").arg(int(BoxAspect::Selection)),
-        QStringLiteral("changed B %1").arg(int(BoxAspect::Selection)), "connections", "modified",
+        QStringLiteral("changed B %1").arg(int(BoxAspect::Selection)),
+        "connections",
+        "modified",
     };
     EXPECT_EQ(observed.lines, expected);
     EXPECT_TRUE(foreign->inConnections().isEmpty());
@@ -246,9 +254,11 @@ TEST_F(BoxOperationsTest, PresetsTakeAFreeNumberAndNeverAPassword)
     LogCapture log;
     ConsoleCapture console;
     doc.doHandleAddToPresetsRequest();
-    EXPECT_TRUE(console.contains("MyDoc:doHandleAddToPresetsRequest:WARNING:objectSettings == nil"));
+    EXPECT_TRUE(
+        console.contains("MyDoc:doHandleAddToPresetsRequest:WARNING:objectSettings == nil"));
 
-    canvas.current = doc.doAddBoxFromSettings({{"type", "Export"}, {"title", "Mail"}, {"subtype", "Files Export"}});
+    canvas.current = doc.doAddBoxFromSettings(
+        {{"type", "Export"}, {"title", "Mail"}, {"subtype", "Files Export"}});
     doc.doHandleAddToPresetsRequest();
     const QVariantMap presets = ToolbarPresets::presets();
     ASSERT_EQ(presets.keys(), QStringList{"PRESET_EXPORT:0"});
@@ -258,35 +268,44 @@ TEST_F(BoxOperationsTest, PresetsTakeAFreeNumberAndNeverAPassword)
 
     canvas.current = doc.doAddBoxFromSettings({{"type", "Results"}, {"title", "R"}});
     doc.doHandleAddToPresetsRequest();
-    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{4, "Sorry, can't add a Results Object to Presets..."}));
+    EXPECT_TRUE(log.prioritisedLines().contains(
+        LogCapture::Line{4, "Sorry, can't add a Results Object to Presets..."}));
     EXPECT_EQ(ToolbarPresets::count(), 1);
 
     // After a deletion the count names a preset in use; the first free number is taken.
     ToolbarPresets::store({{"PRESET_EXPORT:1", QVariantMap{{"title", "one"}}}});
-    EXPECT_EQ(ToolbarPresets::newIdentifier("PRESET_EXPORT", ToolbarPresets::presets()), "PRESET_EXPORT:0");
+    EXPECT_EQ(ToolbarPresets::newIdentifier("PRESET_EXPORT", ToolbarPresets::presets()),
+              "PRESET_EXPORT:0");
     ToolbarPresets::store({{"PRESET_EXPORT:0", QVariantMap{{"title", "zero"}}},
                            {"PRESET_SOURCE:1", QVariantMap{{"title", "s"}}}});
-    EXPECT_EQ(ToolbarPresets::newIdentifier("PRESET_EXPORT", ToolbarPresets::presets()), "PRESET_EXPORT:1");
-    EXPECT_EQ(ToolbarPresets::newIdentifier("PRESET_SOURCE", ToolbarPresets::presets()), "PRESET_SOURCE:0");
+    EXPECT_EQ(ToolbarPresets::newIdentifier("PRESET_EXPORT", ToolbarPresets::presets()),
+              "PRESET_EXPORT:1");
+    EXPECT_EQ(ToolbarPresets::newIdentifier("PRESET_SOURCE", ToolbarPresets::presets()),
+              "PRESET_SOURCE:0");
     // Passwords go at the top and inside nested settings.
-    EXPECT_EQ(ToolbarPresets::withoutPasswords({{"exportMySQLPassword", "x"},
-                                                {"sourcePostgresSettings", QVariantMap{{"password", "x"}, {"host", "h"}}},
-                                                {"title", "t"}}),
-              (QVariantMap{{"sourcePostgresSettings", QVariantMap{{"host", "h"}}}, {"title", "t"}}));
+    EXPECT_EQ(
+        ToolbarPresets::withoutPasswords(
+            {{"exportMySQLPassword", "x"},
+             {"sourcePostgresSettings", QVariantMap{{"password", "x"}, {"host", "h"}}},
+             {"title", "t"}}),
+        (QVariantMap{{"sourcePostgresSettings", QVariantMap{{"host", "h"}}}, {"title", "t"}}));
 }
 
 TEST_F(BoxOperationsTest, PresetsWithTheSameSettingsAreDeletedTogether)
 {
     MyDocument doc;
     const QVariantMap same{{"title", "same"}, {"type", "Source"}};
-    ToolbarPresets::store({{"PRESET_SOURCE:0", same}, {"PRESET_SOURCE:1", QVariantMap{{"title", "other"}}},
+    ToolbarPresets::store({{"PRESET_SOURCE:0", same},
+                           {"PRESET_SOURCE:1", QVariantMap{{"title", "other"}}},
                            {"PRESET_SOURCE:2", same}});
     ConsoleCapture console;
     EXPECT_TRUE(doc.doHandleDeletePresetRequest(-1).isEmpty());
     EXPECT_TRUE(console.contains("MyDoc:doHandleDeletePresetsRequest:DEBUG:No Row Was Selected!"));
     EXPECT_TRUE(doc.doHandleDeletePresetRequest(5).isEmpty());
-    EXPECT_TRUE(console.contains("MyDoc:doHandleDeletePresetsRequest:DEBUG/ERROR:DIDN'T FIND ANY KEYS TO DELETE!"));
-    EXPECT_EQ(doc.doHandleDeletePresetRequest(2), (QStringList{"PRESET_SOURCE:0", "PRESET_SOURCE:2"}));
+    EXPECT_TRUE(console.contains(
+        "MyDoc:doHandleDeletePresetsRequest:DEBUG/ERROR:DIDN'T FIND ANY KEYS TO DELETE!"));
+    EXPECT_EQ(doc.doHandleDeletePresetRequest(2),
+              (QStringList{"PRESET_SOURCE:0", "PRESET_SOURCE:2"}));
     EXPECT_EQ(ToolbarPresets::presets().keys(), QStringList{"PRESET_SOURCE:1"});
 }
 
@@ -311,9 +330,9 @@ TEST_F(BoxOperationsTest, StatusLineTexts)
         const char* text;
     };
     const Case cases[] = {
-        {0, 0, "0 objects (unsaved)"},      {1, 0, "1 object (unsaved)"},
-        {2, 1, "2 objects (1 bytes)"},      {2, 1024, "2 objects (1024 bytes)"},
-        {2, 1025, "2 objects (1.00 KB)"},   {2, 1048576, "2 objects (1024.00 KB)"},
+        {0, 0, "0 objects (unsaved)"},       {1, 0, "1 object (unsaved)"},
+        {2, 1, "2 objects (1 bytes)"},       {2, 1024, "2 objects (1024 bytes)"},
+        {2, 1025, "2 objects (1.00 KB)"},    {2, 1048576, "2 objects (1024.00 KB)"},
         {2, 1048577, "2 objects (1.00 MB)"},
     };
     for (const Case& c : cases)
@@ -321,7 +340,8 @@ TEST_F(BoxOperationsTest, StatusLineTexts)
 
     MyDocument doc;
     QStringList shown;
-    QObject::connect(&doc, &MyDocument::statusTextChanged, [&shown](const QString& t, bool) { shown << t; });
+    QObject::connect(&doc, &MyDocument::statusTextChanged,
+                     [&shown](const QString& t, bool) { shown << t; });
     doc.doAddBox(2);
     EXPECT_EQ(shown.last(), "1 object (unsaved)");
     doc.dataRepresentationOfType();
@@ -347,4 +367,4 @@ TEST_F(BoxOperationsTest, StatusLineTexts)
     EXPECT_TRUE(doc.isModified());
 }
 
-}
+} // namespace

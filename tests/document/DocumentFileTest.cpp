@@ -17,8 +17,8 @@ namespace {
 BoxList chainOfBoxes(int length)
 {
     BoxList boxes;
-    boxes.append(SampleDocument::directorySource(QStringLiteral("Pages"), SampleDocument::PagesFolder,
-                                                 QStringLiteral("html"), {0, 0}));
+    boxes.append(SampleDocument::directorySource(
+        QStringLiteral("Pages"), SampleDocument::PagesFolder, QStringLiteral("html"), {0, 0}));
     for (int i = 1; i + 1 < length; ++i)
         boxes.append(SampleDocument::stripTags(QStringLiteral("Step %1").arg(i), {0, 80.0 * i}));
     boxes.append(SampleDocument::results(QStringLiteral("Kept"), {0, 80.0 * length}));
@@ -57,7 +57,7 @@ TEST(DocumentFile, AFileOfAnotherKindIsRefusedAfterItsFirstBytes)
     {
         const char* name;
         QByteArray start;
-        QString error;   // empty: the file is read whole
+        QString error; // empty: the file is read whole
     };
     const Case cases[] = {
         {"not an archive", QByteArray("<html>a page, not a document</html>"),
@@ -109,7 +109,8 @@ TEST(DocumentFile, BoxesReferringToThemselvesGoAwayWhetherOpenedOrRefused)
         std::weak_ptr<BoxBaseObj> opened;
         {
             QString error;
-            const std::optional<BoxList> read = DocumentFile::boxesFromData(data.chopped(cut), &error);
+            const std::optional<BoxList> read =
+                DocumentFile::boxesFromData(data.chopped(cut), &error);
             ASSERT_EQ(bool(read), cut == 0) << error.toStdString();
             if (read) {
                 opened = read->first();

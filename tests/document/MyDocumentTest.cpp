@@ -111,10 +111,10 @@ TEST_F(MyDocumentTest, RunVisitsSourcesDepthFirstThenEndsInReportResultsExportOr
     doc.setBoxes({s1, s2, proc, results, disabledResults, exporter, report});
     doc.doProcess();
     const QStringList expected = {
-        "S1:start", "S2:start", "P:start", "R:start", "DR:start", "E:start", "Rep:start",
-        "S1:process ", "P:process S1-", "E:add P=S1", "R:add =S1", "R:process S1-", "R:pass", "DR:pass",
-        "S2:process ", "R:add =S2", "R:process S2-", "R:pass", "DR:pass",
-        "Rep:loaded", "R:end", "E:end",
+        "S1:start",  "S2:start",    "P:start",       "R:start",    "DR:start",      "E:start",
+        "Rep:start", "S1:process ", "P:process S1-", "E:add P=S1", "R:add =S1",     "R:process S1-",
+        "R:pass",    "DR:pass",     "S2:process ",   "R:add =S2",  "R:process S2-", "R:pass",
+        "DR:pass",   "Rep:loaded",  "R:end",         "E:end",
     };
     EXPECT_EQ(RecordingBox::journal(), expected);
     // Sources drop what they loaded.
@@ -133,7 +133,8 @@ TEST_F(MyDocumentTest, CancelDuringASourceStopsHandOffsButStillEndsTheRun)
     s1->onProcess = [&doc] { doc.doCancelProcess(); };
     doc.setBoxes({s1, results, s2});
     doc.doProcess();
-    const QStringList expected = {"S1:start", "R:start", "S2:start", "S1:process ", "R:pass", "R:end"};
+    const QStringList expected = {"S1:start",    "R:start", "S2:start",
+                                  "S1:process ", "R:pass",  "R:end"};
     EXPECT_EQ(RecordingBox::journal(), expected);
 }
 
@@ -154,8 +155,8 @@ TEST_F(MyDocumentTest, SecondRunWhileRunningAndCyclesAreRefused)
     EXPECT_EQ(nested, 1);
     EXPECT_FALSE(doc.isRunning());
     EXPECT_EQ(RecordingBox::journal().count("R:end"), 1);
-    EXPECT_TRUE(log.prioritisedLines().contains(
-        LogCapture::Line{4, "Document (Untitled) is already processing; the new run was refused."}));
+    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
+        4, "Document (Untitled) is already processing; the new run was refused."}));
 
     MyDocument loop;
     auto a = box("A", "Processor");
@@ -284,8 +285,8 @@ TEST_F(MyDocumentTest, EndOfRunSoundAndTimingLine)
         const char* soundName;
         bool cancel;
         QStringList sounds;
-        const char* consoleLine;   // expected console line, or nullptr
-        const char* soundOffLine;  // "(Sound Off.)" expected
+        const char* consoleLine; // expected console line, or nullptr
+        const char* soundOffLine; // "(Sound Off.)" expected
     };
     const Case cases[] = {
         // System sound names play as their sound-theme events.
@@ -293,17 +294,33 @@ TEST_F(MyDocumentTest, EndOfRunSoundAndTimingLine)
         {"another sound", true, "YES", "Basso", false, {"dialog-error"}, nullptr, nullptr},
         {"name of no sound", true, "YES", "Nonesuch", false, {}, nullptr, nullptr},
         {"sound off", true, "NO", "Glass", false, {}, nullptr, "(Sound Off.)"},
-        {"no sound name", true, "YES", "", false, {}, "MyDoc:doProcess:play sound:Error:invalid sound name from defaults", nullptr},
-        {"no controller", false, "YES", "Glass", false, {"bell"}, "Quillmere:Document:ERROR:Application Controller NIL", nullptr},
+        {"no sound name",
+         true,
+         "YES",
+         "",
+         false,
+         {},
+         "MyDoc:doProcess:play sound:Error:invalid sound name from defaults",
+         nullptr},
+        {"no controller",
+         false,
+         "YES",
+         "Glass",
+         false,
+         {"bell"},
+         "Quillmere:Document:ERROR:Application Controller NIL",
+         nullptr},
         {"cancelled", true, "YES", "Glass", true, {"bell"}, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store.defaults().setObjectForKey(QString::fromLatin1(c.useSound), QUILPrefKeyShouldUseSound);
+        store.defaults().setObjectForKey(QString::fromLatin1(c.useSound),
+                                         QUILPrefKeyShouldUseSound);
         store.defaults().setObjectForKey(QString::fromLatin1(c.soundName), QUILPrefKeyDefaultSound);
         MyDocument doc;
         if (c.withController)
-            NotificationCenter::defaultCenter().post(WCKAppControllerHandle, QVariant::fromValue<QObject*>(&controller));
+            NotificationCenter::defaultCenter().post(WCKAppControllerHandle,
+                                                     QVariant::fromValue<QObject*>(&controller));
         ASSERT_EQ(doc.docAppController() != nullptr, c.withController);
         auto s = box("S", "Source");
         auto r = box("R", "Results");
@@ -312,7 +329,8 @@ TEST_F(MyDocumentTest, EndOfRunSoundAndTimingLine)
             s->onProcess = [&doc] { doc.doCancelProcess(); };
         doc.setBoxes({s, r});
         QStringList sounds;
-        EndOfRunSound::shared().setRequestListener([&sounds](const QString& name) { sounds << name; });
+        EndOfRunSound::shared().setRequestListener(
+            [&sounds](const QString& name) { sounds << name; });
         LogCapture log;
         ConsoleCapture console;
         doc.doProcess();
@@ -321,16 +339,21 @@ TEST_F(MyDocumentTest, EndOfRunSoundAndTimingLine)
         if (c.consoleLine) {
             EXPECT_TRUE(console.lines().contains(QString::fromLatin1(c.consoleLine)));
         }
-        EXPECT_EQ(log.prioritisedLines().contains(LogCapture::Line{1, "(Sound Off.)"}), c.soundOffLine != nullptr);
+        EXPECT_EQ(log.prioritisedLines().contains(LogCapture::Line{1, "(Sound Off.)"}),
+                  c.soundOffLine != nullptr);
         const LogCapture::Line last = log.prioritisedLines().last();
         EXPECT_EQ(last.priority, 4);
         if (c.cancel) {
             EXPECT_EQ(last.text, "DONE Processing Document.");
         } else {
-            EXPECT_TRUE(QRegularExpression("^Document \\(Untitled\\) Finished processing in \\d+\\.\\d{3} seconds\n$")
-                            .match(last.text).hasMatch()) << last.text.toStdString();
+            EXPECT_TRUE(
+                QRegularExpression(
+                    "^Document \\(Untitled\\) Finished processing in \\d+\\.\\d{3} seconds\n$")
+                    .match(last.text)
+                    .hasMatch())
+                << last.text.toStdString();
         }
     }
 }
 
-}
+} // namespace

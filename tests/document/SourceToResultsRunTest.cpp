@@ -46,13 +46,12 @@ Lines describeHistory(const BoxResultObject& box)
                              .arg(load->className())
                              .arg(load->boxDataType())
                              .arg(load->boxDataSize())
-                             .arg(load->boxDataURLObj().toString(), load->boxDataDoneLoading()
-                                                                        ? QStringLiteral("YES")
-                                                                        : QStringLiteral("NO"),
+                             .arg(load->boxDataURLObj().toString(),
+                                  load->boxDataDoneLoading() ? QStringLiteral("YES")
+                                                             : QStringLiteral("NO"),
                                   load->boxDataLoadSuccess() ? QStringLiteral("YES")
                                                              : QStringLiteral("NO"),
-                                  QString::fromLatin1(payload.typeName()),
-                                  payload.toString());
+                                  QString::fromLatin1(payload.typeName()), payload.toString());
             }
         }
     }
@@ -74,7 +73,8 @@ protected:
                         HttpResponse::text(200,
                                            "<html><head><meta http-equiv=\"Content-Type\" "
                                            "content=\"text/html; charset=utf-8\"></head>"
-                                           "<body>Gr\xc3\xbc\xc3\x9f" "e</body></html>",
+                                           "<body>Gr\xc3\xbc\xc3\x9f"
+                                           "e</body></html>",
                                            "text/html; charset=utf-8"));
         server.addRoute("/plain.txt", HttpResponse::text(200, "second page", "text/plain"));
         server.addRoute("/broken", HttpResponse::text(500, QByteArray(), "text/plain"));
@@ -132,8 +132,9 @@ TEST_F(SourceToResultsRunTest, RunKeepsEveryLoadInOneRecordThatSurvivesTheFile)
 
     const QString fileUrl = QUrl::fromLocalFile(notesPath).toString();
     const QString listUrl = QUrl::fromLocalFile(listPath).toString();
-    const QString record = QStringLiteral("record %1 at ").arg(
-        StringTable::localizedString(QStringLiteral("Process Results")));
+    const QString record =
+        QStringLiteral("record %1 at ")
+            .arg(StringTable::localizedString(QStringLiteral("Process Results")));
     const Lines history = describeHistory(*results);
     ASSERT_EQ(history.size(), 7u);
     EXPECT_TRUE(QString::fromStdString(history[0]).startsWith(record)) << history[0];
@@ -142,9 +143,10 @@ TEST_F(SourceToResultsRunTest, RunKeepsEveryLoadInOneRecordThatSurvivesTheFile)
     EXPECT_EQ(history[1], "  entry Pages- data ");
     const Lines loads(history.begin() + 2, history.end());
     const QStringList expected = {
-        QStringLiteral("    BoxSourceDataObject kind 1 size 111 url %1 done YES success YES "
-                       "QString: <html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-                       "charset=utf-8\"></head><body>Gr\u00fc\u00dfe</body></html>")
+        QStringLiteral(
+            "    BoxSourceDataObject kind 1 size 111 url %1 done YES success YES "
+            "QString: <html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+            "charset=utf-8\"></head><body>Gr\u00fc\u00dfe</body></html>")
             .arg(server.url(QStringLiteral("/greeting.html"))),
         QStringLiteral("    BoxSourceDataObject kind 1 size 11 url %1 done YES success YES "
                        "QString: second page")
@@ -199,7 +201,8 @@ TEST_F(SourceToResultsRunTest, ReopenedDocumentAddsTheNextRunBehindTheStoredOne)
     ASSERT_TRUE(reopened.writeToFile(path));
     MyDocument again;
     ASSERT_TRUE(again.readFromFile(path));
-    const auto history = std::dynamic_pointer_cast<BoxResultObject>(again.mySetOfBoxObjects().at(1));
+    const auto history =
+        std::dynamic_pointer_cast<BoxResultObject>(again.mySetOfBoxObjects().at(1));
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(describeHistory(*history), both);
 }

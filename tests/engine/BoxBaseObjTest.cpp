@@ -38,7 +38,8 @@ QString nestedText(const QVariantList& walk)
 {
     QStringList parts;
     for (qsizetype i = 0; i + 1 < walk.size(); i += 2)
-        parts << walk.at(i).value<BoxPtr>()->title() + u'(' + nestedText(walk.at(i + 1).toList()) + u')';
+        parts << walk.at(i).value<BoxPtr>()->title() + u'(' + nestedText(walk.at(i + 1).toList())
+                + u')';
     return parts.join(u' ');
 }
 
@@ -68,7 +69,8 @@ TEST(BoxBaseObjFields, NewBoxAndArchiveReaderStartDifferently)
 
 TEST(BoxBaseObjFields, HiddenAsciiSubtype)
 {
-    struct Case {
+    struct Case
+    {
         QString type, title, stored, reported;
     };
     const Case cases[] = {
@@ -87,7 +89,8 @@ TEST(BoxBaseObjFields, HiddenAsciiSubtype)
         EXPECT_EQ(box.subtype(), c.reported);
         box.setTitle("renamed");
         // The title "ascii" on a source also stored the hidden subtype.
-        EXPECT_EQ(box.subtype(), c.reported == WCKObjTypeKeyASCIIArt ? WCKObjTypeKeyASCIIArt : c.stored);
+        EXPECT_EQ(box.subtype(),
+                  c.reported == WCKObjTypeKeyASCIIArt ? WCKObjTypeKeyASCIIArt : c.stored);
     }
 }
 
@@ -102,8 +105,9 @@ TEST(BoxBaseObjConnections, RemoveAndPrepDelete)
     EXPECT_EQ(titles(b->inConnections()), QStringList{"C"});
     b->removeInConnection(a);
     b->removeOutConnection(c);
-    EXPECT_EQ(log.bareLines(),
-              (QStringList{"deleting inConnection", "deleting inConnection", "deleting outConnection"}));
+    EXPECT_EQ(
+        log.bareLines(),
+        (QStringList{"deleting inConnection", "deleting inConnection", "deleting outConnection"}));
 
     const BoxPtr p = makeBox("P"), q = makeBox("Q"), r = makeBox("R");
     connect(p, q);
@@ -132,18 +136,27 @@ TEST(BoxBaseObjConnections, ListsDoNotOwnTheirBoxes)
 
 TEST(BoxBaseObjWalks, NestedAndFlatWalks)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        QList<std::pair<int, int>> edges;   // indices into boxes 0..4 = P Q R S T
+        QList<std::pair<int, int>> edges; // indices into boxes 0..4 = P Q R S T
         QString downNested, upFromSNested;
         QStringList downFlat, upFromSFlat;
     };
     const Case cases[] = {
         {"tree", {{0, 1}, {0, 2}, {1, 3}}, "Q(S()) R()", "Q(P())", {"Q", "S", "R"}, {"Q", "P"}},
-        {"diamond", {{0, 1}, {0, 2}, {1, 3}, {2, 3}}, "Q(S()) R(S())", "Q(P()) R(P())",
-         {"Q", "S", "R"}, {"Q", "P", "R"}},
-        {"loop from a crafted file", {{0, 1}, {1, 3}, {3, 0}}, "Q(S(P()))", "Q(P(S()))",
-         {"Q", "S", "P"}, {"Q", "P", "S"}},
+        {"diamond",
+         {{0, 1}, {0, 2}, {1, 3}, {2, 3}},
+         "Q(S()) R(S())",
+         "Q(P()) R(P())",
+         {"Q", "S", "R"},
+         {"Q", "P", "R"}},
+        {"loop from a crafted file",
+         {{0, 1}, {1, 3}, {3, 0}},
+         "Q(S(P()))",
+         "Q(P(S()))",
+         {"Q", "S", "P"},
+         {"Q", "P", "S"}},
         {"self loop", {{0, 0}, {0, 1}}, "P() Q()", "", {"P", "Q"}, {}},
     };
     for (const Case& c : cases) {
@@ -184,13 +197,14 @@ TEST(BoxBaseObjBase, AbstractOperationsNameThemselves)
     EXPECT_FALSE(box.settings().has_value());
     box.configureFromSettings({});
     EXPECT_FALSE(box.validTypesArray().has_value());
-    EXPECT_EQ(console.lines(), (QStringList{
-                                   "BoxBaseObj:process:ERROR:YOU MUST OVERRIDE THIS",
-                                   "BoxBaseObj:addResult:ERROR:YOU MUST OVERRIDE THIS",
-                                   "BoxBaseObj:addResult:from:ERROR:YOU MUST OVERRIDE THIS",
-                                   "BoxBaseObj:settings:MUST BE OVERRIDDEN BY SUBCLASSES",
-                                   "BoxBaseObj:configureFromSettings:MUST BE OVERRIDDEN BY SUBCLASSES",
-                               }));
+    EXPECT_EQ(console.lines(),
+              (QStringList{
+                  "BoxBaseObj:process:ERROR:YOU MUST OVERRIDE THIS",
+                  "BoxBaseObj:addResult:ERROR:YOU MUST OVERRIDE THIS",
+                  "BoxBaseObj:addResult:from:ERROR:YOU MUST OVERRIDE THIS",
+                  "BoxBaseObj:settings:MUST BE OVERRIDDEN BY SUBCLASSES",
+                  "BoxBaseObj:configureFromSettings:MUST BE OVERRIDDEN BY SUBCLASSES",
+              }));
     box.appendOutput("ab");
     box.appendOutput("c");
     EXPECT_EQ(box.taskOutputStr(), "abc");
@@ -218,9 +232,12 @@ TEST(BoxBaseObjSettings, Conventions)
     box.setTitle("ascii");
     box.setBaseSettingsDict({{"sourceURLListUserAgent", "Agent"}});
     const QVariantMap written = *box.settings();
-    EXPECT_EQ(written, (QVariantMap{{"title", "ascii"}, {"type", "Source"},
-                                    {"subtype", WCKObjTypeKeyASCIIArt},
-                                    {"baseSettingsDict", QVariantMap{{"sourceURLListUserAgent", "Agent"}}}}));
+    EXPECT_EQ(
+        written,
+        (QVariantMap{{"title", "ascii"},
+                     {"type", "Source"},
+                     {"subtype", WCKObjTypeKeyASCIIArt},
+                     {"baseSettingsDict", QVariantMap{{"sourceURLListUserAgent", "Agent"}}}}));
 
     box.configureFromSettings({{"type", "Processor"}, {"subtype", "Strip"}});
     EXPECT_TRUE(box.title().isNull());
@@ -228,20 +245,22 @@ TEST(BoxBaseObjSettings, Conventions)
     EXPECT_EQ(box.subtype(), "Strip");
     EXPECT_TRUE(box.baseSettingsDict().isEmpty());
 
-    struct YesNo {
+    struct YesNo
+    {
         QVariant value;
         bool expected;
     };
     for (const YesNo& c : {YesNo{"YES", true}, YesNo{"NO", false}, YesNo{"yes", false},
                            YesNo{true, false}, YesNo{QVariant(), false}})
-        EXPECT_EQ(BoxBaseObj::boolFromYesNo(c.value), c.expected) << c.value.toString().toStdString();
+        EXPECT_EQ(BoxBaseObj::boolFromYesNo(c.value), c.expected)
+            << c.value.toString().toStdString();
 }
 
 class FakeDocument : public BoxDocument
 {
 public:
     bool shouldCancelProcessing() const override { return false; }
-    void addResultsWindowController(QObject*) override {}
+    void addResultsWindowController(QObject*) override { }
     std::shared_ptr<const ObjectSpecifier> objectSpecifier() const override
     {
         auto s = std::make_shared<ObjectSpecifier>();
@@ -303,9 +322,10 @@ TEST(BoxBaseObjArchive, GraphWithSharedConnectionsAndLoopKeepsIdentities)
     connect(source, b);
     connect(a, sink);
     connect(b, sink);
-    connect(sink, a);   // a loop, as only a crafted file could hold
+    connect(sink, a); // a loop, as only a crafted file could hold
 
-    const QByteArray data = Archiver::archivedDataWithRootObject(QVariant(boxVariants({source, a, b, sink})));
+    const QByteArray data =
+        Archiver::archivedDataWithRootObject(QVariant(boxVariants({source, a, b, sink})));
     ASSERT_FALSE(data.isEmpty());
     const BoxList back = readBoxes(data);
     ASSERT_EQ(back.size(), 4);
@@ -316,7 +336,7 @@ TEST(BoxBaseObjArchive, GraphWithSharedConnectionsAndLoopKeepsIdentities)
     EXPECT_EQ(s2->rect(), QRectF(10, 20.5, 100, 50));
     EXPECT_EQ(s2->subtype(), WCKObjTypeKeyASCIIArt);
     s2->setTitle("renamed");
-    EXPECT_EQ(s2->subtype(), WCKObjTypeKeyASCIIArt);   // what the getter gave was archived
+    EXPECT_EQ(s2->subtype(), WCKObjTypeKeyASCIIArt); // what the getter gave was archived
     EXPECT_FALSE(s2->isEnabled());
     EXPECT_EQ(s2->procPathName(), "x-");
     EXPECT_EQ(a2->baseSettingsDict(), a->baseSettingsDict());
@@ -386,7 +406,8 @@ public:
         for (int i = 0; i < 4; ++i)
             coder.encodeObject(QStringLiteral("t"));
         coder.encodeBool(true);
-        coder.encodeObject(QVariantList{QStringLiteral("not a box")}, Archiver::Mutability::Mutable);
+        coder.encodeObject(QVariantList{QStringLiteral("not a box")},
+                           Archiver::Mutability::Mutable);
         coder.encodeObject(QVariantList(), Archiver::Mutability::Mutable);
         coder.encodeObject(QVariantMap());
     }
@@ -404,7 +425,8 @@ TEST(BoxBaseObjArchive, RefusesMalformedStreams)
     info.toVariant = ArchiveClassRegistry::wrapAs<BoxBaseObj>();
     ArchiveClassRegistry::registerClass(info);
     const BoxPtr bad = std::make_shared<StringConnectionsBox>();
-    EXPECT_FALSE(Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(bad)).isValid());
+    EXPECT_FALSE(
+        Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(bad)).isValid());
 
     const BoxPtr p = makeBox("P"), q = makeBox("Q");
     connect(p, q);
@@ -416,4 +438,4 @@ TEST(BoxBaseObjArchive, RefusesMalformedStreams)
         EXPECT_FALSE(Unarchiver::unarchiveObjectWithData(good.left(length)).isValid());
     }
 }
-}
+} // namespace

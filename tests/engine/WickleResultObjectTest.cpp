@@ -43,7 +43,8 @@ TEST(WickleResultObject, ArchiveKeepsFourFieldsOnly)
     entry->setType("String");
     auto run = std::make_shared<WickleResultObject>();
     run->setTitle("Process Results");
-    run->setDataArray({QVariant::fromValue(entry), QVariant::fromValue(entry), QStringLiteral("s")});
+    run->setDataArray(
+        {QVariant::fromValue(entry), QVariant::fromValue(entry), QStringLiteral("s")});
     const auto box = std::make_shared<BoxBaseObj>();
     run->setParentBoxObject(box);
 
@@ -58,7 +59,7 @@ TEST(WickleResultObject, ArchiveKeepsFourFieldsOnly)
     ASSERT_EQ(back->dataArray().size(), 3);
     const auto entryBack = back->dataArray().at(0).value<WickleResultPtr>();
     ASSERT_NE(entryBack, nullptr);
-    EXPECT_EQ(entryBack, back->dataArray().at(1).value<WickleResultPtr>());   // written once
+    EXPECT_EQ(entryBack, back->dataArray().at(1).value<WickleResultPtr>()); // written once
     EXPECT_EQ(entryBack->datestamp(), entry->datestamp());
     EXPECT_EQ(entryBack->title(), "Feed-");
     EXPECT_EQ(entryBack->data(), "text");
@@ -87,20 +88,22 @@ TEST(WickleResultObject, ParentsAndSpecifier)
 
     const auto entry = std::make_shared<WickleResultObject>();
     EXPECT_EQ(entry->objectSpecifier(), nullptr);
-    entry->setParentBoxObject(box);   // a parent that does not list it
+    entry->setParentBoxObject(box); // a parent that does not list it
     EXPECT_EQ(entry->objectSpecifier(), nullptr);
 
     ConsoleCapture console;
     runs[0]->setParentObject(nullptr);
     EXPECT_EQ(runs[0]->parentObject().get(), static_cast<ScriptableObject*>(box.get()));
-    EXPECT_EQ(console.lines(),
-              QStringList{"WickleResultObject:setParentObject:WARNING:Passed nil to set as parent."});
+    EXPECT_EQ(
+        console.lines(),
+        QStringList{"WickleResultObject:setParentObject:WARNING:Passed nil to set as parent."});
 }
 
 TEST(WickleResultObject, RefusesAFieldOfTheWrongKind)
 {
     // A record whose date field holds a text.
-    struct BadRecord : WickleResultObject {
+    struct BadRecord : WickleResultObject
+    {
         void encodeWithCoder(Archiver& coder) const override
         {
             coder.encodeObject(QStringLiteral("yesterday"));
@@ -112,4 +115,4 @@ TEST(WickleResultObject, RefusesAFieldOfTheWrongKind)
     const QByteArray data = Archiver::archivedDataWithRootObject(std::make_shared<BadRecord>());
     EXPECT_EQ(Unarchiver::unarchiveArchivableObjectWithData(data), nullptr);
 }
-}
+} // namespace

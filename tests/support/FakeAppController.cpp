@@ -23,11 +23,11 @@ FakeAppController::FakeAppController(Reach reach)
     // No earlier test's controller may stand in for this one.
     sender->setSavedDocUpdateNoteObj(nullptr);
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    m_relay = ObserverHandle(
-        center, center.addObserver(WCKDocUpdateNoteSent, [this](const Notification&) {
-            NotificationCenter::defaultCenter().post(WCKDocUpdateNoteReceived,
-                                                     QVariant::fromValue<QObject*>(this));
-        }));
+    m_relay = ObserverHandle(center,
+                             center.addObserver(WCKDocUpdateNoteSent, [this](const Notification&) {
+                                 NotificationCenter::defaultCenter().post(
+                                     WCKDocUpdateNoteReceived, QVariant::fromValue<QObject*>(this));
+                             }));
 }
 
 FakeAppController::~FakeAppController()

@@ -25,7 +25,7 @@ public:
     QVariant doPlugin(const QVariantMap& settings) override;
     QObject* contentViewForType(const QString& type) override;
     QVariantMap settings() const override { return {}; }
-    void configureWithSettings(const QVariantMap&) override {}
+    void configureWithSettings(const QVariantMap&) override { }
 };
 
 // Stands in for the application controller and is what the shared log sender hands out

@@ -241,8 +241,8 @@ private:
             request.localPort = m_server->serverPort();
             m_shared->record(request);
             const HttpHandler handler = m_shared->handlerFor(request);
-            HttpResponse response = handler ? handler(request)
-                                            : HttpResponse::text(404, "Not Found", "text/plain");
+            HttpResponse response =
+                handler ? handler(request) : HttpResponse::text(404, "Not Found", "text/plain");
             if (response.neverAnswer) {
                 connection.busy = true;
                 return;
@@ -308,9 +308,8 @@ private:
             return;
         }
         QByteArray block = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                           + (response.reason.isEmpty() ? reasonPhrase(response.status)
-                                                        : response.reason)
-                           + "\r\n";
+            + (response.reason.isEmpty() ? reasonPhrase(response.status) : response.reason)
+            + "\r\n";
         for (const auto& field : response.headers)
             block += field.first + ": " + field.second + "\r\n";
         const bool lengthGiven = hasField(response.headers, "Content-Length");
@@ -323,8 +322,8 @@ private:
         const bool cut = response.cutBodyAfter >= 0;
         if (cut)
             body.truncate(response.cutBodyAfter);
-        const bool closeAtEnd = cut || response.closeAfter
-                                || (!lengthGiven && !response.addContentLength);
+        const bool closeAtEnd =
+            cut || response.closeAfter || (!lengthGiven && !response.addContentLength);
         if (response.endlessBody && !body.isEmpty()) {
             sendEndlessly(socket, body, response.chunkDelayMs);
             return;
@@ -395,10 +394,7 @@ private:
     std::map<QTcpSocket*, Connection> m_connections;
 };
 
-HttpTestServer::HttpTestServer(Mode mode)
-    : m_mode(mode), m_shared(std::make_shared<Shared>())
-{
-}
+HttpTestServer::HttpTestServer(Mode mode) : m_mode(mode), m_shared(std::make_shared<Shared>()) { }
 
 HttpTestServer::~HttpTestServer()
 {
@@ -463,7 +459,7 @@ QString HttpTestServer::urlWithUserInfo(const QString& target, const QString& us
 {
     // Concatenated: the user information may hold "%" escapes that arg() would take.
     return (m_mode == Tls ? QStringLiteral("https://") : QStringLiteral("http://")) + userInfo
-           + QStringLiteral("@127.0.0.1:") + QString::number(m_port) + target;
+        + QStringLiteral("@127.0.0.1:") + QString::number(m_port) + target;
 }
 
 void HttpTestServer::addRoute(const QByteArray& path, const HttpResponse& response)

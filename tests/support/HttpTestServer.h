@@ -41,11 +41,11 @@
 struct HttpRequestRecord
 {
     QByteArray method;
-    QByteArray target;   // path and query as sent, such as "/search?q=1"
-    QByteArray path;     // target without the query
-    QList<QPair<QByteArray, QByteArray>> headers;   // in the order received
+    QByteArray target; // path and query as sent, such as "/search?q=1"
+    QByteArray path; // target without the query
+    QList<QPair<QByteArray, QByteArray>> headers; // in the order received
     QByteArray body;
-    quint16 localPort = 0;   // the port of the server that took the request
+    quint16 localPort = 0; // the port of the server that took the request
 
     // The first field of that name (compared without regard to case); null when absent.
     QByteArray header(const QByteArray& name) const;
@@ -56,7 +56,7 @@ struct HttpRequestRecord
 struct HttpResponse
 {
     int status = 200;
-    QByteArray reason;   // empty: the usual phrase for the status
+    QByteArray reason; // empty: the usual phrase for the status
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
@@ -145,7 +145,7 @@ private:
     HttpTestServerWorker* m_worker = nullptr;
 
 public:
-    struct Shared;   // routes and recordings, guarded for the server thread
+    struct Shared; // routes and recordings, guarded for the server thread
 
 private:
     std::shared_ptr<Shared> m_shared;

@@ -19,16 +19,20 @@ struct InvalidDocument
 
 inline QList<InvalidDocument> invalidDocuments()
 {
-    QByteArray truncated = Archiver::archivedDataWithRootObject(QVariant(QVariantList{QStringLiteral("x")}));
+    QByteArray truncated =
+        Archiver::archivedDataWithRootObject(QVariant(QVariantList{QStringLiteral("x")}));
     truncated.chop(3);
     // A registered class that is not a box: the reader trusts only boxes at the top level.
-    const QVariant record = ArchiveClassRegistry::variantFromObject(std::make_shared<WickleResultObject>());
+    const QVariant record =
+        ArchiveClassRegistry::variantFromObject(std::make_shared<WickleResultObject>());
     return {
         {"empty", QByteArray()},
         {"garbage", QByteArray("<html>not an archive at all</html>")},
         {"truncated", truncated},
         {"a string root", Archiver::archivedDataWithRootObject(QVariant(QStringLiteral("boxes")))},
-        {"an array of strings", Archiver::archivedDataWithRootObject(QVariant(QVariantList{QStringLiteral("x")}))},
-        {"an array holding a result record", Archiver::archivedDataWithRootObject(QVariant(QVariantList{record}))},
+        {"an array of strings",
+         Archiver::archivedDataWithRootObject(QVariant(QVariantList{QStringLiteral("x")}))},
+        {"an array holding a result record",
+         Archiver::archivedDataWithRootObject(QVariant(QVariantList{record}))},
     };
 }

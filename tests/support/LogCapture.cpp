@@ -5,7 +5,8 @@
 LogCapture::LogCapture()
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    m_observer = ObserverHandle(center,
+    m_observer = ObserverHandle(
+        center,
         center.addObserver(QStringLiteral("LogWindowMessage"), [this](const Notification& note) {
             if (note.object.typeId() == QMetaType::QVariantList) {
                 const QVariantList pair = note.object.toList();

@@ -76,7 +76,7 @@ bool memoryOfSelf(long long& resident, long long& total)
     done.store(true);
     watch.join();
     std::fflush(nullptr);
-    _exit(code);   // no destructors, no leak report: they belong to the test process
+    _exit(code); // no destructors, no leak report: they belong to the test process
 }
 
 } // namespace
@@ -88,7 +88,9 @@ QString MemoryLimitedRun::describe() const
     case Outcome::Succeeded: what = QStringLiteral("succeeded"); break;
     case Outcome::WorkFailed: what = QStringLiteral("the work's own checks failed"); break;
     case Outcome::OverLimit: what = QStringLiteral("stopped over the memory limit"); break;
-    case Outcome::OverCpuTime: what = QStringLiteral("stopped over the processor time limit"); break;
+    case Outcome::OverCpuTime:
+        what = QStringLiteral("stopped over the processor time limit");
+        break;
     case Outcome::AllocationFailed: what = QStringLiteral("an allocation failed"); break;
     case Outcome::Crashed: what = QStringLiteral("the child crashed"); break;
     }

@@ -26,7 +26,7 @@ struct MemoryLimitedRun
     static constexpr int CpuSecondsLimit = 120;
 
     Outcome outcome = Outcome::Crashed;
-    long peakResidentKilobytes = 0;   // of the child, the memory shared with the test included
+    long peakResidentKilobytes = 0; // of the child, the memory shared with the test included
 
     bool succeeded() const { return outcome == Outcome::Succeeded; }
     QString describe() const;

@@ -4,8 +4,7 @@
 
 PrivateDefaults::PrivateDefaults(bool registerApplicationDefaults)
     : m_storePath(m_dir.filePath(QStringLiteral("defaults.store"))),
-      m_previousStorePath(UserDefaults::privateStorePath()),
-      m_register(registerApplicationDefaults)
+      m_previousStorePath(UserDefaults::privateStorePath()), m_register(registerApplicationDefaults)
 {
     UserDefaults::setPrivateStorePath(m_storePath);
     registerDefaults();

@@ -26,7 +26,7 @@ struct State
 
 State& state()
 {
-    static State* shared = new State();   // outlives every static that may still warn
+    static State* shared = new State(); // outlives every static that may still warn
     return *shared;
 }
 
@@ -98,8 +98,7 @@ bool QtWarningCheck::strayMessagesSeen()
     return state().stray;
 }
 
-ExpectedQtWarning::ExpectedQtWarning(const QString& fragment)
-    : m_entry(std::make_shared<Entry>())
+ExpectedQtWarning::ExpectedQtWarning(const QString& fragment) : m_entry(std::make_shared<Entry>())
 {
     m_entry->fragment = fragment;
     std::lock_guard<std::mutex> lock(state().mutex);

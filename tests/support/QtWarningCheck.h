@@ -13,7 +13,7 @@ namespace QtWarningCheck {
 void install();
 // True when messages arrived that no test could be failed for.
 bool strayMessagesSeen();
-}
+} // namespace QtWarningCheck
 
 // For a test that provokes a Qt warning on purpose: while it lives, warnings and critical
 // messages whose text contains the fragment are expected and fail nothing.

@@ -62,7 +62,7 @@ public:
         setType(type);
         setIsEnabled(true);
     }
-    explicit RecordingBox(Uninitialized u) : BoxBaseObj(u) {}
+    explicit RecordingBox(Uninitialized u) : BoxBaseObj(u) { }
     QString className() const override { return QStringLiteral("RecordingBox"); }
     void note(const QString& what) const { journal().append(title() + QLatin1Char(':') + what); }
     void process() override
@@ -81,7 +81,8 @@ public:
     void addResultFrom(const QVariant& value, const QString& from) override
     {
         received << value;
-        note(QStringLiteral("add ") + from + QLatin1Char('=') + value.toStringList().join(QLatin1Char(',')));
+        note(QStringLiteral("add ") + from + QLatin1Char('=')
+             + value.toStringList().join(QLatin1Char(',')));
     }
     void addResult(const QVariant& value) override { addResultFrom(value, QString()); }
     void handleDocumentDidStartProcessing() override { note(QStringLiteral("start")); }

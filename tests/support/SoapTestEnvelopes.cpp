@@ -24,7 +24,7 @@ QByteArray soapEnvelope(const QByteArray& bodyContent)
            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
            "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
            "<SOAP-ENV:Body>"
-           + bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
+        + bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
 }
 
 QByteArray soapFaultEnvelope(const QByteArray& code, const QByteArray& string,

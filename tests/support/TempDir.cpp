@@ -26,7 +26,7 @@ QByteArray TempDir::readFile(const QString& relativeName) const
         return QByteArray();
     QByteArray bytes = file.readAll();
     if (bytes.isNull())
-        bytes = QByteArray("");   // an empty file reads as empty, not as unreadable
+        bytes = QByteArray(""); // an empty file reads as empty, not as unreadable
     return bytes;
 }
 

@@ -27,14 +27,14 @@ bool isTable(const QVariantList& list)
 bool isListOfTables(const QVariantList& list)
 {
     return !list.isEmpty() && std::all_of(list.cbegin(), list.cend(), [](const QVariant& v) {
-               return isArray(v) && isTable(v.toList());
-           });
+        return isArray(v) && isTable(v.toList());
+    });
 }
 
 QString defaultDelimiter()
 {
-    const QVariant value =
-        UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("QUIL Pref Key Default Delimiter"));
+    const QVariant value = UserDefaults::standardUserDefaults().objectForKey(
+        QStringLiteral("QUIL Pref Key Default Delimiter"));
     return value.isValid() ? value.toString() : QStringLiteral("\n");
 }
 
@@ -52,19 +52,21 @@ void listElements(const QVariantList& list, const QString& prefix)
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QVariant& element = list.at(i);
         if (isArray(element))
-            Console::logLine(cocoaFormat(prefix + QStringLiteral("element %d is Array with %d elements"),
-                                         {int(i), int(element.toList().size())}));
+            Console::logLine(
+                cocoaFormat(prefix + QStringLiteral("element %d is Array with %d elements"),
+                            {int(i), int(element.toList().size())}));
         else if (isString(element))
-            Console::logLine(cocoaFormat(prefix + QStringLiteral("element %d is String with %d characters"),
-                                         {int(i), int(element.toString().size())}));
+            Console::logLine(
+                cocoaFormat(prefix + QStringLiteral("element %d is String with %d characters"),
+                            {int(i), int(element.toString().size())}));
         else
             Console::logLine(cocoaFormat(prefix + QStringLiteral("element %d is class %@"),
                                          {int(i), ValueDescription::className(element)}));
     }
 }
-}
+} // namespace
 
-ArrayMan::ArrayMan(const QVariantList& array) : m_amArray(array) {}
+ArrayMan::ArrayMan(const QVariantList& array) : m_amArray(array) { }
 
 ArrayMan::ArrayMan(const QVariant& arrayOrNil)
 {
@@ -79,12 +81,14 @@ bool ArrayMan::arrayContainsOnlyStrings() const
 
 bool ArrayMan::arrayContainsOnlyArrays() const
 {
-    return std::all_of(m_amArray.cbegin(), m_amArray.cend(), [](const QVariant& v) { return isArray(v); });
+    return std::all_of(m_amArray.cbegin(), m_amArray.cend(),
+                       [](const QVariant& v) { return isArray(v); });
 }
 
 bool ArrayMan::arrayIs1D() const
 {
-    return std::none_of(m_amArray.cbegin(), m_amArray.cend(), [](const QVariant& v) { return isArray(v); });
+    return std::none_of(m_amArray.cbegin(), m_amArray.cend(),
+                        [](const QVariant& v) { return isArray(v); });
 }
 
 bool ArrayMan::arrayIs2D() const
@@ -162,9 +166,11 @@ uint ArrayMan::arraySize() const
             total += lengthOfStrings(joinSubElements(table.toList()));
         return total;
     }
-    Console::log(kClass, QStringLiteral("arraySize"), QStringLiteral("ERROR"),
-                 cocoaFormat(QStringLiteral("can't determine size of non 1D or 2D array, returning 0 for size:%@"),
-                             {ValueDescription::describe(m_amArray)}));
+    Console::log(
+        kClass, QStringLiteral("arraySize"), QStringLiteral("ERROR"),
+        cocoaFormat(
+            QStringLiteral("can't determine size of non 1D or 2D array, returning 0 for size:%@"),
+            {ValueDescription::describe(m_amArray)}));
     return 0;
 }
 
@@ -191,11 +197,13 @@ QVariantList ArrayMan::processArrayItemsWithObjectUsingSelector(
             if (!processed.isNull())
                 result << processed;
         } else if (isArray(element)) {
-            result << QVariant(ArrayMan(element.toList()).processArrayItemsWithObjectUsingSelector(operation));
+            result << QVariant(
+                ArrayMan(element.toList()).processArrayItemsWithObjectUsingSelector(operation));
         } else {
-            Console::log(kClass, QStringLiteral("processArrayItemsWithObject"), QStringLiteral("WARNING"),
-                         cocoaFormat(QStringLiteral("Unhandled class (%@), passing data along untouched."),
-                                     {ValueDescription::className(element)}));
+            Console::log(
+                kClass, QStringLiteral("processArrayItemsWithObject"), QStringLiteral("WARNING"),
+                cocoaFormat(QStringLiteral("Unhandled class (%@), passing data along untouched."),
+                            {ValueDescription::className(element)}));
             result << element;
         }
     }
@@ -222,8 +230,9 @@ void ArrayMan::whatsInArray() const
             continue;
         const QVariantList cells = element.toList();
         for (qsizetype j = 0; j < cells.size(); ++j)
-            Console::logLine(cocoaFormat(QStringLiteral("\t%d:%d:%@"),
-                                         {int(i), int(j), ValueDescription::className(cells.at(j))}));
+            Console::logLine(
+                cocoaFormat(QStringLiteral("\t%d:%d:%@"),
+                            {int(i), int(j), ValueDescription::className(cells.at(j))}));
     }
 }
 
@@ -259,8 +268,9 @@ QVariantList ArrayMan::joinSubElements(const QVariantList& array)
 
 bool ArrayMan::arrayContainsString(const QVariantList& array, const QString& string)
 {
-    return std::any_of(array.cbegin(), array.cend(),
-                       [&string](const QVariant& v) { return isString(v) && v.toString() == string; });
+    return std::any_of(array.cbegin(), array.cend(), [&string](const QVariant& v) {
+        return isString(v) && v.toString() == string;
+    });
 }
 
 QVariantList ArrayMan::collapse2DArrayTo1DUsingDelimiter(const QVariantList& array,
@@ -326,7 +336,8 @@ QVariantList ArrayMan::transposeColumnsToRowsPadMethod(const QVariantList& input
     } else if (allArrays && padMethod != PadIgnore) {
         for (qsizetype i = 0; i < columns.size(); ++i)
             Console::log(kClass, method, warn,
-                         cocoaFormat(QStringLiteral("Unknown padding method (%d), treating like \"Ignore\"."),
+                         cocoaFormat(QStringLiteral(
+                                         "Unknown padding method (%d), treating like \"Ignore\"."),
                                      {padMethod}));
     }
 
@@ -355,8 +366,8 @@ QVariantList ArrayMan::transposeColumnsToRowsPadMethod(const QVariantList& input
 QVariantMap ArrayMan::arrayStats(const QVariantList& array)
 {
     if (array.isEmpty()) {
-        Console::logLine(QStringLiteral(
-            "ArrayMan:+arrayStats:WARNING:Empty array passed in for analysis, returning empty dict."));
+        Console::logLine(QStringLiteral("ArrayMan:+arrayStats:WARNING:Empty array passed in for "
+                                        "analysis, returning empty dict."));
         return {};
     }
     if (!allStrings(array))
@@ -374,7 +385,8 @@ QVariantMap ArrayMan::arrayStats(const QVariantList& array)
 
 void ArrayMan::arrayManTestSuite()
 {
-    const QVariantList strings{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    const QVariantList strings{QStringLiteral("one"), QStringLiteral("two"),
+                               QStringLiteral("three")};
     QVariantList mixed = strings;
     mixed << QVariant(strings);
     const QVariantList table{QVariant(strings), QVariant(strings)};

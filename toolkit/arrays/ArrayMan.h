@@ -52,10 +52,9 @@ public:
     static QVariantList joinSubElements(const QVariantList& array);
     static bool arrayContainsString(const QVariantList& array, const QString& string);
     static QVariantList collapse2DArrayTo1DUsingDelimiter(const QVariantList& array,
-                                                         const QString& delimiter);
+                                                          const QString& delimiter);
     static QVariantList transposeColumnsToRows(const QVariantList& columns);
-    static QVariantList transposeColumnsToRowsPadMethod(const QVariantList& columns,
-                                                       int padMethod);
+    static QVariantList transposeColumnsToRowsPadMethod(const QVariantList& columns, int padMethod);
     // "maxCharacters" (int) and "avgCharacters" (float) of a list of strings; else empty.
     static QVariantMap arrayStats(const QVariantList& array);
     static void testArray(const QVariantList& array);

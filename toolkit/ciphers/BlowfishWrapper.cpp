@@ -18,7 +18,7 @@ constexpr int kKeyLength = 20;
 
 // Reset by every new wrapper; see the class comment for what it is (not) good for.
 const std::array<unsigned char, kBlockSize> kFixedIV = {0x51, 0x75, 0x69, 0x6C,
-                                                         0x6C, 0x6D, 0x65, 0x72};
+                                                        0x6C, 0x6D, 0x65, 0x72};
 std::array<unsigned char, kBlockSize> g_sharedIV = kFixedIV;
 
 // OpenSSL 3 keeps Blowfish in the legacy provider; loading any provider explicitly stops the
@@ -32,8 +32,8 @@ const EVP_CIPHER* blowfishCipher()
             Console::logLine(QStringLiteral(
                 "BlowfishWrapper:blowfishCipher:ERROR:could not load the OpenSSL legacy provider"));
         if (!OSSL_PROVIDER_load(nullptr, "default"))
-            Console::logLine(QStringLiteral(
-                "BlowfishWrapper:blowfishCipher:ERROR:could not load the OpenSSL default provider"));
+            Console::logLine(QStringLiteral("BlowfishWrapper:blowfishCipher:ERROR:could not load "
+                                            "the OpenSSL default provider"));
         cipher = EVP_CIPHER_fetch(nullptr, "BF-CBC", nullptr);
         if (!cipher)
             Console::logLine(
@@ -58,7 +58,8 @@ QByteArray passPhraseBytes(const QString& passPhrase)
     return passPhrase.toUtf8();
 }
 
-struct CipherContextFree {
+struct CipherContextFree
+{
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
@@ -112,8 +113,8 @@ QByteArray encrypt(const QByteArray& plain, const QString& passPhrase, const uns
 }
 
 // Goes on with what was produced when the padding step fails (wrong key, damaged data).
-QByteArray decrypt(const QByteArray& cipherText, const QString& passPhrase,
-                   const unsigned char* iv, const QString& finalFailureLine)
+QByteArray decrypt(const QByteArray& cipherText, const QString& passPhrase, const unsigned char* iv,
+                   const QString& finalFailureLine)
 {
     CipherContext context = makeContext(passPhrase, iv, false);
     if (!context)
@@ -143,10 +144,8 @@ const unsigned char* chooseIV(int ivMethod, const QByteArray& ivData, const QStr
             return nullptr;
         }
         return reinterpret_cast<const unsigned char*>(ivData.constData());
-    case BlowfishWrapper::IVMethodShared:
-        return g_sharedIV.data();
-    default:
-        return nullptr;
+    case BlowfishWrapper::IVMethodShared: return g_sharedIV.data();
+    default: return nullptr;
     }
 }
 
@@ -198,15 +197,15 @@ QByteArray BlowfishWrapper::blowfishEncryptDataWithPassPhraseAndIVMethodWithIVDa
     bool ok = false;
     const unsigned char* iv = chooseIV(ivMethod, ivData, passPhrase, storage, &ok);
     if (!ok) {
-        Console::logLine(QStringLiteral("BlowfishWrapper:blowfishEncryptData:ERROR:inIVData == nil"));
+        Console::logLine(
+            QStringLiteral("BlowfishWrapper:blowfishEncryptData:ERROR:inIVData == nil"));
         return {};
     }
     return encrypt(data, passPhrase, iv);
 }
 
 QByteArray BlowfishWrapper::blowfishDecryptDataWithPassPhraseAndIVMethodWithIVData(
-    const QByteArray& cipherText, const QString& passPhrase, int ivMethod,
-    const QByteArray& ivData)
+    const QByteArray& cipherText, const QString& passPhrase, int ivMethod, const QByteArray& ivData)
 {
     QByteArray storage;
     bool ok = false;

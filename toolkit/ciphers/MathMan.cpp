@@ -37,8 +37,8 @@ QString MathMan::hexStringFromBytes(const QByteArray& bytes)
 
 bool MathMan::MathManTestSuite()
 {
-    const std::pair<int, const char*> checks[] = {
-        {0, "00"}, {13, "0D"}, {16, "10"}, {121, "79"}, {127, "7F"}, {247, "F7"}, {255, "FF"}};
+    const std::pair<int, const char*> checks[] = {{0, "00"},   {13, "0D"},  {16, "10"}, {121, "79"},
+                                                  {127, "7F"}, {247, "F7"}, {255, "FF"}};
     for (const auto& [value, expected] : checks) {
         if (hexStringFromByte(value) != QLatin1String(expected))
             return false;

@@ -26,9 +26,8 @@ public:
     ~BoxDataObj() override;
 
     static std::shared_ptr<BoxDataObj> create() { return std::make_shared<BoxDataObj>(); }
-    static std::shared_ptr<BoxDataObj> initWithDataOfTypeFromSourceURL(const QVariant& data,
-                                                                      int type,
-                                                                      const QString& sourceURL);
+    static std::shared_ptr<BoxDataObj>
+    initWithDataOfTypeFromSourceURL(const QVariant& data, int type, const QString& sourceURL);
     static QVariant toVariant(const std::shared_ptr<BoxDataObj>& object);
     // The data object a list element holds, or nullptr.
     static std::shared_ptr<BoxDataObj> fromVariant(const QVariant& value);
@@ -74,7 +73,8 @@ public:
 
 protected:
     // The unarchiver's starting point: nothing set, not even the defaults of init.
-    struct Unset {};
+    struct Unset
+    { };
     explicit BoxDataObj(Unset);
 
 private:

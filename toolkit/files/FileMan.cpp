@@ -22,7 +22,7 @@ const QString kIndexFile = QStringLiteral("index.html");
 bool isPlainName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/'));
+        && !name.contains(QLatin1Char('/'));
 }
 
 QString folderPart(const QString& name)
@@ -43,17 +43,15 @@ QString cleanFolders(const QString& folders)
 
 bool isInside(const QString& path, const QString& base)
 {
-    return path == base || path.startsWith(base.endsWith(QLatin1Char('/')) ? base
-                                                                           : base + QLatin1Char('/'));
+    return path == base
+        || path.startsWith(base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/'));
 }
 
 unsigned long defaultStringEncoding()
 {
-    qint64 number =
-        UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding);
-    return number > 0 && StringEncodings::isKnown((unsigned long)number)
-               ? (unsigned long)number
-               : StringEncodings::UTF8;
+    qint64 number = UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding);
+    return number > 0 && StringEncodings::isKnown((unsigned long)number) ? (unsigned long)number
+                                                                         : StringEncodings::UTF8;
 }
 
 } // namespace
@@ -104,8 +102,7 @@ bool FileMan::writeStringUsingEncodingWithLossyToFileReplacing(const QString& te
     return writeDataToFileReplacing(data.isNull() ? QByteArray("") : data, filePath, replace);
 }
 
-bool FileMan::writeStringUsingEncodingToFileReplacing(const QString& text,
-                                                      unsigned long encoding,
+bool FileMan::writeStringUsingEncodingToFileReplacing(const QString& text, unsigned long encoding,
                                                       const QString& filePath, bool replace)
 {
     return writeStringUsingEncodingWithLossyToFileReplacing(text, encoding, true, filePath,
@@ -156,8 +153,8 @@ bool FileMan::writeFileFromSourceURLInBaseDirectoryWithString(const QString& sou
     // A relative base folder lies where the program runs, not below "/". A password in the
     // URL never names a folder.
     const QString base = baseDirectory.isEmpty()
-                             ? QString()
-                             : QDir::cleanPath(QDir::current().absoluteFilePath(baseDirectory));
+        ? QString()
+        : QDir::cleanPath(QDir::current().absoluteFilePath(baseDirectory));
     const MirrorPath target = mirrorPathForURL(URLText::stringWithoutPassword(sourceURL), base);
     const QString filePath = target.folder + QLatin1Char('/') + target.fileName;
     const auto failed = [&](const QStringList& made, qint64 bytes) {
@@ -219,7 +216,7 @@ bool FileMan::writeFileFromSourceURLInBaseDirectoryWithString(const QString& sou
     }
     const QFileInfo existing(filePath);
     const bool escapes = (existing.exists() && !isInside(existing.canonicalFilePath(), realBase))
-                         || (existing.isSymLink() && !existing.exists());
+        || (existing.isSymLink() && !existing.exists());
     if (escapes || !writeDataToFileReplacing(data, filePath, true))
         return failed(made, data.size());
     return true;

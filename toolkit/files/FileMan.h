@@ -12,12 +12,10 @@ public:
     static bool writeDataToFileReplacing(const QByteArray& data, const QString& filePath,
                                          bool replace);
     static bool writeStringUsingEncodingWithLossyToFileReplacing(const QString& text,
-                                                                 unsigned long encoding,
-                                                                 bool lossy,
+                                                                 unsigned long encoding, bool lossy,
                                                                  const QString& filePath,
                                                                  bool replace);
-    static bool writeStringUsingEncodingToFileReplacing(const QString& text,
-                                                        unsigned long encoding,
+    static bool writeStringUsingEncodingToFileReplacing(const QString& text, unsigned long encoding,
                                                         const QString& filePath, bool replace);
     // Every missing folder of the absolute path; something already there is left alone.
     static bool createDirectoryPath(const QString& path);

@@ -22,10 +22,8 @@ QString valueAsText(const QVariant& v)
     if (!v.isValid() || v.isNull())
         return QStringLiteral("(null)");
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 17);
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 17);
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         QStringList items;
@@ -40,10 +38,8 @@ QString valueAsText(const QVariant& v)
             items << it.key() + QStringLiteral(" = ") + valueAsText(it.value()) + u';';
         return QStringLiteral("{") + items.join(u' ') + u'}';
     }
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(Qt::ISODate);
-    default:
-        return v.toString();
+    case QMetaType::QDateTime: return v.toDateTime().toString(Qt::ISODate);
+    default: return v.toString();
     }
 }
 
@@ -68,7 +64,7 @@ QByteArray printfSpec(const Spec& spec, const char* length)
 qint64 integerOf(const QVariant& v)
 {
     if (v.typeId() == QMetaType::Double)
-        return qint64(v.toDouble());   // as a C cast would truncate
+        return qint64(v.toDouble()); // as a C cast would truncate
     return v.toLongLong();
 }
 
@@ -84,22 +80,22 @@ QString formatOne(const Spec& spec, const QVariant& arg)
     }
     case 'c': {
         const QString text = arg.typeId() == QMetaType::QString
-                                 ? arg.toString().left(1)
-                                 : QString(QChar(char16_t(arg.toInt())));
+            ? arg.toString().left(1)
+            : QString(QChar(char16_t(arg.toInt())));
         return pad(text, spec);
     }
     case 'd':
     case 'i':
-        return QString::asprintf(printfSpec({spec.flags, spec.width, spec.precision, u'd'},
-                                            "ll").constData(),
-                                 static_cast<long long>(integerOf(arg)));
+        return QString::asprintf(
+            printfSpec({spec.flags, spec.width, spec.precision, u'd'}, "ll").constData(),
+            static_cast<long long>(integerOf(arg)));
     case 'u':
     case 'x':
     case 'X':
     case 'o':
         return QString::asprintf(printfSpec(spec, "ll").constData(),
                                  static_cast<unsigned long long>(integerOf(arg)));
-    default:   // f F e E g G
+    default: // f F e E g G
         return QString::asprintf(printfSpec(spec, "").constData(), arg.toDouble());
     }
 }
@@ -151,7 +147,7 @@ QString cocoaFormat(const QString& format, const QVariantList& arguments)
             spec.precision = readNumber(format, j);
         }
         while (j < n && lengthChars.contains(format.at(j)))
-            ++j;   // lengths do not matter: arguments carry their own type
+            ++j; // lengths do not matter: arguments carry their own type
         if (j >= n || !conversions.contains(format.at(j))) {
             // Not a conversion: the text stays as written and takes no argument.
             const qsizetype end = j < n ? j + 1 : n;

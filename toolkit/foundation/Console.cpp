@@ -8,7 +8,7 @@ Console::Sink& currentSink()
     static Console::Sink sink;
     return sink;
 }
-}
+} // namespace
 
 void Console::log(const QString& className, const QString& method, const QString& level,
                   const QString& text)

@@ -32,7 +32,7 @@ void NotificationCenter::removeObserver(Token token)
 {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if ((*it)->token == token) {
-            (*it)->removed = true;   // a delivery in progress skips it
+            (*it)->removed = true; // a delivery in progress skips it
             m_entries.erase(it);
             return;
         }
@@ -59,7 +59,7 @@ void NotificationCenter::post(const Notification& notification)
             continue;
         if (entry->sender.isValid() && !sameObject(entry->sender, notification.object))
             continue;
-        const std::shared_ptr<Handler> handler = entry->handler;   // survives self-removal
+        const std::shared_ptr<Handler> handler = entry->handler; // survives self-removal
         (*handler)(notification);
     }
 }

@@ -14,7 +14,7 @@ class QObject;
 struct Notification
 {
     QString name;
-    QVariant object;       // a QObject* (QVariant::fromValue), a list, a text, or invalid
+    QVariant object; // a QObject* (QVariant::fromValue), a list, a text, or invalid
     QVariantMap userInfo;
 
     QObject* objectPointer() const;
@@ -58,7 +58,9 @@ class ObserverHandle
 public:
     ObserverHandle() = default;
     ObserverHandle(NotificationCenter& center, NotificationCenter::Token token)
-        : m_center(&center), m_token(token) {}
+        : m_center(&center), m_token(token)
+    {
+    }
     ObserverHandle(const ObserverHandle&) = delete;
     ObserverHandle& operator=(const ObserverHandle&) = delete;
     ObserverHandle(ObserverHandle&& other) noexcept { *this = std::move(other); }

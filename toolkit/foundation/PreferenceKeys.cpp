@@ -10,7 +10,7 @@
 namespace {
 // There is no AppKit here; the version stands for a current platform, which gets "Glass".
 constexpr double kToolkitVersion = 2487.0;
-}
+} // namespace
 
 QString defaultSoundForToolkitVersion(double version)
 {
@@ -46,7 +46,8 @@ QVariantMap applicationDefaults(const QString& supportPath)
     table.insert(QUILPrefKeyURLLoadSizeLimit, QUILDefaultURLLoadSizeLimit);
     table.insert(QUILPrefKeyDelayBetweenURLLoads, 0.0);
     if (!supportPath.isNull())
-        table.insert(WKLPrefKeyPreviewTmpFilePath, supportPath + QStringLiteral("/QuillmereTemp.html"));
+        table.insert(WKLPrefKeyPreviewTmpFilePath,
+                     supportPath + QStringLiteral("/QuillmereTemp.html"));
     table.insert(WKLPrefKeyPreviewBrowserName, QStringLiteral("Safari"));
     table.insert(WKLPrefKeyGoogleQueriesDailyCount, 0);
     table.insert(WKLPrefKeyNewUntitledAtStartup, yes);

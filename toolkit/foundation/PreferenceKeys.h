@@ -24,14 +24,14 @@ inline const QString WKLPrefKeySourceOverallTimeout =
     QStringLiteral("Pref Key Source Overall Timeout");
 inline const QString WKLPrefKeyURLLoadTimeout = QStringLiteral("Pref Key URL Load Timeout");
 // The most bytes one URL load may receive; a longer body fails the load.
-inline const QString QUILPrefKeyURLLoadSizeLimit = QStringLiteral("QUIL Pref Key URL Load Size Limit");
+inline const QString QUILPrefKeyURLLoadSizeLimit =
+    QStringLiteral("QUIL Pref Key URL Load Size Limit");
 constexpr qint64 QUILDefaultURLLoadSizeLimit = 512LL * 1024 * 1024;
 inline const QString QUILPrefKeyDelayBetweenURLLoads =
     QStringLiteral("Pref Key Delay Between URL Loads");
 inline const QString WKLPrefKeyPreviewTmpFilePath =
     QStringLiteral("Pref Key Preview Temp File Path");
-inline const QString WKLPrefKeyPreviewBrowserName =
-    QStringLiteral("Pref Key Preview Browser Name");
+inline const QString WKLPrefKeyPreviewBrowserName = QStringLiteral("Pref Key Preview Browser Name");
 inline const QString WKLPrefKeyGoogleQueriesDailyCount =
     QStringLiteral("Pref Key Google Queries Daily Count");
 inline const QString WKLPrefKeyNewUntitledAtStartup =

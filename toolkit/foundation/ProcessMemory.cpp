@@ -7,11 +7,11 @@
 #include <cstdint>
 
 namespace {
-constexpr int OwnMappingFrom = 32 * 1024 * 1024;   // the allocator's largest allowed value
+constexpr int OwnMappingFrom = 32 * 1024 * 1024; // the allocator's largest allowed value
 constexpr int KeptAtTop = 128 * 1024 * 1024;
 constexpr size_t HeapReserve = size_t(512) * 1024 * 1024;
 constexpr int KeptOfTheReserve = 1024 * 1024 * 1024;
-}
+} // namespace
 
 void ProcessMemory::reuseFreedMemory()
 {

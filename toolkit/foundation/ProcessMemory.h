@@ -17,4 +17,4 @@ void keepTheHeapInHugePages();
 // from its start: one fault per 2 MiB instead of one per 4 KiB (measured: a fifth of a run
 // over one 20 MB page). Pages are still made only where the block is written.
 void adviseHugePages(const void* block, size_t size);
-}
+} // namespace ProcessMemory

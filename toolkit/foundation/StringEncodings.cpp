@@ -73,8 +73,7 @@ const PlatformEntry* platformEntry(quint32 number)
 // A converter encoding seen as a platform number.
 const char* wrappedConverterName(quint32 number)
 {
-    return (number & 0x80000000u) ? StringEncodings::converterName(number & 0x7FFFFFFFu)
-                                  : nullptr;
+    return (number & 0x80000000u) ? StringEncodings::converterName(number & 0x7FFFFFFFu) : nullptr;
 }
 
 const char* icuNameFor(quint32 number)
@@ -96,8 +95,8 @@ Converter openConverter(const char* name, bool strict, UErrorCode* status)
     if (U_FAILURE(*status))
         return nullptr;
     if (strict) {
-        ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr,
-                              nullptr, status);
+        ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                              status);
         ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                             status);
     }
@@ -116,8 +115,8 @@ QString icuDecode(const QByteArray& data, const char* name, bool strict, int* st
     // The worst case of every supported set fits in two units per byte.
     QString out(data.size() * 2 + 2, Qt::Uninitialized);
     const int32_t written =
-        ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(out.data()),
-                      int32_t(out.size()), data.constData(), int32_t(data.size()), &error);
+        ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                      data.constData(), int32_t(data.size()), &error);
     if (status)
         *status = int(error);
     if (U_FAILURE(error))
@@ -274,8 +273,7 @@ QByteArray StringEncodings::encode(const QString& text, quint32 encoding, bool l
     QByteArray result;
     QByteArray piece;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length =
-            (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const qsizetype length = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
         const QString character = text.mid(i, length);
         i += length;
         if (encodeStrict(converter.get(), character, &piece)) {
@@ -303,10 +301,8 @@ QString StringEncodings::decode(const QByteArray& bytes, quint32 encoding)
 {
     switch (encoding) {
     case quint32(ASCII):
-    case quint32(ISOLatin1):
-        return nonNullLatin1(bytes);
-    case quint32(NonLossyASCII):
-        return decodeNonLossyASCII(bytes);
+    case quint32(ISOLatin1): return nonNullLatin1(bytes);
+    case quint32(NonLossyASCII): return decodeNonLossyASCII(bytes);
     case quint32(UTF8): {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(bytes);
@@ -314,8 +310,7 @@ QString StringEncodings::decode(const QByteArray& bytes, quint32 encoding)
             return {};
         return text.isNull() ? QStringLiteral("") : text;
     }
-    default:
-        break;
+    default: break;
     }
     const char* name = icuNameFor(encoding);
     return name ? icuDecode(bytes, name, true, nullptr) : QString();

@@ -20,7 +20,7 @@ QHash<QString, QVariantMap>& cache()
     static QHash<QString, QVariantMap> tables;
     return tables;
 }
-}
+} // namespace
 
 QString StringTable::localizedString(const QString& key)
 {
@@ -36,12 +36,11 @@ QVariantMap StringTable::stringsTable(const QString& fileName)
         return *it;
     const StringsFileReader::Result result = StringsFileReader::readFile(path);
     if (!result.ok()) {
-        Console::log(QStringLiteral("StringTable"), QStringLiteral("stringsTable"),
-                     QStringLiteral("ERROR"),
-                     result.errorLine > 0
-                         ? QStringLiteral("%1:%2: %3").arg(path).arg(result.errorLine)
-                               .arg(result.error)
-                         : result.error);
+        Console::log(
+            QStringLiteral("StringTable"), QStringLiteral("stringsTable"), QStringLiteral("ERROR"),
+            result.errorLine > 0
+                ? QStringLiteral("%1:%2: %3").arg(path).arg(result.errorLine).arg(result.error)
+                : result.error);
     }
     cache().insert(path, result.entries);
     return result.entries;
@@ -54,8 +53,8 @@ QString StringTable::resourceDirectory()
     const QString fromEnv = qEnvironmentVariable("QUILL_RESOURCE_DIR");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                        : QDir::currentPath();
+    const QString appDir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     return QDir(appDir).absoluteFilePath(QStringLiteral("../share/quillmere"));
 }
 

@@ -23,14 +23,14 @@ int hexValue(QChar c)
 
 bool isUnquotedChar(QChar c)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'+' || c == u'/'
-        || c == u':' || c == u'.' || c == u'-';
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'+' || c == u'/' || c == u':'
+        || c == u'.' || c == u'-';
 }
 
 class Parser
 {
 public:
-    explicit Parser(const QString& text) : m_text(text) {}
+    explicit Parser(const QString& text) : m_text(text) { }
 
     StringsFileReader::Result run()
     {
@@ -129,7 +129,7 @@ private:
                 return {};
             QVariant value;
             if (!atEnd() && peek() == u';') {
-                value = key;   // "key only"; stands for itself
+                value = key; // "key only"; stands for itself
             } else if (!atEnd() && peek() == u'=') {
                 ++m_pos;
                 skipSpace();
@@ -140,13 +140,11 @@ private:
                 if (failed())
                     return {};
             } else {
-                fail(QStringLiteral("expected '=' or ';' after the key \"%1\"").arg(key),
-                     afterKey);
+                fail(QStringLiteral("expected '=' or ';' after the key \"%1\"").arg(key), afterKey);
                 return {};
             }
             if (atEnd() || peek() != u';') {
-                fail(QStringLiteral("missing ';' after the entry \"%1\"").arg(key),
-                     lastTokenEnd());
+                fail(QStringLiteral("missing ';' after the entry \"%1\"").arg(key), lastTokenEnd());
                 return {};
             }
             ++m_pos;
@@ -217,7 +215,7 @@ private:
             }
             ++m_pos;
             skipSpace();
-            if (!atEnd() && peek() == u')') {   // a trailing comma is allowed
+            if (!atEnd() && peek() == u')') { // a trailing comma is allowed
                 ++m_pos;
                 return list;
             }
@@ -330,7 +328,7 @@ private:
                 out += QChar(char16_t(code));
                 return true;
             }
-            out += e;   // \" \' \\ and any other character stand for themselves
+            out += e; // \" \' \\ and any other character stand for themselves
             return true;
         }
     }

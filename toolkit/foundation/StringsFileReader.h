@@ -15,8 +15,8 @@ public:
     struct Result
     {
         QVariantMap entries;
-        QString error;        // null when the text was read whole
-        int errorLine = 0;    // 1-based line of the fault
+        QString error; // null when the text was read whole
+        int errorLine = 0; // 1-based line of the fault
         bool ok() const { return error.isNull(); }
     };
 

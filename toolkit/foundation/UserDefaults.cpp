@@ -85,13 +85,11 @@ bool isNumber(const QVariant& v)
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
+    case QMetaType::Double: return true;
+    default: return false;
     }
 }
-}
+} // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults()
 {
@@ -119,11 +117,10 @@ QString UserDefaults::privateStorePath()
 }
 
 UserDefaults::UserDefaults(const QString& storePath)
-    : m_settings(storePath.isEmpty()
-                     ? std::make_unique<QSettings>(typedFormat(), QSettings::UserScope,
-                                                   QStringLiteral("Quillmere"),
-                                                   QStringLiteral("Quillmere"))
-                     : std::make_unique<QSettings>(storePath, typedFormat()))
+    : m_settings(storePath.isEmpty() ? std::make_unique<QSettings>(
+                     typedFormat(), QSettings::UserScope, QStringLiteral("Quillmere"),
+                     QStringLiteral("Quillmere"))
+                                     : std::make_unique<QSettings>(storePath, typedFormat()))
 {
     // Keys are the system's own strings ("Pref Key Box Size"); no group prefix applies.
     m_settings->setFallbacksEnabled(false);
@@ -211,7 +208,7 @@ qint64 UserDefaults::integerForKey(const QString& key) const
 {
     const QVariant v = objectForKey(key);
     if (v.typeId() == QMetaType::Double)
-        return qint64(v.toDouble());   // truncates, as an integer getter of a real does
+        return qint64(v.toDouble()); // truncates, as an integer getter of a real does
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
     if (ok)
@@ -295,7 +292,7 @@ QStringList UserDefaults::storedKeys() const
             keys.append(it.key());
     }
     if (!m_pending.isEmpty())
-        keys.sort();   // in the store's own order
+        keys.sort(); // in the store's own order
     return keys;
 }
 

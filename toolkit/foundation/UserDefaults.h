@@ -35,7 +35,7 @@ public:
 
     QVariant objectForKey(const QString& key) const;
     QString stringForKey(const QString& key) const;
-    bool boolForKey(const QString& key) const;          // "YES"/"NO" or a real boolean
+    bool boolForKey(const QString& key) const; // "YES"/"NO" or a real boolean
     qint64 integerForKey(const QString& key) const;
     double doubleForKey(const QString& key) const;
     QVariantList arrayForKey(const QString& key) const;

@@ -15,8 +15,9 @@
 namespace {
 void consoleError(const QString& text)
 {
-    Console::log(QStringLiteral("EggMan"), QStringLiteral("imageURLToAttributedStringUsingSettings"),
-                 QStringLiteral("ERROR"), text);
+    Console::log(QStringLiteral("EggMan"),
+                 QStringLiteral("imageURLToAttributedStringUsingSettings"), QStringLiteral("ERROR"),
+                 text);
 }
 
 // Reads an image with its size checked before any pixel memory is taken.
@@ -50,8 +51,8 @@ QImage loadImage(const QUrl& url)
     if (reply.failed || reply.statusCode < 200 || reply.statusCode > 299)
         return {};
     if (reply.body.size() > EggMan::MaximumImageBytes) {
-        consoleError(QStringLiteral("image of %1 bytes exceeds the size limit")
-                         .arg(reply.body.size()));
+        consoleError(
+            QStringLiteral("image of %1 bytes exceeds the size limit").arg(reply.body.size()));
         return {};
     }
     QByteArray bytes = reply.body;
@@ -67,7 +68,7 @@ QVariantMap paragraphStyle(double leading)
             {QStringLiteral("paragraphSpacing"), 0.0},
             {QStringLiteral("maximumLineHeight"), leading}};
 }
-}
+} // namespace
 
 QString EggMan::lookupTable(const QString& conversionTable)
 {
@@ -91,7 +92,7 @@ qint64 EggMan::lineCount(int columns, int imageWidth, int imageHeight, float scr
     const float lines = float(columns) / float(imageWidth) * float(imageHeight) * scrunch;
     if (!std::isfinite(lines) || lines < 0.0f || lines > float(MaximumOutputCharacters) + 1.0f)
         return -1;
-    return qint64(std::nearbyint(lines));  // the default rounding mode: half to even
+    return qint64(std::nearbyint(lines)); // the default rounding mode: half to even
 }
 
 QImage EggMan::resizeImageToWidthAndHeight(const QImage& image, int width, int height) const
@@ -108,8 +109,8 @@ QImage EggMan::resizeImageToWidthAndHeight(const QImage& image, int width, int h
     return bitmap;
 }
 
-std::optional<StyledText> EggMan::imageURLToAttributedStringUsingSettings(
-    const QVariantMap& settings) const
+std::optional<StyledText>
+EggMan::imageURLToAttributedStringUsingSettings(const QVariantMap& settings) const
 {
     const QString sourceURL = settings.value(QStringLiteral("sourceURL")).toString();
     const QString conversionTable = settings.value(QStringLiteral("conversionTable")).toString();
@@ -128,8 +129,8 @@ std::optional<StyledText> EggMan::imageURLToAttributedStringUsingSettings(
 
     const QUrl url(sourceURL, QUrl::StrictMode);
     if (sourceURL.isEmpty() || !url.isValid()) {
-        consoleError(
-            QStringLiteral("Unable to make NSURL from supplied image source URL:") + sourceURL);
+        consoleError(QStringLiteral("Unable to make NSURL from supplied image source URL:")
+                     + sourceURL);
         return std::nullopt;
     }
     const QImage image = loadImage(url);
@@ -168,7 +169,8 @@ std::optional<StyledText> EggMan::imageURLToAttributedStringUsingSettings(
     auto append = [&](QChar character, const ColorValue& colour) {
         text.append(character);
         const QVariant colourValue = colour.isValid() ? QVariant::fromValue(colour) : QVariant();
-        if (!runs.isEmpty() && runs.last().attributes.value(QStringLiteral("NSColor")) == colourValue) {
+        if (!runs.isEmpty()
+            && runs.last().attributes.value(QStringLiteral("NSColor")) == colourValue) {
             ++runs.last().length;
             return;
         }

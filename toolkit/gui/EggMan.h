@@ -19,8 +19,8 @@ public:
     // Settings keys: "sourceURL", "conversionTable", "fontName", "fontSize", "kerning",
     // "leading", "outputColumns", "scrunch", "colorOutput" ("YES"), "backgroundColor".
     // Nothing when the URL, the image or the requested size is unusable.
-    std::optional<StyledText> imageURLToAttributedStringUsingSettings(
-        const QVariantMap& settings) const;
+    std::optional<StyledText>
+    imageURLToAttributedStringUsingSettings(const QVariantMap& settings) const;
 
     // The image stretched to exactly width x height pixels, RGB without alpha, drawn over
     // black. A null image for a size outside 1..MaximumImageSide.

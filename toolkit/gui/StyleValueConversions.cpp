@@ -4,13 +4,11 @@ QColor toQColor(const ColorValue& colour)
 {
     const std::array<quint16, 5>& c = colour.components16();
     switch (colour.space()) {
-    case ColorValue::Space::Rgb:
-        return QColor::fromRgba64(c[0], c[1], c[2], c[3]);
+    case ColorValue::Space::Rgb: return QColor::fromRgba64(c[0], c[1], c[2], c[3]);
     case ColorValue::Space::Cmyk:
         return QColor::fromCmykF(colour.componentF(0), colour.componentF(1), colour.componentF(2),
                                  colour.componentF(3), colour.componentF(4));
-    case ColorValue::Space::Invalid:
-        break;
+    case ColorValue::Space::Invalid: break;
     }
     return QColor();
 }

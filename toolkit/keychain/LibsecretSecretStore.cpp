@@ -11,8 +11,7 @@ namespace {
 template <class Call>
 int callModule(Call&& call)
 {
-    const KeychainModule* module =
-        ModuleLoader::table<KeychainModule>(QStringLiteral("keychain"));
+    const KeychainModule* module = ModuleLoader::table<KeychainModule>(QStringLiteral("keychain"));
     if (!module)
         return SecretStore::NotAvailable;
     KeychainModuleError error;

@@ -39,8 +39,8 @@ KeychainItem::Kind kindOf(bool generic)
     return generic ? KeychainItem::Kind::Generic : KeychainItem::Kind::Internet;
 }
 
-int GetPasswordFromKeychain(KeychainItem::Kind kind, const QString& service,
-                            const QString& account, KeychainItem* item)
+int GetPasswordFromKeychain(KeychainItem::Kind kind, const QString& service, const QString& account,
+                            KeychainItem* item)
 {
     return Locksmith::secretStore()->findItem(kind, service, account, item);
 }
@@ -49,15 +49,16 @@ int ChangePasswordOnKeychain(const QString& newPassword, const KeychainItem& ite
 {
     int status = Locksmith::secretStore()->changePassword(item, newPassword.toUtf8());
     if (status == SecretStore::NoSuchAttribute)
-        consoleLine(QStringLiteral("Locksmith:ChangePasswordOnKeychain:ERROR:NO SUCH ATTRIBUTE (%d)"),
-                    {status});
+        consoleLine(
+            QStringLiteral("Locksmith:ChangePasswordOnKeychain:ERROR:NO SUCH ATTRIBUTE (%d)"),
+            {status});
     else if (status != SecretStore::Success)
         consoleLine(QStringLiteral("Locksmith:ChangePasswordOnKeychain:ERROR:status:%d"), {status});
     return status;
 }
 
 KeychainItem genericItem(const QString& password, const QString& account, const QString& service,
-                       const QString& label)
+                         const QString& label)
 {
     KeychainItem item;
     item.kind = KeychainItem::Kind::Generic;
@@ -69,7 +70,7 @@ KeychainItem genericItem(const QString& password, const QString& account, const 
 }
 
 KeychainItem internetItem(const QString& password, const QString& account, const QString& server,
-                        const QString& label, const QString& path, quint32 protocol, qint32 port)
+                          const QString& label, const QString& path, quint32 protocol, qint32 port)
 {
     KeychainItem item = genericItem(password, account, server, label);
     item.kind = KeychainItem::Kind::Internet;
@@ -110,7 +111,7 @@ void showList(const QList<std::pair<quint32, QByteArray>>& attributes)
 constexpr quint32 fourCharCode(const char (&text)[5])
 {
     return (quint32(quint8(text[0])) << 24) | (quint32(quint8(text[1])) << 16)
-           | (quint32(quint8(text[2])) << 8) | quint32(quint8(text[3]));
+        | (quint32(quint8(text[2])) << 8) | quint32(quint8(text[3]));
 }
 
 // Lists account, description, label and modification date; never the password.
@@ -162,7 +163,8 @@ void exerciseItem(const KeychainItem& item, const QString& changedPassword, cons
                 {kindName, found.account, found.service});
     dumpItem(found);
     // Nothing of the test stays behind in the user's keyring.
-    bool deleted = Locksmith::deleteKeychainItemAccountIsGeneric(item.service, item.account, generic);
+    bool deleted =
+        Locksmith::deleteKeychainItemAccountIsGeneric(item.service, item.account, generic);
     consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:deleting the %@ item %@"),
                 {kindName, deleted ? QStringLiteral("worked") : QStringLiteral("FAILED")});
 }
@@ -187,7 +189,7 @@ QString Locksmith::serverAccount(const QString& user, const QString& host, const
         for (const QChar c : part) {
             if (reserved.contains(c))
                 out += QLatin1Char('%')
-                       + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+                    + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
             else
                 out += c;
         }
@@ -196,7 +198,7 @@ QString Locksmith::serverAccount(const QString& user, const QString& host, const
     // Host names do not depend on letter case.
     const QString server = host.isEmpty() ? QStringLiteral("localhost") : host.toLower();
     QString account = encoded(user, QStringLiteral("%@")) + QLatin1Char('@')
-                      + encoded(server, QStringLiteral("%@:"));
+        + encoded(server, QStringLiteral("%@:"));
     if (!port.isEmpty())
         account += QLatin1Char(':') + port;
     return account;
@@ -384,8 +386,9 @@ bool Locksmith::deleteKeychainItemAccountIsGeneric(const QString& service, const
     return true;
 }
 
-std::optional<QVariantMap> Locksmith::getKeychainInfoForServerAccountGeneric(
-    const QString& service, const QString& account, bool generic)
+std::optional<QVariantMap> Locksmith::getKeychainInfoForServerAccountGeneric(const QString& service,
+                                                                             const QString& account,
+                                                                             bool generic)
 {
     if (service.isEmpty() || account.isEmpty())
         return std::nullopt;

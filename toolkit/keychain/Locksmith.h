@@ -40,8 +40,9 @@ public:
     static bool deleteKeychainItemAccountIsGeneric(const QString& service, const QString& account,
                                                    bool isGeneric);
     // "desc", "labl", "mdat" and "password"; nothing when there is no such item.
-    static std::optional<QVariantMap> getKeychainInfoForServerAccountGeneric(
-        const QString& service, const QString& account, bool generic);
+    static std::optional<QVariantMap> getKeychainInfoForServerAccountGeneric(const QString& service,
+                                                                             const QString& account,
+                                                                             bool generic);
     // Works on its own test items and deletes them; writes only to the console.
     static void locksmithTestSuite();
 

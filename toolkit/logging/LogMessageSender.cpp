@@ -6,17 +6,17 @@
 
 LogMessageSender* LogMessageSender::sharedLogMessageSender()
 {
-    static LogMessageSender* instance = new LogMessageSender();   // never released
+    static LogMessageSender* instance = new LogMessageSender(); // never released
     return instance;
 }
 
-LogMessageSender::LogMessageSender()
-    : m_startTime(QDateTime::currentDateTime())
+LogMessageSender::LogMessageSender() : m_startTime(QDateTime::currentDateTime())
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    m_observer = ObserverHandle(center,
-        center.addObserver(WCKDocUpdateNoteReceived,
-                           [this](const Notification& note) { handleUpdateLogMessage(note); }));
+    m_observer = ObserverHandle(
+        center, center.addObserver(WCKDocUpdateNoteReceived, [this](const Notification& note) {
+            handleUpdateLogMessage(note);
+        }));
 }
 
 void LogMessageSender::sendLogMessageWithPriority(const QString& text, int priority)
@@ -56,8 +56,7 @@ void LogMessageSender::stopTimer()
         sendLogMessage(QStringLiteral("Log-ErrorNoTimer"));
         return;
     }
-    const double elapsed =
-        double(m_startTime.msecsTo(QDateTime::currentDateTime())) / 1000.0;
+    const double elapsed = double(m_startTime.msecsTo(QDateTime::currentDateTime())) / 1000.0;
     m_timerRunning = false;
     sendLogMessage(cocoaFormat(StringTable::localizedString(QStringLiteral("Log-RunTime")),
                                {QVariant(elapsed < 0 ? -elapsed : elapsed)}));

@@ -29,24 +29,23 @@ QString elementText(const QVariant& element)
 bool isXmlCharacter(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-           || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 bool isNameStartCharacter(char32_t c)
 {
     return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
-           || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
-           || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF)
-           || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
-           || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
-           || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD)
-           || (c >= 0x10000 && c <= 0xEFFFF);
+        || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
+        || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D)
+        || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF)
+        || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+        || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
 bool isNameCharacter(char32_t c)
 {
-    return isNameStartCharacter(c) || c == '-' || c == '.' || (c >= '0' && c <= '9')
-           || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+    return isNameStartCharacter(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+        || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
 } // namespace
@@ -58,7 +57,7 @@ QString TagMan::tag1DArrayOfStrings(const QVariantList& array)
     for (const QVariant& element : array)
         texts << elementText(element);
     return QStringLiteral("<array>\n<element>") + texts.join(QLatin1String("</element>\n<element>"))
-           + QStringLiteral("</element>\n</array>\n");
+        + QStringLiteral("</element>\n</array>\n");
 }
 
 QString TagMan::tag2DArrayOfStrings(const QVariantList& array)
@@ -76,20 +75,11 @@ QString TagMan::encodeHTML(const QString& text)
     result.reserve(text.size() + text.size() / 8);
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '&':
-            result += QLatin1String("&amp;");
-            break;
-        case '<':
-            result += QLatin1String("&lt;");
-            break;
-        case '>':
-            result += QLatin1String("&gt;");
-            break;
-        case '\'':
-            result += QLatin1String("&quot;");
-            break;
-        default:
-            result += c;
+        case '&': result += QLatin1String("&amp;"); break;
+        case '<': result += QLatin1String("&lt;"); break;
+        case '>': result += QLatin1String("&gt;"); break;
+        case '\'': result += QLatin1String("&quot;"); break;
+        default: result += c;
         }
     }
     return result;
@@ -121,8 +111,8 @@ QString TagMan::htmlFromAttributedString(const StyledText& text)
             colour = ColorValue::fromRgb(0, 0, 0);
         colour = colour.toRgb();
         const QString digits = MathMan::hexStringFromByte(int(colour.componentF(0) * 255.0))
-                               + MathMan::hexStringFromByte(int(colour.componentF(1) * 255.0))
-                               + MathMan::hexStringFromByte(int(colour.componentF(2) * 255.0));
+            + MathMan::hexStringFromByte(int(colour.componentF(1) * 255.0))
+            + MathMan::hexStringFromByte(int(colour.componentF(2) * 255.0));
         const QString characters = string.mid(index, length);
         result += cocoaFormat(QStringLiteral("<font color=\"#%@\"><b>%@</b></font>"),
                               {digits, characters});
@@ -182,9 +172,10 @@ QString TagMan::rfc822DateString(const QDateTime& dateTime)
     const int offset = dateTime.offsetFromUtc();
     const int minutes = qAbs(offset) / 60;
     return QLocale::c().toString(dateTime, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"))
-           + QLatin1Char(' ') + QLatin1Char(offset < 0 ? '-' : '+')
-           + QStringLiteral("%1%2").arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        + QLatin1Char(' ') + QLatin1Char(offset < 0 ? '-' : '+')
+        + QStringLiteral("%1%2")
+              .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+              .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString TagMan::rssChannelHeader(const QVariantMap& channelInfo, bool withPubDate)
@@ -256,10 +247,11 @@ void TagMan::tagManTestSuite()
           tag2DArrayOfStrings({QVariant(words)}),
           QStringLiteral("TagMan:tagManTestSuite:test2DTags:FAIL:(expected/actual)%@\n%@"),
           QStringLiteral("TagMan:tagManTestSuite:test2DTags:PASS"));
-    check(QStringLiteral("&lt;a href=&quot;http://example.com/?a=1&amp;b=2&quot;&gt;link&lt;/a&gt;"),
-          encodeHTML(QStringLiteral("<a href='http://example.com/?a=1&b=2'>link</a>")),
-          QStringLiteral("TagMan:tagManTestSuite:testEncodeHTML:FAIL:(expected/actual)%@\n%@"),
-          QStringLiteral("TagMan:tagManTestSuite:testEncodeHTML:PASS"));
+    check(
+        QStringLiteral("&lt;a href=&quot;http://example.com/?a=1&amp;b=2&quot;&gt;link&lt;/a&gt;"),
+        encodeHTML(QStringLiteral("<a href='http://example.com/?a=1&b=2'>link</a>")),
+        QStringLiteral("TagMan:tagManTestSuite:testEncodeHTML:FAIL:(expected/actual)%@\n%@"),
+        QStringLiteral("TagMan:tagManTestSuite:testEncodeHTML:PASS"));
 
     // Without the desktop side's HTML renderer (a command-line run) there is nothing to check.
     if (!DesktopHooks::installed().decodeHTMLEntities) {
@@ -277,8 +269,8 @@ void TagMan::tagManTestSuite()
         throw SelfTestFailure(cocoaFormat(
             QStringLiteral("TagMan:tagManTestSuite:testDecodeHTMLEntities:FAILED:AppKitVersion:%f "
                            "(expected/actual):\n%@\n%@"),
-            {QVariant(double(QT_VERSION_MAJOR) + double(QT_VERSION_MINOR) / 100.0),
-             expectedDecoded, actualDecoded}));
+            {QVariant(double(QT_VERSION_MAJOR) + double(QT_VERSION_MINOR) / 100.0), expectedDecoded,
+             actualDecoded}));
     Console::logLine(QStringLiteral("TagMan:tagManTestSuite:testDecodeHTMLEntities:PASS"));
 
     Console::logLine(QStringLiteral("TagMan:tagManTestSuite:testRSSFromArray:NOT RUN"));

@@ -20,8 +20,9 @@ using QuillModuleEntryFunction = const QuillModuleHeader* (*)();
 }
 
 // In the module's one source file, after its table: QUILL_MODULE_ENTRY(table)
-#define QUILL_MODULE_ENTRY(table)                                                                 \
-    extern "C" __attribute__((visibility("default"))) const QuillModuleHeader* quill_module_entry() \
+#define QUILL_MODULE_ENTRY(table)                                                                  \
+    extern "C" __attribute__((visibility("default"))) const QuillModuleHeader*                     \
+    quill_module_entry()                                                                           \
     {                                                                                              \
         return &(table).header;                                                                    \
     }

@@ -77,7 +77,8 @@ const QuillModuleHeader* ModuleLoader::load(const QString& name)
         if (directory.isEmpty())
             failure = QStringLiteral("the program's own folder is unknown");
         else
-            header = open(name, directory + QLatin1Char('/') + name + QStringLiteral(".so"), &failure);
+            header =
+                open(name, directory + QLatin1Char('/') + name + QStringLiteral(".so"), &failure);
         loader.answers.insert(name, header);
     }
     // Reported outside the lock: whoever hears the log line may use a module itself.

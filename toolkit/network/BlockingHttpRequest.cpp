@@ -27,8 +27,7 @@ char g_readBuffer[ReadChunk];
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-           && a.port(-1) == b.port(-1);
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(-1) == b.port(-1);
 }
 
 bool isRedirect(int status)
@@ -47,8 +46,7 @@ int secureTransportCode(const QList<QSslError>& errors)
         case QSslError::CertificateUntrusted:
         case QSslError::UnableToGetIssuerCertificate:
             return BlockingHttpRequest::BadCertificateCode;
-        default:
-            break;
+        default: break;
         }
     }
     for (const QSslError& error : errors) {
@@ -91,20 +89,14 @@ void mapFailure(BlockingHttpRequest::Result& result, QNetworkReply::NetworkError
         setFailure(result, D::DomainNetDB, EAI_NONAME);
         result.openFailed = true;
         break;
-    case QNetworkReply::TimeoutError:
-        setFailure(result, D::DomainPOSIX, ETIMEDOUT);
-        break;
+    case QNetworkReply::TimeoutError: setFailure(result, D::DomainPOSIX, ETIMEDOUT); break;
     case QNetworkReply::ProtocolUnknownError:
         setFailure(result, D::DomainHTTP, -1);
-        result.openFailed = true;   // a scheme without a client: nothing was opened
+        result.openFailed = true; // a scheme without a client: nothing was opened
         break;
     case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        setFailure(result, D::DomainHTTP, -1);
-        break;
-    default:
-        setFailure(result, D::DomainPOSIX, EIO);
-        break;
+    case QNetworkReply::ProtocolInvalidOperationError: setFailure(result, D::DomainHTTP, -1); break;
+    default: setFailure(result, D::DomainPOSIX, EIO); break;
     }
 }
 
@@ -154,8 +146,8 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
     Result result;
     QByteArray authorization;
     if (!url.userName().isEmpty() && !url.password().isEmpty()) {
-        const QString pair = url.userName(QUrl::FullyDecoded) + u':'
-                             + url.password(QUrl::FullyDecoded);
+        const QString pair =
+            url.userName(QUrl::FullyDecoded) + u':' + url.password(QUrl::FullyDecoded);
         authorization = "Basic " + pair.toUtf8().toBase64();
     }
 
@@ -239,7 +231,7 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
             currentBody.clear();
             currentFields.removeIf([](const QPair<QByteArray, QByteArray>& field) {
                 return field.first.compare("Content-Length", Qt::CaseInsensitive) == 0
-                       || field.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+                    || field.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
             });
         }
     }

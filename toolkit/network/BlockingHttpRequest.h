@@ -21,25 +21,25 @@ public:
 
     struct Result
     {
-        bool headerReceived = false;   // false: the exchange failed before any response
-        bool failed = false;           // an open or read failure (time-out included)
+        bool headerReceived = false; // false: the exchange failed before any response
+        bool failed = false; // an open or read failure (time-out included)
         // The failure came before a connection stood: refused, unknown host, TLS handshake.
         // Any other failure (a silent or closing server, a time-out) is one of reading.
         bool openFailed = false;
         int errorCode = 0;
         int errorDomain = 0;
         int statusCode = 0;
-        Fields responseHeader;         // fields of the last response, in received order
-        QByteArray body;               // what was read, also when the read failed
-        bool bodyTooLarge = false;     // the body passed Limits::maximumBodyBytes (failed)
+        Fields responseHeader; // fields of the last response, in received order
+        QByteArray body; // what was read, also when the read failed
+        bool bodyTooLarge = false; // the body passed Limits::maximumBodyBytes (failed)
     };
 
     // Bounds a caller may set for one exchange; the defaults are the user default's time-out
     // and no bound on the body.
     struct Limits
     {
-        int timeoutMs = 0;             // 0: timeoutMs()
-        qint64 maximumBodyBytes = -1;  // < 0: none
+        int timeoutMs = 0; // 0: timeoutMs()
+        qint64 maximumBodyBytes = -1; // < 0: none
     };
 
     static constexpr int DomainPOSIX = 1;

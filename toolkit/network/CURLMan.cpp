@@ -1,6 +1,5 @@
 #include "toolkit/network/CURLMan.h"
 
-
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -106,19 +105,18 @@ QString CURLMan::doCURL(const QVariantMap& settings)
     static const QStringList known = {QStringLiteral("7.7.2"), QStringLiteral("7.10.2"),
                                       QStringLiteral("7.13.1"), QStringLiteral("7.16.3")};
     if (!known.contains(version))
-        Console::logLine(cocoaFormat(QStringLiteral("doCURL:DEBUG:version unknown:%@"),
-                                     {version}));
+        Console::logLine(cocoaFormat(QStringLiteral("doCURL:DEBUG:version unknown:%@"), {version}));
     if (!settings.contains(QStringLiteral("URL")))
         return {};
     if (!settings.value(QStringLiteral("HeaderLines")).toList().isEmpty())
         Console::logLine(QStringLiteral("CURLMan:doCURL:DEBUG:WARNING:HEADER LINES UNHANDLED"));
 
-    SecretPipe credentials;   // read by the next child started, curl; never on disk
+    SecretPipe credentials; // read by the next child started, curl; never on disk
     QString configPath;
     const QString user = nonEmptyString(settings, QStringLiteral("User"));
     if (!user.isEmpty()) {
-        const QString config = credentialsConfigText(
-            user, settings.value(QStringLiteral("Password")).toString());
+        const QString config =
+            credentialsConfigText(user, settings.value(QStringLiteral("Password")).toString());
         if (config.isNull()) {
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral("curl: a user name or password holding a line break cannot be "

@@ -19,8 +19,7 @@ public:
 
     // The argument list of one run. With credentials, configPath names the option file
     // (its text comes from credentialsConfigText) and "-K" and the path follow "-s".
-    static QStringList argumentsForSettings(const QVariantMap& settings,
-                                            const QString& configPath);
+    static QStringList argumentsForSettings(const QVariantMap& settings, const QString& configPath);
     // The option-file text for the user entry; null when either part holds CR or LF,
     // which the file cannot carry.
     static QString credentialsConfigText(const QString& user, const QString& password);

@@ -15,8 +15,8 @@ bool isPlainWord(const QString& text)
     if (text.isEmpty())
         return false;
     for (const QChar c : text) {
-        const bool letterOrDigit = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')
-                                   || (c >= u'0' && c <= u'9');
+        const bool letterOrDigit =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
         if (!letterOrDigit)
             return false;
     }
@@ -57,9 +57,7 @@ QString PropertyListDescription::describe(const QVariant& value)
 void PropertyListDescription::append(QString& out, const QVariant& value, int level)
 {
     switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        out += QStringLiteral("(null)");
-        return;
+    case QMetaType::UnknownType: out += QStringLiteral("(null)"); return;
     case QMetaType::QVariantMap: {
         const QVariantMap map = value.toMap();
         out += QStringLiteral("{\n");
@@ -83,21 +81,15 @@ void PropertyListDescription::append(QString& out, const QVariant& value, int le
         out += indent(level) + u')';
         return;
     }
-    case QMetaType::Bool:
-        out += value.toBool() ? u'1' : u'0';
-        return;
+    case QMetaType::Bool: out += value.toBool() ? u'1' : u'0'; return;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        out += value.toString();
-        return;
+    case QMetaType::Double: out += value.toString(); return;
     case QMetaType::QByteArray:
         out += u'<' + QString::fromLatin1(value.toByteArray().toHex()) + u'>';
         return;
-    default:
-        out += quotedIfNeeded(value.toString());
-        return;
+    default: out += quotedIfNeeded(value.toString()); return;
     }
 }

@@ -17,8 +17,8 @@ QString withoutTrailingSlashes(QString path)
 QVariantList matchedLines(const QString& field, const QString& header)
 {
     // The field name is the caller's fixed text; escape it anyway so it is taken literally.
-    const QString pattern = cocoaFormat(QStringLiteral("%@:.+$"),
-                                        {QRegularExpression::escape(field)});
+    const QString pattern =
+        cocoaFormat(QStringLiteral("%@:.+$"), {QRegularExpression::escape(field)});
     return TextProcessor::doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
                header, pattern, true, true, true)
         .value_or(QVariantList());
@@ -26,8 +26,7 @@ QVariantList matchedLines(const QString& field, const QString& header)
 
 } // namespace
 
-bool QUILAnalyst::compareHeaderFieldFromHeaderToHeader(const QString& field,
-                                                       const QString& header,
+bool QUILAnalyst::compareHeaderFieldFromHeaderToHeader(const QString& field, const QString& header,
                                                        const QString& other)
 {
     const QVariantList first = matchedLines(field, header);
@@ -126,8 +125,7 @@ QVariantMap QUILAnalyst::analyzeURL(const QString& url)
 
     // Without a stored host the platform's "%@" shows "(null)", which no path contains.
     const QString root = protocol + QStringLiteral("://")
-                         + (parts.contains(QStringLiteral("host")) ? host
-                                                                  : QStringLiteral("(null)"));
+        + (parts.contains(QStringLiteral("host")) ? host : QStringLiteral("(null)"));
     const qsizetype at = parent.indexOf(root);
     if (at >= 0)
         parts.insert(QStringLiteral("relativeParentPath"), QString(parent).remove(at, root.size()));

@@ -49,12 +49,11 @@ void SOAPMan::setSearchServiceEndpoint(const QString& endpoint)
 
 QVariantMap SOAPMan::invokeMethod(const QString& endpoint, const QString& method, int protocol,
                                   const QString& methodNamespace, const QString& action,
-                                  const QVariantMap& parameters,
-                                  const QStringList& parameterOrder)
+                                  const QVariantMap& parameters, const QStringList& parameterOrder)
 {
     const SoapEnvelope::Protocol kind = protocolFor(protocol);
-    const QByteArray request = SoapEnvelope::requestDocument(kind, method, methodNamespace,
-                                                             parameters, parameterOrder);
+    const QByteArray request =
+        SoapEnvelope::requestDocument(kind, method, methodNamespace, parameters, parameterOrder);
     const QUrl url(endpoint);
     if (request.isEmpty() || !url.isValid() || url.scheme().isEmpty())
         return {{SoapEnvelope::IsFaultKey, true},
@@ -102,16 +101,17 @@ QString SOAPMan::stringFromSoapCallGeneral(const QVariantMap& settings)
         parameters = settings.value(QStringLiteral("parameters")).toMap();
         order = settings.value(QStringLiteral("parameterOrder")).toStringList();
     }
-    const QVariantMap result = invokeMethod(
-        endpoint, method, settings.value(QStringLiteral("protocol")).toInt(),
-        present(settings, QStringLiteral("namespace")), present(settings, QStringLiteral("action")),
-        parameters, order);
+    const QVariantMap result =
+        invokeMethod(endpoint, method, settings.value(QStringLiteral("protocol")).toInt(),
+                     present(settings, QStringLiteral("namespace")),
+                     present(settings, QStringLiteral("action")), parameters, order);
 
     if (result.value(SoapEnvelope::IsFaultKey).toBool()) {
         QVariant message;
         bool haveMessage = false;
         if (result.contains(SoapEnvelope::FaultExtraKey)) {
-            message = result.value(SoapEnvelope::FaultExtraKey).toMap().value(QStringLiteral("msg"));
+            message =
+                result.value(SoapEnvelope::FaultExtraKey).toMap().value(QStringLiteral("msg"));
             haveMessage = true;
         } else if (result.contains(SoapEnvelope::FaultStringKey)) {
             message = result.value(SoapEnvelope::FaultStringKey);
@@ -140,11 +140,11 @@ QString SOAPMan::stringFromSoapCallGeneral(const QVariantMap& settings)
 
 QString SOAPMan::stringFromSoapCallForGoogleAPI(const QVariantMap& parameters)
 {
-    static const QStringList order = {
-        QStringLiteral("key"),    QStringLiteral("q"),        QStringLiteral("start"),
-        QStringLiteral("maxResults"), QStringLiteral("filter"), QStringLiteral("restrict"),
-        QStringLiteral("safeSearch"), QStringLiteral("lr"),    QStringLiteral("ie"),
-        QStringLiteral("oe")};
+    static const QStringList order = {QStringLiteral("key"),        QStringLiteral("q"),
+                                      QStringLiteral("start"),      QStringLiteral("maxResults"),
+                                      QStringLiteral("filter"),     QStringLiteral("restrict"),
+                                      QStringLiteral("safeSearch"), QStringLiteral("lr"),
+                                      QStringLiteral("ie"),         QStringLiteral("oe")};
     const QVariantMap result =
         invokeMethod(searchServiceEndpoint(), QStringLiteral("doGoogleSearch"), 0,
                      QStringLiteral("urn:GoogleSearch"), QString(), parameters, order);

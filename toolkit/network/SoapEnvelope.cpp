@@ -113,8 +113,8 @@ QString scalarText(const QVariant& value)
     return value.toString();
 }
 
-void writeSoapValue(xmlNodePtr parent, const QString& name, const QVariant& value,
-                    xmlNsPtr xsi, xmlNsPtr enc)
+void writeSoapValue(xmlNodePtr parent, const QString& name, const QVariant& value, xmlNsPtr xsi,
+                    xmlNsPtr enc)
 {
     const QByteArray elementName = utf8(name);
     if (isNil(value)) {
@@ -169,19 +169,14 @@ void writeRpcValue(xmlNodePtr parent, const QVariant& value)
         return;
     }
     case QMetaType::Bool:
-        addTextElement(holder, "boolean", value.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+        addTextElement(holder, "boolean",
+                       value.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
         return;
     case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
-        addTextElement(holder, "int", value.toString());
-        return;
-    case QMetaType::Double:
-        addTextElement(holder, "double", value.toString());
-        return;
-    default:
-        addTextElement(holder, "string", value.toString());
-        return;
+    case QMetaType::LongLong: addTextElement(holder, "int", value.toString()); return;
+    case QMetaType::Double: addTextElement(holder, "double", value.toString()); return;
+    default: addTextElement(holder, "string", value.toString()); return;
     }
 }
 
@@ -302,8 +297,8 @@ QVariantMap decodeSoap(xmlNodePtr root)
         if (xmlNodePtr node = firstChildNamed(first, "detail")) {
             const QVariant detail = decodeSoapValue(node);
             extra = detail.typeId() == QMetaType::QVariantMap
-                        ? detail
-                        : QVariant(QVariantMap{{QStringLiteral("detail"), detail}});
+                ? detail
+                : QVariant(QVariantMap{{QStringLiteral("detail"), detail}});
         }
         return fault(code, string, extra);
     }
@@ -357,7 +352,8 @@ QByteArray SoapEnvelope::requestDocument(Protocol protocol, const QString& metho
     }
     if (xmlValidateNCName(x(utf8(method).constData()), 0) != 0) {
         Console::log(QStringLiteral("SOAPMan"), QStringLiteral("requestDocument"),
-                     QStringLiteral("ERROR"), QStringLiteral("method name is no XML name: ") + method);
+                     QStringLiteral("ERROR"),
+                     QStringLiteral("method name is no XML name: ") + method);
         return {};
     }
 
@@ -394,8 +390,8 @@ QByteArray SoapEnvelope::requestDocument(Protocol protocol, const QString& metho
 QVariantMap SoapEnvelope::decodeReply(Protocol protocol, const QByteArray& document)
 {
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlReadMemory(document.constData(), static_cast<int>(document.size()),
-                                  nullptr, nullptr, options);
+    xmlDocPtr doc = xmlReadMemory(document.constData(), static_cast<int>(document.size()), nullptr,
+                                  nullptr, options);
     if (!doc)
         return fault({}, QStringLiteral("The reply is no XML document."), {});
     QVariantMap result;

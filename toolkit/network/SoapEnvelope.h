@@ -24,8 +24,8 @@ public:
     // Parameters are written in the given order; names not in the dictionary are left out.
     // A name that is no XML name makes the request fail (null, with a console line).
     static QByteArray requestDocument(Protocol protocol, const QString& method,
-                                      const QString& methodNamespace,
-                                      const QVariantMap& parameters, const QStringList& order);
+                                      const QString& methodNamespace, const QVariantMap& parameters,
+                                      const QStringList& order);
     // The decoded reply: the result, or the fault entries with IsFaultKey true.
     static QVariantMap decodeReply(Protocol protocol, const QByteArray& document);
 };

@@ -167,8 +167,7 @@ QByteArray URLMan::loadURL(const QUrl& url)
     return getURLWithHeaderShouldInlineErrors(url, false, false);
 }
 
-QByteArray URLMan::postDataToURLWithHeader(const QByteArray& body, const QUrl& url,
-                                           bool withHeader)
+QByteArray URLMan::postDataToURLWithHeader(const QByteArray& body, const QUrl& url, bool withHeader)
 {
     if (!canMakeRequest(url))
         return QByteArray("");
@@ -177,8 +176,8 @@ QByteArray URLMan::postDataToURLWithHeader(const QByteArray& body, const QUrl& u
         {"Connection", "Keep-Alive"},
         {"Content-type", "application/x-www-form-urlencoded"},
         {"Content-Length", QByteArray::number(body.size())}};
-    const BlockingHttpRequest::Result result = BlockingHttpRequest::perform("POST", url, fields,
-                                                                            body);
+    const BlockingHttpRequest::Result result =
+        BlockingHttpRequest::perform("POST", url, fields, body);
     logTimeout(QStringLiteral("postData"), result, BlockingHttpRequest::displayString(url));
     if (result.failed)
         return result.headerReceived ? result.body : QByteArray("");
@@ -221,9 +220,7 @@ bool URLMan::validURL(const QString& string)
     return QUrl(escaped, QUrl::StrictMode).isValid();
 }
 
-void URLMan::testURL(const QUrl&)
-{
-}
+void URLMan::testURL(const QUrl&) { }
 
 QString URLMan::argFromArgValPair(const QString& pair)
 {
@@ -240,8 +237,8 @@ QString URLMan::valFromArgValPair(const QString& pair)
 QString URLMan::argValPairFromArray(const QVariantList& pair)
 {
     if (pair.size() != 2) {
-        Console::logLine(QStringLiteral(
-            "URLMan:argValPairFromArray:DEBUG:ERROR:inArrayPair NOT AN ARRAY PAIR"));
+        Console::logLine(
+            QStringLiteral("URLMan:argValPairFromArray:DEBUG:ERROR:inArrayPair NOT AN ARRAY PAIR"));
         return QStringLiteral("");
     }
     return argValPairFromArgAndVal(pair.at(0).toString(), pair.at(1).toString());
@@ -266,11 +263,12 @@ QString URLMan::stringByAddingPercentEscapes(const QString& string)
             return {};
         const char byte = static_cast<char>(u);
         const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
-                           || (byte >= '0' && byte <= '9') || legal.contains(byte);
+            || (byte >= '0' && byte <= '9') || legal.contains(byte);
         if (plain)
             out += c;
         else
-            out += QStringLiteral("%%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper();
+            out +=
+                QStringLiteral("%%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper();
     }
     return out;
 }

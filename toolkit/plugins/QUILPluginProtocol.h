@@ -40,7 +40,7 @@ public:
 inline constexpr int QUILPluginProtocolVersion = 1;
 struct QUILPluginClassEntry
 {
-    int protocolVersion;          // QUILPluginProtocolVersion when the class adopts the protocol
+    int protocolVersion; // QUILPluginProtocolVersion when the class adopts the protocol
     QUILPluginClass* pluginClass; // nullptr when the class is not a plug-in class at all
 };
 using QUILPluginClassLookup = const QUILPluginClassEntry* (*)(const char* className);

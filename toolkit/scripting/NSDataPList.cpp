@@ -25,6 +25,7 @@ QVariant NSDataPList::propertyListFromXML(const QByteArray& data)
         error = QStringLiteral("malformed XML property list");
     }
     if (!result.isValid())
-        Console::logLine(cocoaFormat(QStringLiteral("Error loading from Property List: %@"), {error}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("Error loading from Property List: %@"), {error}));
     return result;
 }

@@ -10,8 +10,8 @@ QByteArray NSDictionaryPListData::xmlDataFromPropertyList(const QVariant& proper
     QString error;
     plist_t root = PropertyListNodes::nodeFromValue(propertyList, error);
     if (!root) {
-        Console::log(QStringLiteral("NSDictionaryPListData"), QStringLiteral("xmlDataFromPropertyList"),
-                     QStringLiteral("ERROR"), error);
+        Console::log(QStringLiteral("NSDictionaryPListData"),
+                     QStringLiteral("xmlDataFromPropertyList"), QStringLiteral("ERROR"), error);
         return {};
     }
     char* xml = nullptr;

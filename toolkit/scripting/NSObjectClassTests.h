@@ -13,5 +13,11 @@ public:
     static bool isString(const QVariant& value);
 };
 
-inline bool isArray(const QVariant& value) { return NSObjectClassTests::isArray(value); }
-inline bool isString(const QVariant& value) { return NSObjectClassTests::isString(value); }
+inline bool isArray(const QVariant& value)
+{
+    return NSObjectClassTests::isArray(value);
+}
+inline bool isString(const QVariant& value)
+{
+    return NSObjectClassTests::isString(value);
+}

@@ -13,10 +13,11 @@ namespace {
 // Property-list dates count seconds from 2001-01-01 00:00:00 UTC.
 constexpr qint64 kReferenceDateUnixSeconds = 978307200;
 
-struct FreeString {
+struct FreeString
+{
     void operator()(char* p) const { std::free(p); }
 };
-}
+} // namespace
 
 QVariant PropertyListNodes::valueFromNode(plist_t node, QString& error, int depth)
 {
@@ -35,7 +36,8 @@ QVariant PropertyListNodes::valueFromNode(plist_t node, QString& error, int dept
         plist_get_uint_val(node, &value);
         // Negative integers come back as their two's complement.
         const qint64 signedValue = qint64(value);
-        if (signedValue >= std::numeric_limits<int>::min() && signedValue <= std::numeric_limits<int>::max())
+        if (signedValue >= std::numeric_limits<int>::min()
+            && signedValue <= std::numeric_limits<int>::max())
             return int(signedValue);
         return signedValue;
     }
@@ -93,9 +95,7 @@ QVariant PropertyListNodes::valueFromNode(plist_t node, QString& error, int dept
         std::free(it);
         return map;
     }
-    default:
-        error = QStringLiteral("unsupported property list element");
-        return {};
+    default: error = QStringLiteral("unsupported property list element"); return {};
     }
 }
 
@@ -106,18 +106,14 @@ plist_t PropertyListNodes::nodeFromValue(const QVariant& value, QString& error, 
         return nullptr;
     }
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return plist_new_bool(value.toBool());
+    case QMetaType::Bool: return plist_new_bool(value.toBool());
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return plist_new_uint(uint64_t(value.toLongLong()));
+    case QMetaType::ULongLong: return plist_new_uint(uint64_t(value.toLongLong()));
     case QMetaType::Float:
-    case QMetaType::Double:
-        return plist_new_real(value.toDouble());
-    case QMetaType::QString:
-        return plist_new_string(value.toString().toUtf8().constData());
+    case QMetaType::Double: return plist_new_real(value.toDouble());
+    case QMetaType::QString: return plist_new_string(value.toString().toUtf8().constData());
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
         return plist_new_data(bytes.constData(), uint64_t(bytes.size()));

@@ -8,8 +8,8 @@ QString RectStrings::NSStringFromRect(const QRectF& rect)
 {
     // The frame is kept in single precision; print what a float holds.
     return cocoaFormat(QStringLiteral("{{%g, %g}, {%g, %g}}"),
-                       {double(float(rect.x())), double(float(rect.y())), double(float(rect.width())),
-                        double(float(rect.height()))});
+                       {double(float(rect.x())), double(float(rect.y())),
+                        double(float(rect.width())), double(float(rect.height()))});
 }
 
 QRectF RectStrings::NSRectFromString(const QString& text)

@@ -16,7 +16,8 @@ void ScriptMan::doTestAppleScript()
 {
     // Without an AppleScript service both scripts must come back as error texts, never as
     // something a caller would take for a script's result.
-    struct Check {
+    struct Check
+    {
         const char* name;
         const char* passLine;
         QString script;
@@ -31,9 +32,10 @@ void ScriptMan::doTestAppleScript()
         const QString actual = doAppleScript(check.script);
         if (!actual.startsWith(expected))
             throw SelfTestFailure(cocoaFormat(
-                QStringLiteral("ScriptMan:doTestAppleScript:script %@:FAILED:actual:%@\nexpected:%@"),
+                QStringLiteral(
+                    "ScriptMan:doTestAppleScript:script %@:FAILED:actual:%@\nexpected:%@"),
                 {QString::fromLatin1(check.name), actual, expected}));
-        Console::logLine(QStringLiteral("ScriptMan:doTestAppleScript:") + QString::fromLatin1(check.passLine)
-                         + QStringLiteral(":PASS"));
+        Console::logLine(QStringLiteral("ScriptMan:doTestAppleScript:")
+                         + QString::fromLatin1(check.passLine) + QStringLiteral(":PASS"));
     }
 }

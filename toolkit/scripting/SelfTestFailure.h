@@ -9,8 +9,9 @@
 class SelfTestFailure : public std::runtime_error
 {
 public:
-    explicit SelfTestFailure(const QString& reason,
-                             const QString& name = QStringLiteral("NSInternalInconsistencyException"))
+    explicit SelfTestFailure(
+        const QString& reason,
+        const QString& name = QStringLiteral("NSInternalInconsistencyException"))
         : std::runtime_error(reason.toStdString()), m_name(name), m_reason(reason)
     {
     }

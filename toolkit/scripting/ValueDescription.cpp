@@ -22,12 +22,10 @@ QString ValueDescription::describe(const QVariant& value)
             out += it.key() + QStringLiteral(" = ") + describe(it.value()) + QStringLiteral("; ");
         return out + u'}';
     }
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::QByteArray:
         return u'<' + QString::fromLatin1(value.toByteArray().toHex()) + u'>';
-    default:
-        break;
+    default: break;
     }
     if (value.canConvert<QString>())
         return value.toString();
@@ -37,28 +35,20 @@ QString ValueDescription::describe(const QVariant& value)
 QString ValueDescription::className(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return QStringLiteral("nil");
-    case QMetaType::QString:
-        return QStringLiteral("NSString");
+    case QMetaType::UnknownType: return QStringLiteral("nil");
+    case QMetaType::QString: return QStringLiteral("NSString");
     case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-        return QStringLiteral("NSArray");
-    case QMetaType::QVariantMap:
-        return QStringLiteral("NSDictionary");
-    case QMetaType::QByteArray:
-        return QStringLiteral("NSData");
-    case QMetaType::QDateTime:
-        return QStringLiteral("NSDate");
+    case QMetaType::QStringList: return QStringLiteral("NSArray");
+    case QMetaType::QVariantMap: return QStringLiteral("NSDictionary");
+    case QMetaType::QByteArray: return QStringLiteral("NSData");
+    case QMetaType::QDateTime: return QStringLiteral("NSDate");
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Float:
-    case QMetaType::Double:
-        return QStringLiteral("NSNumber");
-    default:
-        return QString::fromLatin1(value.typeName());
+    case QMetaType::Double: return QStringLiteral("NSNumber");
+    default: return QString::fromLatin1(value.typeName());
     }
 }

@@ -19,12 +19,13 @@ public:
     // Without fieldNames the first row names the fields. std::nullopt (with a console line)
     // for a table string without "." or too few rows; std::nullopt (with a log line) when
     // quoting is off and a value is no plain number or NULL.
-    static std::optional<QStringList> convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
+    static std::optional<QStringList>
+    convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
         const QVariantList& rows, const QString& dbTable,
         const std::optional<QStringList>& fieldNames, bool singleQuoteValues);
-    static std::optional<QStringList> convert2DArrayToSQLInsertsForDBTableFieldNames(
-        const QVariantList& rows, const QString& dbTable,
-        const std::optional<QStringList>& fieldNames);
+    static std::optional<QStringList>
+    convert2DArrayToSQLInsertsForDBTableFieldNames(const QVariantList& rows, const QString& dbTable,
+                                                   const std::optional<QStringList>& fieldNames);
 
     // "(`a`,`b`)"; a backtick inside a name is doubled.
     static QString sqlFieldNamesFromArray(const QStringList& names);

@@ -50,7 +50,8 @@ void AsynchTaskMan::startAsynchTask()
     if (!m_asynchTask->start(m_taskPath, m_taskArgs, environment, QString(),
                              ChildProcess::Input::Pipe, &reason)) {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Unable to start UNIX Command %@: %@"), {m_taskPath, reason}),
+            cocoaFormat(QStringLiteral("Unable to start UNIX Command %@: %@"),
+                        {m_taskPath, reason}),
             5);
         m_asynchTask.reset();
         // The client still hears the end, from the event loop as after a real run.
@@ -69,8 +70,8 @@ void AsynchTaskMan::startAsynchTask()
         m_asynchTask->closeInput();
     } else {
         ChildProcess::setNonBlocking(m_asynchTask->inputFd());
-        m_inputNotifier = new QSocketNotifier(m_asynchTask->inputFd(), QSocketNotifier::Write,
-                                              this);
+        m_inputNotifier =
+            new QSocketNotifier(m_asynchTask->inputFd(), QSocketNotifier::Write, this);
         connect(m_inputNotifier, &QSocketNotifier::activated, this, &AsynchTaskMan::writeReady);
     }
 

@@ -50,10 +50,10 @@ struct ChildSetup
     const char* program;
     char** argv;
     char** envp;
-    const char* directory;   // nullptr: stay where we are
-    int input;               // -1: inherit
+    const char* directory; // nullptr: stay where we are
+    int input; // -1: inherit
     int output;
-    int secret;              // -1: none; else kept open under its own number
+    int secret; // -1: none; else kept open under its own number
     int errorPipe;
     pid_t parent;
 };
@@ -120,8 +120,7 @@ void ChildProcess::ignoreSigpipe()
 
 bool ChildProcess::start(const QString& path, const QStringList& arguments,
                          const std::optional<QStringList>& environment,
-                         const QString& workingDirectory,
-                         Input input, QString* errorText)
+                         const QString& workingDirectory, Input input, QString* errorText)
 {
     ignoreSigpipe();
     int outPipe[2] = {-1, -1};
@@ -185,8 +184,7 @@ bool ChildProcess::start(const QString& path, const QStringList& arguments,
     closeFd(errorPipe[0]);
     if (got == ssize_t(sizeof execError)) {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
         return fail(execError, "exec");
     }
 
@@ -238,8 +236,7 @@ void ChildProcess::terminateAndWait(int graceMilliseconds)
     if (isRunning())
         ::kill(m_pid, SIGKILL);
     int status = 0;
-    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
     m_reaped = true;
 }
 

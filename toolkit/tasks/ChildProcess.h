@@ -26,8 +26,8 @@ public:
     // environment: "NAME=value" entries, or none for this process's own.
     // On failure returns false with the reason in errorText; nothing is left open.
     bool start(const QString& path, const QStringList& arguments,
-               const std::optional<QStringList>& environment,
-               const QString& workingDirectory, Input input, QString* errorText);
+               const std::optional<QStringList>& environment, const QString& workingDirectory,
+               Input input, QString* errorText);
 
     pid_t pid() const { return m_pid; }
     int inputFd() const { return m_inputFd; }

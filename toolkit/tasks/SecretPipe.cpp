@@ -36,8 +36,8 @@ bool SecretPipe::open(const QByteArray& bytes)
     qsizetype written = 0;
     if (ChildProcess::setNonBlocking(ends[1])) {
         while (written < bytes.size()) {
-            const ssize_t n = ::write(ends[1], bytes.constData() + written,
-                                      size_t(bytes.size() - written));
+            const ssize_t n =
+                ::write(ends[1], bytes.constData() + written, size_t(bytes.size() - written));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -59,7 +59,7 @@ bool SecretPipe::open(const QByteArray& bytes)
     }
     const std::lock_guard lock(g_mutex);
     if (g_pendingOwner) {
-        ::close(ends[0]);   // another secret still waits for its child
+        ::close(ends[0]); // another secret still waits for its child
         return false;
     }
     g_pendingFd = m_fd = ends[0];

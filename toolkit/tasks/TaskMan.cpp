@@ -133,8 +133,8 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
 {
     ChildProcess child;
     QString reason;
-    if (!child.start(path, arguments, std::nullopt, QDir::homePath(),
-                     ChildProcess::Input::Inherit, &reason)) {
+    if (!child.start(path, arguments, std::nullopt, QDir::homePath(), ChildProcess::Input::Inherit,
+                     &reason)) {
         logCannotStart(path, reason);
         return {};
     }
@@ -237,10 +237,10 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
     }
 
     LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Running UNIX Command %@ with %d args & %d bytes of Standard "
-                                   "Input using a %d byte buffer."),
-                    {path, qint64(arguments.size()), qint64(input.totalBytes()),
-                     qint64(bufferSize)}),
+        cocoaFormat(
+            QStringLiteral("Running UNIX Command %@ with %d args & %d bytes of Standard "
+                           "Input using a %d byte buffer."),
+            {path, qint64(arguments.size()), qint64(input.totalBytes()), qint64(bufferSize)}),
         1);
 
     ChildProcess child;
@@ -395,25 +395,26 @@ void TaskMan::taskManTestSuite()
     checkSelfTest(text == expected,
                   QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandSimple:FAILED:(expected/"
                                  "actual)\n%@\n%@"),
-                  expected, text, QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandSimple:PASS"));
+                  expected, text,
+                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandSimple:PASS"));
 
     text = QStringLiteral("apple pie\nberry tart");
     runCommandWithArgsOnTextInPlace(grep, {QStringLiteral("y")}, text);
     expected = QStringLiteral("berry tart\n");
-    checkSelfTest(text == expected,
-                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepSmall:FAILED:(expected/"
-                                 "actual)\n%@\n%@"),
-                  expected, text,
-                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepSmall:PASS"));
+    checkSelfTest(
+        text == expected,
+        QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepSmall:FAILED:(expected/"
+                       "actual)\n%@\n%@"),
+        expected, text, QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepSmall:PASS"));
 
     text = readWordList();
     runCommandWithArgsOnTextInPlace(grep, {QStringLiteral("aag")}, text);
     expected = QStringLiteral("Rolvaag\nRolvaag's\n");
-    checkSelfTest(text == expected,
-                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepLarge:FAILED:(expected/"
-                                 "actual)\n%@\n%@"),
-                  expected, text,
-                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepLarge:PASS"));
+    checkSelfTest(
+        text == expected,
+        QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepLarge:FAILED:(expected/"
+                       "actual)\n%@\n%@"),
+        expected, text, QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepLarge:PASS"));
 
     // The last line is the empty one made by the line feed sent before closing the input.
     text = readWordList();
@@ -423,14 +424,16 @@ void TaskMan::taskManTestSuite()
     checkSelfTest(text == expected,
                   QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandTail:FAIL:(expected/"
                                  "actual):\n----------\n%@\n----------\n%@\n----------"),
-                  expected, text, QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandTail:PASS"));
+                  expected, text,
+                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandTail:PASS"));
 
     text = runCommandWithArguments(QStringLiteral("/usr/bin/uname"), {});
     expected = QStringLiteral("Linux\n");
     checkSelfTest(text == expected,
                   QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandUname:FAIL:(expected/"
                                  "actual):\n%@\n%@"),
-                  expected, text, QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandUname:PASS"));
+                  expected, text,
+                  QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandUname:PASS"));
 
     Console::logLine(QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandHead:NOT RUN"));
 }

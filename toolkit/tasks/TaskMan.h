@@ -17,8 +17,7 @@ public:
     // there is no output, when it does not decode, or when the program cannot be started
     // (then with a log line; the caller goes on).
     QString runCommandWithArguments(const QString& path, const QStringList& arguments);
-    QString runCommandWithArgumentsUsingEncoding(const QString& path,
-                                                 const QStringList& arguments,
+    QString runCommandWithArgumentsUsingEncoding(const QString& path, const QStringList& arguments,
                                                  unsigned long encoding);
 
     // Feeds text to the program's standard input and replaces it in place by the output.
@@ -27,11 +26,13 @@ public:
     void runCommandWithArgsOnTextInPlace(const QString& path, const QStringList& arguments,
                                          QString& text);
     void runCommandWithArgsOnTextInPlaceWithDebugInfo(const QString& path,
-                                                      const QStringList& arguments,
-                                                      QString& text, bool debug);
-    void runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
-        const QString& path, const QStringList& arguments, QString& text,
-        unsigned long encoding, bool debug);
+                                                      const QStringList& arguments, QString& text,
+                                                      bool debug);
+    void runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(const QString& path,
+                                                                   const QStringList& arguments,
+                                                                   QString& text,
+                                                                   unsigned long encoding,
+                                                                   bool debug);
 
     // The self-test: fails with an assertion failure, writes ":PASS" console lines.
     void taskManTestSuite();

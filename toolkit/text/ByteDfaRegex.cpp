@@ -79,7 +79,7 @@ struct Node
     int set = 0;
     std::vector<int> children;
     int min = 0;
-    int max = -1;   // -1: no limit
+    int max = -1; // -1: no limit
 };
 
 // Parses the extended syntax the way glibc reads it with its POSIX extended rules; fails
@@ -87,10 +87,9 @@ struct Node
 class Parser
 {
 public:
-    Parser(const QByteArray& pattern, bool ignoreCase, bool newlines,
-           std::vector<ByteSet>& sets, std::vector<Node>& nodes)
-        : m_p(pattern), m_ignoreCase(ignoreCase), m_newlines(newlines), m_sets(sets),
-          m_nodes(nodes)
+    Parser(const QByteArray& pattern, bool ignoreCase, bool newlines, std::vector<ByteSet>& sets,
+           std::vector<Node>& nodes)
+        : m_p(pattern), m_ignoreCase(ignoreCase), m_newlines(newlines), m_sets(sets), m_nodes(nodes)
     {
     }
 
@@ -241,13 +240,12 @@ private:
         case '.': {
             ByteSet set;
             set.set();
-            set.reset(0);   // "." never matches NUL in POSIX syntax
+            set.reset(0); // "." never matches NUL in POSIX syntax
             if (m_newlines)
                 set.reset('\n');
             return addSet(set);
         }
-        case '[':
-            return bracket();
+        case '[': return bracket();
         case '\\': {
             // Only escaped operators; the rest are GNU operators or undefined.
             if (atEnd() || !std::strchr(".[]\\()*+?{}|^$", peek()) || peek() == 0)
@@ -257,8 +255,13 @@ private:
             ++m_at;
             return addSet(set);
         }
-        case ')': case '*': case '+': case '?': case '{': case '^': case '$':
-            return std::nullopt;
+        case ')':
+        case '*':
+        case '+':
+        case '?':
+        case '{':
+        case '^':
+        case '$': return std::nullopt;
         default: {
             ByteSet set;
             set.set(literal(c));
@@ -439,7 +442,7 @@ ByteDfaRegex::Dfa::Dfa(const Nfa& nfa, const std::vector<ByteSet>& sets, bool un
     : m_nfa(nfa), m_sets(sets), m_unanchored(unanchored), m_seen(nfa.states.size(), 0)
 {
     std::vector<int> none;
-    intern(none);   // the dead state, Dead
+    intern(none); // the dead state, Dead
     std::vector<int> seeds{nfa.start};
     m_start = intern(seeds);
 }
@@ -569,8 +572,8 @@ ByteDfaRegex::Outcome ByteDfaRegex::next(qsizetype from, qsizetype& start, qsize
 }
 
 template <typename Unit>
-ByteDfaRegex::Outcome ByteDfaRegex::nextUnits(const Unit* subject, qsizetype from,
-                                              qsizetype& start, qsizetype& end)
+ByteDfaRegex::Outcome ByteDfaRegex::nextUnits(const Unit* subject, qsizetype from, qsizetype& start,
+                                              qsizetype& end)
 {
     if (from > m_size)
         return Outcome::NoMatch;
@@ -598,7 +601,7 @@ ByteDfaRegex::Outcome ByteDfaRegex::nextUnits(const Unit* subject, qsizetype fro
             last = i + 1;
     }
     if (last < 0)
-        return Outcome::GaveUp;   // cannot happen: the mark says a match begins here
+        return Outcome::GaveUp; // cannot happen: the mark says a match begins here
     start = at;
     end = last;
     return Outcome::Match;

@@ -100,10 +100,7 @@ private:
     template <typename Unit>
     Outcome nextUnits(const Unit* subject, qsizetype from, qsizetype& start, qsizetype& end);
     unsigned char foldedByte(char c) const { return m_fold[static_cast<unsigned char>(c)]; }
-    unsigned char foldedByte(char16_t c) const
-    {
-        return m_fold[c < 0x100 ? c : SubstituteByte];
-    }
+    unsigned char foldedByte(char16_t c) const { return m_fold[c < 0x100 ? c : SubstituteByte]; }
 
     std::vector<ByteSet> m_sets;
     Nfa m_forward;
@@ -114,5 +111,5 @@ private:
     const char* m_bytes = nullptr;
     const char16_t* m_units = nullptr;
     qsizetype m_size = 0;
-    std::vector<std::uint64_t> m_canStart;   // one bit per position, the end included
+    std::vector<std::uint64_t> m_canStart; // one bit per position, the end included
 };

@@ -86,7 +86,7 @@ QString Summarizer::summarize(const QString& text, int count)
         for (const QString& w : std::as_const(s.words))
             sum += frequency.value(w, 0);
         s.score = sum / double(s.words.size());
-        s.score *= 1.0 + 0.5 / double(s.index + 1);   // opening sentences weigh more
+        s.score *= 1.0 + 0.5 / double(s.index + 1); // opening sentences weigh more
     }
     std::vector<qsizetype> order(size_t(sentences.size()));
     std::iota(order.begin(), order.end(), 0);

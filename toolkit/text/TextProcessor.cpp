@@ -45,9 +45,9 @@ QString replaceAllLiteral(const QString& text, const QString& find, const QStrin
     if (logging) {
         qsizetype shift = 0;
         for (const qsizetype at : found) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("doFindAndReplaceAll: matched at %d for %d chars"),
-                {qint64(at + shift), qint64(find.size())}));
+            Console::logLine(
+                cocoaFormat(QStringLiteral("doFindAndReplaceAll: matched at %d for %d chars"),
+                            {qint64(at + shift), qint64(find.size())}));
             if (replacement.isNull())
                 Console::logLine(
                     QStringLiteral("there's no replacementString, deleting characters"));
@@ -57,7 +57,8 @@ QString replaceAllLiteral(const QString& text, const QString& find, const QStrin
         }
         const qsizetype from = found.empty() ? 0 : found.back() + find.size();
         Console::logLine(cocoaFormat(
-            QStringLiteral("doFindAndReplaceAll: no match of %@ in sourceString range loc:%d len:%d"),
+            QStringLiteral(
+                "doFindAndReplaceAll: no match of %@ in sourceString range loc:%d len:%d"),
             {find, qint64(from + shift), qint64(text.size() - from)}));
     }
     if (found.empty())
@@ -69,8 +70,8 @@ QString replaceAllLiteral(const QString& text, const QString& find, const QStrin
     qsizetype from = 0;
     for (const qsizetype at : found) {
         write = std::copy(text.constData() + from, text.constData() + at, write);
-        write = std::copy(replacement.constData(), replacement.constData() + replacement.size(),
-                          write);
+        write =
+            std::copy(replacement.constData(), replacement.constData() + replacement.size(), write);
         from = at + find.size();
     }
     std::copy(text.constData() + from, text.constData() + text.size(), write);
@@ -79,10 +80,7 @@ QString replaceAllLiteral(const QString& text, const QString& find, const QStrin
 
 } // namespace
 
-TextProcessor::TextProcessor()
-    : m_lastError(QStringLiteral(""))
-{
-}
+TextProcessor::TextProcessor() : m_lastError(QStringLiteral("")) { }
 
 void TextProcessor::doFindAndReplaceAllWithStringInStringInPlace(const QString& find,
                                                                  const QString& replacement,
@@ -107,14 +105,14 @@ QString& TextProcessor::doFindAndReplaceAllInStringWithString(const QString& fin
 }
 
 QString TextProcessor::doFindAndReplaceAllInNSStringWithStringConditionedUponFollowing(
-    const QString& find, const QString& text, const QString& replacement,
-    const QString& condition, bool following)
+    const QString& find, const QString& text, const QString& replacement, const QString& condition,
+    bool following)
 {
     if (find.isEmpty() || text.isEmpty())
         return text;
     QString out;
     out.reserve(text.size());
-    qsizetype from = 0;     // first character of text not yet copied
+    qsizetype from = 0; // first character of text not yet copied
     qsizetype search = 0;
     for (;;) {
         const qsizetype at = text.indexOf(find, search, Qt::CaseInsensitive);

@@ -38,9 +38,11 @@ public:
         const QString& subject, const QString& pattern, bool extended, bool ignoreCase,
         bool newlines);
     static std::optional<QVariantList>
-    doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
-        const QString& subject, const QString& pattern, bool extended, bool ignoreCase,
-        bool newlines);
+    doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(const QString& subject,
+                                                                            const QString& pattern,
+                                                                            bool extended,
+                                                                            bool ignoreCase,
+                                                                            bool newlines);
     void doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCaseUsingNewlines(
         const QString& subject, const QString& pattern, QVariantList& array, bool extended,
         bool ignoreCase, bool newlines);
@@ -49,14 +51,14 @@ public:
     static QString regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
         const QString& pattern, const QString& replacementTemplate, const QString& subject,
         bool ignoreCase, bool newlines, bool replaceInput);
-    static QString regexReplaceWithInIgnoringCaseUsingNewlines(
-        const QString& pattern, const QString& replacementTemplate, const QString& subject,
-        bool ignoreCase, bool newlines);
+    static QString regexReplaceWithInIgnoringCaseUsingNewlines(const QString& pattern,
+                                                               const QString& replacementTemplate,
+                                                               const QString& subject,
+                                                               bool ignoreCase, bool newlines);
 
     // ---- Literal find/replace, case-insensitive ----
     void doFindAndReplaceAllWithStringInStringInPlace(const QString& find,
-                                                      const QString& replacement,
-                                                      QString& text);
+                                                      const QString& replacement, QString& text);
     // A null replacement deletes; an empty one replaces with nothing.
     QString doFindAndReplaceAllInNSStringWithString(const QString& find, const QString& text,
                                                     const QString& replacement);
@@ -67,25 +69,24 @@ public:
         const QString& condition, bool following);
 
     // ---- Extraction and cleaning (TextProcessorExtraction.cpp) ----
-    QVariantList doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-        const QString& text, const QString& startString, const QString& endString,
-        bool ignoreCase, bool includeStart, bool includeEnd);
+    QVariantList
+    doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+        const QString& text, const QString& startString, const QString& endString, bool ignoreCase,
+        bool includeStart, bool includeEnd);
     QVariantList doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCase(
-        const QString& text, const QString& startString, const QString& endString,
-        bool ignoreCase);
+        const QString& text, const QString& startString, const QString& endString, bool ignoreCase);
     QVariantList OLDdoGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCase(
-        const QString& text, const QString& startString, const QString& endString,
-        bool ignoreCase);
+        const QString& text, const QString& startString, const QString& endString, bool ignoreCase);
     void doGetTextBetweenStringsStartStringEndString(QString& text, const QString& startString,
                                                      const QString& endString);
 
     // position: 0 before, 1 centred, 2 after; none for any other value.
     std::optional<QVariantList> textNearInStringWithinPositionedIgnoringCaseAllowingOverlap(
-        const QString& needle, const QString& text, uint within, int positioned,
-        bool ignoreCase, bool allowOverlap);
-    std::optional<QVariantList> textNearInStringWithinPositionedIgnoringCase(
-        const QString& needle, const QString& text, uint within, int positioned,
-        bool ignoreCase);
+        const QString& needle, const QString& text, uint within, int positioned, bool ignoreCase,
+        bool allowOverlap);
+    std::optional<QVariantList>
+    textNearInStringWithinPositionedIgnoringCase(const QString& needle, const QString& text,
+                                                 uint within, int positioned, bool ignoreCase);
 
     static QString excerptStartingAtEndingAt(const QString& text, int start, int end);
     static QString trimStringFrontAndBack(const QString& text, bool front, bool back);
@@ -154,8 +155,7 @@ public:
     static QList<int> availableStringEncodingsFromData(const QByteArray& data);
     // Converter encodings use the converter's own numbers (0x0A01 Shift-JIS, ...).
     static QString convertDataToUnicodeFromEncodingWithVariant(const QByteArray& data,
-                                                               quint32 encoding,
-                                                               quint32 variant);
+                                                               quint32 encoding, quint32 variant);
     static QString convertDataToUnicodeFromEncoding(const QByteArray& data, quint32 encoding);
     static QString convertDataToUTF8FromEncoding(const QByteArray& data, quint32 encoding);
     static void sniffTextEncodingsFromData(const QByteArray& data);
@@ -164,9 +164,10 @@ public:
     static QString summarizeOLDIntoSentences(const QString& text, int sentences);
 
     // ---- Arrays written as text (TextProcessorArrays.cpp) ----
-    static QString MDArrayToStringWithDelimiterAndReturnsNumberingRows(
-        const QVariantList& array, const QString& delimiter, const QString& returns,
-        bool numberingRows);
+    static QString MDArrayToStringWithDelimiterAndReturnsNumberingRows(const QVariantList& array,
+                                                                       const QString& delimiter,
+                                                                       const QString& returns,
+                                                                       bool numberingRows);
     QString MDArrayToString(const QVariantList& array);
     // A null attribute text writes a bare "<table>".
     QString arrayToHTMLTableWithTableAttributes(const QVariantList& array,

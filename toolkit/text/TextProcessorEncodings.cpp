@@ -43,7 +43,8 @@ public:
     const QString& text()
     {
         if (!m_made) {
-            m_text = m_data.isNull() ? QString() : StringEncodings::decode(m_data, StringEncodings::ASCII);
+            m_text = m_data.isNull() ? QString()
+                                     : StringEncodings::decode(m_data, StringEncodings::ASCII);
             m_made = true;
         }
         return m_text;
@@ -89,7 +90,7 @@ private:
 bool readsAsciiAsItself(int encoding)
 {
     return encoding == StringEncodings::ASCII || encoding == StringEncodings::ISOLatin1
-           || encoding == StringEncodings::UTF8;
+        || encoding == StringEncodings::UTF8;
 }
 
 // Whether "word" (small ASCII letters and other ASCII characters) stands at p, its letters in
@@ -150,7 +151,8 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, Lenien
     if (oneOf({u"gb2312", u"GB2312"}))
         return platform(StringEncodings::fromConverterEncoding(0x0421));
     if (oneOf({u"big5", u"BIG5"})) {
-        Console::logLine(QStringLiteral("TextProcessor:+unicodeFromData:DEBUG:String Encoding from HTML:BIG5"));
+        Console::logLine(
+            QStringLiteral("TextProcessor:+unicodeFromData:DEBUG:String Encoding from HTML:BIG5"));
         return converter(0x0423);
     }
     if (oneOf({u"windows-874", u"Windows-874"}))
@@ -170,8 +172,8 @@ QString convertThroughConverter(const QByteArray& data, quint32 encoding, const 
 {
     const QString prefix = QStringLiteral("TextProcessor:") + method;
     if (!StringEncodings::converterName(encoding)) {
-        Console::logLine(cocoaFormat(prefix + QStringLiteral(":Failed on TECCreateConverter:err:%d"),
-                                     {qint64(encoding)}));
+        Console::logLine(cocoaFormat(
+            prefix + QStringLiteral(":Failed on TECCreateConverter:err:%d"), {qint64(encoding)}));
         return QString();
     }
     int status = 0;
@@ -197,8 +199,8 @@ QString convertThroughConverter(const QByteArray& data, quint32 encoding, const 
 bool TextProcessor::hasUsefulEncodingTags(const QString& text)
 {
     return text.contains(QStringLiteral("<meta"), Qt::CaseInsensitive)
-           || text.contains(QStringLiteral("encoding=\""), Qt::CaseInsensitive)
-           || text.contains(QStringLiteral("<language"), Qt::CaseInsensitive);
+        || text.contains(QStringLiteral("encoding=\""), Qt::CaseInsensitive)
+        || text.contains(QStringLiteral("<language"), Qt::CaseInsensitive);
 }
 
 namespace {
@@ -208,10 +210,10 @@ namespace {
 // case-insensitive text searches find, with memchr instead of folding searches.
 struct EncodingTags
 {
-    bool meta = false;            // "<meta"
+    bool meta = false; // "<meta"
     bool languageOpening = false; // "<language"
     bool languageClosing = false; // "</language"
-    bool encoding = false;        // 'encoding="'
+    bool encoding = false; // 'encoding="'
 };
 
 // Calls visit(p) for every '<' and '=' between begin and end, in order, until it returns
@@ -255,8 +257,7 @@ EncodingTags encodingTagsIn(QByteArrayView bytes)
             tags.languageClosing =
                 tags.languageClosing || startsWithIgnoringCase(p, end, "/language");
         } else if (!tags.encoding && at - begin >= qsizetype(encoding.size()) && at + 1 < end
-                   && at[1] == '"'
-                   && startsWithIgnoringCase(at - encoding.size(), end, encoding)) {
+                   && at[1] == '"' && startsWithIgnoringCase(at - encoding.size(), end, encoding)) {
             tags.encoding = true;
         }
         return !(tags.meta && tags.languageOpening && tags.languageClosing && tags.encoding);
@@ -271,7 +272,7 @@ QVariantList metaTagsIn(QByteArrayView bytes)
 {
     QVariantList metas;
     const char* const end = bytes.data() + bytes.size();
-    const char* next = bytes.data();   // where the search goes on, past the last tag found
+    const char* next = bytes.data(); // where the search goes on, past the last tag found
     forEachTagByte(next, end, [&](const char* at) {
         if (at < next || *at != '<' || !startsWithIgnoringCase(at + 1, end, "meta"))
             return true;
@@ -313,19 +314,18 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
     if (const EncodingTags tags = encodingTagsIn(data);
         tags.meta || tags.languageOpening || tags.encoding) {
         languages = (tags.languageOpening || tags.languageClosing)
-                    && !tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("language"),
-                                                                       lenient.text(), true)
-                            .isEmpty();
-        const QVariantList declared =
-            !tags.encoding
-                ? QVariantList()
-                : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-                      lenient.text(), QStringLiteral("encoding=\""), QStringLiteral("\""), true,
-                      false, false);
+            && !tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("language"),
+                                                               lenient.text(), true)
+                    .isEmpty();
+        const QVariantList declared = !tags.encoding
+            ? QVariantList()
+            : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                lenient.text(), QStringLiteral("encoding=\""), QStringLiteral("\""), true, false,
+                false);
         if (!declared.isEmpty()) {
             charset = declared.first().toString();
-            logWithPriority(cocoaFormat(QStringLiteral("Using String Encoding from XML:%@"), {charset}),
-                            2);
+            logWithPriority(
+                cocoaFormat(QStringLiteral("Using String Encoding from XML:%@"), {charset}), 2);
         }
         const QVariantList metas = !tags.meta ? QVariantList() : metaTagsIn(data);
         for (qsizetype i = metas.size() - 1; i >= 0; --i) {
@@ -360,15 +360,14 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
                 preferred = StringEncodings::ASCII;
             // Among the available encodings means listed there and decoding without
             // failure, so one decode of a listed encoding answers both and is the result.
-            const bool listed = std::find(std::begin(kAvailableEncodings),
-                                          std::end(kAvailableEncodings), preferred)
-                                != std::end(kAvailableEncodings);
-            const bool reading =
-                (preferred == StringEncodings::ASCII && !data.isNull())
+            const bool listed =
+                std::find(std::begin(kAvailableEncodings), std::end(kAvailableEncodings), preferred)
+                != std::end(kAvailableEncodings);
+            const bool reading = (preferred == StringEncodings::ASCII && !data.isNull())
                 || (readsAsciiAsItself(preferred) && lenient.servesAsciiEncoding());
-            const QString decoded = !listed  ? QString()
-                                    : reading ? lenient.result()
-                                              : StringEncodings::decode(data, preferred);
+            const QString decoded = !listed ? QString()
+                : reading                   ? lenient.result()
+                                            : StringEncodings::decode(data, preferred);
             if (!decoded.isNull()) {
                 produced = decoded;
                 logWithPriority(
@@ -380,7 +379,8 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
                     1);
             } else if (data.isNull()) {
                 logWithPriority(
-                    QStringLiteral("While converting data to Unicode, the string to test was nil."), 5);
+                    QStringLiteral("While converting data to Unicode, the string to test was nil."),
+                    5);
             } else {
                 logWithPriority(QStringLiteral("Text Processor:WARNING:Found no language, encoding "
                                                "or character set meta tags in source, and unable "
@@ -509,7 +509,8 @@ QString TextProcessor::summarizeNewIntoSentences(const QString& text, int senten
 {
     const QString summary = Summarizer::summarize(text, sentences);
     if (summary.isNull())
-        Console::logLine(QStringLiteral("TP:summarizeNew:ERROR:SKSummaryCreateWithString returned NULL"));
+        Console::logLine(
+            QStringLiteral("TP:summarizeNew:ERROR:SKSummaryCreateWithString returned NULL"));
     return summary;
 }
 

@@ -34,7 +34,7 @@ TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseInc
         const qsizetype to = includeEnd ? afterEnd : end;
         ranges.push_back({from, to - from});
         if (afterEnd <= p)
-            break;   // empty start and end strings would not move on
+            break; // empty start and end strings would not move on
         p = afterEnd;
     }
     QVariantList pieces;
@@ -122,9 +122,8 @@ TextProcessor::textNearInStringWithinPositionedIgnoringCaseAllowingOverlap(
 std::optional<QVariantList> TextProcessor::textNearInStringWithinPositionedIgnoringCase(
     const QString& needle, const QString& text, uint within, int positioned, bool ignoreCase)
 {
-    return textNearInStringWithinPositionedIgnoringCaseAllowingOverlap(needle, text, within,
-                                                                       positioned, ignoreCase,
-                                                                       false);
+    return textNearInStringWithinPositionedIgnoringCaseAllowingOverlap(
+        needle, text, within, positioned, ignoreCase, false);
 }
 
 QString TextProcessor::excerptStartingAtEndingAt(const QString& text, int start, int end)
@@ -135,7 +134,7 @@ QString TextProcessor::excerptStartingAtEndingAt(const QString& text, int start,
         first = 0;
     else if (start < -1)
         first = length + start + 1;
-    qsizetype stop = 0;   // one past the last character taken
+    qsizetype stop = 0; // one past the last character taken
     if (end >= 0)
         stop = qsizetype(end) + 1;
     else if (end == -1)
@@ -166,8 +165,8 @@ bool inBlankLineSet(QChar c)
 
 } // namespace
 
-std::pair<qsizetype, qsizetype> TextProcessorInternal::trimmedRange(const QString& text,
-                                                                   bool front, bool back)
+std::pair<qsizetype, qsizetype> TextProcessorInternal::trimmedRange(const QString& text, bool front,
+                                                                    bool back)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -309,8 +308,8 @@ void TextProcessor::doTestCharactersFactory(const QString& text)
     Console::logLine(cocoaFormat(QStringLiteral("doTestCharacters: %d"), {qint64(text.size())}));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int code = text.at(i).unicode();
-        Console::logLine(cocoaFormat(QStringLiteral("%d: %d ( %c )"),
-                                     {qint64(i), code, QString(text.at(i))}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("%d: %d ( %c )"), {qint64(i), code, QString(text.at(i))}));
     }
 }
 
@@ -368,8 +367,8 @@ void TextProcessor::OLDdoStripThisUnicharFromThisStringInPlace(char16_t characte
 
 QString TextProcessor::doStripThisCharacterFromThisString(char character, const QString& text)
 {
-    Console::logLine(QStringLiteral(
-        "TextProcessor:doStripThisCharacter:WARNING:Deprecated method, should use Unicode variant."));
+    Console::logLine(QStringLiteral("TextProcessor:doStripThisCharacter:WARNING:Deprecated method, "
+                                    "should use Unicode variant."));
     if (text.isEmpty())
         return QString();
     // The kept characters go back as 8-bit characters: read leniently as Latin-1.

@@ -24,10 +24,10 @@ QString tableMarker(qsizetype index)
 
 bool isVoidTag(const QString& tag)
 {
-    static const QStringList voidTags = {QStringLiteral("area"), QStringLiteral("br"),
-                                         QStringLiteral("hr"),   QStringLiteral("img"),
+    static const QStringList voidTags = {QStringLiteral("area"),  QStringLiteral("br"),
+                                         QStringLiteral("hr"),    QStringLiteral("img"),
                                          QStringLiteral("input"), QStringLiteral("link"),
-                                         QStringLiteral("meta"), QStringLiteral("!--")};
+                                         QStringLiteral("meta"),  QStringLiteral("!--")};
     return voidTags.contains(tag);
 }
 
@@ -47,7 +47,7 @@ qsizetype markerIndexAt(QStringView text, qsizetype position, qsizetype& markerL
     qsizetype at = digitsFrom;
     for (; at < text.size() && text.at(at) >= u'0' && text.at(at) <= u'9'; ++at) {
         if (at - digitsFrom >= 18 || (at > digitsFrom && index == 0))
-            return -1;   // too long, or a leading zero: not a marker tableMarker writes
+            return -1; // too long, or a leading zero: not a marker tableMarker writes
         index = index * 10 + (text.at(at).unicode() - u'0');
     }
     if (at == digitsFrom || at >= text.size() || text.at(at) != u'>')
@@ -212,10 +212,11 @@ void stackParseRanges(const QString& tag, QStringView html, bool omittingTheTag,
         }
         const qsizetype gt = html.indexOf(u'>', s);
         if (gt < 0 || gt >= p) {
-            Console::logLine(cocoaFormat(QStringLiteral("TextProcessor:Stack Parse Tag, omitting tag "
-                                                        "(%@):ERROR:Result substring was nil for "
-                                                        "{ %d, %d }"),
-                                         {tag, qint64(s), qint64(p - s)}));
+            Console::logLine(
+                cocoaFormat(QStringLiteral("TextProcessor:Stack Parse Tag, omitting tag "
+                                           "(%@):ERROR:Result substring was nil for "
+                                           "{ %d, %d }"),
+                            {tag, qint64(s), qint64(p - s)}));
             continue;
         }
         elements.push_back({gt + 1, p - gt - 1});
@@ -299,18 +300,19 @@ QString TextProcessor::removeTagFromThisHTMLOmittingTagContentsReturningTags(
         if (voidTag)
             ranges.append(openingTagRange(lastOpen));
         else if (tag.size() > 1)
-            logWithPriority(cocoaFormat(QStringLiteral(
-                                "Found possibly unbalanced tag (%@) while processing."),
+            logWithPriority(
+                cocoaFormat(QStringLiteral("Found possibly unbalanced tag (%@) while processing."),
                             {tag}),
-                            1);
+                1);
     }
 
     auto reportRangeError = [&]() {
         if (nestedSkip)
             return;
         if (returningTags)
-            Console::logLine(QStringLiteral("Range Error during TextProcessor tag removal "
-                                            "(saving), and not an apparent case of nested tags..."));
+            Console::logLine(
+                QStringLiteral("Range Error during TextProcessor tag removal "
+                               "(saving), and not an apparent case of nested tags..."));
         else
             logWithPriority(cocoaFormat(QStringLiteral("A range error occurred while processing "
                                                        "tag <%@> (possibly unbalanced tags in "
@@ -379,8 +381,9 @@ QVariantList TextProcessor::doParseHTMLTables(const QString& html)
     const int closings = doSubstr_CountInString(kTableClose, html);
     if (openings != closings)
         setLastError(cocoaFormat(
-            QStringLiteral("TextProcessor:doParseHTMLTables:WARNING:UNBALANCED TABLE TAGS:starts:%d "
-                           "ends:%d"),
+            QStringLiteral(
+                "TextProcessor:doParseHTMLTables:WARNING:UNBALANCED TABLE TAGS:starts:%d "
+                "ends:%d"),
             {openings, closings}));
     QVariantList tables;
     if (openings == 0) {
@@ -567,7 +570,8 @@ QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
     if (!table.isEmpty())
         stackParseRanges(QStringLiteral("TR"), table, false, rowRanges);
     if (rowRanges.empty()) {
-        setLastError(QStringLiteral("Text Processor:ERROR:Didn't extract any rows from input HTML."));
+        setLastError(
+            QStringLiteral("Text Processor:ERROR:Didn't extract any rows from input HTML."));
         return rows;
     }
     rows.reserve(qsizetype(rowRanges.size()));

@@ -79,10 +79,7 @@ public:
         m_data = nullptr;
     }
 
-    const char16_t* units() const
-    {
-        return reinterpret_cast<const char16_t*>(m_text.constData());
-    }
+    const char16_t* units() const { return reinterpret_cast<const char16_t*>(m_text.constData()); }
     const char* data()
     {
         if (!m_data)
@@ -115,7 +112,7 @@ private:
         if (m_scratch) {
             Scratch& scratch = *m_scratch;
             if (!scratch.bytes || scratch.capacity < m_size + 1) {
-                scratch.bytes.reset();   // the old one goes first, so both are never held
+                scratch.bytes.reset(); // the old one goes first, so both are never held
                 scratch.capacity = m_size + 1;
                 scratch.bytes.reset(new char[size_t(scratch.capacity)]);
             }
@@ -144,7 +141,7 @@ private:
 class CLocaleScope
 {
 public:
-    CLocaleScope() : m_previous(uselocale(cLocale())) {}
+    CLocaleScope() : m_previous(uselocale(cLocale())) { }
     ~CLocaleScope() { uselocale(m_previous); }
     CLocaleScope(const CLocaleScope&) = delete;
     CLocaleScope& operator=(const CLocaleScope&) = delete;
@@ -200,8 +197,8 @@ public:
         if (!m_triedAutomaton) {
             m_triedAutomaton = true;
             if (m_flags & REG_EXTENDED)
-                m_automaton = ByteDfaRegex::compile(m_pattern, m_flags & REG_ICASE,
-                                                    m_flags & REG_NEWLINE);
+                m_automaton =
+                    ByteDfaRegex::compile(m_pattern, m_flags & REG_ICASE, m_flags & REG_NEWLINE);
             if (m_automaton && !m_automaton->prepare(subject.units(), subject.size()))
                 m_automaton.reset();
         }
@@ -232,14 +229,14 @@ private:
 int compileFlags(bool extended, bool ignoreCase, bool newlines)
 {
     return (extended ? REG_EXTENDED : 0) | (ignoreCase ? REG_ICASE : 0)
-           | (newlines ? REG_NEWLINE : 0);
+        | (newlines ? REG_NEWLINE : 0);
 }
 
 // One piece of a parsed replacement template: literal text, or the placeholder of a group.
 struct TemplatePiece
 {
     QString text;
-    int group = 0;   // 1..9 for a placeholder
+    int group = 0; // 1..9 for a placeholder
 };
 
 QList<TemplatePiece> parseTemplate(const QString& replacementTemplate)
@@ -248,12 +245,13 @@ QList<TemplatePiece> parseTemplate(const QString& replacementTemplate)
     QString literal;
     for (qsizetype i = 0; i < replacementTemplate.size(); ++i) {
         const QChar c = replacementTemplate.at(i);
-        if (c == u'$' && i + 1 < replacementTemplate.size()
-            && replacementTemplate.at(i + 1) >= u'1' && replacementTemplate.at(i + 1) <= u'9') {
+        if (c == u'$' && i + 1 < replacementTemplate.size() && replacementTemplate.at(i + 1) >= u'1'
+            && replacementTemplate.at(i + 1) <= u'9') {
             if (!literal.isEmpty())
                 pieces.append({literal, 0});
             literal.clear();
-            pieces.append({replacementTemplate.mid(i, 2), replacementTemplate.at(i + 1).digitValue()});
+            pieces.append(
+                {replacementTemplate.mid(i, 2), replacementTemplate.at(i + 1).digitValue()});
             ++i;
         } else {
             literal.append(c);
@@ -302,10 +300,11 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
         const qsizetype count = qsizetype(ranges.size());
         if (count % 1000 == 0) {
             const double percent = length > 0 ? 100.0 * double(start) / double(length) : 0.0;
-            logWithPriority(cocoaFormat(QStringLiteral(
+            logWithPriority(
+                cocoaFormat(QStringLiteral(
                                 "Text Processor:Regex:%d matches found, %0.0f%% done. (%d of %d)"),
                             {qint64(count), percent, qint64(start), qint64(length)}),
-                            1);
+                1);
         }
         if (count % 10 == 0)
             events.pump();
@@ -335,8 +334,8 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
     ScanBuffers bytes(subject);
     CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines));
     if (!regex.ok()) {
-        Console::logLine(cocoaFormat(QStringLiteral("doRegexOn error at regcomp: %s"),
-                                     {regex.errorText()}));
+        Console::logLine(
+            cocoaFormat(QStringLiteral("doRegexOn error at regcomp: %s"), {regex.errorText()}));
         return;
     }
     std::vector<TextRange>& ranges = bytes.ranges();
@@ -358,12 +357,12 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
     const QString& pattern, const QString& replacementTemplate, const QString& subject,
     bool ignoreCase, bool newlines, bool /*replaceInput: changes nothing*/)
 {
-    const int distinctPlaceholders = int(
-        ArrayMan::uniqueArray(
-            doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
-                replacementTemplate, QStringLiteral("\\$[1-9]"), true, true, newlines)
-                .value_or(QVariantList()))
-            .size());
+    const int distinctPlaceholders =
+        int(ArrayMan::uniqueArray(
+                doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+                    replacementTemplate, QStringLiteral("\\$[1-9]"), true, true, newlines)
+                    .value_or(QVariantList()))
+                .size());
     const QList<TemplatePiece> pieces = parseTemplate(replacementTemplate);
 
     ScanBuffers bytes(subject);

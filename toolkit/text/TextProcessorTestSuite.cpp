@@ -122,8 +122,8 @@ void TextProcessor::textProcessorTestSuite()
                                                       QStringLiteral("abcd"), false, false));
     check("regex placeholder beyond groups", QStringLiteral("[$2]"),
           regexReplaceWithInIgnoringCaseUsingNewlines(QStringLiteral("(abc)"),
-                                                      QStringLiteral("[$2]"),
-                                                      QStringLiteral("abc"), false, false));
+                                                      QStringLiteral("[$2]"), QStringLiteral("abc"),
+                                                      false, false));
     check("regex group not taking part", QStringLiteral("a-"),
           regexReplaceWithInIgnoringCaseUsingNewlines(QStringLiteral("(a)(x)?"),
                                                       QStringLiteral("$1-$2"), QStringLiteral("a"),
@@ -139,21 +139,20 @@ void TextProcessor::textProcessorTestSuite()
     const QString nested = QStringLiteral("<table><tr><td><table><tr><td>in</td></tr></table>"
                                           "</td></tr></table>");
     check("nested rows inner first",
-          strings({u"<tr><td>in</td></tr>",
-                   u"<tr><td><table><tr><td>in</td></tr></table></td></tr>"}),
+          strings(
+              {u"<tr><td>in</td></tr>", u"<tr><td><table><tr><td>in</td></tr></table></td></tr>"}),
           doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("tr"), nested, false));
     pass("TABLES");
 
     // 8. Trim and find/replace.
-    check("trim", QStringLiteral("core"), trimStringFrontAndBack(QStringLiteral(" \t core\r\n"),
-                                                                 true, true));
+    check("trim", QStringLiteral("core"),
+          trimStringFrontAndBack(QStringLiteral(" \t core\r\n"), true, true));
     QString tabs = QStringLiteral("a\tb\tc");
     doFindAndReplaceAllWithStringInStringInPlace(QStringLiteral("\t"), QStringLiteral(","), tabs);
     check("tabs to commas in place", QStringLiteral("a,b,c"), tabs);
     check("double line feeds", QStringLiteral("a\nb\n"),
-          doFindAndReplaceAllInNSStringWithString(QStringLiteral("\n\n"),
-                                                  QStringLiteral("a\n\nb\n\n"),
-                                                  QStringLiteral("\n")));
+          doFindAndReplaceAllInNSStringWithString(
+              QStringLiteral("\n\n"), QStringLiteral("a\n\nb\n\n"), QStringLiteral("\n")));
     check("conditional not following", QStringLiteral("href=\"http://s/p\" href=\"http://q\""),
           doFindAndReplaceAllInNSStringWithStringConditionedUponFollowing(
               QStringLiteral("href=\""), QStringLiteral("href=\"p\" href=\"http://q\""),
@@ -170,11 +169,10 @@ void TextProcessor::textProcessorTestSuite()
     check("unify line feeds", QStringLiteral("a\nb\nc\nd"),
           unifyLinefeedsTo(QStringLiteral("a\nb\r\nc\rd"), QStringLiteral("\n")));
     const QString summary = summarizeIntoSentences(
-        QStringLiteral("Cats sleep a lot. Cats also hunt mice at night. The weather was fine."),
-        2);
-    Console::logLine(cocoaFormat(
-        QStringLiteral("TextProcessor:textProcessorTestSuite:summary length:%d"),
-        {qint64(summary.size())}));
+        QStringLiteral("Cats sleep a lot. Cats also hunt mice at night. The weather was fine."), 2);
+    Console::logLine(
+        cocoaFormat(QStringLiteral("TextProcessor:textProcessorTestSuite:summary length:%d"),
+                    {qint64(summary.size())}));
     pass("ROT13, LINE FEEDS, SUMMARY");
 
     Console::logLine(QStringLiteral("TextProcessor:textProcessorTestSuite: STACKPARSETAG, TABLE TO "

@@ -60,7 +60,7 @@ QString xmlTextOf(xmlNodePtr node)
         if (ns->prefix)
             name += u':' + QString::fromUtf8(reinterpret_cast<const char*>(ns->prefix));
         return name + QStringLiteral("=\"")
-               + QString::fromUtf8(reinterpret_cast<const char*>(ns->href)) + u'"';
+            + QString::fromUtf8(reinterpret_cast<const char*>(ns->href)) + u'"';
     }
     xmlBufferPtr buffer = xmlBufferCreate();
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_XML | XML_SAVE_NO_DECL);
@@ -115,12 +115,9 @@ QString canonicalTextOf(xmlDocPtr doc, xmlNodePtr node)
 QString nodeString(xmlDocPtr doc, xmlNodePtr node, int stringMethod)
 {
     switch (stringMethod) {
-    case 1:
-        return takeXmlString(xmlXPathCastNodeToString(node));
-    case 2:
-        return canonicalTextOf(doc, node);
-    default:
-        return xmlTextOf(node);
+    case 1: return takeXmlString(xmlXPathCastNodeToString(node));
+    case 2: return canonicalTextOf(doc, node);
+    default: return xmlTextOf(node);
     }
 }
 
@@ -146,15 +143,15 @@ QString resultText(xmlDocPtr result, xsltStylesheetPtr style)
 {
     const QByteArray method =
         style->method ? QByteArray(reinterpret_cast<const char*>(style->method)) : QByteArray();
-    const bool rawForm = result->type == XML_HTML_DOCUMENT_NODE
-                         || (!method.isEmpty() && method != "xml");
+    const bool rawForm =
+        result->type == XML_HTML_DOCUMENT_NODE || (!method.isEmpty() && method != "xml");
     if (rawForm) {
         xmlChar* bytes = nullptr;
         int length = 0;
         if (xsltSaveResultToString(&bytes, &length, result, style) < 0)
             return {};
         if (!bytes)
-            return QStringLiteral("");  // an empty result is still a result
+            return QStringLiteral(""); // an empty result is still a result
         const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes), length);
         xmlFree(bytes);
         return text;
@@ -164,7 +161,7 @@ QString resultText(xmlDocPtr result, xsltStylesheetPtr style)
         text = QStringLiteral("<?xml version=\"1.0\"");
         if (result->encoding)
             text += QStringLiteral(" encoding=\"")
-                    + QString::fromUtf8(reinterpret_cast<const char*>(result->encoding)) + u'"';
+                + QString::fromUtf8(reinterpret_cast<const char*>(result->encoding)) + u'"';
         if (result->standalone == 0 || result->standalone == 1)
             text += result->standalone ? QStringLiteral(" standalone=\"yes\"")
                                        : QStringLiteral(" standalone=\"no\"");
@@ -193,7 +190,7 @@ struct XPathObjectDeleter
 {
     void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
 };
-}
+} // namespace
 
 std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
     const QString& text, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML)
@@ -260,8 +257,9 @@ std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethodTidyXML
     return strings;
 }
 
-std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethod(
-    const QString& text, const QString& xpath, int stringMethod)
+std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethod(const QString& text,
+                                                                          const QString& xpath,
+                                                                          int stringMethod)
 {
     return arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(text, xpath, stringMethod, false,
                                                                 false);
@@ -293,7 +291,7 @@ QString XMLMan::applyXSLTToXMLWithSettings(const QString& xslt, const QString& x
     if (styleDoc) {
         style.reset(xsltParseStylesheetDoc(styleDoc.get()));
         if (style)
-            styleDoc.release();  // the stylesheet owns its document now
+            styleDoc.release(); // the stylesheet owns its document now
     }
     xmlDocPtr result = nullptr;
     if (style && style->errors == 0) {
@@ -336,9 +334,9 @@ QString XMLMan::applyXSLTToXML(const QString& xslt, const QString& xml)
 
 void XMLMan::testXMLMan()
 {
-    const QString path = cocoaFormat(QStringLiteral("%@/%@"),
-                                     {StringTable::resourceDirectory(),
-                                      QStringLiteral("Test_XSLT.xslt")});
+    const QString path =
+        cocoaFormat(QStringLiteral("%@/%@"),
+                    {StringTable::resourceDirectory(), QStringLiteral("Test_XSLT.xslt")});
     QFile file(path);
     QString stylesheet;
     if (file.open(QIODevice::ReadOnly))
@@ -353,8 +351,7 @@ void XMLMan::testXMLMan()
         {"<root><value>4</value></root>", "<?xml version=\"1.0\"?><out>2</out>"},
         {"<root><value>81</value></root>", "<?xml version=\"1.0\"?><out>9</out>"},
         {"<root><value>0.25</value></root>", "<?xml version=\"1.0\"?><out>0.5</out>"},
-        {"<root><value>2</value></root>",
-         "<?xml version=\"1.0\"?><out>1.414213562373095</out>"},
+        {"<root><value>2</value></root>", "<?xml version=\"1.0\"?><out>1.414213562373095</out>"},
     };
     for (const Case& testCase : cases) {
         const QString result = applyXSLTToXML(stylesheet, QString::fromUtf8(testCase.input));

@@ -16,10 +16,10 @@ public:
     // empty when nothing matches. stringMethod 1: string value; 2: canonical XML with
     // comments; anything else: XML text.
     static std::optional<QVariantList> arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
-        const QString& text, const QString& xpath, int stringMethod, bool tidyXML,
-        bool tidyHTML);
-    static std::optional<QVariantList> arrayFromStringUsingXpathStringMethod(
-        const QString& text, const QString& xpath, int stringMethod);
+        const QString& text, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML);
+    static std::optional<QVariantList> arrayFromStringUsingXpathStringMethod(const QString& text,
+                                                                             const QString& xpath,
+                                                                             int stringMethod);
 
     // The stylesheet applied to the XML text. Settings keys "NSXMLDocumentTidyXML",
     // "NSXMLDocumentTidyHTML", "NSXMLDocumentValidate" and "NSXMLDocumentXInclude" count

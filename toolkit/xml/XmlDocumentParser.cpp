@@ -52,7 +52,7 @@ quint64 addCapped(quint64 a, quint64 b, quint64 limit)
 class EntitySizes
 {
 public:
-    EntitySizes(xmlDocPtr doc, quint64 limit) : m_doc(doc), m_limit(limit) {}
+    EntitySizes(xmlDocPtr doc, quint64 limit) : m_doc(doc), m_limit(limit) { }
 
     quint64 sizeOf(const xmlChar* name, int depth = 0)
     {
@@ -65,7 +65,7 @@ public:
         // The parser refuses loops and deep chains; a chain this deep is no document to keep.
         if (depth > MaximumDepth)
             return m_limit + 1;
-        m_sizes.insert(entity, 0);   // a loop back here adds nothing
+        m_sizes.insert(entity, 0); // a loop back here adds nothing
         const QByteArray content(reinterpret_cast<const char*>(entity->content));
         quint64 size = 0;
         qsizetype copied = 0;
@@ -75,12 +75,12 @@ public:
             if (semicolon < 0)
                 break;
             if (content.at(at + 1) == '#')
-                continue;   // a character reference: counted as it stands
+                continue; // a character reference: counted as it stands
             const QByteArray reference = content.mid(at + 1, semicolon - at - 1);
             size = addCapped(size, quint64(at - copied), m_limit);
-            size = addCapped(size, sizeOf(reinterpret_cast<const xmlChar*>(reference.constData()),
-                                          depth + 1),
-                             m_limit);
+            size = addCapped(
+                size, sizeOf(reinterpret_cast<const xmlChar*>(reference.constData()), depth + 1),
+                m_limit);
             copied = semicolon + 1;
             at = semicolon;
         }
@@ -95,7 +95,7 @@ private:
     quint64 m_limit;
     QHash<xmlEntityPtr, quint64> m_sizes;
 };
-}
+} // namespace
 
 void XmlDocumentParser::initialise()
 {
@@ -127,11 +127,10 @@ quint64 XmlDocumentParser::expandedTextSize(xmlDocPtr doc, quint64 limit)
         xmlNodePtr node = pending.back();
         pending.pop_back();
         switch (node->type) {
-        case XML_DTD_NODE:
-            continue;
+        case XML_DTD_NODE: continue;
         case XML_ENTITY_REF_NODE:
             total = addCapped(total, entities.sizeOf(node->name), limit);
-            continue;   // its children link to the declaration
+            continue; // its children link to the declaration
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
             total = addCapped(total, quint64(xmlStrlen(node->content)), limit);
@@ -142,8 +141,7 @@ quint64 XmlDocumentParser::expandedTextSize(xmlDocPtr doc, quint64 limit)
                     pending.push_back(value);
             }
             break;
-        default:
-            break;
+        default: break;
         }
         for (xmlNodePtr child = node->children; child; child = child->next)
             pending.push_back(child);
@@ -179,8 +177,8 @@ XmlDocumentPointer XmlDocumentParser::parse(const QByteArray& utf8, const Option
         xmlXIncludeProcessFlags(doc.get(), flags | XML_PARSE_NOXINCNODE);
     // Entities stay unexpanded here, but string values, canonical XML and transformations
     // expand them: a small text must not stand for gigabytes.
-    const quint64 limit = std::max(EntityExpansionAllowance,
-                                   MaximumEntityAmplification * quint64(utf8.size()));
+    const quint64 limit =
+        std::max(EntityExpansionAllowance, MaximumEntityAmplification * quint64(utf8.size()));
     if (doc && expandedTextSize(doc.get(), limit) > limit) {
         reportRefusal(QStringLiteral("Maximum entity amplification factor exceeded: the "
                                      "document's entities expand to more than %1 characters")

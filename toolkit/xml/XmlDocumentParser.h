@@ -24,12 +24,12 @@ class XmlDocumentParser
 public:
     struct Options
     {
-        bool tidyXML = false;   // recover from well-formedness errors
-        bool tidyHTML = false;  // read as HTML (wins over tidyXML)
-        bool validate = false;  // validate against the DTD the text holds inline
-        bool xinclude = false;  // process XInclude elements that point into the text
-        bool preserveWhitespace = false;  // keep blank text nodes
-        bool preserveCDATA = false;       // keep CDATA sections as such
+        bool tidyXML = false; // recover from well-formedness errors
+        bool tidyHTML = false; // read as HTML (wins over tidyXML)
+        bool validate = false; // validate against the DTD the text holds inline
+        bool xinclude = false; // process XInclude elements that point into the text
+        bool preserveWhitespace = false; // keep blank text nodes
+        bool preserveCDATA = false; // keep CDATA sections as such
     };
 
     // The document, or nullptr; what the libraries reported goes to the capture.

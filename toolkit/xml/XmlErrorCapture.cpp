@@ -9,14 +9,12 @@
 namespace {
 // A tidied web page can report thousands of repairs; the first ones tell the story.
 constexpr int MaximumKeptMessages = 20;
-}
+} // namespace
 
 XmlErrorCapture::XmlErrorCapture()
     : m_previousStructured(xmlStructuredError),
-      m_previousStructuredContext(xmlStructuredErrorContext),
-      m_previousGeneric(xmlGenericError),
-      m_previousGenericContext(xmlGenericErrorContext),
-      m_previousXsltGeneric(xsltGenericError),
+      m_previousStructuredContext(xmlStructuredErrorContext), m_previousGeneric(xmlGenericError),
+      m_previousGenericContext(xmlGenericErrorContext), m_previousXsltGeneric(xsltGenericError),
       m_previousXsltGenericContext(xsltGenericErrorContext)
 {
     xmlSetStructuredErrorFunc(this, &XmlErrorCapture::structuredHandler);

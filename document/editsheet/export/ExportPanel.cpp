@@ -179,8 +179,7 @@ void ExportPanel::addMySQLPanel()
           Bind::checkbox<Box>(my.WKLEditExportMySQLProcPathCheckbox,
                               &Box::exportMySQLIncludeProcPath,
                               &Box::setExportMySQLIncludeProcPath),
-          Bind::text<Box>(my.WKLEditExportMySQLProcPathField,
-                          &Box::exportMySQLIncludeProcPathField,
+          Bind::text<Box>(my.WKLEditExportMySQLProcPathField, &Box::exportMySQLIncludeProcPathField,
                           &Box::setExportMySQLIncludeProcPathField),
           Bind::rowOf<Box>(my.WKLEditExportMySQLEntryMethod, &Box::exportMySQLEntryMethod,
                            &Box::setExportMySQLEntryMethod),
@@ -255,14 +254,13 @@ void ExportPanel::fillPostgres(Box& box)
         m_sheet.showDefaultPanel();
         return;
     }
-    QWidget* view = plugin ? qobject_cast<QWidget*>(plugin->contentViewForType(
-                                 QStringLiteral("Export")))
-                           : nullptr;
+    QWidget* view = plugin
+        ? qobject_cast<QWidget*>(plugin->contentViewForType(QStringLiteral("Export")))
+        : nullptr;
     if (!view)
         return;
-    plugin->configureWithSettings(box.settings().value_or(QVariantMap())
-                                      .value(postgresSettingsKey)
-                                      .toMap());
+    plugin->configureWithSettings(
+        box.settings().value_or(QVariantMap()).value(postgresSettingsKey).toMap());
     m_sheet.showForeignView(view);
     m_postgresViewShown = true;
 }

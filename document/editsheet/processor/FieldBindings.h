@@ -101,10 +101,9 @@ FieldBinding<Box> textView(QPlainTextEdit* view, Get get, Set set)
 template <class Box, class Get, class Set>
 FieldBinding<Box> number(QLineEdit* field, Get get, Set set)
 {
-    return {[=](const Box& box) {
-                field->setText(SheetControls::numberText(std::invoke(get, box)));
-            },
-            [=](Box& box) { std::invoke(set, box, SheetControls::integerValue(field->text())); }};
+    return {
+        [=](const Box& box) { field->setText(SheetControls::numberText(std::invoke(get, box))); },
+        [=](Box& box) { std::invoke(set, box, SheetControls::integerValue(field->text())); }};
 }
 
 template <class Box, class Get, class Set>

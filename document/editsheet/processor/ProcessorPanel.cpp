@@ -40,9 +40,9 @@ using Box = BoxProcessorObject;
 using Binding = FieldBinding<Box>;
 
 // The line ends of the Unify Linefeeds pop-up, by item tag.
-const QStringList lineEnds = {QStringLiteral("\n"),      QStringLiteral("\r"),
-                              QStringLiteral("\r\n"),    QStringLiteral("<BR>\n"),
-                              QStringLiteral("<br>\n"),  QStringLiteral("<br />")};
+const QStringList lineEnds = {QStringLiteral("\n"),     QStringLiteral("\r"),
+                              QStringLiteral("\r\n"),   QStringLiteral("<BR>\n"),
+                              QStringLiteral("<br>\n"), QStringLiteral("<br />")};
 
 // The XSLT option keys, by checkbox tag.
 const QStringList xsltOptionKeys = {
@@ -65,7 +65,7 @@ Binding escapedText(QLineEdit* field, Get get, Set set)
                 const QString typed = field->text();
                 std::invoke(set, box,
                             typed.contains(u'\\') ? TextProcessor::convertToControlChars(typed)
-                                                   : typed);
+                                                  : typed);
             }};
 }
 
@@ -122,74 +122,68 @@ ProcessorPanel::ProcessorPanel(EditSheet& sheet) : m_sheet(sheet)
 void ProcessorPanel::addTextPanels()
 {
     auto& fr = installForm(m_sheet, m_findReplace);
-    m_panels.add(WCKProcessorTypeKeyFindReplace,
-                 {QStringLiteral("WKLEditFindReplaceView"),
-                  {escapedText(fr.WKLEditFindEntryField, &Box::findString, &Box::setFindString),
-                   escapedText(fr.WKLEditReplaceEntryField, &Box::replaceString,
-                               &Box::setReplaceString),
-                   Bind::checkbox<Box>(fr.QUILEditFindReplaceUseRegexCheckbox,
-                                       &Box::findReplaceShouldUseRegex,
-                                       &Box::setFindReplaceShouldUseRegex)}});
+    m_panels.add(
+        WCKProcessorTypeKeyFindReplace,
+        {QStringLiteral("WKLEditFindReplaceView"),
+         {escapedText(fr.WKLEditFindEntryField, &Box::findString, &Box::setFindString),
+          escapedText(fr.WKLEditReplaceEntryField, &Box::replaceString, &Box::setReplaceString),
+          Bind::checkbox<Box>(fr.QUILEditFindReplaceUseRegexCheckbox,
+                              &Box::findReplaceShouldUseRegex,
+                              &Box::setFindReplaceShouldUseRegex)}});
 
     auto& tb = installForm(m_sheet, m_textBetween);
-    m_panels.add(WCKProcessorTypeKeyTextBetween,
-                 {QStringLiteral("WKLEditTextBetweenView"),
-                  {Bind::text<Box>(tb.WKLEditTextBetweenStartField, &Box::startString,
-                                   &Box::setStartString),
-                   Bind::text<Box>(tb.WKLEditTextBetweenEndField, &Box::endString,
-                                   &Box::setEndString),
-                   Bind::checkbox<Box>(tb.WKLEditTextBetweenIgnoreCaseCheckbox,
-                                       &Box::textbtwnIgnoreCase, &Box::setTextbtwnIgnoreCase),
-                   Bind::checkbox<Box>(tb.WKLEditTextBetweenIncludeStartCheckbox,
-                                       &Box::textbtwnIncludeStart, &Box::setTextbtwnIncludeStart),
-                   Bind::checkbox<Box>(tb.WKLEditTextBetweenIncludeEndCheckbox,
-                                       &Box::textbtwnIncludeEnd, &Box::setTextbtwnIncludeEnd)}});
+    m_panels.add(
+        WCKProcessorTypeKeyTextBetween,
+        {QStringLiteral("WKLEditTextBetweenView"),
+         {Bind::text<Box>(tb.WKLEditTextBetweenStartField, &Box::startString, &Box::setStartString),
+          Bind::text<Box>(tb.WKLEditTextBetweenEndField, &Box::endString, &Box::setEndString),
+          Bind::checkbox<Box>(tb.WKLEditTextBetweenIgnoreCaseCheckbox, &Box::textbtwnIgnoreCase,
+                              &Box::setTextbtwnIgnoreCase),
+          Bind::checkbox<Box>(tb.WKLEditTextBetweenIncludeStartCheckbox, &Box::textbtwnIncludeStart,
+                              &Box::setTextbtwnIncludeStart),
+          Bind::checkbox<Box>(tb.WKLEditTextBetweenIncludeEndCheckbox, &Box::textbtwnIncludeEnd,
+                              &Box::setTextbtwnIncludeEnd)}});
 
     auto& tn = installForm(m_sheet, m_textNear);
-    m_panels.add(WCKProcessorTypeKeyTextNear,
-                 {QStringLiteral("WKLEditTextNearView"),
-                  {Bind::number<Box>(tn.WKLEditTextNearNumChars, &Box::textNearWithinBytes,
-                                     &Box::setTextNearWithinBytes),
-                   Bind::text<Box>(tn.WKLEditTextNearSearchStr, &Box::textNearSearchString,
-                                   &Box::setTextNearSearchString),
-                   Bind::byPosition<Box>(tn.WKLEditTextNearPositionPopUp,
-                                         &Box::textNearPositionMethod,
-                                         &Box::setTextNearPositionMethod),
-                   Bind::checkbox<Box>(tn.WKLEditTextNearIgnoreCaseCheckbox,
-                                       &Box::textNearIgnoreCase, &Box::setTextNearIgnoreCase),
-                   Bind::checkbox<Box>(tn.WKLEditTextNearAllowOverlapCheckbox,
-                                       &Box::textNearAllowOverlap,
-                                       &Box::setTextNearAllowOverlap)}});
+    m_panels.add(
+        WCKProcessorTypeKeyTextNear,
+        {QStringLiteral("WKLEditTextNearView"),
+         {Bind::number<Box>(tn.WKLEditTextNearNumChars, &Box::textNearWithinBytes,
+                            &Box::setTextNearWithinBytes),
+          Bind::text<Box>(tn.WKLEditTextNearSearchStr, &Box::textNearSearchString,
+                          &Box::setTextNearSearchString),
+          Bind::byPosition<Box>(tn.WKLEditTextNearPositionPopUp, &Box::textNearPositionMethod,
+                                &Box::setTextNearPositionMethod),
+          Bind::checkbox<Box>(tn.WKLEditTextNearIgnoreCaseCheckbox, &Box::textNearIgnoreCase,
+                              &Box::setTextNearIgnoreCase),
+          Bind::checkbox<Box>(tn.WKLEditTextNearAllowOverlapCheckbox, &Box::textNearAllowOverlap,
+                              &Box::setTextNearAllowOverlap)}});
 
     auto& st = installForm(m_sheet, m_strip);
-    m_panels.add(WCKProcessorTypeKeyStrip,
-                 {QStringLiteral("WKLEditStripView"),
-                  {Bind::checkbox<Box>(st.WKLEditStripTagsCheckbox, &Box::stripTags,
-                                       &Box::setStripTags),
-                   Bind::checkbox<Box>(st.WKLEditStripReturnsCheckbox, &Box::stripReturns,
-                                       &Box::setStripReturns),
-                   Bind::checkbox<Box>(st.WKLEditStripTabsCheckbox, &Box::stripTabs,
-                                       &Box::setStripTabs),
-                   Bind::checkbox<Box>(st.WKLEditStripCharCheckbox, &Box::stripChar,
-                                       &Box::setStripChar),
-                   Bind::checkbox<Box>(st.WKLEditStripBlankLinesCheckbox, &Box::stripBlankLines,
-                                       &Box::setStripBlankLines),
-                   Bind::checkbox<Box>(st.WKLEditStripTrimCheckbox, &Box::stripTrim,
-                                       &Box::setStripTrim),
-                   Bind::text<Box>(st.WKLEditStripCharEntryField, &Box::stripCharString,
-                                   &Box::setStripCharString)}});
+    m_panels.add(
+        WCKProcessorTypeKeyStrip,
+        {QStringLiteral("WKLEditStripView"),
+         {Bind::checkbox<Box>(st.WKLEditStripTagsCheckbox, &Box::stripTags, &Box::setStripTags),
+          Bind::checkbox<Box>(st.WKLEditStripReturnsCheckbox, &Box::stripReturns,
+                              &Box::setStripReturns),
+          Bind::checkbox<Box>(st.WKLEditStripTabsCheckbox, &Box::stripTabs, &Box::setStripTabs),
+          Bind::checkbox<Box>(st.WKLEditStripCharCheckbox, &Box::stripChar, &Box::setStripChar),
+          Bind::checkbox<Box>(st.WKLEditStripBlankLinesCheckbox, &Box::stripBlankLines,
+                              &Box::setStripBlankLines),
+          Bind::checkbox<Box>(st.WKLEditStripTrimCheckbox, &Box::stripTrim, &Box::setStripTrim),
+          Bind::text<Box>(st.WKLEditStripCharEntryField, &Box::stripCharString,
+                          &Box::setStripCharString)}});
 
     auto& re = installForm(m_sheet, m_regex);
-    m_panels.add(WCKProcessorTypeKeyRegex,
-                 {QStringLiteral("WKLEditRegexView"),
-                  {Bind::text<Box>(re.WKLEditRegexEntryField, &Box::regexString,
-                                   &Box::setRegexString),
-                   Bind::checkbox<Box>(re.WKLEditRegexExtended, &Box::regexExtended,
-                                       &Box::setRegexExtended),
-                   Bind::checkbox<Box>(re.WKLEditRegexIgnoreCase, &Box::regexIgnoreCase,
-                                       &Box::setRegexIgnoreCase),
-                   Bind::checkbox<Box>(re.WKLEditRegexUseNewlines, &Box::regexUseNewlines,
-                                       &Box::setRegexUseNewlines)}});
+    m_panels.add(
+        WCKProcessorTypeKeyRegex,
+        {QStringLiteral("WKLEditRegexView"),
+         {Bind::text<Box>(re.WKLEditRegexEntryField, &Box::regexString, &Box::setRegexString),
+          Bind::checkbox<Box>(re.WKLEditRegexExtended, &Box::regexExtended, &Box::setRegexExtended),
+          Bind::checkbox<Box>(re.WKLEditRegexIgnoreCase, &Box::regexIgnoreCase,
+                              &Box::setRegexIgnoreCase),
+          Bind::checkbox<Box>(re.WKLEditRegexUseNewlines, &Box::regexUseNewlines,
+                              &Box::setRegexUseNewlines)}});
 
     auto& wr = installForm(m_sheet, m_wrap);
     m_panels.add(WCKProcessorTypeKeyWrap,
@@ -212,8 +206,7 @@ void ProcessorPanel::addTextPanels()
     auto& su = installForm(m_sheet, m_summarize);
     m_panels.add(WCKProcessorTypeKeySummarize,
                  {QStringLiteral("WKLEditSummarizeView"),
-                  {Bind::number<Box>(su.WKLEditSummarizeSentencesField,
-                                     &Box::summarizeNumSentences,
+                  {Bind::number<Box>(su.WKLEditSummarizeSentencesField, &Box::summarizeNumSentences,
                                      &Box::setSummarizeNumSentences)}});
 }
 
@@ -229,32 +222,32 @@ void ProcessorPanel::addStructurePanels()
                      [this] { handleEditUNIXCommandArgsButton(true); });
     QObject::connect(ux.WKLEditUNIXCommandArgsRemoveButton, &QPushButton::clicked, table,
                      [this] { handleEditUNIXCommandArgsButton(false); });
-    m_panels.add(WCKProcessorTypeKeyUNIXCmd,
-                 {QStringLiteral("WKLEditUNIXCmdView"),
-                  {Bind::text<Box>(ux.WKLEditUNIXCommandCmdField, &Box::unixCMDStr,
-                                   &Box::setUnixCMDStr),
-                   Bind::checkbox<Box>(ux.WKLEditUNIXCommandForceLF, &Box::unixCMDUnifyLF,
-                                       &Box::setUnixCMDUnifyLF),
-                   Bind::checkbox<Box>(ux.QUILEditUNIXCommandForceASCII, &Box::unixCMDForceASCII,
-                                       &Box::setUnixCMDForceASCII)}});
+    m_panels.add(
+        WCKProcessorTypeKeyUNIXCmd,
+        {QStringLiteral("WKLEditUNIXCmdView"),
+         {Bind::text<Box>(ux.WKLEditUNIXCommandCmdField, &Box::unixCMDStr, &Box::setUnixCMDStr),
+          Bind::checkbox<Box>(ux.WKLEditUNIXCommandForceLF, &Box::unixCMDUnifyLF,
+                              &Box::setUnixCMDUnifyLF),
+          Bind::checkbox<Box>(ux.QUILEditUNIXCommandForceASCII, &Box::unixCMDForceASCII,
+                              &Box::setUnixCMDForceASCII)}});
 
     auto& tb = installForm(m_sheet, m_table);
     QWidget* method = tb.WKLEditTableMethodRadioButtons;
-    m_panels.add(WCKProcessorTypeKeyTable,
-                 {QStringLiteral("WKLEditTableView"),
-                  {{[=](const Box& box) { selectRow(method, box.tableExtractAll() ? 0 : 1); },
-                    [=](Box& box) { box.setTableExtractAll(selectedRow(method) == 0); }},
-                   Bind::text<Box>(tb.WKLEditTableSpecificTableEntryField, &Box::tableSpecific,
-                                   &Box::setTableSpecific),
-                   Bind::checkbox<Box>(tb.WKLEditTableMakeHTMLIntoArrayCheckbox,
-                                       &Box::tableMakeHTMLIntoArray,
-                                       &Box::setTableMakeHTMLIntoArray),
-                   Bind::checkbox<Box>(tb.WKLEditTableSpecificRowColCheckbox,
-                                       &Box::tableExtractRowCol, &Box::setTableExtractRowCol),
-                   Bind::text<Box>(tb.WKLEditTableSpecificRowEntryField, &Box::tableSpecificRow,
-                                   &Box::setTableSpecificRow),
-                   Bind::text<Box>(tb.WKLEditTableSpecificColEntryField, &Box::tableSpecificCol,
-                                   &Box::setTableSpecificCol)}});
+    m_panels.add(
+        WCKProcessorTypeKeyTable,
+        {QStringLiteral("WKLEditTableView"),
+         {{[=](const Box& box) { selectRow(method, box.tableExtractAll() ? 0 : 1); },
+           [=](Box& box) { box.setTableExtractAll(selectedRow(method) == 0); }},
+          Bind::text<Box>(tb.WKLEditTableSpecificTableEntryField, &Box::tableSpecific,
+                          &Box::setTableSpecific),
+          Bind::checkbox<Box>(tb.WKLEditTableMakeHTMLIntoArrayCheckbox,
+                              &Box::tableMakeHTMLIntoArray, &Box::setTableMakeHTMLIntoArray),
+          Bind::checkbox<Box>(tb.WKLEditTableSpecificRowColCheckbox, &Box::tableExtractRowCol,
+                              &Box::setTableExtractRowCol),
+          Bind::text<Box>(tb.WKLEditTableSpecificRowEntryField, &Box::tableSpecificRow,
+                          &Box::setTableSpecificRow),
+          Bind::text<Box>(tb.WKLEditTableSpecificColEntryField, &Box::tableSpecificCol,
+                          &Box::setTableSpecificCol)}});
 
     auto& ex = installForm(m_sheet, m_excerpt);
     QLineEdit* end = ex.WKLEditExcerptEndField;
@@ -262,8 +255,7 @@ void ProcessorPanel::addStructurePanels()
     m_panels.add(
         WCKProcessorTypeKeyExcerpt,
         {QStringLiteral("WKLEditExcerptView"),
-         {Bind::number<Box>(ex.WKLEditExcerptStartField, &Box::excerptStart,
-                            &Box::setExcerptStart),
+         {Bind::number<Box>(ex.WKLEditExcerptStartField, &Box::excerptStart, &Box::setExcerptStart),
           {[=](const Box& box) {
                end->setText(box.excerptEnd() == 0 ? QString() : numberText(box.excerptEnd()));
            },
@@ -311,8 +303,7 @@ void ProcessorPanel::addStructurePanels()
            [=](Box& box) { box.setConditionalThenActionType(selectedCellTag(then)); }},
           Bind::byTag<Box>(co.QUILConditionalThenScopePopUp, &Box::conditionalThenActionScope,
                            &Box::setConditionalThenActionScope),
-          Bind::checkbox<Box>(co.QUILConditionalPassEmptyCheckbox,
-                              &Box::conditionalShouldPassEmpty,
+          Bind::checkbox<Box>(co.QUILConditionalPassEmptyCheckbox, &Box::conditionalShouldPassEmpty,
                               &Box::setConditionalShouldPassEmpty),
           Bind::text<Box>(co.QUILConditionalReplaceTextField, &Box::conditionalReplaceText,
                           &Box::setConditionalReplaceText)}});
@@ -322,39 +313,37 @@ void ProcessorPanel::addMarkupPanels()
 {
     auto& he = installForm(m_sheet, m_htmlEntities);
     QComboBox* toFrom = he.QUILEditHTMLEntitiesToFromPopUp;
-    m_panels.add(QUILProcessorTypeKeyHTMLEntities,
-                 {QStringLiteral("QUILEditHTMLEntitiesView"),
-                  {{[=](const Box& box) {
-                        selectPosition(toFrom, box.htmlEntitiesToFromSetting());
-                    },
-                    [=](Box& box) { box.setHtmlEntitiesToFromSetting(selectedTag(toFrom)); }}}});
+    m_panels.add(
+        QUILProcessorTypeKeyHTMLEntities,
+        {QStringLiteral("QUILEditHTMLEntitiesView"),
+         {{[=](const Box& box) { selectPosition(toFrom, box.htmlEntitiesToFromSetting()); },
+           [=](Box& box) { box.setHtmlEntitiesToFromSetting(selectedTag(toFrom)); }}}});
 
     auto& xp = installForm(m_sheet, m_xpath);
-    m_panels.add(QUILProcessorTypeKeyXpath,
-                 {QStringLiteral("QUILEditXPathProcessorView"),
-                  {Bind::text<Box>(xp.QUILEditXPathCommandField, &Box::xpathCommandString,
-                                   &Box::setXpathCommandString),
-                   Bind::byTag<Box>(xp.QUILEditXpathStringMethodPopUp,
-                                    &Box::xpathCommandStringMethod,
-                                    &Box::setXpathCommandStringMethod),
-                   Bind::checkbox<Box>(xp.QUILEditXpathTidyXMLCheckbox, &Box::xpathTidyXML,
-                                       &Box::setXpathTidyXML),
-                   Bind::checkbox<Box>(xp.QUILEditXpathTidyHTMLCheckbox, &Box::xpathTidyHTML,
-                                       &Box::setXpathTidyHTML)}});
+    m_panels.add(
+        QUILProcessorTypeKeyXpath,
+        {QStringLiteral("QUILEditXPathProcessorView"),
+         {Bind::text<Box>(xp.QUILEditXPathCommandField, &Box::xpathCommandString,
+                          &Box::setXpathCommandString),
+          Bind::byTag<Box>(xp.QUILEditXpathStringMethodPopUp, &Box::xpathCommandStringMethod,
+                           &Box::setXpathCommandStringMethod),
+          Bind::checkbox<Box>(xp.QUILEditXpathTidyXMLCheckbox, &Box::xpathTidyXML,
+                              &Box::setXpathTidyXML),
+          Bind::checkbox<Box>(xp.QUILEditXpathTidyHTMLCheckbox, &Box::xpathTidyHTML,
+                              &Box::setXpathTidyHTML)}});
 
     auto& rt = installForm(m_sheet, m_removeTag);
     QWidget* tagOnly = rt.QUILRemoveTagRadioButtons;
-    m_panels.add(QUILProcessorTypeKeyFilterTag,
-                 {QStringLiteral("QUILEditRemoveTagView"),
-                  {tagList(),
-                   {[=](const Box& box) {
-                        selectCellTag(tagOnly, box.removeTagShouldRemoveTagOnly() ? 1 : 0);
-                    },
-                    [=](Box& box) {
-                        box.setRemoveTagShouldRemoveTagOnly(selectedCellTag(tagOnly) != 0);
-                    }},
-                   Bind::cellTagOf<Box>(rt.QUILFilterTagFilterTypeButtons,
-                                        &Box::filterTagFilterType, &Box::setFilterTagFilterType)}});
+    m_panels.add(
+        QUILProcessorTypeKeyFilterTag,
+        {QStringLiteral("QUILEditRemoveTagView"),
+         {tagList(),
+          {[=](const Box& box) {
+               selectCellTag(tagOnly, box.removeTagShouldRemoveTagOnly() ? 1 : 0);
+           },
+           [=](Box& box) { box.setRemoveTagShouldRemoveTagOnly(selectedCellTag(tagOnly) != 0); }},
+          Bind::cellTagOf<Box>(rt.QUILFilterTagFilterTypeButtons, &Box::filterTagFilterType,
+                               &Box::setFilterTagFilterType)}});
 
     installForm(m_sheet, m_xslt);
     m_panels.add(QUILProcessorTypeKeyXSLT, {QStringLiteral("QUILEditXSLTView"), {xsltSettings()}});
@@ -436,8 +425,9 @@ Binding ProcessorPanel::tagList()
                 } else if (chosen.isEmpty()) {
                     selectPosition(popUp, 0);
                 } else {
-                    console(prefix + QStringLiteral("removeTagList does not contain "
-                                                    "removeTagChosenString"));
+                    console(prefix
+                            + QStringLiteral("removeTagList does not contain "
+                                             "removeTagChosenString"));
                     console(prefix + QStringLiteral("removeTagList:%@"),
                             {tags ? QVariant(*tags) : QVariant()});
                     console(prefix + QStringLiteral("removeTagChosenString:%@"), {chosen});

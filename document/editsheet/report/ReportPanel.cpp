@@ -58,18 +58,18 @@ ReportPanel::ReportPanel(EditSheet& sheet) : m_sheet(sheet)
     // The sheet sets the table up for dragging rows when its window loads.
     m_inputs = new ReportInputsTableModel(ba.WKLEditReportTypeBasicTableView);
     ba.WKLEditReportTypeBasicTableView->setModel(m_inputs);
-    m_panels.add(WCKReportObjTypeKeyBasic,
-                 {QStringLiteral("WKLEditReportBasicView"),
-                  {Bind::checkbox<Box>(ba.WKLEditReportTypeBasicShowSourceCheckbox,
-                                       &Box::boxReportBasicShowSource,
-                                       &Box::setBoxReportBasicShowSource),
-                   Bind::checkbox<Box>(ba.WKLEditReportTypeBasicShowSourceAsLinkCheckbox,
-                                       &Box::boxReportBasicShowSourceAsLink,
-                                       &Box::setBoxReportBasicShowSourceAsLink),
-                   Bind::text<Box>(ba.WKLEditReportTypeBasicHeaderField,
-                                   &Box::boxReportBasicHeader, &Box::setBoxReportBasicHeader),
-                   Bind::text<Box>(ba.WKLEditReportTypeBasicFooterField,
-                                   &Box::boxReportBasicFooter, &Box::setBoxReportBasicFooter)}});
+    m_panels.add(
+        WCKReportObjTypeKeyBasic,
+        {QStringLiteral("WKLEditReportBasicView"),
+         {Bind::checkbox<Box>(ba.WKLEditReportTypeBasicShowSourceCheckbox,
+                              &Box::boxReportBasicShowSource, &Box::setBoxReportBasicShowSource),
+          Bind::checkbox<Box>(ba.WKLEditReportTypeBasicShowSourceAsLinkCheckbox,
+                              &Box::boxReportBasicShowSourceAsLink,
+                              &Box::setBoxReportBasicShowSourceAsLink),
+          Bind::text<Box>(ba.WKLEditReportTypeBasicHeaderField, &Box::boxReportBasicHeader,
+                          &Box::setBoxReportBasicHeader),
+          Bind::text<Box>(ba.WKLEditReportTypeBasicFooterField, &Box::boxReportBasicFooter,
+                          &Box::setBoxReportBasicFooter)}});
 
     auto& te = installForm(m_sheet, m_template);
     QComboBox* type = te.WKLEditReportTypeTemplateTypePopUp;

@@ -17,10 +17,11 @@ bool isList(const QVariant& value)
 void childDiagnostic(int row, const QString& item, const QString& reason)
 {
     Console::logLine(cocoaFormat(
-        QStringLiteral("WKLEditWindowController:outlineView:child:%d:ofItem:%@:ERROR:%@"), {row, item, reason}));
+        QStringLiteral("WKLEditWindowController:outlineView:child:%d:ofItem:%@:ERROR:%@"),
+        {row, item, reason}));
 }
 
-}
+} // namespace
 
 void ResultsOutlineModel::setResults(const SharedWickleResultList& results)
 {
@@ -63,14 +64,10 @@ QVariantList ResultsOutlineModel::itemsOfRecord(const WickleResultObject& record
 QString ResultsOutlineModel::columnIdentifier(int column)
 {
     switch (column) {
-    case ResultColumn:
-        return QStringLiteral("Result");
-    case DateColumn:
-        return QStringLiteral("Date");
-    case SizeColumn:
-        return QStringLiteral("Size");
-    default:
-        return {};
+    case ResultColumn: return QStringLiteral("Result");
+    case DateColumn: return QStringLiteral("Date");
+    case SizeColumn: return QStringLiteral("Size");
+    default: return {};
     }
 }
 
@@ -90,7 +87,8 @@ QModelIndex ResultsOutlineModel::index(int row, int column, const QModelIndex& p
         return {};
     if (!parent.isValid()) {
         if (!m_results) {
-            childDiagnostic(row, QStringLiteral("(root)"), QStringLiteral("copy missing or no results box"));
+            childDiagnostic(row, QStringLiteral("(root)"),
+                            QStringLiteral("copy missing or no results box"));
             return {};
         }
         if (row < 0 || row >= m_records.size()) {
@@ -131,8 +129,9 @@ int ResultsOutlineModel::rowCount(const QModelIndex& parent) const
     const qsizetype count = m_items.value(parent.row()).size();
     if (count == 0)
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("WKLEditWindowController:outlineView:numberOfChildrenOfItem (WickleResultObject):"
-                           "WARNING:0 elements in item dataArray"),
+            QStringLiteral(
+                "WKLEditWindowController:outlineView:numberOfChildrenOfItem (WickleResultObject):"
+                "WARNING:0 elements in item dataArray"),
             4);
     return int(count);
 }
@@ -145,7 +144,8 @@ int ResultsOutlineModel::columnCount(const QModelIndex&) const
 bool ResultsOutlineModel::hasChildren(const QModelIndex& parent) const
 {
     // Runs expand; their items never do.
-    return !parent.isValid() ? !m_records.isEmpty() : parent.internalId() == 0 && parent.column() == 0;
+    return !parent.isValid() ? !m_records.isEmpty()
+                             : parent.internalId() == 0 && parent.column() == 0;
 }
 
 QVariant ResultsOutlineModel::data(const QModelIndex& index, int role) const

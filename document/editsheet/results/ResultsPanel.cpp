@@ -65,7 +65,7 @@ QString decodedBytes(const QByteArray& bytes, int encoding)
     return StringEncodings::decode(bytes, StringEncodings::ASCII);
 }
 
-}
+} // namespace
 
 ResultsPanel::ResultsPanel(EditSheet& sheet)
     : m_sheet(sheet), m_model(std::make_unique<ResultsOutlineModel>())
@@ -87,12 +87,13 @@ ResultsPanel::ResultsPanel(EditSheet& sheet)
 
     for (QPushButton* button : {m_previewButton, m_exportButton, m_deleteButton}) {
         QObject::connect(button, &QPushButton::clicked, m_view, [this, button] {
-            handleResultsButtonClick(button->text(),
-                                     QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+            handleResultsButtonClick(
+                button->text(), QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
         });
     }
     // Only a mouse double click opens an item; keys never do.
-    QObject::connect(m_outline, &QTreeView::doubleClicked, m_view, [this] { handleResultsOutlineClick(); });
+    QObject::connect(m_outline, &QTreeView::doubleClicked, m_view,
+                     [this] { handleResultsOutlineClick(); });
     m_sheet.addPanel(kViewName, m_view);
 }
 
@@ -112,8 +113,9 @@ void ResultsPanel::fill(BoxBaseObj& copy)
     if (m_model->rowCount() > 0) {
         const QModelIndex first = m_model->index(0, 0);
         if (!first.isValid())
-            Console::logLine(QStringLiteral("WKLEditWindowController:doHandleEditResults:DEBUG:error while "
-                                            "expanding item at row 0 (root item), anItem == nil"));
+            Console::logLine(
+                QStringLiteral("WKLEditWindowController:doHandleEditResults:DEBUG:error while "
+                               "expanding item at row 0 (root item), anItem == nil"));
         else
             m_outline->collapse(first);
     }
@@ -121,9 +123,10 @@ void ResultsPanel::fill(BoxBaseObj& copy)
     if (rows > 0) {
         const QModelIndex last = m_model->index(rows - 1, 0);
         if (!last.isValid()) {
-            Console::logLine(cocoaFormat(QStringLiteral("WKLEditWindowController:doHandleEditResults:DEBUG:error "
-                                                        "while expanding item at row %d, anItem == nil"),
-                                         {rows - 1}));
+            Console::logLine(cocoaFormat(
+                QStringLiteral("WKLEditWindowController:doHandleEditResults:DEBUG:error "
+                               "while expanding item at row %d, anItem == nil"),
+                {rows - 1}));
         } else {
             m_outline->expandRecursively(last);
             const int children = m_model->rowCount(last);
@@ -173,15 +176,17 @@ void ResultsPanel::handleResultsOutlineClick()
         if (shape.arrayIs3D()) {
             // Three-dimensional results have no window that shows them.
         } else if (shape.arrayContainsOnlyStrings() || shape.arrayIs2D()) {
-            bareLog(cocoaFormat(QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:result has array "
-                                               "data: %d elements"),
-                                {array.size()}));
+            bareLog(cocoaFormat(
+                QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:result has array "
+                               "data: %d elements"),
+                {array.size()}));
             window->setResultWindowType(ResultsWindowController::ResultWindowTypeParallel);
             window->setResultArray(array);
             window->showWindow();
         } else {
-            log(QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:ERROR:Unknown Array Type or "
-                               "Mismatched Elements"),
+            log(QStringLiteral(
+                    "WKLEditWindowController:handleResultsOutlineClick:ERROR:Unknown Array Type or "
+                    "Mismatched Elements"),
                 4);
         }
         window->handleMessageFromAnotherObject(
@@ -190,9 +195,9 @@ void ResultsPanel::handleResultsOutlineClick()
     }
     if (item.typeId() == QMetaType::QString) {
         ResultsWindowController* window = newResultWindow();
-        bareLog(cocoaFormat(
-            QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:result has string data: %d bytes"),
-            {item.toString().size()}));
+        bareLog(cocoaFormat(QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:"
+                                           "result has string data: %d bytes"),
+                            {item.toString().size()}));
         window->setResultWindowType(ResultsWindowController::ResultWindowTypeSerial);
         window->setResultString(item.toString());
         window->showWindow();
@@ -202,7 +207,9 @@ void ResultsPanel::handleResultsOutlineClick()
         openDataObject(*newResultWindow(), *object);
         return;
     }
-    log(QStringLiteral("Edit Window:Results Outline:Doubleclick on unknown kind of object in results."), 4);
+    log(QStringLiteral(
+            "Edit Window:Results Outline:Doubleclick on unknown kind of object in results."),
+        4);
 }
 
 void ResultsPanel::openDataObject(ResultsWindowController& window, const BoxDataObj& object)
@@ -214,9 +221,11 @@ void ResultsPanel::openDataObject(ResultsWindowController& window, const BoxData
         const int encoding = PreviewPage::defaultStringEncoding();
         const QString text = decodedBytes(payload.toByteArray(), encoding);
         if (text.isNull())
-            log(cocoaFormat(QStringLiteral("Sorry, Couldn't Convert the Data from %@ into either your default (%@) "
-                                           "or ASCII String Encodings."),
-                            {object.boxSourceURL(), StringEncodings::localizedName(quint32(encoding))}),
+            log(cocoaFormat(
+                    QStringLiteral(
+                        "Sorry, Couldn't Convert the Data from %@ into either your default (%@) "
+                        "or ASCII String Encodings."),
+                    {object.boxSourceURL(), StringEncodings::localizedName(quint32(encoding))}),
                 5);
         window.setResultWindowType(ResultsWindowController::ResultWindowTypeSerial);
         window.setResultString(text);
@@ -231,11 +240,12 @@ void ResultsPanel::openDataObject(ResultsWindowController& window, const BoxData
         window.setResultSourceURL(object.boxSourceURL());
     } else {
         const QString kind = ValueDescription::className(payload);
-        Console::logLine(QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:ERROR:data object "
-                                        "holding this kind of data is not handled:") +
-                         kind);
-        log(QStringLiteral("Edit Window:Results Outline:A result holding ") + kind +
-                QStringLiteral(" is not handled."),
+        Console::logLine(
+            QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:ERROR:data object "
+                           "holding this kind of data is not handled:")
+            + kind);
+        log(QStringLiteral("Edit Window:Results Outline:A result holding ") + kind
+                + QStringLiteral(" is not handled."),
             4);
     }
     window.showWindow();
@@ -261,20 +271,24 @@ void ResultsPanel::handleResultsButtonClick(const QString& title, bool commandDo
         else if (exporting)
             doExportResult(*object);
         else
-            log(QStringLiteral("VAZ:Can't delete an individual elements, only the complete root results "
-                               "collection object"),
+            log(QStringLiteral(
+                    "VAZ:Can't delete an individual elements, only the complete root results "
+                    "collection object"),
                 4);
     } else if (record) {
         if (deleting)
             doDeleteResult(record);
         else
-            log(QStringLiteral("VAZ:Can't Preview or Export the complete collection of results, only individual "
+            log(QStringLiteral("VAZ:Can't Preview or Export the complete collection of results, "
+                               "only individual "
                                "elements"),
                 4);
     } else if (deleting) {
-        log(QStringLiteral("Result Object Edit Window:ERROR:There was nothing selected to delete."), 4);
+        log(QStringLiteral("Result Object Edit Window:ERROR:There was nothing selected to delete."),
+            4);
     } else {
-        log(QStringLiteral("Result Object Edit Window:ERROR:There was nothing selected on which to take action."),
+        log(QStringLiteral("Result Object Edit Window:ERROR:There was nothing selected on which to "
+                           "take action."),
             4);
     }
 }
@@ -283,16 +297,17 @@ void ResultsPanel::doDeleteResult(const WickleResultPtr& record)
 {
     const SharedWickleResultList results = m_model->results();
     if (!results || !record || !results->contains(record)) {
-        Console::logLine(QStringLiteral("WKLEditWindowController:handleResultsButtonClick:WARNING:VAZ:Can only "
-                                        "delete a root collection of results"));
+        Console::logLine(
+            QStringLiteral("WKLEditWindowController:handleResultsButtonClick:WARNING:VAZ:Can only "
+                           "delete a root collection of results"));
         log(QStringLiteral("VAZ:Can only delete a root collection of results"), 4);
         return;
     }
     // The run goes with the alert's default button.
-    const QMessageBox::StandardButton answer = Alerts::shared().ask(
-        m_sheet.sheetWindow(), QMessageBox::Warning, localized("Delete"),
-        cocoaFormat(localized("SureDeleteResult"), {record->title()}), QMessageBox::Yes | QMessageBox::Cancel,
-        QMessageBox::Yes);
+    const QMessageBox::StandardButton answer =
+        Alerts::shared().ask(m_sheet.sheetWindow(), QMessageBox::Warning, localized("Delete"),
+                             cocoaFormat(localized("SureDeleteResult"), {record->title()}),
+                             QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;
     log(QStringLiteral("Result Object:Deleting result:") + record->title(), 1);
@@ -305,8 +320,8 @@ void ResultsPanel::doDeleteAllResults()
     // All runs go only with the alert's other button; its default keeps them.
     const QMessageBox::StandardButton answer =
         Alerts::shared().ask(m_sheet.sheetWindow(), QMessageBox::Warning, localized("Delete"),
-                             localized("SureDeleteAllResults"), QMessageBox::Yes | QMessageBox::Cancel,
-                             QMessageBox::Cancel);
+                             localized("SureDeleteAllResults"),
+                             QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Yes)
         return;
     if (const SharedWickleResultList results = m_model->results())
@@ -324,14 +339,16 @@ void ResultsPanel::resultsDeleted()
 
 void ResultsPanel::doExportResult(const BoxDataObj& object)
 {
-    QString path = FileChooser::shared().saveFileName(m_sheet.sheetWindow(), localized("Export..."),
-                                                      QDir::homePath(), QStringLiteral("Text (*.txt)"));
+    QString path =
+        FileChooser::shared().saveFileName(m_sheet.sheetWindow(), localized("Export..."),
+                                           QDir::homePath(), QStringLiteral("Text (*.txt)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QLatin1String(".txt")))
         path += QStringLiteral(".txt");
     if (!FileMan::writeStringUsingEncodingToFileReplacing(
-            object.stringValue(), static_cast<unsigned long>(PreviewPage::defaultStringEncoding()), path, true))
+            object.stringValue(), static_cast<unsigned long>(PreviewPage::defaultStringEncoding()),
+            path, true))
         log(QStringLiteral("ERROR: Export result failed."), 4);
 }
 
@@ -341,8 +358,8 @@ void ResultsPanel::doPreviewResult(const BoxDataObj& object)
     const QString heading = PreviewPage::heading(object.boxSourceURL());
     QString page;
     if (payload.typeId() == QMetaType::QByteArray) {
-        const QString text =
-            StringEncodings::decode(payload.toByteArray(), quint32(PreviewPage::defaultStringEncoding()));
+        const QString text = StringEncodings::decode(payload.toByteArray(),
+                                                     quint32(PreviewPage::defaultStringEncoding()));
         if (!text.isNull())
             page = heading + QStringLiteral("<hr>") + text;
     } else if (payload.typeId() == QMetaType::QString) {
@@ -359,16 +376,19 @@ void ResultsPanel::doPreviewResult(const BoxDataObj& object)
     const PreviewPage::WriteResult written = PreviewPage::write(page);
     if (!written.written) {
         if (written.fileExisted)
-            log(QStringLiteral("Preview Unavailable due to Error writing to already existing temporary file at path:") +
-                    written.path,
+            log(QStringLiteral("Preview Unavailable due to Error writing to already existing "
+                               "temporary file at path:")
+                    + written.path,
                 4);
         else
-            log(QStringLiteral("Error writing to non-existent temporary file, Preview unavailable."), 4);
+            log(QStringLiteral(
+                    "Error writing to non-existent temporary file, Preview unavailable."),
+                4);
         return;
     }
     if (!PreviewPage::open(written.path))
-        Console::logLine(
-            QStringLiteral("Edit Window Controller:Error opening preview using shared workspace open url call."));
+        Console::logLine(QStringLiteral(
+            "Edit Window Controller:Error opening preview using shared workspace open url call."));
 }
 
 std::unique_ptr<KindPanel> makeResultsPanel(EditSheet& sheet)

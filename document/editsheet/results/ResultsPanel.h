@@ -28,7 +28,7 @@ public:
     ~ResultsPanel() override;
 
     void fill(BoxBaseObj& copy) override;
-    void writeBack(BoxBaseObj&) override {}
+    void writeBack(BoxBaseObj&) override { }
     void commandKeyChanged(bool down) override;
     void documentDidFinishProcessing() override;
 

@@ -10,7 +10,8 @@ namespace PanelControls {
 namespace {
 QRadioButton* cell(const QWidget* matrix, int index)
 {
-    return matrix->findChild<QRadioButton*>(matrix->objectName() + QStringLiteral("Cell%1").arg(index));
+    return matrix->findChild<QRadioButton*>(matrix->objectName()
+                                            + QStringLiteral("Cell%1").arg(index));
 }
 
 // The longest prefix that looks like a number of the given pattern.
@@ -19,7 +20,7 @@ QString leadingNumber(const QString& text, const QRegularExpression& pattern)
     const QRegularExpressionMatch match = pattern.match(text);
     return match.hasMatch() ? match.captured(1) : QString();
 }
-}
+} // namespace
 
 int selectedCell(const QWidget* matrix)
 {
@@ -83,7 +84,8 @@ QString rangeText(int location, int length)
 
 bool parseRange(const QString& text, int* location, int* length)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*\\{\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\}\\s*$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*\\{\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\}\\s*$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return false;
@@ -92,4 +94,4 @@ bool parseRange(const QString& text, int* location, int* length)
     return true;
 }
 
-}
+} // namespace PanelControls

@@ -29,4 +29,4 @@ QString rangeText(int location, int length);
 // Location and length of a range text; false when the text is not one.
 bool parseRange(const QString& text, int* location, int* length);
 
-}
+} // namespace PanelControls

@@ -29,7 +29,8 @@ int SoapParametersTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant SoapParametersTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_parameters.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= m_parameters.size()
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     return m_parameters.at(index.row()).toMap().value(Columns[index.column()]);
 }
@@ -46,7 +47,8 @@ bool SoapParametersTableModel::setData(const QModelIndex& index, const QVariant&
     return true;
 }
 
-QVariant SoapParametersTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant SoapParametersTableModel::headerData(int section, Qt::Orientation orientation,
+                                              int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 2)
         return Columns[section];
@@ -55,5 +57,6 @@ QVariant SoapParametersTableModel::headerData(int section, Qt::Orientation orien
 
 Qt::ItemFlags SoapParametersTableModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags;
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable
+                           : Qt::NoItemFlags;
 }

@@ -43,7 +43,7 @@ bool applyListButton(QVariantList& list, const QString& title, const QVariant& a
     }
     return false;
 }
-}
+} // namespace
 
 void SourcePanel::connectButtons()
 {
@@ -65,7 +65,8 @@ void SourcePanel::connectButtons()
          {static_cast<QAbstractButton*>(m_expertURL->WKLEditSourceTypeExpertURLArgsAddButton),
           static_cast<QAbstractButton*>(m_expertURL->WKLEditSourceTypeExpertURLArgsRemoveButton),
           static_cast<QAbstractButton*>(m_unixCommand->WKLEditSourceTypeUNIXCommandArgsAddButton),
-          static_cast<QAbstractButton*>(m_unixCommand->WKLEditSourceTypeUNIXCommandArgsRemoveButton),
+          static_cast<QAbstractButton*>(
+              m_unixCommand->WKLEditSourceTypeUNIXCommandArgsRemoveButton),
           static_cast<QAbstractButton*>(m_curl->WKLEditSourceTypeCURLHeaderLinesAddButton),
           static_cast<QAbstractButton*>(m_curl->WKLEditSourceTypeCURLHeaderLinesRemoveButton),
           static_cast<QAbstractButton*>(m_curl->WKLEditSourceTypeCURLFormDataAddButton),
@@ -76,12 +77,16 @@ void SourcePanel::connectButtons()
                          [this, button] { argumentButtonClicked(button); });
 
     const auto onClick = [this](QAbstractButton* button, void (SourcePanel::*action)()) {
-        QObject::connect(button, &QAbstractButton::clicked, button, [this, action] { (this->*action)(); });
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [this, action] { (this->*action)(); });
     };
-    onClick(m_urlListFile->QUILEditSourceTypeURLListFileChooseButton, &SourcePanel::chooseURLListFile);
+    onClick(m_urlListFile->QUILEditSourceTypeURLListFileChooseButton,
+            &SourcePanel::chooseURLListFile);
     onClick(m_directory->WKLEditSourceTypeDirFilesButton, &SourcePanel::chooseDirectory);
-    onClick(m_urlGenerator->WKLEditSourceTypeURLGenListFileButton, &SourcePanel::chooseURLGenListFile);
-    onClick(m_urlGenerator->WKLEditSourceTypeURLGenRangeButton, &SourcePanel::setURLGenRangeFromSelection);
+    onClick(m_urlGenerator->WKLEditSourceTypeURLGenListFileButton,
+            &SourcePanel::chooseURLGenListFile);
+    onClick(m_urlGenerator->WKLEditSourceTypeURLGenRangeButton,
+            &SourcePanel::setURLGenRangeFromSelection);
     onClick(m_yubNub->QUILEditSourceYubNubHelpButton, &SourcePanel::openWebCommandHelp);
 }
 
@@ -105,22 +110,27 @@ void SourcePanel::urlListButtonClicked(QAbstractButton* sender)
             urls.removeAt(row);
             box->setUrlArray(urls);
         } else {
-            logLine(cocoaFormat(QStringLiteral("WKLEditWindowController:doHandleSourceURLListButtonClick:DEBUG:"
-                                               "WARNING:Invalid index to delete:%d"),
-                                {row}),
-                    4);
+            logLine(
+                cocoaFormat(
+                    QStringLiteral("WKLEditWindowController:doHandleSourceURLListButtonClick:DEBUG:"
+                                   "WARNING:Invalid index to delete:%d"),
+                    {row}),
+                4);
         }
     } else if (title == localized("Load...")) {
-        const QString path = FileChooser::shared().openFileName(m_sheet.sheetWindow(), localized("Load..."), QString());
+        const QString path = FileChooser::shared().openFileName(m_sheet.sheetWindow(),
+                                                                localized("Load..."), QString());
         if (!path.isNull())
             loadURLListFile(path);
     } else if (title == localized("Save...")) {
         logLine(QStringLiteral("Source Object:URL List:Save..."), 4);
         saveURLListFile();
     } else {
-        logLine(cocoaFormat(QStringLiteral("Edit Window:Handle Source URL Button Click:ERROR:Unknown Sender:%@"),
-                            {sender->objectName()}),
-                4);
+        logLine(
+            cocoaFormat(QStringLiteral(
+                            "Edit Window:Handle Source URL Button Click:ERROR:Unknown Sender:%@"),
+                        {sender->objectName()}),
+            4);
     }
     reloadTable(table);
     // The reload clears the selection: the added row is selected after it.
@@ -142,8 +152,9 @@ void SourcePanel::saveURLListFile()
     BoxSourceObject* box = copyUnderEdit();
     if (!box)
         return;
-    QString path = FileChooser::shared().saveFileName(m_sheet.sheetWindow(), localized("Save..."),
-                                                      QDir::homePath(), QStringLiteral("Text (*.txt)"));
+    QString path =
+        FileChooser::shared().saveFileName(m_sheet.sheetWindow(), localized("Save..."),
+                                           QDir::homePath(), QStringLiteral("Text (*.txt)"));
     if (path.isNull())
         return;
     if (!path.endsWith(QLatin1String(".txt")))
@@ -153,9 +164,10 @@ void SourcePanel::saveURLListFile()
 
 void SourcePanel::urlListDetailsToggled(bool on)
 {
-    Console::logLine(cocoaFormat(QStringLiteral("WKLEditWindowController:doHandleShowHideURLListDetails:sender:%@ "
-                                                "state:%d"),
-                                 {m_urlList->WKLEditSourceTypeURLListDetailsButton->objectName(), on ? 1 : 0}));
+    Console::logLine(cocoaFormat(
+        QStringLiteral("WKLEditWindowController:doHandleShowHideURLListDetails:sender:%@ "
+                       "state:%d"),
+        {m_urlList->WKLEditSourceTypeURLListDetailsButton->objectName(), on ? 1 : 0}));
     m_sheet.testAnimation(on);
 }
 
@@ -163,7 +175,8 @@ void SourcePanel::urlListDetailsToggled(bool on)
 
 void SourcePanel::chooseURLListFile()
 {
-    const QString path = FileChooser::shared().openFileName(m_sheet.sheetWindow(), QString(), QString());
+    const QString path =
+        FileChooser::shared().openFileName(m_sheet.sheetWindow(), QString(), QString());
     if (!path.isNull())
         m_urlListFile->QUILEditSourceTypeURLListFilePathField->setText(path);
 }
@@ -183,12 +196,13 @@ void choosePathInto(QLineEdit* field, bool folder, const char* cancelledKey, con
     logLine(cocoaFormat(localized(chosenKey), {path}), 1);
     field->setText(path);
 }
-}
+} // namespace
 
 void SourcePanel::chooseDirectory()
 {
-    choosePathInto(m_directory->WKLEditSourceTypeDirFilesPathField, true, "LogVerboseSetDirectorySourceCancel",
-                   "LogVerboseSetDirectorySource", m_sheet.sheetWindow());
+    choosePathInto(m_directory->WKLEditSourceTypeDirFilesPathField, true,
+                   "LogVerboseSetDirectorySourceCancel", "LogVerboseSetDirectorySource",
+                   m_sheet.sheetWindow());
 }
 
 void SourcePanel::chooseURLGenListFile()
@@ -206,7 +220,8 @@ void SourcePanel::setURLGenRangeFromSelection()
     const QLineEdit* base = m_urlGenerator->WKLEditSourceTypeURLGenBaseURLField;
     const int location = base->hasSelectedText() ? base->selectionStart() : base->cursorPosition();
     const int length = int(base->selectedText().size());
-    m_urlGenerator->WKLEditSourceTypeURLGenRangeInfoField->setText(PanelControls::rangeText(location, length));
+    m_urlGenerator->WKLEditSourceTypeURLGenRangeInfoField->setText(
+        PanelControls::rangeText(location, length));
     showURLGenSelection(base->text(), location, length);
 }
 
@@ -271,7 +286,8 @@ void SourcePanel::argumentButtonClicked(QAbstractButton* sender)
             selectRow(table, int(pairs.size()) - 1);
     } else {
         QTableView* table = m_soap->QUILEditSourceTypeSOAPParametersTableView;
-        const QVariantMap added{{QStringLiteral("name"), QString()}, {QStringLiteral("value"), QString()}};
+        const QVariantMap added{{QStringLiteral("name"), QString()},
+                                {QStringLiteral("value"), QString()}};
         applyListButton(m_soapParameters, title, added, selectedRow(table));
         reloadTable(table);
     }
@@ -281,7 +297,8 @@ void SourcePanel::argumentButtonClicked(QAbstractButton* sender)
 
 void SourcePanel::openWebCommandHelp()
 {
-    QString address = UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyWebCommandHelpURL);
+    QString address =
+        UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyWebCommandHelpURL);
     if (address.isEmpty())
         address = QUILDefaultWebCommandHelpURL;
     UrlOpener::shared().open(QUrl(address));

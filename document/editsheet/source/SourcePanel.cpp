@@ -41,7 +41,8 @@ AppControllerServices* appController()
 
 QUILPlugin_Protocol* pluginNamed(AppControllerServices* controller, const QString& name)
 {
-    return controller ? qobject_cast<QUILPlugin_Protocol*>(controller->pluginWithName(name)) : nullptr;
+    return controller ? qobject_cast<QUILPlugin_Protocol*>(controller->pluginWithName(name))
+                      : nullptr;
 }
 
 QWidget* pluginView(QUILPlugin_Protocol* plugin)
@@ -74,9 +75,10 @@ QDate queryDay(const QString& text)
 
 const QString HeaderPartsFillLine = QStringLiteral(
     "WKLEditWindowController:doHandleEditSource:DEBUG:WARNING:expertURLHeaderParts IGNORED...");
-const QString HeaderPartsOKLine = QStringLiteral(
-    "WKLEditWindowController:doHandleSourceObjectEdits:ExpertURL:WARNING:expertURLHeaderParts UNHANDLED");
-}
+const QString HeaderPartsOKLine =
+    QStringLiteral("WKLEditWindowController:doHandleSourceObjectEdits:ExpertURL:WARNING:"
+                   "expertURLHeaderParts UNHANDLED");
+} // namespace
 
 SourcePanel::SourcePanel(EditSheet& sheet) : m_sheet(sheet)
 {
@@ -108,7 +110,8 @@ SourcePanel::SourcePanel(EditSheet& sheet) : m_sheet(sheet)
 
 SourcePanel::~SourcePanel() = default;
 
-template<class Ui> Ui& SourcePanel::makePanel(std::unique_ptr<Ui>& ui)
+template <class Ui>
+Ui& SourcePanel::makePanel(std::unique_ptr<Ui>& ui)
 {
     ui = std::make_unique<Ui>();
     auto* view = new QWidget;
@@ -141,7 +144,8 @@ void SourcePanel::fill(BoxBaseObj& copy)
         view = QStringLiteral("WKLEditSourceMySQLView");
     } else if (subtype == WCKSourceObjTypeKeyUNIXCommand) {
         m_unixCommand->WKLEditSourceTypeUNIXCommandPathField->setText(box->srcUNIXCommandPath());
-        m_unixCommand->QUILEditSourceTypeUNIXCommandForceASCIICheckbox->setChecked(box->srcUNIXCommandForceASCII());
+        m_unixCommand->QUILEditSourceTypeUNIXCommandForceASCIICheckbox->setChecked(
+            box->srcUNIXCommandForceASCII());
         reloadTable(m_unixCommand->WKLEditSourceTypeUNIXCommandArgsTableView);
         view = QStringLiteral("WKLEditSourceUNIXCommandView");
     } else if (subtype == WCKSourceObjTypeKeyExpertURL) {
@@ -169,7 +173,8 @@ void SourcePanel::fill(BoxBaseObj& copy)
         fillCURL(*box);
         view = QStringLiteral("WKLEditSourceCURLView");
     } else if (subtype == QUILSourceObjTypeKeyAppleScript) {
-        m_appleScript->QUILEditSourceTypeAppleScriptTextView->setPlainText(box->sourceAppleScript());
+        m_appleScript->QUILEditSourceTypeAppleScriptTextView->setPlainText(
+            box->sourceAppleScript());
         view = QStringLiteral("QUILEditSourceAppleScriptView");
     } else if (subtype == QUILSourceObjTypeKeyStaticText) {
         m_staticText->QUILEditSourceTypeStaticTextView->setPlainText(box->sourceStaticText());
@@ -182,7 +187,8 @@ void SourcePanel::fill(BoxBaseObj& copy)
         view = QStringLiteral("QUILEditSourceLoadIfChangedView");
     } else if (subtype == QUILSourceObjTypeKeyYubNub) {
         const QString command = box->sourceYubNubCommand();
-        m_yubNub->QUILEditSourceYubNubCommandField->setText(command.isEmpty() ? QStringLiteral("help") : command);
+        m_yubNub->QUILEditSourceYubNubCommandField->setText(
+            command.isEmpty() ? QStringLiteral("help") : command);
         view = QStringLiteral("QUILEditSourceYubNubView");
     } else if (subtype == WCKObjTypeKeyASCIIArt) {
         fillASCIIArt(*box);
@@ -204,7 +210,8 @@ void SourcePanel::fillURLList(BoxSourceObject& box)
     agents->clear();
     if (AppControllerServices* controller = appController())
         agents->addItems(controller->userAgents().keys());
-    const QString stored = box.baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
+    const QString stored =
+        box.baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
     if (stored.isEmpty() || !selectTitle(agents, stored))
         selectTitle(agents, DefaultUserAgentName);
 }
@@ -229,13 +236,17 @@ void SourcePanel::fillDirectory(BoxSourceObject& box)
     const QString path = box.dirlistPathStr();
     m_directory->WKLEditSourceTypeDirFilesPathField->setText(
         path.isEmpty() ? StringTable::localizedString(QStringLiteral("MyDoc-NoneSet")) : path);
-    m_directory->WKLEditSourceTypeDirFilesSearchSubfoldersButton->setChecked(box.dirlistSearchSubfolders());
-    m_directory->QUILEditSourceTypeDirFilesIgnoreDotfilesButton->setChecked(box.dirlistIgnoreDotfiles());
-    if (!selectCell(m_directory->QUILEditSourceTypeDirFilesFileTypeMethodRadioButtons, box.dirlistFileTypesMethod()))
-        Console::logLine(cocoaFormat(QStringLiteral("WKLEditWindowController:doHandleEditSource:"
-                                                    "WCKSourceObjTypeKeyDirectory:ERROR:Selecting FileType "
-                                                    "Radio Button with tag:%d"),
-                                     {box.dirlistFileTypesMethod()}));
+    m_directory->WKLEditSourceTypeDirFilesSearchSubfoldersButton->setChecked(
+        box.dirlistSearchSubfolders());
+    m_directory->QUILEditSourceTypeDirFilesIgnoreDotfilesButton->setChecked(
+        box.dirlistIgnoreDotfiles());
+    if (!selectCell(m_directory->QUILEditSourceTypeDirFilesFileTypeMethodRadioButtons,
+                    box.dirlistFileTypesMethod()))
+        Console::logLine(
+            cocoaFormat(QStringLiteral("WKLEditWindowController:doHandleEditSource:"
+                                       "WCKSourceObjTypeKeyDirectory:ERROR:Selecting FileType "
+                                       "Radio Button with tag:%d"),
+                        {box.dirlistFileTypesMethod()}));
     m_directory->QUILEditSourceTypeDirFilesTypesListField->setText(box.dirlistAllowedFileTypes());
 }
 
@@ -243,7 +254,8 @@ void SourcePanel::fillGoogle(BoxSourceObject& box)
 {
     const QString key = box.googleKey();
     if (key.isEmpty())
-        logLine(QStringLiteral("The Google API Key is empty, you must have it to perform queries."), 3);
+        logLine(QStringLiteral("The Google API Key is empty, you must have it to perform queries."),
+                3);
     else
         m_google->googleKeyField->setText(key);
 
@@ -254,7 +266,9 @@ void SourcePanel::fillGoogle(BoxSourceObject& box)
     QStringList entries;
     if (!history.isValid()) {
         logLine(QStringLiteral("The Google queries in the defaults were NIL."), 1);
-        logLine(QStringLiteral("Edit Window:ERROR:While editing Google source, googleQueriesToUse was NIL"), 5);
+        logLine(QStringLiteral(
+                    "Edit Window:ERROR:While editing Google source, googleQueriesToUse was NIL"),
+                5);
     } else {
         for (const QVariant& entry : history.toList())
             entries << entry.toString();
@@ -274,8 +288,8 @@ void SourcePanel::fillGoogle(BoxSourceObject& box)
     const QVariant lastDate = defaults.objectForKey(WKLPrefKeyGoogleQueryLastDate);
     if (lastDate.isValid() && queryDay(lastDate.toString()) == QDate::currentDate())
         daily = defaults.integerForKey(WKLPrefKeyGoogleQueriesDailyCount);
-    m_google->googleDailyCountField->setText(
-        cocoaFormat(StringTable::localizedString(QStringLiteral("Today's Query Count: %@")), {daily}));
+    m_google->googleDailyCountField->setText(cocoaFormat(
+        StringTable::localizedString(QStringLiteral("Today's Query Count: %@")), {daily}));
     m_google->googleLifetimeCountField->setText(
         cocoaFormat(StringTable::localizedString(QStringLiteral("GoogleLifetimeCount")),
                     {defaults.objectForKey(WKLPrefKeyGoogleQueriesLifetimeCount)}));
@@ -293,13 +307,15 @@ void SourcePanel::fillExpertURL(BoxSourceObject& box)
 {
     const QUrl url(box.expertURLString());
     if (!url.isValid() || url.isEmpty()) {
-        Console::logLine(QStringLiteral("WKLEditWindowController:doHandleEditSource:DEBUG:WARNING:Couldn't "
-                                        "make NSURL from expertURLString:")
-                         + URLText::stringWithoutPassword(box.expertURLString()));
+        Console::logLine(
+            QStringLiteral("WKLEditWindowController:doHandleEditSource:DEBUG:WARNING:Couldn't "
+                           "make NSURL from expertURLString:")
+            + URLText::stringWithoutPassword(box.expertURLString()));
         return;
     }
     selectTitle(m_expertURL->WKLEditSourceTypeExpertURLProtocolSelector,
-                url.scheme().isEmpty() ? QStringLiteral("http://") : url.scheme() + QStringLiteral("://"));
+                url.scheme().isEmpty() ? QStringLiteral("http://")
+                                       : url.scheme() + QStringLiteral("://"));
     m_expertURL->WKLEditSourceTypeExpertURLHostnameField->setText(url.host());
     // Escapes stay as stored, so "%40" in a user or "%20" in a path survive OK unchanged.
     m_expertURL->WKLEditSourceTypeExpertURLUsernameField->setText(url.userName(QUrl::FullyEncoded));
@@ -307,9 +323,11 @@ void SourcePanel::fillExpertURL(BoxSourceObject& box)
     m_expertURL->WKLEditSourceTypeExpertURLPortNumberField->setText(
         url.port() < 0 ? QStringLiteral("80") : QString::number(url.port()));
     const QString path = url.path(QUrl::FullyEncoded);
-    m_expertURL->WKLEditSourceTypeExpertURLPathField->setText(path.isEmpty() ? QStringLiteral("/") : path);
+    m_expertURL->WKLEditSourceTypeExpertURLPathField->setText(path.isEmpty() ? QStringLiteral("/")
+                                                                             : path);
     selectTitle(m_expertURL->WKLEditSourceTypeExpertURLMethodSelector, box.expertURLMethod());
-    m_expertURL->WKLEditSourceTypeExpertURLIncludeHeaderCheckbox->setChecked(box.expertURLIncludeResultHeader());
+    m_expertURL->WKLEditSourceTypeExpertURLIncludeHeaderCheckbox->setChecked(
+        box.expertURLIncludeResultHeader());
     reloadTable(m_expertURL->WKLEditSourceTypeExpertURLArgsTableView);
     Console::logLine(HeaderPartsFillLine);
 }
@@ -343,11 +361,16 @@ void SourcePanel::fillCURL(BoxSourceObject& box)
 void SourcePanel::fillSOAP(BoxSourceObject& box)
 {
     const QVariantMap soap = box.sourceSOAPSettings();
-    m_soap->QUILEditSourceTypeSOAPEndpointField->setText(soap.value(QStringLiteral("endpoint")).toString());
-    m_soap->QUILEditSourceTypeSOAPNamespaceField->setText(soap.value(QStringLiteral("namespace")).toString());
-    m_soap->QUILEditSourceTypeSOAPActionField->setText(soap.value(QStringLiteral("action")).toString());
-    m_soap->QUILEditSourceTypeSOAPMethodNameField->setText(soap.value(QStringLiteral("methodname")).toString());
-    if (!selectTag(m_soap->QUILEditSourceTypeSOAPCallStylePopUp, soap.value(QStringLiteral("protocol")).toInt()))
+    m_soap->QUILEditSourceTypeSOAPEndpointField->setText(
+        soap.value(QStringLiteral("endpoint")).toString());
+    m_soap->QUILEditSourceTypeSOAPNamespaceField->setText(
+        soap.value(QStringLiteral("namespace")).toString());
+    m_soap->QUILEditSourceTypeSOAPActionField->setText(
+        soap.value(QStringLiteral("action")).toString());
+    m_soap->QUILEditSourceTypeSOAPMethodNameField->setText(
+        soap.value(QStringLiteral("methodname")).toString());
+    if (!selectTag(m_soap->QUILEditSourceTypeSOAPCallStylePopUp,
+                   soap.value(QStringLiteral("protocol")).toInt()))
         selectTag(m_soap->QUILEditSourceTypeSOAPCallStylePopUp, 0);
     if (!selectCell(m_soap->QUILEditSourceTypeSOAPResultsTypeSelector,
                     soap.value(QStringLiteral("resultstype")).toInt()))
@@ -362,8 +385,8 @@ void SourcePanel::fillLoadIfChanged(BoxSourceObject& box)
     const QString url = settings.value(QStringLiteral("url")).toString();
     const QString header = settings.value(QStringLiteral("header")).toString();
     m_loadIfChanged->QUILEditSourceLoadIfChangedURLField->setText(url);
-    QString information = cocoaFormat(QStringLiteral("%@:\n"),
-                                      {StringTable::localizedString(QStringLiteral("LastLoadedInfo"))});
+    QString information = cocoaFormat(
+        QStringLiteral("%@:\n"), {StringTable::localizedString(QStringLiteral("LastLoadedInfo"))});
     if (!url.isEmpty() && !header.isEmpty())
         information += header;
     m_loadIfChanged->QUILEditSourceLoadIfChangedInformationField->setText(information);
@@ -374,13 +397,16 @@ void SourcePanel::fillASCIIArt(BoxSourceObject& box)
     m_asciiArt->WKLEditASCIISourceURLField->setText(box.eggASCIISourceURLString());
     m_asciiArt->WKLEditASCIIConversionTableField->setText(box.eggASCIIConversionTable());
     QComboBox* fonts = m_asciiArt->WKLEditASCIIFontPopUpButton;
-    if (!box.eggASCIIFontName().isEmpty() && !selectTitle(fonts, box.eggASCIIFontName()) && fonts->count() > 0)
+    if (!box.eggASCIIFontName().isEmpty() && !selectTitle(fonts, box.eggASCIIFontName())
+        && fonts->count() > 0)
         fonts->setCurrentIndex(0);
     m_asciiArt->WKLEditASCIIFontSizeField->setText(oneDecimal(box.eggASCIIFontSize()));
     m_asciiArt->WKLEditASCIIKerningField->setText(oneDecimal(box.eggASCIIKerning()));
     m_asciiArt->WKLEditASCIILineHeightField->setText(oneDecimal(box.eggASCIILeading()));
-    m_asciiArt->WKLEditASCIIOutputColumnWidthField->setText(QString::number(box.eggASCIIColumnWidth()));
-    selectTitle(m_asciiArt->WKLEditASCIIScrunchPopUpButton, QString::asprintf("%1.1f", box.eggASCIIScrunch()));
+    m_asciiArt->WKLEditASCIIOutputColumnWidthField->setText(
+        QString::number(box.eggASCIIColumnWidth()));
+    selectTitle(m_asciiArt->WKLEditASCIIScrunchPopUpButton,
+                QString::asprintf("%1.1f", box.eggASCIIScrunch()));
     m_asciiArt->WKLEditASCIIColorOutputCheckbox->setChecked(box.eggASCIIColorOutput());
     m_asciiArt->WKLEditASCIIBackgroundColorWell->setValue(box.eggASCIIBackgroundColor());
 }
@@ -389,15 +415,16 @@ void SourcePanel::fillPostgres(BoxSourceObject& box)
 {
     AppControllerServices* controller = appController();
     if (!controller) {
-        Console::logLine(QStringLiteral("WKLEditWindowController:doHandleEditSource:DEBUG:myAppController is nil"));
+        Console::logLine(QStringLiteral(
+            "WKLEditWindowController:doHandleEditSource:DEBUG:myAppController is nil"));
         m_sheet.showDefaultPanel();
         return;
     }
     QUILPlugin_Protocol* plugin = pluginNamed(controller, PostgresPluginName);
     QWidget* view = plugin ? pluginView(plugin) : nullptr;
     if (!view) {
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Edit Window Controller:Unable to load plugin view."),
-                                                     5);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Edit Window Controller:Unable to load plugin view."), 5);
         return;
     }
     plugin->configureWithSettings(box.sourcePostgresSettings());
@@ -407,7 +434,8 @@ void SourcePanel::fillPostgres(BoxSourceObject& box)
 void SourcePanel::fillPlugin(BoxSourceObject& box)
 {
     const QString subtype = box.subtype();
-    QUILPlugin_Protocol* plugin = pluginNamed(LogMessageSender::sharedLogMessageSender()->appController(), subtype);
+    QUILPlugin_Protocol* plugin =
+        pluginNamed(LogMessageSender::sharedLogMessageSender()->appController(), subtype);
     if (!plugin) {
         m_sheet.showDefaultPanel();
         return;
@@ -434,7 +462,8 @@ void SourcePanel::writeBack(BoxBaseObj& copy)
         writeMySQL(*box);
     } else if (subtype == WCKSourceObjTypeKeyUNIXCommand) {
         box->setSrcUNIXCommandPath(m_unixCommand->WKLEditSourceTypeUNIXCommandPathField->text());
-        box->setSrcUNIXCommandForceASCII(m_unixCommand->QUILEditSourceTypeUNIXCommandForceASCIICheckbox->isChecked());
+        box->setSrcUNIXCommandForceASCII(
+            m_unixCommand->QUILEditSourceTypeUNIXCommandForceASCIICheckbox->isChecked());
     } else if (subtype == WCKSourceObjTypeKeyExpertURL) {
         writeExpertURL(*box);
     } else if (subtype == WCKSourceObjTypeKeyGoogleSearch) {
@@ -454,13 +483,15 @@ void SourcePanel::writeBack(BoxBaseObj& copy)
     } else if (subtype == QUILSourceObjTypeKeyStaticText) {
         box->setSourceStaticText(m_staticText->QUILEditSourceTypeStaticTextView->toPlainText());
     } else if (subtype == QUILSourceObjTypeKeyAppleScript) {
-        box->setSourceAppleScript(m_appleScript->QUILEditSourceTypeAppleScriptTextView->toPlainText());
+        box->setSourceAppleScript(
+            m_appleScript->QUILEditSourceTypeAppleScriptTextView->toPlainText());
     } else if (subtype == QUILSourceObjTypeKeySOAP) {
         writeSOAP(*box);
     } else if (subtype == QUILSourceObjTypeKeyLoadIfChanged) {
         // Only the URL is kept: the next run treats the page as changed.
         box->setSourceLoadIfChangedSettings(
-            {{QStringLiteral("url"), m_loadIfChanged->QUILEditSourceLoadIfChangedURLField->text()}});
+            {{QStringLiteral("url"),
+              m_loadIfChanged->QUILEditSourceLoadIfChangedURLField->text()}});
     } else if (subtype == QUILSourceObjTypeKeyYubNub) {
         box->setSourceYubNubCommand(m_yubNub->QUILEditSourceYubNubCommandField->text());
     } else if (subtype == WCKObjTypeKeyASCIIArt) {
@@ -499,11 +530,15 @@ void SourcePanel::writeURLGenerator(BoxSourceObject& box)
 void SourcePanel::writeDirectory(BoxSourceObject& box)
 {
     const QString path = m_directory->WKLEditSourceTypeDirFilesPathField->text();
-    if (path != StringTable::localizedString(QStringLiteral("MyDoc-NoneSet")) && path != box.dirlistPathStr())
+    if (path != StringTable::localizedString(QStringLiteral("MyDoc-NoneSet"))
+        && path != box.dirlistPathStr())
         box.setDirlistPathStr(path);
-    box.setDirlistSearchSubfolders(m_directory->WKLEditSourceTypeDirFilesSearchSubfoldersButton->isChecked());
-    box.setDirlistIgnoreDotfiles(m_directory->QUILEditSourceTypeDirFilesIgnoreDotfilesButton->isChecked());
-    const int method = selectedCell(m_directory->QUILEditSourceTypeDirFilesFileTypeMethodRadioButtons);
+    box.setDirlistSearchSubfolders(
+        m_directory->WKLEditSourceTypeDirFilesSearchSubfoldersButton->isChecked());
+    box.setDirlistIgnoreDotfiles(
+        m_directory->QUILEditSourceTypeDirFilesIgnoreDotfilesButton->isChecked());
+    const int method =
+        selectedCell(m_directory->QUILEditSourceTypeDirFilesFileTypeMethodRadioButtons);
     if (method >= 0)
         box.setDirlistFileTypesMethod(method);
     box.setDirlistAllowedFileTypes(m_directory->QUILEditSourceTypeDirFilesTypesListField->text());
@@ -551,7 +586,8 @@ void SourcePanel::writeExpertURL(BoxSourceObject& box)
     url += path.isEmpty() ? QStringLiteral("/") : path;
     box.setExpertURLString(url);
     box.setExpertURLMethod(m_expertURL->WKLEditSourceTypeExpertURLMethodSelector->currentText());
-    box.setExpertURLIncludeResultHeader(m_expertURL->WKLEditSourceTypeExpertURLIncludeHeaderCheckbox->isChecked());
+    box.setExpertURLIncludeResultHeader(
+        m_expertURL->WKLEditSourceTypeExpertURLIncludeHeaderCheckbox->isChecked());
     Console::logLine(HeaderPartsOKLine);
     logLine(HeaderPartsOKLine, 4);
 }
@@ -593,7 +629,8 @@ void SourcePanel::writeSOAP(BoxSourceObject& box)
     putIfNotEmpty("namespace", m_soap->QUILEditSourceTypeSOAPNamespaceField->text());
     putIfNotEmpty("action", m_soap->QUILEditSourceTypeSOAPActionField->text());
     putIfNotEmpty("methodname", m_soap->QUILEditSourceTypeSOAPMethodNameField->text());
-    soap.insert(QStringLiteral("protocol"), m_soap->QUILEditSourceTypeSOAPCallStylePopUp->currentData().toInt());
+    soap.insert(QStringLiteral("protocol"),
+                m_soap->QUILEditSourceTypeSOAPCallStylePopUp->currentData().toInt());
     soap.insert(QStringLiteral("resultstype"),
                 qMax(0, selectedCell(m_soap->QUILEditSourceTypeSOAPResultsTypeSelector)));
     soap.insert(QStringLiteral("parameters"), m_soapParameters);
@@ -605,10 +642,12 @@ void SourcePanel::writeASCIIArt(BoxSourceObject& box)
     if (box.eggASCIIFontName().isEmpty()) {
         const QStringList fonts = fixedWidthFonts();
         if (fonts.isEmpty()) {
-            Console::logLine(QStringLiteral("WKLEditWindowController:doHandleSourceObjectEdits:ASCII ART:ERROR: "
-                                            "System has no NSFixedPitchFontMask fonts!"));
-            logLine(QStringLiteral("SORRY! Your system has no Fixed-Width fonts available, please install one "
-                                   "and try again!"),
+            Console::logLine(
+                QStringLiteral("WKLEditWindowController:doHandleSourceObjectEdits:ASCII ART:ERROR: "
+                               "System has no NSFixedPitchFontMask fonts!"));
+            logLine(QStringLiteral(
+                        "SORRY! Your system has no Fixed-Width fonts available, please install one "
+                        "and try again!"),
                     4);
         } else {
             box.setEggASCIIFontName(fonts.first());
@@ -623,7 +662,8 @@ void SourcePanel::writeASCIIArt(BoxSourceObject& box)
     box.setEggASCIILeading(float(leadingDouble(m_asciiArt->WKLEditASCIILineHeightField->text())));
     box.setEggASCIIColumnWidth(leadingInt(m_asciiArt->WKLEditASCIIOutputColumnWidthField->text()));
     if (m_asciiArt->WKLEditASCIIScrunchPopUpButton->currentIndex() >= 0)
-        box.setEggASCIIScrunch(float(leadingDouble(m_asciiArt->WKLEditASCIIScrunchPopUpButton->currentText())));
+        box.setEggASCIIScrunch(
+            float(leadingDouble(m_asciiArt->WKLEditASCIIScrunchPopUpButton->currentText())));
     box.setEggASCIIColorOutput(m_asciiArt->WKLEditASCIIColorOutputCheckbox->isChecked());
     box.setEggASCIIBackgroundColor(m_asciiArt->WKLEditASCIIBackgroundColorWell->value());
 }
@@ -632,7 +672,8 @@ void SourcePanel::writePostgres(BoxSourceObject& box)
 {
     AppControllerServices* controller = appController();
     if (!controller) {
-        Console::logLine(QStringLiteral("WKLEditWindowController:doHandleSourceObjectEdits:ERROR:myAppController is nil"));
+        Console::logLine(QStringLiteral(
+            "WKLEditWindowController:doHandleSourceObjectEdits:ERROR:myAppController is nil"));
         return;
     }
     QUILPlugin_Protocol* plugin = pluginNamed(controller, PostgresPluginName);

@@ -31,7 +31,8 @@ class QUILPlugin_Protocol;
 
 // Where the help page of the web-command service is read from, and its address when the
 // user set none.
-inline const QString QUILPrefKeyWebCommandHelpURL = QStringLiteral("QUIL Pref Key Web Command Help URL");
+inline const QString QUILPrefKeyWebCommandHelpURL =
+    QStringLiteral("QUIL Pref Key Web Command Help URL");
 inline const QString QUILDefaultWebCommandHelpURL =
     QStringLiteral("http://yubnub.org/kernel/most_used_commands");
 
@@ -52,7 +53,8 @@ public:
     void saveURLListFile();
 
 private:
-    template<class Ui> Ui& makePanel(std::unique_ptr<Ui>& ui);
+    template <class Ui>
+    Ui& makePanel(std::unique_ptr<Ui>& ui);
     void connectButtons();
     void connectTables();
 

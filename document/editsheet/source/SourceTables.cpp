@@ -31,10 +31,11 @@ void SourcePanel::connectTables()
 
 void SourcePanel::showCopyInTables(const BoxPtr& copy)
 {
-    for (QTableView* table :
-         {m_urlList->WKLEditSourceTypeURLListTableView, m_expertURL->WKLEditSourceTypeExpertURLArgsTableView,
-          m_unixCommand->WKLEditSourceTypeUNIXCommandArgsTableView, m_curl->WKLEditSourceTypeCURLHeaderLinesTable,
-          m_curl->WKLEditSourceTypeCURLFormDataTable})
+    for (QTableView* table : {m_urlList->WKLEditSourceTypeURLListTableView,
+                              m_expertURL->WKLEditSourceTypeExpertURLArgsTableView,
+                              m_unixCommand->WKLEditSourceTypeUNIXCommandArgsTableView,
+                              m_curl->WKLEditSourceTypeCURLHeaderLinesTable,
+                              m_curl->WKLEditSourceTypeCURLFormDataTable})
         if (auto* model = qobject_cast<EditSheetTableModel*>(table->model()))
             model->setObjectToEdit(copy);
 }

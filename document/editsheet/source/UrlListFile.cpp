@@ -30,7 +30,7 @@ QString readText(const QString& path)
         text = QString::fromLatin1(bytes);
     return text.isNull() ? QStringLiteral("") : text;
 }
-}
+} // namespace
 
 QVariantList appendFromFile(const QVariantList& list, const QString& path)
 {
@@ -66,7 +66,8 @@ bool save(const QVariantList& list, const QString& path)
     for (const QVariant& url : list)
         urls << url.toString();
     const QString delimiter = defaults.stringForKey(QUILPrefKeyDefaultDelimiter);
-    const auto encoding = static_cast<unsigned long>(defaults.integerForKey(WKLDefaultStringEncoding));
+    const auto encoding =
+        static_cast<unsigned long>(defaults.integerForKey(WKLDefaultStringEncoding));
     const bool written = FileMan::writeStringUsingEncodingWithLossyToFileReplacing(
         urls.join(delimiter), encoding, true, path, true);
     if (written)
@@ -77,4 +78,4 @@ bool save(const QVariantList& list, const QString& path)
     return written;
 }
 
-}
+} // namespace UrlListFile

@@ -14,4 +14,4 @@ QVariantList appendFromFile(const QVariantList& list, const QString& path);
 // the default string encoding (lossy), replacing the file. Logs the outcome.
 bool save(const QVariantList& list, const QString& path);
 
-}
+} // namespace UrlListFile

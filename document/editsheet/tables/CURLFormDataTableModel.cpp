@@ -11,7 +11,7 @@ int partOfColumn(const QString& column)
 {
     return column == ArgsColumn ? 0 : column == ValuesColumn ? 1 : -1;
 }
-}
+} // namespace
 
 CURLFormDataTableModel::CURLFormDataTableModel(QObject* parent)
     : EditSheetTableModel({ArgsColumn, ValuesColumn}, parent)

@@ -6,7 +6,7 @@
 namespace {
 const QString ArgColumn = QStringLiteral("Arg");
 const QString ValueColumn = QStringLiteral("Value");
-}
+} // namespace
 
 ExpertURLArgsTableModel::ExpertURLArgsTableModel(QObject* parent)
     : EditSheetTableModel({ArgColumn, ValueColumn}, parent)

@@ -116,8 +116,8 @@ bool ReportInputsTableModel::dropMimeData(const QMimeData* data, Qt::DropAction,
     real->setInConnections(inputs);
     endResetModel();
     // The new order is no undo step; marking the document keeps closing from losing it.
-    MyDocument* document = m_document ? m_document.data()
-                                      : dynamic_cast<MyDocument*>(real->myDocument());
+    MyDocument* document =
+        m_document ? m_document.data() : dynamic_cast<MyDocument*>(real->myDocument());
     if (document)
         document->setModified(true);
     return true;

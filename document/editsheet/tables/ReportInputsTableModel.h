@@ -40,7 +40,7 @@ public:
 protected:
     int listCount() const override;
     QVariant cellText(int row, const QString& column) const override;
-    void setCellText(int, const QString&, const QString&) override {}
+    void setCellText(int, const QString&, const QString&) override { }
     bool cellsEditable() const override { return false; }
 
 private:

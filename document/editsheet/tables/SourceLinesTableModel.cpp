@@ -4,9 +4,7 @@
 
 SourceLinesTableModel::SourceLinesTableModel(const QString& columnIdentifier, Getter getter,
                                              Setter setter, PastEnd pastEnd, QObject* parent)
-    : EditSheetTableModel({columnIdentifier}, parent),
-      m_getter(getter),
-      m_setter(setter),
+    : EditSheetTableModel({columnIdentifier}, parent), m_getter(getter), m_setter(setter),
       m_pastEnd(pastEnd)
 {
 }

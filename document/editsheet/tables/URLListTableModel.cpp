@@ -14,9 +14,7 @@ const QString URLsColumn = QStringLiteral("URLs");
 }
 
 URLListTableModel::URLListTableModel(QObject* parent)
-    : EditSheetTableModel({URLsColumn}, parent)
-{
-}
+    : EditSheetTableModel({URLsColumn}, parent) { }
 
 int URLListTableModel::listCount() const
 {
@@ -112,10 +110,10 @@ bool URLListTableModel::dropMimeData(const QMimeData* data, Qt::DropAction, int,
             appendURL(*box, text);
             return true;
         }
-        Console::logLine(QStringLiteral(
-                             "WKLEditWindowController:tableView:acceptDrop:ERROR:URLMan says "
-                             "invalid URL:")
-                         + text);
+        Console::logLine(
+            QStringLiteral("WKLEditWindowController:tableView:acceptDrop:ERROR:URLMan says "
+                           "invalid URL:")
+            + text);
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Source URL List:Table View:Drag & Drop:WARNING:Unable to get URL "

@@ -14,7 +14,8 @@ TEST(DesktopModule, LiesBesideTheExecutablesFolderOrNowhere)
         QString module;
     } cases[] = {
         {"/opt/quillmere/bin/Quillmere", "/opt/quillmere/lib/quillmere/libquillmere-desktop.so"},
-        {"/opt/quillmere/bin/../bin/Quillmere", "/opt/quillmere/lib/quillmere/libquillmere-desktop.so"},
+        {"/opt/quillmere/bin/../bin/Quillmere",
+         "/opt/quillmere/lib/quillmere/libquillmere-desktop.so"},
         {"bin/Quillmere", QString()},
         {"Quillmere", QString()},
         {"", QString()},

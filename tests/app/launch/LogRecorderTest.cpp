@@ -31,7 +31,9 @@ TEST(LogRecorder, WithoutAWindowLinesReachStandardErrorAndTheLogFile)
         QStringList echoed;
     } cases[] = {
         {"errors, no log file", LogRecorder::ConsoleEcho::Errors, false, {"ERROR: failed"}},
-        {"everything, a log file", LogRecorder::ConsoleEcho::Everything, true,
+        {"everything, a log file",
+         LogRecorder::ConsoleEcho::Everything,
+         true,
          {"DEBUG: trace", "INFO: step", "ERROR: failed"}},
     };
     for (const auto& c : cases) {
@@ -55,8 +57,11 @@ TEST(LogRecorder, WithoutAWindowLinesReachStandardErrorAndTheLogFile)
             EXPECT_FALSE(QFile::exists(file));
             continue;
         }
-        const QString created = QStringLiteral("INFO: Log Controller:Append Log Message:Created new log file at path ") + file;
-        EXPECT_EQ(console.lines(), QStringList({"DEBUG: trace", "INFO: step", created, "ERROR: failed"}));
+        const QString created =
+            QStringLiteral("INFO: Log Controller:Append Log Message:Created new log file at path ")
+            + file;
+        EXPECT_EQ(console.lines(),
+                  QStringList({"DEBUG: trace", "INFO: step", created, "ERROR: failed"}));
         EXPECT_EQ(readAll(file), ("INFO: step\n" + created + "\nERROR: failed\n").toUtf8());
     }
 }

@@ -23,7 +23,7 @@ void note(const QString& line)
     app->setProperty("quilTestPluginJournal", journal);
 }
 
-}
+} // namespace
 
 class QUILTestPlugin : public QObject, public QUILPlugin_Protocol
 {
@@ -34,7 +34,8 @@ public:
     {
         if (settings.value(QStringLiteral("fail")).toBool())
             return QVariant();
-        return QStringLiteral("plug-in text for ") + settings.value(QStringLiteral("name")).toString();
+        return QStringLiteral("plug-in text for ")
+            + settings.value(QStringLiteral("name")).toString();
     }
     QObject* contentViewForType(const QString& type) override
     {
@@ -56,14 +57,14 @@ struct Behaviour
     const char* name;
     int protocolVersion;
     bool isPluginClass;
-    int initializeLimit;   // answers YES this many times, NO afterwards
+    int initializeLimit; // answers YES this many times, NO afterwards
     enum Instance { Protocol, PlainObject, None } instance;
 };
 
 class TestPluginClass : public QUILPluginClass
 {
 public:
-    explicit TestPluginClass(const Behaviour& behaviour) : m_behaviour(behaviour) {}
+    explicit TestPluginClass(const Behaviour& behaviour) : m_behaviour(behaviour) { }
     bool initializePluginClass(const QString& bundlePath) override
     {
         note(name() + QStringLiteral(":initialize:") + QFileInfo(bundlePath).fileName());
@@ -106,7 +107,7 @@ const Behaviour kBehaviours[] = {
     {"NilInstancePlugin", QUILPluginProtocolVersion, true, 1000, Behaviour::None},
 };
 
-}
+} // namespace
 
 extern "C" Q_DECL_EXPORT const QUILPluginClassEntry* QUILPluginClassNamed(const char* className)
 {

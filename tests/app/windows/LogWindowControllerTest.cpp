@@ -38,23 +38,15 @@ TEST(LogWindowController, FiltersByTheChosenLevelAndPrefixesTheLevelWord)
 {
     struct Case
     {
-        const char* level;   // nullptr: the window never loaded
+        const char* level; // nullptr: the window never loaded
         int priority;
-        const char* shown;   // nullptr: dropped
+        const char* shown; // nullptr: dropped
     };
     const Case cases[] = {
-        {nullptr, 1, "VERBOSE: line"},
-        {nullptr, 0, nullptr},
-        {"Info", 1, nullptr},
-        {"Info", 2, "INFO: line"},
-        {"Info", 0, nullptr},
-        {"Verbose", 3, "MIN: line"},
-        {"Quiet", 4, "QUIET: line"},
-        {"Quiet", 3, nullptr},
-        {"Error", 5, "ERROR: line"},
-        {"Error", 9, "DEFAULT: line"},
-        {"Error", 4, nullptr},
-        {"Info", -3, nullptr},
+        {nullptr, 1, "VERBOSE: line"}, {nullptr, 0, nullptr}, {"Info", 1, nullptr},
+        {"Info", 2, "INFO: line"},     {"Info", 0, nullptr},  {"Verbose", 3, "MIN: line"},
+        {"Quiet", 4, "QUIET: line"},   {"Quiet", 3, nullptr}, {"Error", 5, "ERROR: line"},
+        {"Error", 9, "DEFAULT: line"}, {"Error", 4, nullptr}, {"Info", -3, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.level ? c.level : "unloaded") << " " << c.priority);
@@ -63,7 +55,8 @@ TEST(LogWindowController, FiltersByTheChosenLevelAndPrefixesTheLevelWord)
         chooseLevel(log, c.level);
         const QString before = log.theLog();
         LogMessageSender::sendLogMessageWithPriority(QStringLiteral("line"), c.priority);
-        EXPECT_EQ(log.theLog().mid(before.size()), c.shown ? QString::fromLatin1(c.shown) + CR : QString());
+        EXPECT_EQ(log.theLog().mid(before.size()),
+                  c.shown ? QString::fromLatin1(c.shown) + CR : QString());
     }
 }
 
@@ -77,7 +70,8 @@ TEST(LogWindowController, TakesOnlyPrioritisedLinesFromTheNotification)
     EXPECT_TRUE(console.lines().isEmpty());
     NotificationCenter::defaultCenter().post(LogWindowMessage, QVariant(42));
     EXPECT_TRUE(log.theLog().isEmpty());
-    EXPECT_EQ(console.lines(), QStringList{"LogWinController:handleMessage:WARNING:UNKNOWN NOTE TYPE!!!"});
+    EXPECT_EQ(console.lines(),
+              QStringList{"LogWinController:handleMessage:WARNING:UNKNOWN NOTE TYPE!!!"});
 }
 
 TEST(LogWindowController, EmptiesTheBufferOnceItIsOverTheLimit)
@@ -96,8 +90,10 @@ TEST(LogWindowController, EmptiesTheBufferOnceItIsOverTheLimit)
     const QString notice = StringTable::localizedString(
         QStringLiteral("Cleared log window contents in excess of 1MB, log file untouched.\n"));
     EXPECT_EQ(log.theLog(), notice + QStringLiteral("next") + CR);
-    EXPECT_EQ(console.lines(),
-              QStringList{"LogWindowController:logMessage:DEBUG:LOG_WINDOW_MAXIMUM_LENGTH exceeded (1048576)"});
+    EXPECT_EQ(
+        console.lines(),
+        QStringList{
+            "LogWindowController:logMessage:DEBUG:LOG_WINDOW_MAXIMUM_LENGTH exceeded (1048576)"});
 }
 
 class LogFile : public ::testing::Test
@@ -106,7 +102,8 @@ protected:
     void SetUp() override
     {
         // A folder that does not exist yet: the first line makes it.
-        m_store.defaults().setObjectForKey(m_dir.filePath(QStringLiteral("state/Quillmere/")), QUILPrefKeyLogFilePath);
+        m_store.defaults().setObjectForKey(m_dir.filePath(QStringLiteral("state/Quillmere/")),
+                                           QUILPrefKeyLogFilePath);
         m_store.defaults().setBoolForKey(true, QUILPrefKeyShouldLogToFile);
     }
     QString path() const { return m_dir.filePath(QStringLiteral("state/Quillmere/Quillmere.log")); }
@@ -125,7 +122,7 @@ TEST_F(LogFile, FirstLineCreatesTheFileThenEveryShownLineIsAppendedInTheChosenEn
     struct Case
     {
         int encoding;
-        QByteArray firstLine;   // "ERROR: Café\n" as the encoding writes it
+        QByteArray firstLine; // "ERROR: Café\n" as the encoding writes it
     };
     const Case cases[] = {
         {StringEncodings::ASCII, "ERROR: Cafe\n"},
@@ -143,9 +140,11 @@ TEST_F(LogFile, FirstLineCreatesTheFileThenEveryShownLineIsAppendedInTheChosenEn
         log.logMessageWithPriority(QStringLiteral("second"), 2);
 
         // The path keeps the folder's trailing slash; the file system reads "//" as "/".
-        const QString created = m_dir.filePath(QStringLiteral("state/Quillmere/")) + QStringLiteral("/Quillmere.log");
-        const QString expected = QStringLiteral("ERROR: Café\nINFO: Log Controller:Append Log Message:Created new log file at path ")
-                                 + created + QStringLiteral("\nINFO: second\n");
+        const QString created =
+            m_dir.filePath(QStringLiteral("state/Quillmere/")) + QStringLiteral("/Quillmere.log");
+        const QString expected = QStringLiteral("ERROR: Café\nINFO: Log Controller:Append Log "
+                                                "Message:Created new log file at path ")
+            + created + QStringLiteral("\nINFO: second\n");
         const QByteArray bytes = contents();
         if (c.encoding == StringEncodings::Unicode) {
             // One byte-order mark at the start of the file, none before the later lines.
@@ -155,8 +154,9 @@ TEST_F(LogFile, FirstLineCreatesTheFileThenEveryShownLineIsAppendedInTheChosenEn
         } else {
             EXPECT_TRUE(bytes.startsWith(c.firstLine)) << bytes.toStdString();
             EXPECT_EQ(StringEncodings::decode(bytes, c.encoding),
-                      c.encoding == StringEncodings::ASCII ? QString(expected).replace(QStringLiteral("é"), QStringLiteral("e"))
-                                                           : expected);
+                      c.encoding == StringEncodings::ASCII
+                          ? QString(expected).replace(QStringLiteral("é"), QStringLiteral("e"))
+                          : expected);
         }
         EXPECT_TRUE(console.lines().isEmpty()) << console.lines().join('\n').toStdString();
     }
@@ -173,8 +173,9 @@ TEST_F(LogFile, DroppedAndUnfiledLinesStayOutOfTheFile)
 
     ConsoleCapture console;
     log.logMessage(QString());
-    EXPECT_EQ(console.lines(), QStringList{"LogWindowController:handleAppendLogFileMessage:ERROR:couldn't make "
-                                           "outputData (or it was empty)"});
+    EXPECT_EQ(console.lines(),
+              QStringList{"LogWindowController:handleAppendLogFileMessage:ERROR:couldn't make "
+                          "outputData (or it was empty)"});
     m_store.defaults().setBoolForKey(false, QUILPrefKeyShouldLogToFile);
     log.logMessageWithPriority(QStringLiteral("not filed"), 5);
     EXPECT_FALSE(QFile::exists(path()));
@@ -183,17 +184,22 @@ TEST_F(LogFile, DroppedAndUnfiledLinesStayOutOfTheFile)
 
 TEST_F(LogFile, AFolderThatCannotBeMadeIsReportedInTheWindowOnly)
 {
-    const QString blocker = m_dir.writeFile(QStringLiteral("blocker"), QByteArray("a file, not a folder"));
+    const QString blocker =
+        m_dir.writeFile(QStringLiteral("blocker"), QByteArray("a file, not a folder"));
     m_store.defaults().setObjectForKey(blocker + QStringLiteral("/logs"), QUILPrefKeyLogFilePath);
     LogWindowController log;
     ConsoleCapture console;
     log.logMessageWithPriority(QStringLiteral("lost"), 5);
     const QString file = blocker + QStringLiteral("/logs/Quillmere.log");
     EXPECT_EQ(console.lines(),
-              QStringList{"LogWindowController:handleAppendLogFileMessage:ERROR:Failed to create log file at path: " + file});
-    EXPECT_EQ(log.theLog(), QStringLiteral("ERROR: lost") + CR
-                                + QStringLiteral("Log Controller:Append Log Message:ERROR:Failed to create log file at path ")
-                                + file + CR);
+              QStringList{"LogWindowController:handleAppendLogFileMessage:ERROR:Failed to create "
+                          "log file at path: "
+                          + file});
+    EXPECT_EQ(log.theLog(),
+              QStringLiteral("ERROR: lost") + CR
+                  + QStringLiteral(
+                      "Log Controller:Append Log Message:ERROR:Failed to create log file at path ")
+                  + file + CR);
     // The next line tries the file again.
     log.logMessageWithPriority(QStringLiteral("again"), 5);
     EXPECT_EQ(console.lines().size(), 2);
@@ -203,7 +209,7 @@ TEST(LogWindowController, LoadingTheWindowRestoresOrStoresTheLevel)
 {
     struct Case
     {
-        const char* stored;   // nullptr: never stored
+        const char* stored; // nullptr: never stored
         const char* selected;
         const char* storedAfter;
     };
@@ -217,12 +223,15 @@ TEST(LogWindowController, LoadingTheWindowRestoresOrStoresTheLevel)
         SCOPED_TRACE(c.stored ? c.stored : "none");
         PrivateDefaults store;
         if (c.stored)
-            store.defaults().setObjectForKey(QString::fromLatin1(c.stored), QUILPrefKeyDefaultLogLevel);
+            store.defaults().setObjectForKey(QString::fromLatin1(c.stored),
+                                             QUILPrefKeyDefaultLogLevel);
         LogWindowController log;
-        QComboBox* popUp = log.window()->findChild<QComboBox*>(QStringLiteral("logLevelPopUpButton"));
+        QComboBox* popUp =
+            log.window()->findChild<QComboBox*>(QStringLiteral("logLevelPopUpButton"));
         EXPECT_EQ(popUp->findText(QStringLiteral("Debug")), -1);
         EXPECT_EQ(popUp->currentText(), QString::fromLatin1(c.selected));
-        EXPECT_EQ(store.defaults().stringForKey(QUILPrefKeyDefaultLogLevel), QString::fromLatin1(c.storedAfter));
+        EXPECT_EQ(store.defaults().stringForKey(QUILPrefKeyDefaultLogLevel),
+                  QString::fromLatin1(c.storedAfter));
         for (int i = 0; i < popUp->count(); ++i)
             EXPECT_EQ(popUp->itemData(i).toInt(), i + 1) << popUp->itemText(i).toStdString();
     }
@@ -268,7 +277,8 @@ TEST(LogWindowController, ACommandLineRunEchoesItsLinesToStandardError)
     const Case cases[] = {
         {LogWindowController::ConsoleEcho::None, {}},
         {LogWindowController::ConsoleEcho::Errors, {"ERROR: failed"}},
-        {LogWindowController::ConsoleEcho::Everything, {"DEBUG: trace", "INFO: step", "ERROR: failed"}},
+        {LogWindowController::ConsoleEcho::Everything,
+         {"DEBUG: trace", "INFO: step", "ERROR: failed"}},
     };
     for (const Case& c : cases) {
         PrivateDefaults store;
@@ -279,8 +289,9 @@ TEST(LogWindowController, ACommandLineRunEchoesItsLinesToStandardError)
         LogMessageSender::sendLogMessageWithPriority(QStringLiteral("step"), 2);
         LogMessageSender::sendLogMessageWithPriority(QStringLiteral("failed"), 5);
         EXPECT_EQ(console.lines(), c.echoed);
-        EXPECT_EQ(log.theLog(), QStringLiteral("INFO: step") + CR + QStringLiteral("ERROR: failed") + CR);
+        EXPECT_EQ(log.theLog(),
+                  QStringLiteral("INFO: step") + CR + QStringLiteral("ERROR: failed") + CR);
     }
 }
 
-}
+} // namespace

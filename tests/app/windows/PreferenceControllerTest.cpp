@@ -62,10 +62,10 @@ struct UpdateWindowCount
     UpdateWindowCount()
         : handle(NotificationCenter::defaultCenter(),
                  NotificationCenter::defaultCenter().addObserver(WCKDocDoUpdateWindow,
-                     [this](const Notification& note) {
-                         ++count;
-                         sender = note.objectPointer();
-                     }))
+                                                                 [this](const Notification& note) {
+                                                                     ++count;
+                                                                     sender = note.objectPointer();
+                                                                 }))
     {
     }
     int count = 0;
@@ -239,9 +239,10 @@ TEST(PreferenceController, DelimiterPopUpIsChosenByTagAndKeepsAnUnknownStoredDel
         PreferenceController prefs;
         QComboBox* popUp = control<QComboBox>(prefs, "prefsDefaultDelimiterPopUp");
         EXPECT_EQ(popUp->currentData().toInt(), c.shownTag);
-        EXPECT_EQ(console.contains(QStringLiteral(
-                      "PreferencesController:setDefaultDelimiterPopup:WARNING:Unknown Delimiter (")),
-                  c.warns);
+        EXPECT_EQ(
+            console.contains(QStringLiteral(
+                "PreferencesController:setDefaultDelimiterPopup:WARNING:Unknown Delimiter (")),
+            c.warns);
         EXPECT_EQ(defaults.defaults().stringForKey(QUILPrefKeyDefaultDelimiter), c.stored);
     }
 
@@ -269,8 +270,9 @@ TEST(PreferenceController, EncodingPopUpStoresThePlatformNumberAndLogsIt)
         choose(popUp, popUp->findData(tag));
         EXPECT_EQ(defaults.defaults().integerForKey(WKLDefaultStringEncoding), numbers[tag]);
         const QList<LogCapture::Line> expected = {
-            {2, QStringLiteral("Set Default String Encoding to ")
-                    + StringEncodings::localizedName(quint32(numbers[tag]))}};
+            {2,
+             QStringLiteral("Set Default String Encoding to ")
+                 + StringEncodings::localizedName(quint32(numbers[tag]))}};
         EXPECT_EQ(log.prioritisedLines(), expected);
     }
 
@@ -279,9 +281,10 @@ TEST(PreferenceController, EncodingPopUpStoresThePlatformNumberAndLogsIt)
     unknown.defaults().setIntegerForKey(30, WKLDefaultStringEncoding);
     ConsoleCapture console;
     PreferenceController other;
-    EXPECT_EQ(control<QComboBox>(other, "prefsDefaultStringEncodingPopUp")->currentData().toInt(), 0);
-    EXPECT_TRUE(console.contains(
-        QStringLiteral("PreferenceController:setDefaultStringEncodingPopup:ERROR:Unknown Encoding:")));
+    EXPECT_EQ(control<QComboBox>(other, "prefsDefaultStringEncodingPopUp")->currentData().toInt(),
+              0);
+    EXPECT_TRUE(console.contains(QStringLiteral(
+        "PreferenceController:setDefaultStringEncodingPopup:ERROR:Unknown Encoding:")));
     EXPECT_EQ(unknown.defaults().integerForKey(WKLDefaultStringEncoding), 30);
 }
 
@@ -323,13 +326,14 @@ TEST(PreferenceController, StatisticsCountCrashesAndStay64Bit)
     d.setIntegerForKey(7, WKLPrefKeyExportFileLifetimeCount);
     d.removeObjectForKey(WKLPrefKeyGoogleQueriesLifetimeCount);
     d.setIntegerForKey(5'000'000'000LL, QUILPrefKeyBytesLoadedLifetimeCount);
-    const QString expected = StringTable::localizedString(QStringLiteral("Quillmere Application Information\n"))
-                             + QStringLiteral("%1: 10\n%2: 1\n%3: 7\n%4: 0\n%5: 5000000000\n")
-                                   .arg(StringTable::localizedString(QStringLiteral("Number of Launches")),
-                                        StringTable::localizedString(QStringLiteral("Number of Crashes/Force Quits")),
-                                        StringTable::localizedString(QStringLiteral("Number of Files Exported")),
-                                        StringTable::localizedString(QStringLiteral("Number of Google Queries")),
-                                        StringTable::localizedString(QStringLiteral("Bytes Received")));
+    const QString expected =
+        StringTable::localizedString(QStringLiteral("Quillmere Application Information\n"))
+        + QStringLiteral("%1: 10\n%2: 1\n%3: 7\n%4: 0\n%5: 5000000000\n")
+              .arg(StringTable::localizedString(QStringLiteral("Number of Launches")),
+                   StringTable::localizedString(QStringLiteral("Number of Crashes/Force Quits")),
+                   StringTable::localizedString(QStringLiteral("Number of Files Exported")),
+                   StringTable::localizedString(QStringLiteral("Number of Google Queries")),
+                   StringTable::localizedString(QStringLiteral("Bytes Received")));
     EXPECT_EQ(PreferenceController::formatAppInfo(), expected);
 
     // Clicking the statistics tab fills the field; the button sends the text to the log.
@@ -337,7 +341,8 @@ TEST(PreferenceController, StatisticsCountCrashesAndStay64Bit)
     showPreferences(prefs);
     auto* tabs = prefs.window()->findChild<QTabWidget*>();
     QTabBar* bar = tabs->tabBar();
-    const int appInfo = tabs->indexOf(prefs.window()->findChild<QWidget*>(QStringLiteral("AppInfo")));
+    const int appInfo =
+        tabs->indexOf(prefs.window()->findChild<QWidget*>(QStringLiteral("AppInfo")));
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(appInfo).center());
     EXPECT_EQ(tabs->currentIndex(), appInfo);
     EXPECT_EQ(control<QPlainTextEdit>(prefs, "prefsAppInfoTextField")->toPlainText(), expected);
@@ -384,8 +389,8 @@ TEST(PreferenceController, LogFolderIsChosenAbbreviatedAndShown)
 {
     struct Case
     {
-        QString chosen;      // null: cancelled
-        QString stored;      // null: unchanged
+        QString chosen; // null: cancelled
+        QString stored; // null: unchanged
     };
     const QString home = QDir::homePath();
     const Case cases[] = {
@@ -427,13 +432,15 @@ TEST(PreferenceController, ResetAsksTheApplicationAndClosingWritesTheDefaults)
                                     ++resets;
                                     sender = note.objectPointer();
                                 }));
-    QTest::mouseClick(control<QPushButton>(prefs, "prefsResetFactoryDefaultsButton"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(prefs, "prefsResetFactoryDefaultsButton"),
+                      Qt::LeftButton);
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(sender, &prefs);
 
     ConsoleCapture console;
     prefs.doHandlePrefsButton();
-    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("PreferenceController:doHandlePrefsButton")});
+    EXPECT_EQ(console.lines(),
+              QStringList{QStringLiteral("PreferenceController:doHandlePrefsButton")});
 
     QCheckBox* hints = control<QCheckBox>(prefs, "prefsShowHintsAtStartupCheckbox");
     QTest::mouseClick(hints, Qt::LeftButton, {}, QPoint(4, hints->height() / 2));
@@ -443,4 +450,4 @@ TEST(PreferenceController, ResetAsksTheApplicationAndClosingWritesTheDefaults)
     EXPECT_EQ(reader.objectForKey(WKLPrefKeyShowHintsAtStartup), QVariant(QStringLiteral("YES")));
 }
 
-}
+} // namespace

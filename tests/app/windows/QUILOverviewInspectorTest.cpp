@@ -45,7 +45,8 @@ protected:
     void SetUp() override { RecordingBox::startTest(); }
     static void post(QObject* document)
     {
-        NotificationCenter::defaultCenter().post(QUILDocumentViewDidUpdate, QVariant::fromValue(document));
+        NotificationCenter::defaultCenter().post(QUILDocumentViewDidUpdate,
+                                                 QVariant::fromValue(document));
     }
     PrivateDefaults store;
 };
@@ -62,19 +63,21 @@ TEST_F(OverviewTest, TheSnapshotIsTheWholeCanvasStretchedToTheView)
     EXPECT_EQ(empty.pixel(10, 10), empty.pixel(230, 170));
 
     // A box near the canvas's lower left corner (the model's y grows upward).
-    BoxPtr box = shown.document.doAddBoxFromSettings({{"type", WCKObjTypeKeySource}, {"title", "low"}});
+    BoxPtr box =
+        shown.document.doAddBoxFromSettings({{"type", WCKObjTypeKeySource}, {"title", "low"}});
     ASSERT_TRUE(box);
     shown.canvas->setRectForBoxObj(QRectF(100, 100, 64, 64), box);
     ShownDocument::settle();
-    const QRectF inCanvas(box->rect().x(), shown.canvas->height() - box->rect().bottom(), box->rect().width(),
-                          box->rect().height());
+    const QRectF inCanvas(box->rect().x(), shown.canvas->height() - box->rect().bottom(),
+                          box->rect().width(), box->rect().height());
     for (QSize size : {QSize(240, 180), QSize(300, 100)}) {
         SCOPED_TRACE(size.width());
         const QImage image = view.snapshot(size);
         const double sx = double(size.width()) / shown.canvas->width();
         const double sy = double(size.height()) / shown.canvas->height();
         const QRect scaled = QRectF(inCanvas.x() * sx, inCanvas.y() * sy, inCanvas.width() * sx,
-                                    inCanvas.height() * sy).toAlignedRect();
+                                    inCanvas.height() * sy)
+                                 .toAlignedRect();
         bool drawn = false;
         for (int x = scaled.left(); x <= scaled.right(); ++x)
             for (int y = scaled.top(); y <= scaled.bottom(); ++y)
@@ -160,4 +163,4 @@ TEST_F(OverviewTest, TheInspectorFollowsTheNotificationAndDrawsOnlyWhenShown)
     EXPECT_FALSE(inspector.isVisible());
 }
 
-}
+} // namespace

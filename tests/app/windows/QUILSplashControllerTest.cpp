@@ -140,4 +140,4 @@ TEST(HintMan, AnswersTheTextOfOneOfItsKeys)
     StringTable::setResourceDirectory(QString());
 }
 
-}
+} // namespace

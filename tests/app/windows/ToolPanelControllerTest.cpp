@@ -20,8 +20,9 @@ protected:
     void SetUp() override { RecordingBox::startTest(); }
     static void click(int column)
     {
-        QTest::mouseClick(ToolPanelController::sharedToolPanelController().toolButtons()->buttonAt(column),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            ToolPanelController::sharedToolPanelController().toolButtons()->buttonAt(column),
+            Qt::LeftButton);
     }
     PrivateDefaults store;
 };
@@ -31,7 +32,7 @@ TEST_F(ToolPanelTest, AClickAddsABoxToTheKeyDocumentOnly)
     MyDocument key;
     MyDocument other;
     key.setIsKeyDocument(true);
-    const int columns[] = {2, 2, 4};  // the same column twice posts twice
+    const int columns[] = {2, 2, 4}; // the same column twice posts twice
     for (int column : columns)
         click(column);
     ASSERT_EQ(key.numberOfBoxObjects(), 3);
@@ -64,4 +65,4 @@ TEST_F(ToolPanelTest, ThePanelNeverTakesTheKeyboard)
     EXPECT_TRUE(console.contains("ToolPanelController:acceptsFirstResponder:NO"));
 }
 
-}
+} // namespace

@@ -24,7 +24,7 @@ namespace {
 QByteArray page(const char* name, int section, const char* summary, const char* body)
 {
     return QByteArray(".TH ") + QByteArray(name).toUpper() + " " + QByteArray::number(section)
-           + "\n.SH NAME\n" + name + " \\- " + summary + "\n.SH DESCRIPTION\n" + body + "\n";
+        + "\n.SH NAME\n" + name + " \\- " + summary + "\n.SH DESCRIPTION\n" + body + "\n";
 }
 
 QByteArray gzip(const QByteArray& data)
@@ -74,7 +74,8 @@ protected:
         s_dir->writeFile(QStringLiteral("broken.1.gz"), QByteArray("\x1f\x8bnot really gzip"));
         QProcess mandb;
         mandb.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        mandb.start(QStringLiteral("/usr/bin/mandb"), {QStringLiteral("-q"), s_dir->filePath(QStringLiteral("man"))});
+        mandb.start(QStringLiteral("/usr/bin/mandb"),
+                    {QStringLiteral("-q"), s_dir->filePath(QStringLiteral("man"))});
         s_indexed = mandb.waitForFinished(60000) && mandb.exitCode() == 0;
 
         s_oldPath = qgetenv("PATH");
@@ -109,7 +110,8 @@ protected:
     int rowOf(UnixCmdWindowController& finder, const QString& name)
     {
         for (int row = 0; row < finder.numberOfRowsInTableView(); ++row) {
-            if (finder.tableViewObjectValueForTableColumnRow(QStringLiteral("command"), row).startsWith(name))
+            if (finder.tableViewObjectValueForTableColumnRow(QStringLiteral("command"), row)
+                    .startsWith(name))
                 return row;
         }
         return -1;
@@ -132,7 +134,8 @@ TEST_F(UnixCmdWindowControllerTest, SearchKeepsCommandsAndSplitsTheirLines)
     PrivateDefaults defaults;
     UnixCmdWindowController finder;
     search(finder, QStringLiteral("quillgreeting"));
-    ASSERT_EQ(finder.numberOfRowsInTableView(), 2) << finder.lastAproposResult().join(u'|').toStdString();
+    ASSERT_EQ(finder.numberOfRowsInTableView(), 2)
+        << finder.lastAproposResult().join(u'|').toStdString();
     const int prog = rowOf(finder, QStringLiteral("quilltestprog"));
     ASSERT_GE(prog, 0);
     EXPECT_EQ(finder.tableViewObjectValueForTableColumnRow(QStringLiteral("command"), prog),
@@ -142,13 +145,16 @@ TEST_F(UnixCmdWindowControllerTest, SearchKeepsCommandsAndSplitsTheirLines)
     // The table shows the same through its model.
     QTableView* table = finder.tableView();
     EXPECT_EQ(table->model()->rowCount(), 2);
-    EXPECT_EQ(table->model()->index(prog, 0).data().toString(), QStringLiteral("quilltestprog (1)"));
+    EXPECT_EQ(table->model()->index(prog, 0).data().toString(),
+              QStringLiteral("quilltestprog (1)"));
     EXPECT_TRUE(table->selectionModel()->selectedRows().isEmpty());
 
     ConsoleCapture console;
-    EXPECT_EQ(finder.tableViewObjectValueForTableColumnRow(QStringLiteral("size"), prog), QString());
-    EXPECT_TRUE(console.contains(QStringLiteral(
-        "UnixCmdWindowController:tableView:objectValueForTableColumn:ERROR:UNKNOWN column identifier:size")));
+    EXPECT_EQ(finder.tableViewObjectValueForTableColumnRow(QStringLiteral("size"), prog),
+              QString());
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("UnixCmdWindowController:tableView:objectValueForTableColumn:ERROR:UNKNOWN "
+                       "column identifier:size")));
 }
 
 TEST_F(UnixCmdWindowControllerTest, SelectingShowsLocationsAndTheFormattedPage)
@@ -159,8 +165,9 @@ TEST_F(UnixCmdWindowControllerTest, SelectingShowsLocationsAndTheFormattedPage)
 
     select(finder, rowOf(finder, QStringLiteral("quilltestprog")));
     EXPECT_EQ(finder.whichField()->text(),
-              QStringLiteral("which: %1\n%2").arg(s_dir->filePath(QStringLiteral("bin/quilltestprog")),
-                                                  s_dir->filePath(QStringLiteral("other/bin/quilltestprog"))));
+              QStringLiteral("which: %1\n%2")
+                  .arg(s_dir->filePath(QStringLiteral("bin/quilltestprog")),
+                       s_dir->filePath(QStringLiteral("other/bin/quilltestprog"))));
     const QString shown = finder.textView()->toPlainText();
     EXPECT_TRUE(shown.contains(QStringLiteral("hello from the page"))) << shown.toStdString();
     // Formatted, not the page source.
@@ -173,7 +180,8 @@ TEST_F(UnixCmdWindowControllerTest, SelectingShowsLocationsAndTheFormattedPage)
     select(finder, rowOf(finder, QStringLiteral("quilltestadm")));
     EXPECT_EQ(finder.whichField()->text(), before);
     const QString admin = finder.textView()->toPlainText();
-    EXPECT_TRUE(admin.contains(QStringLiteral("Administers <everything> & more."))) << admin.toStdString();
+    EXPECT_TRUE(admin.contains(QStringLiteral("Administers <everything> & more.")))
+        << admin.toStdString();
 }
 
 TEST_F(UnixCmdWindowControllerTest, OnlyLibraryMatchesShowNoMatchesAndAnEmptyPage)
@@ -188,7 +196,8 @@ TEST_F(UnixCmdWindowControllerTest, OnlyLibraryMatchesShowNoMatchesAndAnEmptyPag
         SCOPED_TRACE(keyword);
         search(finder, QString::fromLatin1(keyword));
         EXPECT_EQ(finder.numberOfRowsInTableView(), 0);
-        EXPECT_EQ(finder.whichField()->text(), StringTable::localizedString(QStringLiteral("No matches.")));
+        EXPECT_EQ(finder.whichField()->text(),
+                  StringTable::localizedString(QStringLiteral("No matches.")));
         EXPECT_TRUE(finder.textView()->toPlainText().isEmpty());
     }
 
@@ -217,22 +226,32 @@ TEST_F(UnixCmdWindowControllerTest, SectionFilterLocationsAndPageFiles)
         int found;
     };
     const WhereCase cases[] = {
-        {"quilltestprog", 2}, {"quilltestplain", 0}, {"bin/quilltestprog", 0}, {"", 0},
-        {"..", 0},           {"nosuchquillprogram", 0},
+        {"quilltestprog", 2},
+        {"quilltestplain", 0},
+        {"bin/quilltestprog", 0},
+        {"", 0},
+        {"..", 0},
+        {"nosuchquillprogram", 0},
     };
     for (const WhereCase& c : cases)
-        EXPECT_EQ(UnixCmdWindowController::whereCommand(QString::fromLatin1(c.name)).size(), c.found) << c.name;
+        EXPECT_EQ(UnixCmdWindowController::whereCommand(QString::fromLatin1(c.name)).size(),
+                  c.found)
+            << c.name;
 
     EXPECT_EQ(UnixCmdWindowController::manualPagePath(QStringLiteral("quilltestadm")),
               s_dir->filePath(QStringLiteral("man/man8/quilltestadm.8.gz")));
     EXPECT_TRUE(UnixCmdWindowController::manualPagePath(QStringLiteral("quilltestlib")).isNull());
-    EXPECT_TRUE(UnixCmdWindowController::readManualPage(s_dir->filePath(QStringLiteral("man/man8/quilltestadm.8.gz")))
+    EXPECT_TRUE(UnixCmdWindowController::readManualPage(
+                    s_dir->filePath(QStringLiteral("man/man8/quilltestadm.8.gz")))
                     .startsWith(".TH QUILLTESTADM 8"));
-    EXPECT_TRUE(UnixCmdWindowController::readManualPage(s_dir->filePath(QStringLiteral("broken.1.gz"))).isNull());
-    EXPECT_TRUE(UnixCmdWindowController::readManualPage(s_dir->filePath(QStringLiteral("absent.1"))).isNull());
+    EXPECT_TRUE(
+        UnixCmdWindowController::readManualPage(s_dir->filePath(QStringLiteral("broken.1.gz")))
+            .isNull());
+    EXPECT_TRUE(UnixCmdWindowController::readManualPage(s_dir->filePath(QStringLiteral("absent.1")))
+                    .isNull());
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -245,9 +264,11 @@ TEST(UnixCmdWindowController, WindowFrameIsKeptUnderItsAutosaveName)
         finder.window()->setGeometry(120, 90, 610, 470);
         finder.window()->hide();
     }
-    EXPECT_FALSE(defaults.defaults().stringForKey(QStringLiteral("NSWindow Frame UnixCommandWindow")).isEmpty());
+    EXPECT_FALSE(defaults.defaults()
+                     .stringForKey(QStringLiteral("NSWindow Frame UnixCommandWindow"))
+                     .isEmpty());
     UnixCmdWindowController again;
     EXPECT_EQ(again.window()->size(), QSize(610, 470));
 }
 
-}
+} // namespace

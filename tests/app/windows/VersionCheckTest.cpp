@@ -28,7 +28,7 @@ QByteArray versionFile(const QByteArray& version)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
            "\t<key>Other</key>\n\t<string>ignored</string>\n"
            "\t<key>CurrentAppVersionNumber</key>\n\t<string>"
-           + version + "</string>\n</dict>\n</plist>\n";
+        + version + "</string>\n</dict>\n</plist>\n";
 }
 
 // Watches for the timed alert while alive: remembers its texts and presses the button with
@@ -100,14 +100,15 @@ struct Fixture
 
 TEST(VersionCheck, ServerAnswersDecideSplashMenuAndAlert)
 {
-    const QString relabelled = StringTable::localizedString(QStringLiteral("Download Latest Version..."));
+    const QString relabelled =
+        StringTable::localizedString(QStringLiteral("Download Latest Version..."));
     const QString noNet = StringTable::localizedString(QStringLiteral("Setup-NetUnavail"));
     struct Case
     {
         const char* name;
         HttpResponse response;
-        const char* skipped;     // nullptr: no skip stored
-        QString splash;          // empty: none
+        const char* skipped; // nullptr: no skip stored
+        QString splash; // empty: none
         bool relabels;
         bool alerts;
         bool noNetLine;
@@ -127,17 +128,20 @@ TEST(VersionCheck, ServerAnswersDecideSplashMenuAndAlert)
         // Versions are compared as text: an older one is also "new".
         {"older", file("1.3.9"), nullptr, "New version available:1.3.9 (This version: 1.4)", true,
          true, false, false},
-        {"skipped", file("2.0"), "2.0", "This version:1.4 (skipping v2.0)", true, false, false, false},
-        {"another after a skip", file("2.1"), "2.0", "New version available:2.1 (This version: 1.4)",
-         true, true, false, false},
-        {"without the key", HttpResponse::text(200, "<plist version=\"1.0\"><dict/></plist>", "text/xml"),
-         nullptr, "New version available: (This version: 1.4)", true, true, false, false},
-        {"not a property list", HttpResponse::text(200, "hello, this is a page"), nullptr, "", false,
-         false, false, true},
+        {"skipped", file("2.0"), "2.0", "This version:1.4 (skipping v2.0)", true, false, false,
+         false},
+        {"another after a skip", file("2.1"), "2.0",
+         "New version available:2.1 (This version: 1.4)", true, true, false, false},
+        {"without the key",
+         HttpResponse::text(200, "<plist version=\"1.0\"><dict/></plist>", "text/xml"), nullptr,
+         "New version available: (This version: 1.4)", true, true, false, false},
+        {"not a property list", HttpResponse::text(200, "hello, this is a page"), nullptr, "",
+         false, false, false, true},
         {"empty body", HttpResponse::text(200, ""), nullptr, "", false, false, false, false},
         {"no answer", silent, nullptr, "", false, false, true, false},
         {"connection closed", closing, nullptr, "", false, false, true, false},
-        {"too large", HttpResponse::text(200, QByteArray(VersionCheck::MaximumVersionFileBytes + 1, 'x')),
+        {"too large",
+         HttpResponse::text(200, QByteArray(VersionCheck::MaximumVersionFileBytes + 1, 'x')),
          nullptr, "", false, false, true, false},
     };
     for (const Case& c : cases) {
@@ -145,8 +149,10 @@ TEST(VersionCheck, ServerAnswersDecideSplashMenuAndAlert)
         Fixture f;
         f.server.addRoute("/HostAppInfo.xml", c.response);
         if (c.skipped) {
-            f.defaults.defaults().setObjectForKey(QStringLiteral("YES"), QUILPrefKeyDefaultShouldSkipVersion);
-            f.defaults.defaults().setObjectForKey(QString::fromLatin1(c.skipped), QUILPrefKeyDefaultVersionToSkip);
+            f.defaults.defaults().setObjectForKey(QStringLiteral("YES"),
+                                                  QUILPrefKeyDefaultShouldSkipVersion);
+            f.defaults.defaults().setObjectForKey(QString::fromLatin1(c.skipped),
+                                                  QUILPrefKeyDefaultVersionToSkip);
         }
         ConsoleCapture console;
         AlertAnswerer answerer(f.check, QStringLiteral("Not Now"));
@@ -157,11 +163,13 @@ TEST(VersionCheck, ServerAnswersDecideSplashMenuAndAlert)
         EXPECT_EQ(f.server.requests().at(0).method, "GET");
         EXPECT_EQ(f.server.requests().at(0).path, "/HostAppInfo.xml");
         EXPECT_EQ(f.splash, c.splash.isEmpty() ? QStringList() : QStringList{c.splash});
-        EXPECT_EQ(f.menuItem.text(), c.relabels ? relabelled : QStringLiteral("Check for Upgrade..."));
+        EXPECT_EQ(f.menuItem.text(),
+                  c.relabels ? relabelled : QStringLiteral("Check for Upgrade..."));
         EXPECT_EQ(answerer.shown, c.alerts ? 1 : 0);
         EXPECT_EQ(f.log.theLog().contains(noNet), c.noNetLine) << f.log.theLog().toStdString();
         EXPECT_EQ(f.check.gotServerUpdate(), !c.noNetLine);
-        EXPECT_EQ(console.contains(QStringLiteral("Error loading from Property List:")), c.plistError);
+        EXPECT_EQ(console.contains(QStringLiteral("Error loading from Property List:")),
+                  c.plistError);
         EXPECT_FALSE(f.check.isModalPanelActive());
         // "Not Now" stores nothing.
         EXPECT_EQ(f.defaults.defaults().stringForKey(QUILPrefKeyDefaultVersionToSkip),
@@ -173,7 +181,7 @@ TEST(VersionCheck, AlertButtonsAndItsTimeOut)
 {
     struct Case
     {
-        const char* button;   // empty: nobody answers
+        const char* button; // empty: nobody answers
         bool storesSkip;
         bool opensDownload;
     };
@@ -186,7 +194,9 @@ TEST(VersionCheck, AlertButtonsAndItsTimeOut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         Fixture f;
-        f.server.addRoute("/HostAppInfo.xml", HttpResponse::text(200, versionFile("&lt;b&gt;3.0&lt;/b&gt;"), "text/xml"));
+        f.server.addRoute(
+            "/HostAppInfo.xml",
+            HttpResponse::text(200, versionFile("&lt;b&gt;3.0&lt;/b&gt;"), "text/xml"));
         AlertAnswerer answerer(f.check, QString::fromLatin1(c.button));
         f.check.phoneHome();
         ASSERT_EQ(answerer.shown, 1);
@@ -217,7 +227,8 @@ TEST(VersionCheck, TimedAlertAnswersItsButtonsHidesNilOnesAndMayTerminate)
         int answer;
         int buttons;
     };
-    const QString a = QStringLiteral("One"), b = QStringLiteral("Two"), c3 = QStringLiteral("Three");
+    const QString a = QStringLiteral("One"), b = QStringLiteral("Two"),
+                  c3 = QStringLiteral("Three");
     const Case cases[] = {
         {a, b, c3, "One", false, 1, 3},
         {a, b, c3, "Two", false, 0, 3},
@@ -232,8 +243,10 @@ TEST(VersionCheck, TimedAlertAnswersItsButtonsHidesNilOnesAndMayTerminate)
         int terminations = 0;
         check.setTerminate([&terminations] { ++terminations; });
         AlertAnswerer answerer(check, QString::fromLatin1(c.press));
-        const int answer = check.openModalPanelWithInfoOkButtonCancelButtonAltButtonUntilShouldTerminate(
-            QStringLiteral("Title"), QStringLiteral("Message"), c.ok, c.cancel, c.alt, 0.2, c.terminate);
+        const int answer =
+            check.openModalPanelWithInfoOkButtonCancelButtonAltButtonUntilShouldTerminate(
+                QStringLiteral("Title"), QStringLiteral("Message"), c.ok, c.cancel, c.alt, 0.2,
+                c.terminate);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(answerer.buttons.size(), c.buttons);
         EXPECT_EQ(terminations, c.terminate ? 1 : 0);
@@ -262,14 +275,16 @@ TEST(VersionCheck, WithoutAServerNothingIsFetchedAndThePagesCannotOpen)
     check.doHandleFeedbackMenu();
     EXPECT_TRUE(opener.opened.isEmpty());
     EXPECT_TRUE(console.contains(QStringLiteral("Error opening URL: ")));
-    const QList<LogCapture::Line> failed = {{5, QStringLiteral("Application failed to open Feedback URL.")}};
+    const QList<LogCapture::Line> failed = {
+        {5, QStringLiteral("Application failed to open Feedback URL.")}};
     EXPECT_EQ(log.prioritisedLines(), failed);
 }
 
 TEST(VersionCheck, UpgradeMenuItemReportsOrDownloadsAndClearsTheSkip)
 {
     Fixture f;
-    f.defaults.defaults().setObjectForKey(QStringLiteral("YES"), QUILPrefKeyDefaultShouldSkipVersion);
+    f.defaults.defaults().setObjectForKey(QStringLiteral("YES"),
+                                          QUILPrefKeyDefaultShouldSkipVersion);
     LogCapture log;
     f.check.doHandleCheckForUpgrade(&f.menuItem);
     const QList<LogCapture::Line> upToDate = {
@@ -281,12 +296,14 @@ TEST(VersionCheck, UpgradeMenuItemReportsOrDownloadsAndClearsTheSkip)
     EXPECT_TRUE(f.server.requests().isEmpty());
 
     // Once the check re-labelled it, the item leads to the download page.
-    f.defaults.defaults().setObjectForKey(QStringLiteral("YES"), QUILPrefKeyDefaultShouldSkipVersion);
+    f.defaults.defaults().setObjectForKey(QStringLiteral("YES"),
+                                          QUILPrefKeyDefaultShouldSkipVersion);
     f.defaults.defaults().setObjectForKey(QStringLiteral("2.0"), QUILPrefKeyDefaultVersionToSkip);
     f.server.addRoute("/HostAppInfo.xml", HttpResponse::text(200, versionFile("2.0"), "text/xml"));
     f.check.phoneHome();
     f.check.doHandleCheckForUpgrade(&f.menuItem);
-    EXPECT_EQ(f.opener.opened, QList<QUrl>{QUrl(f.server.url(QStringLiteral("/downloads/quillmere/")))});
+    EXPECT_EQ(f.opener.opened,
+              QList<QUrl>{QUrl(f.server.url(QStringLiteral("/downloads/quillmere/")))});
     EXPECT_EQ(f.defaults.defaults().objectForKey(QUILPrefKeyDefaultShouldSkipVersion),
               QVariant(QStringLiteral("NO")));
 
@@ -301,4 +318,4 @@ TEST(VersionCheck, UpgradeMenuItemReportsOrDownloadsAndClearsTheSkip)
     EXPECT_EQ(f.opener.opened.last(), QUrl(f.server.url(QStringLiteral("/support/feedback/"))));
 }
 
-}
+} // namespace

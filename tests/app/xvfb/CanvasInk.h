@@ -17,7 +17,8 @@ class InkMap
 {
 public:
     explicit InkMap(const QImage& image)
-        : m_width(image.width()), m_height(image.height()), m_sum(size_t(m_width + 1) * (m_height + 1), 0)
+        : m_width(image.width()), m_height(image.height()),
+          m_sum(size_t(m_width + 1) * (m_height + 1), 0)
     {
         for (int y = 0; y < m_height; ++y) {
             int row = 0;
@@ -37,7 +38,7 @@ public:
         if (c.isEmpty() || c != r)
             return 0;
         const int ink = value(c.right() + 1, c.bottom() + 1) - value(c.left(), c.bottom() + 1)
-                        - value(c.right() + 1, c.top()) + value(c.left(), c.top());
+            - value(c.right() + 1, c.top()) + value(c.left(), c.top());
         return double(ink) / double(c.width() * c.height());
     }
     bool ink(int x, int y) const { return fill(QRect(x, y, 1, 1)) > 0; }
@@ -74,7 +75,9 @@ inline QRect middleOf(const QRectF& model, int ax, int ay)
 
 inline QRect windowRect(const QRectF& model, const Placement& p)
 {
-    return QRectF(p.ax + model.x(), p.ay - model.y() - model.height(), model.width(), model.height()).toRect();
+    return QRectF(p.ax + model.x(), p.ay - model.y() - model.height(), model.width(),
+                  model.height())
+        .toRect();
 }
 
 inline Placement findPlacement(const InkMap& ink, const BoxList& boxes)
@@ -104,4 +107,4 @@ inline Placement findPlacement(const InkMap& ink, const BoxList& boxes)
     return best;
 }
 
-}
+} // namespace CanvasInk

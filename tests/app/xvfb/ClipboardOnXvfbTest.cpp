@@ -75,7 +75,8 @@ protected:
             {QStringLiteral("type"), WCKObjTypeKeySource},
             {QStringLiteral("subtype"), WCKSourceObjTypeKeyURLList},
             {QStringLiteral("title"), QStringLiteral("Harbour feed")},
-            {QStringLiteral("urlArray"), QVariantList{QStringLiteral("http://127.0.0.1:9/harbour.xml")}},
+            {QStringLiteral("urlArray"),
+             QVariantList{QStringLiteral("http://127.0.0.1:9/harbour.xml")}},
         });
         feed->setRect(QRectF(160, 160, 64, 64));
         m_from = writeDocument(QStringLiteral("from.quill"), {feed});
@@ -100,16 +101,21 @@ protected:
     // The program on a document, its window at x.
     QString startProgram(QProcess& app, const QString& document, int x)
     {
-        const QString pattern = QFileInfo(document).completeBaseName() + QStringLiteral(" QUIL DOC");
+        const QString pattern =
+            QFileInfo(document).completeBaseName() + QStringLiteral(" QUIL DOC");
         return m_x.startProgram(app, {document}, m_home.path(), pattern, QPoint(x, 0), kWindow);
     }
 
-    QString xdotool(const QStringList& arguments) const { return m_x.run(QStringLiteral("xdotool"), arguments); }
+    QString xdotool(const QStringList& arguments) const
+    {
+        return m_x.run(QStringLiteral("xdotool"), arguments);
+    }
     void pause(int ms) const { QThread::msleep(ms); }
     // The pointer over a window point; keys go to the window under it.
     void pointAt(const QString& window, QPoint at) const
     {
-        xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+        xdotool(
+            {"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
         pause(200);
     }
     void click(const QString& window, QPoint at, int button = 1) const
@@ -186,7 +192,8 @@ TEST_F(ClipboardOnXvfb, ARightClickOnABoxOpensItsMenuWhoseDuplicateWorks)
     ASSERT_FALSE(window.isEmpty()) << "no document window";
     const QPoint box = boxCentre(window, QStringLiteral("context-menu-before.png"));
     pointAt(window, box);
-    const QImage before = m_x.screenshot(QStringLiteral("root"), kShots + QStringLiteral("/context-menu-closed.png"));
+    const QImage before =
+        m_x.screenshot(QStringLiteral("root"), kShots + QStringLiteral("/context-menu-closed.png"));
     xdotool({"click", "3"});
     QImage open;
     QDeadlineTimer shown(10000);
@@ -194,9 +201,12 @@ TEST_F(ClipboardOnXvfb, ARightClickOnABoxOpensItsMenuWhoseDuplicateWorks)
     const QRect below(box + QPoint(4, 4), QSize(100, 90));
     do {
         pause(300);
-        open = m_x.screenshot(QStringLiteral("root"), kShots + QStringLiteral("/context-menu-open.png"));
-    } while (changedPixels(before, open, below) < below.width() * below.height() / 4 && !shown.hasExpired());
-    EXPECT_GE(changedPixels(before, open, below), below.width() * below.height() / 4) << "no menu at the click";
+        open = m_x.screenshot(QStringLiteral("root"),
+                              kShots + QStringLiteral("/context-menu-open.png"));
+    } while (changedPixels(before, open, below) < below.width() * below.height() / 4
+             && !shown.hasExpired());
+    EXPECT_GE(changedPixels(before, open, below), below.width() * below.height() / 4)
+        << "no menu at the click";
 
     // Edit, Add to Presets, Duplicate: the third item.
     for (int i = 0; i < 3; ++i) {
@@ -212,4 +222,4 @@ TEST_F(ClipboardOnXvfb, ARightClickOnABoxOpensItsMenuWhoseDuplicateWorks)
     EXPECT_EQ(boxes.at(1)->title(), QStringLiteral("Copy of Harbour feed"));
 }
 
-}
+} // namespace

@@ -23,8 +23,8 @@ using namespace CanvasInk;
 
 const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
 const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
-const double kBox = 64;   // the registered box size
-const int kGrid = 32;     // half the box size
+const double kBox = 64; // the registered box size
+const int kGrid = 32; // half the box size
 
 BoxList readBoxes(const QString& path)
 {
@@ -51,7 +51,8 @@ double strayInk(const InkMap& ink, const BoxList& boxes, const Placement& p)
     for (const BoxPtr& box : boxes) {
         area = area.united(windowRect(box->rect(), p));
         for (const BoxPtr& to : box->outConnections())
-            arrows.emplace_back(windowRect(box->rect(), p).center(), windowRect(to->rect(), p).center());
+            arrows.emplace_back(windowRect(box->rect(), p).center(),
+                                windowRect(to->rect(), p).center());
     }
     area.adjust(-int(kBox), -int(kBox), int(kBox), int(kBox));
     // Only the canvas: not the menu bar, the status line or the scroll area's frame.
@@ -63,12 +64,15 @@ double strayInk(const InkMap& ink, const BoxList& boxes, const Placement& p)
             const QPointF point(x, y);
             bool near = false;
             for (const BoxPtr& box : boxes) {
-                const QRect r = windowRect(box->rect(), p).adjusted(-int(kBox), -12, int(kBox), int(kBox) / 2 + 12);
+                const QRect r = windowRect(box->rect(), p)
+                                    .adjusted(-int(kBox), -12, int(kBox), int(kBox) / 2 + 12);
                 near = near || r.contains(point.toPoint());
             }
             for (const QLineF& arrow : arrows) {
                 const QPointF d = arrow.p2() - arrow.p1();
-                const double t = std::clamp(QPointF::dotProduct(point - arrow.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+                const double t = std::clamp(QPointF::dotProduct(point - arrow.p1(), d)
+                                                / QPointF::dotProduct(d, d),
+                                            0.0, 1.0);
                 near = near || QLineF(point, arrow.p1() + t * d).length() < 14;
             }
             if (near || x < 0 || y < 0 || x >= ink.width() || y >= ink.height())
@@ -107,23 +111,28 @@ protected:
     QString startProgram()
     {
         // The opened document keeps the program reachable without its log window.
-        return m_x.startProgram(m_app, {m_document}, m_home.path(), QStringLiteral("QUIL DOC"), QPoint(0, 0),
-                                QSize(1000, 720));
+        return m_x.startProgram(m_app, {m_document}, m_home.path(), QStringLiteral("QUIL DOC"),
+                                QPoint(0, 0), QSize(1000, 720));
     }
 
-    QString xdotool(const QStringList& arguments) const { return m_x.run(QStringLiteral("xdotool"), arguments); }
+    QString xdotool(const QStringList& arguments) const
+    {
+        return m_x.run(QStringLiteral("xdotool"), arguments);
+    }
     void pause(int ms) const { QThread::msleep(ms); }
 
     // A drag with the left button from one window point to another, in steps.
     void drag(const QString& window, QPoint from, QPoint to) const
     {
-        xdotool({"mousemove", "--window", window, QString::number(from.x()), QString::number(from.y())});
+        xdotool({"mousemove", "--window", window, QString::number(from.x()),
+                 QString::number(from.y())});
         pause(150);
         xdotool({"mousedown", "1"});
         pause(150);
         for (int step = 1; step <= 6; ++step) {
             const QPoint at = from + (to - from) * step / 6;
-            xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+            xdotool({"mousemove", "--window", window, QString::number(at.x()),
+                     QString::number(at.y())});
             pause(60);
         }
         xdotool({"mouseup", "1"});
@@ -164,7 +173,8 @@ TEST_F(DocumentWindowOnXvfb, DrawsTheSampleThenADragIsSnappedSavedAndReopened)
     // The canvas may have snapped every box already when it scrolled to them (without marking
     // the document edited); the drag starts from where the box was drawn.
     const QRectF fromStored(snapped(before.x() + 50), snapped(before.y() + 45), kBox, kBox);
-    const QRectF fromSnapped(snapped(snapped(before.x()) + 50), snapped(snapped(before.y()) + 45), kBox, kBox);
+    const QRectF fromSnapped(snapped(snapped(before.x()) + 50), snapped(snapped(before.y()) + 45),
+                             kBox, kBox);
     ASSERT_NE(fromStored.topLeft(), before.topLeft());
 
     const QDateTime saved = QFileInfo(m_document).lastModified();
@@ -185,7 +195,8 @@ TEST_F(DocumentWindowOnXvfb, DrawsTheSampleThenADragIsSnappedSavedAndReopened)
         const QRectF r = boxes[i]->rect();
         const QRectF onGrid(snapped(r.x()), snapped(r.y()), r.width(), r.height());
         if (boxes[i]->title() != QStringLiteral("Lighthouse pages")) {
-            EXPECT_TRUE(reopened[i]->rect() == r || reopened[i]->rect() == onGrid) << boxes[i]->title().toStdString();
+            EXPECT_TRUE(reopened[i]->rect() == r || reopened[i]->rect() == onGrid)
+                << boxes[i]->title().toStdString();
         }
     }
 }
@@ -198,17 +209,21 @@ TEST_F(DocumentWindowOnXvfb, ClosingWithUnsavedChangesAsksFirst)
     const QImage shot = m_x.screenshot(window, kShots + QStringLiteral("/before-close.png"));
     const Placement place = findPlacement(InkMap(shot), boxes);
     ASSERT_GE(place.worstFill, 0.2);
-    const QPoint grab = windowRect(boxTitled(boxes, QStringLiteral("Visitor figures"))->rect(), place).center();
+    const QPoint grab =
+        windowRect(boxTitled(boxes, QStringLiteral("Visitor figures"))->rect(), place).center();
     drag(window, grab, grab + QPoint(70, 0));
 
     const QString pid = QString::number(m_app.processId());
-    const int before = xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "."}).split('\n', Qt::SkipEmptyParts).size();
+    const int before = xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "."})
+                           .split('\n', Qt::SkipEmptyParts)
+                           .size();
     xdotool({"key", "ctrl+w"});
     QDeadlineTimer asked(15000);
     QStringList shown;
     do {
         pause(200);
-        shown = xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "."}).split('\n', Qt::SkipEmptyParts);
+        shown = xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "."})
+                    .split('\n', Qt::SkipEmptyParts);
     } while (shown.size() <= before && !asked.hasExpired());
     EXPECT_GT(shown.size(), before) << "no question before closing";
     EXPECT_TRUE(shown.contains(window)) << "the window closed without asking";
@@ -220,4 +235,4 @@ TEST_F(DocumentWindowOnXvfb, ClosingWithUnsavedChangesAsksFirst)
     EXPECT_EQ(m_app.state(), QProcess::Running);
 }
 
-}
+} // namespace

@@ -25,7 +25,8 @@ QVariantList storedURLs(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     for (const BoxPtr& box : DocumentFile::boxesFromData(file.readAll()).value_or(BoxList{}))
-        if (auto* source = dynamic_cast<BoxSourceObject*>(box.get()); source && source->title() == kTitle)
+        if (auto* source = dynamic_cast<BoxSourceObject*>(box.get());
+            source && source->title() == kTitle)
             return source->urlArray();
     return {QStringLiteral("no box titled ") + kTitle};
 }
@@ -104,14 +105,16 @@ protected:
 
     QString start()
     {
-        return m_x.startProgram(m_app, {m_document}, m_home.path(), QStringLiteral("QUIL DOC"), QPoint(0, 0),
-                                QSize(800, 600));
+        return m_x.startProgram(m_app, {m_document}, m_home.path(), QStringLiteral("QUIL DOC"),
+                                QPoint(0, 0), QSize(800, 600));
     }
 
     QStringList programWindows() const
     {
-        return m_x.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(m_app.processId()),
-                                                   "--name", "."})
+        return m_x
+            .run(QStringLiteral("xdotool"),
+                 {"search", "--onlyvisible", "--pid", QString::number(m_app.processId()), "--name",
+                  "."})
             .split('\n', Qt::SkipEmptyParts);
     }
     void key(const QStringList& arguments) const
@@ -143,7 +146,8 @@ TEST_F(EditSheetOnXvfb, URLTypedIntoTheListIsSavedThenUndone)
 {
     const QString window = start();
     ASSERT_FALSE(window.isEmpty()) << "no document window";
-    const QPoint box = inkCentre(m_x.screenshot(window, kScreenshots + QStringLiteral("/sheet-document.png")));
+    const QPoint box =
+        inkCentre(m_x.screenshot(window, kScreenshots + QStringLiteral("/sheet-document.png")));
     ASSERT_FALSE(box.isNull()) << "the box is not drawn";
 
     const QStringList before = programWindows();
@@ -160,7 +164,8 @@ TEST_F(EditSheetOnXvfb, URLTypedIntoTheListIsSavedThenUndone)
     ASSERT_FALSE(sheet.isEmpty()) << "no edit sheet opened";
     pause(500);
 
-    const QRect table = whiteTable(m_x.screenshot(sheet, kScreenshots + QStringLiteral("/edit-sheet-url-list.png")));
+    const QRect table = whiteTable(
+        m_x.screenshot(sheet, kScreenshots + QStringLiteral("/edit-sheet-url-list.png")));
     ASSERT_GT(table.height(), 100) << "no URL table in the sheet";
     // "+" sits below the table's left end; the row it adds is the table's first.
     const auto clickAt = [&](QPoint at, int clicks) {
@@ -189,4 +194,4 @@ TEST_F(EditSheetOnXvfb, URLTypedIntoTheListIsSavedThenUndone)
     EXPECT_EQ(storedURLs(m_document), QVariantList{});
 }
 
-}
+} // namespace

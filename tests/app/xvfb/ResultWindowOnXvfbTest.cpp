@@ -50,15 +50,16 @@ bool writeSampleWithKeptRun(const QString& path)
             continue;
         QVariantList table;
         for (int row = 0; row < 40; ++row)
-            table << QVariant(QVariantList{QStringLiteral("Quayside %1").arg(row), QString::number(1200 + row),
-                                           QStringLiteral("May")});
+            table << QVariant(QVariantList{QStringLiteral("Quayside %1").arg(row),
+                                           QString::number(1200 + row), QStringLiteral("May")});
         auto run = std::make_shared<WickleResultObject>();
         run->setTitle(QStringLiteral("Process Results"));
         run->setDatestamp(QDateTime::currentDateTime());
         auto entry = std::make_shared<WickleResultObject>();
         entry->setType(QStringLiteral("Array"));
         entry->setDataArray({BoxDataObj::toVariant(BoxDataObj::initWithDataOfTypeFromSourceURL(
-            QVariant(table), BoxDataObj::KindProcessor, QStringLiteral("file:///pages/red-cliff.html")))});
+            QVariant(table), BoxDataObj::KindProcessor,
+            QStringLiteral("file:///pages/red-cliff.html")))});
         run->dataArray() << QVariant::fromValue(entry);
         results->results()->append(run);
         return writeBoxes(path, *boxes);
@@ -75,7 +76,8 @@ bool writeRunnableSample(const QString& path, const QString& outFolder)
         return false;
     for (const BoxPtr& box : *boxes) {
         if (auto source = std::dynamic_pointer_cast<BoxSourceObject>(box))
-            source->setDirlistPathStr(QStringLiteral(QUILL_SOURCE_DIR "/") + source->dirlistPathStr());
+            source->setDirlistPathStr(QStringLiteral(QUILL_SOURCE_DIR "/")
+                                      + source->dirlistPathStr());
         if (auto exporter = std::dynamic_pointer_cast<BoxExportObject>(box))
             exporter->setExportPathStr(outFolder);
     }
@@ -112,7 +114,8 @@ TEST_F(ResultWindowOnXvfb, SearchingTheSampleOpensTheKeptTableInAResultWindow)
 {
     // Only the kept run holds the term: the results box answers with a window on its table.
     ASSERT_TRUE(start({QStringLiteral("--search"), QStringLiteral("quayside 7"), m_document}));
-    ASSERT_EQ(m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000).size(), 1) << "no document window";
+    ASSERT_EQ(m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000).size(), 1)
+        << "no document window";
     const QStringList windows = m_x.waitForWindows(QStringLiteral("^Table Result$"), 60000);
     ASSERT_EQ(windows.size(), 1) << "no result window";
     const QString window = windows.first();
@@ -124,7 +127,8 @@ TEST_F(ResultWindowOnXvfb, SearchingTheSampleOpensTheKeptTableInAResultWindow)
     ASSERT_GE(shot.width(), 600);
     ASSERT_GE(shot.height(), 440);
     // The table fills the middle of the window with its cells' text and grid.
-    const double middle = CanvasInk::inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120));
+    const double middle =
+        CanvasInk::inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120));
     EXPECT_GT(middle, 0.02) << "the table shows nothing";
 }
 
@@ -136,7 +140,8 @@ TEST_F(ResultWindowOnXvfb, SearchingTheSampleForABoxTitleOpensThatBoxsSheet)
     const QStringList sheets = m_x.waitForWindows(QStringLiteral("^Edit Object$"), 60000);
     ASSERT_EQ(sheets.size(), 1) << "no edit sheet";
     QThread::msleep(800);
-    const QImage shot = m_x.screenshot(sheets.first(), kShots + QStringLiteral("/search-opens-sheet.png"));
+    const QImage shot =
+        m_x.screenshot(sheets.first(), kShots + QStringLiteral("/search-opens-sheet.png"));
     EXPECT_FALSE(shot.isNull());
     // A box that is no results box opens no result window.
     EXPECT_TRUE(m_x.visibleWindows(QStringLiteral("^Table Result$")).isEmpty());
@@ -153,7 +158,9 @@ TEST_F(ResultWindowOnXvfb, ARunFromTheWindowThenADoubleClickInTheResultsSheetOpe
     const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
     ASSERT_EQ(documents.size(), 1) << "no document window";
     const QString window = documents.first();
-    auto xdotool = [this](const QStringList& arguments) { return m_x.run(QStringLiteral("xdotool"), arguments); };
+    auto xdotool = [this](const QStringList& arguments) {
+        return m_x.run(QStringLiteral("xdotool"), arguments);
+    };
     xdotool({"windowmove", window, "0", "0"});
     xdotool({"windowsize", window, "1000", "720"});
     QDeadlineTimer splash(30000);
@@ -173,7 +180,8 @@ TEST_F(ResultWindowOnXvfb, ARunFromTheWindowThenADoubleClickInTheResultsSheetOpe
     QDeadlineTimer painted(20000);
     do {
         QThread::msleep(300);
-        const QImage shot = m_x.screenshot(window, kShots + QStringLiteral("/results-sheet-canvas.png"));
+        const QImage shot =
+            m_x.screenshot(window, kShots + QStringLiteral("/results-sheet-canvas.png"));
         ASSERT_FALSE(shot.isNull());
         place = CanvasInk::findPlacement(CanvasInk::InkMap(shot), boxes);
     } while (place.worstFill < 0.2 && !painted.hasExpired());
@@ -187,7 +195,8 @@ TEST_F(ResultWindowOnXvfb, ARunFromTheWindowThenADoubleClickInTheResultsSheetOpe
     QDeadlineTimer ran(60000);
     while (!QFileInfo::exists(output + QStringLiteral("/lighthouses.csv")) && !ran.hasExpired())
         QThread::msleep(200);
-    ASSERT_TRUE(QFileInfo::exists(output + QStringLiteral("/lighthouses.csv"))) << "the run did not end";
+    ASSERT_TRUE(QFileInfo::exists(output + QStringLiteral("/lighthouses.csv")))
+        << "the run did not end";
     QThread::msleep(1500);
 
     const QPoint box = CanvasInk::windowRect(kept->rect(), place).center();
@@ -213,10 +222,12 @@ TEST_F(ResultWindowOnXvfb, ARunFromTheWindowThenADoubleClickInTheResultsSheetOpe
     xdotool({"windowmove", tables.first(), "0", "0"});
     xdotool({"windowsize", tables.first(), "640", "480"});
     QThread::msleep(800);
-    const QImage shot = m_x.screenshot(tables.first(), kShots + QStringLiteral("/results-sheet-table.png"));
+    const QImage shot =
+        m_x.screenshot(tables.first(), kShots + QStringLiteral("/results-sheet-table.png"));
     ASSERT_FALSE(shot.isNull());
     // A run's table is small (a few rows of two cells, tall rows): its text and grid lines.
-    EXPECT_GT(CanvasInk::inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120)), 0.004) << "the table shows nothing";
+    EXPECT_GT(CanvasInk::inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120)), 0.004)
+        << "the table shows nothing";
 }
 
-}
+} // namespace

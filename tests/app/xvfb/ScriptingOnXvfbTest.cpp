@@ -79,7 +79,9 @@ protected:
     QString soundSetting() const
     {
         QString value;
-        withStore([&value](UserDefaults& defaults) { value = defaults.stringForKey(QUILPrefKeyShouldUseSound); });
+        withStore([&value](UserDefaults& defaults) {
+            value = defaults.stringForKey(QUILPrefKeyShouldUseSound);
+        });
         return value;
     }
 
@@ -102,8 +104,11 @@ protected:
     }
     static QString gdbusCall(const QString& method, const QString& argument = {})
     {
-        QString line = QStringLiteral("gdbus call --session --dest org.quillmere.Quillmere --object-path /Application "
-                                      "--method org.quillmere.Quillmere.") + method;
+        QString line =
+            QStringLiteral(
+                "gdbus call --session --dest org.quillmere.Quillmere --object-path /Application "
+                "--method org.quillmere.Quillmere.")
+            + method;
         if (!argument.isNull())
             line += QStringLiteral(" \"$QUILL_DOCUMENT\"");
         return line;
@@ -128,7 +133,8 @@ TEST_F(ScriptingOnXvfb, GdbusTogglesTheSoundAndRunsTheOpenDocument)
     ASSERT_EQ(windows.size(), 1);
     // The service is up once the program waits for events.
     QDeadlineTimer deadline(30000);
-    while (!shell(QStringLiteral("gdbus introspect --session --dest org.quillmere.Quillmere --object-path /Application"))
+    while (!shell(QStringLiteral("gdbus introspect --session --dest org.quillmere.Quillmere "
+                                 "--object-path /Application"))
                 .contains(QStringLiteral("RunDocument"))
            && !deadline.hasExpired())
         QThread::msleep(200);
@@ -139,16 +145,19 @@ TEST_F(ScriptingOnXvfb, GdbusTogglesTheSoundAndRunsTheOpenDocument)
     EXPECT_EQ(soundSetting(), "NO");
 
     // A path with a space, passed as one argument; after a run the document has changes.
-    EXPECT_EQ(shell(QStringLiteral("export QUILL_DOCUMENT='%1'; %2").arg(m_document, gdbusCall("RunDocument", m_document))),
+    EXPECT_EQ(shell(QStringLiteral("export QUILL_DOCUMENT='%1'; %2")
+                        .arg(m_document, gdbusCall("RunDocument", m_document))),
               "(true,)");
     QDeadlineTimer modified(30000);
-    while (m_x.visibleWindows(QStringLiteral("scripted run QUIL DOC\\*")).isEmpty() && !modified.hasExpired())
+    while (m_x.visibleWindows(QStringLiteral("scripted run QUIL DOC\\*")).isEmpty()
+           && !modified.hasExpired())
         QThread::msleep(200);
     EXPECT_EQ(m_x.visibleWindows(QStringLiteral("scripted run QUIL DOC\\*")).size(), 1);
 
     const QString other = m_home.filePath(QStringLiteral("not open.quill"));
-    EXPECT_EQ(shell(QStringLiteral("export QUILL_DOCUMENT='%1'; %2").arg(other, gdbusCall("EmptyResults", other))),
+    EXPECT_EQ(shell(QStringLiteral("export QUILL_DOCUMENT='%1'; %2")
+                        .arg(other, gdbusCall("EmptyResults", other))),
               "(false,)");
 }
 
-}
+} // namespace

@@ -43,7 +43,8 @@ protected:
         QDir().mkpath(kShots);
         // An untitled document opens; the log window, which would cover it, does not.
         const QString previous = UserDefaults::privateStorePath();
-        UserDefaults::setPrivateStorePath(m_home.filePath(QStringLiteral(".config/Quillmere/Quillmere.defaults")));
+        UserDefaults::setPrivateStorePath(
+            m_home.filePath(QStringLiteral(".config/Quillmere/Quillmere.defaults")));
         UserDefaults& defaults = UserDefaults::standardUserDefaults();
         defaults.setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowLogWindowAtStartup);
         defaults.setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowHintsAtStartup);
@@ -53,18 +54,23 @@ protected:
     }
     void TearDown() override { XvfbSession::stopProgram(m_app); }
 
-    QString xdotool(const QStringList& arguments) const { return m_x.run(QStringLiteral("xdotool"), arguments); }
+    QString xdotool(const QStringList& arguments) const
+    {
+        return m_x.run(QStringLiteral("xdotool"), arguments);
+    }
     static void pause(int ms) { QThread::msleep(ms); }
 
     // The program's document window once the splash has gone; empty when none came.
     QString startProgram()
     {
-        return m_x.startProgram(m_app, {}, m_home.path(), QStringLiteral("QUIL DOC"), QPoint(0, 0), QSize(900, 640));
+        return m_x.startProgram(m_app, {}, m_home.path(), QStringLiteral("QUIL DOC"), QPoint(0, 0),
+                                QSize(900, 640));
     }
 
     // Opens the last item of the menu with that mnemonic in the document window and answers
     // the window titled `title` that it brings up (empty when none came).
-    QString openLastItemOf(const QString& documentWindow, const char* mnemonic, const QString& title)
+    QString openLastItemOf(const QString& documentWindow, const char* mnemonic,
+                           const QString& title)
     {
         // Real input needs the pointer in the window; no window manager gives it focus.
         xdotool({"mousemove", "--window", documentWindow, "450", "400", "click", "1"});
@@ -109,9 +115,10 @@ TEST_F(ShellWindowsOnXvfb, PreferencesAndCommandFinderOpenFromTheMenus)
     xdotool({"type", "printf"});
     xdotool({"key", "Return"});
     pause(2000);
-    const QImage finderShot = m_x.screenshot(finder, kShots + QStringLiteral("/command-finder.png"));
+    const QImage finderShot =
+        m_x.screenshot(finder, kShots + QStringLiteral("/command-finder.png"));
     ASSERT_FALSE(finderShot.isNull());
     EXPECT_GT(shareOffBackground(finderShot), 0.02);
 }
 
-}
+} // namespace

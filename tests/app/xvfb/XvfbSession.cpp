@@ -17,18 +17,20 @@ XvfbSession::XvfbSession()
             continue;
         auto server = std::make_unique<QProcess>();
         server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server->start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server->start(QStringLiteral("Xvfb"),
+                      {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!server->waitForStarted(10000)) {
             m_error = QStringLiteral("Xvfb does not start: ") + server->errorString();
             return;
         }
         QDeadlineTimer deadline(15000);
-        while (!QFileInfo::exists(socket) && server->state() == QProcess::Running && !deadline.hasExpired())
+        while (!QFileInfo::exists(socket) && server->state() == QProcess::Running
+               && !deadline.hasExpired())
             QThread::msleep(20);
         if (server->state() != QProcess::Running)
-            continue;   // another server took the number meanwhile
+            continue; // another server took the number meanwhile
         m_display = QStringLiteral(":%1").arg(number);
         m_server = std::move(server);
         if (!run(QStringLiteral("xdpyinfo"), {}).isEmpty())
@@ -75,7 +77,8 @@ QProcessEnvironment XvfbSession::programEnvironment(const QString& home) const
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     // No session bus unless the test gives one, so no bus is ever started on the display's
     // behalf and left running.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus"));
     return environment(env);
 }
 
@@ -96,8 +99,9 @@ QString XvfbSession::run(const QString& program, const QStringList& arguments, i
 
 QStringList XvfbSession::visibleWindows(const QString& titlePattern) const
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--name"), titlePattern})
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                titlePattern})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -121,12 +125,14 @@ void XvfbSession::askForNoLogWindow(const QString& home)
     const QString store = home + QStringLiteral("/.config/Quillmere/Quillmere.defaults");
     const QString previous = UserDefaults::privateStorePath();
     UserDefaults::setPrivateStorePath(store);
-    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowLogWindowAtStartup);
+    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("NO"),
+                                                         WKLPrefKeyShowLogWindowAtStartup);
     UserDefaults::standardUserDefaults().synchronize();
     UserDefaults::setPrivateStorePath(previous);
 }
 
-bool XvfbSession::launchProgram(QProcess& program, const QStringList& arguments, const QString& home) const
+bool XvfbSession::launchProgram(QProcess& program, const QStringList& arguments,
+                                const QString& home) const
 {
     program.setProcessEnvironment(programEnvironment(home));
     program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -134,8 +140,9 @@ bool XvfbSession::launchProgram(QProcess& program, const QStringList& arguments,
     return program.waitForStarted(20000);
 }
 
-QString XvfbSession::startProgram(QProcess& program, const QStringList& arguments, const QString& home,
-                                  const QString& titlePattern, QPoint at, QSize size) const
+QString XvfbSession::startProgram(QProcess& program, const QStringList& arguments,
+                                  const QString& home, const QString& titlePattern, QPoint at,
+                                  QSize size) const
 {
     askForNoLogWindow(home);
     if (!launchProgram(program, arguments, home))
@@ -144,9 +151,11 @@ QString XvfbSession::startProgram(QProcess& program, const QStringList& argument
     if (windows.size() != 1)
         return QString();
     const QString window = windows.first();
-    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QString::number(at.x()), QString::number(at.y())});
     run(QStringLiteral("xdotool"),
-        {QStringLiteral("windowsize"), window, QString::number(size.width()), QString::number(size.height())});
+        {QStringLiteral("windowmove"), window, QString::number(at.x()), QString::number(at.y())});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowsize"), window, QString::number(size.width()),
+         QString::number(size.height())});
     // The splash closes at the end of start-up; it must not cover a screenshot.
     QDeadlineTimer splash(30000);
     while (!visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())

@@ -24,7 +24,8 @@ public:
     QString display() const { return m_display; }
     QString error() const { return m_error; }
     // The environment of a program on this display.
-    QProcessEnvironment environment(const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) const;
+    QProcessEnvironment
+    environment(const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) const;
     // The environment of the program under test on this display: a private home (its
     // configuration and data folders inside), the local reachability host, no leak check
     // (the tests end the program by a signal), no session bus.

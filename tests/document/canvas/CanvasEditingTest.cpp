@@ -82,9 +82,15 @@ protected:
         document.insertBox(box);
         return box;
     }
-    QPoint at(QPointF model) const { return QPoint(qRound(model.x()), qRound(view->height() - model.y())); }
+    QPoint at(QPointF model) const
+    {
+        return QPoint(qRound(model.x()), qRound(view->height() - model.y()));
+    }
     // The current box as a click makes it.
-    void click(const BoxPtr& box) { QTest::mouseClick(view.get(), Qt::LeftButton, {}, at(box->rect().center())); }
+    void click(const BoxPtr& box)
+    {
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at(box->rect().center()));
+    }
 
     static QStringList titles(const BoxList& boxes)
     {
@@ -139,7 +145,8 @@ TEST_F(CanvasEditingTest, TheContextMenuListsTheCommandsOfWhatWasHit)
     document.connectBoxes(up1, middle);
     document.connectBoxes(up2, middle);
     document.connectBoxes(middle, down);
-    const QStringList commands{"Edit \"%1\"... #1", "Add to Presets #2", "Duplicate #3", "Delete... #4"};
+    const QStringList commands{"Edit \"%1\"... #1", "Add to Presets #2", "Duplicate #3",
+                               "Delete... #4"};
     auto boxCommands = [&commands](const QString& title, const QString& toggle) {
         QStringList lines = commands;
         lines[0] = lines[0].arg(title);
@@ -153,10 +160,12 @@ TEST_F(CanvasEditingTest, TheContextMenuListsTheCommandsOfWhatWasHit)
     };
     const Case cases[] = {
         {"both ways", middle->rect().center(),
-         boxCommands("Middle", "Disable #5")
-             << "-" << "Delete Incoming Connection > Up one, Up two" << "Delete Outgoing Connection > Down"},
+         boxCommands("Middle", "Disable #5") << "-"
+                                             << "Delete Incoming Connection > Up one, Up two"
+                                             << "Delete Outgoing Connection > Down"},
         {"only upstream", down->rect().center(),
-         boxCommands("Down", "Disable #5") << "-" << "Delete Incoming Connection > Middle"},
+         boxCommands("Down", "Disable #5") << "-"
+                                           << "Delete Incoming Connection > Middle"},
         {"no connections", alone->rect().center(), boxCommands("Alone", "Disable #5")},
         {"disabled", off->rect().center(), boxCommands("Off", "Enable #5")},
         {"empty canvas", {700, 500}, {"Run #6", "Save #7"}},
@@ -202,7 +211,8 @@ TEST_F(CanvasEditingTest, EachTagOfTheMenuReachesItsCommand)
 
     itemTagged(*menu, 1)->trigger();
     ASSERT_EQ(sheets.count(), 1);
-    EXPECT_EQ(sheets.at(0).at(0).value<BoxPtr>(), box) << "the sheet opens on the unselected current box";
+    EXPECT_EQ(sheets.at(0).at(0).value<BoxPtr>(), box)
+        << "the sheet opens on the unselected current box";
 
     itemTagged(*menu, 2)->trigger();
     EXPECT_EQ(presets.count(), 1);
@@ -240,8 +250,10 @@ TEST_F(CanvasEditingTest, EachTagOfTheMenuReachesItsCommand)
     stray.setData(42);
     view->doHandleContextMenuAction(&stray);
     view->doHandleContextMenuAction(&document);
-    EXPECT_TRUE(console.contains(QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN MENU ITEM TAG:42")));
-    EXPECT_TRUE(console.contains(QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN sender:")));
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN MENU ITEM TAG:42")));
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN sender:")));
 }
 
 TEST_F(CanvasEditingTest, ASubmenuItemDeletesOneConnectionOnBothSidesWithoutMarkingTheDocument)
@@ -275,8 +287,10 @@ TEST_F(CanvasEditingTest, ASubmenuItemDeletesOneConnectionOnBothSidesWithoutMark
     incoming->actions().at(1)->trigger();
     view->doHandleContextMenuDeleteInAction(&document);
     view->doHandleContextMenuDeleteOutAction(nullptr);
-    EXPECT_TRUE(console.contains(QStringLiteral("WickleView:doHandleContextMenuDeleteINAction:UNKNOWN sender:")));
-    EXPECT_TRUE(console.contains(QStringLiteral("WickleView:doHandleContextMenuDeleteOUTAction:UNKNOWN sender:(null)")));
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("WickleView:doHandleContextMenuDeleteINAction:UNKNOWN sender:")));
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("WickleView:doHandleContextMenuDeleteOUTAction:UNKNOWN sender:(null)")));
 }
 
 TEST_F(CanvasEditingTest, EditItemsAreValidatedByTheCurrentBoxAndTheClipboard)
@@ -355,14 +369,13 @@ TEST_F(CanvasEditingTest, TheRunDrivesTheAnimationTimer)
     bool onDuringRun = false;
     RecordingBox::onAnyProcess() = [this, &onDuringRun](RecordingBox&) {
         onDuringRun = view->processing() && view->processAnimationTimer()
-                      && view->processAnimationTimer()->isActive();
+            && view->processAnimationTimer()->isActive();
     };
     document.doProcess();
     EXPECT_TRUE(onDuringRun);
     EXPECT_FALSE(view->processing());
     EXPECT_EQ(view->processAnimationTimer(), nullptr);
 }
-
 
 // --- Clipboard -----------------------------------------------------------------------------
 
@@ -401,19 +414,22 @@ TEST_F(CanvasEditingTest, ACopiedBoxPastesAsOftenAsWantedIntoAnotherDocument)
 TEST_F(CanvasEditingTest, ACopyCarriesNoPasswordAndNoPlace)
 {
     const QVariantMap nested{{"password", "inner secret"}, {"user", "reader"}};
-    const SettingsBox box("Locked", QVariantMap{{"type", WCKObjTypeKeySource},
-                                                {"title", "Locked"},
-                                                {"sourceCURLPassword", "top secret"},
-                                                {"rect", "{{1, 2}, {64, 64}}"},
-                                                {"sourcePostgresSettings", nested}});
+    const SettingsBox box("Locked",
+                          QVariantMap{{"type", WCKObjTypeKeySource},
+                                      {"title", "Locked"},
+                                      {"sourceCURLPassword", "top secret"},
+                                      {"rect", "{{1, 2}, {64, 64}}"},
+                                      {"sourcePostgresSettings", nested}});
     const std::unique_ptr<QMimeData> data(CanvasPasteboard::mimeDataForBox(box));
     ASSERT_NE(data, nullptr);
     EXPECT_FALSE(data->data(CanvasPasteboard::mimeType()).contains("secret"));
-    const std::optional<QVariantMap> read = CanvasPasteboard::settingsFromMimeData(data.get(), nullptr);
+    const std::optional<QVariantMap> read =
+        CanvasPasteboard::settingsFromMimeData(data.get(), nullptr);
     ASSERT_TRUE(read);
-    EXPECT_EQ(*read, (QVariantMap{{"type", WCKObjTypeKeySource},
-                                  {"title", "Copy of Locked"},
-                                  {"sourcePostgresSettings", QVariantMap{{"user", "reader"}}}}));
+    EXPECT_EQ(*read,
+              (QVariantMap{{"type", WCKObjTypeKeySource},
+                           {"title", "Copy of Locked"},
+                           {"sourcePostgresSettings", QVariantMap{{"user", "reader"}}}}));
 
     // A box without settings leaves the clipboard as it was.
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -427,8 +443,8 @@ TEST_F(CanvasEditingTest, ACopyCarriesNoPasswordAndNoPlace)
 TEST_F(CanvasEditingTest, ClipboardDataThatIsNoCopiedBoxPastesNothing)
 {
     LogCapture log;
-    const QByteArray good = Archiver::archivedDataWithRootObject(
-        QVariantMap{{"type", WCKObjTypeKeySource}, {"subtype", WCKSourceObjTypeKeyURLList}, {"title", "T"}});
+    const QByteArray good = Archiver::archivedDataWithRootObject(QVariantMap{
+        {"type", WCKObjTypeKeySource}, {"subtype", WCKSourceObjTypeKeyURLList}, {"title", "T"}});
     struct Case
     {
         const char* name;
@@ -527,13 +543,15 @@ TEST_F(CanvasEditingTest, TabMovesTheFocusOnReleaseAndEscapeCancelsTheRun)
     ConsoleCapture console;
     WickleView orphan(nullptr);
     QTest::keyClick(&orphan, Qt::Key_Escape);
-    EXPECT_TRUE(console.contains(QStringLiteral("WickleView:keyUp:ERROR:myDocument is nil, can't cancel processing...")));
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("WickleView:keyUp:ERROR:myDocument is nil, can't cancel processing...")));
 
     // The Edit keys and Delete go to the canvas while it has the focus, before any window
     // shortcut on the same keys.
     int shortcutsFired = 0;
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_V),
-                                     QKeySequence(Qt::Key_Delete)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_V),
+          QKeySequence(Qt::Key_Delete)}) {
         auto* action = new QAction(&window);
         action->setShortcut(keys);
         QObject::connect(action, &QAction::triggered, [&shortcutsFired] { ++shortcutsFired; });
@@ -576,14 +594,14 @@ TEST_F(CanvasEditingTest, DeletingDuringARunIsRefusedAndTheRunGoesOn)
     EXPECT_EQ(source->outConnections(), BoxList{sink});
     EXPECT_TRUE(alerts.asked.isEmpty());
     EXPECT_TRUE(log.contains(QStringLiteral("The document is running: the box was not deleted.")));
-    EXPECT_TRUE(log.contains(QStringLiteral("The document is running: the connection was not deleted.")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("The document is running: the connection was not deleted.")));
     EXPECT_TRUE(RecordingBox::journal().contains(QStringLiteral("Sink:add =Source")));
     // After the run the same request deletes.
     view->setCurrentlySelectedBoxObject(sink);
     view->delete_();
     EXPECT_EQ(titles(document.mySetOfBoxObjects()), QStringList{"Source"});
 }
-
 
 // --- Drops ---------------------------------------------------------------------------------
 
@@ -598,8 +616,9 @@ struct DroppedBox
 
 void PrintTo(const DroppedBox& box, std::ostream* out)
 {
-    *out << box.title.toStdString() << "/" << box.subtype.toStdString() << "/" << box.key.toStdString() << "="
-         << box.content.toString().toStdString() << box.content.toStringList().join(",").toStdString();
+    *out << box.title.toStdString() << "/" << box.subtype.toStdString() << "/"
+         << box.key.toStdString() << "=" << box.content.toString().toStdString()
+         << box.content.toStringList().join(",").toStdString();
 }
 
 class CanvasDropTest : public CanvasEditingTest
@@ -650,26 +669,56 @@ TEST_F(CanvasDropTest, DroppedItemsBecomeTheSourceBoxesOfTheirKind)
     auto local = [](const QString& path) { return QUrl::fromLocalFile(path); };
     const QString text = QStringLiteral("Dropped Text");
     const Case cases[] = {
-        {"three files", {local(a), local(b), local(c)}, {}, {}, true,
+        {"three files",
+         {local(a), local(b), local(c)},
+         {},
+         {},
+         true,
          {{"a.txt", WCKSourceObjTypeKeyURLList, "urlArray", QVariantList{fileUrl(a)}},
           {"b b.html", WCKSourceObjTypeKeyURLList, "urlArray", QVariantList{fileUrl(b)}},
           {"c#1?%.csv", WCKSourceObjTypeKeyURLList, "urlArray", QVariantList{fileUrl(c)}}}},
-        {"a folder and a file, with a URL and text", {local(folder), local(a)}, "http://example.org/", {}, true,
+        {"a folder and a file, with a URL and text",
+         {local(folder), local(a)},
+         "http://example.org/",
+         {},
+         true,
          {{"Folder", WCKSourceObjTypeKeyDirectory, "dirlistPathStr", folder},
           {"a.txt", WCKSourceObjTypeKeyURLList, "urlArray", QVariantList{fileUrl(a)}}}},
         {"a webloc file", {local(webloc)}, {}, {}, false, {}},
-        {"a webloc file with two words", {local(webloc)}, "two words", {}, true,
+        {"a webloc file with two words",
+         {local(webloc)},
+         "two words",
+         {},
+         true,
          {{text, QUILSourceObjTypeKeyStaticText, "sourceStaticText", "two words"}}},
         {"a symbolic link", {local(link)}, fileUrl(link), {}, false, {}},
-        {"a web address", {QUrl("https://news.example.com/a?b=1")}, "https://news.example.com/a?b=1", {}, true,
-         {{"news.example.com", WCKSourceObjTypeKeyURLList, "urlArray", QVariantList{"https://news.example.com/a?b=1"}}}},
-        {"a web address as text", {}, "http://example.org/page", {}, true,
-         {{"example.org", WCKSourceObjTypeKeyURLList, "urlArray", QVariantList{"http://example.org/page"}}}},
+        {"a web address",
+         {QUrl("https://news.example.com/a?b=1")},
+         "https://news.example.com/a?b=1",
+         {},
+         true,
+         {{"news.example.com", WCKSourceObjTypeKeyURLList, "urlArray",
+           QVariantList{"https://news.example.com/a?b=1"}}}},
+        {"a web address as text",
+         {},
+         "http://example.org/page",
+         {},
+         true,
+         {{"example.org", WCKSourceObjTypeKeyURLList, "urlArray",
+           QVariantList{"http://example.org/page"}}}},
         {"a webloc URL", {QUrl("http://example.org/Site.webloc")}, {}, {}, false, {}},
-        {"two words", {}, "two words", {}, true,
+        {"two words",
+         {},
+         "two words",
+         {},
+         true,
          {{text, QUILSourceObjTypeKeyStaticText, "sourceStaticText", "two words"}}},
         {"one word", {}, "word", {}, false, {}},
-        {"rich text that is no URL", {}, "http://[", rtf, true,
+        {"rich text that is no URL",
+         {},
+         "http://[",
+         rtf,
+         true,
          {{text, QUILSourceObjTypeKeyStaticText, "sourceStaticText", "Rich words"}}},
         {"rich text without plain text", {}, {}, rtf, false, {}},
         {"plain text failing the URL test", {}, "http://[", {}, false, {}},
@@ -687,7 +736,8 @@ TEST_F(CanvasDropTest, DroppedItemsBecomeTheSourceBoxesOfTheirKind)
         EXPECT_EQ(view->performDragOperation(&data, point), c.handled) << c.name;
         EXPECT_EQ(dropped(), c.boxes) << c.name;
         for (const BoxPtr& box : document.mySetOfBoxObjects())
-            EXPECT_EQ(box->rect(), QRectF(point, QSizeF(64, 64))) << c.name << ": every box at the drop point";
+            EXPECT_EQ(box->rect(), QRectF(point, QSizeF(64, 64)))
+                << c.name << ": every box at the drop point";
     }
     // The URL list finds the file again: it reads what follows "file://" as the path.
     EXPECT_TRUE(QFileInfo::exists(fileUrl(c).mid(7)));
@@ -709,14 +759,18 @@ TEST_F(CanvasDropTest, OnlyDragsOfHandledKindsFromElsewhereAreTakenAndHighlightT
     // Through the widget's own drag events, the drop lands at the pointer in model points.
     view->show();
     const QPoint where = at({320, 192});
-    QDragEnterEvent enter(where, Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(where, Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton,
+                          Qt::NoModifier);
     QCoreApplication::sendEvent(view.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
-    QDropEvent drop(QPointF(where), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(where), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton,
+                    Qt::NoModifier);
     QCoreApplication::sendEvent(view.get(), &drop);
     EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(dropped(), (QList<DroppedBox>{{"Dropped Text", QUILSourceObjTypeKeyStaticText, "sourceStaticText", "two words"}}));
+    EXPECT_EQ(dropped(),
+              (QList<DroppedBox>{{"Dropped Text", QUILSourceObjTypeKeyStaticText,
+                                  "sourceStaticText", "two words"}}));
     ASSERT_EQ(document.numberOfBoxObjects(), 1);
     EXPECT_EQ(document.mySetOfBoxObjects().first()->rect().topLeft(), QPointF(320, 192));
 
@@ -733,11 +787,15 @@ TEST_F(CanvasDropTest, WithoutADocumentADropMakesNothing)
     ConsoleCapture console;
     WickleView orphan(nullptr);
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(files.makeFolder("F")), QUrl::fromLocalFile(files.writeFile("f.txt", QByteArray("f")))});
+    data.setUrls({QUrl::fromLocalFile(files.makeFolder("F")),
+                  QUrl::fromLocalFile(files.writeFile("f.txt", QByteArray("f")))});
     EXPECT_FALSE(orphan.performDragOperation(&data, {10, 10}));
-    EXPECT_TRUE(console.contains(QStringLiteral("myDocument handle is nil, couldn't create new directory source object")));
-    EXPECT_TRUE(console.contains(QStringLiteral("WickleView:performDragOperation:DEBUG:WARNING:myDocument handle is nil!")));
-    EXPECT_TRUE(console.contains(QStringLiteral("Pasteboard Data was NOT handled! (returning NO)")));
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("myDocument handle is nil, couldn't create new directory source object")));
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("WickleView:performDragOperation:DEBUG:WARNING:myDocument handle is nil!")));
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("Pasteboard Data was NOT handled! (returning NO)")));
 }
 
-}
+} // namespace

@@ -18,11 +18,11 @@ struct SnapCase
 TEST(CanvasGeometry, SnapsEachCoordinateToTheHalfSizeGrid)
 {
     const SnapCase cases[] = {
-        {64, 100, 96},    {64, 120, 128},  {64, 112, 96}, // an exact half rounds down
-        {64, 100.5, 96.5},                                // the fraction stays
-        {64, 96, 96},     {64, 0, 0},      {64, 16, 0},   {64, 720, 704},
-        {64, -5, 0},      {64, -20, 0},  {48, 100, 96}, {48, 109, 120},
-        {3, 7.25, 7.25},  {1.5, 7.25, 7.25}, // a grid of 1 leaves whole numbers as they are
+        {64, 100, 96},     {64, 120, 128},    {64, 112, 96}, // an exact half rounds down
+        {64, 100.5, 96.5}, // the fraction stays
+        {64, 96, 96},      {64, 0, 0},        {64, 16, 0},   {64, 720, 704},
+        {64, -5, 0},       {64, -20, 0},      {48, 100, 96}, {48, 109, 120},
+        {3, 7.25, 7.25},   {1.5, 7.25, 7.25}, // a grid of 1 leaves whole numbers as they are
     };
     for (const SnapCase& c : cases) {
         const int grid = CanvasGeometry::gridForBoxSize(c.boxSize);
@@ -35,7 +35,7 @@ TEST(CanvasGeometry, SnapsEachCoordinateToTheHalfSizeGrid)
 
 TEST(CanvasGeometry, TheGridIsNeverZero)
 {
-    const std::pair<double, int> cases[] = {{64, 32}, {65, 32}, {4, 2}, {3, 1}, {2, 1},
+    const std::pair<double, int> cases[] = {{64, 32}, {65, 32}, {4, 2}, {3, 1},  {2, 1},
                                             {1.9, 1}, {1, 1},   {0, 1}, {-8, 1}, {NAN, 1}};
     for (const auto& [size, grid] : cases)
         EXPECT_EQ(CanvasGeometry::gridForBoxSize(size), grid) << "box size " << size;
@@ -43,8 +43,8 @@ TEST(CanvasGeometry, TheGridIsNeverZero)
 
 TEST(CanvasGeometry, AligningMovesToTheNearestMultipleOfTheBoxSize)
 {
-    const std::pair<double, double> cases[] = {
-        {120, 128}, {100, 128}, {96, 64}, {130, 128}, {128, 128}, {0, 0}, {31, 0}, {33, 64}};
+    const std::pair<double, double> cases[] = {{120, 128}, {100, 128}, {96, 64}, {130, 128},
+                                               {128, 128}, {0, 0},     {31, 0},  {33, 64}};
     for (const auto& [value, aligned] : cases)
         EXPECT_DOUBLE_EQ(CanvasGeometry::arrangeCoordinate(value, 64), aligned) << value;
     // A box size below 1 aligns to whole numbers instead of dividing by zero.
@@ -81,9 +81,9 @@ TEST(CanvasGeometry, TitleRectsSitUnderTheBox)
     EXPECT_EQ(CanvasGeometry::titleRect(box, QSizeF(40, 10)), QRectF(112, 184, 40, 10));
     // The hit rect shares the band's bottom edge, not the centred rect's.
     EXPECT_EQ(CanvasGeometry::titleHitRect(box, 64, QSizeF(40, 10)), QRectF(112, 182, 40, 10));
-    EXPECT_EQ(CanvasGeometry::centerThisRectInThisRect(QRectF(0, 0, 64, 64),
-                                                       QRectF(0, 0, 800, 600)),
-              QRectF(368, 268, 64, 64));
+    EXPECT_EQ(
+        CanvasGeometry::centerThisRectInThisRect(QRectF(0, 0, 64, 64), QRectF(0, 0, 800, 600)),
+        QRectF(368, 268, 64, 64));
     EXPECT_EQ(CanvasGeometry::unite(QRectF(), QRectF(1, 2, 3, 4)), QRectF(1, 2, 3, 4));
 }
 
@@ -110,14 +110,12 @@ TEST(CanvasGeometry, ABoxTouchesASegmentWithinHalfItsWidthBetweenTheEnds)
         bool touches;
     };
     const Case cases[] = {
-        {{50, 10}, {0, 0}, {100, 0}, true},     // horizontal, close above
-        {{50, 40}, {0, 0}, {100, 0}, false},    // too far
-        {{150, 0}, {0, 0}, {100, 0}, false},    // beyond the end
-        {{10, 50}, {0, 0}, {0, 100}, true},     // vertical
-        {{-40, 50}, {0, 0}, {0, 100}, false},
-        {{60, 40}, {0, 0}, {100, 100}, true},   // diagonal
-        {{100, 0}, {0, 0}, {100, 100}, false},
-        {{0, 0}, {0, 0}, {100, 100}, true},     // on an end
+        {{50, 10}, {0, 0}, {100, 0}, true}, // horizontal, close above
+        {{50, 40}, {0, 0}, {100, 0}, false}, // too far
+        {{150, 0}, {0, 0}, {100, 0}, false}, // beyond the end
+        {{10, 50}, {0, 0}, {0, 100}, true}, // vertical
+        {{-40, 50}, {0, 0}, {0, 100}, false},  {{60, 40}, {0, 0}, {100, 100}, true}, // diagonal
+        {{100, 0}, {0, 0}, {100, 100}, false}, {{0, 0}, {0, 0}, {100, 100}, true}, // on an end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CanvasGeometry::boxTouchesSegment(c.centre, 32, c.a, c.z), c.touches)
@@ -137,8 +135,9 @@ TEST(CanvasGeometry, ConnectionsStopShortOfBothBoxesAndEndInAnArrowHead)
 
     // The head sits 3 beyond the line's end: its back side through the end, its tip 9 past.
     const QPointF end = line.p2();
-    const QPainterPath head = CanvasGeometry::trianglePointingAtPointFromPointOffsetPixelsUsingOrigin(
-        end, {0, 0}, {3, 0}, end);
+    const QPainterPath head =
+        CanvasGeometry::trianglePointingAtPointFromPointOffsetPixelsUsingOrigin(end, {0, 0}, {3, 0},
+                                                                                end);
     const QRectF bounds = head.boundingRect();
     EXPECT_NEAR(bounds.right(), end.x() + 9, 1e-9);
     EXPECT_NEAR(bounds.left(), end.x(), 1e-9);
@@ -155,7 +154,7 @@ TEST(CanvasGeometry, RoundedRectsKeepTheirRadiusWithinHalfTheShorterSide)
     const QRectF r(0, 0, 100, 20);
     const QPainterPath path = CanvasGeometry::bezierRoundedRectWithRadius(r, 12);
     EXPECT_TRUE(path.boundingRect().adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(r));
-    EXPECT_FALSE(path.contains(QPointF(0.5, 0.5)));   // the corner is cut by a radius of 10
+    EXPECT_FALSE(path.contains(QPointF(0.5, 0.5))); // the corner is cut by a radius of 10
     EXPECT_TRUE(path.contains(QPointF(50, 10)));
 }
 

@@ -44,16 +44,20 @@ TEST(ConnectionRules, RefusesUnderTheFirstRuleThatAppliesWithItsText)
         {p, source, "Sorry, can't in-connect to a Source"},
         // The source rule comes first even for a results box's output.
         {results, source, "Sorry, can't in-connect to a Source"},
-        {results, p, "Sorry, currently, you can't connect a Results Object's output to any "
-                     "other object"},
+        {results, p,
+         "Sorry, currently, you can't connect a Results Object's output to any "
+         "other object"},
         {exported, p, "Sorry, you can't connect an Export Object's output to any other object"},
-        {report, report2, "Sorry, you can't connect the output of a report to the input of "
-                          "another report..."},
+        {report, report2,
+         "Sorry, you can't connect the output of a report to the input of "
+         "another report..."},
         {p, q, "Already connected to this object Q"},
-        {q, p, "Sorry, can't add an outgoing connection to an object already in the incoming "
-               "connections (P)."},
-        {r, p, "Sorry, can't add an outgoing connection to something already in the object's "
-               "upstream connections."},
+        {q, p,
+         "Sorry, can't add an outgoing connection to an object already in the incoming "
+         "connections (P)."},
+        {r, p,
+         "Sorry, can't add an outgoing connection to something already in the object's "
+         "upstream connections."},
         {r, results, QString()},
         {p, report, QString()},
         {report, exported, QString()},
@@ -61,8 +65,8 @@ TEST(ConnectionRules, RefusesUnderTheFirstRuleThatAppliesWithItsText)
     };
     for (const Case& c : cases) {
         const QString refusal = ConnectionRules::refusalForConnecting(*c.from, *c.to);
-        EXPECT_EQ(refusal, c.text) << c.from->title().toStdString() << " -> "
-                                   << c.to->title().toStdString();
+        EXPECT_EQ(refusal, c.text)
+            << c.from->title().toStdString() << " -> " << c.to->title().toStdString();
         EXPECT_EQ(refusal.isNull(), c.text.isNull());
     }
 }

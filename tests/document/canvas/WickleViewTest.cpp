@@ -69,12 +69,12 @@ TEST_F(WickleViewTest, DraggingMovesTheBoxSnappedAndKeptInsideTheMargin)
     };
     // Frame 800 × 600, box size 64, grid 32; the box starts at (96, 96).
     const Case cases[] = {
-        {{37, 0}, {128, 96}},      // 133 snaps up
-        {{4, 20}, {96, 128}},      // 100 snaps down, 116 up
-        {{16, 0}, {96, 96}},       // 112: an exact half snaps down
-        {{-1000, 0}, {0, 96}},     // 16 from the left edge, snapped down
-        {{1000, 0}, {704, 96}},    // 720 = 800 − 16 − 64, snapped down
-        {{0, 1000}, {96, 512}},    // 520 = 600 − 16 − 64
+        {{37, 0}, {128, 96}}, // 133 snaps up
+        {{4, 20}, {96, 128}}, // 100 snaps down, 116 up
+        {{16, 0}, {96, 96}}, // 112: an exact half snaps down
+        {{-1000, 0}, {0, 96}}, // 16 from the left edge, snapped down
+        {{1000, 0}, {704, 96}}, // 720 = 800 − 16 − 64, snapped down
+        {{0, 1000}, {96, 512}}, // 520 = 600 − 16 − 64
         {{0, -1000}, {96, 0}},
     };
     for (const Case& c : cases) {
@@ -351,8 +351,8 @@ TEST_F(WickleViewTest, DrawsIconsTitlesConnectionsAndTheSelectionWithYUp)
     const QColor outline = pixel({64, 320 + 32});
     EXPECT_GT(outline.red(), 200);
     EXPECT_LT(outline.green(), 60);
-    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        5, "Quillmere Object View:drawRect:ERROR:unable to load image named:"}));
+    EXPECT_TRUE(log.prioritisedLines().contains(
+        LogCapture::Line{5, "Quillmere Object View:drawRect:ERROR:unable to load image named:"}));
     Q_UNUSED(odd);
 }
 
@@ -432,8 +432,8 @@ TEST(WickleViewInScrollArea, OpensScrolledToTheBoxesAndAutoscrollsWhileDragging)
 
     // Holding the mouse above the viewport scrolls up on the autoscroll timer.
     const int before = area.verticalScrollBar()->value();
-    const QPoint inView = view->mapFromGlobal(
-        area.viewport()->mapToGlobal(QPoint(96, 0))); // the viewport's top edge
+    const QPoint inView =
+        view->mapFromGlobal(area.viewport()->mapToGlobal(QPoint(96, 0))); // the viewport's top edge
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(96, view->height() - 64));
     QTest::mouseMove(view, inView - QPoint(0, 40));
     QTest::qWait(350);

@@ -55,8 +55,9 @@ public:
         layout->addWidget(button);
         // Each kind's tables sit in its panels.
         auto* table = new QTableView(view);
-        table->setObjectName(viewName == "WKLEditResultsView" ? "WKLEditReportTypeBasicTableView"
-                                                              : "WKLEditSourceTypeURLListTableView");
+        table->setObjectName(viewName == "WKLEditResultsView"
+                                 ? "WKLEditReportTypeBasicTableView"
+                                 : "WKLEditSourceTypeURLListTableView");
         layout->addWidget(table);
         sheet.addPanel(viewName, view);
     }
@@ -265,8 +266,9 @@ TEST_F(EditSheetControllerTest, SubtypeNotOfferedDisablesTheSelectorAndIsKept)
     open(*sheet, box);
     EXPECT_FALSE(selector(*sheet)->isEnabled());
     EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        5, "Edit Window:Sorry, \"Expert URL\" is not a valid subtype. (Perhaps a plugin is "
-           "missing?)"}));
+        5,
+        "Edit Window:Sorry, \"Expert URL\" is not a valid subtype. (Perhaps a plugin is "
+        "missing?)"}));
     field(*sheet, "WKLEditNameField")->setText("Still expert");
     sheet->doHandleOKButtonClick();
     EXPECT_EQ(box->subtype(), WCKSourceObjTypeKeyExpertURL);
@@ -287,8 +289,9 @@ TEST_F(EditSheetControllerTest, SecondOpenKeepsTheFirstEditAndNoBoxOpensNothing)
     EXPECT_EQ(sheet->inObjectToEditPointer(), first);
     EXPECT_EQ(field(*sheet, "WKLEditNameField")->text(), "New Source Object");
     EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        4, "There is already an object being edited (New Source Object), please finish "
-           "editing it first!"}));
+        4,
+        "There is already an object being edited (New Source Object), please finish "
+        "editing it first!"}));
     sheet->doHandleCancelButtonClick();
 
     ConsoleCapture console;

@@ -75,29 +75,107 @@ TEST(EditSheetTables, WritesFollowEachTablesRule)
     };
     const QVariantList rows{row("name", "x"), row("mail", "y")};
     const QList<SourceListWrite> cases = {
-        {"url into an empty list at any row", urls, urlGet, urlSet, {}, 3, "URLs", "http://n/",
+        {"url into an empty list at any row",
+         urls,
+         urlGet,
+         urlSet,
+         {},
+         3,
+         "URLs",
+         "http://n/",
          {"http://n/"}},
-        {"url replaced", urls, urlGet, urlSet, ab, 1, "URLs", "http://n/", {"http://a/", "http://n/"}},
+        {"url replaced",
+         urls,
+         urlGet,
+         urlSet,
+         ab,
+         1,
+         "URLs",
+         "http://n/",
+         {"http://a/", "http://n/"}},
         {"url past the end", urls, urlGet, urlSet, ab, 2, "URLs", "http://n/", ab},
         {"url in another column", urls, urlGet, urlSet, ab, 0, "Other", "http://n/", ab},
-        {"argument part keeps a value holding =", expert, expGet, expSet, pairs, 0, "Arg", "k",
+        {"argument part keeps a value holding =",
+         expert,
+         expGet,
+         expSet,
+         pairs,
+         0,
+         "Arg",
+         "k",
          {"k=a=b", "lang=en"}},
-        {"value part keeps the argument", expert, expGet, expSet, pairs, 1, "Value", "fr",
+        {"value part keeps the argument",
+         expert,
+         expGet,
+         expSet,
+         pairs,
+         1,
+         "Value",
+         "fr",
          {"q=a=b", "lang=fr"}},
-        {"value holding = stays whole", expert, expGet, expSet, pairs, 1, "Value", "x=y",
+        {"value holding = stays whole",
+         expert,
+         expGet,
+         expSet,
+         pairs,
+         1,
+         "Value",
+         "x=y",
          {"q=a=b", "lang=x=y"}},
         {"pair in another column", expert, expGet, expSet, pairs, 0, "Other", "k", pairs},
-        {"source argument replaced", args, argGet, argSet, {"-a", "-b"}, 0, "Args", "-c",
+        {"source argument replaced",
+         args,
+         argGet,
+         argSet,
+         {"-a", "-b"},
+         0,
+         "Args",
+         "-c",
          {"-c", "-b"}},
-        {"source argument past the end appends", args, argGet, argSet, {"-a"}, 4, "Args", "-c",
+        {"source argument past the end appends",
+         args,
+         argGet,
+         argSet,
+         {"-a"},
+         4,
+         "Args",
+         "-c",
          {"-a", "-c"}},
-        {"header line replaced", headers, hdrGet, hdrSet, {"A: 1", "B: 2"}, 1, "Lines", "C: 3",
+        {"header line replaced",
+         headers,
+         hdrGet,
+         hdrSet,
+         {"A: 1", "B: 2"},
+         1,
+         "Lines",
+         "C: 3",
          {"A: 1", "C: 3"}},
-        {"header line past the end", headers, hdrGet, hdrSet, {"A: 1"}, 1, "Lines", "C: 3",
+        {"header line past the end",
+         headers,
+         hdrGet,
+         hdrSet,
+         {"A: 1"},
+         1,
+         "Lines",
+         "C: 3",
          {"A: 1"}},
-        {"form field name", form, formGet, formSet, rows, 1, "Args", "email",
+        {"form field name",
+         form,
+         formGet,
+         formSet,
+         rows,
+         1,
+         "Args",
+         "email",
          {row("name", "x"), row("email", "y")}},
-        {"form value", form, formGet, formSet, rows, 0, "Values", "z",
+        {"form value",
+         form,
+         formGet,
+         formSet,
+         rows,
+         0,
+         "Values",
+         "z",
          {row("name", "z"), row("mail", "y")}},
         {"form past the end", form, formGet, formSet, rows, 2, "Args", "z", rows},
         {"form in another column", form, formGet, formSet, rows, 0, "Other", "z", rows},
@@ -113,10 +191,12 @@ TEST(EditSheetTables, WritesFollowEachTablesRule)
         EXPECT_EQ(((*box).*write.getter)(), write.after);
         EXPECT_EQ(model->rowCount(), write.after.size());
     }
-    EXPECT_TRUE(console.contains("Range error, asked for rowIndex:2 only have 2 items in urlArray"));
+    EXPECT_TRUE(
+        console.contains("Range error, asked for rowIndex:2 only have 2 items in urlArray"));
     EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        4, "WKLEditWindowController:tableView:setObjectValue:WKLEditSourceTypeURLListTableView:"
-           "ERROR:UNKNOWN TABLE COLUMN IDENTIFIER:Other"}));
+        4,
+        "WKLEditWindowController:tableView:setObjectValue:WKLEditSourceTypeURLListTableView:"
+        "ERROR:UNKNOWN TABLE COLUMN IDENTIFIER:Other"}));
     EXPECT_TRUE(console.contains("WKLEditSourceTypeCURLFormDataTable unknown column:Other"));
 }
 
@@ -130,14 +210,20 @@ TEST(EditSheetTables, CellsShowTheListsOfTheCopy)
     CURLFormDataTableModel form;
     URLListTableModel urls;
     EXPECT_EQ(expert.rowCount(), 0);
-    for (EditSheetTableModel* model : std::initializer_list<EditSheetTableModel*>{&expert, &form, &urls})
+    for (EditSheetTableModel* model :
+         std::initializer_list<EditSheetTableModel*>{&expert, &form, &urls})
         model->setObjectToEdit(box);
 
-    struct Cell { int row; const char* column; QVariant shown; };
+    struct Cell
+    {
+        int row;
+        const char* column;
+        QVariant shown;
+    };
     const QList<Cell> expertCells = {
-        {0, "Arg", "q"}, {0, "Value", "a=b"}, {1, "Arg", QVariant()}, {1, "Value", QVariant()},
-        {2, "Arg", ""}, {2, "Value", ""}, {3, "Arg", "empty"}, {3, "Value", ""},
-        {0, "Other", QVariant()},
+        {0, "Arg", "q"},          {0, "Value", "a=b"}, {1, "Arg", QVariant()},
+        {1, "Value", QVariant()}, {2, "Arg", ""},      {2, "Value", ""},
+        {3, "Arg", "empty"},      {3, "Value", ""},    {0, "Other", QVariant()},
     };
     for (const Cell& cell : expertCells) {
         SCOPED_TRACE(std::to_string(cell.row) + cell.column);
@@ -185,8 +271,9 @@ TEST(EditSheetTables, ProcessorArgumentsPastTheEndChangeNothing)
     model.setObjectValueForTableColumnRow("-d", "Args", 2);
     EXPECT_EQ(box->unixCMDArgs(), (QStringList{"-a", "-c"}));
     EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        4, "Edit Window Controller:UNIX Command argument:rowIndex out of range:2 (is there a "
-           "leftover empty argument?)"}));
+        4,
+        "Edit Window Controller:UNIX Command argument:rowIndex out of range:2 (is there a "
+        "leftover empty argument?)"}));
     EXPECT_FALSE(model.objectValueForTableColumnRow("Args", 2).isValid());
     EXPECT_TRUE(log.contains("WKLEditUNIXCommandArgsTable:ERROR:rowIndex out of range"));
 
@@ -194,9 +281,10 @@ TEST(EditSheetTables, ProcessorArgumentsPastTheEndChangeNothing)
     log.clear();
     model.setObjectToEdit(std::make_shared<BoxSourceObject>());
     EXPECT_FALSE(model.objectValueForTableColumnRow("Args", 0).isValid());
-    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        4, "WKLEditWindowController:tableView:objectValueForTableColumn:"
-           "WKLEditUNIXCommandArgsTable:ERROR:wrong kind of objectToEdit"}));
+    EXPECT_TRUE(log.prioritisedLines().contains(
+        LogCapture::Line{4,
+                         "WKLEditWindowController:tableView:objectValueForTableColumn:"
+                         "WKLEditUNIXCommandArgsTable:ERROR:wrong kind of objectToEdit"}));
 }
 
 class ReportInputsTest : public ::testing::Test
@@ -243,7 +331,14 @@ protected:
 
 TEST_F(ReportInputsTest, DropsReorderTheRealBoxAndMarkTheDocument)
 {
-    struct Drop { const char* name; QByteArray index; int row; bool parentRow; QStringList order; };
+    struct Drop
+    {
+        const char* name;
+        QByteArray index;
+        int row;
+        bool parentRow;
+        QStringList order;
+    };
     const QList<Drop> drops = {
         {"first above the third row", "0", 2, false, {"second", "third", "first", "fourth"}},
         {"first past the last row", "0", -1, false, {"second", "third", "fourth", "first"}},
@@ -272,8 +367,8 @@ TEST_F(ReportInputsTest, DropsReorderTheRealBoxAndMarkTheDocument)
 TEST_F(ReportInputsTest, ForeignOrOutOfRangeDragsChangeNothing)
 {
     const QStringList before = order();
-    for (const QByteArray& index : {QByteArray("4"), QByteArray("-1"), QByteArray("two"),
-                                    QByteArray("")}) {
+    for (const QByteArray& index :
+         {QByteArray("4"), QByteArray("-1"), QByteArray("two"), QByteArray("")}) {
         SCOPED_TRACE(index.toStdString());
         EXPECT_FALSE(model.dropMimeData(dragged(index).get(), Qt::CopyAction, 0, 0, {}));
     }
@@ -305,7 +400,8 @@ TEST_F(ReportInputsTest, RowsNeedTheCopyAndTheRealBox)
     ConsoleCapture console;
     model.setEditedBox(nullptr);
     EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_TRUE(console.contains("editing BASIC REPORT and have objectToEdit, but not inObjToEditPtr"));
+    EXPECT_TRUE(
+        console.contains("editing BASIC REPORT and have objectToEdit, but not inObjToEditPtr"));
     model.setObjectToEdit(nullptr);
     model.setEditedBox(report);
     EXPECT_EQ(model.rowCount(), 0);
@@ -315,7 +411,14 @@ TEST(EditSheetTables, DropsOnTheURLListAppendOnlyLoadableURLs)
 {
     TempDir dir;
     const QString file = dir.writeFile("a list.txt", QByteArray("x"));
-    struct Drop { const char* name; QList<QUrl> urls; QString text; bool added; QString stored; };
+    struct Drop
+    {
+        const char* name;
+        QList<QUrl> urls;
+        QString text;
+        bool added;
+        QString stored;
+    };
     const QList<Drop> drops = {
         {"http URL", {QUrl("http://example.com/a?b=c")}, {}, true, "http://example.com/a?b=c"},
         {"text of an https URL", {}, "https://example.com/", true, "https://example.com/"},
@@ -345,8 +448,9 @@ TEST(EditSheetTables, DropsOnTheURLListAppendOnlyLoadableURLs)
         EXPECT_EQ(model.rowCount(), expected.size());
     }
     EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        1, "Source URL List:Table View:Drag & Drop:WARNING:Unable to get URL Object from "
-           "Pasteboard Data."}));
+        1,
+        "Source URL List:Table View:Drag & Drop:WARNING:Unable to get URL Object from "
+        "Pasteboard Data."}));
 }
 
 TEST(EditSheetTables, OKIsDisabledWhileACellIsTypedInto)

@@ -72,9 +72,10 @@ TEST_F(ResultsWindowTest, CountsRowsAndColumnsAndWritesTheSizeLine)
         controller.setResultArray(c.array);
         EXPECT_EQ(controller.maxRows(), c.rows);
         EXPECT_EQ(controller.maxColumns(), c.columns);
-        EXPECT_TRUE(log.contains(QStringLiteral("ResultsWindowController:setResultArray:maxRows:%1:maxColumns:%2")
-                                     .arg(c.rows)
-                                     .arg(c.columns)));
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("ResultsWindowController:setResultArray:maxRows:%1:maxColumns:%2")
+                .arg(c.rows)
+                .arg(c.columns)));
         controller.showWindow();
         EXPECT_EQ(controller.tableResultInfoField()->text(), QString::fromUtf8(c.info));
         QAbstractItemModel* model = controller.tableResultView()->model();
@@ -98,14 +99,16 @@ TEST_F(ResultsWindowTest, RowHeightFollowsTheTextLengths)
         {"short texts at least 48 high", 120, texts({10, 12, 11}), 48},
         {"long even texts at most 200", 300, texts({800, 780, 790}), 200},
         {"even texts of 400 give five lines of 26", 300, texts({400, 400}), 130},
-        {"uneven texts go by the average", 300, texts({1000, 100, 100, 100, 100, 100, 100, 100, 100, 100}), 61.75f},
+        {"uneven texts go by the average", 300,
+         texts({1000, 100, 100, 100, 100, 100, 100, 100, 100, 100}), 61.75f},
         {"uneven long texts", 100, texts({1000, 400, 400, 400}), 178.75f},
         {"numbers have no lengths", 300, {QVariant(1), QVariant(2), QVariant(3)}, 100},
         {"an empty array divides nothing", 300, {}, 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FLOAT_EQ(ResultsWindowController::rowHeightForVisibleHeight(c.visible, int(c.array.size()), c.array),
+        EXPECT_FLOAT_EQ(ResultsWindowController::rowHeightForVisibleHeight(
+                            c.visible, int(c.array.size()), c.array),
                         c.height);
     }
 }
@@ -114,7 +117,8 @@ TEST_F(ResultsWindowTest, TheShownTableUsesTheComputedLayout)
 {
     ResultsWindowController controller;
     controller.setResultWindowType(ResultsWindowController::ResultWindowTypeParallel);
-    const QVariantList row = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    const QVariantList row = {QStringLiteral("one"), QStringLiteral("two"),
+                              QStringLiteral("three")};
     controller.setResultArray({QVariant(row), QVariant(row)});
     controller.showWindow();
     QTableView* table = controller.tableResultView();
@@ -141,13 +145,16 @@ TEST_F(ResultsWindowTest, CellsAreTruncatedAtTheirBoundaries)
     const QVariantList flat = {QStringLiteral("x"), QStringLiteral("y")};
     const QVariantList square = {QVariant(flat), QVariant(flat)};
     const QVariantList numbers = {1, 2};
-    const QVariantList entries = {t256, t257, QVariant(flat), QVariant(square), QVariant(numbers), 42};
+    const QVariantList entries = {t256, t257, QVariant(flat), QVariant(square), QVariant(numbers),
+                                  42};
     ResultsWindowController controller;
     controller.setResultWindowType(ResultsWindowController::ResultWindowTypeParallel);
     controller.setResultArray({t1023, t1024, QVariant(entries), QVariant(7)});
     controller.showWindow();
     QAbstractItemModel* model = controller.tableResultView()->model();
-    auto cell = [&](int row, int column) { return model->data(model->index(row, column)).toString(); };
+    auto cell = [&](int row, int column) {
+        return model->data(model->index(row, column)).toString();
+    };
 
     EXPECT_EQ(cell(0, 0), t1023);
     EXPECT_EQ(cell(1, 0), t1024.left(1021) + dots);
@@ -160,10 +167,11 @@ TEST_F(ResultsWindowTest, CellsAreTruncatedAtTheirBoundaries)
     EXPECT_TRUE(cell(2, 4).isEmpty());
     console.clear();
     EXPECT_TRUE(cell(2, 5).isEmpty());
-    EXPECT_TRUE(console.contains(
-        "ResultsWindowController:handleTableResultView:objectValueForTableColumn:5:UNKNOWN tmpObj class:"));
+    EXPECT_TRUE(console.contains("ResultsWindowController:handleTableResultView:"
+                                 "objectValueForTableColumn:5:UNKNOWN tmpObj class:"));
     EXPECT_TRUE(cell(3, 0).isEmpty());
-    EXPECT_TRUE(console.contains("ResultsWinCntrl:handleTableResultView:objValForTabCol:rowHolder is UNKNOWN class:"));
+    EXPECT_TRUE(console.contains(
+        "ResultsWinCntrl:handleTableResultView:objValForTabCol:rowHolder is UNKNOWN class:"));
 
     // Cells past the end of a shorter row are empty.
     controller.setResultArray({QVariant(flat), QVariant(texts({1, 1, 1, 1, 1}))});
@@ -176,8 +184,10 @@ TEST_F(ResultsWindowTest, CellsAreTruncatedAtTheirBoundaries)
     console.clear();
     EXPECT_EQ(controller.numberOfRowsInTableView(&stranger), 0);
     EXPECT_FALSE(controller.tableViewObjectValueForTableColumnRow(&stranger, 0, 0).isValid());
-    EXPECT_TRUE(console.contains("ResultsWindowController:numberOfRowsInTableView:ERROR:UNKNOWN TABLE VIEW:"));
-    EXPECT_TRUE(console.contains("ResultsWindowController:objectValueForTableColumn:ERROR:unknown tableView"));
+    EXPECT_TRUE(console.contains(
+        "ResultsWindowController:numberOfRowsInTableView:ERROR:UNKNOWN TABLE VIEW:"));
+    EXPECT_TRUE(console.contains(
+        "ResultsWindowController:objectValueForTableColumn:ERROR:unknown tableView"));
 }
 
 TEST_F(ResultsWindowTest, TextWindowsShowTheirTextAndLength)
@@ -197,11 +207,11 @@ TEST_F(ResultsWindowTest, TextWindowsShowTheirTextAndLength)
     {
         // An archived colour paints its run; the font's name and size leave the view's own.
         const QVariantMap red{
-            {QStringLiteral("NSFont"), QVariant::fromValue(FontValue{QStringLiteral("Courier"), 30})},
+            {QStringLiteral("NSFont"),
+             QVariant::fromValue(FontValue{QStringLiteral("Courier"), 30})},
             {QStringLiteral("NSColor"), QVariant::fromValue(ColorValue::fromRgb(255, 0, 0))}};
         ResultsWindowController controller;
-        controller.setResultString(
-            QVariant::fromValue(StyledText(QStringLiteral("MMMMMM"), red)));
+        controller.setResultString(QVariant::fromValue(StyledText(QStringLiteral("MMMMMM"), red)));
         controller.showWindow();
         EXPECT_EQ(controller.textResultView()->toPlainText(), "MMMMMM");
         EXPECT_EQ(controller.textResultInfoField()->text(), "6 characters of string data.");
@@ -218,7 +228,8 @@ TEST_F(ResultsWindowTest, TextWindowsShowTheirTextAndLength)
         ResultsWindowController controller;
         controller.setResultWindowType(ResultsWindowController::ResultWindowTypeThreeD);
         controller.showWindow();
-        EXPECT_TRUE(console.contains("ResultsWindowController:windowDidLoad:DEBUG:ResultWindowTypeThreeD"));
+        EXPECT_TRUE(
+            console.contains("ResultsWindowController:windowDidLoad:DEBUG:ResultWindowTypeThreeD"));
         EXPECT_EQ(controller.threeDListView()->model()->rowCount(), 0);
         EXPECT_EQ(controller.threeDTableView()->model()->rowCount(), 0);
         log.clear();
@@ -232,13 +243,15 @@ TEST_F(ResultsWindowTest, TextWindowsShowTheirTextAndLength)
         ResultsWindowController controller;
         controller.setResultWindowType(7);
         controller.showWindow();
-        EXPECT_TRUE(console.contains("ResultsWindowController windowDidLoad: ERROR unknown resultWindowType: 7"));
+        EXPECT_TRUE(console.contains(
+            "ResultsWindowController windowDidLoad: ERROR unknown resultWindowType: 7"));
         controller.doPreview();
         EXPECT_TRUE(console.contains("ResultsWinCtrl:doPreview:ERROR:UNKNOWN ARRAY TYPE"));
     }
     ResultsWindowController controller;
     EXPECT_EQ(controller.windowTitleForDocumentDisplayName("Doc"), "ResultsWindow");
-    EXPECT_TRUE(console.contains("ResultsWindowController: windowTitleForDocumentDisplayName:displayName = Doc"));
+    EXPECT_TRUE(console.contains(
+        "ResultsWindowController: windowTitleForDocumentDisplayName:displayName = Doc"));
 }
 
 TEST_F(ResultsWindowTest, TheSourceButtonOpensOnlyWebAndFileURLs)
@@ -249,9 +262,14 @@ TEST_F(ResultsWindowTest, TheSourceButtonOpensOnlyWebAndFileURLs)
         bool opens;
     };
     const QList<Case> cases = {
-        {"http://example.org/a", true},   {"https://example.org/a", true}, {"ftp://example.org/f", true},
-        {"file:///tmp/result.txt", true}, {"javascript:alert(1)", false},  {"mailto:a@example.org", false},
-        {"", false},                      {"/tmp/no-scheme", false},
+        {"http://example.org/a", true},
+        {"https://example.org/a", true},
+        {"ftp://example.org/f", true},
+        {"file:///tmp/result.txt", true},
+        {"javascript:alert(1)", false},
+        {"mailto:a@example.org", false},
+        {"", false},
+        {"/tmp/no-scheme", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -262,7 +280,8 @@ TEST_F(ResultsWindowTest, TheSourceButtonOpensOnlyWebAndFileURLs)
         controller.showWindow();
         controller.textResultSourceField()->click();
         EXPECT_EQ(opener.opened.size(), c.opens ? 1 : 0);
-        EXPECT_EQ(console.contains("Results Window Controller:ERROR using NSWorkspace to open URL"), !c.opens);
+        EXPECT_EQ(console.contains("Results Window Controller:ERROR using NSWorkspace to open URL"),
+                  !c.opens);
     }
 }
 
@@ -288,7 +307,9 @@ TEST_F(ResultsWindowTest, PreviewsReplaceTheSharedPreviewFile)
         controller.doPreview();
         const QString page = QString::fromLatin1(previewBytes(store));
         const QString url = QStringLiteral("http://x.org/?a=1&amp;b=&quot;&gt;&lt;script&gt;");
-        EXPECT_TRUE(page.startsWith(QStringLiteral("Results From: <a href=\"%1\">%1</a><hr>").arg(url))) << page.toStdString();
+        EXPECT_TRUE(
+            page.startsWith(QStringLiteral("Results From: <a href=\"%1\">%1</a><hr>").arg(url)))
+            << page.toStdString();
         EXPECT_FALSE(page.contains("<script>"));
         EXPECT_TRUE(page.contains("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">"));
         EXPECT_TRUE(page.contains("aaaa"));
@@ -301,7 +322,8 @@ TEST_F(ResultsWindowTest, PreviewsReplaceTheSharedPreviewFile)
                          QVariant::fromValue(FontValue{QStringLiteral("Courier"), 12})}})));
         controller.doPreview();
         const QByteArray page = previewBytes(store);
-        EXPECT_TRUE(page.startsWith("<font face=\"Monospace\" size=\"1\">") || page.startsWith("<pre>styled</pre>"))
+        EXPECT_TRUE(page.startsWith("<font face=\"Monospace\" size=\"1\">")
+                    || page.startsWith("<pre>styled</pre>"))
             << page.toStdString();
         EXPECT_FALSE(page.contains("Results From:"));
     }
@@ -320,19 +342,21 @@ TEST_F(ResultsWindowTest, PreviewsReplaceTheSharedPreviewFile)
     {
         // An unwritable path fails with the same line and opens nothing.
         TempDir dir;
-        store.defaults().setObjectForKey(dir.filePath("missing/folder/preview.html"), WKLPrefKeyPreviewTmpFilePath);
+        store.defaults().setObjectForKey(dir.filePath("missing/folder/preview.html"),
+                                         WKLPrefKeyPreviewTmpFilePath);
         ResultsWindowController controller;
         controller.setResultString(QStringLiteral("text"));
         log.clear();
         controller.doPreview();
         EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-            5, "Results Window Failed to write Preview using " + StringEncodings::displayName(1) + " string encoding to " +
-                   dir.filePath("missing/folder/preview.html")}));
+            5,
+            "Results Window Failed to write Preview using " + StringEncodings::displayName(1)
+                + " string encoding to " + dir.filePath("missing/folder/preview.html")}));
         EXPECT_TRUE(opener.opened.isEmpty());
     }
 }
 
-}
+} // namespace
 
 #include "document/resultwindows/ResultWindowOpening.h"
 
@@ -363,7 +387,7 @@ TEST_F(ResultsWindowTest, EngineRequestsOpenWindowsMarkingTheTerm)
     EXPECT_EQ(tableWindow->tableResultView()->selectionModel()->selectedRows().value(0).row(), 2);
 }
 
-}
+} // namespace
 
 #include <QApplication>
 #include <QClipboard>
@@ -413,10 +437,12 @@ TEST_F(ResultsWindowTest, TheTextViewShowsLongTextsLineByLine)
     const int advance = view->fontMetrics().horizontalAdvance(QLatin1Char('M'));
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(4, line + line / 2));
     // QTest moves the mouse with no button held: the drag is sent as the platform sends it.
-    QMouseEvent drag(QEvent::MouseMove, QPointF(4 + 4 * advance, line + line / 2), view->viewport()->mapToGlobal(QPointF(4 + 4 * advance, line + line / 2)),
+    QMouseEvent drag(QEvent::MouseMove, QPointF(4 + 4 * advance, line + line / 2),
+                     view->viewport()->mapToGlobal(QPointF(4 + 4 * advance, line + line / 2)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view->viewport(), &drag);
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(4 + 4 * advance, line + line / 2));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {},
+                        QPoint(4 + 4 * advance, line + line / 2));
     EXPECT_EQ(view->selectedText(), "line");
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "line");
@@ -429,4 +455,4 @@ TEST_F(ResultsWindowTest, TheTextViewShowsLongTextsLineByLine)
     EXPECT_FALSE(view->viewport()->grab().isNull());
 }
 
-}
+} // namespace

@@ -25,10 +25,16 @@ class BartenderTest : public ::testing::Test
 {
 protected:
     void SetUp() override { RecordingBox::startTest(); }
-    std::unique_ptr<DocumentWindow> window() { return std::make_unique<DocumentWindow>(new MyDocument); }
+    std::unique_ptr<DocumentWindow> window()
+    {
+        return std::make_unique<DocumentWindow>(new MyDocument);
+    }
     static QVariantMap exportPreset(const QString& title)
     {
-        return {{"title", title}, {"type", "Export"}, {"subtype", "Files Export"}, {"exportFilePath", "/tmp/out"}};
+        return {{"title", title},
+                {"type", "Export"},
+                {"subtype", "Files Export"},
+                {"exportFilePath", "/tmp/out"}};
     }
     PrivateDefaults store;
     FakeAlerts alerts;
@@ -60,7 +66,8 @@ TEST_F(BartenderTest, AFreshToolbarShowsTheFixedItemsInOrder)
         {docToolbarItemExport, "Export", "Add a new export box", 32005},
         {docToolbarItemResult, "Results", "Add a new results box", 32006},
         {docToolbarItemEditPresets, "Presets", "Edit the presets", 32007},
-        {docToolbarItemProcessorDefaultExtractLinks, "Extract Links", "Extract Links Preset", 32100},
+        {docToolbarItemProcessorDefaultExtractLinks, "Extract Links", "Extract Links Preset",
+         32100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.identifier.toStdString());
@@ -77,10 +84,15 @@ TEST_F(BartenderTest, AFreshToolbarShowsTheFixedItemsInOrder)
 TEST_F(BartenderTest, ValidationGoesByThePartBeforeTheColon)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"TOOLBAR_RUN", true},           {"PRESET_SOURCE", true},   {"PRESET_REPORT:3", true},
-        {"PRESET_EXPORT:2", true},       {"TOOLBAR_EDITPRESETS", true},
+        {"TOOLBAR_RUN", true},
+        {"PRESET_SOURCE", true},
+        {"PRESET_REPORT:3", true},
+        {"PRESET_EXPORT:2", true},
+        {"TOOLBAR_EDITPRESETS", true},
         {"PRESET_PROCESSOR_DEFAULT_EXTRACTLINKS", true},
-        {"TOOLBAR_SAVE", false},         {"SOMETHING_ELSE:1", false}, {"", false},
+        {"TOOLBAR_SAVE", false},
+        {"SOMETHING_ELSE:1", false},
+        {"", false},
     };
     for (const auto& [identifier, enabled] : cases)
         EXPECT_EQ(Bartender::validateToolbarItem(identifier), enabled) << identifier;
@@ -101,7 +113,8 @@ TEST_F(BartenderTest, ClicksMakeTheBoxesOfTheirItems)
         {docToolbarItemReport, WCKObjTypeKeyReport, "Template Report", "New Report"},
         {docToolbarItemExport, WCKObjTypeKeyExport, "Files Export", "New Export"},
         {docToolbarItemResult, WCKObjTypeKeyResults, "", "New Results"},
-        {docToolbarItemProcessorDefaultExtractLinks, WCKObjTypeKeyProcessor, "Filter Tag", "Extract Links"},
+        {docToolbarItemProcessorDefaultExtractLinks, WCKObjTypeKeyProcessor, "Filter Tag",
+         "Extract Links"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.identifier.toStdString());
@@ -116,7 +129,8 @@ TEST_F(BartenderTest, ClicksMakeTheBoxesOfTheirItems)
     // The link extractor is a tag filter that keeps the "a" tags.
     auto shown = window();
     shown->bartender()->itemWithIdentifier(docToolbarItemProcessorDefaultExtractLinks)->trigger();
-    const QVariantMap settings = shown->document()->mySetOfBoxObjects().first()->settings().value_or(QVariantMap());
+    const QVariantMap settings =
+        shown->document()->mySetOfBoxObjects().first()->settings().value_or(QVariantMap());
     EXPECT_EQ(settings.value("filterTagFilterType").toInt(), 1);
     EXPECT_EQ(settings.value("removeTagChosenTagString").toString(), "a");
 }
@@ -129,7 +143,8 @@ TEST_F(BartenderTest, RunAndEditPresetsGoToTheDocument)
     shown->document()->setBoxes({source, sink});
     shown->document()->connectBoxes(source, sink);
     shown->bartender()->itemWithIdentifier(docToolbarItemRun)->trigger();
-    EXPECT_TRUE(RecordingBox::journal().contains("sink:end")) << RecordingBox::journal().join(' ').toStdString();
+    EXPECT_TRUE(RecordingBox::journal().contains("sink:end"))
+        << RecordingBox::journal().join(' ').toStdString();
 
     shown->bartender()->itemWithIdentifier(docToolbarItemEditPresets)->trigger();
     ASSERT_TRUE(shown->presetsSheet());
@@ -139,9 +154,11 @@ TEST_F(BartenderTest, RunAndEditPresetsGoToTheDocument)
 
 TEST_F(BartenderTest, PresetItemsAreBuiltFromTheirEntries)
 {
-    ToolbarPresets::store({{"PRESET_EXPORT:2", exportPreset("Weekly files")},
-                           {"PRESET_SOURCE:0", QVariantMap{{"title", ""}, {"type", "Source"}}},
-                           {"PRESET_REPORT:1", QVariantMap{{"title", "Digest"}, {"type", "Report"}, {"subtype", "Template Report"}}}});
+    ToolbarPresets::store(
+        {{"PRESET_EXPORT:2", exportPreset("Weekly files")},
+         {"PRESET_SOURCE:0", QVariantMap{{"title", ""}, {"type", "Source"}}},
+         {"PRESET_REPORT:1",
+          QVariantMap{{"title", "Digest"}, {"type", "Report"}, {"subtype", "Template Report"}}}});
     Bartender bartender;
     QObject owner;
     ConsoleCapture console;
@@ -161,16 +178,19 @@ TEST_F(BartenderTest, PresetItemsAreBuiltFromTheirEntries)
     QAction* report = bartender.itemForItemIdentifier("PRESET_REPORT:1", &owner);
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->icon().isNull());
-    EXPECT_TRUE(console.contains("Bartender:toolbar itemForItemIdentifier:WARNING:PRESET_REPORT:1 (Unknown, no image set)"));
+    EXPECT_TRUE(console.contains(
+        "Bartender:toolbar itemForItemIdentifier:WARNING:PRESET_REPORT:1 (Unknown, no image set)"));
 
     QAction* unknown = bartender.itemForItemIdentifier("NOT_AN_ITEM", &owner);
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->text(), "Unknown");
     EXPECT_EQ(unknown->data().toInt(), 0);
-    EXPECT_TRUE(console.contains("Bartender:itemForItemIdentifier:Unknown Item/Format:NOT_AN_ITEM"));
+    EXPECT_TRUE(
+        console.contains("Bartender:itemForItemIdentifier:Unknown Item/Format:NOT_AN_ITEM"));
 
     const QStringList presets = {"PRESET_EXPORT:2", "PRESET_REPORT:1", "PRESET_SOURCE:0"};
-    EXPECT_EQ(Bartender::toolbarAllowedItemIdentifiers(), Bartender::toolbarDefaultItemIdentifiers() + presets);
+    EXPECT_EQ(Bartender::toolbarAllowedItemIdentifiers(),
+              Bartender::toolbarDefaultItemIdentifiers() + presets);
 }
 
 TEST_F(BartenderTest, AnAddedPresetShowsBeforeTheLastTwoItemsAndInLaterWindows)
@@ -209,11 +229,13 @@ TEST_F(BartenderTest, DeletingPresetsRemovesTheirOwnItems)
     ASSERT_EQ(bartender->itemIdentifiers().mid(Bartender::FixedHeadCount, 3),
               (QStringList{"PRESET_EXPORT:0", "PRESET_EXPORT:1", "PRESET_EXPORT:2"}));
 
-    EXPECT_EQ(shown->document()->doHandleDeletePresetRequest(0), (QStringList{"PRESET_EXPORT:0", "PRESET_EXPORT:2"}));
+    EXPECT_EQ(shown->document()->doHandleDeletePresetRequest(0),
+              (QStringList{"PRESET_EXPORT:0", "PRESET_EXPORT:2"}));
     const QStringList after = bartender->itemIdentifiers();
     EXPECT_EQ(after.size(), 12);
     EXPECT_EQ(after.at(Bartender::FixedHeadCount), "PRESET_EXPORT:1");
-    EXPECT_EQ(after.mid(10), (QStringList{ToolbarFlexibleSpaceItemIdentifier, docToolbarItemEditPresets}));
+    EXPECT_EQ(after.mid(10),
+              (QStringList{ToolbarFlexibleSpaceItemIdentifier, docToolbarItemEditPresets}));
 
     // Removing an identifier the toolbar does not show changes nothing.
     bartender->handleRemoveItem("PRESET_EXPORT:9");
@@ -227,7 +249,8 @@ TEST_F(BartenderTest, AClickFromAnythingButAnItemAddsNothing)
     QObject stranger;
     shown->bartender()->handleMyTBarItemClick(&stranger);
     EXPECT_EQ(shown->document()->numberOfBoxObjects(), 0);
-    EXPECT_TRUE(console.contains("Bartender:handleMyTBarItemClick:WARNING:Unknown sender class:QObject"));
+    EXPECT_TRUE(
+        console.contains("Bartender:handleMyTBarItemClick:WARNING:Unknown sender class:QObject"));
 }
 
-}
+} // namespace

@@ -61,8 +61,9 @@ protected:
     {
         opening.installShared();
         window = new DocumentWindow(new MyDocument);
-        window->document()->setBoxes({processor("Tidy Page"), source("Feeds", {"http://news.example.org/rss"}),
-                                      results("Kept", "the weather in Lisbon"), processor("Lisbon Filter")});
+        window->document()->setBoxes(
+            {processor("Tidy Page"), source("Feeds", {"http://news.example.org/rss"}),
+             results("Kept", "the weather in Lisbon"), processor("Lisbon Filter")});
     }
     void TearDown() override
     {
@@ -87,8 +88,8 @@ TEST_F(DocumentSearchTest, BoxesMatchByTitleURLsAndKeptResults)
         QList<int> matches;
     };
     const QList<Case> cases = {
-        {"tidy", {0}},          {"TIDY PAGE", {0}},  {"news.EXAMPLE", {1}}, {"weather", {2}},
-        {"lisbon", {2, 3}},     {"nowhere", {}},     {"e", {0, 1, 2, 3}},
+        {"tidy", {0}},      {"TIDY PAGE", {0}}, {"news.EXAMPLE", {1}}, {"weather", {2}},
+        {"lisbon", {2, 3}}, {"nowhere", {}},    {"e", {0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);
@@ -123,7 +124,8 @@ TEST_F(DocumentSearchTest, TheSearchShowsWhereTheTermIs)
     DocumentSearch::handleSpotlightSearchQuery(*window, "Weather");
     EXPECT_EQ(sheets.size(), 2);
     ASSERT_EQ(window->document()->myResultsWindowControllers().size(), 1u);
-    auto* result = qobject_cast<ResultsWindowController*>(window->document()->myResultsWindowControllers()[0].get());
+    auto* result = qobject_cast<ResultsWindowController*>(
+        window->document()->myResultsWindowControllers()[0].get());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->textResultView()->selectedText(), "weather");
     EXPECT_TRUE(log.prioritisedLines().contains(
@@ -132,12 +134,14 @@ TEST_F(DocumentSearchTest, TheSearchShowsWhereTheTermIs)
     // Several boxes: four log lines and nothing opened.
     log.clear();
     DocumentSearch::handleSpotlightSearchQuery(*window, "lisbon");
-    EXPECT_EQ(log.prioritisedLines(),
-              (QList<LogCapture::Line>{
-                  {4, "Spotlight search term (\"lisbon\") found in 2 objects in this document."},
-                  {2, "Search term (lisbon) in object \"Kept\""},
-                  {2, "Search term (lisbon) in object \"Lisbon Filter\""},
-                  {2, "Please check the 2 objects listed to find your search term (\"lisbon\") in use"}}));
+    EXPECT_EQ(
+        log.prioritisedLines(),
+        (QList<LogCapture::Line>{
+            {4, "Spotlight search term (\"lisbon\") found in 2 objects in this document."},
+            {2, "Search term (lisbon) in object \"Kept\""},
+            {2, "Search term (lisbon) in object \"Lisbon Filter\""},
+            {2,
+             "Please check the 2 objects listed to find your search term (\"lisbon\") in use"}}));
     EXPECT_EQ(sheets.size(), 2);
     EXPECT_EQ(window->document()->myResultsWindowControllers().size(), 1u);
 }
@@ -164,4 +168,4 @@ TEST_F(DocumentSearchTest, AWindowOpenedForATermSearchesOnceItShows)
     EXPECT_EQ(sheets.size(), 1);
 }
 
-}
+} // namespace

@@ -75,7 +75,7 @@ TEST_F(DocumentWindowTest, UnsavedChangesAreAskedAboutOnClose)
         const char* name;
         bool modified;
         QMessageBox::StandardButton answer;
-        const char* savePath;  // relative to the folder, nullptr: the chooser cancels
+        const char* savePath; // relative to the folder, nullptr: the chooser cancels
         bool closes;
         bool asked;
     };
@@ -134,7 +134,8 @@ TEST_F(DocumentWindowTest, WindowClosedDuringItsRunGoesOnceTheRunHasReturned)
     doc->setModified(false);
     bool aliveAfterClose = false;
     s->onProcess = [&] {
-        QMetaObject::invokeMethod(window, [&] { window->close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window, [&] { window->close(); }, Qt::QueuedConnection);
         pumpOnePendingEvent();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         aliveAfterClose = !window.isNull() && !doc.isNull();
@@ -197,7 +198,8 @@ TEST_F(DocumentWindowTest, PresetsSheetDeletesTheSelectedRow)
     auto* window = new DocumentWindow(new MyDocument);
     window->show();
     int refreshed = 0;
-    QObject::connect(window->document(), &MyDocument::statusTextChanged, [&refreshed] { ++refreshed; });
+    QObject::connect(window->document(), &MyDocument::statusTextChanged,
+                     [&refreshed] { ++refreshed; });
     window->document()->doHandleEditPresetsRequest();
     PresetsSheet* sheet = window->presetsSheet();
     ASSERT_TRUE(sheet);
@@ -205,8 +207,9 @@ TEST_F(DocumentWindowTest, PresetsSheetDeletesTheSelectedRow)
     EXPECT_EQ(sheet->parentWidget(), window);
     EXPECT_EQ(sheet->presetsTableView()->model()->rowCount(), 2);
     EXPECT_EQ(sheet->presetsTableView()->model()->index(1, 0).data().toString(), "second");
-    EXPECT_FALSE(sheet->presetsTableView()->model()->flags(sheet->presetsTableView()->model()->index(0, 0))
-                 & Qt::ItemIsEditable);
+    EXPECT_FALSE(
+        sheet->presetsTableView()->model()->flags(sheet->presetsTableView()->model()->index(0, 0))
+        & Qt::ItemIsEditable);
     sheet->presetsTableView()->selectRow(1);
     QTest::mouseClick(sheet->presetsDeleteButton(), Qt::LeftButton);
     EXPECT_EQ(ToolbarPresets::presets().keys(), QStringList{"PRESET_SOURCE:0"});
@@ -220,4 +223,4 @@ TEST_F(DocumentWindowTest, PresetsSheetDeletesTheSelectedRow)
     delete window;
 }
 
-}
+} // namespace

@@ -38,7 +38,8 @@ TEST(ExportRun, EmptyAndNonListDeliveriesRecordNothing)
     LogCapture log;
     auto box = makeExportBox(WCKExportObjTypeKeyFile);
     box->addResultFrom(QVariantList{}, "A");
-    EXPECT_TRUE(log.contains("BoxExportObject:addResult:WARNING:inResult array didn't contain any elements"));
+    EXPECT_TRUE(log.contains(
+        "BoxExportObject:addResult:WARNING:inResult array didn't contain any elements"));
     box->addResultFrom(QStringLiteral("plain"), "B");
     EXPECT_TRUE(console.contains("BoxExportObject:addResult:ERROR:inResult not an Array:"));
     EXPECT_EQ(box->curResult(), nullptr);
@@ -50,7 +51,14 @@ TEST(ExportRun, EmptyAndNonListDeliveriesRecordNothing)
 
 TEST(ExportRun, OutputNamesByMethodAndModifier)
 {
-    struct Case { int method; QString nameStr; QString mod; int modMethod; QString expected; };
+    struct Case
+    {
+        int method;
+        QString nameStr;
+        QString mod;
+        int modMethod;
+        QString expected;
+    };
     const QList<Case> cases = {
         {0, "", "", 0, "Src-Proc-"},
         {1, "", "_daily", 1, "Feed_daily"},
@@ -76,13 +84,15 @@ TEST(ExportRun, OutputNamesByMethodAndModifier)
 
 TEST(ExportRun, LineEndsByMethod)
 {
-    const QList<std::pair<int, QString>> cases = {{0, "\r"}, {1, "\n"}, {2, "\r\n"}, {3, "<BR>\n"}, {7, "\n"}};
+    const QList<std::pair<int, QString>> cases = {
+        {0, "\r"}, {1, "\n"}, {2, "\r\n"}, {3, "<BR>\n"}, {7, "\n"}};
     for (const auto& [method, expected] : cases) {
         ConsoleCapture console;
         auto box = makeExportBox(WCKExportObjTypeKeyFile);
         box->setExportReturnMethod(method);
         EXPECT_EQ(box->getOutputReturnsType(), expected) << method;
-        EXPECT_EQ(console.contains("unknown WCKExportReturnMethod:7 (defaulting to LF)"), method == 7);
+        EXPECT_EQ(console.contains("unknown WCKExportReturnMethod:7 (defaulting to LF)"),
+                  method == 7);
     }
 }
 
@@ -93,7 +103,8 @@ TEST(ExportRun, EntryMethodTwoDoesNothingAtTheEnd)
     TempDir dir;
     const QString mark = dir.filePath("ran");
     const QString client = dir.writeFile("mysql", "#!/bin/sh\ntouch '" + mark.toUtf8() + "'\n");
-    QFile::setPermissions(client, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(client,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     defaults.defaults().setObjectForKey(client, QUILPrefKeyMySQLClientLocation);
     defaults.defaults().setObjectForKey(QStringLiteral("YES"), WKLPrefKeyMySQLClientAvailable);
     auto box = makeExportBox(WCKExportObjTypeKeyMySQL);
@@ -121,18 +132,20 @@ TEST(ExportRun, UnknownSubtypeFailsThePass)
     auto box = makeExportBox(QStringLiteral("Fax Export"));
     deliver(*box, "A", {dataObject("x")});
     EXPECT_TRUE(box->hasError());
-    EXPECT_TRUE(log.contains("Export Object:Process:ERROR:Unknown Export Object Subtype:Fax Export"));
+    EXPECT_TRUE(
+        log.contains("Export Object:Process:ERROR:Unknown Export Object Subtype:Fax Export"));
 }
 
 TEST(ExportRun, LifetimeCountIsReadAndWrittenAtCountingTime)
 {
     PrivateDefaults defaults;
-    BoxExportObject early;   // read 0
+    BoxExportObject early; // read 0
     defaults.defaults().setIntegerForKey(qint64(1) << 33, WKLPrefKeyExportFileLifetimeCount);
     BoxExportObject late;
     late.incrementLifetimeCount();
     early.incrementLifetimeCount();
-    EXPECT_EQ(defaults.defaults().integerForKey(WKLPrefKeyExportFileLifetimeCount), (qint64(1) << 33) + 2);
+    EXPECT_EQ(defaults.defaults().integerForKey(WKLPrefKeyExportFileLifetimeCount),
+              (qint64(1) << 33) + 2);
     EXPECT_EQ(early.exportFileOutputLifetimeCount(), (qint64(1) << 33) + 2);
 }
 

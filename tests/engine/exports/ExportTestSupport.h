@@ -14,7 +14,8 @@
 #include "toolkit/keychain/Locksmith.h"
 
 // A data object with the payload, from the source URL.
-inline QVariant dataObject(const QVariant& payload, const QString& source = QStringLiteral("http://example.org/page"))
+inline QVariant dataObject(const QVariant& payload,
+                           const QString& source = QStringLiteral("http://example.org/page"))
 {
     return BoxDataObj::toVariant(BoxDataObj::initWithDataOfTypeFromSourceURL(payload, 1, source));
 }
@@ -27,7 +28,8 @@ inline QVariantList strings(const QStringList& items)
     return list;
 }
 
-inline std::shared_ptr<BoxExportObject> makeExportBox(const QString& subtype, const QString& title = QStringLiteral("Feed"))
+inline std::shared_ptr<BoxExportObject> makeExportBox(const QString& subtype,
+                                                      const QString& title = QStringLiteral("Feed"))
 {
     auto box = std::make_shared<BoxExportObject>();
     box->setType(WCKObjTypeKeyExport);

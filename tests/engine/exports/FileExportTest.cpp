@@ -44,7 +44,7 @@ struct PerPassCase
     const char* name;
     QString ext;
     QVariant payload;
-    QByteArray expected;   // null: nothing written and hasError
+    QByteArray expected; // null: nothing written and hasError
 };
 
 TEST(FileExport, PerPassTextByExtensionAndPayload)
@@ -57,7 +57,8 @@ TEST(FileExport, PerPassTextByExtensionAndPayload)
         {"1-D on one csv line", ".csv", strings({"a", "b"}), "a,b\n"},
         {"2-D every cell on a line", ".txt", k2D, "a\nb\nc\nd\n"},
         {"2-D csv rows", ".csv", k2D, "a,b\nc,d\n"},
-        {"raw bytes as UTF-8, line ends unified", ".csv", QByteArray("x\r\ny\xc3\xa9"), "x\ny\xc3\xa9"},
+        {"raw bytes as UTF-8, line ends unified", ".csv", QByteArray("x\r\ny\xc3\xa9"),
+         "x\ny\xc3\xa9"},
         {"2-D refused as RSS", ".rdf", k2D, QByteArray()},
         {"1-D refused for an unknown extension", ".dat", strings({"a"}), QByteArray()},
         {"2-D refused for an unknown extension", ".dat", k2D, QByteArray()},
@@ -76,11 +77,13 @@ TEST(FileExport, PerPassTextByExtensionAndPayload)
 
 TEST(FileExport, PerPassHtmlAndXmlWrapTheirArrays)
 {
-    const QByteArray table2D = "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>";
+    const QByteArray table2D =
+        "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>";
     const QByteArray table1D = "<table><tr><td>a</td></tr><tr><td>b</td></tr></table>";
     const QByteArray xml1D = "<array>\n<element>a</element>\n<element>b</element>\n</array>\n";
-    const QByteArray xml2D = "<array>\n<array>\n<element>a</element>\n<element>b</element>\n</array>\n"
-                             "<array>\n<element>c</element>\n<element>d</element>\n</array>\n</array>\n";
+    const QByteArray xml2D =
+        "<array>\n<array>\n<element>a</element>\n<element>b</element>\n</array>\n"
+        "<array>\n<element>c</element>\n<element>d</element>\n</array>\n</array>\n";
     const QList<PerPassCase> cases = {
         {"2-D html table", ".html", k2D, table2D},
         {"2-D htm table", ".htm", k2D, table2D},
@@ -116,7 +119,8 @@ TEST(FileExport, PerPassFilesAreNumberedThroughTheRun)
 TEST(FileExport, PrependInfoHeaderPerExtension)
 {
     PrivateDefaults defaults;
-    for (const auto& [ext, rule] : {std::pair{QString(".txt"), QByteArray(60, '-')}, std::pair{QString(".html"), QByteArray("<hr>")}}) {
+    for (const auto& [ext, rule] : {std::pair{QString(".txt"), QByteArray(60, '-')},
+                                    std::pair{QString(".html"), QByteArray("<hr>")}}) {
         TempDir dir;
         auto box = fileBox(dir, ext, 0);
         box->setExportPrependInfo(true);
@@ -127,7 +131,11 @@ TEST(FileExport, PrependInfoHeaderPerExtension)
 
 TEST(FileExport, NameFromSourceUrlRefusesNamesThatLeaveTheFolder)
 {
-    struct Case { QString url; QString file; };
+    struct Case
+    {
+        QString url;
+        QString file;
+    };
     const QList<Case> cases = {
         {"http://example.org/dir/page", "page.txt"},
         {"http://example.org/dir/", "dir.txt"},
@@ -153,12 +161,17 @@ TEST(FileExport, NameFromSourceUrlRefusesNamesThatLeaveTheFolder)
 
 TEST(FileExport, OverwriteAndAppendRules)
 {
-    struct Case { bool exists; bool overwrite; bool append; QByteArray result; bool ok; };
+    struct Case
+    {
+        bool exists;
+        bool overwrite;
+        bool append;
+        QByteArray result;
+        bool ok;
+    };
     const QList<Case> cases = {
-        {false, false, false, "new", true},
-        {true, false, false, "old", false},
-        {true, false, true, "oldnew", true},
-        {true, true, false, "new", true},
+        {false, false, false, "new", true},  {true, false, false, "old", false},
+        {true, false, true, "oldnew", true}, {true, true, false, "new", true},
         {true, true, true, "new", true},
     };
     for (const Case& c : cases) {
@@ -183,13 +196,13 @@ TEST(FileExport, AppendAddsOnlyTheNewBytes)
     TempDir dir;
     auto box = fileBox(dir, ".txt", 1);
     box->setExportShouldAppend(true);
-    box->setExportEncodingMethod(4);   // Latin 1
-    const QByteArray old("caf\xe9\x80\xff", 6);   // not valid as text in any reading
+    box->setExportEncodingMethod(4); // Latin 1
+    const QByteArray old("caf\xe9\x80\xff", 6); // not valid as text in any reading
     dir.writeFile("out.txt", old);
     ASSERT_TRUE(box->doHandleActualExport(dir.filePath("out.txt"), QStringLiteral("\u00e9")));
     EXPECT_EQ(dir.readFile("out.txt"), old + "\xe9");
 
-    box->setExportEncodingMethod(1);   // UTF-16: the byte-order mark stays at the start only
+    box->setExportEncodingMethod(1); // UTF-16: the byte-order mark stays at the start only
     dir.writeFile("u.txt", QByteArray());
     box->setExportOverwriteOK(true);
     ASSERT_TRUE(box->doHandleActualExport(dir.filePath("u.txt"), "a"));
@@ -202,7 +215,14 @@ TEST(FileExport, AppendAddsOnlyTheNewBytes)
 
 TEST(FileExport, EncodingsAreByteExact)
 {
-    struct Case { int method; QString text; QByteArray bytes; bool lossyWarning; bool consoleWarning; };
+    struct Case
+    {
+        int method;
+        QString text;
+        QByteArray bytes;
+        bool lossyWarning;
+        bool consoleWarning;
+    };
     const QList<Case> cases = {
         {0, "caf\u00e9", "cafe", true, false},
         {2, "caf\u00e9\u20ac", "caf\xe9\x80", false, false},
@@ -232,7 +252,9 @@ TEST(FileExport, EncodingsAreByteExact)
         box->setExportEncodingMethod(c.method);
         ASSERT_TRUE(box->doHandleActualExport(dir.filePath("e.txt"), c.text));
         EXPECT_EQ(dir.readFile("e.txt"), c.bytes);
-        EXPECT_EQ(log.contains("String cannot be converted to chosen encoding, expect lossy conversion."), c.lossyWarning);
+        EXPECT_EQ(
+            log.contains("String cannot be converted to chosen encoding, expect lossy conversion."),
+            c.lossyWarning);
         EXPECT_EQ(console.contains("exportEncodingMethod UNKNOWN"), c.consoleWarning);
     }
 }
@@ -275,7 +297,8 @@ TEST(FileExport, CombinedFailures)
         auto box = fileBox(dir, ext, 1);
         deliver(*box, "A", {dataObject(strings({"a"}))});
         box->handleDocumentDidEndProcessing();
-        EXPECT_TRUE(log.contains("Export Object (Feed):Export Combined File:FAILED:There was no output data to write."));
+        EXPECT_TRUE(log.contains(
+            "Export Object (Feed):Export Combined File:FAILED:There was no output data to write."));
         EXPECT_TRUE(box->hasError());
     }
     TempDir dir;
@@ -283,7 +306,8 @@ TEST(FileExport, CombinedFailures)
     auto empty = fileBox(dir, ".txt", 1);
     empty->handleDocumentDidStartProcessing();
     empty->handleDocumentDidEndProcessing();
-    EXPECT_TRUE(log.contains("Export Object (Feed):Files:Combined:ERROR:Unbalanced inputs, try using uncombined export."));
+    EXPECT_TRUE(log.contains("Export Object (Feed):Files:Combined:ERROR:Unbalanced inputs, try "
+                             "using uncombined export."));
     EXPECT_TRUE(empty->hasError());
 }
 
@@ -324,7 +348,7 @@ TEST(FileExport, AFailedAppendIsUndoneAndReported)
     bool reported = false;
     for (const auto& line : log.prioritisedLines())
         reported |= line.priority == 5 && line.text.contains("Appending to")
-                    && line.text.contains("cut back to its earlier 34 bytes");
+            && line.text.contains("cut back to its earlier 34 bytes");
     EXPECT_TRUE(reported) << log.texts().join('\n').toStdString();
     // A later append that fits goes on from the intact file.
     ASSERT_TRUE(box->doHandleActualExport(dir.filePath("out.txt"), "fourth line\n"));
@@ -382,7 +406,7 @@ TEST(FileExport, EveryFeedIsWellFormed)
 {
     PrivateDefaults defaults;
     const QString hostile = QStringLiteral("<b>&amp; \"q\" \u00e9</b> ]]> \x01");
-    {   // combined, two sources
+    { // combined, two sources
         TempDir dir;
         auto box = fileBox(dir, ".rdf", 1);
         box->handleDocumentDidStartProcessing();
@@ -395,7 +419,7 @@ TEST(FileExport, EveryFeedIsWellFormed)
         EXPECT_LT(feed.indexOf("&lt;b&gt;"), feed.indexOf("two"));
         expectWellFormedXml(dir.filePath("Feed.rdf"));
     }
-    {   // combined, one source, one string
+    { // combined, one source, one string
         TempDir dir;
         auto box = fileBox(dir, ".rdf", 1);
         deliver(*box, "A", {dataObject(strings({hostile}))});
@@ -403,7 +427,8 @@ TEST(FileExport, EveryFeedIsWellFormed)
         ASSERT_TRUE(QFile::exists(dir.filePath("Feed.rdf")));
         expectWellFormedXml(dir.filePath("Feed.rdf"));
     }
-    for (const QVariant& payload : {QVariant(hostile), QVariant(strings({hostile, "b"}))}) {   // per pass
+    for (const QVariant& payload :
+         {QVariant(hostile), QVariant(strings({hostile, "b"}))}) { // per pass
         TempDir dir;
         auto box = fileBox(dir, ".rdf", 0);
         deliver(*box, "A", {dataObject(payload)});
@@ -429,7 +454,8 @@ TEST(FileExport, MirroredUrlFilesCountOnlyWhenCombined)
         box->handleDocumentDidEndProcessing();
         EXPECT_FALSE(box->hasError());
         EXPECT_TRUE(dir.readFile("example.org/dir/page.html").contains("x"));
-        EXPECT_EQ(defaults.defaults().integerForKey(WKLPrefKeyExportFileLifetimeCount), outputMethod == 1 ? 1 : 0);
+        EXPECT_EQ(defaults.defaults().integerForKey(WKLPrefKeyExportFileLifetimeCount),
+                  outputMethod == 1 ? 1 : 0);
         EXPECT_EQ(box->exportFileOutputProcessCount(), outputMethod == 1 ? 0 : 1);
     }
 }

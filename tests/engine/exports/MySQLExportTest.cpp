@@ -37,7 +37,7 @@ printf '%s' "$FAKE_MYSQL_OUTPUT"
 struct ClientRun
 {
     QStringList args;
-    QByteArray stdinText;   // null when the statement went as an argument
+    QByteArray stdinText; // null when the statement went as an argument
     QByteArray mode;
     QByteArray optionFile;
     QString optionPath;
@@ -49,7 +49,8 @@ public:
     FakeClient()
     {
         m_client = m_dir.writeFile("bin/mysql", QByteArray(kFakeClient));
-        QFile::setPermissions(m_client, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            m_client, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_record = m_dir.makeFolder("record");
         qputenv("FAKE_MYSQL_RECORD", m_record.toUtf8());
         qunsetenv("FAKE_MYSQL_OUTPUT");
@@ -117,9 +118,16 @@ QString statementOf(const ClientRun& run)
 
 TEST(MySQLExport, SingleEntryStatementAndDelimiters)
 {
-    struct Case { int method; QString value; };
+    struct Case
+    {
+        int method;
+        QString value;
+    };
     const QList<Case> cases = {
-        {0, "one,two"}, {1, "one\ttwo"}, {2, "one\r\ntwo"}, {3, "<data>one</data>\n<data>two</data>"},
+        {0, "one,two"},
+        {1, "one\ttwo"},
+        {2, "one\r\ntwo"},
+        {3, "<data>one</data>\n<data>two</data>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
@@ -166,7 +174,8 @@ TEST(MySQLExport, ArgumentsPasswordFileAndThreshold)
         EXPECT_EQ(run.optionFile, "[client]\npassword=\"p\\\"w\\\\d\"\n");
         EXPECT_TRUE(run.optionPath.startsWith("/dev/fd/")) << "a file a kill would leave behind";
         EXPECT_FALSE(run.args.join(' ').contains("p\"w"));
-        const QStringList expectedHead{"-u", "ann", "-h", "dbhost", "-P", "3307", "--default-character-set=utf8mb4"};
+        const QStringList expectedHead{
+            "-u", "ann", "-h", "dbhost", "-P", "3307", "--default-character-set=utf8mb4"};
         EXPECT_EQ(run.args.mid(1, 7), expectedHead);
     }
 }
@@ -184,24 +193,42 @@ TEST(MySQLExport, HostIsPassedOnlyWithAUserInSingleEntry)
     box->setExportMySQLUser("bob");
     ASSERT_TRUE(box->handleMySQLExport());
     EXPECT_TRUE(client.runs().last().args.contains("dbhost"));
-    EXPECT_TRUE(log.contains("Export Object (Feed):MySQL:DEBUG:Username present, but No Password Set"));
+    EXPECT_TRUE(
+        log.contains("Export Object (Feed):MySQL:DEBUG:Username present, but No Password Set"));
 }
 
 TEST(MySQLExport, RefusalsBeforeTheClientRuns)
 {
-    struct Case { const char* name; std::function<void(BoxExportObject&)> setup; const char* line; };
+    struct Case
+    {
+        const char* name;
+        std::function<void(BoxExportObject&)> setup;
+        const char* line;
+    };
     const QList<Case> cases = {
-        {"password with a line break", [](BoxExportObject& b) { b.setExportMySQLUser("ann"); b.setExportMySQLPassword("a\nb"); },
+        {"password with a line break",
+         [](BoxExportObject& b) {
+             b.setExportMySQLUser("ann");
+             b.setExportMySQLPassword("a\nb");
+         },
          "A password holding a line break"},
-        {"unquoted text value", [](BoxExportObject& b) {
+        {"unquoted text value",
+         [](BoxExportObject& b) {
              b.setQUILExportObjectSettings({{QUILExportObjSettingsKeyMySQLQuoteValues, "NO"}});
-             b.setInConnections({upstream("A", {dataObject("1); DROP TABLE t; --")})}); },
+             b.setInConnections({upstream("A", {dataObject("1); DROP TABLE t; --")})});
+         },
          "only plain numbers and NULL"},
-        {"missing client", [](BoxExportObject&) {
-             UserDefaults::standardUserDefaults().setObjectForKey("/nonexistent/mysql", QUILPrefKeyMySQLClientLocation); },
+        {"missing client",
+         [](BoxExportObject&) {
+             UserDefaults::standardUserDefaults().setObjectForKey("/nonexistent/mysql",
+                                                                  QUILPrefKeyMySQLClientLocation);
+         },
          "is missing or cannot be run"},
-        {"client marked unavailable", [](BoxExportObject&) {
-             UserDefaults::standardUserDefaults().setObjectForKey("NO", WKLPrefKeyMySQLClientAvailable); },
+        {"client marked unavailable",
+         [](BoxExportObject&) {
+             UserDefaults::standardUserDefaults().setObjectForKey("NO",
+                                                                  WKLPrefKeyMySQLClientAvailable);
+         },
          "MySQL Export:ERROR:No MySQL Available."},
     };
     for (const Case& c : cases) {
@@ -225,9 +252,11 @@ TEST(MySQLExport, UnquotedNumbersGoBare)
     FakeClient client;
     auto box = mysqlBox();
     box->setQUILExportObjectSettings({{QUILExportObjSettingsKeyMySQLQuoteValues, "NO"}});
-    box->setInConnections({upstream("A", {dataObject("-4.5")}), upstream("B", {dataObject("NULL")})});
+    box->setInConnections(
+        {upstream("A", {dataObject("-4.5")}), upstream("B", {dataObject("NULL")})});
     ASSERT_TRUE(box->handleMySQLExport());
-    EXPECT_EQ(statementOf(client.runs().last()), "INSERT INTO `db`.`t` (`A`,`B`) VALUES (-4.5,NULL)");
+    EXPECT_EQ(statementOf(client.runs().last()),
+              "INSERT INTO `db`.`t` (`A`,`B`) VALUES (-4.5,NULL)");
 }
 
 TEST(MySQLExport, ClientOutputIsFailure)
@@ -254,8 +283,13 @@ void deliverRows(BoxExportObject& box, int rows)
 
 TEST(MySQLExport, MultipleEntriesInBatches)
 {
-    struct Case { int batch; QList<int> statementsPerRun; };
-    const QList<Case> cases = {{0, {1, 1, 1, 1, 1}}, {1, {1, 1, 1, 1, 1}}, {2, {2, 2, 1}}, {5, {5}}};
+    struct Case
+    {
+        int batch;
+        QList<int> statementsPerRun;
+    };
+    const QList<Case> cases = {
+        {0, {1, 1, 1, 1, 1}}, {1, {1, 1, 1, 1, 1}}, {2, {2, 2, 1}}, {5, {5}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.batch);
         PrivateDefaults defaults;
@@ -296,11 +330,13 @@ TEST(MySQLExport, StatementsCarryEscapedValuesAndNamesWholly)
     auto box = mysqlBox();
     box->setExportMySQLIncludeURL(true);
     box->setExportMySQLIncludeURLField("u`rl");
-    box->setInConnections({upstream("Ti`tle", {dataObject("it's a \\ back\\'slash; --", "http://bob:pw@h/x'y")})});
+    box->setInConnections(
+        {upstream("Ti`tle", {dataObject("it's a \\ back\\'slash; --", "http://bob:pw@h/x'y")})});
     ASSERT_TRUE(box->handleMySQLExport());
-    EXPECT_EQ(statementOf(client.runs().last()),
-              "INSERT INTO `db`.`t` (`Ti``tle`,`u``rl`) VALUES ('it\\'s a \\\\ back\\\\\\'slash; --',"
-              "'http://bob@h/x\\'y')");
+    EXPECT_EQ(
+        statementOf(client.runs().last()),
+        "INSERT INTO `db`.`t` (`Ti``tle`,`u``rl`) VALUES ('it\\'s a \\\\ back\\\\\\'slash; --',"
+        "'http://bob@h/x\\'y')");
 
     box->setExportMySQLEntryMethod(1);
     box->setExportMySQLIncludeURL(false);
@@ -311,22 +347,25 @@ TEST(MySQLExport, StatementsCarryEscapedValuesAndNamesWholly)
     ASSERT_EQ(runs.size(), 3);
     // Each statement as the text runner hands it over: its line feed, one more, and the
     // last one sent when no output was waiting.
-    EXPECT_EQ(runs[1].stdinText.toStdString(), "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'a\\'b' );\n\n\n");
-    EXPECT_EQ(runs[2].stdinText.toStdString(), "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'c\\\\d' );\n\n\n");
+    EXPECT_EQ(runs[1].stdinText.toStdString(),
+              "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'a\\'b' );\n\n\n");
+    EXPECT_EQ(runs[2].stdinText.toStdString(),
+              "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'c\\\\d' );\n\n\n");
 }
 
 TEST(MySQLExport, ALossyConversionIsReportedOncePerRun)
 {
     PrivateDefaults defaults;
     FakeClient client;
-    defaults.defaults().setIntegerForKey(1, WKLDefaultStringEncoding);   // ASCII
+    defaults.defaults().setIntegerForKey(1, WKLDefaultStringEncoding); // ASCII
     auto box = mysqlBox();
-    box->setInConnections({upstream("A", {dataObject(QStringLiteral("\u65e5\u672c\u8a9e \u00fc \u20ac"))})});
+    box->setInConnections(
+        {upstream("A", {dataObject(QStringLiteral("\u65e5\u672c\u8a9e \u00fc \u20ac"))})});
     const auto reports = [](const LogCapture& log) {
         int count = 0;
         for (const auto& line : log.prioritisedLines())
             count += line.priority == 4 && line.text.contains("cannot hold")
-                     && line.text.contains(StringEncodings::localizedName(1));
+                && line.text.contains(StringEncodings::localizedName(1));
         return count;
     };
     LogCapture log;
@@ -371,7 +410,8 @@ struct Server
 
     static QString client()
     {
-        return QFileInfo::exists("/usr/bin/mysql") ? QStringLiteral("/usr/bin/mysql") : QStringLiteral("/usr/bin/mariadb");
+        return QFileInfo::exists("/usr/bin/mysql") ? QStringLiteral("/usr/bin/mysql")
+                                                   : QStringLiteral("/usr/bin/mariadb");
     }
     // Runs a statement as the test's own client; the output.
     QString query(const QString& sql) const
@@ -380,8 +420,9 @@ struct Server
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("MYSQL_PWD", password);
         p.setProcessEnvironment(env);
-        p.start(client(), {"-u", user, "-S", socket, "--default-character-set=utf8mb4", "-N", "--batch", "--raw",
-                           database, "-e", sql});
+        p.start(client(),
+                {"-u", user, "-S", socket, "--default-character-set=utf8mb4", "-N", "--batch",
+                 "--raw", database, "-e", sql});
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     }
@@ -392,7 +433,11 @@ TEST(MySQLServer, HostileValuesRoundTripInEveryClientEncoding)
     const Server server;
     if (!server.available())
         GTEST_SKIP() << "no test MySQL server";
-    struct Case { int encoding; QString value; };
+    struct Case
+    {
+        int encoding;
+        QString value;
+    };
     const QList<Case> cases = {
         {4, QStringLiteral("it's a \\ back; `tick` \u00e9\u4e2d")},
         {5, QStringLiteral("it's a \\ back; `tick` caf\u00e9")},
@@ -407,7 +452,8 @@ TEST(MySQLServer, HostileValuesRoundTripInEveryClientEncoding)
             UserDefaults& d = UserDefaults::standardUserDefaults();
             d.setObjectForKey(Server::client(), QUILPrefKeyMySQLClientLocation);
             d.setIntegerForKey(c.encoding, WKLDefaultStringEncoding);
-            server.query("DROP TABLE IF EXISTS `odd``name`; CREATE TABLE `odd``name` (`v``al` TEXT, src TEXT) CHARACTER SET utf8mb4");
+            server.query("DROP TABLE IF EXISTS `odd``name`; CREATE TABLE `odd``name` (`v``al` "
+                         "TEXT, src TEXT) CHARACTER SET utf8mb4");
             auto box = mysqlBox();
             box->setExportMySQLDB(server.database);
             box->setExportMySQLTable("odd`name");
@@ -423,7 +469,8 @@ TEST(MySQLServer, HostileValuesRoundTripInEveryClientEncoding)
             box->addResultFrom(in->valueArray(), "v`al");
             box->handleDocumentDidEndProcessing();
             EXPECT_FALSE(box->hasError());
-            EXPECT_EQ(server.query("SELECT `v``al`, src FROM `odd``name`"), c.value + "\thttp://x/'\n");
+            EXPECT_EQ(server.query("SELECT `v``al`, src FROM `odd``name`"),
+                      c.value + "\thttp://x/'\n");
         }
     }
 }
@@ -435,7 +482,8 @@ TEST(MySQLServer, ServerErrorIsReportedAsFailure)
         GTEST_SKIP() << "no test MySQL server";
     PrivateDefaults defaults;
     ScopedKeychain keychain;
-    UserDefaults::standardUserDefaults().setObjectForKey(Server::client(), QUILPrefKeyMySQLClientLocation);
+    UserDefaults::standardUserDefaults().setObjectForKey(Server::client(),
+                                                         QUILPrefKeyMySQLClientLocation);
     auto box = mysqlBox();
     box->setExportMySQLDB(server.database);
     box->setExportMySQLTable("no_such_table");

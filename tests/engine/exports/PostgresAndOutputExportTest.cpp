@@ -43,22 +43,34 @@ std::shared_ptr<BoxExportObject> postgresBox(const QVariantMap& extra)
 
 TEST(PostgresExport, StatementsQuoteValuesAndListOnlyInputsWithAValue)
 {
-    struct Case { const char* name; QVariantMap settings; QString expected; };
+    struct Case
+    {
+        const char* name;
+        QVariantMap settings;
+        QString expected;
+    };
     const QList<Case> cases = {
-        {"quoted, apostrophe doubled", {},
+        {"quoted, apostrophe doubled",
+         {},
          "INSERT INTO \"public\".\"items\" (\"A\",\"B\") VALUES ('it''s','b1');\n"
          "INSERT INTO \"public\".\"items\" (\"A\",\"B\") VALUES ('two','b2');\n"},
-        {"with the URL", {{"includeURL", 1}, {"urlField", "u\"rl"}},
-         "INSERT INTO \"public\".\"items\" (\"u\"\"rl\",\"A\",\"B\") VALUES ('http://one/','it''s','b1');\n"
-         "INSERT INTO \"public\".\"items\" (\"u\"\"rl\",\"A\",\"B\") VALUES ('http://two/','two','b2');\n"},
+        {"with the URL",
+         {{"includeURL", 1}, {"urlField", "u\"rl"}},
+         "INSERT INTO \"public\".\"items\" (\"u\"\"rl\",\"A\",\"B\") VALUES "
+         "('http://one/','it''s','b1');\n"
+         "INSERT INTO \"public\".\"items\" (\"u\"\"rl\",\"A\",\"B\") VALUES "
+         "('http://two/','two','b2');\n"},
         {"unquoted text refused", {{"shouldSingleQuote", 0}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto box = postgresBox(c.settings);
-        box->addResultFrom(QVariantList{dataObject("it's", "http://one/"), dataObject("two", "http://two/")}, "A");
-        box->addResultFrom(QVariantList{dataObject("b1", "http://one/"), dataObject("b2", "http://two/")}, "B");
-        EXPECT_EQ(box->buildInsertQueryFromResultsUsingSettings(box->exportPostgresSettings()), c.expected);
+        box->addResultFrom(
+            QVariantList{dataObject("it's", "http://one/"), dataObject("two", "http://two/")}, "A");
+        box->addResultFrom(
+            QVariantList{dataObject("b1", "http://one/"), dataObject("b2", "http://two/")}, "B");
+        EXPECT_EQ(box->buildInsertQueryFromResultsUsingSettings(box->exportPostgresSettings()),
+                  c.expected);
     }
 }
 
@@ -66,7 +78,8 @@ TEST(PostgresExport, UnbalancedGridGivesNoStatement)
 {
     LogCapture log;
     auto box = postgresBox({});
-    box->addResultFrom(QVariantList{dataObject("a", "http://one/"), dataObject("a2", "http://one/")}, "A");
+    box->addResultFrom(
+        QVariantList{dataObject("a", "http://one/"), dataObject("a2", "http://one/")}, "A");
     box->addResultFrom(QVariantList{dataObject("b", "http://one/")}, "B");
     EXPECT_EQ(box->buildInsertQueryFromResultsUsingSettings(box->exportPostgresSettings()), "");
     EXPECT_TRUE(log.contains("Postgres:VAZ:Inputs have mismatched numbers of items."));
@@ -74,10 +87,16 @@ TEST(PostgresExport, UnbalancedGridGivesNoStatement)
 
 TEST(PostgresExport, PluginAnswers)
 {
-    struct Case { QVariant answer; bool ok; const char* line; };
+    struct Case
+    {
+        QVariant answer;
+        bool ok;
+        const char* line;
+    };
     const QList<Case> cases = {
         {QStringLiteral(""), true, "Export Object (Feed):Postgres:Export Query SUCCESS!"},
-        {QStringLiteral("relation does not exist"), false, "Export Object (Feed):Postgres:relation does not exist"},
+        {QStringLiteral("relation does not exist"), false,
+         "Export Object (Feed):Postgres:relation does not exist"},
         {QVariant(), false, "Export Object (Feed):Postgres:"},
     };
     for (const Case& c : cases) {
@@ -96,7 +115,8 @@ TEST(PostgresExport, PluginAnswers)
         EXPECT_TRUE(log.contains(c.line));
         ASSERT_EQ(plugin.requests.size(), 1);
         const QVariantMap request = plugin.requests.first();
-        EXPECT_EQ(request.value("insertQuery"), "INSERT INTO \"public\".\"items\" (\"A\") VALUES ('x');\n");
+        EXPECT_EQ(request.value("insertQuery"),
+                  "INSERT INTO \"public\".\"items\" (\"A\") VALUES ('x');\n");
         EXPECT_EQ(request.value("user"), "pg");
         EXPECT_FALSE(request.contains("password"));
         EXPECT_FALSE(log.texts().join(' ').contains("never-sent"));
@@ -139,13 +159,24 @@ BoxPtr upstreamBox(const QString& title, const QVariantList& values)
 
 TEST(OutputExport, AppleScriptTitlesBecomeQuotedTexts)
 {
-    struct Case { const char* name; QString script; QList<std::pair<QString, QString>> inputs; QString expected; };
+    struct Case
+    {
+        const char* name;
+        QString script;
+        QList<std::pair<QString, QString>> inputs;
+        QString expected;
+    };
     const QList<Case> cases = {
-        {"case-insensitive, escaped", "say FEED & feed", {{"Feed", "a \"q\" \\ b"}},
+        {"case-insensitive, escaped",
+         "say FEED & feed",
+         {{"Feed", "a \"q\" \\ b"}},
          "say \"a \\\"q\\\" \\\\ b\" & \"a \\\"q\\\" \\\\ b\""},
         {"line feeds removed", "set x to Feed", {{"Feed", "one\ntwo"}}, "set x to \"onetwo\""},
         {"no mention runs unchanged", "beep", {{"Feed", "x"}}, "beep"},
-        {"put-in text is not searched again", "A then B", {{"A", "B"}, {"B", "b"}}, "\"B\" then \"b\""},
+        {"put-in text is not searched again",
+         "A then B",
+         {{"A", "B"}, {"B", "b"}},
+         "\"B\" then \"b\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +212,8 @@ TEST(StdOutChild, Run)
     if (mode.isEmpty())
         GTEST_SKIP() << "only run as a child";
     auto box = makeExportBox(QUILExportObjTypeKeyStdOut);
-    box->setQUILExportObjectSettings({{QUILExportObjSettingsKeyStdOutBuffer, QString::fromLatin1(mode)}});
+    box->setQUILExportObjectSettings(
+        {{QUILExportObjSettingsKeyStdOutBuffer, QString::fromLatin1(mode)}});
     if (qEnvironmentVariableIsSet("QUILL_STDOUT_CHILD_CLOSED")) {
         // Standard output becomes a pipe whose reader has gone.
         int fds[2];
@@ -238,7 +270,8 @@ TEST(StdOutExport, BufferedAndUnbufferedWriteTheSameBytesAtDifferentTimes)
         const QByteArray out = runChild(mode, &err);
         // Only the export writes to standard output: the test runner's own report is
         // asked to stay brief, and anything else there would show here.
-        EXPECT_TRUE(out.contains("onetwothreecafe") || out.contains("onetwothreecaf?")) << out.toStdString();
+        EXPECT_TRUE(out.contains("onetwothreecafe") || out.contains("onetwothreecaf?"))
+            << out.toStdString();
         EXPECT_TRUE(err.contains("[end0]")) << err.toStdString();
         const QByteArray merged = mergedRun(mode);
         const qsizetype pass = merged.indexOf("[pass]");
@@ -257,7 +290,8 @@ TEST(StdOutExport, ClosedOutputIsAFailureNotACrash)
     env.insert("QUILL_STDOUT_CHILD_CLOSED", "1");
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StdOutChild.Run", "--gtest_brief=1"});
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=StdOutChild.Run", "--gtest_brief=1"});
     child.waitForFinished(60000);
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     const QByteArray err = child.readAllStandardError();
@@ -265,4 +299,3 @@ TEST(StdOutExport, ClosedOutputIsAFailureNotACrash)
 }
 
 } // namespace
-

@@ -36,8 +36,8 @@ TEST(BoxProcessorObjectRun, ChainDeliversDepthFirstWithTheProcessingPath)
     QStringList journal;
     auto p = findReplace(QStringLiteral("P"), QStringLiteral("a"), QStringLiteral("b"));
     auto q = findReplace(QStringLiteral("Q"), QStringLiteral("b"), QStringLiteral("c"));
-    auto results = std::make_shared<RecordingBox>(QStringLiteral("R"), QStringLiteral("Results"),
-                                                  &journal);
+    auto results =
+        std::make_shared<RecordingBox>(QStringLiteral("R"), QStringLiteral("Results"), &journal);
     connect(p, q);
     connect(q, results);
     p->setValueArray({data(QStringLiteral("a-a"))});
@@ -61,12 +61,12 @@ TEST(BoxProcessorObjectRun, FirstBranchRunsToItsEndBeforeTheNextGetsTheSharedArr
 {
     QStringList journal;
     auto p = findReplace(QStringLiteral("P"), QStringLiteral("x"), QStringLiteral("y"));
-    auto branch = std::make_shared<RecordingBox>(QStringLiteral("B"), QStringLiteral("Processor"),
-                                                 &journal);
-    auto leaf = std::make_shared<RecordingBox>(QStringLiteral("L"), QStringLiteral("Results"),
-                                               &journal);
-    auto exportBox = std::make_shared<RecordingBox>(QStringLiteral("E"), QStringLiteral("Export"),
-                                                    &journal);
+    auto branch =
+        std::make_shared<RecordingBox>(QStringLiteral("B"), QStringLiteral("Processor"), &journal);
+    auto leaf =
+        std::make_shared<RecordingBox>(QStringLiteral("L"), QStringLiteral("Results"), &journal);
+    auto exportBox =
+        std::make_shared<RecordingBox>(QStringLiteral("E"), QStringLiteral("Export"), &journal);
     // The recorder stands in for a processor and hands on to its own leaf when it runs.
     branch->setOnProcess([&] {
         leaf->setProcPathName(branch->procPathName());
@@ -78,11 +78,10 @@ TEST(BoxProcessorObjectRun, FirstBranchRunsToItsEndBeforeTheNextGetsTheSharedArr
     p->setValueArray({data(QStringLiteral("x1")), data(QStringLiteral("x2"))});
     p->process();
 
-    EXPECT_EQ(journal, (QStringList{QStringLiteral("B gets array"), QStringLiteral("B process"),
-                                    QStringLiteral("L gets result from B"),
-                                    QStringLiteral("L process"),
-                                    QStringLiteral("E gets result from P"),
-                                    QStringLiteral("E process")}));
+    EXPECT_EQ(journal,
+              (QStringList{QStringLiteral("B gets array"), QStringLiteral("B process"),
+                           QStringLiteral("L gets result from B"), QStringLiteral("L process"),
+                           QStringLiteral("E gets result from P"), QStringLiteral("E process")}));
     const QVariantList& toBranch = branch->deliveries().first().values;
     const QVariantList& toExport = exportBox->deliveries().first().values;
     EXPECT_EQ(toBranch.constData(), toExport.constData());
@@ -95,8 +94,8 @@ TEST(BoxProcessorObjectRun, LogLinesOfAConnectedBoxComeInRunOrder)
     QStringList journal;
     auto p = processor(QStringLiteral("P"), QStringLiteral("REGEX"));
     p->setRegexString(QStringLiteral("zzz"));
-    auto results = std::make_shared<RecordingBox>(QStringLiteral("R"), QStringLiteral("Results"),
-                                                  &journal);
+    auto results =
+        std::make_shared<RecordingBox>(QStringLiteral("R"), QStringLiteral("Results"), &journal);
     connect(p, results);
     p->setValueArray({data(QStringLiteral("abc"))});
     LogCapture log;
@@ -106,15 +105,18 @@ TEST(BoxProcessorObjectRun, LogLinesOfAConnectedBoxComeInRunOrder)
     // Keep the processor's own lines and the worker's priority-0 line.
     QList<LogCapture::Line> expected = {
         {1, QStringLiteral("Processor Object (P):process:START")},
-        {0, QStringLiteral("Processor Object (P):Subprocessor:WARNING:Some data was unusable and "
-                           "ignored.")},
-        {LogCapture::Bare, QStringLiteral("Processor Object \"P\":DONE processing (stopped timer).")},
+        {0,
+         QStringLiteral("Processor Object (P):Subprocessor:WARNING:Some data was unusable and "
+                        "ignored.")},
+        {LogCapture::Bare,
+         QStringLiteral("Processor Object \"P\":DONE processing (stopped timer).")},
         {1, QStringLiteral("Processor Object (P):Subprocessor Calls:1")},
         {1, QStringLiteral("Processor Object \"P\":Process:Downstream DONE")},
     };
     QList<LogCapture::Line> mine;
     for (const auto& line : lines) {
-        if (line.text.contains(QStringLiteral("(P)")) || line.text.contains(QStringLiteral("\"P\"")))
+        if (line.text.contains(QStringLiteral("(P)"))
+            || line.text.contains(QStringLiteral("\"P\"")))
             mine << line;
     }
     EXPECT_EQ(mine, expected);
@@ -133,15 +135,20 @@ TEST(BoxProcessorObjectRun, DisabledOrUnconnectedBoxesRunNoWorker)
         bool downstreamRuns;
     };
     const QList<Case> cases = {
-        {"disabled", false, true,
+        {"disabled",
+         false,
+         true,
          {{1, QStringLiteral("Object \"P\" is not currently enabled.")},
           {1, QStringLiteral("Processor Object (P):Subprocessor Calls:0")},
           {1, QStringLiteral("Processor Object \"P\":Process:Downstream DONE")}},
          false},
-        {"no outgoing connections", true, false,
+        {"no outgoing connections",
+         true,
+         false,
          {{1, QStringLiteral("Processor Object (P):process:START")},
-          {4, QStringLiteral("Processor Object \"P\":Object has no outConnections, nothing to do, "
-                             "Process DONE")},
+          {4,
+           QStringLiteral("Processor Object \"P\":Object has no outConnections, nothing to do, "
+                          "Process DONE")},
           {LogCapture::Bare,
            QStringLiteral("Processor Object \"P\":DONE processing (stopped timer).")},
           {1, QStringLiteral("Processor Object (P):Subprocessor Calls:0")},
@@ -203,8 +210,9 @@ TEST(BoxProcessorObjectRun, SubtypesWithoutAWorkerHandTheirInputOnUnchanged)
         ConsoleCapture console;
         p->process();
         const LogCapture::Line unhandled{
-            5, QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:")
-                   + c.subtype};
+            5,
+            QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:")
+                + c.subtype};
         EXPECT_EQ(log.lines().contains(unhandled), c.priorityFiveLine);
         if (!c.consoleLine.isEmpty()) {
             EXPECT_TRUE(console.lines().contains(c.consoleLine));
@@ -221,8 +229,8 @@ TEST(BoxProcessorObjectRun, CallCountCoversTheChainUntilABoxResetsIt)
     auto p = processor(QStringLiteral("P"), QStringLiteral("REGEX"));
     p->setRegexString(QStringLiteral("^keep.*"));
     auto q = findReplace(QStringLiteral("Q"), QStringLiteral("keep"), QStringLiteral("kept"));
-    auto results = std::make_shared<RecordingBox>(QStringLiteral("R"), QStringLiteral("Results"),
-                                                  &journal);
+    auto results =
+        std::make_shared<RecordingBox>(QStringLiteral("R"), QStringLiteral("Results"), &journal);
     connect(p, q);
     connect(q, results);
     QVariantList strings;
@@ -233,8 +241,10 @@ TEST(BoxProcessorObjectRun, CallCountCoversTheChainUntilABoxResetsIt)
     LogCapture log;
     p->process();
 
-    EXPECT_TRUE(log.lines().contains({1, QStringLiteral("Processor Object (Q):Subprocessor Calls:50")}));
-    EXPECT_TRUE(log.lines().contains({1, QStringLiteral("Processor Object (P):Subprocessor Calls:0")}));
+    EXPECT_TRUE(
+        log.lines().contains({1, QStringLiteral("Processor Object (Q):Subprocessor Calls:50")}));
+    EXPECT_TRUE(
+        log.lines().contains({1, QStringLiteral("Processor Object (P):Subprocessor Calls:0")}));
     const QVariantList out = payloadsOf(results->deliveries().first().values);
     ASSERT_EQ(out.size(), 1);
     EXPECT_EQ(stringsOf(out.first().toList()).size(), 20);
@@ -246,19 +256,20 @@ TEST(BoxProcessorObjectRun, CreatingAProcessorDuringARunRestartsTheCount)
 {
     QStringList journal;
     auto p = findReplace(QStringLiteral("P"), QStringLiteral("a"), QStringLiteral("b"));
-    auto results = std::make_shared<RecordingBox>(QStringLiteral("R"), QStringLiteral("Results"),
-                                                  &journal);
+    auto results =
+        std::make_shared<RecordingBox>(QStringLiteral("R"), QStringLiteral("Results"), &journal);
     std::shared_ptr<BoxProcessorObject> created;
     results->setOnProcess([&] {
         EXPECT_EQ(BoxProcessorObject::appCountSubprocessorCalls(), 3);
         created = BoxProcessorObject::create();
     });
     connect(p, results);
-    p->setValueArray({data(QVariantList{QStringLiteral("a"), QStringLiteral("aa"),
-                                        QStringLiteral("aaa")})});
+    p->setValueArray(
+        {data(QVariantList{QStringLiteral("a"), QStringLiteral("aa"), QStringLiteral("aaa")})});
     LogCapture log;
     p->process();
-    EXPECT_TRUE(log.lines().contains({1, QStringLiteral("Processor Object (P):Subprocessor Calls:0")}));
+    EXPECT_TRUE(
+        log.lines().contains({1, QStringLiteral("Processor Object (P):Subprocessor Calls:0")}));
 }
 
 TEST(BoxProcessorObjectRun, ProcessorFedTwiceRunsOncePerHandOffWithoutMerging)
@@ -267,8 +278,8 @@ TEST(BoxProcessorObjectRun, ProcessorFedTwiceRunsOncePerHandOffWithoutMerging)
     auto a = findReplace(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("one"));
     auto b = findReplace(QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("two"));
     auto p = findReplace(QStringLiteral("P"), QStringLiteral("o"), QStringLiteral("0"));
-    auto results = std::make_shared<RecordingBox>(QStringLiteral("R"), QStringLiteral("Results"),
-                                                  &journal);
+    auto results =
+        std::make_shared<RecordingBox>(QStringLiteral("R"), QStringLiteral("Results"), &journal);
     connect(a, p);
     connect(b, p);
     connect(p, results);
@@ -289,10 +300,10 @@ TEST(BoxProcessorObjectRun, DownstreamBoxRemovedDuringTheHandOffStillFinishesSaf
 {
     QStringList journal;
     auto p = findReplace(QStringLiteral("P"), QStringLiteral("a"), QStringLiteral("b"));
-    auto first = std::make_shared<RecordingBox>(QStringLiteral("F"), QStringLiteral("Results"),
-                                                &journal);
-    auto second = std::make_shared<RecordingBox>(QStringLiteral("G"), QStringLiteral("Results"),
-                                                 &journal);
+    auto first =
+        std::make_shared<RecordingBox>(QStringLiteral("F"), QStringLiteral("Results"), &journal);
+    auto second =
+        std::make_shared<RecordingBox>(QStringLiteral("G"), QStringLiteral("Results"), &journal);
     connect(p, first);
     connect(p, second);
     std::weak_ptr<RecordingBox> watch = second;
@@ -304,10 +315,9 @@ TEST(BoxProcessorObjectRun, DownstreamBoxRemovedDuringTheHandOffStillFinishesSaf
     p->setValueArray({data(QStringLiteral("a"))});
     p->process();
     EXPECT_TRUE(watch.expired());
-    EXPECT_EQ(journal, (QStringList{QStringLiteral("F gets result from P"),
-                                    QStringLiteral("F process"),
-                                    QStringLiteral("G gets result from P"),
-                                    QStringLiteral("G process")}));
+    EXPECT_EQ(journal,
+              (QStringList{QStringLiteral("F gets result from P"), QStringLiteral("F process"),
+                           QStringLiteral("G gets result from P"), QStringLiteral("G process")}));
 }
 
 TEST(BoxProcessorObjectRun, TextWorkerHandsTheInterfaceAPendingEvent)
@@ -326,8 +336,8 @@ TEST(BoxProcessorObjectRun, UnknownDownstreamTypeGetsNoDataButRuns)
 {
     QStringList journal;
     auto p = findReplace(QStringLiteral("P"), QStringLiteral("a"), QStringLiteral("b"));
-    auto odd = std::make_shared<RecordingBox>(QStringLiteral("O"), QStringLiteral("Oddity"),
-                                              &journal);
+    auto odd =
+        std::make_shared<RecordingBox>(QStringLiteral("O"), QStringLiteral("Oddity"), &journal);
     connect(p, odd);
     p->setValueArray({data(QStringLiteral("a"))});
     ConsoleCapture console;

@@ -48,12 +48,11 @@ struct ConditionCase
     const char* name;
     ConditionSettings settings;
     QString input;
-    QString expected;  // null: the text is dropped
+    QString expected; // null: the text is dropped
 };
 
 class ConditionalTest : public ::testing::TestWithParam<ConditionCase>
-{
-};
+{ };
 
 TEST_P(ConditionalTest, OneText)
 {
@@ -75,74 +74,124 @@ const QString dropped;
 INSTANTIATE_TEST_SUITE_P(
     Tests, ConditionalTest,
     ::testing::Values(
-        ConditionCase{"ContainsPassesWhole", {Contains, QStringLiteral("abc")},
-                      QStringLiteral("xABCx"), QStringLiteral("xABCx")},
-        ConditionCase{"ContainsDropsOthers", {Contains, QStringLiteral("abc")},
-                      QStringLiteral("xyz"), dropped},
-        ConditionCase{"ContainsPassesMatchedPartAsWritten",
-                      {Contains, QStringLiteral("abc"), true, Pass, 1}, QStringLiteral("xABCx"),
-                      QStringLiteral("ABC")},
-        ConditionCase{"ContainsRespectsCase", {Contains, QStringLiteral("abc"), false},
-                      QStringLiteral("xABCx"), dropped},
-        ConditionCase{"EqualsIgnoringCase", {Equals, QStringLiteral("abc")},
-                      QStringLiteral("ABC"), QStringLiteral("ABC")},
-        ConditionCase{"EqualsWithCase", {Equals, QStringLiteral("abc"), false},
-                      QStringLiteral("ABC"), dropped},
-        ConditionCase{"NotEquals", {NotEquals, QStringLiteral("abc")}, QStringLiteral("abd"),
-                      QStringLiteral("abd")},
-        ConditionCase{"NotContains", {NotContains, QStringLiteral("q")}, QStringLiteral("abc"),
-                      QStringLiteral("abc")},
-        ConditionCase{"NotContainsFails", {NotContains, QStringLiteral("b")},
-                      QStringLiteral("abc"), dropped},
-        ConditionCase{"RegexAnythingPasses", {Regex, QStringLiteral(".+")}, QStringLiteral("z"),
-                      QStringLiteral("z")},
-        ConditionCase{"RegexMatchedPart", {Regex, QStringLiteral("[0-9]+"), true, Pass, 1},
-                      QStringLiteral("ab 123 cd 45"), QStringLiteral("123")},
-        ConditionCase{"RegexNowhere", {RegexNowhere, QStringLiteral("[0-9]")},
-                      QStringLiteral("abc"), QStringLiteral("abc")},
-        ConditionCase{"InvalidRegexMatchesNothing", {Regex, QStringLiteral("(")},
-                      QStringLiteral("a(b"), dropped},
-        ConditionCase{"InvalidRegexMatchesNowhere", {RegexNowhere, QStringLiteral("(")},
-                      QStringLiteral("a(b"), QStringLiteral("a(b")},
-        ConditionCase{"UnknownTestNeverHolds", {9, QStringLiteral("a")}, QStringLiteral("a"),
+        ConditionCase{"ContainsPassesWhole",
+                      {Contains, QStringLiteral("abc")},
+                      QStringLiteral("xABCx"),
+                      QStringLiteral("xABCx")},
+        ConditionCase{"ContainsDropsOthers",
+                      {Contains, QStringLiteral("abc")},
+                      QStringLiteral("xyz"),
                       dropped},
-        ConditionCase{"EscapesInMatchText", {Contains, QStringLiteral("\\t")},
-                      QStringLiteral("a\tb"), QStringLiteral("a\tb")},
-        ConditionCase{"MatchedPartOfNegativeTestIsWholeText",
-                      {NotContains, QStringLiteral("q"), true, Pass, 1}, QStringLiteral("abc"),
+        ConditionCase{"ContainsPassesMatchedPartAsWritten",
+                      {Contains, QStringLiteral("abc"), true, Pass, 1},
+                      QStringLiteral("xABCx"),
+                      QStringLiteral("ABC")},
+        ConditionCase{"ContainsRespectsCase",
+                      {Contains, QStringLiteral("abc"), false},
+                      QStringLiteral("xABCx"),
+                      dropped},
+        ConditionCase{"EqualsIgnoringCase",
+                      {Equals, QStringLiteral("abc")},
+                      QStringLiteral("ABC"),
+                      QStringLiteral("ABC")},
+        ConditionCase{"EqualsWithCase",
+                      {Equals, QStringLiteral("abc"), false},
+                      QStringLiteral("ABC"),
+                      dropped},
+        ConditionCase{"NotEquals",
+                      {NotEquals, QStringLiteral("abc")},
+                      QStringLiteral("abd"),
+                      QStringLiteral("abd")},
+        ConditionCase{"NotContains",
+                      {NotContains, QStringLiteral("q")},
+                      QStringLiteral("abc"),
                       QStringLiteral("abc")},
-        ConditionCase{"BlockWholeDrops", {Contains, QStringLiteral("b"), true, Block},
-                      QStringLiteral("abc"), dropped},
-        ConditionCase{"BlockWholePassesEmpty", {Contains, QStringLiteral("b"), true, Block, 0, true},
-                      QStringLiteral("abc"), QString::fromLatin1("")},
-        ConditionCase{"BlockMatchedParts", {Contains, QStringLiteral("b"), true, Block, 1},
-                      QStringLiteral("abcb"), QStringLiteral("ac")},
+        ConditionCase{
+            "NotContainsFails", {NotContains, QStringLiteral("b")}, QStringLiteral("abc"), dropped},
+        ConditionCase{"RegexAnythingPasses",
+                      {Regex, QStringLiteral(".+")},
+                      QStringLiteral("z"),
+                      QStringLiteral("z")},
+        ConditionCase{"RegexMatchedPart",
+                      {Regex, QStringLiteral("[0-9]+"), true, Pass, 1},
+                      QStringLiteral("ab 123 cd 45"),
+                      QStringLiteral("123")},
+        ConditionCase{"RegexNowhere",
+                      {RegexNowhere, QStringLiteral("[0-9]")},
+                      QStringLiteral("abc"),
+                      QStringLiteral("abc")},
+        ConditionCase{"InvalidRegexMatchesNothing",
+                      {Regex, QStringLiteral("(")},
+                      QStringLiteral("a(b"),
+                      dropped},
+        ConditionCase{"InvalidRegexMatchesNowhere",
+                      {RegexNowhere, QStringLiteral("(")},
+                      QStringLiteral("a(b"),
+                      QStringLiteral("a(b")},
+        ConditionCase{
+            "UnknownTestNeverHolds", {9, QStringLiteral("a")}, QStringLiteral("a"), dropped},
+        ConditionCase{"EscapesInMatchText",
+                      {Contains, QStringLiteral("\\t")},
+                      QStringLiteral("a\tb"),
+                      QStringLiteral("a\tb")},
+        ConditionCase{"MatchedPartOfNegativeTestIsWholeText",
+                      {NotContains, QStringLiteral("q"), true, Pass, 1},
+                      QStringLiteral("abc"),
+                      QStringLiteral("abc")},
+        ConditionCase{"BlockWholeDrops",
+                      {Contains, QStringLiteral("b"), true, Block},
+                      QStringLiteral("abc"),
+                      dropped},
+        ConditionCase{"BlockWholePassesEmpty",
+                      {Contains, QStringLiteral("b"), true, Block, 0, true},
+                      QStringLiteral("abc"),
+                      QString::fromLatin1("")},
+        ConditionCase{"BlockMatchedParts",
+                      {Contains, QStringLiteral("b"), true, Block, 1},
+                      QStringLiteral("abcb"),
+                      QStringLiteral("ac")},
         // A literal test blocks literally: the dot and the parenthesis are no pattern.
         ConditionCase{"BlockLiteralIsNotAPattern",
                       {Contains, QStringLiteral("a.c("), true, Block, 1},
-                      QStringLiteral("xa.c(yabc("), QStringLiteral("xyabc(")},
-        ConditionCase{"BlockLiteralIgnoringCase", {Contains, QStringLiteral("b"), true, Block, 1},
-                      QStringLiteral("aBcb"), QStringLiteral("ac")},
-        ConditionCase{"BlockRegexParts", {Regex, QStringLiteral("[0-9]"), true, Block, 1},
-                      QStringLiteral("a1b22c"), QStringLiteral("abc")},
+                      QStringLiteral("xa.c(yabc("),
+                      QStringLiteral("xyabc(")},
+        ConditionCase{"BlockLiteralIgnoringCase",
+                      {Contains, QStringLiteral("b"), true, Block, 1},
+                      QStringLiteral("aBcb"),
+                      QStringLiteral("ac")},
+        ConditionCase{"BlockRegexParts",
+                      {Regex, QStringLiteral("[0-9]"), true, Block, 1},
+                      QStringLiteral("a1b22c"),
+                      QStringLiteral("abc")},
         ConditionCase{"BlockPartsOfNegativeTestGivesNothing",
-                      {NotContains, QStringLiteral("q"), true, Block, 1}, QStringLiteral("abc"),
+                      {NotContains, QStringLiteral("q"), true, Block, 1},
+                      QStringLiteral("abc"),
                       dropped},
-        ConditionCase{"ReplaceRegexWithGroups",
-                      {Regex, QStringLiteral("(a)(b)"), true, Replace, 0, false,
-                       QStringLiteral("$2$1")},
-                      QStringLiteral("xaby"), QStringLiteral("xbay")},
-        ConditionCase{"ReplaceWholeTextOnEquality",
-                      {Equals, QStringLiteral("old"), true, Replace, 0, false,
-                       QStringLiteral("new\\n")},
-                      QStringLiteral("OLD"), QStringLiteral("new\n")},
-        ConditionCase{"ReplaceWithEmptyText", {Contains, QStringLiteral("o"), true, Replace},
-                      QStringLiteral("foo"), QString::fromLatin1("")},
-        ConditionCase{"UnknownActionGivesNothing", {Contains, QStringLiteral("o"), true, 5},
-                      QStringLiteral("foo"), dropped},
-        ConditionCase{"EmptyTextAlwaysPasses", {Contains, QStringLiteral("zzz"), true, Block},
-                      QString::fromLatin1(""), QString::fromLatin1("")}),
-    [](const ::testing::TestParamInfo<ConditionCase>& info) { return std::string(info.param.name); });
+        ConditionCase{
+            "ReplaceRegexWithGroups",
+            {Regex, QStringLiteral("(a)(b)"), true, Replace, 0, false, QStringLiteral("$2$1")},
+            QStringLiteral("xaby"),
+            QStringLiteral("xbay")},
+        ConditionCase{
+            "ReplaceWholeTextOnEquality",
+            {Equals, QStringLiteral("old"), true, Replace, 0, false, QStringLiteral("new\\n")},
+            QStringLiteral("OLD"),
+            QStringLiteral("new\n")},
+        ConditionCase{"ReplaceWithEmptyText",
+                      {Contains, QStringLiteral("o"), true, Replace},
+                      QStringLiteral("foo"),
+                      QString::fromLatin1("")},
+        ConditionCase{"UnknownActionGivesNothing",
+                      {Contains, QStringLiteral("o"), true, 5},
+                      QStringLiteral("foo"),
+                      dropped},
+        ConditionCase{"EmptyTextAlwaysPasses",
+                      {Contains, QStringLiteral("zzz"), true, Block},
+                      QString::fromLatin1(""),
+                      QString::fromLatin1("")}),
+    [](const ::testing::TestParamInfo<ConditionCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(ConditionalWorker, EmptyMatchTextBlocksEveryNonEmptyText)
 {
@@ -160,8 +209,9 @@ TEST(ConditionalWorker, EmptyMatchTextBlocksEveryNonEmptyText)
             && line.text.startsWith(QStringLiteral("Conditional Processor test string was empty."));
     EXPECT_EQ(warnings, 2);
     EXPECT_TRUE(log.lines().contains(LogCapture::Line{
-        1, QStringLiteral("Processor Object (P):Conditional Subprocessor:Input was nil or "
-                          "zero-length, returning untouched.")}));
+        1,
+        QStringLiteral("Processor Object (P):Conditional Subprocessor:Input was nil or "
+                       "zero-length, returning untouched.")}));
 }
 
 TEST(ConditionalWorker, PayloadShapes)
@@ -184,13 +234,8 @@ TEST(ConditionalWorker, PayloadShapes)
     box->doSubprocessConditional();
 
     // Raw bytes are read as ASCII with bytes >= 0x80 as their Latin-1 characters.
-    const QVariantList expected{keep,
-                                QString::fromUtf8("keep \u00ff"),
-                                keep,
-                                list({}),
-                                list({keep}),
-                                list({list({}), list({keep})}),
-                                list({})};
+    const QVariantList expected{keep,         QString::fromUtf8("keep \u00ff"), keep,    list({}),
+                                list({keep}), list({list({}), list({keep})}),   list({})};
     const QVariantList out = payloads(*box);
     ASSERT_EQ(out.size(), expected.size());
     for (qsizetype i = 0; i < out.size(); ++i)
@@ -201,8 +246,10 @@ TEST(ConditionalWorker, PayloadShapes)
     EXPECT_TRUE(console.contains(QStringLiteral("is not 2D nor does it contain only strings")));
     bool unknown = false;
     for (const LogCapture::Line& line : log.lines())
-        unknown = unknown || (line.priority == 4 && line.text.startsWith(QStringLiteral(
-                                  "Conditional Processor encountered unknown kind of element")));
+        unknown = unknown
+            || (line.priority == 4
+                && line.text.startsWith(
+                    QStringLiteral("Conditional Processor encountered unknown kind of element")));
     EXPECT_TRUE(unknown);
 }
 

@@ -31,15 +31,14 @@ struct ExcerptCase
     int end;
     int rowsCols;
     QVariantList payload;
-    std::optional<QVariant> expected;  // empty: the data object is dropped
+    std::optional<QVariant> expected; // empty: the data object is dropped
     bool hasError;
-    QString logFragment;               // a posted line; empty: no line at priority 4 or 5
+    QString logFragment; // a posted line; empty: no line at priority 4 or 5
     int logPriority;
 };
 
 class ArrayExcerpt : public ::testing::TestWithParam<ExcerptCase>
-{
-};
+{ };
 
 TEST_P(ArrayExcerpt, SlicesEveryArrayWithinItsBounds)
 {
@@ -81,14 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
     Ranges, ArrayExcerpt,
     ::testing::Values(
         ExcerptCase{"Middle", 2, 4, 0, five, QVariant(texts({"b", "c", "d"})), false, {}, 0},
-        ExcerptCase{"ThroughTheEnd", 2, 0, 0, five, QVariant(texts({"b", "c", "d", "e"})), false,
-                    {}, 0},
+        ExcerptCase{
+            "ThroughTheEnd", 2, 0, 0, five, QVariant(texts({"b", "c", "d", "e"})), false, {}, 0},
         ExcerptCase{"FromTheEnd", -2, -1, 0, five, QVariant(texts({"d", "e"})), false, {}, 0},
-        ExcerptCase{"EndExactlyLast", 2, 5, 0, five, QVariant(texts({"b", "c", "d", "e"})), false,
-                    {}, 0},
-        ExcerptCase{"EndBeyondIsTruncated", 2, 6, 0, five,
-                    QVariant(texts({"b", "c", "d", "e"})), false, QStringLiteral("truncated to range:{1, 4}"),
-                    4},
+        ExcerptCase{
+            "EndExactlyLast", 2, 5, 0, five, QVariant(texts({"b", "c", "d", "e"})), false, {}, 0},
+        ExcerptCase{"EndBeyondIsTruncated", 2, 6, 0, five, QVariant(texts({"b", "c", "d", "e"})),
+                    false, QStringLiteral("truncated to range:{1, 4}"), 4},
         ExcerptCase{"StartJustPastTheEndDrops", 6, 9, 0, five, std::nullopt, false,
                     QStringLiteral("(Requested End:9 / Total Count:5), dropped"), 5},
         ExcerptCase{"StartFarOutIsAnError", 7, 9, 0, five, std::nullopt, true,
@@ -99,33 +97,71 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("Specified start was not in range"), 4},
         ExcerptCase{"NegativeStartBeforeFirstIsAnError", -9, 0, 0, five, std::nullopt, true,
                     QStringLiteral("Specified start was not in range"), 4},
-        ExcerptCase{"EmptyListHasNoStart", 1, 0, 0, {}, std::nullopt, true,
-                    QStringLiteral("Specified start was not in range"), 4},
-        ExcerptCase{"Rows", 2, 3, 0, fourRows, QVariant(QVariantList{fourRows[1], fourRows[2]}),
-                    false, {}, 0},
+        ExcerptCase{"EmptyListHasNoStart",
+                    1,
+                    0,
+                    0,
+                    {},
+                    std::nullopt,
+                    true,
+                    QStringLiteral("Specified start was not in range"),
+                    4},
+        ExcerptCase{"Rows",
+                    2,
+                    3,
+                    0,
+                    fourRows,
+                    QVariant(QVariantList{fourRows[1], fourRows[2]}),
+                    false,
+                    {},
+                    0},
         ExcerptCase{"RowsBeyondCountDrop", 2, 5, 0, fourRows, std::nullopt, false,
                     QStringLiteral("requested start + end beyond array's row count:4"), 4},
         ExcerptCase{"RowsZeroItems", 3, 2, 0, fourRows, std::nullopt, false,
                     QStringLiteral("Excerpt Array created zero items."), 4},
         ExcerptCase{"RowsNegativeStartBeforeFirst", -7, 0, 0, fourRows, std::nullopt, false,
                     QStringLiteral("Two-dimensional array input with 4 rows."), 5},
-        ExcerptCase{"OneColumnSkipsShortRows", 2, 2, 1, fourRows,
-                    QVariant(texts({"r1b", "r2b", "r4b"})), false, {}, 0},
-        ExcerptCase{"ColumnsNegativeEndLeavesItOut", 1, -1, 1, fourRows,
-                    QVariant(QVariantList{texts({"r1a", "r1b", "r1c"}), texts({"r2a", "r2b", "r2c"}),
-                                          texts({"r4a", "r4b", "r4c"})}),
-                    false, {}, 0},
+        ExcerptCase{"OneColumnSkipsShortRows",
+                    2,
+                    2,
+                    1,
+                    fourRows,
+                    QVariant(texts({"r1b", "r2b", "r4b"})),
+                    false,
+                    {},
+                    0},
+        ExcerptCase{
+            "ColumnsNegativeEndLeavesItOut",
+            1,
+            -1,
+            1,
+            fourRows,
+            QVariant(QVariantList{texts({"r1a", "r1b", "r1c"}), texts({"r2a", "r2b", "r2c"}),
+                                  texts({"r4a", "r4b", "r4c"})}),
+            false,
+            {},
+            0},
         ExcerptCase{"ColumnsBeyondEveryRowDrop", 5, 6, 1, fourRows, std::nullopt, false,
                     QStringLiteral("Column array method output contains zero items."), 1},
-        ExcerptCase{"MixedArrayCutsSubArrays", 1, 2, 0,
-                    {texts({"a", "b", "c"}), texts({"x"}), QStringLiteral("s")},
-                    QVariant(QVariantList{texts({"a", "b"})}), false,
-                    QStringLiteral("Not enough items in sub element (1) to satisfy request {0, 2}."),
-                    5},
-        ExcerptCase{"MixedArrayFirstColumnOfText", 1, 1, 0,
+        ExcerptCase{
+            "MixedArrayCutsSubArrays",
+            1,
+            2,
+            0,
+            {texts({"a", "b", "c"}), texts({"x"}), QStringLiteral("s")},
+            QVariant(QVariantList{texts({"a", "b"})}),
+            false,
+            QStringLiteral("Not enough items in sub element (1) to satisfy request {0, 2}."),
+            5},
+        ExcerptCase{"MixedArrayFirstColumnOfText",
+                    1,
+                    1,
+                    0,
                     {texts({"a", "b"}), QStringLiteral("s"), QVariant(3)},
-                    QVariant(QVariantList{texts({"a"}), texts({"s"})}), false,
-                    QStringLiteral("Unknown item type in mixed array:NSNumber"), 5}),
+                    QVariant(QVariantList{texts({"a"}), texts({"s"})}),
+                    false,
+                    QStringLiteral("Unknown item type in mixed array:NSNumber"),
+                    5}),
     [](const ::testing::TestParamInfo<ExcerptCase>& info) { return std::string(info.param.name); });
 
 // Ranges the checks above cannot express give up on the whole excerpt with an exception the
@@ -164,10 +200,10 @@ TEST(ExcerptWorker, NonArrayPayloadsPassUnchanged)
     box->doSubprocessExcerpt();
 
     EXPECT_EQ(box->valueArray(), QVariantList({text, bytes}));
-    EXPECT_TRUE(console.contains(QStringLiteral(
-        "vaElement 1 of 3 contains STRING (UNHANDLED - Passing String Along)")));
-    EXPECT_TRUE(console.contains(QStringLiteral(
-        "vaElement 2 of 3 contains NSData (UNHANDLED - Passing Object Along)")));
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("vaElement 1 of 3 contains STRING (UNHANDLED - Passing String Along)")));
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("vaElement 2 of 3 contains NSData (UNHANDLED - Passing Object Along)")));
     EXPECT_TRUE(console.contains(QStringLiteral("vaElement 3 of 3 is NSNumber (UNHANDLED)")));
 }
 
@@ -181,8 +217,9 @@ TEST(ExcerptWorker, EmptyInputIsAnError)
 
     EXPECT_TRUE(box->hasError());
     EXPECT_TRUE(log.lines().contains(LogCapture::Line{
-        5, QStringLiteral("Processor Object (P):Excerpt:No items in input, can't excerpt from "
-                          "empty data.")}));
+        5,
+        QStringLiteral("Processor Object (P):Excerpt:No items in input, can't excerpt from "
+                       "empty data.")}));
 }
 
 TEST(ExcerptWorker, UnknownTypeLeavesValueArray)

@@ -91,9 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"UnquotedOnlyWhenRooted", 1, true, true, page,
                  QStringLiteral("<a href=/x.html><a href=y.html>"),
                  QStringLiteral("<a href=http://example.com/x.html><a href=y.html>")},
-        LinkCase{"AttributeNameAnyCase", 1, true, true, page,
-                 QStringLiteral("<A HREF=\"x\"><IMG SRC=\"i\">"),
-                 QStringLiteral("<A HREF=\"http://example.com/x\"><IMG SRC=\"http://example.com/i\">")},
+        LinkCase{
+            "AttributeNameAnyCase", 1, true, true, page,
+            QStringLiteral("<A HREF=\"x\"><IMG SRC=\"i\">"),
+            QStringLiteral("<A HREF=\"http://example.com/x\"><IMG SRC=\"http://example.com/i\">")},
         LinkCase{"AnchorGetsBase", 1, true, true, page, QStringLiteral("<a href=\"#top\">"),
                  QStringLiteral("<a href=\"http://example.com/#top\">")},
         LinkCase{"OnlyImageSources", 1, false, true, page,
@@ -123,9 +124,11 @@ TEST(FixLinksWorker, UnusableSourceURLForPageIsAnError)
     EXPECT_TRUE(box->hasError());
     bool found = false;
     for (const LogCapture::Line& line : log.lines())
-        found = found || (line.priority == 5 && line.text.startsWith(QStringLiteral(
-                              "Processor Object (P):Fix Links:Relative To Page:ERROR:unable to use "
-                              "source URL:label")));
+        found = found
+            || (line.priority == 5
+                && line.text.startsWith(QStringLiteral(
+                    "Processor Object (P):Fix Links:Relative To Page:ERROR:unable to use "
+                    "source URL:label")));
     EXPECT_TRUE(found);
 }
 
@@ -146,8 +149,9 @@ TEST(FixLinksWorker, PayloadShapes)
 
     box->doSubprocessFixLinksUsingDataObjs();
 
-    const QVariantList expected{fixed, emptyBytes(), list({fixed, fixed}),
-                                list({list({fixed}), list({})}), list({}), emptyBytes()};
+    const QVariantList expected{
+        fixed,    emptyBytes(), list({fixed, fixed}), list({list({fixed}), list({})}),
+        list({}), emptyBytes()};
     const QVariantList out = payloads(*box);
     ASSERT_EQ(out.size(), expected.size());
     for (qsizetype i = 0; i < out.size(); ++i)
@@ -170,8 +174,9 @@ TEST(FixLinksWorker, EmptyValueArrayIsReported)
 
     EXPECT_TRUE(box->valueArray().isEmpty());
     EXPECT_TRUE(log.lines().contains(LogCapture::Line{
-        4, QStringLiteral("Processor Object:Fix Links Subprocessor:WARNING:There were no values in "
-                          "the valueArray to process")}));
+        4,
+        QStringLiteral("Processor Object:Fix Links Subprocessor:WARNING:There were no values in "
+                       "the valueArray to process")}));
 }
 
 } // namespace

@@ -48,7 +48,7 @@ class RecordingBox : public BoxBaseObj
 public:
     struct Delivery
     {
-        QString how;         // "setValueArray" or "addResult:from:"
+        QString how; // "setValueArray" or "addResult:from:"
         QVariantList values;
         QString from;
     };

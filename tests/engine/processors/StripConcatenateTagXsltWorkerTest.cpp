@@ -23,12 +23,11 @@ struct StripCase
     QString characterString;
     QString input;
     QString expected;
-    QString consoleFragment;  // empty: no strip diagnostic at all
+    QString consoleFragment; // empty: no strip diagnostic at all
 };
 
 class StripStep : public ::testing::TestWithParam<StripCase>
-{
-};
+{ };
 
 TEST_P(StripStep, AppliesTheChosenStepsInOrder)
 {
@@ -49,7 +48,7 @@ TEST_P(StripStep, AppliesTheChosenStepsInOrder)
     box->doSubprocessStripTextInPlaceUsingTP(text, tp);
 
     EXPECT_EQ(text, c.expected);
-    EXPECT_EQ(c.input, input);   // the text handed in is shared with the upstream box
+    EXPECT_EQ(c.input, input); // the text handed in is shared with the upstream box
     if (c.consoleFragment.isEmpty()) {
         EXPECT_FALSE(console.contains(QStringLiteral("doSubprocessStripTextInPlace")));
     } else {
@@ -60,39 +59,163 @@ TEST_P(StripStep, AppliesTheChosenStepsInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Steps, StripStep,
     ::testing::Values(
-        StripCase{"TrimThenReturns", true, true, false, false, false, false, {},
-                  QStringLiteral("  a\r\nb  "), QStringLiteral("ab"), {}},
-        StripCase{"TrimThenTags", true, false, false, true, false, false, {},
-                  QStringLiteral(" \n<p> a </p>\t"), QStringLiteral(" a "), {}},
-        StripCase{"TrimThenTagsThenCharacter", true, false, false, true, true, false,
-                  QStringLiteral("y"), QStringLiteral("\t<b>x</b>y<i>\n"), QStringLiteral("x"),
+        StripCase{"TrimThenReturns",
+                  true,
+                  true,
+                  false,
+                  false,
+                  false,
+                  false,
+                  {},
+                  QStringLiteral("  a\r\nb  "),
+                  QStringLiteral("ab"),
                   {}},
-        StripCase{"TrimReturnsThenTags", true, true, false, true, false, false, {},
-                  QStringLiteral(" <b>\n</b>a\r\nb "), QStringLiteral("ab"), {}},
-        StripCase{"ReturnsAndTabs", false, true, true, false, false, false, {},
-                  QStringLiteral("\ta\tb\r\n\rc\n"), QStringLiteral("abc"), {}},
-        StripCase{"TabsOnly", false, false, true, false, false, false, {},
-                  QStringLiteral("\ta\tb\n"), QStringLiteral("ab\n"), {}},
-        StripCase{"Tags", false, false, false, true, false, false, {},
-                  QStringLiteral("<b>x</b> y"), QStringLiteral("x y"), {}},
-        StripCase{"UnclosedTagKept", false, false, false, true, false, false, {},
-                  QStringLiteral("a < b"), QStringLiteral("a < b"), {}},
+        StripCase{"TrimThenTags",
+                  true,
+                  false,
+                  false,
+                  true,
+                  false,
+                  false,
+                  {},
+                  QStringLiteral(" \n<p> a </p>\t"),
+                  QStringLiteral(" a "),
+                  {}},
+        StripCase{"TrimThenTagsThenCharacter",
+                  true,
+                  false,
+                  false,
+                  true,
+                  true,
+                  false,
+                  QStringLiteral("y"),
+                  QStringLiteral("\t<b>x</b>y<i>\n"),
+                  QStringLiteral("x"),
+                  {}},
+        StripCase{"TrimReturnsThenTags",
+                  true,
+                  true,
+                  false,
+                  true,
+                  false,
+                  false,
+                  {},
+                  QStringLiteral(" <b>\n</b>a\r\nb "),
+                  QStringLiteral("ab"),
+                  {}},
+        StripCase{"ReturnsAndTabs",
+                  false,
+                  true,
+                  true,
+                  false,
+                  false,
+                  false,
+                  {},
+                  QStringLiteral("\ta\tb\r\n\rc\n"),
+                  QStringLiteral("abc"),
+                  {}},
+        StripCase{"TabsOnly",
+                  false,
+                  false,
+                  true,
+                  false,
+                  false,
+                  false,
+                  {},
+                  QStringLiteral("\ta\tb\n"),
+                  QStringLiteral("ab\n"),
+                  {}},
+        StripCase{"Tags",
+                  false,
+                  false,
+                  false,
+                  true,
+                  false,
+                  false,
+                  {},
+                  QStringLiteral("<b>x</b> y"),
+                  QStringLiteral("x y"),
+                  {}},
+        StripCase{"UnclosedTagKept",
+                  false,
+                  false,
+                  false,
+                  true,
+                  false,
+                  false,
+                  {},
+                  QStringLiteral("a < b"),
+                  QStringLiteral("a < b"),
+                  {}},
         StripCase{"FirstOfSeveralCharacters", false, false, false, false, true, false,
                   QStringLiteral("xyz"), QStringLiteral("axbycxz"), QStringLiteral("abycz"),
                   QStringLiteral("WARNING: Only using first of multiple chars provided to strip")},
-        StripCase{"EscapedTab", false, false, false, false, true, false, QStringLiteral("\\t"),
-                  QStringLiteral("a\tb\tc"), QStringLiteral("abc"), {}},
-        StripCase{"EscapedLineFeed", false, false, false, false, true, false, QStringLiteral("\\n"),
-                  QStringLiteral("a\nb"), QStringLiteral("ab"), {}},
-        StripCase{"LoneBackslash", false, false, false, false, true, false, QStringLiteral("\\"),
-                  QStringLiteral("a\\b"), QStringLiteral("ab"), {}},
-        StripCase{"MissingCharacter", false, false, false, false, true, false, {},
-                  QStringLiteral("abc"), QStringLiteral("abc"),
+        StripCase{"EscapedTab",
+                  false,
+                  false,
+                  false,
+                  false,
+                  true,
+                  false,
+                  QStringLiteral("\\t"),
+                  QStringLiteral("a\tb\tc"),
+                  QStringLiteral("abc"),
+                  {}},
+        StripCase{"EscapedLineFeed",
+                  false,
+                  false,
+                  false,
+                  false,
+                  true,
+                  false,
+                  QStringLiteral("\\n"),
+                  QStringLiteral("a\nb"),
+                  QStringLiteral("ab"),
+                  {}},
+        StripCase{"LoneBackslash",
+                  false,
+                  false,
+                  false,
+                  false,
+                  true,
+                  false,
+                  QStringLiteral("\\"),
+                  QStringLiteral("a\\b"),
+                  QStringLiteral("ab"),
+                  {}},
+        StripCase{"MissingCharacter",
+                  false,
+                  false,
+                  false,
+                  false,
+                  true,
+                  false,
+                  {},
+                  QStringLiteral("abc"),
+                  QStringLiteral("abc"),
                   QStringLiteral("ERROR:Asked to stripChar, but no Char provided!")},
-        StripCase{"BlankLines", false, false, false, false, false, true, {},
-                  QStringLiteral("a\n \t\n\nb\n"), QStringLiteral("a\nb\n"), {}},
-        StripCase{"NothingChosen", false, false, false, false, false, false, QStringLiteral("a"),
-                  QStringLiteral(" <a>\t\n"), QStringLiteral(" <a>\t\n"), {}}),
+        StripCase{"BlankLines",
+                  false,
+                  false,
+                  false,
+                  false,
+                  false,
+                  true,
+                  {},
+                  QStringLiteral("a\n \t\n\nb\n"),
+                  QStringLiteral("a\nb\n"),
+                  {}},
+        StripCase{"NothingChosen",
+                  false,
+                  false,
+                  false,
+                  false,
+                  false,
+                  false,
+                  QStringLiteral("a"),
+                  QStringLiteral(" <a>\t\n"),
+                  QStringLiteral(" <a>\t\n"),
+                  {}}),
     [](const ::testing::TestParamInfo<StripCase>& info) { return std::string(info.param.name); });
 
 // ---- Concatenate ----
@@ -106,8 +229,7 @@ struct ConcatenateCase
 };
 
 class Concatenate : public ::testing::TestWithParam<ConcatenateCase>
-{
-};
+{ };
 
 TEST_P(Concatenate, JoinsThePayloadsIntoOneDataObject)
 {
@@ -130,20 +252,25 @@ TEST_P(Concatenate, JoinsThePayloadsIntoOneDataObject)
 INSTANTIATE_TEST_SUITE_P(
     Payloads, Concatenate,
     ::testing::Values(
-        ConcatenateCase{"TextsWithSeparatorAfterEach", QStringLiteral(","),
+        ConcatenateCase{"TextsWithSeparatorAfterEach",
+                        QStringLiteral(","),
                         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
                         QStringLiteral("a,b,c,")},
-        ConcatenateCase{"TextsWithoutSeparator", {},
+        ConcatenateCase{"TextsWithoutSeparator",
+                        {},
                         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
                         QStringLiteral("abc")},
-        ConcatenateCase{"TwoDimensionalUsesCommas", QStringLiteral(";"),
+        ConcatenateCase{"TwoDimensionalUsesCommas",
+                        QStringLiteral(";"),
                         {list({list({QStringLiteral("1"), QStringLiteral("2")}),
                                list({QStringLiteral("3"), QStringLiteral("4")})})},
                         QStringLiteral("1,2\n3,4\n;")},
-        ConcatenateCase{"OneDimensionalJoined", QStringLiteral("-"),
+        ConcatenateCase{"OneDimensionalJoined",
+                        QStringLiteral("-"),
                         {list({QStringLiteral("x"), QStringLiteral("y")}), QStringLiteral("z")},
                         QStringLiteral("x-y-z-")},
-        ConcatenateCase{"OtherPayloadsAddOnlyTheSeparator", QStringLiteral("|"),
+        ConcatenateCase{"OtherPayloadsAddOnlyTheSeparator",
+                        QStringLiteral("|"),
                         {QByteArray("raw"), list({list({list({QStringLiteral("deep")})})}),
                          QStringLiteral("t")},
                         QStringLiteral("||t|")}),
@@ -185,7 +312,7 @@ struct TagCase
     int filterType;
     bool tagOnly;
     QString input;
-    QVariant expected;  // invalid: a data object without payload
+    QVariant expected; // invalid: a data object without payload
 };
 
 class FilterTag : public ::testing::TestWithParam<TagCase>
@@ -226,19 +353,21 @@ TEST(FilterTagWorker, OtherPayloadsAreDroppedAndReported)
 {
     auto box = makeProcessor(QStringLiteral("Filter Tag"));
     box->setRemoveTagChosenTagString(QStringLiteral("b"));
-    box->setValueArray({dataObject(list({QStringLiteral("<b>x</b>")})),
-                        dataObject(QByteArray("<b>x</b>"))});
+    box->setValueArray(
+        {dataObject(list({QStringLiteral("<b>x</b>")})), dataObject(QByteArray("<b>x</b>"))});
     LogCapture log;
 
     box->doSubprocessRemoveTag();
 
     EXPECT_TRUE(box->valueArray().isEmpty());
     EXPECT_TRUE(log.lines().contains(LogCapture::Line{
-        4, QStringLiteral("Processor Object (P):Filter Tag encountered an unhandled class of data "
-                          "(NSArray)")}));
+        4,
+        QStringLiteral("Processor Object (P):Filter Tag encountered an unhandled class of data "
+                       "(NSArray)")}));
     EXPECT_TRUE(log.lines().contains(LogCapture::Line{
-        4, QStringLiteral("Processor Object (P):Filter Tag encountered an unhandled class of data "
-                          "(NSData)")}));
+        4,
+        QStringLiteral("Processor Object (P):Filter Tag encountered an unhandled class of data "
+                       "(NSData)")}));
 }
 
 // ---- XSLT ----
@@ -293,10 +422,11 @@ TEST(XsltWorker, TransformsEveryTextAndKeepsFailuresAsEmptyDataObjects)
 TEST(XsltWorker, ExternalEntitiesOfThePageAreNotRead)
 {
     TempDir dir;
-    const QString secretPath = dir.writeFile(QStringLiteral("secret.txt"), QByteArray("top secret"));
+    const QString secretPath =
+        dir.writeFile(QStringLiteral("secret.txt"), QByteArray("top secret"));
     auto box = xsltBox(textOfRoot);
-    const QString page = QStringLiteral("<!DOCTYPE r [<!ENTITY x SYSTEM \"file://%1\">]><r>&x;</r>")
-                             .arg(secretPath);
+    const QString page =
+        QStringLiteral("<!DOCTYPE r [<!ENTITY x SYSTEM \"file://%1\">]><r>&x;</r>").arg(secretPath);
     box->setValueArray({dataObject(page)});
     LogCapture log;
     ConsoleCapture console;
@@ -314,14 +444,15 @@ TEST(XsltWorker, OtherPayloadsAreDroppedAndEmptyInputPasses)
     box->doSubprocessXSLT();
     EXPECT_TRUE(box->valueArray().isEmpty());
 
-    box->setValueArray({dataObject(QByteArray("<r/>")), dataObject(list({QStringLiteral("<r/>")}))});
+    box->setValueArray(
+        {dataObject(QByteArray("<r/>")), dataObject(list({QStringLiteral("<r/>")}))});
     box->doSubprocessXSLT();
 
     EXPECT_TRUE(box->valueArray().isEmpty());
-    EXPECT_TRUE(console.contains(
-        QStringLiteral("BoxProcessorObject:doSubprocessXSLT:ERROR:unhandled box data class:NSData")));
-    EXPECT_TRUE(console.contains(
-        QStringLiteral("BoxProcessorObject:doSubprocessXSLT:ERROR:unhandled box data class:NSArray")));
+    EXPECT_TRUE(console.contains(QStringLiteral(
+        "BoxProcessorObject:doSubprocessXSLT:ERROR:unhandled box data class:NSData")));
+    EXPECT_TRUE(console.contains(QStringLiteral(
+        "BoxProcessorObject:doSubprocessXSLT:ERROR:unhandled box data class:NSArray")));
 }
 
 } // namespace

@@ -13,8 +13,8 @@ using namespace WorkerTestSupport;
 
 namespace {
 
-const QString tableA = QStringLiteral(
-    "<table><tr><td>a1</td><td>a2</td></tr><tr><td>b1</td><td>b2</td></tr></table>");
+const QString tableA =
+    QStringLiteral("<table><tr><td>a1</td><td>a2</td></tr><tr><td>b1</td><td>b2</td></tr></table>");
 const QString tableB =
     QStringLiteral("<table><tr><td>c1</td></tr><tr><td>d1</td><td>d2</td></tr></table>");
 const QString page = QStringLiteral("<html><body>") + tableA + QStringLiteral("<p>between</p>")
@@ -52,13 +52,12 @@ struct TableCase
     TableSettings settings;
     QVariant payload;
     QVariant expected;
-    QString logFragment;  // empty: no check
+    QString logFragment; // empty: no check
     int logPriority;
 };
 
 class TableExtraction : public ::testing::TestWithParam<TableCase>
-{
-};
+{ };
 
 TEST_P(TableExtraction, GivesOneDataObjectPerInput)
 {
@@ -97,64 +96,127 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TableCase{"AllTablesAsHTMLInPageOrder", {}, page, list({tableA, tableB}), {}, 0},
         TableCase{"SpecificTableAsText", {false, QStringLiteral("2")}, page, tableB, {}, 0},
-        TableCase{"SpecificTableOutOfRange", {false, QStringLiteral("3")}, page, emptyBytes(),
-                  QStringLiteral("Requested specific table (3) out of range."), 4},
-        TableCase{"SpecificTableOutOfRangeSaysEmpty", {false, QStringLiteral("3")}, page,
-                  emptyBytes(), QStringLiteral("Table:Returning an empty (nil) value."), 1},
-        TableCase{"SpecificTableAsArray", {false, QStringLiteral("1"), true}, page,
-                  list({cells({"a1", "a2"}), cells({"b1", "b2"})}), {}, 0},
-        TableCase{"TopLeftCellOfEveryTable",
-                  {true, {}, true, true, QStringLiteral("0"), QStringLiteral("0")}, page,
-                  list({QStringLiteral("a1"), QStringLiteral("c1")}), {}, 0},
-        TableCase{"CellOfSpecificTableAsHTMLCountsFromOne",
-                  {false, QStringLiteral("1"), true, true, QStringLiteral("1"),
-                   QStringLiteral("1")},
-                  page, QStringLiteral("<td>a1</td>"), {}, 0},
-        TableCase{"ColumnAsNewTableSkipsShortRows",
-                  {false, QStringLiteral("2"), false, true, {}, QStringLiteral("2")}, page,
-                  QStringLiteral("<TABLE>\n<TR><td>d2</td></TR>\n</TABLE>\n"), {}, 0},
-        TableCase{"RowOfSpecificTableAsHTML",
-                  {false, QStringLiteral("1"), false, true, QStringLiteral("2"), {}}, page,
-                  QStringLiteral("<tr><td>b1</td><td>b2</td></tr>"), {}, 0},
-        TableCase{"RowOfEveryTableAsArray",
-                  {true, {}, true, true, QStringLiteral("1"), {}}, page,
-                  list({cells({"b1", "b2"}), cells({"d1", "d2"})}), {}, 0},
-        TableCase{"ColumnOfEveryTableAsArray",
-                  {true, {}, true, true, {}, QStringLiteral("1")}, page,
-                  list({cells({"a2", "b2"}), cells({"d2"})}), {}, 0},
-        TableCase{"CellTooHighIsSkippedAndReported",
-                  {true, {}, true, true, QStringLiteral("0"), QStringLiteral("1")}, page,
-                  list({QStringLiteral("a2")}), QStringLiteral("Requested Column Too High"), 5},
-        TableCase{"HTMLCellOfEveryTable",
-                  {true, {}, false, true, QStringLiteral("1"), QStringLiteral("1")}, page,
-                  list({QStringLiteral("<td>b2</td>"), QStringLiteral("<td>d2</td>")}), {}, 0},
-        TableCase{"HTMLRowTooHighIsReported",
-                  {true, {}, false, true, QStringLiteral("5"), QStringLiteral("0")}, page,
-                  list({}), QStringLiteral("Table:Requested Row Out of Range (Requested:5 Count:2)"),
+        TableCase{"SpecificTableOutOfRange",
+                  {false, QStringLiteral("3")},
+                  page,
+                  emptyBytes(),
+                  QStringLiteral("Requested specific table (3) out of range."),
                   4},
-        TableCase{"NoTableGivesEmptyListAndWarning", {}, QStringLiteral("<p>no tables</p>"),
-                  list({}), QStringLiteral("Table subprocessor returned zero results from 16"), 4},
-        TableCase{"NestedTableBeforeItsHolder", {},
+        TableCase{"SpecificTableOutOfRangeSaysEmpty",
+                  {false, QStringLiteral("3")},
+                  page,
+                  emptyBytes(),
+                  QStringLiteral("Table:Returning an empty (nil) value."),
+                  1},
+        TableCase{"SpecificTableAsArray",
+                  {false, QStringLiteral("1"), true},
+                  page,
+                  list({cells({"a1", "a2"}), cells({"b1", "b2"})}),
+                  {},
+                  0},
+        TableCase{"TopLeftCellOfEveryTable",
+                  {true, {}, true, true, QStringLiteral("0"), QStringLiteral("0")},
+                  page,
+                  list({QStringLiteral("a1"), QStringLiteral("c1")}),
+                  {},
+                  0},
+        TableCase{
+            "CellOfSpecificTableAsHTMLCountsFromOne",
+            {false, QStringLiteral("1"), true, true, QStringLiteral("1"), QStringLiteral("1")},
+            page,
+            QStringLiteral("<td>a1</td>"),
+            {},
+            0},
+        TableCase{"ColumnAsNewTableSkipsShortRows",
+                  {false, QStringLiteral("2"), false, true, {}, QStringLiteral("2")},
+                  page,
+                  QStringLiteral("<TABLE>\n<TR><td>d2</td></TR>\n</TABLE>\n"),
+                  {},
+                  0},
+        TableCase{"RowOfSpecificTableAsHTML",
+                  {false, QStringLiteral("1"), false, true, QStringLiteral("2"), {}},
+                  page,
+                  QStringLiteral("<tr><td>b1</td><td>b2</td></tr>"),
+                  {},
+                  0},
+        TableCase{"RowOfEveryTableAsArray",
+                  {true, {}, true, true, QStringLiteral("1"), {}},
+                  page,
+                  list({cells({"b1", "b2"}), cells({"d1", "d2"})}),
+                  {},
+                  0},
+        TableCase{"ColumnOfEveryTableAsArray",
+                  {true, {}, true, true, {}, QStringLiteral("1")},
+                  page,
+                  list({cells({"a2", "b2"}), cells({"d2"})}),
+                  {},
+                  0},
+        TableCase{"CellTooHighIsSkippedAndReported",
+                  {true, {}, true, true, QStringLiteral("0"), QStringLiteral("1")},
+                  page,
+                  list({QStringLiteral("a2")}),
+                  QStringLiteral("Requested Column Too High"),
+                  5},
+        TableCase{"HTMLCellOfEveryTable",
+                  {true, {}, false, true, QStringLiteral("1"), QStringLiteral("1")},
+                  page,
+                  list({QStringLiteral("<td>b2</td>"), QStringLiteral("<td>d2</td>")}),
+                  {},
+                  0},
+        TableCase{"HTMLRowTooHighIsReported",
+                  {true, {}, false, true, QStringLiteral("5"), QStringLiteral("0")},
+                  page,
+                  list({}),
+                  QStringLiteral("Table:Requested Row Out of Range (Requested:5 Count:2)"),
+                  4},
+        TableCase{"NoTableGivesEmptyListAndWarning",
+                  {},
+                  QStringLiteral("<p>no tables</p>"),
+                  list({}),
+                  QStringLiteral("Table subprocessor returned zero results from 16"),
+                  4},
+        TableCase{"NestedTableBeforeItsHolder",
+                  {},
                   QStringLiteral("<table><tr><td><table><tr><td>in</td></tr></table></td></tr>"
                                  "</table>"),
                   list({QStringLiteral("<table><tr><td>in</td></tr></table>"),
                         QStringLiteral("<table><tr><td><table><tr><td>in</td></tr></table></td>"
                                        "</tr></table>")}),
-                  {}, 0},
-        TableCase{"RawBytesReadAsASCII", {false, QStringLiteral("1")}, page.toLatin1(), tableA, {},
+                  {},
                   0},
-        TableCase{"ListOfPagesGainsALevel", {}, list({page, tableB}),
-                  list({list({tableA, tableB}), list({tableB})}), {}, 0},
-        TableCase{"ListOfPagesInStringMode", {false, QStringLiteral("1")},
-                  list({page, QStringLiteral("none")}), list({tableA}), {}, 0},
-        TableCase{"RowsInStringModeKeepTheirPlace", {false, QStringLiteral("1")},
+        TableCase{
+            "RawBytesReadAsASCII", {false, QStringLiteral("1")}, page.toLatin1(), tableA, {}, 0},
+        TableCase{"ListOfPagesGainsALevel",
+                  {},
+                  list({page, tableB}),
+                  list({list({tableA, tableB}), list({tableB})}),
+                  {},
+                  0},
+        TableCase{"ListOfPagesInStringMode",
+                  {false, QStringLiteral("1")},
+                  list({page, QStringLiteral("none")}),
+                  list({tableA}),
+                  {},
+                  0},
+        TableCase{"RowsInStringModeKeepTheirPlace",
+                  {false, QStringLiteral("1")},
                   list({list({page, tableB}), list({QStringLiteral("none")})}),
-                  list({list({tableA, tableB}), list({})}), {}, 0},
+                  list({list({tableA, tableB}), list({})}),
+                  {},
+                  0},
         TableCase{"RowsRefusedInArrayMode", {}, list({list({page})}), list({list({})}), {}, 0},
-        TableCase{"DeeperListRefused", {false, QStringLiteral("1")},
-                  list({list({list({page})})}), list({list({})}), {}, 0},
-        TableCase{"StyledTextKeepsEmptyBytes", {},
-                  QVariant::fromValue(StyledText(page)), emptyBytes(), {}, 0}),
+        TableCase{"DeeperListRefused",
+                  {false, QStringLiteral("1")},
+                  list({list({list({page})})}),
+                  list({list({})}),
+                  {},
+                  0},
+        TableCase{"StyledTextKeepsEmptyBytes",
+                  {},
+                  QVariant::fromValue(StyledText(page)),
+                  emptyBytes(),
+                  {},
+                  0}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
 
 // Bytes of a Latin charset are read, each byte >= 0x80 as its Latin-1 character.
@@ -167,8 +229,9 @@ TEST(TableWorker, NonASCIIBytesAreReadAsLatin1)
     box->doSubprocessTableUsingDataObjs();
 
     ASSERT_EQ(payloads(*box).size(), 1);
-    EXPECT_TRUE(samePayload(payloads(*box).first(),
-                            list({QString::fromUtf8("<table><tr><td>caf\u00e9</td></tr></table>")})));
+    EXPECT_TRUE(
+        samePayload(payloads(*box).first(),
+                    list({QString::fromUtf8("<table><tr><td>caf\u00e9</td></tr></table>")})));
     EXPECT_FALSE(box->hasError());
     for (const LogCapture::Line& line : log.lines())
         EXPECT_LT(line.priority, 5) << line.text.toStdString();
@@ -229,8 +292,9 @@ TEST(TableWorker, DeeplyNestedTablesStayWithinMemory)
     };
     const QString open = QStringLiteral("<table><tr><td>");
     const QString close = QStringLiteral("</td></tr></table>");
-    for (const int depth : {5000, 30000}) {   // 165 KB and 1 MB
-        const QString hostile = open.repeated(depth) + QStringLiteral("deep") + close.repeated(depth);
+    for (const int depth : {5000, 30000}) { // 165 KB and 1 MB
+        const QString hostile =
+            open.repeated(depth) + QStringLiteral("deep") + close.repeated(depth);
         for (const HostilePageCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " at depth " + std::to_string(depth));
             const MemoryLimitedRun run = MemoryLimitedRun::run(1024LL << 20, [&] {
@@ -243,7 +307,7 @@ TEST(TableWorker, DeeplyNestedTablesStayWithinMemory)
                 const QVariantList out = payloads(*box);
                 return out.size() == 1
                     && textLength(out.first())
-                           <= qint64(TextProcessor::MaximumElementNesting) * hostile.size()
+                    <= qint64(TextProcessor::MaximumElementNesting) * hostile.size()
                     && log.contains(QStringLiteral("are nested more than 16 deep"));
             });
             EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();

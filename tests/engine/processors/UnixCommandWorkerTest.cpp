@@ -21,9 +21,9 @@ struct UnixCase
     QStringList arguments;
     bool unifyLF;
     QVariant payload;
-    QVariantList expected;  // payloads of the output, in order
+    QVariantList expected; // payloads of the output, in order
     bool hasError;
-    QString logFragment;    // a line that must be posted, empty for none
+    QString logFragment; // a line that must be posted, empty for none
     int logPriority;
 };
 
@@ -68,51 +68,135 @@ const QStringList letters{QStringLiteral("-cd"), QStringLiteral("a-z\\r")};
 INSTANTIATE_TEST_SUITE_P(
     Payloads, UnixCommandShapes,
     ::testing::Values(
-        UnixCase{"TextComesBack", tr, letters, true, QStringLiteral("abc"),
-                 {QStringLiteral("abc")}, false, {}, 0},
-        UnixCase{"CarriageReturnsUnified", tr, letters, true, QStringLiteral("a\r\nb\rc"),
-                 {QStringLiteral("abc")}, false, {}, 0},
-        UnixCase{"CarriageReturnsKeptWithoutUnify", tr, letters, false, QStringLiteral("a\r\nb\n"),
-                 {QStringLiteral("a\rb")}, false, {}, 0},
-        UnixCase{"RawBytesReadAsUTF8", tr, letters, true, QByteArray("bytes"),
-                 {QStringLiteral("bytes")}, false, {}, 0},
-        UnixCase{"OneDimensionalListPerElement", tr, letters, true,
+        UnixCase{"TextComesBack",
+                 tr,
+                 letters,
+                 true,
+                 QStringLiteral("abc"),
+                 {QStringLiteral("abc")},
+                 false,
+                 {},
+                 0},
+        UnixCase{"CarriageReturnsUnified",
+                 tr,
+                 letters,
+                 true,
+                 QStringLiteral("a\r\nb\rc"),
+                 {QStringLiteral("abc")},
+                 false,
+                 {},
+                 0},
+        UnixCase{"CarriageReturnsKeptWithoutUnify",
+                 tr,
+                 letters,
+                 false,
+                 QStringLiteral("a\r\nb\n"),
+                 {QStringLiteral("a\rb")},
+                 false,
+                 {},
+                 0},
+        UnixCase{"RawBytesReadAsUTF8",
+                 tr,
+                 letters,
+                 true,
+                 QByteArray("bytes"),
+                 {QStringLiteral("bytes")},
+                 false,
+                 {},
+                 0},
+        UnixCase{"OneDimensionalListPerElement",
+                 tr,
+                 letters,
+                 true,
                  list({QStringLiteral("a"), QStringLiteral("b")}),
-                 {list({QStringLiteral("a"), QStringLiteral("b")})}, false,
-                 QStringLiteral("UNIX Command:Processing array of 2 items"), 1},
-        UnixCase{"TwoDimensionalListPerCell", tr, letters, true,
-                 list({list({QStringLiteral("a"), QStringLiteral("b")}),
-                       list({QStringLiteral("c")})}),
-                 {list({list({QStringLiteral("a"), QStringLiteral("b")}),
-                        list({QStringLiteral("c")})})},
-                 false, QStringLiteral("Array element contains subarray of 2 items."), 1},
-        UnixCase{"DeeperRowRefusedOthersProcessed", tr, letters, true,
+                 {list({QStringLiteral("a"), QStringLiteral("b")})},
+                 false,
+                 QStringLiteral("UNIX Command:Processing array of 2 items"),
+                 1},
+        UnixCase{
+            "TwoDimensionalListPerCell",
+            tr,
+            letters,
+            true,
+            list({list({QStringLiteral("a"), QStringLiteral("b")}), list({QStringLiteral("c")})}),
+            {list({list({QStringLiteral("a"), QStringLiteral("b")}), list({QStringLiteral("c")})})},
+            false,
+            QStringLiteral("Array element contains subarray of 2 items."),
+            1},
+        UnixCase{"DeeperRowRefusedOthersProcessed",
+                 tr,
+                 letters,
+                 true,
                  list({list({QStringLiteral("a")}), list({list({QStringLiteral("x")})}),
                        list({QStringLiteral("c")})}),
                  {list({list({QStringLiteral("a")}), list({}), list({QStringLiteral("c")})})},
-                 true, QStringLiteral("VAZ:Can't process array greater than 2-D"), 4},
-        UnixCase{"StyledTextDropped", tr, letters, true,
-                 QVariant::fromValue(StyledText(QStringLiteral("styled"))), {}, true,
-                 QStringLiteral("UNKNOWN dataElement class"), 5},
-        UnixCase{"NumberInListRefused", tr, letters, true, list({QStringLiteral("a"), 7}),
-                 {list({QStringLiteral("a")})}, true,
-                 QStringLiteral("UNKNOWN subdataElement class:NSNumber"), 5},
+                 true,
+                 QStringLiteral("VAZ:Can't process array greater than 2-D"),
+                 4},
+        UnixCase{"StyledTextDropped",
+                 tr,
+                 letters,
+                 true,
+                 QVariant::fromValue(StyledText(QStringLiteral("styled"))),
+                 {},
+                 true,
+                 QStringLiteral("UNKNOWN dataElement class"),
+                 5},
+        UnixCase{"NumberInListRefused",
+                 tr,
+                 letters,
+                 true,
+                 list({QStringLiteral("a"), 7}),
+                 {list({QStringLiteral("a")})},
+                 true,
+                 QStringLiteral("UNKNOWN subdataElement class:NSNumber"),
+                 5},
         // Arguments reach the program as they are: no shell expands or splits them.
-        UnixCase{"ArgumentsPassedLiterally", QStringLiteral("/bin/echo"),
-                 {QStringLiteral("$HOME"), QStringLiteral("a b;"), QStringLiteral("`id`")}, true,
-                 QStringLiteral("ignored"), {QStringLiteral("$HOME a b; `id`\n")}, false, {}, 0},
-        UnixCase{"SilentProgramDropsText", QStringLiteral("/bin/true"), {}, true,
-                 QStringLiteral("abc"), {}, true,
-                 QStringLiteral("Subprocess Command on String returned 0 bytes"), 5},
-        UnixCase{"SilentProgramDropsBytes", QStringLiteral("/bin/true"), {}, true,
-                 QByteArray("abc"), {}, true,
-                 QStringLiteral("Processor Object:INFO/WARNING: Unix Command returned 0 bytes"), 5},
-        UnixCase{"SilentProgramLeavesListElementsOutWithoutError", QStringLiteral("/bin/true"), {},
-                 true, list({QStringLiteral("a"), QStringLiteral("b")}), {list({})}, false,
-                 QStringLiteral("Processor Object:Unix Command returned 0 bytes"), 1},
-        UnixCase{"MissingProgramCountsAsNoOutput", QStringLiteral("/nonexistent/quill-tool"), {},
-                 true, QStringLiteral("abc"), {}, true,
-                 QStringLiteral("Subprocess Command on String returned 0 bytes"), 5}),
+        UnixCase{"ArgumentsPassedLiterally",
+                 QStringLiteral("/bin/echo"),
+                 {QStringLiteral("$HOME"), QStringLiteral("a b;"), QStringLiteral("`id`")},
+                 true,
+                 QStringLiteral("ignored"),
+                 {QStringLiteral("$HOME a b; `id`\n")},
+                 false,
+                 {},
+                 0},
+        UnixCase{"SilentProgramDropsText",
+                 QStringLiteral("/bin/true"),
+                 {},
+                 true,
+                 QStringLiteral("abc"),
+                 {},
+                 true,
+                 QStringLiteral("Subprocess Command on String returned 0 bytes"),
+                 5},
+        UnixCase{"SilentProgramDropsBytes",
+                 QStringLiteral("/bin/true"),
+                 {},
+                 true,
+                 QByteArray("abc"),
+                 {},
+                 true,
+                 QStringLiteral("Processor Object:INFO/WARNING: Unix Command returned 0 bytes"),
+                 5},
+        UnixCase{"SilentProgramLeavesListElementsOutWithoutError",
+                 QStringLiteral("/bin/true"),
+                 {},
+                 true,
+                 list({QStringLiteral("a"), QStringLiteral("b")}),
+                 {list({})},
+                 false,
+                 QStringLiteral("Processor Object:Unix Command returned 0 bytes"),
+                 1},
+        UnixCase{"MissingProgramCountsAsNoOutput",
+                 QStringLiteral("/nonexistent/quill-tool"),
+                 {},
+                 true,
+                 QStringLiteral("abc"),
+                 {},
+                 true,
+                 QStringLiteral("Subprocess Command on String returned 0 bytes"),
+                 5}),
     [](const ::testing::TestParamInfo<UnixCase>& info) { return std::string(info.param.name); });
 
 TEST(UnixCommandWorker, WithoutPathEveryTextPassesUnchangedAndIsReported)
@@ -127,8 +211,9 @@ TEST(UnixCommandWorker, WithoutPathEveryTextPassesUnchangedAndIsReported)
     EXPECT_EQ(payloads(*box), list({QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_TRUE(box->hasError());
     const LogCapture::Line missing{
-        5, QStringLiteral("Processor Object:UNIX Command:ERROR:Please specify a path to a UNIX "
-                          "command.")};
+        5,
+        QStringLiteral("Processor Object:UNIX Command:ERROR:Please specify a path to a UNIX "
+                       "command.")};
     EXPECT_EQ(log.lines().count(missing), 2);
 }
 
@@ -148,8 +233,9 @@ TEST(UnixCommandWorker, LargeArrayWarningStartsAboveFifty)
 
         bool warned = false;
         for (const LogCapture::Line& line : log.lines())
-            warned = warned || (line.priority == 4 && line.text.contains(QStringLiteral(
-                                                          "Large Arrays of elements")));
+            warned = warned
+                || (line.priority == 4
+                    && line.text.contains(QStringLiteral("Large Arrays of elements")));
         EXPECT_EQ(warned, count > 50) << count;
     }
 }
@@ -184,8 +270,7 @@ TEST(UnixCommandWorker, ReceivedListAndDataObjectsStayUntouched)
     EXPECT_TRUE(payloads(*box).first().toString().startsWith(QStringLiteral("SHOUT\n")));
     EXPECT_EQ(BoxDataObj::fromVariant(received.first())->boxDataObject(),
               QVariant(QStringLiteral("shout")));
-    EXPECT_NE(BoxDataObj::fromVariant(box->valueArray().first()),
-              BoxDataObj::fromVariant(input));
+    EXPECT_NE(BoxDataObj::fromVariant(box->valueArray().first()), BoxDataObj::fromVariant(input));
 }
 
 } // namespace

@@ -42,7 +42,8 @@ struct BasicCase
 TEST(BasicReport, WholeTextForHeaderFooterAndSourceOptions)
 {
     const QString sizeLine = QStringLiteral("5 Bytes of text data");
-    const QString link = QStringLiteral("<a href=\"http://u.test/p\" target=\"_new\">http://u.test/p</a>");
+    const QString link =
+        QStringLiteral("<a href=\"http://u.test/p\" target=\"_new\">http://u.test/p</a>");
     const QList<BasicCase> cases = {
         {"source as text", "H", "F", true, false,
          "H" + BR + BR + "http://u.test/p" + BR + sizeLine + "Tbody" + BR + "F" + BR},
@@ -79,7 +80,8 @@ TEST(BasicReport, SourceIsEscapedInsideTheHrefOnly)
     const QString text = f.reportFor({textObject("", source)});
     const QString expectedAnchor =
         "<a href=\"http://h.test/?a=1&amp;b=&quot;&gt;&lt;script&gt;x&lt;/script&gt;&#39;\" "
-        "target=\"_new\">" + source + "</a>";
+        "target=\"_new\">"
+        + source + "</a>";
     EXPECT_EQ(text, BR + expectedAnchor + BR + "0 Bytes of text data" + BR + BR);
 }
 
@@ -105,11 +107,12 @@ TEST(BasicReport, PayloadKinds)
         const char* name;
         QVariant payload;
         QString body;
-        QString diagnostic;   // empty: no console line expected
+        QString diagnostic; // empty: no console line expected
     };
     const QList<PayloadCase> cases = {
         {"ascii bytes", QByteArray("raw text"), "raw text", ""},
-        {"non-ascii bytes", QByteArray("caf\xc3\xa9"), "", "Unable to convert Raw Data into ASCII String"},
+        {"non-ascii bytes", QByteArray("caf\xc3\xa9"), "",
+         "Unable to convert Raw Data into ASCII String"},
         {"list", listOf({"a", "b"}), "<table><tr><td>a</td></tr><tr><td>b</td></tr></table>", ""},
         {"empty list", QVariantList(), "<table></table>", ""},
     };
@@ -137,11 +140,12 @@ TEST(BasicReport, InputsInConnectionOrderWhateverTheDeliveryOrder)
     connect(idle, report);
     connect(b, report);
     report->addResultFrom(QVariant(QVariantList{textObject("b1", "u")}), "B");
-    report->addResultFrom(QVariant(QVariantList{textObject("a1", "u"), textObject("a2", "v")}), "A");
+    report->addResultFrom(QVariant(QVariantList{textObject("a1", "u"), textObject("a2", "v")}),
+                          "A");
     report->addResultFrom(QVariant(QVariantList{textObject("b2", "u")}), "B");
 
     const auto body = [](const QStringList& texts) {
-        QString out;   // the empty header adds nothing, the empty footer a break
+        QString out; // the empty header adds nothing, the empty footer a break
         for (const QString& t : texts)
             out += BR + t + BR;
         return out + BR;
@@ -177,7 +181,8 @@ TEST(BasicReport, HeaderAndFooterLoadedFromURLs)
     const QList<UrlCase> cases = {
         {"plain paths", headerPath, footerPath, "<h1>Head</h1>\n" + body + "<p>Foot</p>\n", ""},
         {"file URLs", QUrl::fromLocalFile(headerPath).toString(),
-         QUrl::fromLocalFile(footerPath).toString(), "<h1>Head</h1>\n" + body + "<p>Foot</p>\n", ""},
+         QUrl::fromLocalFile(footerPath).toString(), "<h1>Head</h1>\n" + body + "<p>Foot</p>\n",
+         ""},
         {"web header", server.url("/head"), "F", "<h1>Web head</h1>\n" + body + "F" + BR, ""},
         // A URL that yields nothing leaves only its line feed.
         {"empty web header", server.url("/empty"), "F", "\n" + body + "F" + BR,
@@ -209,7 +214,7 @@ TEST(ReportAddResult, KeepsOnlyListsOfDataObjects)
     ASSERT_EQ(report->valueArray().size(), 2);
     EXPECT_TRUE(console.lines().isEmpty());
 
-    report->addResult(textObject("single", "u"));   // ignored silently
+    report->addResult(textObject("single", "u")); // ignored silently
     EXPECT_TRUE(console.lines().isEmpty());
 
     report->addResult(QVariant(QVariantList{textObject("x", "u"), QStringLiteral("loose")}));

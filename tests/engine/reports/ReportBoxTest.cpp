@@ -62,8 +62,8 @@ TEST(ReportRun, DeliversOneReportObjectToEachSupportedDownstreamBox)
     EXPECT_TRUE(source->calls.isEmpty());
     EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
         5, "Report Object (Rep):Connected to unsupported downstream object (S) of type Source."}));
-    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        1, "Report Object \"Rep\":All Document Sources Done, Done Processing."}));
+    EXPECT_TRUE(log.prioritisedLines().contains(
+        LogCapture::Line{1, "Report Object \"Rep\":All Document Sources Done, Done Processing."}));
 }
 
 TEST(ReportRun, LabelFollowsTheSources)
@@ -141,10 +141,12 @@ TEST(ReportRun, NoInputsGiveAnEmptyReportAndANewRunForgetsTheOldOne)
     auto sink = downstream(WCKObjTypeKeyExport, "E");
     report->addOutConnection(sink);
     report->handleDocumentSourcesFinishedLoading();
-    EXPECT_EQ(BoxDataObj::fromVariant(report->valueArray().first())->boxDataObject().toString(), "");
+    EXPECT_EQ(BoxDataObj::fromVariant(report->valueArray().first())->boxDataObject().toString(),
+              "");
     EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        4, "ERROR: this report object (Rep) has no incoming connections, so it's returning an "
-           "empty report."}));
+        4,
+        "ERROR: this report object (Rep) has no incoming connections, so it's returning an "
+        "empty report."}));
 
     report->addResultFrom(QVariant(QVariantList{textObject("x", "U")}), "In");
     ASSERT_NE(report->resultsMan(), nullptr);
@@ -158,20 +160,28 @@ TEST(ReportSettings, EachSubtypeWritesAndReadsItsOwnKeys)
     basic->setBoxReportBasicHeader("H");
     basic->setBoxReportBasicShowSourceAsLink(false);
     EXPECT_EQ(*basic->settings(),
-              (QVariantMap{{"title", "B"}, {"type", "Report"}, {"subtype", "Basic Report"},
-                           {"boxReportBasicHeader", "H"}, {"boxReportBasicFooter", ""},
+              (QVariantMap{{"title", "B"},
+                           {"type", "Report"},
+                           {"subtype", "Basic Report"},
+                           {"boxReportBasicHeader", "H"},
+                           {"boxReportBasicFooter", ""},
                            {"boxReportBasicShowSource", "YES"},
                            {"boxReportBasicShowSourceAsLink", "NO"}}));
 
     auto plate = reportBox(WCKReportObjTypeKeyTemplate, "T");
     EXPECT_EQ(*plate->settings(),
-              (QVariantMap{{"title", "T"}, {"type", "Report"}, {"subtype", "Template Report"},
-                           {"boxReportTemplate", ""}, {"boxReportTemplateType", 1}}));
+              (QVariantMap{{"title", "T"},
+                           {"type", "Report"},
+                           {"subtype", "Template Report"},
+                           {"boxReportTemplate", ""},
+                           {"boxReportTemplateType", 1}}));
 
     // Only present keys apply; a flag is on exactly for "YES".
     auto target = std::make_shared<BoxReportObject>();
     target->setBoxReportTemplate("kept");
-    target->configureFromSettings({{"title", "X"}, {"type", "Report"}, {"subtype", "Basic Report"},
+    target->configureFromSettings({{"title", "X"},
+                                   {"type", "Report"},
+                                   {"subtype", "Basic Report"},
                                    {"boxReportBasicFooter", "F"},
                                    {"boxReportBasicShowSource", "yes"}});
     EXPECT_EQ(target->title(), "X");
@@ -183,13 +193,18 @@ TEST(ReportSettings, EachSubtypeWritesAndReadsItsOwnKeys)
 
     ConsoleCapture console;
     auto conditional = std::make_shared<BoxReportObject>();
-    const QVariantMap conditionalSettings = {
-        {"title", "C"}, {"type", "Report"}, {"subtype", "Conditional Data"},
-        {"quilReportConditionalPassBlock", 2}, {"quilReportConditionalDataType", 3},
-        {"quilReportConditionalCondition", 4}, {"quilReportConditionalModifierType", 5},
-        {"quilReportConditionalMatchModifier", 6}, {"quilReportConditionalMatchUnits", 7},
-        {"quilReportConditionalWhichInput", "In"}, {"quilReportConditionalMatchText", "m"},
-        {"quilReportConditionalMatchQuantity", 2.5}};
+    const QVariantMap conditionalSettings = {{"title", "C"},
+                                             {"type", "Report"},
+                                             {"subtype", "Conditional Data"},
+                                             {"quilReportConditionalPassBlock", 2},
+                                             {"quilReportConditionalDataType", 3},
+                                             {"quilReportConditionalCondition", 4},
+                                             {"quilReportConditionalModifierType", 5},
+                                             {"quilReportConditionalMatchModifier", 6},
+                                             {"quilReportConditionalMatchUnits", 7},
+                                             {"quilReportConditionalWhichInput", "In"},
+                                             {"quilReportConditionalMatchText", "m"},
+                                             {"quilReportConditionalMatchQuantity", 2.5}};
     conditional->configureFromSettings(conditionalSettings);
     EXPECT_EQ(*conditional->settings(), conditionalSettings);
     EXPECT_TRUE(console.contains("BoxReportObject:configureFromSettings:DEBUG:"
@@ -210,7 +225,10 @@ public:
     {
         ArchiveClassRegistry::setVersion("BoxReportObject", version);
     }
-    ~VersionGuard() { ArchiveClassRegistry::setVersion("BoxReportObject", BoxReportObject::ClassVersion); }
+    ~VersionGuard()
+    {
+        ArchiveClassRegistry::setVersion("BoxReportObject", BoxReportObject::ClassVersion);
+    }
 };
 
 // The box written with the given class version and read back.
@@ -220,7 +238,8 @@ std::shared_ptr<BoxReportObject> roundTrip(const std::shared_ptr<BoxReportObject
     QByteArray data;
     {
         VersionGuard guard(version);
-        data = Archiver::archivedDataWithRootObject(std::static_pointer_cast<ArchivableObject>(box));
+        data =
+            Archiver::archivedDataWithRootObject(std::static_pointer_cast<ArchivableObject>(box));
     }
     if (written)
         *written = data;
@@ -272,7 +291,8 @@ TEST(ReportArchive, RoundTripAtEachVersion)
         EXPECT_EQ(back->quilReportConditionalMatchUnits(), version >= 3 ? 6 : 0);
         EXPECT_EQ(back->quilReportConditionalMatchText(), version >= 3 ? "txt" : "");
         if (version == BoxReportObject::ClassVersion) {
-            EXPECT_EQ(Archiver::archivedDataWithRootObject(std::static_pointer_cast<ArchivableObject>(back)),
+            EXPECT_EQ(Archiver::archivedDataWithRootObject(
+                          std::static_pointer_cast<ArchivableObject>(back)),
                       data);
         }
     }

@@ -51,7 +51,10 @@ struct TemplateFixture
 class FixedClock
 {
 public:
-    explicit FixedClock(const QDateTime& t) { BoxReportObject::setClock([t] { return t; }); }
+    explicit FixedClock(const QDateTime& t)
+    {
+        BoxReportObject::setClock([t] { return t; });
+    }
     ~FixedClock() { BoxReportObject::setClock({}); }
 };
 
@@ -80,8 +83,9 @@ TEST(TemplateDefaults, DefaultTagsTakeTheClockTitleAndVersion)
         f.deliver("In", {textObject("x", "u")});
         const QString filled =
             f.custom("__VERSION__;__OBJECT_TITLE__;__DATE__;__TIME__;__TIMESTAMP__");
-        EXPECT_EQ(filled, StringTable::localizedString("QUILUserAgent") + ";Weekly;" + c.date + ";"
-                              + c.time + ";" + c.stamp);
+        EXPECT_EQ(filled,
+                  StringTable::localizedString("QUILUserAgent") + ";Weekly;" + c.date + ";" + c.time
+                      + ";" + c.stamp);
     }
 }
 
@@ -195,15 +199,16 @@ TEST(CustomTemplate, TagWithSpacesIsNotRecognised)
 struct UrlTemplateFixture : TemplateFixture
 {
     HttpTestServer server;
-    UrlTemplateFixture() : TemplateFixture({"Feed", "Quiet"}, 0) {}
+    UrlTemplateFixture() : TemplateFixture({"Feed", "Quiet"}, 0) { }
 };
 
 TEST(UrlTemplate, FilledOnceFromTheLoopbackServerAndFromAFile)
 {
     const QByteArray page = "<html>" + tag("Feed").toUtf8() + "|" + tag("quiet").toUtf8() + "|"
-                            + tag("Unknown").toUtf8() + "|" + tag("SOURCE").toUtf8() + "|"
-                            + tag("__object_title__").toUtf8() + "</html>";   // default tags ignore case
-    const QString expected = "<html>onetwo||" + tag("Unknown") + "|" + tag("SOURCE") + "|Weekly</html>";
+        + tag("Unknown").toUtf8() + "|" + tag("SOURCE").toUtf8() + "|"
+        + tag("__object_title__").toUtf8() + "</html>"; // default tags ignore case
+    const QString expected =
+        "<html>onetwo||" + tag("Unknown") + "|" + tag("SOURCE") + "|Weekly</html>";
 
     UrlTemplateFixture f;
     ASSERT_TRUE(f.server.start());
@@ -224,8 +229,9 @@ TEST(UrlTemplate, InputPayloadsBecomeText)
     TempDir dir;
     const QString path = dir.writeFile("t.html", tag("Feed").toUtf8());
     ConsoleCapture console;
-    f.deliver("Feed", {dataObject(QByteArray("caf\xc3\xa9"), "U"), dataObject(listOf({"r"}), "U"),
-                       dataObject(QByteArray("\xff\xfe"), "U")});
+    f.deliver("Feed",
+              {dataObject(QByteArray("caf\xc3\xa9"), "U"), dataObject(listOf({"r"}), "U"),
+               dataObject(QByteArray("\xff\xfe"), "U")});
     EXPECT_EQ(f.custom(path), QString::fromUtf8("café") + "<table><tr><td>r</td></tr></table>");
     EXPECT_TRUE(console.contains("Unable to convert Raw Data into UTF8 String"));
 }

@@ -78,7 +78,9 @@ TEST(BoxResultObject, NewBoxAndSettings)
     EXPECT_EQ(settings->value("type"), WCKObjTypeKeyResults);
 
     const auto other = std::make_shared<BoxResultObject>();
-    other->configureFromSettings({{"title", "Copied"}, {"type", "Results"}, {"subtype", "X"},
+    other->configureFromSettings({{"title", "Copied"},
+                                  {"type", "Results"},
+                                  {"subtype", "X"},
                                   {"baseSettingsDict", QVariantMap{{"k", "v"}}}});
     EXPECT_EQ(other->title(), "Copied");
     EXPECT_EQ(other->type(), "Results");
@@ -135,24 +137,39 @@ TEST(BoxResultObject, WhatAnEntryKeepsOfEachValue)
     {
         const char* name;
         QVariant value;
-        QString type;        // null: the entry is dropped
-        QString logLine;     // priority 1 unless dropped for an unknown class
+        QString type; // null: the entry is dropped
+        QString logLine; // priority 1 unless dropped for an unknown class
         QString consoleLine;
     };
     const QString dropped =
         QStringLiteral("Result Object \"Keeper\" WARNING: got no data to add, dropping result.");
     const Case cases[] = {
-        {"one text character", QStringLiteral("x"), "String",
-         "Result Object (Keeper):Adding String with 1 character to results.", {}},
-        {"text", QStringLiteral("abc"), "String",
-         "Result Object (Keeper):Adding String with 3 characters to results.", {}},
-        {"string list", QStringList{"p", "q"}, "Array",
-         "Result Object (Keeper):Adding Array with 2 items to results.", {}},
+        {"one text character",
+         QStringLiteral("x"),
+         "String",
+         "Result Object (Keeper):Adding String with 1 character to results.",
+         {}},
+        {"text",
+         QStringLiteral("abc"),
+         "String",
+         "Result Object (Keeper):Adding String with 3 characters to results.",
+         {}},
+        {"string list",
+         QStringList{"p", "q"},
+         "Array",
+         "Result Object (Keeper):Adding Array with 2 items to results.",
+         {}},
         {"empty list", QVariantList{}, {}, dropped, {}},
         {"empty text", QString(""), {}, dropped, {}},
-        {"number", 5, {}, dropped,
+        {"number",
+         5,
+         {},
+         dropped,
          "BoxResultObject:addResult:ERROR:Unknown inResult class:NSNumber"},
-        {"nil", QVariant(), {}, dropped,
+        {"nil",
+         QVariant(),
+         {},
+         dropped,
          "BoxResultObject:addResult:ERROR:Unknown inResult class:nil"},
     };
     for (const Case& c : cases) {
@@ -187,7 +204,7 @@ TEST(BoxResultObject, EndOfRunWithoutData)
         bool connected;
         bool deliverEmpty;
         bool hasError;
-        QString warning;   // priority 4; null for none
+        QString warning; // priority 4; null for none
     };
     const Case cases[] = {
         {"empty delivery", true, true, false,
@@ -253,8 +270,8 @@ TEST(BoxResultObject, ArchiveKeepsRunRecordsAndRestoresTheirParent)
     for (const QString& text : {QStringLiteral("first run"), QStringLiteral("second run")}) {
         box->handleDocumentDidStartProcessing();
         box->setProcPathName("Feed-");
-        box->addResult(QVariantList{dataObject(text, "http://x/" + text),
-                                    QVariantList{dataObject("row")}});
+        box->addResult(
+            QVariantList{dataObject(text, "http://x/" + text), QVariantList{dataObject("row")}});
         box->addResult(QStringLiteral("note"));
         box->handleDocumentDidEndProcessing();
     }
@@ -373,8 +390,8 @@ TEST_F(SearchFixture, OpensTheMostRecentMatchAndCountsThem)
 
     log.clear();
     box->handleSearchResults("day");
-    EXPECT_TRUE(hasLine(log, 4,
-                        "Found one match for your Spotlight query in Results Object (Found)."));
+    EXPECT_TRUE(
+        hasLine(log, 4, "Found one match for your Spotlight query in Results Object (Found)."));
     EXPECT_EQ(opener.requests.last().termPosition, 11);
     box->handleSearchResults("absent");
     box->handleSearchResults("");
@@ -406,9 +423,12 @@ TEST_F(SearchFixture, TablesSelectTheFirstStringRowHoldingTheTerm)
     const Case cases[] = {
         {"second string", {QStringLiteral("one"), QStringLiteral("Two Needles")}, 1, {}},
         {"rows before it count",
-         {QVariantList{"needle in a row"}, 5, QStringLiteral("needle")}, 2,
+         {QVariantList{"needle in a row"}, 5, QStringLiteral("needle")},
+         2,
          "Array within array, all strings"},
-        {"no string holds it", {QStringLiteral("hay"), QVariantList{1}}, -1,
+        {"no string holds it",
+         {QStringLiteral("hay"), QVariantList{1}},
+         -1,
          "did NOT find search term in array"},
     };
     for (const Case& c : cases) {
@@ -431,8 +451,8 @@ TEST_F(SearchFixture, SearchReadsBytesInTheDefaultEncoding)
 {
     box->setMyDocument(&document);
     defaults.defaults().setIntegerForKey(4, "WKL Pref Key Default String Encoding");
-    deliver({dataObject(QByteArray("caf\xc3\xa9 cr\xc3\xa8me")),
-             dataObject(QByteArray("\xff\xfe"))});
+    deliver(
+        {dataObject(QByteArray("caf\xc3\xa9 cr\xc3\xa8me")), dataObject(QByteArray("\xff\xfe"))});
     ConsoleCapture console;
     box->handleSearchResults(QString::fromUtf8("CRÈME"));
     EXPECT_TRUE(console.contains("BoxResultObject:handleSearchResults:ERROR:making innerData "

@@ -37,9 +37,10 @@ protected:
 
 TEST_F(SourceDataObjectWeb, FastPageBecomesTextAndSendsUserAgent)
 {
-    server.addRoute("/page", HttpResponse::text(200, "<p>caf\xc3\xa9</p>", "text/html; charset=utf-8"));
-    const Load load = BoxSourceDataObject::initWithURLUsingUserAgent(QUrl(server.url("/page")),
-                                                                     "AgentX/1");
+    server.addRoute("/page",
+                    HttpResponse::text(200, "<p>caf\xc3\xa9</p>", "text/html; charset=utf-8"));
+    const Load load =
+        BoxSourceDataObject::initWithURLUsingUserAgent(QUrl(server.url("/page")), "AgentX/1");
     EXPECT_FALSE(load->boxDataDoneLoading());
     EXPECT_EQ(load->boxDataType(), BoxDataObj::KindSource);
     EXPECT_EQ(load->boxSourceURL(), server.url("/page"));
@@ -83,7 +84,8 @@ TEST_F(SourceDataObjectWeb, ErrorStatusesReportThePhraseAndKeepTheBody)
         const QByteArray path = "/status" + QByteArray::number(c.status);
         server.addRoute(path, HttpResponse::text(c.status, c.body));
         log.clear();
-        const Load load = BoxSourceDataObject::initWithURL(QUrl(server.url(QString::fromLatin1(path))));
+        const Load load =
+            BoxSourceDataObject::initWithURL(QUrl(server.url(QString::fromLatin1(path))));
         ASSERT_TRUE(finished(load));
         EXPECT_EQ(load->boxDataLoadSuccess(), c.success);
         EXPECT_EQ(load->errorString(), BoxSourceDataObject::reasonPhraseForStatusCode(c.status));
@@ -311,14 +313,15 @@ TEST(SourceDataObject, LocalFilesAreReadWhileTheObjectIsMade)
     {
         QString name;
         QByteArray bytes;
-        QString text;   // null: expect the raw bytes as payload
+        QString text; // null: expect the raw bytes as payload
     };
     const QByteArray pieces = numberedLines(300'000);
     const QList<Case> cases = {
         {"pieces.txt", pieces, QString::fromLatin1(pieces)},
         {"plain.txt", "one\ntwo\n", "one\ntwo\n"},
         {"page.html", "<html><body>Hello</body></html>", "<html><body>Hello</body></html>"},
-        {"note.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Hello\\par World}", "Hello\nWorld"},
+        {"note.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Hello\\par World}",
+         "Hello\nWorld"},
         {"word.doc", "{\\rtf1 Inside a doc}", "Inside a doc"},
     };
     for (const Case& c : cases) {
@@ -382,7 +385,8 @@ TEST(SourceDataObject, UnreadableFileEndsFailedWithTheReason)
     PrivateDefaults defaults;
     ConsoleCapture console;
     TempDir dir;
-    const Load load = BoxSourceDataObject::initWithURL(QUrl::fromLocalFile(dir.filePath("absent.txt")));
+    const Load load =
+        BoxSourceDataObject::initWithURL(QUrl::fromLocalFile(dir.filePath("absent.txt")));
     EXPECT_TRUE(load->boxDataDoneLoading());
     EXPECT_FALSE(load->boxDataLoadSuccess());
     EXPECT_FALSE(load->errorString().isEmpty());
@@ -411,14 +415,16 @@ TEST(SourceDataObject, ExtensionChoosesTheReaderExactly)
         object.finishWithBody(pdf, QString());
         EXPECT_TRUE(object.boxDataLoadSuccess());
         const QString text = object.boxDataObject().toString();
-        EXPECT_EQ(text.contains("Inside") && !text.startsWith("%PDF"), c.readAsPdf) << text.left(40).toStdString();
+        EXPECT_EQ(text.contains("Inside") && !text.startsWith("%PDF"), c.readAsPdf)
+            << text.left(40).toStdString();
     }
 }
 
 TEST(SourceDataObject, LargeBodiesAreReadAsLossyAscii)
 {
     PrivateDefaults defaults;
-    for (qsizetype size : {BoxSourceDataObject::LargeBodyLimit, BoxSourceDataObject::LargeBodyLimit + 1}) {
+    for (qsizetype size :
+         {BoxSourceDataObject::LargeBodyLimit, BoxSourceDataObject::LargeBodyLimit + 1}) {
         SCOPED_TRACE(size);
         QByteArray body(size, 'a');
         body.replace(0, 2, "\xc3\xa9");
@@ -430,7 +436,7 @@ TEST(SourceDataObject, LargeBodiesAreReadAsLossyAscii)
         EXPECT_EQ(log.contains("is larger than 10MB"), large);
         EXPECT_EQ(object.boxDataObject().toString().left(2),
                   large ? QString("??") : (QString(QChar(0xe9)) + "a"));
-        EXPECT_TRUE(body.isDetached());   // neither text keeps the body's bytes
+        EXPECT_TRUE(body.isDetached()); // neither text keeps the body's bytes
     }
 }
 

@@ -40,7 +40,8 @@ protected:
     std::shared_ptr<BoxDataObj> only() const
     {
         EXPECT_EQ(box.valueArray().size(), 1);
-        return box.valueArray().isEmpty() ? nullptr : BoxDataObj::fromVariant(box.valueArray().first());
+        return box.valueArray().isEmpty() ? nullptr
+                                          : BoxDataObj::fromVariant(box.valueArray().first());
     }
     void reset()
     {
@@ -76,12 +77,16 @@ TEST_F(DatabaseSources, MySQLArgumentsAndThePasswordOnlyInTheOptionFile)
     useClient("for a in \"$@\"; do\n"
               "  case \"$a\" in\n"
               "    --defaults-extra-file=*) f=\"${a#--defaults-extra-file=}\"\n"
-              "      echo \"$f\" > \"" + dir.filePath("optionfile").toUtf8() + "\"\n"
-              "      echo \"[option file $(stat -L -c %a \"$f\")]\"\n"
-              "      " + kRealClient.toUtf8() + " --defaults-file=\"$f\" --print-defaults | tail -n +2;;\n"
-              "    *) echo \"[$a]\";;\n"
-              "  esac\n"
-              "done\n");
+              "      echo \"$f\" > \""
+              + dir.filePath("optionfile").toUtf8()
+              + "\"\n"
+                "      echo \"[option file $(stat -L -c %a \"$f\")]\"\n"
+                "      "
+              + kRealClient.toUtf8()
+              + " --defaults-file=\"$f\" --print-defaults | tail -n +2;;\n"
+                "    *) echo \"[$a]\";;\n"
+                "  esac\n"
+                "done\n");
     struct Case
     {
         const char* name;
@@ -91,8 +96,9 @@ TEST_F(DatabaseSources, MySQLArgumentsAndThePasswordOnlyInTheOptionFile)
     const QString awkward = "p\"w\\ x#y;\n[client]\nhost=evil\t\\";
     const Case cases[] = {
         {"everything", awkward, "db.local", "3307", "/tmp/my.sock",
-         "[option file 600]\n--password=" + awkward + " \n[-u]\n[ann]\n[-h]\n[db.local]\n[-P]\n[3307]\n"
-         "[-S]\n[/tmp/my.sock]\n[-e]\n[SELECT 'a b';]\n[-n]\n"},
+         "[option file 600]\n--password=" + awkward
+             + " \n[-u]\n[ann]\n[-h]\n[db.local]\n[-P]\n[3307]\n"
+               "[-S]\n[/tmp/my.sock]\n[-e]\n[SELECT 'a b';]\n[-n]\n"},
         {"no password, no server", "", "", "", "", "[-u]\n[ann]\n[-e]\n[SELECT 'a b';]\n[-n]\n"},
     };
     for (const Case& c : cases) {
@@ -114,8 +120,8 @@ TEST_F(DatabaseSources, MySQLArgumentsAndThePasswordOnlyInTheOptionFile)
         EXPECT_EQ(object->boxDataObject().toString(), c.expected);
         EXPECT_EQ(object->boxSourceURL(), client);
         EXPECT_FALSE(box.hasError());
-        const bool warned = log.lines().contains(
-            LogCapture::Line{4, "Warning: No password set for MySQL query!"});
+        const bool warned =
+            log.lines().contains(LogCapture::Line{4, "Warning: No password set for MySQL query!"});
         EXPECT_EQ(warned, c.password.isEmpty());
         if (!c.password.isEmpty()) {
             const QString optionFile = QString::fromUtf8(dir.readFile("optionfile")).trimmed();
@@ -163,8 +169,11 @@ TEST_F(DatabaseSources, MySQLFailuresSetErrorAndNeverRunARefusedClient)
         {"no client", "SELECT 1", "ann", "", "", absent,
          "BoxSourceObject:doSubprocessMySQLQuery:ERROR/WARNING:MySQL task result NIL", true},
         {"user as option", "SELECT 1", "--init-command=DROP DATABASE x", "", "", client,
-         "Source Object (Src):MySQL:ERROR:The user \"--init-command=DROP DATABASE x\" begins with \"-\"", false},
-        {"host as option", "SELECT 1", "ann", "-e", "", client, "The host \"-e\" begins with \"-\"", false},
+         "Source Object (Src):MySQL:ERROR:The user \"--init-command=DROP DATABASE x\" begins with "
+         "\"-\"",
+         false},
+        {"host as option", "SELECT 1", "ann", "-e", "", client, "The host \"-e\" begins with \"-\"",
+         false},
         {"socket as option", "SELECT 1", "ann", "", "--pager=sh", client,
          "The socket \"--pager=sh\" begins with \"-\"", false},
     };
@@ -198,7 +207,8 @@ TEST_F(DatabaseSources, MySQLQueriesTheServer)
         QString host, port, socket;
     };
     const Case cases[] = {
-        {"tcp", qEnvironmentVariable("QUILL_TEST_MYSQL_HOST"), qEnvironmentVariable("QUILL_TEST_MYSQL_PORT"), ""},
+        {"tcp", qEnvironmentVariable("QUILL_TEST_MYSQL_HOST"),
+         qEnvironmentVariable("QUILL_TEST_MYSQL_PORT"), ""},
         {"socket", "", "", qEnvironmentVariable("QUILL_TEST_MYSQL_SOCKET")},
     };
     for (const Case& c : cases) {
@@ -227,7 +237,8 @@ TEST_F(DatabaseSources, MySQLQueriesTheServer)
         box.doSubprocessMySQLQuery();
         const auto complaint = only();
         ASSERT_TRUE(complaint);
-        EXPECT_TRUE(complaint->boxDataObject().toString().contains("ERROR 1064")) << complaint->boxDataObject().toString().toStdString();
+        EXPECT_TRUE(complaint->boxDataObject().toString().contains("ERROR 1064"))
+            << complaint->boxDataObject().toString().toStdString();
         EXPECT_FALSE(box.hasError());
     }
 }
@@ -263,9 +274,13 @@ TEST_F(DatabaseSources, PostgresWithoutPluginOrAnswerSetsError)
         const char* line;
     };
     const Case cases[] = {
-        {"no controller", false, false, "BoxSourceObject:doSubprocessPostgresSource:ERROR:QUILExportObjTypeKeyPostgres:NO PLUGIN"},
-        {"no plug-in", true, false, "BoxSourceObject:doSubprocessPostgresSource:ERROR:QUILExportObjTypeKeyPostgres:NO PLUGIN"},
-        {"nil answer", true, true, "BoxSourceObject:doSubprocessPostgresSource:DEBUG:QUILExportObjTypeKeyPostgres:result was nil"},
+        {"no controller", false, false,
+         "BoxSourceObject:doSubprocessPostgresSource:ERROR:QUILExportObjTypeKeyPostgres:NO PLUGIN"},
+        {"no plug-in", true, false,
+         "BoxSourceObject:doSubprocessPostgresSource:ERROR:QUILExportObjTypeKeyPostgres:NO PLUGIN"},
+        {"nil answer", true, true,
+         "BoxSourceObject:doSubprocessPostgresSource:DEBUG:QUILExportObjTypeKeyPostgres:result was "
+         "nil"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,7 +310,10 @@ TEST_F(DatabaseSources, PluginGetsItsOwnSettingsAndItsAnswerIsPassedOn)
     };
     const QVariantMap own{{"path", "/history"}};
     const Case cases[] = {
-        {"own settings", {{"HistoryPlugin", own}, {"Other", QVariantMap{{"x", 1}}}}, QString("history text"), own},
+        {"own settings",
+         {{"HistoryPlugin", own}, {"Other", QVariantMap{{"x", 1}}}},
+         QString("history text"),
+         own},
         {"no settings", {{"Other", own}}, QString(""), {}},
     };
     box.setSubtype("HistoryPlugin");
@@ -314,8 +332,9 @@ TEST_F(DatabaseSources, PluginGetsItsOwnSettingsAndItsAnswerIsPassedOn)
         EXPECT_EQ(object->boxSourceURL(), "Src");
         EXPECT_FALSE(box.hasError());
         EXPECT_TRUE(log.lines().contains(LogCapture::Line{
-            1, QString("Source Object (Src):Plugin HistoryPlugin returned %1 bytes of data.")
-                   .arg(c.answer.toString().size())}));
+            1,
+            QString("Source Object (Src):Plugin HistoryPlugin returned %1 bytes of data.")
+                .arg(c.answer.toString().size())}));
     }
 
     reset();
@@ -323,8 +342,8 @@ TEST_F(DatabaseSources, PluginGetsItsOwnSettingsAndItsAnswerIsPassedOn)
     box.doSubprocessPlugin(&plugin);
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(box.valueArray().isEmpty());
-    EXPECT_TRUE(log.lines().contains(
-        LogCapture::Line{5, "Source Object (Src):Plugin:ERROR:Plugin HistoryPlugin result was nil."}));
+    EXPECT_TRUE(log.lines().contains(LogCapture::Line{
+        5, "Source Object (Src):Plugin:ERROR:Plugin HistoryPlugin result was nil."}));
 }
 
 TEST_F(DatabaseSources, RunFindsThePluginOfTheSubtype)
@@ -353,7 +372,8 @@ TEST_F(DatabaseSources, AppleScriptErrorTextIsPassedOnAndMarksTheBox)
     EXPECT_TRUE(text.startsWith("AppleScript Error (")) << text.toStdString();
     EXPECT_EQ(object->boxSourceURL(), "Src");
     EXPECT_TRUE(box.hasError());
-    EXPECT_TRUE(log.lines().contains(LogCapture::Line{5, "Source Object (Src):AppleScript:ERROR:" + text}));
+    EXPECT_TRUE(
+        log.lines().contains(LogCapture::Line{5, "Source Object (Src):AppleScript:ERROR:" + text}));
 }
 
 // ---- ASCII art ----
@@ -390,12 +410,14 @@ TEST_F(DatabaseSources, EasterEggDrawsTheImageWithTheBoxSettings)
     EXPECT_EQ(attributes.value("NSBackgroundColor").value<ColorValue>(),
               ColorValue::fromRgb(10, 20, 30));
     EXPECT_DOUBLE_EQ(attributes.value("NSKern").toDouble(), 1.5);
-    EXPECT_DOUBLE_EQ(attributes.value("NSParagraphStyle").toMap().value("maximumLineHeight").toDouble(), 7.0);
+    EXPECT_DOUBLE_EQ(
+        attributes.value("NSParagraphStyle").toMap().value("maximumLineHeight").toDouble(), 7.0);
     EXPECT_EQ(object->boxSourceURL(), url);
     EXPECT_FALSE(box.hasError());
-    EXPECT_TRUE(log.lines().contains(LogCapture::Line{1, "Source Object:Easter Egg:Start subprocess..."}));
-    EXPECT_TRUE(log.lines().contains(
-        LogCapture::Line{1, "Source Object:Easter Egg:Finish subprocess, result is 10 characters."}));
+    EXPECT_TRUE(
+        log.lines().contains(LogCapture::Line{1, "Source Object:Easter Egg:Start subprocess..."}));
+    EXPECT_TRUE(log.lines().contains(LogCapture::Line{
+        1, "Source Object:Easter Egg:Finish subprocess, result is 10 characters."}));
 }
 
 TEST_F(DatabaseSources, EasterEggWithoutImageSetsError)
@@ -405,9 +427,10 @@ TEST_F(DatabaseSources, EasterEggWithoutImageSetsError)
     box.doSubprocessEasterEgg();
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(box.valueArray().isEmpty());
-    EXPECT_TRUE(console.lines().contains("BoxSourceObject:doSubprocessEasterEgg:ERROR:result == NIL"));
-    EXPECT_TRUE(log.lines().contains(
-        LogCapture::Line{1, "Source Object:Easter Egg:Finish subprocess, result is 0 characters."}));
+    EXPECT_TRUE(
+        console.lines().contains("BoxSourceObject:doSubprocessEasterEgg:ERROR:result == NIL"));
+    EXPECT_TRUE(log.lines().contains(LogCapture::Line{
+        1, "Source Object:Easter Egg:Finish subprocess, result is 0 characters."}));
 }
 
 // A command-line run without the desktop side cannot draw: the box fails with a clear line.
@@ -455,24 +478,26 @@ TEST_F(DatabaseSources, EachSubtypeRoundTripsThroughTheArchive)
         b.setEggASCIIColorOutput(false);
         b.setEggASCIIBackgroundColor(ColorValue::fromRgb(1, 2, 3));
     };
-    for (const QString& subtype : {WCKSourceObjTypeKeyMySQL, QUILSourceObjTypeKeyPostgres,
-                                   QUILSourceObjTypeKeyAppleScript, WCKObjTypeKeyASCIIArt,
-                                   QString("HistoryPlugin")}) {
+    for (const QString& subtype :
+         {WCKSourceObjTypeKeyMySQL, QUILSourceObjTypeKeyPostgres, QUILSourceObjTypeKeyAppleScript,
+          WCKObjTypeKeyASCIIArt, QString("HistoryPlugin")}) {
         SCOPED_TRACE(subtype.toStdString());
         auto original = std::make_shared<BoxSourceObject>();
         original->setType(WCKObjTypeKeySource);
         original->setTitle("Src");
         configure(*original, subtype);
-        const QByteArray data = Archiver::archivedDataWithRootObject(QVariant::fromValue(BoxPtr(original)));
+        const QByteArray data =
+            Archiver::archivedDataWithRootObject(QVariant::fromValue(BoxPtr(original)));
         EXPECT_FALSE(data.contains("secret-pw"));
-        const auto back =
-            std::dynamic_pointer_cast<BoxSourceObject>(Unarchiver::unarchiveArchivableObjectWithData(data));
+        const auto back = std::dynamic_pointer_cast<BoxSourceObject>(
+            Unarchiver::unarchiveArchivableObjectWithData(data));
         ASSERT_TRUE(back);
         const QVariantMap before = *original->settings();
         const QVariantMap after = *back->settings();
         EXPECT_EQ(after, before);
         for (auto it = before.begin(); it != before.end(); ++it)
-            EXPECT_EQ(after.value(it.key()).typeId(), it.value().typeId()) << it.key().toStdString();
+            EXPECT_EQ(after.value(it.key()).typeId(), it.value().typeId())
+                << it.key().toStdString();
         EXPECT_EQ(back->mysqlPassword(), "secret-pw");
     }
 }

@@ -234,8 +234,8 @@ TEST_F(ExpertURL, GetAppendsArgumentsToTheQuery)
         box.doSubprocessExpertURL();
         ASSERT_EQ(box.valueArray().size(), 1);
         const auto object = objects().at(0);
-        EXPECT_TRUE(object->boxDataObject().toByteArray().startsWith(QByteArray("GET ") + c.sent
-                                                                     + "\n"));
+        EXPECT_TRUE(
+            object->boxDataObject().toByteArray().startsWith(QByteArray("GET ") + c.sent + "\n"));
         EXPECT_EQ(object->boxSourceURL(), server.url(c.sent));
         EXPECT_EQ(object->boxDataType(), 1);
         EXPECT_FALSE(box.hasError());
@@ -298,13 +298,22 @@ TEST_F(ExpertURL, FailuresAreReportedAndMarkTheBox)
     const Case cases[] = {
         {"no URL", "", "GET", {}, {"couldn't make partial URL into NSURL:"}},
         {"bad URL", "http://bad host/", "GET", {}, {"couldn't make partial URL into NSURL:"}},
-        {"unknown method with arguments", server.url("/echo"), "PUT", {"a=1"},
+        {"unknown method with arguments",
+         server.url("/echo"),
+         "PUT",
+         {"a=1"},
          {"urlStringToLoad:UNKNOWN METHOD:PUT", "urlStringToLoad nil or zero-length",
           "urlStringToLoad is not a valid NSURL:"}},
         {"unknown method", server.url("/echo"), "PUT", {}, {"ERROR:loading:UNKNOWN METHOD:PUT"}},
-        {"post without arguments", server.url("/echo"), "POST", {},
+        {"post without arguments",
+         server.url("/echo"),
+         "POST",
+         {},
          {"no expertURLArgsString to post!"}},
-        {"arguments that make no URL", server.url("/echo"), "GET", {"a=b c"},
+        {"arguments that make no URL",
+         server.url("/echo"),
+         "GET",
+         {"a=b c"},
          {"urlStringToLoad is not a valid NSURL:"}},
         {"get without reply", dead, "GET", {}, {"loading:GET:resultData == NIL"}},
         {"post without reply", dead, "POST", {"a=1"}, {"loading:POST:resultData == nil"}},
@@ -384,7 +393,7 @@ TEST_F(CurlSource, WhatDataReturnedAndRedirects)
         const char* target;
         int dataReturned;
         bool follow;
-        const char* starts;    // "" for no output
+        const char* starts; // "" for no output
     };
     const Case cases[] = {
         {"/echo", 0, true, "GET /echo\n"},
@@ -457,17 +466,27 @@ TEST_F(HttpSources, EachSubtypeRoundTripsThroughTheArchive)
         {{"subtype", WCKSourceObjTypeKeyLinksOnPage}, {"sourceLinksOnPageURL", "http://h/p.html"}},
         {{"subtype", QUILSourceObjTypeKeyLoadIfChanged},
          {"sourceLoadIfChangedSettings",
-          QVariantMap{{"url", "http://h/w"}, {"header", "HTTP/1.1 200 OK\r\nETag: \"1\"\r\n\r\n"},
-                      {"lastcheck", checked}, {"bodysize", 42}}}},
-        {{"subtype", WCKSourceObjTypeKeyExpertURL}, {"expertURLString", "http://h/e"},
-         {"expertURLMethod", "POST"}, {"expertURLArgs", QVariantList{"a=1", "b=2"}},
+          QVariantMap{{"url", "http://h/w"},
+                      {"header", "HTTP/1.1 200 OK\r\nETag: \"1\"\r\n\r\n"},
+                      {"lastcheck", checked},
+                      {"bodysize", 42}}}},
+        {{"subtype", WCKSourceObjTypeKeyExpertURL},
+         {"expertURLString", "http://h/e"},
+         {"expertURLMethod", "POST"},
+         {"expertURLArgs", QVariantList{"a=1", "b=2"}},
          {"expertURLHeaderParts", QVariantMap{{"X-One", "1"}}},
          {"expertURLIncludeResultHeader", "YES"}},
-        {{"subtype", WCKSourceObjTypeKeyCURL}, {"sourceCURLURL", "http://h/c"},
-         {"sourceCURLUser", "u"}, {"sourceCURLPassword", ""}, {"sourceCURLWhatDataReturned", 2},
-         {"sourceCURLShouldFollow", "NO"}, {"sourceCURLUserAgent", "UA"},
-         {"sourceCURLCookie", "k=v"}, {"sourceCURLReferer", "http://r/"},
-         {"sourceCURLHeaderLines", QVariantList{"X-A: 1"}}, {"sourceCURLWhichFormMethod", 1},
+        {{"subtype", WCKSourceObjTypeKeyCURL},
+         {"sourceCURLURL", "http://h/c"},
+         {"sourceCURLUser", "u"},
+         {"sourceCURLPassword", ""},
+         {"sourceCURLWhatDataReturned", 2},
+         {"sourceCURLShouldFollow", "NO"},
+         {"sourceCURLUserAgent", "UA"},
+         {"sourceCURLCookie", "k=v"},
+         {"sourceCURLReferer", "http://r/"},
+         {"sourceCURLHeaderLines", QVariantList{"X-A: 1"}},
+         {"sourceCURLWhichFormMethod", 1},
          {"sourceCURLFormData", QVariantList{QVariant(QVariantList{"n", "v"})}}},
     };
     for (QVariantMap settings : cases) {

@@ -21,7 +21,8 @@ protected:
     std::shared_ptr<BoxDataObj> only() const
     {
         EXPECT_EQ(box.valueArray().size(), 1);
-        return box.valueArray().isEmpty() ? nullptr : BoxDataObj::fromVariant(box.valueArray().first());
+        return box.valueArray().isEmpty() ? nullptr
+                                          : BoxDataObj::fromVariant(box.valueArray().first());
     }
     QString script(const QString& name, const QByteArray& body)
     {

@@ -19,7 +19,8 @@ namespace {
 
 std::shared_ptr<BoxSourceDataObject> loadAt(const BoxSourceObject& box, qsizetype i)
 {
-    return std::dynamic_pointer_cast<BoxSourceDataObject>(BoxDataObj::fromVariant(box.valueArray().at(i)));
+    return std::dynamic_pointer_cast<BoxSourceDataObject>(
+        BoxDataObj::fromVariant(box.valueArray().at(i)));
 }
 
 class SourceRun : public ::testing::Test
@@ -77,7 +78,7 @@ TEST_F(SourceRun, WebAndFileUrlsLoadTogetherInOrder)
     EXPECT_EQ(loadAt(box, 1)->stringValue(), "from disk");
     EXPECT_EQ(loadAt(box, 2)->stringValue(), "from disk");
     EXPECT_EQ(loadAt(box, 3)->stringValue(), "<h1>gone</h1>");
-    EXPECT_FALSE(box.hasError());   // an error page with a body is still a load
+    EXPECT_FALSE(box.hasError()); // an error page with a body is still a load
 }
 
 TEST_F(SourceRun, EmptyListLoadsNothingAndIsAnError)
@@ -97,14 +98,19 @@ TEST_F(SourceRun, UnusableItemsLogTheirOwnLines)
     {
         QString item;
         QString line;
-        bool makeLine;   // also "unable to make URL" and "unable to access"
+        bool makeLine; // also "unable to make URL" and "unable to access"
         bool error;
     };
     const QList<Case> cases = {
         {"", "Source Object \"Src\":URL 1 of 1 was empty.", false, false},
-        {dir.filePath("none.txt"), "Source Object \"Src\":No file found at path:" + dir.filePath("none.txt"), true, true},
-        {dir.path(), "Source Object \"Src\":Item 1 is a directory, can't make a File URL from it:" + dir.path() + ".", true, true},
-        {"not a url at all", "Source Object \"Src\":URL Failed Validation:not a url at all.", false, true},
+        {dir.filePath("none.txt"),
+         "Source Object \"Src\":No file found at path:" + dir.filePath("none.txt"), true, true},
+        {dir.path(),
+         "Source Object \"Src\":Item 1 is a directory, can't make a File URL from it:" + dir.path()
+             + ".",
+         true, true},
+        {"not a url at all", "Source Object \"Src\":URL Failed Validation:not a url at all.", false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item.toStdString());
@@ -112,8 +118,10 @@ TEST_F(SourceRun, UnusableItemsLogTheirOwnLines)
         box.setUrlArray({c.item});
         box.process();
         EXPECT_TRUE(logged(5, c.line)) << log.texts().join("\n").toStdString();
-        EXPECT_EQ(logged(5, "Source Object (Src):ERROR:Sorry, unable to make URL from: " + c.item), c.makeLine);
-        EXPECT_EQ(logged(5, "Source Object (Src):ERROR:Sorry, unable to access URL:" + c.item), !c.item.isEmpty());
+        EXPECT_EQ(logged(5, "Source Object (Src):ERROR:Sorry, unable to make URL from: " + c.item),
+                  c.makeLine);
+        EXPECT_EQ(logged(5, "Source Object (Src):ERROR:Sorry, unable to access URL:" + c.item),
+                  !c.item.isEmpty());
         EXPECT_EQ(box.hasError(), c.error);
         EXPECT_TRUE(box.pendingLoads().isEmpty());
     }
@@ -140,7 +148,8 @@ TEST_F(SourceRun, RepeatedFailingUrlIsLoggedOnce)
     EXPECT_EQ(box.valueArray().size(), 2);
     int failures = 0;
     for (const QString& text : log.texts())
-        failures += text.startsWith("Source Object \"Src\":A URL failed to load:" + dead + " Reason:");
+        failures +=
+            text.startsWith("Source Object \"Src\":A URL failed to load:" + dead + " Reason:");
     EXPECT_EQ(failures, 1);
 }
 
@@ -161,8 +170,9 @@ TEST_F(SourceRun, SlowLoadIsCancelledAtThePerLoadLimit)
     EXPECT_GE(waited, 2);
     EXPECT_LT(waited, 6);
     EXPECT_TRUE(box.hasError());
-    EXPECT_TRUE(logged(5, "Source Object (Src):URL exceeded individual URL time limit (1), cancelling:"
-                              + server.url("/trickle")));
+    EXPECT_TRUE(logged(5,
+                       "Source Object (Src):URL exceeded individual URL time limit (1), cancelling:"
+                           + server.url("/trickle")));
     EXPECT_FALSE(loadAt(box, 0)->boxDataLoadSuccess());
     EXPECT_EQ(loadAt(box, 0)->errorString(), "The URL connection timed out.");
 }
@@ -190,8 +200,9 @@ TEST_F(SourceRun, LongWaitReportsItsProgress)
     box.setUrlArray({server.url("/fast"), server.url("/slow")});
     box.process();
     EXPECT_FALSE(box.hasError());
-    EXPECT_TRUE(logged(1, "Source Object (Src):Still waiting for pending loads, finished 1 of "
-                          "2..."))
+    EXPECT_TRUE(logged(1,
+                       "Source Object (Src):Still waiting for pending loads, finished 1 of "
+                       "2..."))
         << log.texts().join("\n").toStdString();
 }
 
@@ -203,7 +214,7 @@ TEST_F(SourceRun, ChosenUserAgentIsSent)
         const char* name;
         FakeAppController::Reach reach;
         QString chosen;
-        QByteArray sent;   // empty: the data object's own default
+        QByteArray sent; // empty: the data object's own default
     };
     const Case cases[] = {
         {"held", FakeAppController::Held, "Generic Browser", "Mozilla/5.0 (X11; Linux x86_64)"},
@@ -239,9 +250,11 @@ TEST_F(SourceRun, OverallLimitCancelsEveryUnfinishedLoad)
     box.setUrlArray({server.url("/fast"), server.url("/slow"), server.url("/silent")});
     box.process();
     EXPECT_TRUE(box.hasError());
-    EXPECT_TRUE(logged(5, "Source Object (Src):Process:WARNING:Went overlimit with 2 unfinished items"));
+    EXPECT_TRUE(
+        logged(5, "Source Object (Src):Process:WARNING:Went overlimit with 2 unfinished items"));
     EXPECT_TRUE(logged(5, "Source Object (Src):Process:Cancelling Load of:" + server.url("/slow")));
-    EXPECT_TRUE(logged(5, "Source Object (Src):Process:Cancelling Load of:" + server.url("/silent")));
+    EXPECT_TRUE(
+        logged(5, "Source Object (Src):Process:Cancelling Load of:" + server.url("/silent")));
     EXPECT_TRUE(log.lines().contains(LogCapture::Line{
         4, "A source gave up waiting for its data: the overall time-out was reached."}));
     ASSERT_EQ(box.valueArray().size(), 3);
@@ -259,8 +272,10 @@ TEST_F(SourceRun, CancellingTheDocumentStopsTheWaitWithoutAnError)
     box.process();
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_FALSE(box.hasError());
-    EXPECT_TRUE(logged(4, "Source Object (Src):process:User cancelled, cancelling loading of 1 unfinished item."));
-    EXPECT_TRUE(logged(1, "Source Object (Src):Process:Cancelling Pending Load of URL:" + server.url("/silent")));
+    EXPECT_TRUE(logged(
+        4, "Source Object (Src):process:User cancelled, cancelling loading of 1 unfinished item."));
+    EXPECT_TRUE(logged(
+        1, "Source Object (Src):Process:Cancelling Pending Load of URL:" + server.url("/silent")));
     ASSERT_EQ(box.valueArray().size(), 1);
     EXPECT_TRUE(loadAt(box, 0)->boxDataDoneLoading());
     EXPECT_FALSE(loadAt(box, 0)->boxDataLoadSuccess());
@@ -279,7 +294,8 @@ TEST_F(SourceRun, DelayIsLoggedOnceAndFollowsEveryLoad)
         QElapsedTimer clock;
         clock.start();
         box.process();
-        const QString line = "Source Object \"Src\":Using delay of 0.50 seconds between loading each of these 3 URLs";
+        const QString line = "Source Object \"Src\":Using delay of 0.50 seconds between loading "
+                             "each of these 3 URLs";
         EXPECT_EQ(log.texts().count(line), count == 3 ? 1 : 0);
         if (count == 3) {
             EXPECT_GE(clock.elapsed(), 1500);
@@ -309,7 +325,8 @@ TEST_F(SourceRun, UnknownSubtypesLogWithoutCrashing)
         int priority;
     };
     const QList<Case> cases = {
-        {"MissingPlugin", "Source Object (Src):Process:ERROR:Unhandled Source Subtype:MissingPlugin", 4},
+        {"MissingPlugin",
+         "Source Object (Src):Process:ERROR:Unhandled Source Subtype:MissingPlugin", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subtype.toStdString());

@@ -44,16 +44,15 @@ protected:
 // as written, and both refuse it, since it has no ASCII form to escape.
 TEST_F(URLFamily, ListFileTakesValidLinesAndCountsTheRest)
 {
-    const QString text = QStringLiteral(
-        "http://a.example/1\n"
-        "http://a.example/2<br>https://b.example/x y\n"
-        "short\n"
-        "  http://lead.example/\n"
-        "gopher:\n"
-        "feed://f.example/rss\n"
-        "http://b\u00e9.example/\n"
-        "file:///tmp/z\r\n"
-        "ftp://f.example/pub\n");
+    const QString text = QStringLiteral("http://a.example/1\n"
+                                        "http://a.example/2<br>https://b.example/x y\n"
+                                        "short\n"
+                                        "  http://lead.example/\n"
+                                        "gopher:\n"
+                                        "feed://f.example/rss\n"
+                                        "http://b\u00e9.example/\n"
+                                        "file:///tmp/z\r\n"
+                                        "ftp://f.example/pub\n");
     const QByteArray encodings[] = {text.toUtf8(), text.toLatin1()};
     for (const QByteArray& bytes : encodings) {
         SCOPED_TRACE(bytes.size());
@@ -86,7 +85,8 @@ TEST_F(URLFamily, ListFileKeepsNonAsciiFilePaths)
 
 TEST_F(URLFamily, ListFileThreeLinesReportsOneIgnored)
 {
-    box.setUrlListFilePath(dir.writeFile("l.txt", QByteArray("http://a/1\nhttp://a/2\nhttp://a/3\n")));
+    box.setUrlListFilePath(
+        dir.writeFile("l.txt", QByteArray("http://a/1\nhttp://a/2\nhttp://a/3\n")));
     ASSERT_EQ(box.doSubprocessURLListFileSource()->size(), 3);
     EXPECT_TRUE(log.contains("Used 3 lines, ignored 1."));
 }
@@ -131,12 +131,26 @@ struct NumericCase
 TEST_F(URLFamily, GeneratorNumericRanges)
 {
     const NumericCase cases[] = {
-        {"page-XXX.html", "{5, 3}", "9", "11", true, {"page-009.html", "page-010.html", "page-011.html"}},
-        {"page-XXX.html", "{5, 3}", "9", "11", false, {"page-9.html", "page-10.html", "page-11.html"}},
+        {"page-XXX.html",
+         "{5, 3}",
+         "9",
+         "11",
+         true,
+         {"page-009.html", "page-010.html", "page-011.html"}},
+        {"page-XXX.html",
+         "{5, 3}",
+         "9",
+         "11",
+         false,
+         {"page-9.html", "page-10.html", "page-11.html"}},
         {"p.html", "{0, 0}", "1", "2", false, {"1p.html", "2p.html"}},
         {"a/XXX", "{2, 3}", "-3", "-3", true, {"a/0-3"}},
         {"a/XXX", "{2, 3}", "1000", "1000", true, {"a/1000"}},
-        {"n=X", "{2, 1}", "9223372036854775806", "9223372036854775807", false,
+        {"n=X",
+         "{2, 1}",
+         "9223372036854775806",
+         "9223372036854775807",
+         false,
          {"n=9223372036854775806", "n=9223372036854775807"}},
         {"p", "{0, 1}", "5", "3", false, {}},
     };
@@ -183,8 +197,8 @@ TEST_F(URLFamily, GeneratorFailuresReturnNoList)
 {
     const GeneratorFailure cases[] = {
         {0, "{0, 1}", "", "", "Both Start and End fields must be supplied!!!"},
-        {0, "{3, 4}", "1", "", ""},   // range past the pattern's end
-        {0, "{-1, 1}", "1", "", ""},  // negative location
+        {0, "{3, 4}", "1", "", ""}, // range past the pattern's end
+        {0, "{-1, 1}", "1", "", ""}, // negative location
         {0, "{0, 1}", "-5000000", "", ""}, // too many URLs
         {1, "{0, 1}", "", "", ""},
         {1, "{0, 1}", "", "absent", ""},
@@ -202,9 +216,9 @@ TEST_F(URLFamily, GeneratorFailuresReturnNoList)
         box.setUrlgenStartField(c.start);
         box.setUrlgenEndField("3");
         const QString file = c.file;
-        box.setUrlgenFilePath(file.isEmpty() ? QString()
-                              : file == u"absent" ? dir.filePath("none")
-                                                  : dir.writeFile("e.txt", QByteArray()));
+        box.setUrlgenFilePath(file.isEmpty()          ? QString()
+                                  : file == u"absent" ? dir.filePath("none")
+                                                      : dir.writeFile("e.txt", QByteArray()));
         EXPECT_FALSE(box.doSubprocessURLGeneratorSource());
         EXPECT_TRUE(box.hasError());
         EXPECT_TRUE(log.contains("URL Generator:Returning no results."));
@@ -246,18 +260,21 @@ protected:
 
 TEST_F(DirectorySource, TypeFiltersAndWalkOrder)
 {
-    EXPECT_EQ(run(false, true, 1, "txt, csv"), (QStringList{url("a.txt"), url("b.csv"), url("notes.txt")}));
+    EXPECT_EQ(run(false, true, 1, "txt, csv"),
+              (QStringList{url("a.txt"), url("b.csv"), url("notes.txt")}));
     // The trailing comma adds the empty type: entries without an extension match it, the
     // folder "sub" as well as the file (a matched type is taken whatever the entry is, as the
     // folder notes.txt is for "txt"; the loader then refuses the folder).
     EXPECT_EQ(run(false, true, 1, ".txt,"),
               (QStringList{url("a.txt"), url("noext"), url("notes.txt"), url("sub")}));
-    EXPECT_EQ(run(true, true, 1, "txt"),
-              (QStringList{url(".hidden/in.txt"), url("a.txt"), url("notes.txt"), url("sub/s.txt")}));
+    EXPECT_EQ(
+        run(true, true, 1, "txt"),
+        (QStringList{url(".hidden/in.txt"), url("a.txt"), url("notes.txt"), url("sub/s.txt")}));
     EXPECT_EQ(run(true, false, 1, "txt"),
               (QStringList{url(".hidden/.deep.txt"), url(".hidden/in.txt"), url("a.txt"),
                            url("notes.txt"), url("sub/s.txt")}));
-    EXPECT_TRUE(log.contains("SKIPPING Unknown file type (type:NSFileTypeRegular extension:TXT) at c.TXT"));
+    EXPECT_TRUE(
+        log.contains("SKIPPING Unknown file type (type:NSFileTypeRegular extension:TXT) at c.TXT"));
     EXPECT_FALSE(box.hasError());
 }
 
@@ -311,7 +328,8 @@ protected:
 TEST_F(LinksOnPage, LinksResolveAgainstThePage)
 {
     const QString root = server.baseUrl();
-    const auto links = linksOf("/dir/page.html",
+    const auto links = linksOf(
+        "/dir/page.html",
         "<p><a href=\"x.html\">x</a> <A HREF=\"/y.html\">y</A>\n"
         "<a href=\"./z/w.html\">z</a><a href=\"../up.html\">up</a>\n"
         "<a class=\"menu\" href=\"m.html\">first quoted value</a>\n"
@@ -368,7 +386,7 @@ TEST_F(LinksOnPage, FailuresGiveNoList)
         const char* name;
         QString pageURL;
         HttpResponse page;
-        const char* line;   // expected log fragment; "" for none
+        const char* line; // expected log fragment; "" for none
         bool error;
     };
     HttpTestServer stopped;

@@ -77,7 +77,10 @@ protected:
                 out << r;
         return out;
     }
-    qint64 storedInteger(const QString& key) const { return defaults.defaults().integerForKey(key); }
+    qint64 storedInteger(const QString& key) const
+    {
+        return defaults.defaults().integerForKey(key);
+    }
 
     PrivateDefaults defaults;
     InMemorySecretStore store;
@@ -96,8 +99,12 @@ TEST_F(WebServices, SearchWithoutKeyOrQueryFailsWithoutACall)
     {
         QString key, query, line;
     } cases[] = {
-        {"", "q", "Source Object \"Web\":Google SOAP API Query:ERROR:No Google Key, can't perform queries without it!"},
-        {"", "", "Source Object \"Web\":Google SOAP API Query:ERROR:No Google Key, can't perform queries without it!"},
+        {"", "q",
+         "Source Object \"Web\":Google SOAP API Query:ERROR:No Google Key, can't perform queries "
+         "without it!"},
+        {"", "",
+         "Source Object \"Web\":Google SOAP API Query:ERROR:No Google Key, can't perform queries "
+         "without it!"},
         {"k", "", "Source Object \"Web\":Google SOAP API Query:ERROR:No Query Set!"},
     };
     for (const auto& c : cases) {
@@ -125,7 +132,7 @@ TEST_F(WebServices, SearchSplitsResultCountIntoCallsOfTen)
     const struct
     {
         int maxResults;
-        QList<QPair<int, int>> calls;   // start, count
+        QList<QPair<int, int>> calls; // start, count
     } cases[] = {
         {10, {{5, 10}}},
         {3, {{5, 3}}},
@@ -155,12 +162,14 @@ TEST_F(WebServices, SearchSplitsResultCountIntoCallsOfTen)
         EXPECT_EQ(object->boxSourceURL(), "Web");
         EXPECT_EQ(object->boxDataType(), 1);
         if (c.calls.size() == 1) {
-            EXPECT_TRUE(object->boxDataObject().toString().contains("URL = \"http://r.example/\";"));
+            EXPECT_TRUE(
+                object->boxDataObject().toString().contains("URL = \"http://r.example/\";"));
         } else {
             const QVariantList texts = object->boxDataObject().toList();
             ASSERT_EQ(texts.size(), c.calls.size());
-            EXPECT_TRUE(logged(1, QString("Source Object \"Web\":doing Google searches 15 through %1")
-                                      .arg(15 + c.calls[1].second)));
+            EXPECT_TRUE(logged(1,
+                               QString("Source Object \"Web\":doing Google searches 15 through %1")
+                                   .arg(15 + c.calls[1].second)));
         }
     }
     EXPECT_FALSE(box.hasError());
@@ -177,9 +186,10 @@ TEST_F(WebServices, SearchRequestCarriesTheTenParametersAndTheKeyIsNeverLogged)
     box.doSubprocessGoogleSearch();
     ASSERT_EQ(server.requests().size(), 1);
     const QByteArray body = server.requests().at(0).body;
-    EXPECT_TRUE(body.contains("<m:doGoogleSearch xmlns:m=\"urn:GoogleSearch\">")) << body.constData();
-    const QStringList order = {"key", "q", "start", "maxResults", "filter",
-                               "restrict", "safeSearch", "lr", "ie", "oe"};
+    EXPECT_TRUE(body.contains("<m:doGoogleSearch xmlns:m=\"urn:GoogleSearch\">"))
+        << body.constData();
+    const QStringList order = {"key",      "q",          "start", "maxResults", "filter",
+                               "restrict", "safeSearch", "lr",    "ie",         "oe"};
     qsizetype at = 0;
     for (const QString& name : order) {
         const qsizetype next = body.indexOf("<" + name.toUtf8() + " ", at);
@@ -213,8 +223,8 @@ TEST_F(WebServices, SearchResultUrlsLoadThroughTheRunAndOnlyWebUrlsAreUsed)
     server.addRoute("/page2", HttpResponse::text(200, "second page"));
     const QString base = server.baseUrl();
     server.addRoute("/search/beta2",
-                    soapResponse(searchResultEnvelope({base + "/page1", "file:///etc/passwd",
-                                                       "/etc/hosts", base + "/page2"})));
+                    soapResponse(searchResultEnvelope(
+                        {base + "/page1", "file:///etc/passwd", "/etc/hosts", base + "/page2"})));
     searchBox(10, 0);
     box.process();
     ASSERT_EQ(box.valueArray().size(), 2);
@@ -225,8 +235,10 @@ TEST_F(WebServices, SearchResultUrlsLoadThroughTheRunAndOnlyWebUrlsAreUsed)
     EXPECT_FALSE(box.hasError());
     EXPECT_TRUE(logged(1, "Source Object \"Web\":Google API SOAP Query returned 2 URLs."));
     for (const char* refused : {"file:///etc/passwd", "/etc/hosts"})
-        EXPECT_TRUE(logged(4, QString("Source Object \"Web\":Google API SOAP Query:Refused a result "
-                                      "URL that is not http or https:%1").arg(refused)));
+        EXPECT_TRUE(logged(4,
+                           QString("Source Object \"Web\":Google API SOAP Query:Refused a result "
+                                   "URL that is not http or https:%1")
+                               .arg(refused)));
 }
 
 TEST_F(WebServices, SeveralSearchCallsCollectTheirUrlsIntoOneLoad)
@@ -237,25 +249,32 @@ TEST_F(WebServices, SeveralSearchCallsCollectTheirUrlsIntoOneLoad)
         const QString start = sentValue(request.body, "start");
         return soapResponse(searchResultEnvelope({base + "/p" + start}));
     });
-    server.addHandler("/p0", [](const HttpRequestRecord&) { return HttpResponse::text(200, "zero"); });
-    server.addHandler("/p10", [](const HttpRequestRecord&) { return HttpResponse::text(200, "ten"); });
+    server.addHandler("/p0",
+                      [](const HttpRequestRecord&) { return HttpResponse::text(200, "zero"); });
+    server.addHandler("/p10",
+                      [](const HttpRequestRecord&) { return HttpResponse::text(200, "ten"); });
     searchBox(15, 0);
     box.process();
     ASSERT_EQ(box.valueArray().size(), 2);
-    EXPECT_EQ(std::dynamic_pointer_cast<BoxSourceDataObject>(objectAt(box, 0))->stringValue(), "zero");
-    EXPECT_EQ(std::dynamic_pointer_cast<BoxSourceDataObject>(objectAt(box, 1))->stringValue(), "ten");
-    EXPECT_TRUE(logged(1, "Source Object \"Web\":Google SOAP API Query:Used 2 Queries and added 2 URLs."));
+    EXPECT_EQ(std::dynamic_pointer_cast<BoxSourceDataObject>(objectAt(box, 0))->stringValue(),
+              "zero");
+    EXPECT_EQ(std::dynamic_pointer_cast<BoxSourceDataObject>(objectAt(box, 1))->stringValue(),
+              "ten");
+    EXPECT_TRUE(
+        logged(1, "Source Object \"Web\":Google SOAP API Query:Used 2 Queries and added 2 URLs."));
 }
 
 TEST_F(WebServices, SearchFaultLogsCountsAndLeavesNothing)
 {
-    server.addRoute("/search/beta2",
-                    soapResponse(soapFaultEnvelope("SOAP-ENV:Server", "Invalid authorization key")));
+    server.addRoute(
+        "/search/beta2",
+        soapResponse(soapFaultEnvelope("SOAP-ENV:Server", "Invalid authorization key")));
     searchBox(10, 1);
     box.doSubprocessGoogleSearch();
     EXPECT_TRUE(box.valueArray().isEmpty());
     EXPECT_FALSE(box.hasError());
-    EXPECT_TRUE(logged(5, "SOAP Error:Result was Fault: (SOAP-ENV:Server) Invalid authorization key"));
+    EXPECT_TRUE(
+        logged(5, "SOAP Error:Result was Fault: (SOAP-ENV:Server) Invalid authorization key"));
     EXPECT_TRUE(logged(5, "Nothing was returned from a SOAP query."));
     EXPECT_TRUE(logged(5, "Source Object \"Web\":Google API query result was nil."));
     EXPECT_EQ(storedInteger(WKLPrefKeyGoogleQueriesLifetimeCount), 1);
@@ -264,7 +283,8 @@ TEST_F(WebServices, SearchFaultLogsCountsAndLeavesNothing)
     log.clear();
     searchBox(20, 1);
     box.doSubprocessGoogleSearch();
-    EXPECT_TRUE(logged(5, "BoxSourceObject:doSubprocessGoogleSearch:ERROR:thisSoapResult == NIL!!!:(null)"));
+    EXPECT_TRUE(logged(
+        5, "BoxSourceObject:doSubprocessGoogleSearch:ERROR:thisSoapResult == NIL!!!:(null)"));
     EXPECT_EQ(storedInteger(WKLPrefKeyGoogleQueriesLifetimeCount), 3);
     ASSERT_EQ(box.valueArray().size(), 1);
     EXPECT_TRUE(objectAt(box, 0)->boxDataObject().toList().isEmpty());
@@ -276,7 +296,9 @@ TEST_F(WebServices, DailyCountStartsAgainOnAnotherCalendarDay)
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QDateTime now = QDateTime::currentDateTime();
-    const auto stamp = [](const QDateTime& t) { return QLocale::c().toString(t, "MM/dd/yy hh:mm AP"); };
+    const auto stamp = [](const QDateTime& t) {
+        return QLocale::c().toString(t, "MM/dd/yy hh:mm AP");
+    };
     const struct
     {
         const char* name;
@@ -301,7 +323,9 @@ TEST_F(WebServices, DailyCountStartsAgainOnAnotherCalendarDay)
         EXPECT_EQ(storedInteger(WKLPrefKeyGoogleQueriesDailyCount), c.expected);
         EXPECT_TRUE(logged(2, QString("Today's Google Query Count:%1").arg(c.expected)));
         const QString stored = defaults.defaults().stringForKey(WKLPrefKeyGoogleQueryLastDate);
-        EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d (AM|PM)$").match(stored).hasMatch())
+        EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d (AM|PM)$")
+                        .match(stored)
+                        .hasMatch())
             << stored.toStdString();
         // A second call on the same day counts on.
         box.incrementGoogleQueryDailyCount();
@@ -314,17 +338,18 @@ TEST_F(WebServices, DailyCountStartsAgainOnAnotherCalendarDay)
 
 TEST_F(WebServices, SoapSendsParametersInOrderWithNullsAndDropsUnnamedOnes)
 {
-    const QByteArray reply = soapEnvelope("<m:lookUpResponse xmlns:m=\"urn:Things\"><r>found</r></m:lookUpResponse>");
+    const QByteArray reply =
+        soapEnvelope("<m:lookUpResponse xmlns:m=\"urn:Things\"><r>found</r></m:lookUpResponse>");
     server.addRoute("/soap", soapResponse(reply));
     const QVariantMap stored{
         {"endpoint", server.url("/soap")},
         {"methodname", "lookUp"},
         {"namespace", "urn:Things"},
         {"action", "urn:Things#lookUp"},
-        {"parameters", QVariantList{QVariantMap{{"name", "first"}, {"value", "one & two"}},
-                                    QVariantMap{{"name", "gap"}},
-                                    QVariantMap{{"value", "orphan"}},
-                                    QVariantMap{{"name", "count"}, {"value", 3}}}}};
+        {"parameters",
+         QVariantList{QVariantMap{{"name", "first"}, {"value", "one & two"}},
+                      QVariantMap{{"name", "gap"}}, QVariantMap{{"value", "orphan"}},
+                      QVariantMap{{"name", "count"}, {"value", 3}}}}};
     box.setSubtype(QUILSourceObjTypeKeySOAP);
     box.setSourceSOAPSettings(stored);
     box.doSubprocessSOAPSource();
@@ -340,7 +365,8 @@ TEST_F(WebServices, SoapSendsParametersInOrderWithNullsAndDropsUnnamedOnes)
     EXPECT_TRUE(body.contains("one &amp; two"));
     EXPECT_FALSE(body.contains("orphan"));
     EXPECT_TRUE(logged(1, "Source Object(Web):SOAP Source:Inserted NULL for argument named gap"));
-    EXPECT_TRUE(logged(4, "Source Object(Web):SOAP Source:Skipped unnamed/null parameter with value orphan"));
+    EXPECT_TRUE(logged(
+        4, "Source Object(Web):SOAP Source:Skipped unnamed/null parameter with value orphan"));
 
     ASSERT_EQ(box.valueArray().size(), 1);
     EXPECT_EQ(objectAt(box, 0)->boxDataObject().toString(), QString::fromUtf8(reply));
@@ -353,22 +379,27 @@ TEST_F(WebServices, SoapSendsParametersInOrderWithNullsAndDropsUnnamedOnes)
 TEST_F(WebServices, SoapRepliesAndFailures)
 {
     const QByteArray ok = soapEnvelope("<m:fResponse xmlns:m=\"urn:x\"><r>42</r></m:fResponse>");
-    const QByteArray rpc = "<?xml version=\"1.0\"?><methodResponse><params><param><value>"
-                           "<struct><member><name>answer</name><value><int>42</int></value></member>"
-                           "</struct></value></param></params></methodResponse>";
+    const QByteArray rpc =
+        "<?xml version=\"1.0\"?><methodResponse><params><param><value>"
+        "<struct><member><name>answer</name><value><int>42</int></value></member>"
+        "</struct></value></param></params></methodResponse>";
     const struct
     {
         const char* name;
         HttpResponse reply;
         int protocol;
         int resultsType;
-        QString payload;   // null: no result
-        QString line;      // expected log line besides the worker's own
+        QString payload; // null: no result
+        QString line; // expected log line besides the worker's own
     } cases[] = {
         {"raw reply", soapResponse(ok), 0, 0, QString::fromUtf8(ok), {}},
         {"decoded XML-RPC", soapResponse(rpc), 2, 1, "{\n    answer = 42;\n}", {}},
-        {"fault with detail", soapResponse(soapFaultEnvelope("Client", "bad", "no such thing")), 0, 0,
-         {}, "SOAP Fault:no such thing"},
+        {"fault with detail",
+         soapResponse(soapFaultEnvelope("Client", "bad", "no such thing")),
+         0,
+         0,
+         {},
+         "SOAP Fault:no such thing"},
         {"empty reply", HttpResponse::text(200, ""), 0, 0, {}, {}},
         {"not XML", HttpResponse::text(500, "<html>oops"), 0, 0, {}, {}},
     };
@@ -377,15 +408,18 @@ TEST_F(WebServices, SoapRepliesAndFailures)
         server.addRoute("/soap", c.reply);
         BoxSourceObject fresh;
         fresh.setTitle("Web");
-        fresh.setSourceSOAPSettings({{"endpoint", server.url("/soap")}, {"methodname", "f"},
-                                     {"protocol", c.protocol}, {"resultstype", c.resultsType}});
+        fresh.setSourceSOAPSettings({{"endpoint", server.url("/soap")},
+                                     {"methodname", "f"},
+                                     {"protocol", c.protocol},
+                                     {"resultstype", c.resultsType}});
         log.clear();
         fresh.doSubprocessSOAPSource();
         if (c.payload.isNull()) {
             EXPECT_TRUE(fresh.valueArray().isEmpty());
             EXPECT_TRUE(fresh.hasError());
-            EXPECT_TRUE(logged(5, "Source Object(Web):SOAP Source:Got no result from endpoint "
-                                      + server.url("/soap")));
+            EXPECT_TRUE(logged(5,
+                               "Source Object(Web):SOAP Source:Got no result from endpoint "
+                                   + server.url("/soap")));
         } else {
             ASSERT_EQ(fresh.valueArray().size(), 1);
             EXPECT_EQ(objectAt(fresh, 0)->boxDataObject().toString(), c.payload);
@@ -429,14 +463,14 @@ TEST_F(WebServices, WebCommandIsOneEscapedQueryValueAndFollowsRedirects)
     EXPECT_EQ(objectAt(box, 0)->boxDataObject().toString(), "landing page");
     EXPECT_EQ(objectAt(box, 0)->boxSourceURL(), "YubNub Command: " + command);
     EXPECT_FALSE(box.hasError());
-    EXPECT_TRUE(logged(1, "Source Object (Web):YubNub:Loaded 12 bytes from YubNub command:" + command));
+    EXPECT_TRUE(
+        logged(1, "Source Object (Web):YubNub:Loaded 12 bytes from YubNub command:" + command));
 }
 
 TEST_F(WebServices, WebCommandServiceIsChosenInTheUserDefaults)
 {
     server.addRoute("/other/parse", HttpResponse::text(200, "other service"));
-    defaults.defaults().setObjectForKey(server.url("/other/parse"),
-                                        QUILPrefKeyWebCommandParserURL);
+    defaults.defaults().setObjectForKey(server.url("/other/parse"), QUILPrefKeyWebCommandParserURL);
     defaults.defaults().setObjectForKey("Otherhub", QUILPrefKeyWebCommandServiceName);
     box.setSourceYubNubCommand("wp ink");
     box.doSubprocessYubNub();
@@ -470,7 +504,8 @@ TEST_F(WebServices, WebCommandThatCannotBeEscapedIsNotSent)
 
 TEST_F(WebServices, EachSubtypeRoundTripsThroughTheArchive)
 {
-    const auto make = [](const QString& subtype, const std::function<void(BoxSourceObject&)>& fill) {
+    const auto make = [](const QString& subtype,
+                         const std::function<void(BoxSourceObject&)>& fill) {
         auto source = std::make_shared<BoxSourceObject>();
         source->setType(WCKObjTypeKeySource);
         source->setTitle("Archived");
@@ -479,24 +514,29 @@ TEST_F(WebServices, EachSubtypeRoundTripsThroughTheArchive)
         return source;
     };
     const std::shared_ptr<BoxSourceObject> boxes[] = {
-        make(WCKSourceObjTypeKeyGoogleSearch, [](BoxSourceObject& b) {
-            b.setGoogleKey(SearchKey);
-            b.setGoogleQuery("ink");
-            b.setGoogleStartIndex(30);
-            b.setGoogleMaxResults(25);
-            b.setGoogleFilter(false);
-            b.setGoogleSafeSearch(true);
-            b.setGoogleRestrict("countryUK");
-            b.setGoogleLanguage("lang_de");
-            b.setGoogleResultType(0);
-        }),
-        make(QUILSourceObjTypeKeySOAP, [](BoxSourceObject& b) {
-            b.setSourceSOAPSettings(
-                {{"endpoint", "http://127.0.0.1:9/soap"}, {"methodname", "f"}, {"protocol", 2},
-                 {"resultstype", 1},
-                 {"parameters", QVariantList{QVariantMap{{"name", "a"}, {"value", 7}}}}});
-        }),
-        make(QUILSourceObjTypeKeyYubNub, [](BoxSourceObject& b) { b.setSourceYubNubCommand("g ink"); }),
+        make(WCKSourceObjTypeKeyGoogleSearch,
+             [](BoxSourceObject& b) {
+                 b.setGoogleKey(SearchKey);
+                 b.setGoogleQuery("ink");
+                 b.setGoogleStartIndex(30);
+                 b.setGoogleMaxResults(25);
+                 b.setGoogleFilter(false);
+                 b.setGoogleSafeSearch(true);
+                 b.setGoogleRestrict("countryUK");
+                 b.setGoogleLanguage("lang_de");
+                 b.setGoogleResultType(0);
+             }),
+        make(QUILSourceObjTypeKeySOAP,
+             [](BoxSourceObject& b) {
+                 b.setSourceSOAPSettings(
+                     {{"endpoint", "http://127.0.0.1:9/soap"},
+                      {"methodname", "f"},
+                      {"protocol", 2},
+                      {"resultstype", 1},
+                      {"parameters", QVariantList{QVariantMap{{"name", "a"}, {"value", 7}}}}});
+             }),
+        make(QUILSourceObjTypeKeyYubNub,
+             [](BoxSourceObject& b) { b.setSourceYubNubCommand("g ink"); }),
     };
     for (const auto& original : boxes) {
         SCOPED_TRACE(original->subtype().toStdString());
@@ -508,8 +548,9 @@ TEST_F(WebServices, EachSubtypeRoundTripsThroughTheArchive)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->settings(), original->settings());
     }
-    const auto search = std::dynamic_pointer_cast<BoxSourceObject>(Unarchiver::unarchiveArchivableObjectWithData(
-        Archiver::archivedDataWithRootObject(QVariant::fromValue(BoxPtr(boxes[0])))));
+    const auto search =
+        std::dynamic_pointer_cast<BoxSourceObject>(Unarchiver::unarchiveArchivableObjectWithData(
+            Archiver::archivedDataWithRootObject(QVariant::fromValue(BoxPtr(boxes[0])))));
     EXPECT_EQ(search->googleKey(), SearchKey);
     EXPECT_EQ(search->settings()->value("googleFilter"), "NO");
     EXPECT_EQ(search->settings()->value("googleMaxResults"), 25);

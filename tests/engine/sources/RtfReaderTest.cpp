@@ -12,14 +12,18 @@ TEST(RtfReader, PlainTextOfCommonConstructs)
     {
         const char* name;
         QByteArray rtf;
-        QString text;   // null: not readable
+        QString text; // null: not readable
     };
     const QList<Case> cases = {
         {"paragraphs and tabs", "{\\rtf1 one\\par two\\tab three}", "one\ntwo\tthree"},
-        {"tables skipped", "{\\rtf1{\\fonttbl{\\f0 Times;}}{\\colortbl;\\red0\\green0\\blue0;}\\f0 body}", "body"},
+        {"tables skipped",
+         "{\\rtf1{\\fonttbl{\\f0 Times;}}{\\colortbl;\\red0\\green0\\blue0;}\\f0 body}", "body"},
         {"ignorable destination", "{\\rtf1{\\*\\generator Writer;}text}", "text"},
-        {"hex escapes in 1252", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'93q\\'94}", QString::fromUtf8("caf\xc3\xa9 \xe2\x80\x9cq\xe2\x80\x9d")},
-        {"unicode with fallback", "{\\rtf1\\uc1 a\\u8364?b}", QString::fromUtf8("a\xe2\x82\xac" "b")},
+        {"hex escapes in 1252", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'93q\\'94}",
+         QString::fromUtf8("caf\xc3\xa9 \xe2\x80\x9cq\xe2\x80\x9d")},
+        {"unicode with fallback", "{\\rtf1\\uc1 a\\u8364?b}",
+         QString::fromUtf8("a\xe2\x82\xac"
+                           "b")},
         {"negative unicode", "{\\rtf1\\u-4064?}", QString(QChar(0xF020))},
         {"escaped braces", "{\\rtf1 \\{x\\}\\\\}", "{x}\\"},
         {"source line ends ignored", "{\\rtf1 a\nb\r\nc}", "abc"},

@@ -40,10 +40,11 @@ QVariantMap history()
 {
     QVariantList entries;
     for (int i = 0; i < EntryCount; ++i) {
-        entries << QVariantMap{{QStringLiteral(""), QStringLiteral("http://example.org/%1").arg(i)},
-                               {QStringLiteral("title"), QStringLiteral("Page \"%1\"").arg(i)},
-                               {QStringLiteral("visitCount"), i + 1},
-                               {QStringLiteral("lastVisitedDate"), QStringLiteral("2000%1.5").arg(i)}};
+        entries << QVariantMap{
+            {QStringLiteral(""), QStringLiteral("http://example.org/%1").arg(i)},
+            {QStringLiteral("title"), QStringLiteral("Page \"%1\"").arg(i)},
+            {QStringLiteral("visitCount"), i + 1},
+            {QStringLiteral("lastVisitedDate"), QStringLiteral("2000%1.5").arg(i)}};
     }
     return {{QStringLiteral("WebHistoryDates"), entries},
             {QStringLiteral("WebHistoryFileVersion"), 1}};
@@ -52,7 +53,8 @@ QVariantMap history()
 QString textWith(int entries)
 {
     QVariantMap cut = history();
-    cut.insert(QStringLiteral("WebHistoryDates"), cut.value(QStringLiteral("WebHistoryDates")).toList().mid(0, entries));
+    cut.insert(QStringLiteral("WebHistoryDates"),
+               cut.value(QStringLiteral("WebHistoryDates")).toList().mid(0, entries));
     return PropertyListDescription::describe(cut);
 }
 
@@ -103,7 +105,7 @@ TEST(QUILSafariPlugin, CurrentUsersHistoryIsCutToTheAskedEntries)
         int entries;
     };
     const Case cases[] = {
-        {QVariant(), EntryCount}, {0, EntryCount},  {3, 3},   {1, 1},
+        {QVariant(), EntryCount}, {0, EntryCount},   {3, 3},           {1, 1},
         {EntryCount, EntryCount}, {200, EntryCount}, {-2, EntryCount}, {QStringLiteral("3"), 3},
     };
     for (Form form : {Form::Xml, Form::Binary}) {
@@ -120,7 +122,8 @@ TEST(QUILSafariPlugin, CurrentUsersHistoryIsCutToTheAskedEntries)
     }
     // The other keys stay, and the cut keeps the file's order.
     const QString three = textWith(3);
-    EXPECT_TRUE(three.contains(QStringLiteral("WebHistoryFileVersion = 1;"))) << three.toStdString();
+    EXPECT_TRUE(three.contains(QStringLiteral("WebHistoryFileVersion = 1;")))
+        << three.toStdString();
     EXPECT_TRUE(three.contains(QStringLiteral("http://example.org/2")));
     EXPECT_FALSE(three.contains(QStringLiteral("http://example.org/3")));
 }
@@ -130,7 +133,7 @@ TEST(QUILSafariPlugin, UnreadableCurrentHistoryAnswersTheExplanation)
     struct Case
     {
         const char* name;
-        QByteArray contents;   // null: no file
+        QByteArray contents; // null: no file
     };
     const Case cases[] = {
         {"missing", QByteArray()},
@@ -146,18 +149,24 @@ TEST(QUILSafariPlugin, UnreadableCurrentHistoryAnswersTheExplanation)
         QUILSafariPlugin plugin;
         const QString path = home.dir().filePath(HistoryInHome);
         EXPECT_EQ(plugin.doPlugin(currentUser(3)),
-                  QVariant(QStringLiteral("Quillmere Safari plugin was unable to open the history file at ") + path));
+                  QVariant(QStringLiteral(
+                               "Quillmere Safari plugin was unable to open the history file at ")
+                           + path));
         EXPECT_EQ(console.lines(),
-                  QStringList{QStringLiteral("QUILSafariPlugin:doPlugin:ERROR:Unable to open history file.")});
+                  QStringList{QStringLiteral(
+                      "QUILSafariPlugin:doPlugin:ERROR:Unable to open history file.")});
     }
 }
 
 TEST(QUILSafariPlugin, AChosenFileIsReturnedWholeOrNotAtAll)
 {
     TempDir dir;
-    const QString xml = dir.writeFile(QStringLiteral("h.plist"), propertyList(history(), Form::Xml));
-    const QString binary = dir.writeFile(QStringLiteral("b.plist"), propertyList(history(), Form::Binary));
-    const QString junk = dir.writeFile(QStringLiteral("junk.plist"), QByteArray("<plist><dict><key>"));
+    const QString xml =
+        dir.writeFile(QStringLiteral("h.plist"), propertyList(history(), Form::Xml));
+    const QString binary =
+        dir.writeFile(QStringLiteral("b.plist"), propertyList(history(), Form::Binary));
+    const QString junk =
+        dir.writeFile(QStringLiteral("junk.plist"), QByteArray("<plist><dict><key>"));
     const QString missing = dir.filePath(QStringLiteral("none.plist"));
     struct Case
     {
@@ -170,14 +179,24 @@ TEST(QUILSafariPlugin, AChosenFileIsReturnedWholeOrNotAtAll)
     const QString which = QStringLiteral("whichHistoryFile");
     const Case cases[] = {
         {{{path, xml}, {count, 3}}, textWith(EntryCount), {}},
-        {{{path, binary}, {which, QUILSafariPlugin::chosenFileString}, {count, 1}}, textWith(EntryCount), {}},
-        {{{path, junk}}, QVariant(),
-         QStringLiteral("QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at ") + junk},
-        {{{path, missing}}, QVariant(),
-         QStringLiteral("QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at ") + missing},
-        {{}, QVariant(),
-         QStringLiteral("QUILSafariPlugin:doPlugin:ERROR:Requested method requires Safari history path be "
-                        "specified. (History File Path was nil)")},
+        {{{path, binary}, {which, QUILSafariPlugin::chosenFileString}, {count, 1}},
+         textWith(EntryCount),
+         {}},
+        {{{path, junk}},
+         QVariant(),
+         QStringLiteral(
+             "QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at ")
+             + junk},
+        {{{path, missing}},
+         QVariant(),
+         QStringLiteral(
+             "QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at ")
+             + missing},
+        {{},
+         QVariant(),
+         QStringLiteral(
+             "QUILSafariPlugin:doPlugin:ERROR:Requested method requires Safari history path be "
+             "specified. (History File Path was nil)")},
     };
     QUILSafariPlugin plugin;
     for (const Case& c : cases) {
@@ -197,7 +216,8 @@ TEST(QUILSafariPlugin, ClassSideKeepsOneBundleAndOneInstance)
 
     auto* plugin = qobject_cast<QUILSafariPlugin*>(cls.instantiatePlugin());
     ASSERT_TRUE(plugin);
-    EXPECT_EQ(plugin->settings().value(QStringLiteral("whichHistoryFile")), QVariant(QUILSafariPlugin::curUserString));
+    EXPECT_EQ(plugin->settings().value(QStringLiteral("whichHistoryFile")),
+              QVariant(QUILSafariPlugin::curUserString));
     QObject* view = plugin->contentViewForType(QStringLiteral("Source"));
     ASSERT_TRUE(qobject_cast<QWidget*>(view));
     EXPECT_EQ(plugin->contentViewForType(QStringLiteral("Source")), view);
@@ -226,9 +246,10 @@ TEST(QUILSafariPlugin, SettingsViewEditsTheSettingsTheHostKeeps)
     ASSERT_TRUE(which && path && count && button);
 
     // The box's settings show in the view; none leaves them.
-    plugin->configureWithSettings({{QStringLiteral("whichHistoryFile"), QUILSafariPlugin::chosenFileString},
-                                   {QStringLiteral("historyFilePath"), QStringLiteral("/h/one.plist")},
-                                   {QStringLiteral("numHistoryItems"), 4}});
+    plugin->configureWithSettings(
+        {{QStringLiteral("whichHistoryFile"), QUILSafariPlugin::chosenFileString},
+         {QStringLiteral("historyFilePath"), QStringLiteral("/h/one.plist")},
+         {QStringLiteral("numHistoryItems"), 4}});
     plugin->configureWithSettings({});
     EXPECT_EQ(which->currentText(), QUILSafariPlugin::chosenFileString);
     EXPECT_EQ(path->text(), QStringLiteral("/h/one.plist"));
@@ -239,18 +260,20 @@ TEST(QUILSafariPlugin, SettingsViewEditsTheSettingsTheHostKeeps)
     chooser.openPath = QStringLiteral("/h/chosen History.plist");
     ConsoleCapture console;
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(console.lines(), QStringList{QStringLiteral(
-                                   "QUILSafariPlugin:handleSetHistoryFileButton:DEBUG:selectedFileName:"
-                                   "/h/chosen History.plist")});
+    EXPECT_EQ(console.lines(),
+              QStringList{QStringLiteral(
+                  "QUILSafariPlugin:handleSetHistoryFileButton:DEBUG:selectedFileName:"
+                  "/h/chosen History.plist")});
     EXPECT_EQ(path->text(), chooser.openPath);
     chooser.openPath = QString();
     QTest::mouseClick(button, Qt::LeftButton);
 
     which->setCurrentIndex(0);
     count->setValue(2);
-    const QVariantMap expected{{QStringLiteral("whichHistoryFile"), QUILSafariPlugin::curUserString},
-                               {QStringLiteral("historyFilePath"), QStringLiteral("/h/chosen History.plist")},
-                               {QStringLiteral("numHistoryItems"), 2}};
+    const QVariantMap expected{
+        {QStringLiteral("whichHistoryFile"), QUILSafariPlugin::curUserString},
+        {QStringLiteral("historyFilePath"), QStringLiteral("/h/chosen History.plist")},
+        {QStringLiteral("numHistoryItems"), 2}};
     EXPECT_EQ(plugin->settings(), expected);
     EXPECT_EQ(plugin->pluginSettings(), expected);
     cls.terminatePluginClass();
@@ -263,7 +286,8 @@ TEST(QUILSafariPlugin, TheBuiltBundleLoadsThroughThePluginHost)
     PrivateDefaults defaults;
     PrivateHome home;
     home.dir().writeFile(HistoryInHome, propertyList(history(), Form::Binary));
-    ASSERT_TRUE(QFile::exists(BuiltPlugIns + QStringLiteral("/QUILSafariPlugin.plugin/Contents/Info.plist")));
+    ASSERT_TRUE(QFile::exists(BuiltPlugIns
+                              + QStringLiteral("/QUILSafariPlugin.plugin/Contents/Info.plist")));
     PluginHost::setBuiltInPlugInsPath(BuiltPlugIns);
     {
         PluginHost host;
@@ -288,11 +312,12 @@ TEST(QUILSafariPlugin, ADocumentRunFromTheCommandLineGetsTheHistory)
     struct Case
     {
         const char* name;
-        QByteArray file;     // null: none in the home folder
+        QByteArray file; // null: none in the home folder
         QVariant count;
-        QString expected;    // the exported text
+        QString expected; // the exported text
     };
-    const QString missingNote = QStringLiteral("Quillmere Safari plugin was unable to open the history file at ");
+    const QString missingNote =
+        QStringLiteral("Quillmere Safari plugin was unable to open the history file at ");
     const Case cases[] = {
         {"three of a binary history", propertyList(history(), Form::Binary), 3, textWith(3)},
         {"all of an XML history", propertyList(history(), Form::Xml), 0, textWith(EntryCount)},
@@ -314,8 +339,9 @@ TEST(QUILSafariPlugin, ADocumentRunFromTheCommandLineGetsTheHistory)
         source->setIsEnabled(true);
         source->setRect(QRectF(40, 40, 64, 64));
         source->setBaseSettingsDict({{QStringLiteral("QUILSafariPlugin"), currentUser(c.count)}});
-        auto file = SampleDocument::fileExport(QStringLiteral("History file"), root.filePath(QStringLiteral("out")),
-                                               QStringLiteral("history"), QStringLiteral(".txt"), true, {200, 40});
+        auto file = SampleDocument::fileExport(
+            QStringLiteral("History file"), root.filePath(QStringLiteral("out")),
+            QStringLiteral("history"), QStringLiteral(".txt"), true, {200, 40});
         SampleDocument::connect(source, file);
         const QString document = root.writeFile(QStringLiteral("history.quill"),
                                                 DocumentFile::dataOfBoxes(BoxList{source, file}));
@@ -324,8 +350,8 @@ TEST(QUILSafariPlugin, ADocumentRunFromTheCommandLineGetsTheHistory)
         child.setProcessEnvironment(privateProgramEnvironment(homePath));
         child.setWorkingDirectory(root.path());
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere"), {QStringLiteral("-f"), document,
-                                                                         QStringLiteral("-r")});
+        child.start(QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere"),
+                    {QStringLiteral("-f"), document, QStringLiteral("-r")});
         ASSERT_TRUE(child.waitForFinished(120000));
         const QString console = QString::fromUtf8(child.readAll());
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << console.toStdString();
@@ -334,9 +360,11 @@ TEST(QUILSafariPlugin, ADocumentRunFromTheCommandLineGetsTheHistory)
         QFile out(root.filePath(QStringLiteral("out/history.txt")));
         ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << console.toStdString();
         const QString exported = QString::fromUtf8(out.readAll());
-        const QString expected = c.expected.isNull() ? missingNote + homePath + u'/' + HistoryInHome : c.expected;
-        EXPECT_TRUE(exported.startsWith(expected)) << exported.toStdString() << "\n" << console.toStdString();
+        const QString expected =
+            c.expected.isNull() ? missingNote + homePath + u'/' + HistoryInHome : c.expected;
+        EXPECT_TRUE(exported.startsWith(expected)) << exported.toStdString() << "\n"
+                                                   << console.toStdString();
     }
 }
 
-}
+} // namespace

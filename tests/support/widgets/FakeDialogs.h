@@ -24,7 +24,8 @@ public:
         lastWindow = window;
         return openPath;
     }
-    QString saveFileName(QWidget* window, const QString& caption, const QString&, const QString&) override
+    QString saveFileName(QWidget* window, const QString& caption, const QString&,
+                         const QString&) override
     {
         asked << caption;
         lastWindow = window;
@@ -52,8 +53,9 @@ class FakeAlerts : public Alerts
 public:
     FakeAlerts() { Alerts::setShared(this); }
     ~FakeAlerts() override { Alerts::setShared(nullptr); }
-    QMessageBox::StandardButton ask(QWidget* window, QMessageBox::Icon, const QString& text, const QString&,
-                                    QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    QMessageBox::StandardButton ask(QWidget* window, QMessageBox::Icon, const QString& text,
+                                    const QString&, QMessageBox::StandardButtons,
+                                    QMessageBox::StandardButton) override
     {
         asked << text;
         lastWindow = window;

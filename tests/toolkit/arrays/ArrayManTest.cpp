@@ -10,8 +10,14 @@
 #include "tests/support/ConsoleCapture.h"
 
 namespace {
-QVariant s(const char* text) { return QString::fromUtf8(text); }
-QVariant list(std::initializer_list<QVariant> items) { return QVariantList(items); }
+QVariant s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+QVariant list(std::initializer_list<QVariant> items)
+{
+    return QVariantList(items);
+}
 QVariantList strings(std::initializer_list<const char*> items)
 {
     QVariantList out;
@@ -20,8 +26,8 @@ QVariantList strings(std::initializer_list<const char*> items)
     return out;
 }
 
-
-struct ShapeCase {
+struct ShapeCase
+{
     const char* name;
     QVariantList array;
     bool onlyStrings, onlyArrays, is1D, is2D, is3D;
@@ -34,12 +40,28 @@ TEST(ArrayManShapes, TableOfShapes)
         {"empty", {}, true, true, true, true, false},
         {"strings", strings({"a", "b"}), true, false, true, false, false},
         {"numbers", {1, 2.5}, false, false, true, false, false},
-        {"2-D with ragged and empty rows", {QVariant(strings({"a", "b"})), QVariant(QVariantList())},
-         false, true, false, true, false},
-        {"two empty arrays", {QVariant(QVariantList()), QVariant(QVariantList())}, false, true, false, true,
+        {"2-D with ragged and empty rows",
+         {QVariant(strings({"a", "b"})), QVariant(QVariantList())},
+         false,
+         true,
+         false,
+         true,
+         false},
+        {"two empty arrays",
+         {QVariant(QVariantList()), QVariant(QVariantList())},
+         false,
+         true,
+         false,
+         true,
          true},
         {"3-D", {QVariant(table), QVariant(table)}, false, true, false, false, true},
-        {"mixed strings and arrays", {s("a"), QVariant(strings({"b"}))}, false, false, false, false, false},
+        {"mixed strings and arrays",
+         {s("a"), QVariant(strings({"b"}))},
+         false,
+         false,
+         false,
+         false,
+         false},
         {"rows holding numbers", {list({1, 2})}, false, true, false, false, false},
         {"4-D", {list({QVariant(table)})}, false, true, false, false, false},
         {"raw bytes are no strings", {QVariant(QByteArray("x"))}, false, false, true, false, false},
@@ -77,7 +99,8 @@ TEST(ArrayManCollapse, FlattensEachShapeAndRefusesOthers)
     const QVariant twoEmpty = ArrayMan(QVariantList{list({}), list({})}).collapsedArray();
     ASSERT_TRUE(twoEmpty.isValid());
     EXPECT_TRUE(twoEmpty.toList().isEmpty());
-    EXPECT_FALSE(ArrayMan(QVariantList{s("a"), QVariant(strings({"b"}))}).collapsedArray().isValid());
+    EXPECT_FALSE(
+        ArrayMan(QVariantList{s("a"), QVariant(strings({"b"}))}).collapsedArray().isValid());
 }
 
 TEST(ArrayManColumns, ExtractColumnSkipsShortRows)
@@ -101,13 +124,14 @@ TEST(ArrayManSize, CountsCharactersOfShapedArraysOnly)
     ConsoleCapture console;
     EXPECT_EQ(ArrayMan(QVariantList{s("a"), QVariant(strings({"b"}))}).arraySize(), 0u);
     ASSERT_EQ(console.lines().size(), 1);
-    EXPECT_TRUE(console.lines()[0].startsWith(
-        "ArrayMan:arraySize:ERROR:can't determine size of non 1D or 2D array, returning 0 for size:"));
+    EXPECT_TRUE(console.lines()[0].startsWith("ArrayMan:arraySize:ERROR:can't determine size of "
+                                              "non 1D or 2D array, returning 0 for size:"));
 }
 
 TEST(ArrayManMove, MovesOneElement)
 {
-    struct Case {
+    struct Case
+    {
         int from, to;
         QVariantList expected;
     };
@@ -117,7 +141,7 @@ TEST(ArrayManMove, MovesOneElement)
         {0, 5, strings({"b", "c", "a"})},
         {2, 0, strings({"c", "a", "b"})},
         {1, 2, strings({"a", "c", "b"})},
-        {7, 0, strings({"a", "b", "c"})},   // an invalid source index changes nothing
+        {7, 0, strings({"a", "b", "c"})}, // an invalid source index changes nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << "->" << c.to);
@@ -137,9 +161,10 @@ TEST(ArrayManProcess, AppliesToEveryStringAtAnyDepth)
     const QVariantList expectedTable{QVariant(strings({"A", "B"})), QVariant(strings({"C"}))};
     EXPECT_EQ(result, (QVariantList{QVariant(expectedTable), 42, s("X")}));
     ASSERT_EQ(console.lines().size(), 1);
-    EXPECT_EQ(console.lines()[0],
-              "ArrayMan:processArrayItemsWithObject:WARNING:Unhandled class (NSNumber), passing data "
-              "along untouched.");
+    EXPECT_EQ(
+        console.lines()[0],
+        "ArrayMan:processArrayItemsWithObject:WARNING:Unhandled class (NSNumber), passing data "
+        "along untouched.");
 }
 
 TEST(ArrayManClassOperations, UniqueCountJoinContainsCollapse)
@@ -171,16 +196,20 @@ protected:
 TEST_F(ArrayManTranspose, PadMethodsOnUnequalColumns)
 {
     const QVariantList columns{QVariant(strings({"a", "b", "c"})), QVariant(strings({"x"}))};
-    struct Case {
+    struct Case
+    {
         int pad;
         QVariantList rows;
         int warnings;
     };
     const Case cases[] = {
         {ArrayMan::PadIgnore,
-         {QVariant(strings({"a", "x"})), QVariant(strings({"b"})), QVariant(strings({"c"}))}, 0},
+         {QVariant(strings({"a", "x"})), QVariant(strings({"b"})), QVariant(strings({"c"}))},
+         0},
         {ArrayMan::PadPad,
-         {QVariant(strings({"a", "x"})), QVariant(strings({"b", "x"})), QVariant(strings({"c", "x"}))}, 0},
+         {QVariant(strings({"a", "x"})), QVariant(strings({"b", "x"})),
+          QVariant(strings({"c", "x"}))},
+         0},
         {ArrayMan::PadTrim, {QVariant(strings({"a", "x"}))}, 0},
         {7, {QVariant(strings({"a", "x"})), QVariant(strings({"b"})), QVariant(strings({"c"}))}, 2},
     };
@@ -190,8 +219,9 @@ TEST_F(ArrayManTranspose, PadMethodsOnUnequalColumns)
         EXPECT_EQ(ArrayMan::transposeColumnsToRowsPadMethod(columns, c.pad), c.rows);
         EXPECT_EQ(console.lines().size(), c.warnings);
         for (const QString& line : console.lines())
-            EXPECT_EQ(line, "ArrayMan:transposeColumnsToRows:WARNING:Unknown padding method (7), "
-                            "treating like \"Ignore\".");
+            EXPECT_EQ(line,
+                      "ArrayMan:transposeColumnsToRows:WARNING:Unknown padding method (7), "
+                      "treating like \"Ignore\".");
     }
     EXPECT_EQ(ArrayMan::transposeColumnsToRows(columns),
               ArrayMan::transposeColumnsToRowsPadMethod(columns, ArrayMan::PadIgnore));
@@ -203,8 +233,11 @@ TEST_F(ArrayManTranspose, TrimRefusesZeroLengthAndPadFillsEmptyColumns)
     ConsoleCapture console;
     EXPECT_EQ(ArrayMan::transposeColumnsToRowsPadMethod(columns, ArrayMan::PadTrim),
               (QVariantList{QVariant(strings({"a", "x"})), QVariant(strings({"b"}))}));
-    EXPECT_EQ(console.lines(),
-              QStringList(3, "ArrayMan:transposeColumnsToRows:WARNING:Won't trim the input array to zero length."));
+    EXPECT_EQ(
+        console.lines(),
+        QStringList(
+            3,
+            "ArrayMan:transposeColumnsToRows:WARNING:Won't trim the input array to zero length."));
     EXPECT_EQ(ArrayMan::transposeColumnsToRowsPadMethod(columns, ArrayMan::PadPad),
               (QVariantList{QVariant(strings({"a", "", "x"})), QVariant(strings({"b", "", "x"}))}));
 }
@@ -212,15 +245,20 @@ TEST_F(ArrayManTranspose, TrimRefusesZeroLengthAndPadFillsEmptyColumns)
 TEST_F(ArrayManTranspose, StringsAndOtherElements)
 {
     const QVariantList empty;
-    struct Case {
+    struct Case
+    {
         const char* name;
         QVariantList input;
         QVariantList rows;
     };
     const Case cases[] = {
         {"strings give one row", strings({"a", "b", "c"}), {QVariant(strings({"a", "b", "c"}))}},
-        {"a string and an array", {s("a"), QVariant(strings({"b", "c"}))}, {QVariant(strings({"a", "b|c"}))}},
-        {"an empty array among strings", {s("a"), list({}), s("b")}, {QVariant(strings({"a", "b"}))}},
+        {"a string and an array",
+         {s("a"), QVariant(strings({"b", "c"}))},
+         {QVariant(strings({"a", "b|c"}))}},
+        {"an empty array among strings",
+         {s("a"), list({}), s("b")},
+         {QVariant(strings({"a", "b"}))}},
         {"numbers give no rows", {1, 2}, {}},
     };
     for (const Case& c : cases) {
@@ -233,15 +271,17 @@ TEST_F(ArrayManTranspose, StringsAndOtherElements)
     EXPECT_EQ(ArrayMan::transposeColumnsToRows({QVariant(strings({"a", "b"})), 5}),
               (QVariantList{QVariant(strings({"a"})), QVariant(strings({"b"}))}));
     EXPECT_EQ(console.lines(),
-              QStringList(2, "ArrayMan:transposeColumnsToRows:ERROR:Unknown type of data in input array."));
+              QStringList(
+                  2, "ArrayMan:transposeColumnsToRows:ERROR:Unknown type of data in input array."));
 }
 
 TEST(ArrayManStats, StringsOnly)
 {
     ConsoleCapture console;
     EXPECT_TRUE(ArrayMan::arrayStats({}).isEmpty());
-    EXPECT_EQ(console.lines(), QStringList{"ArrayMan:+arrayStats:WARNING:Empty array passed in for "
-                                         "analysis, returning empty dict."});
+    EXPECT_EQ(console.lines(),
+              QStringList{"ArrayMan:+arrayStats:WARNING:Empty array passed in for "
+                          "analysis, returning empty dict."});
     const QVariantMap stats = ArrayMan::arrayStats(strings({"ab", "abcd", "abcdefg"}));
     EXPECT_EQ(stats.value("maxCharacters"), QVariant(7));
     EXPECT_EQ(stats.value("avgCharacters").typeId(), QMetaType::Float);
@@ -256,18 +296,19 @@ TEST(ArrayManListings, ConsoleLinesAndSelfTest)
     ArrayMan(array).testArray();
     ArrayMan::testArray({s("q")});
     ArrayMan(QVariantList{QVariant(QVariantList{s("a"), 1})}).whatsInArray();
-    EXPECT_EQ(console.lines(), (QStringList{
-                                 "ArrayMan:testArray:element 0 is Array with 2 elements",
-                                 "ArrayMan:testArray:element 1 is String with 3 characters",
-                                 "ArrayMan:testArray:element 2 is class NSNumber",
-                                 "ArrayMan:+testArray:element 0 is String with 1 characters",
-                                 "ArrayMan:whatsInArray:element 0 is NSArray",
-                                 "\t0:0:NSString",
-                                 "\t0:1:NSNumber",
-                             }));
+    EXPECT_EQ(console.lines(),
+              (QStringList{
+                  "ArrayMan:testArray:element 0 is Array with 2 elements",
+                  "ArrayMan:testArray:element 1 is String with 3 characters",
+                  "ArrayMan:testArray:element 2 is class NSNumber",
+                  "ArrayMan:+testArray:element 0 is String with 1 characters",
+                  "ArrayMan:whatsInArray:element 0 is NSArray",
+                  "\t0:0:NSString",
+                  "\t0:1:NSNumber",
+              }));
     console.clear();
     EXPECT_NO_THROW(ArrayMan::arrayManTestSuite());
     EXPECT_EQ(console.lines().size(), 3);
     EXPECT_TRUE(console.lines().last().endsWith("testIs3DArray (two tests):PASS"));
 }
-}
+} // namespace

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 QByteArray hex(const char* digits)
 {
     return QByteArray::fromHex(digits);
@@ -20,7 +19,8 @@ QByteArray hex(const char* digits)
 // phrase (20 bytes), plaintext + one zero byte, PKCS#5 padding.
 TEST(BlowfishWrapperTest, CiphertextsMatchKnownAnswers)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QByteArray plain;
         const char* passPhrase;
@@ -30,19 +30,27 @@ TEST(BlowfishWrapperTest, CiphertextsMatchKnownAnswers)
     };
     const Case cases[] = {
         {"shared IV", "abc", "secret", BlowfishWrapper::IVMethodShared, {}, "F637B94A7C4CBA48"},
-        {"empty text is one block", "", "secret", BlowfishWrapper::IVMethodShared, {},
+        {"empty text is one block",
+         "",
+         "secret",
+         BlowfishWrapper::IVMethodShared,
+         {},
          "25ECB2DE155826BC"},
-        {"pass-phrase MD5 IV", hex("00010203040506070809"), "secret",
-         BlowfishWrapper::IVMethodPassPhraseMD5, {}, "884930A72F8CFE2F59E014E221DE809D"},
-        {"given IV", "hello", "pw", BlowfishWrapper::IVMethodGiven, "12345678",
-         "22F82B70F37E729A"},
+        {"pass-phrase MD5 IV",
+         hex("00010203040506070809"),
+         "secret",
+         BlowfishWrapper::IVMethodPassPhraseMD5,
+         {},
+         "884930A72F8CFE2F59E014E221DE809D"},
+        {"given IV", "hello", "pw", BlowfishWrapper::IVMethodGiven, "12345678", "22F82B70F37E729A"},
         {"no IV", "hello", "pw", 0, {}, "EE4D44C318A8CF5F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BlowfishWrapper wrapper;
-        const QByteArray cipherText = wrapper.blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
-            c.plain, QString::fromLatin1(c.passPhrase), c.ivMethod, c.iv);
+        const QByteArray cipherText =
+            wrapper.blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
+                c.plain, QString::fromLatin1(c.passPhrase), c.ivMethod, c.iv);
         EXPECT_EQ(cipherText.toHex().toUpper(), QByteArray(c.expected));
         EXPECT_EQ(wrapper.blowfishDecryptDataWithPassPhraseAndIVMethodWithIVData(
                       cipherText, QString::fromLatin1(c.passPhrase), c.ivMethod, c.iv),
@@ -53,18 +61,22 @@ TEST(BlowfishWrapperTest, CiphertextsMatchKnownAnswers)
 TEST(BlowfishWrapperTest, StringOperationsUseTheSharedIV)
 {
     BlowfishWrapper wrapper;
-    const QByteArray cipherText =
-        wrapper.blowfishEncryptStringWithPassPhrase(QStringLiteral("abc"), QStringLiteral("secret"));
+    const QByteArray cipherText = wrapper.blowfishEncryptStringWithPassPhrase(
+        QStringLiteral("abc"), QStringLiteral("secret"));
     EXPECT_EQ(cipherText.toHex().toUpper(), QByteArray("F637B94A7C4CBA48"));
-    EXPECT_EQ(cipherText, wrapper.blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
-                              "abc", QStringLiteral("secret"), BlowfishWrapper::IVMethodShared));
+    EXPECT_EQ(cipherText,
+              wrapper.blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
+                  "abc", QStringLiteral("secret"), BlowfishWrapper::IVMethodShared));
 }
 
 TEST(BlowfishWrapperTest, StringRoundTripsAndCiphertextLength)
 {
     BlowfishWrapper wrapper;
-    const QString texts[] = {QString(), QStringLiteral("x"), QStringLiteral("1234567"),
-                             QStringLiteral("12345678"), QStringLiteral("caf\u00e9 au lait"),
+    const QString texts[] = {QString(),
+                             QStringLiteral("x"),
+                             QStringLiteral("1234567"),
+                             QStringLiteral("12345678"),
+                             QStringLiteral("caf\u00e9 au lait"),
                              QString(100, QLatin1Char('z'))};
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
@@ -85,8 +97,9 @@ TEST(BlowfishWrapperTest, TextWithoutEightBitFormIsRefused)
 {
     DiagnosticLines console;
     BlowfishWrapper wrapper;
-    EXPECT_TRUE(wrapper.blowfishEncryptStringWithPassPhrase(QStringLiteral("snow \u2603"),
-                                                            QStringLiteral("pass"))
+    EXPECT_TRUE(wrapper
+                    .blowfishEncryptStringWithPassPhrase(QStringLiteral("snow \u2603"),
+                                                         QStringLiteral("pass"))
                     .isNull());
     ASSERT_EQ(console.console.size(), 1);
     EXPECT_TRUE(console.console.first().startsWith(
@@ -96,7 +109,8 @@ TEST(BlowfishWrapperTest, TextWithoutEightBitFormIsRefused)
 TEST(BlowfishWrapperTest, WrongPassPhraseOrMethodDoesNotGiveThePlaintextBack)
 {
     const QByteArray plain = "a secret message of some length";
-    struct Case {
+    struct Case
+    {
         const char* name;
         int encryptMethod;
         int decryptMethod;
@@ -112,8 +126,9 @@ TEST(BlowfishWrapperTest, WrongPassPhraseOrMethodDoesNotGiveThePlaintextBack)
         SCOPED_TRACE(c.name);
         DiagnosticLines console;
         BlowfishWrapper wrapper;
-        const QByteArray cipherText = wrapper.blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
-            plain, QStringLiteral("right"), c.encryptMethod);
+        const QByteArray cipherText =
+            wrapper.blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
+                plain, QStringLiteral("right"), c.encryptMethod);
         EXPECT_NE(wrapper.blowfishDecryptDataWithPassPhraseAndIVMethodWithIVData(
                       cipherText, QString::fromLatin1(c.decryptPassPhrase), c.decryptMethod),
                   plain);
@@ -131,9 +146,8 @@ TEST(BlowfishWrapperTest, FailedFinishIsReportedAndPartialOutputKept)
     // Damaging the last block breaks the padding; the blocks before it still decrypt.
     QByteArray damaged = cipherText;
     damaged[47] = static_cast<char>(damaged[47] ^ 0x5A);
-    const QByteArray partial =
-        wrapper.blowfishDecryptDataWithPassPhraseAndIVMethodWithIVData(damaged,
-                                                                        QStringLiteral("right"), 4);
+    const QByteArray partial = wrapper.blowfishDecryptDataWithPassPhraseAndIVMethodWithIVData(
+        damaged, QStringLiteral("right"), 4);
     EXPECT_EQ(console.console,
               QStringList{QStringLiteral("BlowfishWrapper:blowfishDecryptData:ERROR:err != 1:0")});
     EXPECT_EQ(partial, QByteArray(39, 'q')); // 40 bytes produced, last one dropped
@@ -151,16 +165,19 @@ TEST(BlowfishWrapperTest, GivenIVMethodNeedsEightBytes)
     BlowfishWrapper wrapper;
     for (const QByteArray& iv : {QByteArray(), QByteArray("1234567")}) {
         DiagnosticLines console;
-        EXPECT_TRUE(wrapper.blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
-                               "data", QStringLiteral("p"), 3, iv)
+        EXPECT_TRUE(wrapper
+                        .blowfishEncryptDataWithPassPhraseAndIVMethodWithIVData(
+                            "data", QStringLiteral("p"), 3, iv)
                         .isNull());
-        EXPECT_TRUE(wrapper.blowfishDecryptDataWithPassPhraseAndIVMethodWithIVData(
-                               QByteArray(8, 'x'), QStringLiteral("p"), 3, iv)
+        EXPECT_TRUE(wrapper
+                        .blowfishDecryptDataWithPassPhraseAndIVMethodWithIVData(
+                            QByteArray(8, 'x'), QStringLiteral("p"), 3, iv)
                         .isNull());
-        EXPECT_EQ(console.console,
-                  (QStringList{
-                      QStringLiteral("BlowfishWrapper:blowfishEncryptData:ERROR:inIVData == nil"),
-                      QStringLiteral("BlowfishWrapper:blowfishDecryptData:ERROR:provided IV == nil")}));
+        EXPECT_EQ(
+            console.console,
+            (QStringList{
+                QStringLiteral("BlowfishWrapper:blowfishEncryptData:ERROR:inIVData == nil"),
+                QStringLiteral("BlowfishWrapper:blowfishDecryptData:ERROR:provided IV == nil")}));
     }
 }
 
@@ -175,7 +192,8 @@ TEST(BlowfishWrapperTest, NewWrapperResetsTheSharedIV)
 
 TEST(BlowfishWrapperTest, MD5Digests)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         const char* expected;
     };
@@ -191,8 +209,9 @@ TEST(BlowfishWrapperTest, MD5Digests)
     }
     DiagnosticLines console;
     EXPECT_EQ(BlowfishWrapper::MD5Data("abc"), QLatin1String("900150983CD24FB0D6963F7D28E17F72"));
-    EXPECT_EQ(console.console, QStringList{QStringLiteral(
-                                   "BlowfishWrapper:MD5String:900150983CD24FB0D6963F7D28E17F72")});
+    EXPECT_EQ(
+        console.console,
+        QStringList{QStringLiteral("BlowfishWrapper:MD5String:900150983CD24FB0D6963F7D28E17F72")});
 }
 
 TEST(BlowfishWrapperTest, SelfTestPasses)
@@ -200,23 +219,24 @@ TEST(BlowfishWrapperTest, SelfTestPasses)
     DiagnosticLines console;
     BlowfishWrapper wrapper;
     EXPECT_NO_THROW(wrapper.blowfishWrapperTestSuite());
-    EXPECT_EQ(console.console,
-              (QStringList{
-                  QStringLiteral(
-                      "BlowfishWrapper:blowfishWrapperTestSuite:encrypt/decrypt string:PASS"),
-                  QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:encrypt/decrypt data:PASS"),
-                  QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:MD5:PASS")}));
+    EXPECT_EQ(
+        console.console,
+        (QStringList{
+            QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:encrypt/decrypt string:PASS"),
+            QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:encrypt/decrypt data:PASS"),
+            QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:MD5:PASS")}));
 }
 
 TEST(MathManTest, HexOfOneByte)
 {
-    struct Case {
+    struct Case
+    {
         int value;
         QString expected;
     };
-    const Case cases[] = {{0, QStringLiteral("00")},  {10, QStringLiteral("0A")},
-                          {171, QStringLiteral("AB")}, {255, QStringLiteral("FF")},
-                          {256, QString()},            {-1, QString()}};
+    const Case cases[] = {
+        {0, QStringLiteral("00")},   {10, QStringLiteral("0A")}, {171, QStringLiteral("AB")},
+        {255, QStringLiteral("FF")}, {256, QString()},           {-1, QString()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         DiagnosticLines console;
@@ -242,13 +262,15 @@ TEST(MathManTest, SelfTestPasses)
 {
     DiagnosticLines console;
     EXPECT_TRUE(MathMan::MathManTestSuite());
-    EXPECT_EQ(console.console, QStringList{QStringLiteral(
-                                   "MathMan:MathManTestSuite:runHexStringFromByteTest:PASS")});
+    EXPECT_EQ(
+        console.console,
+        QStringList{QStringLiteral("MathMan:MathManTestSuite:runHexStringFromByteTest:PASS")});
 }
 
 TEST(Base64EncodingTest, Encoding)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray data;
         int lineLength;
         const char* expected;
@@ -258,7 +280,7 @@ TEST(Base64EncodingTest, Encoding)
         {"a", 0, "YQ=="},
         {"ab", 0, "YWI="},
         {"abc", 0, "YWJj"},
-        {"abc", 4, "YWJj\n"},         // last line exactly full ends with LF
+        {"abc", 4, "YWJj\n"}, // last line exactly full ends with LF
         {"ab", 4, "YWI=\n"},
         {"abcd", 4, "YWJj\nZA==\n"},
         {"abcdefg", 6, "YWJjZGVm\nZw=="}, // 6 rounds up to 8 characters per line
@@ -281,19 +303,20 @@ TEST(Base64EncodingTest, Encoding)
 
 TEST(Base64EncodingTest, Decoding)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         QByteArray expected;
     };
     const Case cases[] = {
         {QString(), ""},
         {QStringLiteral("YWJj"), "abc"},
-        {QStringLiteral("YW\nJj\r\n ZA=="), "abcd"},   // breaks and blanks skipped
+        {QStringLiteral("YW\nJj\r\n ZA=="), "abcd"}, // breaks and blanks skipped
         {QStringLiteral("YWI="), "ab"},
-        {QStringLiteral("YQ==YWJj"), "a"},            // the first "=" ends the data
-        {QStringLiteral("YWJjZ"), "abc"},             // leftover without "=" gives nothing
+        {QStringLiteral("YQ==YWJj"), "a"}, // the first "=" ends the data
+        {QStringLiteral("YWJjZ"), "abc"}, // leftover without "=" gives nothing
         {QStringLiteral("=YWJj"), ""},
-        {QStringLiteral("Y\u00e9WJj!"), "abc"},       // outside the alphabet: skipped
+        {QStringLiteral("Y\u00e9WJj!"), "abc"}, // outside the alphabet: skipped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

@@ -74,10 +74,10 @@ TEST_F(BoxDataObjTest, SizeFollowsThePayload)
     const Case cases[] = {
         {"text counts UTF-16 units", accented, 5},
         {"bytes count bytes", accented.toUtf8(), 6},
-        {"a list is its archive alone",
-         list, quint32(Archiver::archivedDataWithRootObject(list).size())},
-        {"styled text is its archive alone",
-         styled, quint32(Archiver::archivedDataWithRootObject(styled).size())},
+        {"a list is its archive alone", list,
+         quint32(Archiver::archivedDataWithRootObject(list).size())},
+        {"styled text is its archive alone", styled,
+         quint32(Archiver::archivedDataWithRootObject(styled).size())},
         {"empty list", QVariantList{}, 0},
         {"nothing", QVariant(), 0},
         {"another kind", QVariantMap{{QStringLiteral("k"), 1}}, 0},
@@ -126,7 +126,7 @@ TEST_F(BoxDataObjTest, TextHeldAsLatin1BytesReadsAsTheText)
     const QString text = QStringLiteral("caf\u00e9 <b>");
     BoxDataObj object(QByteArray("seed"), BoxDataObj::KindSource, QStringLiteral("u"));
     object.setLatin1TextPayload(bytes);
-    EXPECT_EQ(object.latin1TextPayload().constData(), bytes.constData());   // held, not copied
+    EXPECT_EQ(object.latin1TextPayload().constData(), bytes.constData()); // held, not copied
     EXPECT_EQ(object.boxDataObject().metaType().id(), QMetaType::QString);
     EXPECT_EQ(object.boxDataObject().toString(), text);
     EXPECT_EQ(object.stringValue(), text);
@@ -136,8 +136,8 @@ TEST_F(BoxDataObjTest, TextHeldAsLatin1BytesReadsAsTheText)
     BoxDataObj plain(text, BoxDataObj::KindSource, QStringLiteral("u"));
     EXPECT_EQ(Archiver::archivedDataWithRootObject(object.boxDataObject()),
               Archiver::archivedDataWithRootObject(plain.boxDataObject()));
-    auto shared = std::make_shared<BoxDataObj>(QVariant(), BoxDataObj::KindSource,
-                                               QStringLiteral("u"));
+    auto shared =
+        std::make_shared<BoxDataObj>(QVariant(), BoxDataObj::KindSource, QStringLiteral("u"));
     shared->setLatin1TextPayload(bytes);
     auto back = BoxDataObj::fromVariant(
         Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(shared)));
@@ -172,7 +172,7 @@ TEST_F(BoxDataObjTest, TextFormOfListsUsesTheDefaultDelimiter)
     {
         const char* what;
         QVariant payload;
-        QString expected;     // null: no text form
+        QString expected; // null: no text form
     };
     const Case cases[] = {
         {"1-D list", strings({"a", "b"}), QStringLiteral("a\nb")},
@@ -192,8 +192,8 @@ TEST_F(BoxDataObjTest, TextFormOfListsUsesTheDefaultDelimiter)
         EXPECT_EQ(text, c.expected);
         EXPECT_EQ(m_console.contains(arrayProblem), c.expected.isNull());
     }
-    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral(", "),
-                                                          QStringLiteral("QUIL Pref Key Default Delimiter"));
+    UserDefaults::standardUserDefaults().setObjectForKey(
+        QStringLiteral(", "), QStringLiteral("QUIL Pref Key Default Delimiter"));
     EXPECT_EQ(BoxDataObj(strings({"a", "b"}), 2, {}).stringValue(), QStringLiteral("a, b"));
 }
 
@@ -231,9 +231,9 @@ TEST_F(BoxDataObjTest, ArchiveRoundTripsAndRecomputesTheSize)
                                  QVariantList{strings({"a"}), strings({"b", "c"})},
                                  QVariant::fromValue(StyledText(QStringLiteral("s"))), QVariant()};
     for (const QVariant& payload : payloads) {
-        auto object = BoxDataObj::initWithDataOfTypeFromSourceURL(payload, 4,
-                                                                  QStringLiteral("http://x/"));
-        object->setBoxDataObject(payload);    // nothing, too, not the empty bytes of init
+        auto object =
+            BoxDataObj::initWithDataOfTypeFromSourceURL(payload, 4, QStringLiteral("http://x/"));
+        object->setBoxDataObject(payload); // nothing, too, not the empty bytes of init
         object->setBoxDataSize(12345);
         auto back = BoxDataObj::fromVariant(
             Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(object)));
@@ -254,8 +254,10 @@ TEST_F(BoxDataObjTest, ArchiveLayoutAndANilURL)
     object->setBoxSourceURL(QString());
     archiver.encodeObject(object);
     const QByteArray data = archiver.archiverData();
-    EXPECT_TRUE(data.contains(QByteArray::fromHex("84840a426f78446174614f626a00")));  // chain v0
-    EXPECT_TRUE(data.endsWith(QByteArray::fromHex("84016902" "9285" "86")));
+    EXPECT_TRUE(data.contains(QByteArray::fromHex("84840a426f78446174614f626a00"))); // chain v0
+    EXPECT_TRUE(data.endsWith(QByteArray::fromHex("84016902"
+                                                  "9285"
+                                                  "86")));
 
     auto back = BoxDataObj::fromVariant(Unarchiver::unarchiveObjectWithData(data));
     ASSERT_TRUE(back);
@@ -267,9 +269,9 @@ TEST_F(BoxDataObjTest, DataObjectsInsideListsKeepTheirIdentity)
 {
     auto shared = std::make_shared<BoxDataObj>(QStringLiteral("one"), 1, QStringLiteral("u"));
     const QVariantList list{BoxDataObj::toVariant(shared), BoxDataObj::toVariant(shared)};
-    const QVariantList back = Unarchiver::unarchiveObjectWithData(
-                                  Archiver::archivedDataWithRootObject(QVariant(list)))
-                                  .toList();
+    const QVariantList back =
+        Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(QVariant(list)))
+            .toList();
     ASSERT_EQ(back.size(), 2);
     ASSERT_TRUE(BoxDataObj::fromVariant(back[0]));
     EXPECT_EQ(BoxDataObj::fromVariant(back[0]), BoxDataObj::fromVariant(back[1]));

@@ -21,7 +21,8 @@ TEST(FileManWrite, ReplacingOrNot)
     ConsoleCapture console;
     EXPECT_FALSE(FileMan::writeDataToFileReplacing("new", path, false));
     EXPECT_EQ(dir.readFile(QStringLiteral("f.txt")), QByteArray("old"));
-    EXPECT_TRUE(console.contains(QStringLiteral("FileMan:writeData:ERROR:fileExistsAtPath and overwriteNOTok:")));
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("FileMan:writeData:ERROR:fileExistsAtPath and overwriteNOTok:")));
     EXPECT_TRUE(FileMan::writeDataToFileReplacing("new", path, true));
     EXPECT_EQ(dir.readFile(QStringLiteral("f.txt")), QByteArray("new"));
     // No temporary file is left beside it.
@@ -47,9 +48,15 @@ TEST(FileManWrite, TextInAnEncoding)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"utf-8", QString::fromUtf8("é€"), StringEncodings::UTF8, false, true, "\xC3\xA9\xE2\x82\xAC"},
+        {"utf-8", QString::fromUtf8("é€"), StringEncodings::UTF8, false, true,
+         "\xC3\xA9\xE2\x82\xAC"},
         {"latin 1 strict", QString::fromUtf8("é"), StringEncodings::ISOLatin1, false, true, "\xE9"},
-        {"latin 1 refuses the euro", QString::fromUtf8("€"), StringEncodings::ISOLatin1, false, false, {}},
+        {"latin 1 refuses the euro",
+         QString::fromUtf8("€"),
+         StringEncodings::ISOLatin1,
+         false,
+         false,
+         {}},
         {"ascii lossy", QString::fromUtf8("café€"), StringEncodings::ASCII, true, true, "cafe?"},
         {"empty text", QStringLiteral(""), StringEncodings::UTF8, false, true, ""},
     };
@@ -57,7 +64,7 @@ TEST(FileManWrite, TextInAnEncoding)
         QFile::remove(path);
         ConsoleCapture console;
         EXPECT_EQ(FileMan::writeStringUsingEncodingWithLossyToFileReplacing(c.text, c.encoding,
-                                                                           c.lossy, path, true),
+                                                                            c.lossy, path, true),
                   c.written)
             << c.name;
         if (c.written)
@@ -85,8 +92,8 @@ TEST(FileManMirror, LayoutBelowTheBaseFolder)
 {
     TempDir dir;
     UserDefaults::setPrivateStorePath(dir.filePath(QStringLiteral("defaults.ini")));
-    UserDefaults::standardUserDefaults().setObjectForKey(QVariant(qint64(StringEncodings::ISOLatin1)),
-                                                         WKLDefaultStringEncoding);
+    UserDefaults::standardUserDefaults().setObjectForKey(
+        QVariant(qint64(StringEncodings::ISOLatin1)), WKLDefaultStringEncoding);
     const QString base = dir.makeFolder(QStringLiteral("base"));
     struct Case
     {
@@ -95,12 +102,18 @@ TEST(FileManMirror, LayoutBelowTheBaseFolder)
         QString relative;
     };
     const Case cases[] = {
-        {"file name", QStringLiteral("http://example.com/a/b/page.html"), QStringLiteral("example.com/a/b/page.html")},
-        {"folder name", QStringLiteral("http://example.com/a/b"), QStringLiteral("example.com/a/b/index.html")},
-        {"bare host", QStringLiteral("http://example.com"), QStringLiteral("example.com/index.html")},
-        {"dot segments stay inside", QStringLiteral("http://example.com/../../x/../y.txt"), QStringLiteral("example.com/x/y.txt")},
-        {"dot-dot as last component", QStringLiteral("http://example.com/a/.."), QStringLiteral("example.com/index.html")},
-        {"dot-dot as host", QStringLiteral("http://../etc/passwd.txt"), QStringLiteral("_/etc/passwd.txt")},
+        {"file name", QStringLiteral("http://example.com/a/b/page.html"),
+         QStringLiteral("example.com/a/b/page.html")},
+        {"folder name", QStringLiteral("http://example.com/a/b"),
+         QStringLiteral("example.com/a/b/index.html")},
+        {"bare host", QStringLiteral("http://example.com"),
+         QStringLiteral("example.com/index.html")},
+        {"dot segments stay inside", QStringLiteral("http://example.com/../../x/../y.txt"),
+         QStringLiteral("example.com/x/y.txt")},
+        {"dot-dot as last component", QStringLiteral("http://example.com/a/.."),
+         QStringLiteral("example.com/index.html")},
+        {"dot-dot as host", QStringLiteral("http://../etc/passwd.txt"),
+         QStringLiteral("_/etc/passwd.txt")},
     };
     for (const QString& baseForm : {base, base + QLatin1Char('/')}) {
         for (const Case& c : cases) {
@@ -121,8 +134,10 @@ TEST(FileManMirror, WritingTwiceReplaces)
 {
     TempDir dir;
     const QString url = QStringLiteral("http://example.com/p.txt");
-    ASSERT_TRUE(FileMan::writeFileFromSourceURLInBaseDirectoryWithString(url, dir.path(), QStringLiteral("one")));
-    ASSERT_TRUE(FileMan::writeFileFromSourceURLInBaseDirectoryWithString(url, dir.path(), QStringLiteral("two")));
+    ASSERT_TRUE(FileMan::writeFileFromSourceURLInBaseDirectoryWithString(url, dir.path(),
+                                                                         QStringLiteral("one")));
+    ASSERT_TRUE(FileMan::writeFileFromSourceURLInBaseDirectoryWithString(url, dir.path(),
+                                                                         QStringLiteral("two")));
     EXPECT_EQ(dir.readFile(QStringLiteral("example.com/p.txt")), QByteArray("two"));
 }
 
@@ -143,7 +158,8 @@ TEST(FileManMirror, ALinkLeadingOutOfTheBaseIsRefused)
         QStringLiteral("http://good.example/f.txt"), base, QStringLiteral("x")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("outside/a.txt"))));
     EXPECT_EQ(dir.readFile(QStringLiteral("outside/target.txt")), QByteArray("keep"));
-    EXPECT_TRUE(console.contains(QStringLiteral("FileMan:writeFileFromSourceURL:ERROR WRITING FILE")));
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("FileMan:writeFileFromSourceURL:ERROR WRITING FILE")));
 }
 
 TEST(FileManMirror, FoldersAreMadeOnlyInsideTheRealBaseAndGoAgainOnFailure)
@@ -160,7 +176,7 @@ TEST(FileManMirror, FoldersAreMadeOnlyInsideTheRealBaseAndGoAgainOnFailure)
     struct Case
     {
         QString url;
-        const char* absent;   // a folder that must not be left afterwards
+        const char* absent; // a folder that must not be left afterwards
     };
     const Case cases[] = {
         {QStringLiteral("http://evil.example/deep/er/page.txt"), "outside/deep"},
@@ -172,12 +188,13 @@ TEST(FileManMirror, FoldersAreMadeOnlyInsideTheRealBaseAndGoAgainOnFailure)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.left(60).toStdString());
         EXPECT_FALSE(FileMan::writeFileFromSourceURLInBaseDirectoryWithString(c.url, base,
-                                                                             QStringLiteral("x")));
+                                                                              QStringLiteral("x")));
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.absent))));
     }
     EXPECT_TRUE(QDir(outside).isEmpty());
     EXPECT_EQ(dir.readFile(QStringLiteral("base/busy.example/a/b")), QByteArray("file"));
-    EXPECT_TRUE(console.contains(QStringLiteral("FileMan:writeFileFromSourceURL:ERROR WRITING FILE")));
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("FileMan:writeFileFromSourceURL:ERROR WRITING FILE")));
 }
 
 TEST(FileManMirror, ARelativeBaseLiesWhereTheProgramRunsAndNoPasswordNamesAFolder)

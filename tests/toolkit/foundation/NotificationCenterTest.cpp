@@ -11,8 +11,8 @@ TEST(NotificationCenter, DeliversInOrderAndFiltersBySender)
     QObject a, b;
     QStringList seen;
     center.addObserver("N", [&](const Notification&) { seen << "any"; });
-    center.addObserver("N", [&](const Notification&) { seen << "fromA"; },
-                       QVariant::fromValue<QObject*>(&a));
+    center.addObserver(
+        "N", [&](const Notification&) { seen << "fromA"; }, QVariant::fromValue<QObject*>(&a));
     center.addObserver("Other", [&](const Notification&) { seen << "other"; });
     center.post("N", QVariant::fromValue<QObject*>(&b));
     center.post("N", QVariant::fromValue<QObject*>(&a));

@@ -55,8 +55,11 @@ TEST(StringEncodings, Decode)
         {"utf-8 strict", "caf\xe9", StringEncodings::UTF8, QString()},
         {"utf-8", "caf\xc3\xa9", StringEncodings::UTF8, u"caf\u00e9"_qs},
         {"empty utf-8", "", StringEncodings::UTF8, u""_qs},
-        {"utf-16 with byte order mark", QByteArray("\xff\xfe" "a\0", 4), StringEncodings::Unicode,
-         u"a"_qs},
+        {"utf-16 with byte order mark",
+         QByteArray("\xff\xfe"
+                    "a\0",
+                    4),
+         StringEncodings::Unicode, u"a"_qs},
         {"non-lossy escapes", "a\\u00e9\\\\\\351", StringEncodings::NonLossyASCII,
          u"a\u00e9\\\u00e9"_qs},
         {"non-lossy refuses 8-bit", "\xe9", StringEncodings::NonLossyASCII, QString()},

@@ -20,11 +20,14 @@ TEST(StringsFileReader, ReadsEntries)
     const Case cases[] = {
         {"plain", R"("a" = "b";)", {{"a", "b"}}},
         {"spacing and lines", "\n  \"a\"\t=\n\"b\"  ;\n\"c\"=\"d\";", {{"a", "b"}, {"c", "d"}}},
-        {"comments", "/* one\n two */ \"a\" = /* in */ \"b\"; // tail\n// \"x\" = \"y\";\n",
+        {"comments",
+         "/* one\n two */ \"a\" = /* in */ \"b\"; // tail\n// \"x\" = \"y\";\n",
          {{"a", "b"}}},
-        {"comment marks inside a string", R"("a" = "/* not */ // either";)",
+        {"comment marks inside a string",
+         R"("a" = "/* not */ // either";)",
          {{"a", "/* not */ // either"}}},
-        {"escapes", R"("k" = "q\"uote\\ \n\t\r \'x\' \U00e9\u2014 \101";)",
+        {"escapes",
+         R"("k" = "q\"uote\\ \n\t\r \'x\' \U00e9\u2014 \101";)",
          {{"k", QString::fromUtf8("q\"uote\\ \n\t\r 'x' \u00e9\u2014 A")}}},
         {"unquoted", "Log-RunTime = value_1.2;", {{"Log-RunTime", "value_1.2"}}},
         {"key only", R"("Process Results";)", {{"Process Results", "Process Results"}}},
@@ -34,7 +37,8 @@ TEST(StringsFileReader, ReadsEntries)
         {"single quotes", R"('a' = 'it\'s';)", {{"a", "it's"}}},
         {"empty text", "", QVariantMap()},
         {"only comments", "/* nothing */\n// here\n", QVariantMap()},
-        {"list and dictionary", R"("l" = ("x", y, ); "d" = { k = "v"; n = (); };)",
+        {"list and dictionary",
+         R"("l" = ("x", y, ); "d" = { k = "v"; n = (); };)",
          {{"l", QVariantList{"x", "y"}}, {"d", QVariantMap{{"k", "v"}, {"n", QVariantList()}}}}},
         {"data", R"("b" = <00ff 10>;)", {{"b", QByteArray("\x00\xff\x10", 3)}}},
         {"braced dictionary", R"({ "a" = "b"; })", {{"a", "b"}}},
@@ -95,8 +99,8 @@ TEST(StringsFileReader, DecodesByByteOrderMark)
 {
     const QString text = QString::fromUtf8("\"caf\u00e9\" = \"\u2603\";");
     const QVariantMap expected{{QString::fromUtf8("caf\u00e9"), QString::fromUtf8("\u2603")}};
-    for (auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE,
-                          QStringConverter::Utf8}) {
+    for (auto encoding :
+         {QStringConverter::Utf16LE, QStringConverter::Utf16BE, QStringConverter::Utf8}) {
         SCOPED_TRACE(int(encoding));
         QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
         const QByteArray bytes = encoder(text);
@@ -142,8 +146,8 @@ TEST_F(StringTableTest, MalformedTableShowsKeysAndSaysWhere)
 
 TEST_F(StringTableTest, ShippedTableReadsWholeAndHoldsTheProgramsKeys)
 {
-    const StringsFileReader::Result r =
-        StringsFileReader::readFile(QStringLiteral(QUILL_SOURCE_DIR) + "/resources/Localizable.strings");
+    const StringsFileReader::Result r = StringsFileReader::readFile(
+        QStringLiteral(QUILL_SOURCE_DIR) + "/resources/Localizable.strings");
     ASSERT_TRUE(r.ok()) << r.error.toStdString() << " line " << r.errorLine;
     for (const char* key : {"Log-RunTime", "LogQuietSourceLoadTimeout", "Process Results",
                             "QUILUserAgent", "QUILProductURL", "Quillmere Output:Multiple Sources",

@@ -82,15 +82,9 @@ TEST(UserDefaults, TypedGettersReadEachForm)
         QString asString;
     };
     const Case cases[] = {
-        {"yes", true, 0, "YES"},
-        {"no", false, 0, "NO"},
-        {"other", false, 0, "maybe"},
-        {"true", true, 1, "true"},
-        {"false", false, 0, "false"},
-        {"three", true, 3, "3"},
-        {"real", true, 2, "2.75"},
-        {"list", false, 0, QString()},
-        {"missing", false, 0, QString()},
+        {"yes", true, 0, "YES"},   {"no", false, 0, "NO"},        {"other", false, 0, "maybe"},
+        {"true", true, 1, "true"}, {"false", false, 0, "false"},  {"three", true, 3, "3"},
+        {"real", true, 2, "2.75"}, {"list", false, 0, QString()}, {"missing", false, 0, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -133,7 +127,7 @@ TEST(UserDefaults, StoredValueWinsAndSurvivesLaunchesAndRegistration)
     store.defaults().setDoubleForKey(80.0, WKLPrefKeyObjectBoxSize);
     store.defaults().setObjectForKey(QStringLiteral("YES"), WKLPrefKeyRunTestsAtStartup);
     EXPECT_EQ(store.defaults().doubleForKey(WKLPrefKeyObjectBoxSize), 80.0);
-    store.relaunch();   // registers the table again
+    store.relaunch(); // registers the table again
     EXPECT_EQ(store.defaults().objectForKey(WKLPrefKeyObjectBoxSize), QVariant(80.0));
     EXPECT_EQ(store.defaults().stringForKey(WKLPrefKeyRunTestsAtStartup), "YES");
     store.defaults().registerDefaults({{WKLPrefKeyObjectBoxSize, 10.0}});

@@ -24,9 +24,9 @@ QByteArray png(const QImage& image)
 QImage sample()
 {
     QImage image(4, 2, QImage::Format_RGB888);
-    const QRgb pixels[2][4] = {{qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0), qRgb(0, 255, 0)},
-                               {qRgb(0, 0, 255), qRgb(128, 128, 128), qRgb(64, 64, 64),
-                                qRgb(255, 255, 255)}};
+    const QRgb pixels[2][4] = {
+        {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0), qRgb(0, 255, 0)},
+        {qRgb(0, 0, 255), qRgb(128, 128, 128), qRgb(64, 64, 64), qRgb(255, 255, 255)}};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
             image.setPixel(x, y, pixels[y][x]);
@@ -91,8 +91,8 @@ TEST(EggManTables, lineCountsFollowTheAspectRatioAndScrunch)
 {
     EXPECT_EQ(EggMan::lineCount(80, 200, 100, 0.5f), 20);
     EXPECT_EQ(EggMan::lineCount(80, 200, 100, 1.0f), 40);
-    EXPECT_EQ(EggMan::lineCount(5, 4, 2, 1.0f), 2);   // 2.5 rounds to even
-    EXPECT_EQ(EggMan::lineCount(7, 4, 2, 1.0f), 4);   // 3.5 rounds to even
+    EXPECT_EQ(EggMan::lineCount(5, 4, 2, 1.0f), 2); // 2.5 rounds to even
+    EXPECT_EQ(EggMan::lineCount(7, 4, 2, 1.0f), 4); // 3.5 rounds to even
     EXPECT_EQ(EggMan::lineCount(80, 200, 100, 0.0f), 0);
 }
 
@@ -103,7 +103,7 @@ TEST_F(EggManRendering, eachPixelBecomesItsCharacterAndEachLineEndsWithOneLineFe
     ASSERT_TRUE(text.has_value());
     const auto at = [](int index) { return QChar(0x100 + index); };
     const QString expected = QString() + at(0) + at(255) + at(79) + at(143) + u'\n' + at(31)
-                             + at(128) + at(64) + at(255) + u'\n';
+        + at(128) + at(64) + at(255) + u'\n';
     EXPECT_EQ(text->string(), expected);
     EXPECT_TRUE(text->runsCoverString());
     // Without colour output every character is black; line feeds carry no colour; the
@@ -125,13 +125,13 @@ TEST_F(EggManRendering, eachPixelBecomesItsCharacterAndEachLineEndsWithOneLineFe
                   10.0);
         offset += run.length;
     }
-    EXPECT_EQ(text->runs().size(), 4);  // black row, LF, black row, LF
+    EXPECT_EQ(text->runs().size(), 4); // black row, LF, black row, LF
 }
 
 TEST_F(EggManRendering, colourOutputColoursEachCharacterLikeItsPixel)
 {
-    const auto text = EggMan().imageURLToAttributedStringUsingSettings(
-        settings("#", 4, 1.0, "YES"));
+    const auto text =
+        EggMan().imageURLToAttributedStringUsingSettings(settings("#", 4, 1.0, "YES"));
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->string(), "####\n####\n");
     QList<QColor> colours;
@@ -139,11 +139,16 @@ TEST_F(EggManRendering, colourOutputColoursEachCharacterLikeItsPixel)
         for (int i = 0; i < run.length; ++i)
             colours.append(toQColor(run.attributes.value("NSColor").value<ColorValue>()));
     }
-    const QList<QColor> expected = {QColor(0, 0, 0),       QColor(255, 255, 255),
-                                    QColor(255, 0, 0),     QColor(0, 255, 0),
-                                    QColor(),              QColor(0, 0, 255),
-                                    QColor(128, 128, 128), QColor(64, 64, 64),
-                                    QColor(255, 255, 255), QColor()};
+    const QList<QColor> expected = {QColor(0, 0, 0),
+                                    QColor(255, 255, 255),
+                                    QColor(255, 0, 0),
+                                    QColor(0, 255, 0),
+                                    QColor(),
+                                    QColor(0, 0, 255),
+                                    QColor(128, 128, 128),
+                                    QColor(64, 64, 64),
+                                    QColor(255, 255, 255),
+                                    QColor()};
     EXPECT_EQ(colours, expected);
     EXPECT_EQ(text->runs().at(0).attributes.value("NSBackgroundColor").value<ColorValue>(),
               ColorValue::fromRgb(10, 20, 30));
@@ -153,8 +158,8 @@ TEST_F(EggManRendering, sizeComesFromColumnsAspectAndScrunch)
 {
     // 4 x 2 image at 80 columns: 40 lines, or 20 with scrunch 0.5.
     for (auto [scrunch, lines] : {std::pair{1.0, 40}, {0.5, 20}}) {
-        const auto text = EggMan().imageURLToAttributedStringUsingSettings(
-            settings("ab", 80, scrunch));
+        const auto text =
+            EggMan().imageURLToAttributedStringUsingSettings(settings("ab", 80, scrunch));
         ASSERT_TRUE(text.has_value());
         const QStringList rows = text->string().split(u'\n');
         ASSERT_EQ(rows.size(), lines + 1);
@@ -175,16 +180,22 @@ TEST_F(EggManRendering, unusableInputsGiveNothingWithAConsoleLine)
     const QString prefix = "EggMan:imageURLToAttributedStringUsingSettings:ERROR:";
     const QString notAnImage = m_dir.writeFile("text.png", QByteArray("not an image"));
     const Case cases[] = {
-        {"noUrl", {{"sourceURL", ""}}, prefix + "Unable to make NSURL from supplied image source URL:"},
+        {"noUrl",
+         {{"sourceURL", ""}},
+         prefix + "Unable to make NSURL from supplied image source URL:"},
         {"badUrl", {{"sourceURL", "http://exa mple/x y"}}, prefix + "Unable to make NSURL"},
-        {"missingFile", {{"sourceURL", QUrl::fromLocalFile(m_dir.filePath("none.png")).toString()}},
+        {"missingFile",
+         {{"sourceURL", QUrl::fromLocalFile(m_dir.filePath("none.png")).toString()}},
          prefix + "Unable to make NSImage from NSURL:file://"},
-        {"notAnImage", {{"sourceURL", QUrl::fromLocalFile(notAnImage).toString()}},
+        {"notAnImage",
+         {{"sourceURL", QUrl::fromLocalFile(notAnImage).toString()}},
          prefix + "Unable to make NSImage from NSURL:"},
         {"zeroColumns", {{"outputColumns", 0}}, prefix + "output of 0 columns"},
         {"zeroLines", {{"scrunch", 0.0}}, prefix + "output of 4 columns and 0 lines"},
         {"tooManyColumns", {{"outputColumns", 100000}}, prefix + "output of 100000 columns"},
-        {"tooManyCharacters", {{"outputColumns", 1000}}, prefix + "output of 1000 columns and 500 lines"},
+        {"tooManyCharacters",
+         {{"outputColumns", 1000}},
+         prefix + "output of 1000 columns and 500 lines"},
         {"hugeScrunch", {{"scrunch", 1e30}}, prefix + "output of 4 columns"},
         {"emptyTable", {{"conversionTable", ""}}, prefix + "the conversion table is empty"},
     };
@@ -242,4 +253,4 @@ TEST(EggManResize, stretchesToTheExactSizeOverBlack)
     EXPECT_EQ(out.pixel(5, 0), qRgb(0, 0, 0));
     EXPECT_TRUE(EggMan().resizeImageToWidthAndHeight(transparent, 0, 5).isNull());
 }
-}
+} // namespace

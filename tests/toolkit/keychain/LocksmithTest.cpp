@@ -39,24 +39,21 @@ protected:
     {
         ConsoleCapture quiet;
         for (const QString& account : {kAccount, QStringLiteral("other")}) {
-            while (Locksmith::deleteKeychainItemAccountIsGeneric(kService, account, true)) {
-            }
-            while (Locksmith::deleteKeychainItemAccountIsGeneric(kServer, account, false)) {
-            }
+            while (Locksmith::deleteKeychainItemAccountIsGeneric(kService, account, true)) { }
+            while (Locksmith::deleteKeychainItemAccountIsGeneric(kServer, account, false)) { }
         }
     }
     static bool createGeneric(const QString& password, const QString& account = kAccount)
     {
-        return Locksmith::createNewGenericKeychainItemAccountServiceLabel(password, account,
-                                                                          kService,
-                                                                          QStringLiteral("Label"));
+        return Locksmith::createNewGenericKeychainItemAccountServiceLabel(
+            password, account, kService, QStringLiteral("Label"));
     }
     static bool createInternet(const QString& password, qint32 port = 0,
                                const QString& path = QStringLiteral("/x"))
     {
         return Locksmith::createNewInternetKeychainItemAccountServerLabelPathProtocolPort(
-            password, kAccount, kServer, QStringLiteral("Net Label"), path,
-            Locksmith::ProtocolHTTP, port);
+            password, kAccount, kServer, QStringLiteral("Net Label"), path, Locksmith::ProtocolHTTP,
+            port);
     }
 
     InMemorySecretStore m_memory;
@@ -85,8 +82,9 @@ TEST_P(LocksmithTest, PasswordsReadBackExactly)
         removeTestItems();
         ConsoleCapture console;
         ASSERT_TRUE(c.generic ? createGeneric(c.password) : createInternet(c.password)) << c.name;
-        QString read = c.generic ? Locksmith::getGenericPasswordForServerAccount(kService, kAccount)
-                                 : Locksmith::getInternetPasswordForServerAccount(kServer, kAccount);
+        QString read = c.generic
+            ? Locksmith::getGenericPasswordForServerAccount(kService, kAccount)
+            : Locksmith::getInternetPasswordForServerAccount(kServer, kAccount);
         if (c.readable) {
             EXPECT_EQ(read, c.password) << c.name;
         } else {
@@ -121,8 +119,8 @@ TEST_P(LocksmithTest, CreatingTwice)
     ConsoleCapture console;
     ASSERT_TRUE(createGeneric(QStringLiteral("first")));
     EXPECT_FALSE(createGeneric(QStringLiteral("second")));
-    EXPECT_TRUE(console.contains(QStringLiteral(
-        "Locksmith:createNewGenericKeychainItem():ERROR:-25299")));
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("Locksmith:createNewGenericKeychainItem():ERROR:-25299")));
     EXPECT_EQ(Locksmith::getGenericPasswordForServerAccount(kService, kAccount),
               QStringLiteral("first"));
 
@@ -155,10 +153,11 @@ TEST_P(LocksmithTest, ChangingPasswords)
     };
     for (const Case& c : cases) {
         LogCapture log;
-        bool changed = c.generic ? Locksmith::changeGenericKeychainPasswordAccountNewPassword(
-                                       kService, kAccount, c.newPassword)
-                                 : Locksmith::changeInternetKeychainPasswordAccountNewPassword(
-                                       kServer, kAccount, c.newPassword);
+        bool changed = c.generic
+            ? Locksmith::changeGenericKeychainPasswordAccountNewPassword(kService, kAccount,
+                                                                         c.newPassword)
+            : Locksmith::changeInternetKeychainPasswordAccountNewPassword(kServer, kAccount,
+                                                                          c.newPassword);
         EXPECT_EQ(changed, c.changed) << c.name;
         QString now = c.generic ? Locksmith::getGenericPasswordForServerAccount(kService, kAccount)
                                 : Locksmith::getInternetPasswordForServerAccount(kServer, kAccount);
@@ -171,8 +170,8 @@ TEST_P(LocksmithTest, ChangingPasswords)
     ConsoleCapture console;
     EXPECT_FALSE(Locksmith::changeGenericKeychainPasswordAccountNewPassword(
         kService, QStringLiteral("other"), QStringLiteral("x")));
-    EXPECT_TRUE(console.contains(QStringLiteral(
-        "Locksmith:changeGenericKeychainPassword:ERROR:GetGenericPasswordFromKeychain returned:-25300")));
+    EXPECT_TRUE(console.contains(QStringLiteral("Locksmith:changeGenericKeychainPassword:ERROR:"
+                                                "GetGenericPasswordFromKeychain returned:-25300")));
 }
 
 TEST_P(LocksmithTest, InternetLookupIgnoresPathPortAndProtocol)
@@ -221,10 +220,10 @@ TEST_P(LocksmithTest, SelfTestLeavesNothingBehindAndShowsNoPassword)
                     QStringLiteral("locksmith-self-test.quillmere.invalid"),
                     QStringLiteral("quillmere-self-test"))
                     .isNull());
-    EXPECT_TRUE(Locksmith::getGenericPasswordForServerAccount(
-                    QStringLiteral("Quillmere Locksmith Self-Test"),
-                    QStringLiteral("quillmere-self-test"))
-                    .isNull());
+    EXPECT_TRUE(
+        Locksmith::getGenericPasswordForServerAccount(
+            QStringLiteral("Quillmere Locksmith Self-Test"), QStringLiteral("quillmere-self-test"))
+            .isNull());
 }
 
 TEST(LocksmithCodes, FourByteCodeString)
@@ -237,7 +236,7 @@ TEST(LocksmithCodes, ServerAccountsAgreeExactlyForTheSameUserAndServer)
 {
     struct Case
     {
-        QStringList one, two;   // user, host, port
+        QStringList one, two; // user, host, port
         bool same;
     };
     const Case cases[] = {

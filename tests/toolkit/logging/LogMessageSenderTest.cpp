@@ -61,16 +61,16 @@ TEST_F(LogMessageSenderTest, PostFormsAndTheirAliasesGiveTheSameNotification)
     };
     const QVariant pair(QVariantList{QVariant(4), QVariant(QStringLiteral("line"))});
     const Case cases[] = {
-        {"class prioritised", [](LogMessageSender*) {
-             LogMessageSender::sendLogMessageWithPriority("line", 4); }, pair},
-        {"instance prioritised", [](LogMessageSender* s) {
-             s->sendLogMessageWithPriority("line", 4); }, pair},
+        {"class prioritised",
+         [](LogMessageSender*) { LogMessageSender::sendLogMessageWithPriority("line", 4); }, pair},
+        {"instance prioritised",
+         [](LogMessageSender* s) { s->sendLogMessageWithPriority("line", 4); }, pair},
         {"prioritised alias", [](LogMessageSender* s) { s->sendLogMsgWithPriority("line", 4); },
          pair},
         {"bare", [](LogMessageSender* s) { s->sendLogMessage("line"); }, QVariant("line")},
         {"bare alias", [](LogMessageSender* s) { s->sendLogMsg("line"); }, QVariant("line")},
-        {"unusual priority passes unchanged", [](LogMessageSender* s) {
-             s->sendLogMessageWithPriority("x", -7); },
+        {"unusual priority passes unchanged",
+         [](LogMessageSender* s) { s->sendLogMessageWithPriority("x", -7); },
          QVariant(QVariantList{QVariant(-7), QVariant(QStringLiteral("x"))})},
         {"text is not touched", [](LogMessageSender* s) { s->sendLogMessage(" %@\n"); },
          QVariant(" %@\n")},
@@ -193,8 +193,8 @@ TEST_F(LogMessageSenderTest, RelayKeepsTheAnswerAndOnlyTheAnswer)
     QObject answerer;
     NotificationCenter& center = NotificationCenter::defaultCenter();
     {
-        ObserverHandle answering(center, center.addObserver(WCKDocUpdateNoteSent,
-            [&](const Notification&) {
+        ObserverHandle answering(
+            center, center.addObserver(WCKDocUpdateNoteSent, [&](const Notification&) {
                 center.post(WCKDocUpdateNoteReceived, QVariant::fromValue<QObject*>(&answerer));
             }));
         m_sender->sendDocUpdateNote();

@@ -23,10 +23,7 @@ protected:
         UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral(", "),
                                                              QUILPrefKeyDefaultDelimiter);
     }
-    void TearDown() override
-    {
-        UserDefaults::setPrivateStorePath(QString());
-    }
+    void TearDown() override { UserDefaults::setPrivateStorePath(QString()); }
 
     static QVariant dataObject(const QVariant& payload)
     {
@@ -64,13 +61,14 @@ TEST_F(RSSDictionaryTest, DataObjectsWithTextGiveOneItem)
                                     {"list", dataObject(strings({"a", "b"}))}};
     const QString feed =
         TagMan::rssFromDictionaryWithChannelInfo(dictionary, QVariantMap{{"title", "Feed"}});
-    EXPECT_EQ(feed, QString(kHeader)
-                        + "\t\t<item>\n"
-                          "\t\t\t<Page_Box>Fish &amp; &lt;Chips&gt;</Page_Box>\n"
-                          "\t\t\t<link>http://example.com/?a=1&amp;b=2</link>\n"
-                          "\t\t\t<list>a, b</list>\n"
-                          "\t\t</item>\n"
-                        + kClosing);
+    EXPECT_EQ(feed,
+              QString(kHeader)
+                  + "\t\t<item>\n"
+                    "\t\t\t<Page_Box>Fish &amp; &lt;Chips&gt;</Page_Box>\n"
+                    "\t\t\t<link>http://example.com/?a=1&amp;b=2</link>\n"
+                    "\t\t\t<list>a, b</list>\n"
+                    "\t\t</item>\n"
+                  + kClosing);
     EXPECT_EQ(xmllintComplaints(feed), QString());
 }
 
@@ -100,10 +98,11 @@ TEST_F(RSSDictionaryTest, TwoDPayloadsWithEqualTotalsGiveOneItemPerString)
     EXPECT_EQ(feed, expected);
     EXPECT_EQ(xmllintComplaints(feed), QString());
     // Row counts differ (2 and 3) before the payloads are flattened to three strings each.
-    EXPECT_EQ(m_log, (QStringList{"5:Error making RDF output, input arrays not all same count "
-                                  "(this: 3, last: 2)",
-                                  "1:During RSS Generation, found an item in an outer array that "
-                                  "was not an array, instead it was of type QString"}));
+    EXPECT_EQ(m_log,
+              (QStringList{"5:Error making RDF output, input arrays not all same count "
+                           "(this: 3, last: 2)",
+                           "1:During RSS Generation, found an item in an outer array that "
+                           "was not an array, instead it was of type QString"}));
 }
 
 TEST_F(RSSDictionaryTest, OneDPayloadsOfEqualCountAreNotFlattened)
@@ -111,27 +110,31 @@ TEST_F(RSSDictionaryTest, OneDPayloadsOfEqualCountAreNotFlattened)
     const QVariantMap dictionary = {{"a", inList(strings({"1", "2"}))},
                                     {"b", inList(strings({"<3>", "4"}))}};
     const QString items = TagMan::rssFromDictionaryWithChannelInfo(dictionary, std::nullopt);
-    EXPECT_EQ(items, "\t\t<item>\n\t\t\t<a>1</a>\n\t\t\t<b>&lt;3&gt;</b>\n\t\t</item>\n\n"
-                     "\t\t<item>\n\t\t\t<a>2</a>\n\t\t\t<b>4</b>\n\t\t</item>\n\n");
-    EXPECT_EQ(m_log, QStringList{"1:During RSS Generation, found all arrays were 2D, but not "
-                                 "same subcount."});
+    EXPECT_EQ(items,
+              "\t\t<item>\n\t\t\t<a>1</a>\n\t\t\t<b>&lt;3&gt;</b>\n\t\t</item>\n\n"
+              "\t\t<item>\n\t\t\t<a>2</a>\n\t\t\t<b>4</b>\n\t\t</item>\n\n");
+    EXPECT_EQ(m_log,
+              QStringList{"1:During RSS Generation, found all arrays were 2D, but not "
+                          "same subcount."});
 }
 
 TEST_F(RSSDictionaryTest, ValuesThatCannotFormItems)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QVariantMap dictionary;
         QString items;
         QStringList log;
         QStringList console;
     };
-    const QString notSameCount =
-        "5:Error making RDF output, Inputs were not all the same count.";
+    const QString notSameCount = "5:Error making RDF output, Inputs were not all the same count.";
     const QString noFlatten =
         "1:During RSS Generation, found all arrays were 2D, but not same subcount.";
     const Case cases[] = {
-        {"only strings", {{"a", QString("x")}, {"b", QString("y")}}, "",
+        {"only strings",
+         {{"a", QString("x")}, {"b", QString("y")}},
+         "",
          {"1:During RSS Generation, found an item in an outer array that was not an array, "
           "instead it was of type QString",
           "1:During RSS Generation, found an item in an outer array that was not an array, "
@@ -139,7 +142,8 @@ TEST_F(RSSDictionaryTest, ValuesThatCannotFormItems)
           notSameCount},
          {}},
         {"1-D payloads of different counts",
-         {{"a", inList(strings({"1", "2"}))}, {"b", inList(strings({"3"}))}}, "",
+         {{"a", inList(strings({"1", "2"}))}, {"b", inList(strings({"3"}))}},
+         "",
          {"5:Error making RDF output, input arrays not all same count (this: 1, last: 2)",
           noFlatten, notSameCount},
          {}},
@@ -149,7 +153,8 @@ TEST_F(RSSDictionaryTest, ValuesThatCannotFormItems)
          {noFlatten},
          {"TagMan:rssFromDictionary:DEBUG:multiple items (2) in anObj for a"}},
         {"list element is no data object, payload is text",
-         {{"a", QVariantList{QString("bare")}}, {"b", inList(QString("text"))}}, "",
+         {{"a", QVariantList{QString("bare")}}, {"b", inList(QString("text"))}},
+         "",
          {"5:Error making RDF output, data element not array, instead found:QString",
           "1:During RSS Generation, found an outer object that was not an Quillmere Data "
           "Object, instead it was of type QString",
@@ -157,7 +162,9 @@ TEST_F(RSSDictionaryTest, ValuesThatCannotFormItems)
           "was of type QString",
           notSameCount},
          {"TagMan:rssFromDictionary:ERROR:thisBDObj is NOT Box Data Obj (instead: QString)"}},
-        {"number value", {{"n", QVariant(3)}}, "",
+        {"number value",
+         {{"n", QVariant(3)}},
+         "",
          {"5:Error making RDF output, Result Object not array, instead found:int",
           "1:During RSS Generation, found an item in an outer array that was not an array, "
           "instead it was of type int",
@@ -178,15 +185,19 @@ TEST_F(RSSDictionaryTest, ItemElementsThatCannotBeWritten)
 {
     const QVariantMap dictionary = {
         {"a", inList(strings({"1", "2"}))},
-        {"b", inList(QVariantList{QVariantList{QString("one")}, QVariantList{QString("p"), QString("q")}})},
+        {"b",
+         inList(
+             QVariantList{QVariantList{QString("one")}, QVariantList{QString("p"), QString("q")}})},
         {"c", inList(strings({"only", "two"}))},
     };
     const QString items = TagMan::rssFromDictionaryWithChannelInfo(dictionary, std::nullopt);
-    EXPECT_EQ(items, "\t\t<item>\n\t\t\t<a>1</a>\n\t\t\t<b>one</b>\n\t\t\t<c>only</c>\n"
-                     "\t\t</item>\n\n"
-                     "\t\t<item>\n\t\t\t<a>2</a>\n\t\t\t<c>two</c>\n\t\t</item>\n\n");
-    EXPECT_EQ(m_log, QStringList{"1:During RSS Generation, found all arrays were 2D, but not "
-                                 "same subcount."});
+    EXPECT_EQ(items,
+              "\t\t<item>\n\t\t\t<a>1</a>\n\t\t\t<b>one</b>\n\t\t\t<c>only</c>\n"
+              "\t\t</item>\n\n"
+              "\t\t<item>\n\t\t\t<a>2</a>\n\t\t\t<c>two</c>\n\t\t</item>\n\n");
+    EXPECT_EQ(m_log,
+              QStringList{"1:During RSS Generation, found all arrays were 2D, but not "
+                          "same subcount."});
     EXPECT_EQ(m_console,
               QStringList{"TagMan:rssFromDictionary:DEBUG:multiple items (2) in anObj for b"});
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 const char kHeaderStart[] = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\">\n\t<channel>\n";
 const char kDocsAndClosing[] =
     "\t\t<docs>https://www.rssboard.org/rss-specification</docs>\n\n\t</channel>\n</rss>\n";
@@ -20,7 +19,8 @@ const char kClosing[] = "\t</channel>\n</rss>\n";
 
 TEST(TagManTest, Tagging)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QVariantList array;
         bool twoD;
@@ -29,12 +29,18 @@ TEST(TagManTest, Tagging)
     const Case cases[] = {
         {"empty 1-D", {}, false, "<array>\n<element></element>\n</array>\n"},
         {"one empty string", {QString("")}, false, "<array>\n<element></element>\n</array>\n"},
-        {"not encoded", {QString("a<b"), QString("&")}, false,
+        {"not encoded",
+         {QString("a<b"), QString("&")},
+         false,
          "<array>\n<element>a<b</element>\n<element>&</element>\n</array>\n"},
-        {"number element", {QString("x"), QVariant(5)}, false,
+        {"number element",
+         {QString("x"), QVariant(5)},
+         false,
          "<array>\n<element>x</element>\n<element>5</element>\n</array>\n"},
         {"empty 2-D", {}, true, "<array>\n</array>\n"},
-        {"two rows, one empty", {QVariantList{QString("a"), QString("b")}, QVariantList{}}, true,
+        {"two rows, one empty",
+         {QVariantList{QString("a"), QString("b")}, QVariantList{}},
+         true,
          "<array>\n<array>\n<element>a</element>\n<element>b</element>\n</array>\n"
          "<array>\n<element></element>\n</array>\n</array>\n"},
     };
@@ -48,7 +54,8 @@ TEST(TagManTest, Tagging)
 
 TEST(TagManTest, EncodeHTML)
 {
-    struct Case {
+    struct Case
+    {
         const char* in;
         const char* out;
     };
@@ -70,7 +77,8 @@ TEST(TagManTest, EncodeHTML)
 TEST(TagManTest, DecodeHTMLEntities)
 {
     installDesktopHooks();
-    struct Case {
+    struct Case
+    {
         const char* in;
         const char* out;
     };
@@ -81,7 +89,9 @@ TEST(TagManTest, DecodeHTMLEntities)
         {"<b>real</b> tags <i>vanish</i>", "real tags vanish"},
         {"<p>one</p><p>two</p>", "one\ntwo"},
         {"line<br>break", "line\nbreak"},
-        {"a&nbsp;b", "a\xc2\xa0" "b"},
+        {"a&nbsp;b",
+         "a\xc2\xa0"
+         "b"},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -96,7 +106,8 @@ TEST(TagManTest, StyledTextToHTML)
     auto colour = [](const ColorValue& c) {
         return QVariantMap{{QStringLiteral("NSColor"), QVariant::fromValue(c)}};
     };
-    struct Case {
+    struct Case
+    {
         const char* name;
         StyledText text;
         const char* expected;
@@ -133,7 +144,8 @@ TEST(TagManTest, RFC822Dates)
 {
     const QDate date(2026, 3, 5);
     const QTime time(7, 4, 9);
-    struct Case {
+    struct Case
+    {
         int offsetSeconds;
         const char* expected;
     };
@@ -142,20 +154,18 @@ TEST(TagManTest, RFC822Dates)
                           {-3600 * 8, "Thu, 05 Mar 2026 07:04:09 -0800"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(TagMan::rfc822DateString(
-                      QDateTime(date, time, Qt::OffsetFromUTC, c.offsetSeconds)),
-                  QLatin1String(c.expected));
+        EXPECT_EQ(
+            TagMan::rfc822DateString(QDateTime(date, time, Qt::OffsetFromUTC, c.offsetSeconds)),
+            QLatin1String(c.expected));
     }
 }
 
 TEST(TagManTest, FeedFromListIsWellFormedAndEncodedOnce)
 {
-    const QVariantMap channel = {{"title", "News & <Views>"},
-                                 {"link", "http://example.com/?a=1&b=2"},
-                                 {"description", "it's"},
-                                 {"language", "en"},
-                                 {"generator", "Quillmere"},
-                                 {"pubDate", "ignored here"}};
+    const QVariantMap channel = {
+        {"title", "News & <Views>"}, {"link", "http://example.com/?a=1&b=2"},
+        {"description", "it's"},     {"language", "en"},
+        {"generator", "Quillmere"},  {"pubDate", "ignored here"}};
     const QString feed = TagMan::rssFromArrayWithChannelInfo(
         {QString("first <b>bold</b> & more"), QString("second &amp; \x01 bell")}, channel);
     int dates = 0;
@@ -182,7 +192,8 @@ TEST(TagManTest, FeedFromListIsWellFormedAndEncodedOnce)
 
 TEST(TagManTest, FeedsWithoutItemsOrChannelKeys)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QString feed;
         QString expected;
@@ -211,14 +222,15 @@ TEST(TagManTest, FeedsWithoutItemsOrChannelKeys)
 
 TEST(TagManTest, FeedElementNames)
 {
-    struct Case {
+    struct Case
+    {
         const char* key;
         const char* name;
     };
-    const Case cases[] = {{"link", "link"},           {"Box Title", "Box_Title"},
-                          {"1st", "_1st"},            {"a&b<c>", "a_b_c_"},
-                          {"", "_"},                  {"dc:creator", "dc:creator"},
-                          {"-x", "_-x"},              {"caf\xc3\xa9", "caf\xc3\xa9"}};
+    const Case cases[] = {{"link", "link"}, {"Box Title", "Box_Title"},
+                          {"1st", "_1st"},  {"a&b<c>", "a_b_c_"},
+                          {"", "_"},        {"dc:creator", "dc:creator"},
+                          {"-x", "_-x"},    {"caf\xc3\xa9", "caf\xc3\xa9"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(TagMan::feedElementName(QString::fromUtf8(c.key)), QString::fromUtf8(c.name));

@@ -42,28 +42,38 @@ TEST(CURLManArguments, SettingsBecomeArgumentsInOrder)
         {"agent, cookie pair, referer",
          {{"URL", u}, {"User-Agent", "Agent/1"}, {"Cookie", "a=b; c=d"}, {"Referer", "http://r/"}},
          QStringList{"-s", "--user-agent", "Agent/1", "--cookie", "a=b; c=d", "--referer",
-                     "http://r/", "--url", u} + tail},
+                     "http://r/", "--url", u}
+             + tail},
         {"cookie text without equals is a header, not a file",
          {{"URL", u}, {"Cookie", "/etc/passwd"}},
          QStringList{"-s", "--header", "Cookie: /etc/passwd", "--url", u} + tail},
         {"form fields posted as strings",
-         {{"URL", u}, {"POST", "YES"},
+         {{"URL", u},
+          {"POST", "YES"},
           {"FormData", QVariantList{pair("a", "@/etc/passwd"), pair("b", "<x")}}},
-         QStringList{"-s", "--form-string", "a=@/etc/passwd", "--form-string", "b=<x", "--url",
-                     u} + tail},
+         QStringList{"-s", "--form-string", "a=@/etc/passwd", "--form-string", "b=<x", "--url", u}
+             + tail},
         {"form fields as query, unescaped, on a URL with a query",
-         {{"URL", u + "?x=1"}, {"POST", "NO"},
+         {{"URL", u + "?x=1"},
+          {"POST", "NO"},
           {"FormData", QVariantList{pair("a", "1 2"), pair("b", "&")}}},
          QStringList{"-s", "--url", u + "?x=1?a=1 2&b=&"} + tail},
         {"an entry that is not a pair is left out of a form",
-         {{"URL", u}, {"POST", "YES"},
+         {{"URL", u},
+          {"POST", "YES"},
           {"FormData", QVariantList{pair("a", "1"), QVariantList{"x", "y", "z"}, pair("b", "2")}}},
          QStringList{"-s", "--form-string", "a=1", "--form-string", "b=2", "--url", u} + tail},
         {"an entry that is not a pair is left out of a query",
-         {{"URL", u}, {"POST", "NO"}, {"FormData", QVariantList{QVariantList{"x"}, pair("b", "2")}}},
+         {{"URL", u},
+          {"POST", "NO"},
+          {"FormData", QVariantList{QVariantList{"x"}, pair("b", "2")}}},
          QStringList{"-s", "--url", u + "?b=2"} + tail},
         {"empty texts add nothing",
-         {{"URL", u}, {"User-Agent", ""}, {"Cookie", ""}, {"Referer", ""}, {"FormData", QVariantList{}}},
+         {{"URL", u},
+          {"User-Agent", ""},
+          {"Cookie", ""},
+          {"Referer", ""},
+          {"FormData", QVariantList{}}},
          QStringList{"-s", "--url", u} + tail},
     };
     for (const auto& c : cases)
@@ -93,7 +103,7 @@ struct RunObservation
     bool passwordOnSomeCommandLine = false;
     QString configPath;
     unsigned configMode = 0;
-    bool configOnDisk = false;   // a file a killed program would leave behind
+    bool configOnDisk = false; // a file a killed program would leave behind
 };
 
 void observeProcesses(RunObservation& seen, const QByteArray& password)
@@ -115,7 +125,8 @@ void observeProcesses(RunObservation& seen, const QByteArray& password)
             QByteArray path = args.at(k + 1);
             if (path.startsWith("/dev/fd/"))
                 path = "/proc/" + pid.toLatin1() + "/fd/" + path.mid(8);
-            struct stat info{};
+            struct stat info
+            { };
             if (::stat(path.constData(), &info) == 0) {
                 seen.configMode = info.st_mode & 07777;
                 seen.configOnDisk = S_ISREG(info.st_mode);
@@ -145,8 +156,7 @@ TEST_F(CURLManRunTest, PasswordReachesServerOnlyThroughPrivatePipe)
     };
     for (const auto& c : cases) {
         RunObservation seen;
-        const QByteArray marker = c.password.isEmpty() ? QByteArray("joe:")
-                                                       : c.password.toUtf8();
+        const QByteArray marker = c.password.isEmpty() ? QByteArray("joe:") : c.password.toUtf8();
         server.addHandler("/private", [&seen, marker](const HttpRequestRecord& r) {
             observeProcesses(seen, marker);
             return HttpResponse::text(200, "creds:" + r.basicCredentials(), "text/plain");
@@ -166,18 +176,18 @@ TEST_F(CURLManRunTest, PasswordReachesServerOnlyThroughPrivatePipe)
 TEST_F(CURLManRunTest, RealRunsOfCurl)
 {
     server.addHandler("/echo", [](const HttpRequestRecord& r) {
-        return HttpResponse::text(200, r.method + " " + r.target + " " + r.header("Cookie") + "|"
-                                           + r.body,
-                                  "text/plain");
+        return HttpResponse::text(
+            200, r.method + " " + r.target + " " + r.header("Cookie") + "|" + r.body, "text/plain");
     });
     server.addRoute("/moved", HttpResponse::redirect(302, "/echo"));
 
-    EXPECT_EQ(CURLMan::doCURL({{"URL", server.url("/moved")}, {"ShouldFollow", "YES"},
-                               {"Cookie", "flavour"}}),
+    EXPECT_EQ(CURLMan::doCURL(
+                  {{"URL", server.url("/moved")}, {"ShouldFollow", "YES"}, {"Cookie", "flavour"}}),
               QStringLiteral("GET /echo flavour|"));
-    const QString posted = CURLMan::doCURL(
-        {{"URL", server.url("/echo")}, {"POST", "YES"},
-         {"FormData", QVariantList{pair("f", "@/etc/hostname")}}});
+    const QString posted =
+        CURLMan::doCURL({{"URL", server.url("/echo")},
+                         {"POST", "YES"},
+                         {"FormData", QVariantList{pair("f", "@/etc/hostname")}}});
     EXPECT_TRUE(posted.contains(QStringLiteral("name=\"f\"\r\n\r\n@/etc/hostname\r\n")))
         << posted.toStdString();
     const QString head = CURLMan::doCURL({{"URL", server.url("/echo")}, {"DataReturned", 1}});
@@ -190,8 +200,7 @@ TEST_F(CURLManRunTest, RefusedSettingsRunNothing)
     LogCapture log;
     ConsoleCapture console;
     EXPECT_TRUE(CURLMan::doCURL({{"Referer", server.url("/x")}}).isNull());
-    EXPECT_TRUE(CURLMan::doCURL({{"URL", server.url("/x")}, {"User", "joe"},
-                                 {"Password", "a\nb"}})
+    EXPECT_TRUE(CURLMan::doCURL({{"URL", server.url("/x")}, {"User", "joe"}, {"Password", "a\nb"}})
                     .isNull());
     EXPECT_TRUE(server.requests().isEmpty());
     ASSERT_EQ(log.prioritisedLines().size(), 1);
@@ -200,7 +209,8 @@ TEST_F(CURLManRunTest, RefusedSettingsRunNothing)
 
     console.clear();
     CURLMan::doCURL({{"URL", server.url("/x")}, {"HeaderLines", QVariantList{"X-A: 1"}}});
-    EXPECT_TRUE(console.contains(QStringLiteral("CURLMan:doCURL:DEBUG:WARNING:HEADER LINES UNHANDLED")));
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("CURLMan:doCURL:DEBUG:WARNING:HEADER LINES UNHANDLED")));
     EXPECT_TRUE(console.contains(QStringLiteral("doCURL:DEBUG:version unknown:")));
 }
 
@@ -235,20 +245,29 @@ TEST(QUILAnalystHeaders, FieldsCompareByExactLine)
     } cases[] = {
         {"identical", base, base, {}},
         {"neither has the fields", QStringLiteral("Server: x\n"), QStringLiteral("Date: y\n"), {}},
-        {"etag differs", base, QString(base).replace(QStringLiteral("\"a\""), QStringLiteral("\"b\"")),
+        {"etag differs",
+         base,
+         QString(base).replace(QStringLiteral("\"a\""), QStringLiteral("\"b\"")),
          {{"ETag", "NO"}}},
-        {"field name in other case", base, QString(base).replace(QStringLiteral("ETag"), QStringLiteral("Etag")),
+        {"field name in other case",
+         base,
+         QString(base).replace(QStringLiteral("ETag"), QStringLiteral("Etag")),
          {{"ETag", "NO"}}},
-        {"field missing on one side", base, QStringLiteral("ETag: \"a\"\r\n"),
+        {"field missing on one side",
+         base,
+         QStringLiteral("ETag: \"a\"\r\n"),
          {{"Content-Length", "NO"}, {"Last-Modified", "NO"}}},
-        {"repeated field", base + QStringLiteral("ETag: \"a\"\r\n"),
-         base + QStringLiteral("ETag: \"a\"\r\n"), {{"ETag", "NO"}}},
+        {"repeated field",
+         base + QStringLiteral("ETag: \"a\"\r\n"),
+         base + QStringLiteral("ETag: \"a\"\r\n"),
+         {{"ETag", "NO"}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QUILAnalyst::compareHeaderWithHeader(c.first, c.second), c.changed) << c.name;
         EXPECT_EQ(QUILAnalyst::compareHeaderWithHeader(c.second, c.first), c.changed) << c.name;
     }
-    EXPECT_TRUE(QUILAnalyst::compareHeaderFieldFromHeaderToHeader(QStringLiteral("etag"), base, base));
+    EXPECT_TRUE(
+        QUILAnalyst::compareHeaderFieldFromHeaderToHeader(QStringLiteral("etag"), base, base));
 }
 
 TEST(QUILAnalystURLs, AnalyzeURL)
@@ -259,17 +278,27 @@ TEST(QUILAnalystURLs, AnalyzeURL)
         QVariantMap parts;
     } cases[] = {
         {QStringLiteral("http://www.site.org/docs/a/page.html"),
-         {{"host", "www.site.org"}, {"protocol", "http"}, {"lastPathComponent", "page.html"},
-          {"pathExtension", "html"}, {"url", "http://www.site.org/docs/a/page.html"},
-          {"parentPath", "http://www.site.org/docs/a"}, {"relativeParentPath", "/docs/a"}}},
+         {{"host", "www.site.org"},
+          {"protocol", "http"},
+          {"lastPathComponent", "page.html"},
+          {"pathExtension", "html"},
+          {"url", "http://www.site.org/docs/a/page.html"},
+          {"parentPath", "http://www.site.org/docs/a"},
+          {"relativeParentPath", "/docs/a"}}},
         {QStringLiteral("https://www.site.org/docs/readme"),
-         {{"host", "www.site.org"}, {"protocol", "https"}, {"lastPathComponent", "readme"},
-          {"parentPath", "https://www.site.org/docs"}, {"relativeParentPath", "/docs"}}},
+         {{"host", "www.site.org"},
+          {"protocol", "https"},
+          {"lastPathComponent", "readme"},
+          {"parentPath", "https://www.site.org/docs"},
+          {"relativeParentPath", "/docs"}}},
         {QStringLiteral("http://www.site.org"), {{"host", "www.site.org"}, {"protocol", "http"}}},
         {QStringLiteral("http://www.site.org/"), {{"host", "www.site.org"}, {"protocol", "http"}}},
         {QStringLiteral("ftp://files.site.org/pub/x.tar"),
-         {{"protocol", "ftp"}, {"lastPathComponent", "x.tar"}, {"pathExtension", "tar"},
-          {"url", "ftp://files.site.org/pub/x.tar"}, {"parentPath", "ftp://files.site.org/pub"}}},
+         {{"protocol", "ftp"},
+          {"lastPathComponent", "x.tar"},
+          {"pathExtension", "tar"},
+          {"url", "ftp://files.site.org/pub/x.tar"},
+          {"parentPath", "ftp://files.site.org/pub"}}},
         {QStringLiteral("/usr/share/x.html"), {}},
         {QString(), {}},
     };

@@ -15,7 +15,8 @@ QByteArray soapReply(const QByteArray& bodyContent)
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
            "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-           "<SOAP-ENV:Body>" + bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
+           "<SOAP-ENV:Body>"
+        + bodyContent + "</SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
 }
 
 QByteArray soapFault(const QByteArray& inner)
@@ -67,19 +68,22 @@ protected:
     HttpTestServer server;
     LogCapture log;
     // Written before each call on the test thread, read by the server thread afterwards.
-    QByteArray m_reply = soapReply("<m:lookUpResponse xmlns:m=\"urn:x\"><r>ok</r></m:lookUpResponse>");
+    QByteArray m_reply =
+        soapReply("<m:lookUpResponse xmlns:m=\"urn:x\"><r>ok</r></m:lookUpResponse>");
     int m_status = 200;
 };
 
 TEST_F(SOAPManTest, MissingEndpointOrMethodIsLoggedAndNothingIsSent)
 {
     EXPECT_TRUE(SOAPMan::stringFromSoapCallGeneral({}).isNull());
-    EXPECT_EQ(log.prioritisedLines(),
-              (QList<LogCapture::Line>{{4, QStringLiteral("No endpoint set in SOAP parameters.")}}));
+    EXPECT_EQ(
+        log.prioritisedLines(),
+        (QList<LogCapture::Line>{{4, QStringLiteral("No endpoint set in SOAP parameters.")}}));
     log.clear();
     EXPECT_TRUE(SOAPMan::stringFromSoapCallGeneral({{"endpoint", server.url("/rpc")}}).isNull());
-    EXPECT_EQ(log.prioritisedLines(),
-              (QList<LogCapture::Line>{{4, QStringLiteral("No method name set in SOAP parameters.")}}));
+    EXPECT_EQ(
+        log.prioritisedLines(),
+        (QList<LogCapture::Line>{{4, QStringLiteral("No method name set in SOAP parameters.")}}));
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -112,10 +116,11 @@ TEST_F(SOAPManTest, ProtocolChoosesTheRequestForm)
 TEST_F(SOAPManTest, ParametersAreSentInOrderEscapedAndOnlyWithAnOrder)
 {
     const QVariantMap parameters{{"zeta", "<a&b>"}, {"alpha", 7}, {"flag", true}};
-    SOAPMan::stringFromSoapCallGeneral(call({{"parameters", parameters},
-                                             {"parameterOrder", QStringList{"zeta", "alpha", "flag"}},
-                                             {"namespace", "urn:Things"},
-                                             {"action", "urn:Things#lookUp"}}));
+    SOAPMan::stringFromSoapCallGeneral(
+        call({{"parameters", parameters},
+              {"parameterOrder", QStringList{"zeta", "alpha", "flag"}},
+              {"namespace", "urn:Things"},
+              {"action", "urn:Things#lookUp"}}));
     const QByteArray body = sentBody();
     EXPECT_TRUE(body.contains("<m:lookUp xmlns:m=\"urn:Things\">")) << body.constData();
     EXPECT_TRUE(body.contains("<zeta xsi:type=\"xsd:string\">&lt;a&amp;b&gt;</zeta>"));
@@ -130,15 +135,14 @@ TEST_F(SOAPManTest, ParametersAreSentInOrderEscapedAndOnlyWithAnOrder)
     EXPECT_TRUE(server.requests().value(0).header("SOAPAction").isNull());
 
     server.clearRequests();
-    SOAPMan::stringFromSoapCallGeneral(call({{"parameters", parameters},
-                                             {"parameterOrder", QStringList{"zeta"}},
-                                             {"protocol", 2}}));
+    SOAPMan::stringFromSoapCallGeneral(call(
+        {{"parameters", parameters}, {"parameterOrder", QStringList{"zeta"}}, {"protocol", 2}}));
     EXPECT_TRUE(sentBody().contains(
         "<params><param><value><string>&lt;a&amp;b&gt;</string></value></param></params>"));
 
     server.clearRequests();
-    EXPECT_TRUE(SOAPMan::stringFromSoapCallGeneral(
-                    call({{"parameters", QVariantMap{{"a b", 1}}}, {"parameterOrder", QStringList{"a b"}}}))
+    EXPECT_TRUE(SOAPMan::stringFromSoapCallGeneral(call({{"parameters", QVariantMap{{"a b", 1}}},
+                                                         {"parameterOrder", QStringList{"a b"}}}))
                     .isNull());
     EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -169,8 +173,9 @@ TEST_F(SOAPManTest, ResultsAsDocumentOrDescription)
           "<member><name>list</name><value><array><data><value>x y</value>"
           "<value><boolean>1</boolean></value></data></array></value></member>"
           "</struct></value></param></params></methodResponse>");
-    EXPECT_EQ(SOAPMan::stringFromSoapCallGeneral(call({{"protocol", 2}, {"resultstype", 1}})),
-              QStringLiteral("{\n    list = (\n        \"x y\",\n        1\n    );\n    n = 4;\n}"));
+    EXPECT_EQ(
+        SOAPMan::stringFromSoapCallGeneral(call({{"protocol", 2}, {"resultstype", 1}})),
+        QStringLiteral("{\n    list = (\n        \"x y\",\n        1\n    );\n    n = 4;\n}"));
 }
 
 TEST_F(SOAPManTest, FaultsLogTheirMessage)
@@ -182,36 +187,44 @@ TEST_F(SOAPManTest, FaultsLogTheirMessage)
         QByteArray document;
         QList<LogCapture::Line> logged;
     } cases[] = {
-        {"detail with msg", 0,
+        {"detail with msg",
+         0,
          soapFault("<faultcode>Server</faultcode><faultstring>general</faultstring>"
                    "<detail><msg>the real reason</msg></detail>"),
          {{5, QStringLiteral("SOAP Fault:the real reason")}}},
-        {"detail without msg", 0,
+        {"detail without msg",
+         0,
          soapFault("<faultcode>Server</faultcode><faultstring>general</faultstring>"
                    "<detail><other>x</other></detail>"),
          {{5, QStringLiteral("SOAP Fault:(null)")}}},
-        {"fault string only", 0,
+        {"fault string only",
+         0,
          soapFault("<faultcode>Client</faultcode><faultstring>bad key</faultstring>"),
          {{5, QStringLiteral("SOAP Fault:bad key")}}},
         {"neither", 0, soapFault("<faultcode>Client</faultcode>"), {}},
-        {"xml-rpc fault", 2,
+        {"xml-rpc fault",
+         2,
          "<methodResponse><fault><value><struct><member><name>faultCode</name><value><int>4"
          "</int></value></member><member><name>faultString</name><value><string>Too many"
          "</string></value></member></struct></value></fault></methodResponse>",
          {{5, QStringLiteral("SOAP Fault:Too many")}}},
-        {"entity in a document type declaration is refused", 0,
+        {"entity in a document type declaration is refused",
+         0,
          "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
-         + withoutDeclaration(soapReply("<m:r xmlns:m=\"u\"><v>&e;</v></m:r>")),
+             + withoutDeclaration(soapReply("<m:r xmlns:m=\"u\"><v>&e;</v></m:r>")),
          {{5, QStringLiteral("SOAP Fault:The reply carries a document type declaration.")}}},
-        {"no xml at all", 0, "<html>oops",
+        {"no xml at all",
+         0,
+         "<html>oops",
          {{5, QStringLiteral("SOAP Fault:The reply is no XML document.")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         reply(c.document, 500);
         log.clear();
-        EXPECT_TRUE(SOAPMan::stringFromSoapCallGeneral(call({{"protocol", c.protocol}, {"resultstype", 1}}))
-                        .isNull());
+        EXPECT_TRUE(
+            SOAPMan::stringFromSoapCallGeneral(call({{"protocol", c.protocol}, {"resultstype", 1}}))
+                .isNull());
         EXPECT_EQ(log.prioritisedLines(), c.logged);
     }
 }
@@ -222,19 +235,20 @@ TEST_F(SOAPManTest, UnreachableEndpointIsAFaultWithoutCredentials)
     ASSERT_TRUE(closed.start());
     const QString endpoint = closed.urlWithUserInfo("/rpc", QStringLiteral("joe:hunter2"));
     closed.stop();
-    EXPECT_TRUE(SOAPMan::stringFromSoapCallGeneral({{"endpoint", endpoint}, {"methodname", "m"}})
-                    .isNull());
+    EXPECT_TRUE(
+        SOAPMan::stringFromSoapCallGeneral({{"endpoint", endpoint}, {"methodname", "m"}}).isNull());
     ASSERT_EQ(log.prioritisedLines().size(), 1);
-    EXPECT_TRUE(log.prioritisedLines().at(0).text.startsWith(QStringLiteral("SOAP Fault:No reply from http://127.0.0.1:")));
+    EXPECT_TRUE(log.prioritisedLines().at(0).text.startsWith(
+        QStringLiteral("SOAP Fault:No reply from http://127.0.0.1:")));
     EXPECT_FALSE(log.contains(QStringLiteral("hunter2")));
 }
 
 TEST_F(SOAPManTest, SearchCallSendsFixedOrderAndNeverLogsTheKey)
 {
     SOAPMan::setSearchServiceEndpoint(server.url("/rpc"));
-    const QVariantMap parameters{{"oe", "utf-8"}, {"ie", "utf-8"}, {"lr", ""},
-                                 {"safeSearch", false}, {"restrict", ""}, {"filter", true},
-                                 {"maxResults", 10}, {"start", 0}, {"q", "cats"},
+    const QVariantMap parameters{{"oe", "utf-8"},          {"ie", "utf-8"},  {"lr", ""},
+                                 {"safeSearch", false},    {"restrict", ""}, {"filter", true},
+                                 {"maxResults", 10},       {"start", 0},     {"q", "cats"},
                                  {"key", "SECRET-KEY-123"}};
     reply(SearchResult);
     const QString description = SOAPMan::stringFromSoapCallForGoogleAPI(parameters);
@@ -250,14 +264,16 @@ TEST_F(SOAPManTest, SearchCallSendsFixedOrderAndNeverLogsTheKey)
     }
 
     reply(soapFault("<faultcode>SOAP-ENV:Server</faultcode>"
-                    "<faultstring>Invalid authorization key: SECRET-KEY-123</faultstring>"), 500);
+                    "<faultstring>Invalid authorization key: SECRET-KEY-123</faultstring>"),
+          500);
     log.clear();
     ConsoleCapture console;
     EXPECT_TRUE(SOAPMan::stringFromSoapCallForGoogleAPI(parameters).isNull());
     EXPECT_EQ(log.prioritisedLines(),
-              (QList<LogCapture::Line>{{5, QStringLiteral("SOAP Error:Result was Fault: "
-                                                          "(SOAP-ENV:Server) Invalid authorization "
-                                                          "key: SECRET-KEY-123")}}));
+              (QList<LogCapture::Line>{{5,
+                                        QStringLiteral("SOAP Error:Result was Fault: "
+                                                       "(SOAP-ENV:Server) Invalid authorization "
+                                                       "key: SECRET-KEY-123")}}));
     EXPECT_FALSE(console.contains(QStringLiteral("SECRET-KEY-123")));
     SOAPMan::setSearchServiceEndpoint(QString());
 }

@@ -61,8 +61,7 @@ TEST_F(URLManHttpTest, BrokenTransferKeepsBytesAndAppendsReadFailure)
     cut.cutBodyAfter = 1500;
     server.addRoute("/cut", cut);
 
-    const QByteArray inlined =
-        URLMan::getURLWithHeaderShouldInlineErrors(url("/cut"), true, true);
+    const QByteArray inlined = URLMan::getURLWithHeaderShouldInlineErrors(url("/cut"), true, true);
     const QString expectedText =
         QStringLiteral("HTTP Error loading while loading %1 : (Error:104 Domain:1 "
                        "StreamStatus:7)\nHeader:{\n    \"Content-Length\" = 4000;\n"
@@ -133,9 +132,9 @@ TEST(URLManTls, UntrustedCertificateGivesBadCertificateTextWithoutCredentials)
     server.addRoute("/x", HttpResponse::text(200, "secret page"));
     const QUrl withUser(server.urlWithUserInfo("/x", QStringLiteral("joe:hunter2")));
 
-    EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(withUser, true, true),
-              text(QStringLiteral("Error while opening %1 : (Bad Certificate)\n")
-                       .arg(server.url("/x"))));
+    EXPECT_EQ(
+        URLMan::getURLWithHeaderShouldInlineErrors(withUser, true, true),
+        text(QStringLiteral("Error while opening %1 : (Bad Certificate)\n").arg(server.url("/x"))));
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -143,7 +142,7 @@ struct CredentialCase
 {
     const char* name;
     QString userInfo;
-    bool redirectElsewhere;   // false: redirect on the same server
+    bool redirectElsewhere; // false: redirect on the same server
     QByteArray firstCredentials;
     QByteArray secondCredentials;
 };
@@ -168,8 +167,8 @@ TEST_F(URLManHttpTest, CredentialsGoOnlyToTheirOwnHost)
         SCOPED_TRACE(c.name);
         server.clearRequests();
         other.clearRequests();
-        const QString target = c.redirectElsewhere ? QStringLiteral("/away")
-                                                   : QStringLiteral("/near");
+        const QString target =
+            c.redirectElsewhere ? QStringLiteral("/away") : QStringLiteral("/near");
         const QByteArray body = URLMan::loadURL(QUrl(server.urlWithUserInfo(target, c.userInfo)));
         EXPECT_EQ(body, c.redirectElsewhere ? QByteArray("other") : QByteArray("same"));
         QList<HttpRequestRecord> seen = server.requests() + other.requests();
@@ -198,8 +197,10 @@ TEST_F(URLManHttpTest, PostSendsFormFieldsInOrderAndFollowsSeeOther)
     QStringList order;
     for (const auto& field : post.headers)
         order << QString::fromLatin1(field.first).toLower();
-    EXPECT_LT(order.indexOf(QStringLiteral("user-agent")), order.indexOf(QStringLiteral("connection")));
-    EXPECT_LT(order.indexOf(QStringLiteral("connection")), order.indexOf(QStringLiteral("content-type")));
+    EXPECT_LT(order.indexOf(QStringLiteral("user-agent")),
+              order.indexOf(QStringLiteral("connection")));
+    EXPECT_LT(order.indexOf(QStringLiteral("connection")),
+              order.indexOf(QStringLiteral("content-type")));
 
     server.clearRequests();
     EXPECT_EQ(URLMan::postDataToURLWithHeader("x=y", url("/moved"), true),
@@ -326,8 +327,8 @@ TEST(URLManUtilities, FixedAddresses)
     EXPECT_FALSE(URLMan::getTestProxyGatewayAddress(1).isEmpty());
     ConsoleCapture console;
     EXPECT_TRUE(URLMan::getTestProxyGatewayAddress(2).isNull());
-    EXPECT_TRUE(console.contains(QStringLiteral(
-        "URLMan:getTestProxyGatewayAddress:IP Address NOT Set")));
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("URLMan:getTestProxyGatewayAddress:IP Address NOT Set")));
 }
 
 TEST(Reachability, LocalHostsAreReachableAndTheTestHostIsInjectable)

@@ -5,7 +5,8 @@
 namespace {
 TEST(RectStrings, WritesThePlatformForm)
 {
-    struct Case {
+    struct Case
+    {
         QRectF rect;
         const char* text;
     };
@@ -16,13 +17,15 @@ TEST(RectStrings, WritesThePlatformForm)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RectStrings::NSStringFromRect(c.rect), QString::fromLatin1(c.text));
-        EXPECT_EQ(RectStrings::NSRectFromString(QString::fromLatin1(c.text)).toRect(), c.rect.toRect());
+        EXPECT_EQ(RectStrings::NSRectFromString(QString::fromLatin1(c.text)).toRect(),
+                  c.rect.toRect());
     }
 }
 
 TEST(RectStrings, ReadsLenientlyAndNeverFails)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         QRectF rect;
     };
@@ -32,7 +35,7 @@ TEST(RectStrings, ReadsLenientlyAndNeverFails)
         {"{{7, 8}}", QRectF(7, 8, 0, 0)},
         {"no numbers", QRectF()},
         {"", QRectF()},
-        {"{{1e999, 2}, {3, 4}}", QRectF(0, 2, 3, 4)},   // out of range reads as 0
+        {"{{1e999, 2}, {3, 4}}", QRectF(0, 2, 3, 4)}, // out of range reads as 0
         {"{{1, 2}, {3, 4}, {5, 6}}", QRectF(1, 2, 3, 4)},
     };
     for (const Case& c : cases) {
@@ -40,4 +43,4 @@ TEST(RectStrings, ReadsLenientlyAndNeverFails)
         EXPECT_EQ(RectStrings::NSRectFromString(QString::fromLatin1(c.text)), c.rect);
     }
 }
-}
+} // namespace

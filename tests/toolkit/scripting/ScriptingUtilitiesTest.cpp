@@ -17,7 +17,8 @@ namespace {
 
 TEST(KindTests, ArraysAndStrings)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QVariant value;
         bool array, string;
@@ -42,7 +43,8 @@ TEST(KindTests, ArraysAndStrings)
 TEST(DateManPhrases, DayBoundaries)
 {
     const double day = 86400.0;
-    struct Case {
+    struct Case
+    {
         double seconds;
         const char* phrase;
     };
@@ -71,15 +73,17 @@ TEST(DateManPhrases, DayBoundaries)
 
 TEST(ScriptManRunner, AnswersAnErrorTextWithoutAppleScript)
 {
-    for (const QString& script : {QStringLiteral("return \"x\""), QStringLiteral("one two three"), QString()}) {
+    for (const QString& script :
+         {QStringLiteral("return \"x\""), QStringLiteral("one two three"), QString()}) {
         const QString answer = ScriptMan::doAppleScript(script);
         EXPECT_TRUE(answer.startsWith("AppleScript Error (-1750): ")) << answer.toStdString();
         EXPECT_FALSE(answer.isNull());
     }
     ConsoleCapture console;
     EXPECT_NO_THROW(ScriptMan::doTestAppleScript());
-    EXPECT_EQ(console.lines(), (QStringList{"ScriptMan:doTestAppleScript:script one (snippet):PASS",
-                                          "ScriptMan:doTestAppleScript:script two (testing error result):PASS"}));
+    EXPECT_EQ(console.lines(),
+              (QStringList{"ScriptMan:doTestAppleScript:script one (snippet):PASS",
+                           "ScriptMan:doTestAppleScript:script two (testing error result):PASS"}));
 }
 
 TEST(PropertyLists, RoundTripEveryKind)
@@ -112,7 +116,8 @@ TEST(PropertyLists, RefusesWhatIsNoXMLPropertyList)
     for (int i = 0; i < 2000; ++i)
         deep += "</array>";
     const QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
-    struct Case {
+    struct Case
+    {
         const char* name;
         QByteArray data;
     };
@@ -135,8 +140,10 @@ TEST(PropertyLists, RefusesWhatIsNoXMLPropertyList)
 TEST(PropertyLists, NoXMLForValuesOfOtherKinds)
 {
     ConsoleCapture console;
-    EXPECT_TRUE(NSDictionaryPListData::xmlDataFromPropertyList(QVariantMap{{"a", QVariant()}}).isNull());
-    EXPECT_TRUE(NSDictionaryPListData::xmlDataFromPropertyList(QVariant::fromValue(QPoint(1, 2))).isNull());
+    EXPECT_TRUE(
+        NSDictionaryPListData::xmlDataFromPropertyList(QVariantMap{{"a", QVariant()}}).isNull());
+    EXPECT_TRUE(
+        NSDictionaryPListData::xmlDataFromPropertyList(QVariant::fromValue(QPoint(1, 2))).isNull());
     EXPECT_EQ(console.lines().size(), 2);
 }
-}
+} // namespace

@@ -22,12 +22,12 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         UserDefaults::setPrivateStorePath(m_dir.filePath(QStringLiteral("defaults.ini")));
     }
-    void TearDown() override
-    {
-        UserDefaults::setPrivateStorePath(QString());
-    }
+    void TearDown() override { UserDefaults::setPrivateStorePath(QString()); }
 
-    static QVariant row(const QStringList& cells) { return QVariant(QVariantList(cells.begin(), cells.end())); }
+    static QVariant row(const QStringList& cells)
+    {
+        return QVariant(QVariantList(cells.begin(), cells.end()));
+    }
 
     QTemporaryDir m_dir;
     DiagnosticLines m_lines;
@@ -37,31 +37,33 @@ protected:
 
 TEST_F(SQLTextTest, RowsBecomeOneStatementPerRowWithEveryValueEscaped)
 {
-    const QVariantList rows = {row({"id", "it's", "we`ird"}),
-                               row({"1", "O'Brien", "C:\\dir\\"}),
-                               row({"2", "back\\'slash"}),
-                               row({"3", "a", "b", "dropped"})};
+    const QVariantList rows = {row({"id", "it's", "we`ird"}), row({"1", "O'Brien", "C:\\dir\\"}),
+                               row({"2", "back\\'slash"}), row({"3", "a", "b", "dropped"})};
     const auto statements =
         MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNames(rows, "db.t", std::nullopt);
     ASSERT_TRUE(statements);
-    EXPECT_EQ(*statements,
-              (QStringList{
-                  "INSERT INTO db.t (`id`,`it's`,`we``ird`) VALUES ( '1','O\\'Brien','C:\\\\dir\\\\' );",
-                  "INSERT INTO db.t (`id`,`it's`,`we``ird`) VALUES ( '2','back\\\\\\'slash','' );",
-                  "INSERT INTO db.t (`id`,`it's`,`we``ird`) VALUES ( '3','a','b' );"}));
+    EXPECT_EQ(
+        *statements,
+        (QStringList{
+            "INSERT INTO db.t (`id`,`it's`,`we``ird`) VALUES ( '1','O\\'Brien','C:\\\\dir\\\\' );",
+            "INSERT INTO db.t (`id`,`it's`,`we``ird`) VALUES ( '2','back\\\\\\'slash','' );",
+            "INSERT INTO db.t (`id`,`it's`,`we``ird`) VALUES ( '3','a','b' );"}));
     EXPECT_TRUE(m_console.isEmpty());
 }
 
 TEST_F(SQLTextTest, GivenFieldNamesStartWithTheFirstRow)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         QStringList fieldNames;
         QVariantList rows;
         QStringList expected;
     };
     const Case cases[] = {
-        {"names given", {"a", "b"}, {row({"1", "2"}), row({"3"})},
+        {"names given",
+         {"a", "b"},
+         {row({"1", "2"}), row({"3"})},
          {"INSERT INTO d.t (`a`,`b`) VALUES ( '1','2' );",
           "INSERT INTO d.t (`a`,`b`) VALUES ( '3','' );"}},
         {"empty name list", {}, {row({"1", "2"})}, {"INSERT INTO d.t () VALUES (  );"}},
@@ -79,7 +81,8 @@ TEST_F(SQLTextTest, GivenFieldNamesStartWithTheFirstRow)
 TEST_F(SQLTextTest, BadTableOrTooFewRowsGiveNoStatements)
 {
     const QVariantList twoRows = {row({"a"}), row({"1"})};
-    struct Case {
+    struct Case
+    {
         QString table;
         QVariantList rows;
         bool accepted;
@@ -93,7 +96,9 @@ TEST_F(SQLTextTest, BadTableOrTooFewRowsGiveNoStatements)
          "MySQLMan:convert2DArrayToSQLInserts:ERROR:database & table not properly "
          "specified:x (should be in db.table format)"},
         {".", twoRows, true, nullptr},
-        {"d.t", {row({"a"})}, false,
+        {"d.t",
+         {row({"a"})},
+         false,
          "MySQLMan:convert2DArrayToSQLInserts:ERROR:if field names are not specified, input "
          "array must be at least two items"},
     };
@@ -112,33 +117,40 @@ TEST_F(SQLTextTest, CellsThatAreListsOrOtherValues)
     UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("|"),
                                                          QUILPrefKeyDefaultDelimiter);
     const QVariantList rows = {QVariantList{QStringList{"x", "y"}, QVariant(42)}};
-    const auto statements =
-        MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNames(rows, "d.t", QStringList{"a", "b"});
+    const auto statements = MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNames(
+        rows, "d.t", QStringList{"a", "b"});
     ASSERT_TRUE(statements);
     EXPECT_EQ(*statements, QStringList{"INSERT INTO d.t (`a`,`b`) VALUES ( 'x|y','' );"});
-    EXPECT_EQ(m_console, QStringList{"MySQLMan:convert2DArrayToSQLInserts:DEBUG:field is "
-                                     "UNHANDLED CLASS (int):"});
+    EXPECT_EQ(m_console,
+              QStringList{"MySQLMan:convert2DArrayToSQLInserts:DEBUG:field is "
+                          "UNHANDLED CLASS (int):"});
 }
 
 TEST_F(SQLTextTest, UnquotedValuesMustBeNumbersOrNull)
 {
-    struct Case {
+    struct Case
+    {
         const char* value;
         bool accepted;
     };
     const Case cases[] = {
-        {"42", true},     {"-3.5", true},  {"+.5e-3", true}, {"1E10", true},
-        {"NULL", true},   {"null", true},  {"", false},      {"abc", false},
-        {"1 OR 1=1", false}, {"0); DROP TABLE t; --", false}, {"1.2.3", false}, {"0x1F", false},
+        {"42", true},        {"-3.5", true},
+        {"+.5e-3", true},    {"1E10", true},
+        {"NULL", true},      {"null", true},
+        {"", false},         {"abc", false},
+        {"1 OR 1=1", false}, {"0); DROP TABLE t; --", false},
+        {"1.2.3", false},    {"0x1F", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         m_log.clear();
         const QString value = QString::fromLatin1(c.value);
-        const auto statements = MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
-            {row({"7", value})}, "d.t", QStringList{"a", "b"}, false);
-        const QString query = MySQLMan::generateInsertQueryForDatabaseTableUsingSingleQuotesAroundValues(
-            {{"k", value}}, "d.t", false);
+        const auto statements =
+            MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
+                {row({"7", value})}, "d.t", QStringList{"a", "b"}, false);
+        const QString query =
+            MySQLMan::generateInsertQueryForDatabaseTableUsingSingleQuotesAroundValues(
+                {{"k", value}}, "d.t", false);
         if (c.accepted) {
             ASSERT_TRUE(statements);
             EXPECT_EQ(*statements,
@@ -151,10 +163,12 @@ TEST_F(SQLTextTest, UnquotedValuesMustBeNumbersOrNull)
             ASSERT_EQ(m_log.size(), 2);
             EXPECT_EQ(m_log.at(0),
                       "5:MySQLMan:convert2DArrayToSQLInserts:ERROR:value refused, it is not a "
-                      "number or NULL and values are not quoted:" + value);
+                      "number or NULL and values are not quoted:"
+                          + value);
             EXPECT_EQ(m_log.at(1),
                       "5:MySQLMan:generateInsertQuery:ERROR:value refused, it is not a "
-                      "number or NULL and values are not quoted:" + value);
+                      "number or NULL and values are not quoted:"
+                          + value);
         }
     }
 }
@@ -165,13 +179,13 @@ TEST_F(SQLTextTest, FieldListAndEscaping)
     EXPECT_EQ(MySQLMan::sqlFieldNamesFromArray({"a"}), "(`a`)");
     EXPECT_EQ(MySQLMan::sqlFieldNamesFromArray({"a", "b`c", "`"}), "(`a`,`b``c`,````)");
 
-    struct Case {
+    struct Case
+    {
         const char* in;
         const char* out;
     };
-    const Case cases[] = {{"plain", "plain"},         {"it's", "it\\'s"},
-                          {"a\\b", "a\\\\b"},        {"\\'", "\\\\\\'"},
-                          {"''", "\\'\\'"},          {"\"q\" `t`", "\"q\" `t`"}};
+    const Case cases[] = {{"plain", "plain"}, {"it's", "it\\'s"}, {"a\\b", "a\\\\b"},
+                          {"\\'", "\\\\\\'"}, {"''", "\\'\\'"},   {"\"q\" `t`", "\"q\" `t`"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(MySQLMan::escapeSingleQuotes(c.in), QString::fromLatin1(c.out));
@@ -191,8 +205,9 @@ TEST_F(SQLTextTest, StatementFromDictionary)
 TEST_F(SQLTextTest, LifetimeCountStartsAtOneAndIsStored)
 {
     const QString storePath = m_dir.filePath(QStringLiteral("defaults.ini"));
-    EXPECT_FALSE(
-        UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyMySQLQueryLifetimeCount).isValid());
+    EXPECT_FALSE(UserDefaults::standardUserDefaults()
+                     .objectForKey(QUILPrefKeyMySQLQueryLifetimeCount)
+                     .isValid());
     MySQLMan::incrementMySQLQueryLifetimeCount();
     EXPECT_EQ(UserDefaults(storePath).integerForKey(QUILPrefKeyMySQLQueryLifetimeCount), 1);
     MySQLMan::incrementMySQLQueryLifetimeCount();

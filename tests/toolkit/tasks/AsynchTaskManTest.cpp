@@ -53,13 +53,21 @@ TEST(AsynchTaskMan, CollectsOutputAndErrorAndTellsTheClient)
     for (int i = 0; big.size() < 3 * 1024 * 1024; ++i)
         big += QByteArray::number(i) + " bytes through the pipe\n";
     const Case cases[] = {
-        {"output and error", kSh, {QStringLiteral("-c"), QStringLiteral("echo a; echo b >&2")},
-         {}, {}, "a\nb\n"},
+        {"output and error",
+         kSh,
+         {QStringLiteral("-c"), QStringLiteral("echo a; echo b >&2")},
+         {},
+         {},
+         "a\nb\n"},
         {"standard input", QStringLiteral("/bin/cat"), {}, "fed in\n", {}, "fed in\n"},
         {"input larger than the pipes", QStringLiteral("/bin/cat"), {}, big, {}, big},
         {"no input: end of file at once", QStringLiteral("/bin/cat"), {}, {}, {}, ""},
-        {"own environment", kSh, {QStringLiteral("-c"), QStringLiteral("printf %s \"$QUILL_X\"")},
-         {}, {{QStringLiteral("QUILL_X"), QStringLiteral("set")}}, "set"},
+        {"own environment",
+         kSh,
+         {QStringLiteral("-c"), QStringLiteral("printf %s \"$QUILL_X\"")},
+         {},
+         {{QStringLiteral("QUILL_X"), QStringLiteral("set")}},
+         "set"},
     };
     for (const Case& c : cases) {
         RecordingClient client;
@@ -112,7 +120,8 @@ TEST(AsynchTaskMan, AProgramThatCannotStartIsLoggedAndTheClientStillHearsTheEnd)
     runner.startAsynchTask();
     ASSERT_TRUE(waitForFinish(client));
     EXPECT_TRUE(client.output.isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("Unable to start UNIX Command /nonexistent/quill-program")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Unable to start UNIX Command /nonexistent/quill-program")));
 }
 
 TEST(AsynchTaskMan, ACommandThatExitsWithoutReadingItsInputDoesNotEndTheProcess)

@@ -22,8 +22,8 @@ const QString kSh = QStringLiteral("/bin/sh");
 QString readThroughChild(const QString& path)
 {
     return TaskMan().runCommandWithArguments(
-        kSh, {QStringLiteral("-c"), QStringLiteral("cat \"$0\" 2>/dev/null || echo missing"),
-              path});
+        kSh,
+        {QStringLiteral("-c"), QStringLiteral("cat \"$0\" 2>/dev/null || echo missing"), path});
 }
 
 } // namespace
@@ -70,7 +70,7 @@ TEST(ChildProcess, AChildDiesWithTheProgramThatStartedIt)
             pid = child.pid();
         ssize_t ignored = ::write(report[1], &pid, sizeof pid);
         (void)ignored;
-        _exit(0);   // no destructor: the child is left running, as after a kill
+        _exit(0); // no destructor: the child is left running, as after a kill
     }
     ::close(report[1]);
     pid_t orphan = -1;

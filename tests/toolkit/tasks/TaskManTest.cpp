@@ -26,9 +26,9 @@ QStringList odTokensOf(const QString& text, unsigned long encoding)
 {
     QString output = text;
     TaskMan().runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
-        QStringLiteral("/usr/bin/od"), {QStringLiteral("-An"), QStringLiteral("-c"),
-                                        QStringLiteral("-v")},
-        output, encoding, false);
+        QStringLiteral("/usr/bin/od"),
+        {QStringLiteral("-An"), QStringLiteral("-c"), QStringLiteral("-v")}, output, encoding,
+        false);
     return output.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
@@ -45,8 +45,8 @@ TEST(TaskManOneWay, ArgumentsReachTheProgramUnchangedWithoutAShell)
 {
     // Shell metacharacters in an argument stay literal: no shell sits between.
     const QString tricky = QStringLiteral("a b;$(echo x)|`id`'\"*");
-    QString result = TaskMan().runCommandWithArguments(
-        QStringLiteral("/usr/bin/printf"), {QStringLiteral("%s"), tricky});
+    QString result = TaskMan().runCommandWithArguments(QStringLiteral("/usr/bin/printf"),
+                                                       {QStringLiteral("%s"), tricky});
     EXPECT_EQ(result, tricky);
 }
 
@@ -56,10 +56,10 @@ TEST(TaskManOneWay, NoOutputOrUndecodableOutputGivesNull)
 
     ConsoleCapture console;
     QString latin = TaskMan().runCommandWithArgumentsUsingEncoding(
-        QStringLiteral("/usr/bin/printf"), {QStringLiteral("caf\\351")},
-        StringEncodings::UTF8);
+        QStringLiteral("/usr/bin/printf"), {QStringLiteral("caf\\351")}, StringEncodings::UTF8);
     EXPECT_TRUE(latin.isNull());
-    EXPECT_TRUE(console.contains(QStringLiteral("TaskMan:runCommand (one-way):result string is NIL.")));
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("TaskMan:runCommand (one-way):result string is NIL.")));
 
     EXPECT_EQ(TaskMan().runCommandWithArgumentsUsingEncoding(QStringLiteral("/usr/bin/printf"),
                                                              {QStringLiteral("caf\\351")},
@@ -94,8 +94,9 @@ TEST(TaskManRunners, AChildIgnoringSigtermIsKilledAfterTheGracePeriod)
     QElapsedTimer timer;
     timer.start();
     QString pidText = TaskMan().runCommandWithArguments(
-        kSh, {QStringLiteral("-c"),
-              QStringLiteral("trap '' TERM; echo $$; exec sleep 60 >/dev/null 2>&1")});
+        kSh,
+        {QStringLiteral("-c"),
+         QStringLiteral("trap '' TERM; echo $$; exec sleep 60 >/dev/null 2>&1")});
     EXPECT_LT(timer.elapsed(), 20000);
     bool ok = false;
     pid_t pid = pidText.trimmed().toInt(&ok);
@@ -117,16 +118,17 @@ TEST(TaskManTextRunner, TheCommandReceivesTheExactBytes)
     };
     const QString lf = QStringLiteral("\\n");
     const Case cases[] = {
-        {"no final line feed", QStringLiteral("abc"), StringEncodings::ASCII,
+        {"no final line feed",
+         QStringLiteral("abc"),
+         StringEncodings::ASCII,
          {"a", "b", "c", lf, lf, lf}},
-        {"final line feed", QStringLiteral("ab\n"), StringEncodings::ASCII,
-         {"a", "b", lf, lf}},
-        {"utf-8 keeps every byte", QString::fromUtf8("é"), StringEncodings::UTF8,
+        {"final line feed", QStringLiteral("ab\n"), StringEncodings::ASCII, {"a", "b", lf, lf}},
+        {"utf-8 keeps every byte",
+         QString::fromUtf8("é"),
+         StringEncodings::UTF8,
          {"303", "251", lf, lf, lf}},
-        {"ascii is lossy", QString::fromUtf8("é€"), StringEncodings::ASCII,
-         {"e", "?", lf, lf, lf}},
-        {"latin 1", QString::fromUtf8("ü\n"), StringEncodings::ISOLatin1,
-         {"374", lf, lf}},
+        {"ascii is lossy", QString::fromUtf8("é€"), StringEncodings::ASCII, {"e", "?", lf, lf, lf}},
+        {"latin 1", QString::fromUtf8("ü\n"), StringEncodings::ISOLatin1, {"374", lf, lf}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(odTokensOf(c.text, c.encoding), c.expected) << c.name;
@@ -141,8 +143,8 @@ TEST(TaskManTextRunner, TheLineFeedIsAppendedToTheCallersText)
         kSh, {QStringLiteral("-c"), QStringLiteral("cat >/dev/null; printf '\\377'")}, text,
         StringEncodings::UTF8, false);
     EXPECT_EQ(text, QStringLiteral("x\n"));
-    EXPECT_TRUE(console.contains(QStringLiteral(
-        "TaskMan:runCommand:ERROR:Unable to make Unicode (UTF-8) output string from result data.")));
+    EXPECT_TRUE(console.contains(QStringLiteral("TaskMan:runCommand:ERROR:Unable to make Unicode "
+                                                "(UTF-8) output string from result data.")));
 }
 
 TEST(TaskManTextRunner, OutputWaitingAtTheEndGetsEndOfTransmission)
@@ -181,8 +183,9 @@ TEST(TaskManTextRunner, NullOrEmptyTextDoesNotStartTheCommand)
         EXPECT_EQ(text.isNull(), c.text.isNull());
         EXPECT_TRUE(text.isEmpty());
         const LogCapture::Line expected{
-            3, QStringLiteral("Warning: Input to UNIX Command /bin/sh was %1, returning nothing.")
-                   .arg(QLatin1String(c.word))};
+            3,
+            QStringLiteral("Warning: Input to UNIX Command /bin/sh was %1, returning nothing.")
+                .arg(QLatin1String(c.word))};
         EXPECT_TRUE(log.prioritisedLines().contains(expected)) << c.word;
     }
     EXPECT_FALSE(QFile::exists(marker));
@@ -195,10 +198,12 @@ TEST(TaskManTextRunner, NoOutputLeavesTheTextEmptyAndLogsTheRun)
     TaskMan().runCommandWithArgsOnTextInPlace(QStringLiteral("/bin/true"), {}, text);
     EXPECT_TRUE(text.isEmpty());
     EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        1, QStringLiteral("Running UNIX Command /bin/true with 0 args & 11 bytes of Standard "
-                          "Input using a 4096 byte buffer.")}));
+        1,
+        QStringLiteral("Running UNIX Command /bin/true with 0 args & 11 bytes of Standard "
+                       "Input using a 4096 byte buffer.")}));
     EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        1, QStringLiteral("UNIX Command completed, 0 bytes read from command, returning 0 bytes.")}));
+        1,
+        QStringLiteral("UNIX Command completed, 0 bytes read from command, returning 0 bytes.")}));
 }
 
 TEST(TaskManTextRunner, StandardErrorIsMixedIn)
@@ -233,10 +238,12 @@ TEST(TaskManTextRunner, ACommandThatStopsReadingDoesNotEndTheProcess)
     };
     const Case cases[] = {
         {"exits at once", QStringLiteral("/bin/true"), {}, QString()},
-        {"reads a little, then answers", kSh,
+        {"reads a little, then answers",
+         kSh,
          {QStringLiteral("-c"), QStringLiteral("head -c 10 >/dev/null; echo done")},
          QStringLiteral("done\n")},
-        {"closes its input and keeps running", kSh,
+        {"closes its input and keeps running",
+         kSh,
          {QStringLiteral("-c"), QStringLiteral("exec 0<&-; sleep 0.3; echo late")},
          QStringLiteral("late\n")},
     };
@@ -264,16 +271,14 @@ TEST(TaskManTextRunner, LargeInputsArriveIntactInEveryEncoding)
     };
     const qsizetype chunk = 2 * 1024 * 1024;
     const Case cases[] = {
-        {"ascii, one chunk exactly", chunk, QStringLiteral("ab\ncd"), StringEncodings::ASCII,
-         true},
+        {"ascii, one chunk exactly", chunk, QStringLiteral("ab\ncd"), StringEncodings::ASCII, true},
         {"ascii, past two chunks, no line feed", 2 * chunk + 7, QStringLiteral("xyz"),
          StringEncodings::ASCII, false},
         {"latin 1 past a chunk", chunk + 1, QString::fromUtf8("\u00e9t\u00e9 "),
          StringEncodings::ISOLatin1, false},
         {"ascii with a character outside it", chunk + 3, QString::fromUtf8("caf\u00e9 "),
          StringEncodings::ASCII, true},
-        {"utf-8", chunk + 5, QString::fromUtf8("\u20ac\U0001F600 "), StringEncodings::UTF8,
-         false},
+        {"utf-8", chunk + 5, QString::fromUtf8("\u20ac\U0001F600 "), StringEncodings::UTF8, false},
     };
     for (const Case& c : cases) {
         QString text;
@@ -323,9 +328,8 @@ TEST(TaskManTextRunner, OutputOfAnySizeIsDecodedInTheRunsEncoding)
         {"utf-8, far more than the input",
          QStringLiteral("cat >/dev/null; head -c %1 /dev/zero | tr '\\0' b").arg(big),
          StringEncodings::UTF8, QString(big, QLatin1Char('b'))},
-        {"ascii reads high bytes as latin 1",
-         QStringLiteral("cat >/dev/null; printf 'caf\\351'"), StringEncodings::ASCII,
-         QString::fromUtf8("caf\u00e9")},
+        {"ascii reads high bytes as latin 1", QStringLiteral("cat >/dev/null; printf 'caf\\351'"),
+         StringEncodings::ASCII, QString::fromUtf8("caf\u00e9")},
         {"utf-8 decodes multi-byte characters",
          QStringLiteral("cat >/dev/null; printf '\\342\\202\\254'"), StringEncodings::UTF8,
          QString::fromUtf8("\u20ac")},
@@ -358,9 +362,9 @@ TEST(TaskManTextRunner, BufferSizeIsBoundedFromTheTextLength)
         qsizetype length;
         qsizetype expected;
     };
-    for (const Case& c : {Case{0, 4096}, Case{4095, 4096}, Case{4096, 4097},
-                          Case{4 * 1024 * 1024 - 1, 4 * 1024 * 1024},
-                          Case{50 * 1024 * 1024, 4 * 1024 * 1024}})
+    for (const Case& c :
+         {Case{0, 4096}, Case{4095, 4096}, Case{4096, 4097},
+          Case{4 * 1024 * 1024 - 1, 4 * 1024 * 1024}, Case{50 * 1024 * 1024, 4 * 1024 * 1024}})
         EXPECT_EQ(TaskMan::bufferSizeForTextLength(c.length), c.expected) << c.length;
 }
 
@@ -369,9 +373,11 @@ TEST(TaskManSelfTest, PassesOnThisSystem)
     ConsoleCapture console;
     EXPECT_NO_THROW(TaskMan().taskManTestSuite());
     for (const char* check : {"Simple", "GrepSmall", "GrepLarge", "Tail", "Uname"}) {
-        EXPECT_TRUE(console.contains(
-            QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommand%1:PASS").arg(QLatin1String(check))))
+        EXPECT_TRUE(
+            console.contains(QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommand%1:PASS")
+                                 .arg(QLatin1String(check))))
             << check;
     }
-    EXPECT_EQ(console.lines().last(), QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandHead:NOT RUN"));
+    EXPECT_EQ(console.lines().last(),
+              QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandHead:NOT RUN"));
 }

@@ -100,11 +100,38 @@ std::string printable(const std::string& text)
 TEST(ByteDfaRegex, FindsTheMatchesRegexecFinds)
 {
     const std::string patterns[] = {
-        "[a-z]+ & [a-z]+", "a|ab|abc", "(a|ab)(c|bcd)", "x*", "a?b+", "(ab)*c", "a{2,3}",
-        "a{2}", "a{1,}b", "(a*)*b", "[^a]", "[^a-c]+", ".", "a.b", ".+", "[[:alpha:]]+",
-        "[[:upper:]]+", "[[:lower:][:digit:]]+", "[]a]+", "[^]a]", "[a-]+", "[-b]", "\\.",
-        "\\(a\\)|\\*", "((a|b)*c){0,2}", "[&-.]+", "B|b&", "[A-c]+", "\xe9+a",
-        "a[^\n]b", "a\x1a+", "[^\x1a]+",
+        "[a-z]+ & [a-z]+",
+        "a|ab|abc",
+        "(a|ab)(c|bcd)",
+        "x*",
+        "a?b+",
+        "(ab)*c",
+        "a{2,3}",
+        "a{2}",
+        "a{1,}b",
+        "(a*)*b",
+        "[^a]",
+        "[^a-c]+",
+        ".",
+        "a.b",
+        ".+",
+        "[[:alpha:]]+",
+        "[[:upper:]]+",
+        "[[:lower:][:digit:]]+",
+        "[]a]+",
+        "[^]a]",
+        "[a-]+",
+        "[-b]",
+        "\\.",
+        "\\(a\\)|\\*",
+        "((a|b)*c){0,2}",
+        "[&-.]+",
+        "B|b&",
+        "[A-c]+",
+        "\xe9+a",
+        "a[^\n]b",
+        "a\x1a+",
+        "[^\x1a]+",
     };
 
     // Bytes that matter to the expressions: both cases, the operators' characters, line
@@ -116,8 +143,8 @@ TEST(ByteDfaRegex, FindsTheMatchesRegexecFinds)
         for (const bool ignoreCase : {false, true}) {
             for (const bool newlines : {false, true}) {
                 const int flags = flagsFor(ignoreCase, newlines);
-                const auto regex = ByteDfaRegex::compile(QByteArray::fromStdString(pattern),
-                                                         ignoreCase, newlines);
+                const auto regex =
+                    ByteDfaRegex::compile(QByteArray::fromStdString(pattern), ignoreCase, newlines);
                 ASSERT_TRUE(regex) << pattern;
                 for (int round = 0; round < 150; ++round) {
                     std::string subject;
@@ -127,9 +154,9 @@ TEST(ByteDfaRegex, FindsTheMatchesRegexecFinds)
                     const Matches expected = byRegexec(pattern, flags, subject);
                     for (const bool wide : {false, true}) {
                         ASSERT_EQ(byAutomaton(*regex, subject, wide), expected)
-                            << "pattern " << printable(pattern) << " subject "
-                            << printable(subject) << " icase " << ignoreCase << " newlines "
-                            << newlines << " wide " << wide;
+                            << "pattern " << printable(pattern) << " subject " << printable(subject)
+                            << " icase " << ignoreCase << " newlines " << newlines << " wide "
+                            << wide;
                     }
                 }
             }
@@ -140,8 +167,8 @@ TEST(ByteDfaRegex, FindsTheMatchesRegexecFinds)
 TEST(ByteDfaRegex, LeavesOtherExpressionsToRegexec)
 {
     const char* const patterns[] = {
-        "^a", "a$", "\\bword", "\\w+", "\\<a", "(a)\\1", "[[=a=]]", "[[.a.]]", "a{,2}", "()",
-        "a|", "(|a)", "a)", "[[:alpha:]-z]", "[a-c-e]", "\\n",
+        "^a",    "a$", "\\bword", "\\w+", "\\<a", "(a)\\1",        "[[=a=]]", "[[.a.]]",
+        "a{,2}", "()", "a|",      "(|a)", "a)",   "[[:alpha:]-z]", "[a-c-e]", "\\n",
     };
     for (const char* pattern : patterns)
         EXPECT_FALSE(ByteDfaRegex::compile(QByteArray(pattern), false, false)) << pattern;
@@ -163,8 +190,8 @@ TEST(ByteDfaRegex, AnAutomatonTooLargeForItsRoomFallsBackToRegexec)
         subject += i % 1000 == 999 ? ' ' : "ab"[random() % 2];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        const auto regex = ByteDfaRegex::compile(QByteArray::fromStdString(c.pattern), false,
-                                                 false);
+        const auto regex =
+            ByteDfaRegex::compile(QByteArray::fromStdString(c.pattern), false, false);
         ASSERT_TRUE(regex);
         ASSERT_EQ(regex->prepare(subject.data(), qsizetype(subject.size())), c.prepares);
         if (c.prepares) {

@@ -42,8 +42,8 @@ struct DecodeCase
     QString hint;
     int defaultEncoding;
     QString expected;
-    QString logFragment;   // a line that must have been logged
-    bool latin1Reading;    // the text is the bytes read one byte per character
+    QString logFragment; // a line that must have been logged
+    bool latin1Reading; // the text is the bytes read one byte per character
 };
 
 TEST(TextProcessorEncodings, UnicodeFromData)
@@ -74,17 +74,19 @@ TEST(TextProcessorEncodings, UnicodeFromData)
          QString(), 12, u"\u0080\u00e9"_qs,
          u"unable to convert incoming data to your default string encoding, will return ASCII."_qs,
          true},
-        {"no tags, default Latin 1 is not among the available", QByteArray("caf\xe9"), QString(),
-         5, u"caf\u00e9"_qs,
+        {"no tags, default Latin 1 is not among the available", QByteArray("caf\xe9"), QString(), 5,
+         u"caf\u00e9"_qs,
          u"unable to convert incoming data to your default string encoding, will return ASCII."_qs,
          true},
-        {"meta names ISO-8859-1", QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                                             "charset=ISO-8859-1\">\xe9"),
+        {"meta names ISO-8859-1",
+         QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                    "charset=ISO-8859-1\">\xe9"),
          QString(), 1, QString(), QString(), true},
-        {"unlisted capitals read as ASCII", QByteArray("<meta http-equiv=\"Content-Type\" "
-                                                       "content=\"text/html; charset=Iso-8859-1\">\xe9"),
-         QString(), 1, QString(), u"Warning, unknown/unhandled character set from source data (Iso-8859-1)"_qs,
-         true},
+        {"unlisted capitals read as ASCII",
+         QByteArray("<meta http-equiv=\"Content-Type\" "
+                    "content=\"text/html; charset=Iso-8859-1\">\xe9"),
+         QString(), 1, QString(),
+         u"Warning, unknown/unhandled character set from source data (Iso-8859-1)"_qs, true},
         {"meta without charset keeps the declaration",
          QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><meta http-equiv=\"Content-Type\" "
                     "content=\"text/html\">\xc3\xa9"),
@@ -94,12 +96,13 @@ TEST(TextProcessorEncodings, UnicodeFromData)
          u"Unable to generate Unicode, returning ASCII instead."_qs, true},
         // A closing tag alone makes an element too (from the last ">" before it).
         {"closing language tag alone", QByteArray("<meta>x>y</LANGUAGE>\xe9"), QString(), 4,
-         u"<meta>x>y</LANGUAGE>\u00e9"_qs, u"Unable to generate Unicode, returning ASCII instead."_qs,
-         true},
+         u"<meta>x>y</LANGUAGE>\u00e9"_qs,
+         u"Unable to generate Unicode, returning ASCII instead."_qs, true},
         // Plain ASCII pages read alike in every charset that reads ASCII as itself, so they
         // are the bytes' own reading whatever the charset or default names.
         {"ASCII page, meta charset UTF-8",
-         QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">ab\x01"),
+         QByteArray(
+             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">ab\x01"),
          QString(), 1,
          u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">ab\x01"_qs,
          QString(), true},
@@ -114,10 +117,13 @@ TEST(TextProcessorEncodings, UnicodeFromData)
          QByteArray("<META NAME=a><Meta http-equiv=\"CONTENT-TYPE\" content=\"text/html; "
                     "charset=windows-1251\"><meta name=b>\xe9"),
          QString(), 1, QString(), QString(), false},
-        {"unclosed meta", QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                                     "charset=windows-1251\" \xe9"),
-         QString(), 1, u"<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                       "charset=windows-1251\" \u00e9"_qs, QString(), true},
+        {"unclosed meta",
+         QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                    "charset=windows-1251\" \xe9"),
+         QString(), 1,
+         u"<meta http-equiv=\"Content-Type\" content=\"text/html; "
+         "charset=windows-1251\" \u00e9"_qs,
+         QString(), true},
     };
     for (const DecodeCase& c : cases) {
         DefaultEncoding defaults(c.defaultEncoding);
@@ -143,9 +149,10 @@ TEST(TextProcessorEncodings, UnicodeFromData)
                     .contains(u"caf\u00e9 \u20ac"_qs));
     EXPECT_TRUE(TextProcessor::unicodeFromData(fixture("utf8-meta.html"))
                     .contains(u"na\u00efve \u20ac \u4e2d"_qs));
-    EXPECT_TRUE(TextProcessor::unicodeFromData(
-                    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\xe9")
-                    .endsWith(u'\u00e9'));
+    EXPECT_TRUE(
+        TextProcessor::unicodeFromData(
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\xe9")
+            .endsWith(u'\u00e9'));
     EXPECT_TRUE(TextProcessor::unicodeFromData(
                     "<META NAME=a><Meta http-equiv=\"CONTENT-TYPE\" content=\"text/html; "
                     "charset=windows-1251\"><meta name=b>\xe9")
@@ -157,10 +164,28 @@ TEST(TextProcessorEncodings, UnicodeFromData)
 TEST(TextProcessorEncodings, ByteTagScanAgreesWithTextScan)
 {
     const QByteArray cases[] = {
-        "", "plain", "<meta", "<META charset", "x<Meta", "<met", "< meta", "<language>",
-        "<LANGUAGE", "<languag", "encoding=\"", "ENCODING=\"u", "Encoding =\"", "encoding='",
-        "encoding=", "=\"encoding", "\xe9<m\xe9ta", "\xff<mEtA\x80", QByteArray("<\0meta", 6),
-        QByteArray("enc\0ding=\"", 10), "<<<<meta", "=====encoding=\"",
+        "",
+        "plain",
+        "<meta",
+        "<META charset",
+        "x<Meta",
+        "<met",
+        "< meta",
+        "<language>",
+        "<LANGUAGE",
+        "<languag",
+        "encoding=\"",
+        "ENCODING=\"u",
+        "Encoding =\"",
+        "encoding='",
+        "encoding=",
+        "=\"encoding",
+        "\xe9<m\xe9ta",
+        "\xff<mEtA\x80",
+        QByteArray("<\0meta", 6),
+        QByteArray("enc\0ding=\"", 10),
+        "<<<<meta",
+        "=====encoding=\"",
     };
     // Each also behind every length of padding up to two blocks of sixteen bytes, so that a
     // tag stands across each block boundary of the scan.
@@ -180,7 +205,7 @@ TEST(TextProcessorEncodings, LargeDataIsNotSniffed)
     data.prepend("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\xc3\xa9");
     LogCapture log;
     const QString text = TextProcessor::unicodeFromData(data);
-    EXPECT_EQ(text.size(), data.size());   // read byte for byte, not as UTF-8
+    EXPECT_EQ(text.size(), data.size()); // read byte for byte, not as UTF-8
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
@@ -196,13 +221,19 @@ TEST(TextProcessorEncodings, AvailableEncodingsAndConverters)
     EXPECT_EQ(TextProcessor::convertDataToUnicodeFromEncoding("\xf9", 0x0208), u"\u05e9"_qs);
     ConsoleCapture console;
     EXPECT_TRUE(TextProcessor::convertDataToUnicodeFromEncoding("x", 0x7777).isNull());
-    EXPECT_TRUE(console.contains(u"TextProcessor:convertDataToUnicode:Failed on TECCreateConverter"_qs));
+    EXPECT_TRUE(
+        console.contains(u"TextProcessor:convertDataToUnicode:Failed on TECCreateConverter"_qs));
     TextProcessor::sniffTextEncodingsFromData("plain ascii text for the detector");
     EXPECT_TRUE(console.contains(u"TextProcessor:sniffTextEncoding:available sniffers count:"_qs));
 
-    EXPECT_EQ(StringEncodings::decode("a\\u00e9\\\\", StringEncodings::NonLossyASCII), u"a\u00e9\\"_qs);
+    EXPECT_EQ(StringEncodings::decode("a\\u00e9\\\\", StringEncodings::NonLossyASCII),
+              u"a\u00e9\\"_qs);
     EXPECT_TRUE(StringEncodings::decode("\xe9", StringEncodings::NonLossyASCII).isNull());
-    EXPECT_EQ(StringEncodings::decode(QByteArray("\xff\xfe" "a\0", 4), StringEncodings::Unicode), u"a"_qs);
+    EXPECT_EQ(StringEncodings::decode(QByteArray("\xff\xfe"
+                                                 "a\0",
+                                                 4),
+                                      StringEncodings::Unicode),
+              u"a"_qs);
     EXPECT_EQ(StringEncodings::decode("\xc0", StringEncodings::WindowsCP1251), u"\u0410"_qs);
     EXPECT_EQ(StringEncodings::displayName(StringEncodings::UTF8), u"Unicode (UTF-8)"_qs);
 }
@@ -233,15 +264,25 @@ QVariantList row(std::initializer_list<const char16_t*> cells)
 TEST(TextProcessorArrays, DelimitedText)
 {
     const QVariantList twoD{QVariant(row({u"a", u"b"})), QVariant(row({u"c"}))};
-    struct Case { const char* name; QVariantList array; bool numbering; QString expected; };
+    struct Case
+    {
+        const char* name;
+        QVariantList array;
+        bool numbering;
+        QString expected;
+    };
     const QList<Case> cases = {
         {"empty", {}, false, u""_qs},
         {"1-D strings run together", row({u"x", u"y"}), false, u"xy"_qs},
         {"rows numbered from 0 with a comma", twoD, true, u"0,a\tb\n1,c\n"_qs},
         {"2-D element without numbers", {QVariant(twoD)}, true, u"a\tb\nc\n"_qs},
-        {"3-D element collapsed per plane", {QVariant(QVariantList{QVariant(twoD), QVariant(twoD)})},
-         false, u"a\tb\tc\na\tb\tc\n"_qs},
-        {"mixed list recurses", {QVariant(QVariantList{u"s"_qs, QVariant(row({u"p"}))})}, false,
+        {"3-D element collapsed per plane",
+         {QVariant(QVariantList{QVariant(twoD), QVariant(twoD)})},
+         false,
+         u"a\tb\tc\na\tb\tc\n"_qs},
+        {"mixed list recurses",
+         {QVariant(QVariantList{u"s"_qs, QVariant(row({u"p"}))})},
+         false,
          u"sp\n"_qs},
         {"other objects skipped", {QVariant(3), QVariant(row({u"r"}))}, true, u"0,r\n"_qs},
     };
@@ -264,9 +305,9 @@ TEST(TextProcessorArrays, HtmlTables)
     UserDefaults::standardUserDefaults().setObjectForKey(u";"_qs,
                                                          u"QUIL Pref Key Default Delimiter"_qs);
     TextProcessor tp;
-    const QVariantList array{u"<s&>"_qs, QVariant(row({u"a", u"b"})),
-                             QVariant(QVariantList{QVariant(QVariantList{QVariant(row({u"x", u"y"}))})}),
-                             QVariant(7)};
+    const QVariantList array{
+        u"<s&>"_qs, QVariant(row({u"a", u"b"})),
+        QVariant(QVariantList{QVariant(QVariantList{QVariant(row({u"x", u"y"}))})}), QVariant(7)};
     EXPECT_EQ(tp.arrayToHTMLTableWithTableAttributes({}, QString()), u"<table></table>"_qs);
     EXPECT_EQ(tp.arrayToHTMLTableWithTableAttributes(array, u"border=\"1\""_qs),
               u"<table border=\"1\"><tr><td><s&></td></tr><tr><td>a</td><td>b</td></tr>"

@@ -30,11 +30,29 @@ struct BetweenCase
 TEST(TextProcessorExtraction, TextBetween)
 {
     const QList<BetweenCase> cases = {
-        {"end never follows the last start", u"[a][b][c"_qs, u"["_qs, u"]"_qs, false, false,
-         false, {u"a"_qs, u"b"_qs}},
-        {"end right after start gives an empty piece", u"x<>y"_qs, u"<"_qs, u">"_qs, false,
-         false, false, {u""_qs}},
-        {"both included", u"a<b>c<d>"_qs, u"<"_qs, u">"_qs, false, true, true,
+        {"end never follows the last start",
+         u"[a][b][c"_qs,
+         u"["_qs,
+         u"]"_qs,
+         false,
+         false,
+         false,
+         {u"a"_qs, u"b"_qs}},
+        {"end right after start gives an empty piece",
+         u"x<>y"_qs,
+         u"<"_qs,
+         u">"_qs,
+         false,
+         false,
+         false,
+         {u""_qs}},
+        {"both included",
+         u"a<b>c<d>"_qs,
+         u"<"_qs,
+         u">"_qs,
+         false,
+         true,
+         true,
          {u"<b>"_qs, u"<d>"_qs}},
         {"start only", u"a<b>c"_qs, u"<"_qs, u">"_qs, false, true, false, {u"<b"_qs}},
         {"case kept", u"<B>x</B>"_qs, u"<b>"_qs, u"</b>"_qs, false, false, false, {}},
@@ -43,9 +61,11 @@ TEST(TextProcessorExtraction, TextBetween)
     };
     for (const BetweenCase& c : cases) {
         TextProcessor tp;
-        EXPECT_EQ(texts(tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-                      c.text, c.start, c.end, c.ignoreCase, c.includeStart, c.includeEnd)),
-                  c.expected)
+        EXPECT_EQ(
+            texts(
+                tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                    c.text, c.start, c.end, c.ignoreCase, c.includeStart, c.includeEnd)),
+            c.expected)
             << c.name;
     }
 }
@@ -54,12 +74,16 @@ TEST(TextProcessorExtraction, TextBetween)
 // case-insensitive search finds, also where Unicode folds a character to an ASCII letter.
 TEST(TextProcessorExtraction, CaseInsensitiveSearchAgreesWithQt)
 {
-    struct Case { QString text; QString needle; };
+    struct Case
+    {
+        QString text;
+        QString needle;
+    };
     const QList<Case> cases = {
         {u"<p><H2 Class=\"x\">t</h2>"_qs, u"<h2 class=\"x\">"_qs},
         {u"<<h2><h2>"_qs, u"<h2>"_qs},
-        {u"</\u212Aey>"_qs, u"</key>"_qs},          // KELVIN SIGN folds to k
-        {u"<\u017Fpan>"_qs, u"<span>"_qs},           // LONG S folds to s
+        {u"</\u212Aey>"_qs, u"</key>"_qs}, // KELVIN SIGN folds to k
+        {u"<\u017Fpan>"_qs, u"<span>"_qs}, // LONG S folds to s
         {u"<\u00C9t\u00E9>"_qs, u"<\u00E9T\u00C9>"_qs},
         {u"<ab"_qs, u"<abc"_qs},
         {u"x<"_qs, u"<"_qs},
@@ -69,8 +93,9 @@ TEST(TextProcessorExtraction, CaseInsensitiveSearchAgreesWithQt)
     };
     for (const Case& c : cases) {
         for (qsizetype from = 0; from <= c.text.size() + 1; ++from) {
-            EXPECT_EQ(TextProcessorInternal::indexOfText(c.text, c.needle, from, Qt::CaseInsensitive),
-                      c.text.indexOf(c.needle, from, Qt::CaseInsensitive))
+            EXPECT_EQ(
+                TextProcessorInternal::indexOfText(c.text, c.needle, from, Qt::CaseInsensitive),
+                c.text.indexOf(c.needle, from, Qt::CaseInsensitive))
                 << c.text.toStdString() << " / " << c.needle.toStdString() << " from " << from;
         }
     }
@@ -107,9 +132,19 @@ TEST(TextProcessorExtraction, TextNear)
         {"centred at the very start", u"ab"_qs, u"abcdefgh"_qs, 4, 1, false, {u"abcd"_qs}},
         {"after, cut at the end", u"g"_qs, u"abcdefgh"_qs, 5, 2, false, {u"gh"_qs}},
         {"before", u"e"_qs, u"abcdefgh"_qs, 2, 0, false, {u"cde"_qs}},
-        {"without overlap the next search starts after the window", u"a"_qs, u"aaaa"_qs, 2, 2,
-         false, {u"aaa"_qs, u"a"_qs}},
-        {"with overlap each occurrence gets a window", u"a"_qs, u"aaaa"_qs, 2, 2, true,
+        {"without overlap the next search starts after the window",
+         u"a"_qs,
+         u"aaaa"_qs,
+         2,
+         2,
+         false,
+         {u"aaa"_qs, u"a"_qs}},
+        {"with overlap each occurrence gets a window",
+         u"a"_qs,
+         u"aaaa"_qs,
+         2,
+         2,
+         true,
          {u"aaa"_qs, u"aaa"_qs, u"aa"_qs, u"a"_qs}},
         {"ignoring case", u"X"_qs, u"axb"_qs, 1, 1, false, {u"x"_qs}},
     };
@@ -130,18 +165,23 @@ TEST(TextProcessorExtraction, TextNear)
 TEST(TextProcessorExtraction, Excerpt)
 {
     const QString alphabet = u"abcdefghijklmnopqrstuvwxyz"_qs;
-    struct Case { int start; int end; QString expected; };
+    struct Case
+    {
+        int start;
+        int end;
+        QString expected;
+    };
     const QList<Case> cases = {
-        {20, 30, QString()},          // ends beyond the text
-        {0, 30, alphabet},            // longer than the text: the text itself
+        {20, 30, QString()}, // ends beyond the text
+        {0, 30, alphabet}, // longer than the text: the text itself
         {-1, -1, alphabet},
         {19, 22, u"tuvw"_qs},
         {-5, -1, u"wxyz"_qs},
         {-2, -1, u"z"_qs},
         {0, -3, u"abcdefghijklmnopqrstuvw"_qs},
         {26, 26, QString()},
-        {10, 5, QString()},           // end before start
-        {-40, 3, QString()},          // start before the text
+        {10, 5, QString()}, // end before start
+        {-40, 3, QString()}, // start before the text
     };
     for (const Case& c : cases) {
         const QString result = TextProcessor::excerptStartingAtEndingAt(alphabet, c.start, c.end);
@@ -174,7 +214,12 @@ TEST(TextProcessorExtraction, TrimAndBlankLines)
         }
     }
 
-    struct Case { const char* name; QString text; QString expected; };
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QString expected;
+    };
     const QList<Case> cases = {
         {"two CR LF pairs keep one", u"a\r\n\r\n"_qs, u"a\r\n"_qs},
         {"lines of spaces and tabs are blank", u"a\n  \n\t \nb"_qs, u"a\nb"_qs},
@@ -195,25 +240,36 @@ TEST(TextProcessorExtraction, TrimAndBlankLines)
 
 TEST(TextProcessorExtraction, ControlCharacters)
 {
-    struct Case { QString escaped; QString control; };
+    struct Case
+    {
+        QString escaped;
+        QString control;
+    };
     const QList<Case> toControl = {
         {u"a\\nb\\tc\\rd"_qs, u"a\nb\tc\rd"_qs},
-        {u"\\\\n"_qs, u"\\\\n"_qs},     // the second backslash does not start an escape
+        {u"\\\\n"_qs, u"\\\\n"_qs}, // the second backslash does not start an escape
         {u"\\x"_qs, u"\\x"_qs},
         {u"end\\"_qs, u"end\\"_qs},
     };
     for (const Case& c : toControl)
-        EXPECT_EQ(TextProcessor::convertToControlChars(c.escaped), c.control) << c.escaped.toStdString();
+        EXPECT_EQ(TextProcessor::convertToControlChars(c.escaped), c.control)
+            << c.escaped.toStdString();
     EXPECT_EQ(TextProcessor::convertFromControlChars(u"a\nb\tc\rd\\"_qs), u"a\\nb\\tc\\rd\\"_qs);
     // A literal backslash-n is not restored by the round trip: it becomes a line feed.
-    EXPECT_EQ(TextProcessor::convertToControlChars(
-                  TextProcessor::convertFromControlChars(u"a\\nb"_qs)),
-              u"a\nb"_qs);
+    EXPECT_EQ(
+        TextProcessor::convertToControlChars(TextProcessor::convertFromControlChars(u"a\\nb"_qs)),
+        u"a\nb"_qs);
 }
 
 TEST(TextProcessorExtraction, UnifyLineFeeds)
 {
-    struct Case { const char* name; QString text; QString lineEnd; QString expected; };
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QString lineEnd;
+        QString expected;
+    };
     const QList<Case> cases = {
         {"CR LF kept as CR LF", u"a\r\nb\r\n"_qs, u"\r\n"_qs, u"a\r\nb\r\n"_qs},
         {"mixed to LF", u"a\nb\r\nc\rd"_qs, u"\n"_qs, u"a\nb\nc\nd"_qs},
@@ -265,9 +321,9 @@ TEST(TextProcessorExtraction, CharacterDump)
     TextProcessor tp;
     tp.doTestCharacters(u"A\n"_qs);
     TextProcessor::doTestCharactersFactory(u""_qs);
-    EXPECT_EQ(console.lines(), (QStringList{u"doTestCharacters: 2"_qs, u"0: 65 ( A )"_qs,
-                                            u"1: 10 ( \n )"_qs,
-                                            u"in doTestCharacters, error: inString empty!"_qs}));
+    EXPECT_EQ(console.lines(),
+              (QStringList{u"doTestCharacters: 2"_qs, u"0: 65 ( A )"_qs, u"1: 10 ( \n )"_qs,
+                           u"in doTestCharacters, error: inString empty!"_qs}));
 }
 
 } // namespace

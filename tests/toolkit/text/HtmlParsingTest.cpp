@@ -26,10 +26,14 @@ QList<QStringList> rows(const QVariantList& list)
 
 TEST(TextProcessorHtml, StripTags)
 {
-    struct Case { QString text; QString expected; };
+    struct Case
+    {
+        QString text;
+        QString expected;
+    };
     const QList<Case> cases = {
         {u"a<b>bold</b> c"_qs, u"abold c"_qs},
-        {u"x < y"_qs, u"x < y"_qs},            // no ">": left alone
+        {u"x < y"_qs, u"x < y"_qs}, // no ">": left alone
         {u"x > y"_qs, u"x  y"_qs},
         {u"<p>one<br/>two"_qs, u"onetwo"_qs},
         {u"<a><b>"_qs, u""_qs},
@@ -44,7 +48,7 @@ TEST(TextProcessorHtml, StripTags)
         tp.doStripTagsInPlace(text);
         EXPECT_EQ(text, c.expected) << c.text.toStdString();
         EXPECT_FALSE(text.isNull());
-        EXPECT_EQ(shared, c.text);   // the text is stripped in its own buffer, not a shared one
+        EXPECT_EQ(shared, c.text); // the text is stripped in its own buffer, not a shared one
         // A text of its own is stripped where it stands, to the same result.
         QString own(c.text.constData(), c.text.size());
         tp.doStripTagsInPlace(own);
@@ -55,9 +59,9 @@ TEST(TextProcessorHtml, StripTags)
 TEST(TextProcessorHtml, TrimAndStripTagsIsTrimThenStrip)
 {
     const QString texts[] = {
-        u" \n<p> a </p>\t"_qs,   // trimmed outside the tags only
+        u" \n<p> a </p>\t"_qs, // trimmed outside the tags only
         u" \t\r\n "_qs,
-        u" x < y "_qs,            // no ">": only trimmed
+        u" x < y "_qs, // no ">": only trimmed
         QString::fromUtf16(u"\0<b>x</b>\0", 10),
         u"<a>"_qs,
         u"plain"_qs,
@@ -136,9 +140,9 @@ TEST(TextProcessorHtml, RemoveTagReturningAndErrors)
     EXPECT_EQ(tp.removeTagFromThisHTMLOmittingTagContentsReturningTags(
                   u"a"_qs, u"<a href=\"1\">x</a> <a href=\"2\">y</a>"_qs, true, true),
               u"<a href=\"1\">x</a>|<a href=\"2\">y</a>"_qs);
-    EXPECT_TRUE(tp.removeTagFromThisHTMLOmittingTagContentsReturningTags(u"a"_qs, u"plain"_qs,
-                                                                         true, true)
-                    .isNull());
+    EXPECT_TRUE(
+        tp.removeTagFromThisHTMLOmittingTagContentsReturningTags(u"a"_qs, u"plain"_qs, true, true)
+            .isNull());
     EXPECT_TRUE(tp.removeTagFromThisHTMLOmittingTagContents(u"a"_qs, u""_qs, false).isNull());
 
     LogCapture log;
@@ -158,11 +162,21 @@ TEST(TextProcessorHtml, ParseTables)
     EXPECT_EQ(texts(tp.doParseHTMLTables(outer)), (QStringList{inner, outer}));
     EXPECT_EQ(tp.lastError(), u""_qs);
 
-    struct Case { QString html; QString error; QStringList tables; };
+    struct Case
+    {
+        QString html;
+        QString error;
+        QStringList tables;
+    };
     const QList<Case> cases = {
-        {u"no tables"_qs, u"TextProcessor:doParseHTMLTables:WARNING:NO START TAGS in 9 bytes of input"_qs, {}},
-        {u"<table>a"_qs, u"TextProcessor:doParseHTMLTables:WARNING:UNBALANCED TABLE TAGS:starts:1 ends:0"_qs, {}},
-        {u"</table><table>a</table>"_qs, u"TextProcessor:doParseHTMLTables:ERROR:Stack Underflow"_qs,
+        {u"no tables"_qs,
+         u"TextProcessor:doParseHTMLTables:WARNING:NO START TAGS in 9 bytes of input"_qs,
+         {}},
+        {u"<table>a"_qs,
+         u"TextProcessor:doParseHTMLTables:WARNING:UNBALANCED TABLE TAGS:starts:1 ends:0"_qs,
+         {}},
+        {u"</table><table>a</table>"_qs,
+         u"TextProcessor:doParseHTMLTables:ERROR:Stack Underflow"_qs,
          {u"<table>a</table>"_qs}},
     };
     for (const Case& c : cases) {
@@ -178,19 +192,28 @@ TEST(TextProcessorHtml, TableToRows)
     const QString nestedB = u"<table><tr><td>B</td></tr></table>"_qs;
     const QString markerTable =
         u"<table><tr><td><TqWmKxRvcNpLE7hGB2917603652k8071=1></td></tr></table>"_qs;
-    struct Case { const char* name; QString table; QList<QStringList> expected; };
+    struct Case
+    {
+        const char* name;
+        QString table;
+        QList<QStringList> expected;
+    };
     const QList<Case> cases = {
-        {"plain", u"<table><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr></table>"_qs,
+        {"plain",
+         u"<table><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr></table>"_qs,
          {{u"1"_qs, u"2"_qs}, {u"3"_qs}}},
-        {"heading cells first", u"<table><tr><td>d</td><th>h</th></tr></table>"_qs,
+        {"heading cells first",
+         u"<table><tr><td>d</td><th>h</th></tr></table>"_qs,
          {{u"h"_qs, u"d"_qs}}},
         {"two nested tables keep the cell count",
          u"<table><tr><td>"_qs + nestedA + u"</td><td>"_qs + nestedB + u"</td></tr></table>"_qs,
          {{nestedA, nestedB}}},
-        {"adjacent nested tables", u"<table><tr><td>"_qs + nestedA + nestedB + u"</td></tr></table>"_qs,
+        {"adjacent nested tables",
+         u"<table><tr><td>"_qs + nestedA + nestedB + u"</td></tr></table>"_qs,
          {{nestedA + nestedB}}},
         {"nested inside nested",
-         u"<table><tr><td><table><tr><td>"_qs + nestedA + u"</td></tr></table></td></tr></table>"_qs,
+         u"<table><tr><td><table><tr><td>"_qs + nestedA
+             + u"</td></tr></table></td></tr></table>"_qs,
          {{u"<table><tr><td>"_qs + nestedA + u"</td></tr></table>"_qs}}},
         {"row without cells", u"<table><tr></tr></table>"_qs, {{}}},
         // A page that holds the hiding marker text itself gets its tables back as they were.
@@ -217,7 +240,8 @@ TEST(TextProcessorHtml, TableToRows)
 
 QString nestedTables(int depth, const QString& inside = u"deep"_qs)
 {
-    return u"<table><tr><td>"_qs.repeated(depth) + inside + u"</td></tr></table>"_qs.repeated(depth);
+    return u"<table><tr><td>"_qs.repeated(depth) + inside
+        + u"</td></tr></table>"_qs.repeated(depth);
 }
 
 TEST(TextProcessorHtml, NestingBeyondTheLimitEndsTheParse)

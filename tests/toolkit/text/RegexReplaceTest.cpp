@@ -53,34 +53,84 @@ TEST(TextProcessorRegex, MatchListCases)
 {
     const QList<MatchCase> cases = {
         {"no match", u"abc"_qs, u"[0-9]+"_qs, true, false, false, {}},
-        {"digits basic syntax", u"a1b22c333"_qs, u"[0-9][0-9]*"_qs, false, true, false,
+        {"digits basic syntax",
+         u"a1b22c333"_qs,
+         u"[0-9][0-9]*"_qs,
+         false,
+         true,
+         false,
          {u"1"_qs, u"22"_qs, u"333"_qs}},
         // Patterns that read differently in the two syntaxes.
-        {"plus is a literal in basic syntax", u"aaa a+"_qs, u"a+"_qs, false, false, false,
+        {"plus is a literal in basic syntax",
+         u"aaa a+"_qs,
+         u"a+"_qs,
+         false,
+         false,
+         false,
          {u"a+"_qs}},
-        {"plus repeats in extended syntax", u"aaa a+"_qs, u"a+"_qs, true, false, false,
+        {"plus repeats in extended syntax",
+         u"aaa a+"_qs,
+         u"a+"_qs,
+         true,
+         false,
+         false,
          {u"aaa"_qs, u"a"_qs}},
-        {"escaped parentheses group in basic syntax", u"x (x)"_qs, u"\\(x\\)"_qs, false,
-         false, false, {u"x"_qs, u"x"_qs}},
-        {"escaped parentheses are literal in extended syntax", u"x (x)"_qs, u"\\(x\\)"_qs,
-         true, false, false, {u"(x)"_qs}},
+        {"escaped parentheses group in basic syntax",
+         u"x (x)"_qs,
+         u"\\(x\\)"_qs,
+         false,
+         false,
+         false,
+         {u"x"_qs, u"x"_qs}},
+        {"escaped parentheses are literal in extended syntax",
+         u"x (x)"_qs,
+         u"\\(x\\)"_qs,
+         true,
+         false,
+         false,
+         {u"(x)"_qs}},
         {"ignore case", u"Cat cAt dog"_qs, u"cat"_qs, true, true, false, {u"Cat"_qs, u"cAt"_qs}},
         {"case kept", u"Cat cAt cat"_qs, u"cat"_qs, true, false, false, {u"cat"_qs}},
         // Each scan restarts as a text of its own, so "^" matches at every restart.
-        {"anchor at each restart", u"aaa"_qs, u"^a"_qs, true, false, false,
+        {"anchor at each restart",
+         u"aaa"_qs,
+         u"^a"_qs,
+         true,
+         false,
+         false,
          {u"a"_qs, u"a"_qs, u"a"_qs}},
-        {"newline sensitive", u"x1\nx2"_qs, u"^x[0-9]$"_qs, true, false, true,
+        {"newline sensitive",
+         u"x1\nx2"_qs,
+         u"^x[0-9]$"_qs,
+         true,
+         false,
+         true,
          {u"x1"_qs, u"x2"_qs}},
         {"dot stops at newline only with the flag", u"a\nb"_qs, u"a.b"_qs, true, false, true, {}},
-        {"dot crosses newline without the flag", u"a\nb"_qs, u"a.b"_qs, true, false, false,
+        {"dot crosses newline without the flag",
+         u"a\nb"_qs,
+         u"a.b"_qs,
+         true,
+         false,
+         false,
          {u"a\nb"_qs}},
         // Latin-1 letters are single bytes for the engine, whatever the program's locale.
         {"latin-1 byte", u"a\u00e9b"_qs, u"a.b"_qs, true, false, false, {u"a\u00e9b"_qs}},
         // Characters beyond Latin-1 are one character wide and come back unchanged.
-        {"beyond latin-1", u"x\u4e2dy x\u00fcy"_qs, u"x.y"_qs, true, false, false,
+        {"beyond latin-1",
+         u"x\u4e2dy x\u00fcy"_qs,
+         u"x.y"_qs,
+         true,
+         false,
+         false,
          {u"x\u4e2dy"_qs, u"x\u00fcy"_qs}},
-        {"NUL does not cut the subject", QString(u"a\0b a9"_qs), u"a[0-9]"_qs, true, false,
-         false, {u"a9"_qs}},
+        {"NUL does not cut the subject",
+         QString(u"a\0b a9"_qs),
+         u"a[0-9]"_qs,
+         true,
+         false,
+         false,
+         {u"a9"_qs}},
     };
     for (const MatchCase& c : cases) {
         TextProcessor tp;
@@ -133,8 +183,8 @@ TEST(TextProcessorRegex, BadPatternSetsLastErrorWithoutLoggingIt)
     EXPECT_TRUE(console.first().startsWith(u"doRegexOn error at regcomp: "_qs));
 
     LogCapture replaceLog;
-    EXPECT_TRUE(TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlines(
-                    u"a("_qs, u"x"_qs, u"abc"_qs, false, false)
+    EXPECT_TRUE(TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlines(u"a("_qs, u"x"_qs,
+                                                                           u"abc"_qs, false, false)
                     .isNull());
     ASSERT_EQ(replaceLog.lines().size(), 1);
     EXPECT_TRUE(replaceLog.lines().first().contains(u"failed to compile"_qs));
@@ -149,9 +199,10 @@ TEST(TextProcessorRegex, ManyMatchesLogProgressEveryThousand)
             subject, u"b"_qs, true, false, false);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->size(), 2500);
-    EXPECT_EQ(log.lines(),
-              (QStringList{u"Text Processor:Regex:1000 matches found, 40% done. (1999 of 5000)"_qs,
-                           u"Text Processor:Regex:2000 matches found, 80% done. (3999 of 5000)"_qs}));
+    EXPECT_EQ(
+        log.lines(),
+        (QStringList{u"Text Processor:Regex:1000 matches found, 40% done. (1999 of 5000)"_qs,
+                     u"Text Processor:Regex:2000 matches found, 80% done. (3999 of 5000)"_qs}));
 }
 
 // Scans reuse their working buffers; one started by an event pumped in the middle of another
@@ -181,7 +232,7 @@ TEST(TextProcessorRegex, ScanStartedMidScanKeepsBothResults)
     const auto outerResult =
         TextProcessor::doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
             outer, u"a[0-9]+"_qs, true, false, false);
-    ASSERT_TRUE(innerResult.has_value());   // the event did run during the outer scan
+    ASSERT_TRUE(innerResult.has_value()); // the event did run during the outer scan
     EXPECT_EQ(innerResult->size(), 500);
     EXPECT_EQ(innerReplaced, QString(u"<bb> "_qs).repeated(500));
     ASSERT_TRUE(outerResult.has_value());
@@ -195,7 +246,7 @@ struct ReplaceCase
     QString replacement;
     QString subject;
     bool ignoreCase;
-    QString expected;   // null: no match
+    QString expected; // null: no match
 };
 
 TEST(TextProcessorRegex, ReplaceCases)
@@ -204,27 +255,28 @@ TEST(TextProcessorRegex, ReplaceCases)
         {"no match gives none", u"[0-9]"_qs, u"x"_qs, u"abc"_qs, false, QString()},
         {"group wrapped in a tag", u"([0-9]+)"_qs, u"<b>$1</b>"_qs, u"a 12 b 3"_qs, false,
          u"a <b>12</b> b <b>3</b>"_qs},
-        {"placeholder beyond the groups stays literal", u"([a-z]+)"_qs, u"[$2]"_qs,
-         u"ab cd"_qs, false, u"[$2] [$2]"_qs},
-        {"group that did not take part disappears", u"(a)(x)?"_qs, u"$1-$2"_qs, u"ab"_qs,
-         false, u"a-b"_qs},
+        {"placeholder beyond the groups stays literal", u"([a-z]+)"_qs, u"[$2]"_qs, u"ab cd"_qs,
+         false, u"[$2] [$2]"_qs},
+        {"group that did not take part disappears", u"(a)(x)?"_qs, u"$1-$2"_qs, u"ab"_qs, false,
+         u"a-b"_qs},
         {"repeated placeholder fills every occurrence", u"([a-z])"_qs, u"$1$1$1"_qs, u"ab"_qs,
          false, u"aaabbb"_qs},
         {"four groups rebuilt in another order", u"(.)(.)(.)(.)"_qs, u"$4$3$2$1$4"_qs,
          u"abcdefgh"_qs, false, u"dcbadhgfeh"_qs},
         {"ignore case", u"HELLO"_qs, u"bye"_qs, u"hello Hello"_qs, true, u"bye bye"_qs},
         // One pass: a capture holding "$2" is not filled again.
-        {"captured placeholder text is not substituted", u"(.\\$.)(x)"_qs, u"$1$2"_qs,
-         u"a$2x"_qs, false, u"a$2x"_qs},
-        {"captured dollar digit in a later group", u"([0-9])-(.*)"_qs, u"$2:$1"_qs,
-         u"7-$1"_qs, false, u"$1:7"_qs},
+        {"captured placeholder text is not substituted", u"(.\\$.)(x)"_qs, u"$1$2"_qs, u"a$2x"_qs,
+         false, u"a$2x"_qs},
+        {"captured dollar digit in a later group", u"([0-9])-(.*)"_qs, u"$2:$1"_qs, u"7-$1"_qs,
+         false, u"$1:7"_qs},
         {"text outside the matches kept, beyond latin-1 too", u"o"_qs, u"0"_qs,
          u"\u4e2dfoo\u4e2d"_qs, false, u"\u4e2df00\u4e2d"_qs},
         {"empty whole match ends the scan", u"x*"_qs, u"y"_qs, u"abc"_qs, false, QString()},
     };
     for (const ReplaceCase& c : cases) {
-        const QString result = TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
-            c.pattern, c.replacement, c.subject, c.ignoreCase, false, true);
+        const QString result =
+            TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
+                c.pattern, c.replacement, c.subject, c.ignoreCase, false, true);
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(result.isNull(), c.expected.isNull()) << c.name;
     }
@@ -236,8 +288,8 @@ struct LiteralCase
     QString find;
     QString text;
     QString replacement;
-    QString inPlace;     // in-place form (an empty replacement deletes)
-    QString newString;   // new-string form
+    QString inPlace; // in-place form (an empty replacement deletes)
+    QString newString; // new-string form
 };
 
 TEST(TextProcessorLiteral, ReplaceAllForms)
@@ -284,12 +336,12 @@ TEST(TextProcessorLiteral, LoggingFormReportsPositionsInTheChangingText)
     tp.doFindAndReplaceAllInStringWithString(u"a"_qs, text, u"bbb"_qs);
     Console::setSink(previous);
     EXPECT_EQ(text, u"xbbbxbbb"_qs);
-    EXPECT_EQ(console, (QStringList{u"doFindAndReplaceAll: matched at 1 for 1 chars"_qs,
-                                    u"replacing with bbb"_qs,
-                                    u"doFindAndReplaceAll: matched at 5 for 1 chars"_qs,
-                                    u"replacing with bbb"_qs,
-                                    u"doFindAndReplaceAll: no match of a in sourceString range "
-                                    u"loc:8 len:0"_qs}));
+    EXPECT_EQ(
+        console,
+        (QStringList{u"doFindAndReplaceAll: matched at 1 for 1 chars"_qs, u"replacing with bbb"_qs,
+                     u"doFindAndReplaceAll: matched at 5 for 1 chars"_qs, u"replacing with bbb"_qs,
+                     u"doFindAndReplaceAll: no match of a in sourceString range "
+                     u"loc:8 len:0"_qs}));
 }
 
 struct ConditionalCase

@@ -68,7 +68,8 @@ protected:
 TEST_F(XmlExternalResources, entitiesAndDtdsAreNeverLoadedForXPath)
 {
     const QStringList documents = {
-        QStringLiteral("<!DOCTYPE r [<!ENTITY x SYSTEM \"%1\">]><r>&x;</r>").arg(fileUrl("secret.txt")),
+        QStringLiteral("<!DOCTYPE r [<!ENTITY x SYSTEM \"%1\">]><r>&x;</r>")
+            .arg(fileUrl("secret.txt")),
         QStringLiteral("<!DOCTYPE r [<!ENTITY x SYSTEM \"%1\">]><r>&x;</r>").arg(m_secretPath),
         QStringLiteral("<!DOCTYPE r [<!ENTITY % p SYSTEM \"%1\"> %p;]><r>&leak;</r>")
             .arg(fileUrl("secret.dtd")),
@@ -76,7 +77,8 @@ TEST_F(XmlExternalResources, entitiesAndDtdsAreNeverLoadedForXPath)
         QStringLiteral("<!DOCTYPE r [<!ENTITY x SYSTEM \"%1\">]><r>&x;</r>").arg(httpUrl()),
         QStringLiteral("<!DOCTYPE r SYSTEM \"%1\"><r/>").arg(httpUrl()),
         QStringLiteral("<r xmlns:xi='http://www.w3.org/2001/XInclude'>"
-                       "<xi:include href='%1' parse='text'/></r>").arg(fileUrl("secret.txt")),
+                       "<xi:include href='%1' parse='text'/></r>")
+            .arg(fileUrl("secret.txt")),
     };
     ConsoleCapture console;
     LogCapture log;
@@ -90,11 +92,14 @@ TEST_F(XmlExternalResources, entitiesAndDtdsAreNeverLoadedForXPath)
 TEST_F(XmlExternalResources, xsltWithoutOptionsReadsNoFileAndNoUrl)
 {
     const QStringList documents = {
-        QStringLiteral("<!DOCTYPE r [<!ENTITY x SYSTEM \"%1\">]><r>&x;</r>").arg(fileUrl("secret.txt")),
+        QStringLiteral("<!DOCTYPE r [<!ENTITY x SYSTEM \"%1\">]><r>&x;</r>")
+            .arg(fileUrl("secret.txt")),
         QStringLiteral("<r xmlns:xi='http://www.w3.org/2001/XInclude'>"
-                       "<xi:include href='%1' parse='text'/></r>").arg(fileUrl("secret.txt")),
+                       "<xi:include href='%1' parse='text'/></r>")
+            .arg(fileUrl("secret.txt")),
         QStringLiteral("<r xmlns:xi='http://www.w3.org/2001/XInclude'>"
-                       "<xi:include href='%1'/></r>").arg(httpUrl()),
+                       "<xi:include href='%1'/></r>")
+            .arg(httpUrl()),
     };
     ConsoleCapture console;
     LogCapture log;
@@ -103,16 +108,20 @@ TEST_F(XmlExternalResources, xsltWithoutOptionsReadsNoFileAndNoUrl)
         EXPECT_FALSE(out.contains(QString::fromUtf8(Secret))) << text.toStdString();
     }
     // document() and imports in the stylesheet go through the same guard.
-    const QString readers = QStringLiteral(
-        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-        "<xsl:output method='text'/><xsl:template match='/'>"
-        "[<xsl:value-of select=\"document('%1')\"/>]"
-        "[<xsl:value-of select=\"document('%2')\"/>]</xsl:template>"
-        "</xsl:stylesheet>").arg(fileUrl("secret.xml"), httpUrl());
+    const QString readers =
+        QStringLiteral(
+            "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+            "<xsl:output method='text'/><xsl:template match='/'>"
+            "[<xsl:value-of select=\"document('%1')\"/>]"
+            "[<xsl:value-of select=\"document('%2')\"/>]</xsl:template>"
+            "</xsl:stylesheet>")
+            .arg(fileUrl("secret.xml"), httpUrl());
     EXPECT_FALSE(XMLMan::applyXSLTToXML(readers, "<r/>").contains(QString::fromUtf8(Secret)));
-    const QString importer = QStringLiteral(
-        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-        "<xsl:import href='%1'/></xsl:stylesheet>").arg(httpUrl());
+    const QString importer =
+        QStringLiteral(
+            "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+            "<xsl:import href='%1'/></xsl:stylesheet>")
+            .arg(httpUrl());
     EXPECT_TRUE(XMLMan::applyXSLTToXML(importer, "<r/>").isNull());
     EXPECT_TRUE(m_server.requests().isEmpty());
 }
@@ -138,8 +147,9 @@ TEST_F(XmlExternalResources, validationAndXIncludeReadNothingOutsideThePage)
         {validate, entity.arg(m_secretPath)},
         {validate, entity.arg(httpUrl())},
         {validate, externalDtd.arg(fileUrl("secret.dtd"))},
-        {validate, QStringLiteral("<!DOCTYPE r [<!ENTITY % p SYSTEM \"%1\"> %p;]><r>&leak;</r>")
-                       .arg(fileUrl("secret.dtd"))},
+        {validate,
+         QStringLiteral("<!DOCTYPE r [<!ENTITY % p SYSTEM \"%1\"> %p;]><r>&leak;</r>")
+             .arg(fileUrl("secret.dtd"))},
         {validate, QStringLiteral("<!DOCTYPE r SYSTEM \"%1\"><r/>").arg(httpUrl())},
         {xinclude, includeText.arg(fileUrl("secret.txt"))},
         {xinclude, includeText.arg(m_secretPath)},
@@ -168,11 +178,13 @@ TEST_F(XmlExternalResources, validationAndXIncludeReadNothingOutsideThePage)
 TEST_F(XmlExternalResources, stylesheetsCannotWriteFilesOrMakeFolders)
 {
     const QString target = m_dir.filePath("made/out.txt");
-    const QString writer = QStringLiteral(
-        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
-        "xmlns:exsl='http://exslt.org/common' extension-element-prefixes='exsl'>"
-        "<xsl:template match='/'><exsl:document href='%1' method='text'>x</exsl:document>"
-        "<o/></xsl:template></xsl:stylesheet>").arg(target);
+    const QString writer =
+        QStringLiteral(
+            "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
+            "xmlns:exsl='http://exslt.org/common' extension-element-prefixes='exsl'>"
+            "<xsl:template match='/'><exsl:document href='%1' method='text'>x</exsl:document>"
+            "<o/></xsl:template></xsl:stylesheet>")
+            .arg(target);
     ConsoleCapture console;
     LogCapture log;
     XMLMan::applyXSLTToXML(writer, "<r/>");
@@ -238,14 +250,16 @@ TEST(XmlEntityExpansion, isBoundedByTheSizeOfTheText)
             LogCapture log;
             bool ok = true;
             for (int method : {0, 1, 2}) {
-                const auto strings =
-                    XMLMan::arrayFromStringUsingXpathStringMethod(page, QStringLiteral("/r"), method);
+                const auto strings = XMLMan::arrayFromStringUsingXpathStringMethod(
+                    page, QStringLiteral("/r"), method);
                 ok = ok && strings.has_value() != c.refused;
                 if (strings && method == 1)
                     ok = ok && strings->value(0).toString().size() == expandedLength.toLongLong();
             }
-            ok = ok && log.contains("During Xpath processing, encountered error making XML "
-                                    "document from input") == c.refused;
+            ok = ok
+                && log.contains("During Xpath processing, encountered error making XML "
+                                "document from input")
+                    == c.refused;
             log.clear();
             const QString transformed = XMLMan::applyXSLTToXML(copyAll, page);
             ok = ok && (c.refused ? transformed.isNull() : transformed == expandedLength);
@@ -255,4 +269,4 @@ TEST(XmlEntityExpansion, isBoundedByTheSizeOfTheText)
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
 }
-}
+} // namespace

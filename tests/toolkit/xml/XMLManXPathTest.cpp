@@ -14,12 +14,11 @@ QVariantList strings(const QStringList& list)
     return out;
 }
 
-const QString ThreeItems = QStringLiteral(
-    "<list xmlns:p=\"urn:p\">"
-    "<p:item b='2' a=\"1\">one<!--note--></p:item>"
-    "<p:item a=\"3\"><e/></p:item>"
-    "<p:item a=\"4\">x &amp; &lt;y&gt;</p:item>"
-    "</list>");
+const QString ThreeItems = QStringLiteral("<list xmlns:p=\"urn:p\">"
+                                          "<p:item b='2' a=\"1\">one<!--note--></p:item>"
+                                          "<p:item a=\"3\"><e/></p:item>"
+                                          "<p:item a=\"4\">x &amp; &lt;y&gt;</p:item>"
+                                          "</list>");
 
 struct MethodCase
 {
@@ -28,8 +27,7 @@ struct MethodCase
 };
 
 class XPathStringMethods : public ::testing::TestWithParam<MethodCase>
-{
-};
+{ };
 
 TEST_P(XPathStringMethods, giveTheChosenStringOfEachOfThreeElements)
 {
@@ -46,15 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
     Methods, XPathStringMethods,
     ::testing::Values(
         MethodCase{1, {"one", "", "x & <y>"}},
-        MethodCase{2, {"<p:item xmlns:p=\"urn:p\" a=\"1\" b=\"2\">one<!--note--></p:item>",
-                       "<p:item xmlns:p=\"urn:p\" a=\"3\"><e></e></p:item>",
-                       "<p:item xmlns:p=\"urn:p\" a=\"4\">x &amp; &lt;y&gt;</p:item>"}},
-        MethodCase{0, {"<p:item b=\"2\" a=\"1\">one<!--note--></p:item>",
-                       "<p:item a=\"3\"><e/></p:item>",
-                       "<p:item a=\"4\">x &amp; &lt;y&gt;</p:item>"}},
-        MethodCase{7, {"<p:item b=\"2\" a=\"1\">one<!--note--></p:item>",
-                       "<p:item a=\"3\"><e/></p:item>",
-                       "<p:item a=\"4\">x &amp; &lt;y&gt;</p:item>"}}));
+        MethodCase{2,
+                   {"<p:item xmlns:p=\"urn:p\" a=\"1\" b=\"2\">one<!--note--></p:item>",
+                    "<p:item xmlns:p=\"urn:p\" a=\"3\"><e></e></p:item>",
+                    "<p:item xmlns:p=\"urn:p\" a=\"4\">x &amp; &lt;y&gt;</p:item>"}},
+        MethodCase{0,
+                   {"<p:item b=\"2\" a=\"1\">one<!--note--></p:item>",
+                    "<p:item a=\"3\"><e/></p:item>", "<p:item a=\"4\">x &amp; &lt;y&gt;</p:item>"}},
+        MethodCase{7,
+                   {"<p:item b=\"2\" a=\"1\">one<!--note--></p:item>",
+                    "<p:item a=\"3\"><e/></p:item>",
+                    "<p:item a=\"4\">x &amp; &lt;y&gt;</p:item>"}}));
 
 struct NodeCase
 {
@@ -66,8 +66,7 @@ struct NodeCase
 };
 
 class XPathNodes : public ::testing::TestWithParam<NodeCase>
-{
-};
+{ };
 
 TEST_P(XPathNodes, giveExactStrings)
 {
@@ -81,23 +80,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, XPathNodes,
     ::testing::Values(
         NodeCase{"nothingMatchedIsEmpty", "<a><b/></a>", "//c", 0, {}},
-        NodeCase{"attributesAsXml", "<a><b id='1'/><b id='2'/></a>", "//@id", 0,
+        NodeCase{"attributesAsXml",
+                 "<a><b id='1'/><b id='2'/></a>",
+                 "//@id",
+                 0,
                  {"id=\"1\"", "id=\"2\""}},
         NodeCase{"attributesAsValues", "<a><b id='1'/><b id='2'/></a>", "//@id", 1, {"1", "2"}},
         NodeCase{"textNodes", "<a>x<b/>y</a>", "/a/text()", 0, {"x", "y"}},
         NodeCase{"whitespaceKept", "<a>  <b>t</b> </a>", "/a", 1, {"  t "}},
-        NodeCase{"cdataKept", "<a><b><![CDATA[x<y]]></b></a>", "//b", 0,
-                 {"<b><![CDATA[x<y]]></b>"}},
-        NodeCase{"entitiesNotExpanded", "<!DOCTYPE a [<!ENTITY w 'word'>]><a>&w;</a>", "/a",
-                 0, {"<a>&w;</a>"}},
-        NodeCase{"nonAsciiKept", "<a>caf\u00e9 \u65e5\u672c</a>", "/a", 1,
-                 {"caf\u00e9 \u65e5\u672c"}},
+        NodeCase{
+            "cdataKept", "<a><b><![CDATA[x<y]]></b></a>", "//b", 0, {"<b><![CDATA[x<y]]></b>"}},
+        NodeCase{"entitiesNotExpanded",
+                 "<!DOCTYPE a [<!ENTITY w 'word'>]><a>&w;</a>",
+                 "/a",
+                 0,
+                 {"<a>&w;</a>"}},
+        NodeCase{
+            "nonAsciiKept", "<a>caf\u00e9 \u65e5\u672c</a>", "/a", 1, {"caf\u00e9 \u65e5\u672c"}},
         // The text is already decoded: a declared charset must not decode it once more.
         NodeCase{"declaredEncodingIgnored",
-                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\u00e9</a>", "/a", 1,
+                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\u00e9</a>",
+                 "/a",
+                 1,
                  {"caf\u00e9"}},
-        NodeCase{"namespaceNode", "<a xmlns:q='urn:q'/>", "/a/namespace::q", 0,
-                 {"xmlns:q=\"urn:q\""}}),
+        NodeCase{
+            "namespaceNode", "<a xmlns:q='urn:q'/>", "/a/namespace::q", 0, {"xmlns:q=\"urn:q\""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XMLManXPath, tidyHtmlReadsAPageAndWritesItsNodesAsXml)
@@ -126,7 +133,7 @@ TEST(XMLManXPath, notWellFormedTextFailsWithoutTidyAndIsRepairedWithIt)
         EXPECT_EQ(log.prioritisedLines().at(0).priority, 5);
         EXPECT_TRUE(log.prioritisedLines().at(0).text.startsWith(
             "During Xpath processing, encountered error making XML document from input:\n"));
-        EXPECT_GT(log.prioritisedLines().at(0).text.size(), 80);  // the parser's reason follows
+        EXPECT_GT(log.prioritisedLines().at(0).text.size(), 80); // the parser's reason follows
         EXPECT_TRUE(console.contains(
             "XMLMan:arrayFromString:ERROR:unable to make xml document from input:error:"));
     }
@@ -149,8 +156,8 @@ TEST(XMLManXPath, badExpressionsFailWithTheGettingNodesLine)
                                       QStringLiteral("count(//a)"), QStringLiteral("//a/")}) {
         LogCapture log;
         ConsoleCapture console;
-        EXPECT_FALSE(XMLMan::arrayFromStringUsingXpathStringMethod("<a/>", expression, 0)
-                         .has_value())
+        EXPECT_FALSE(
+            XMLMan::arrayFromStringUsingXpathStringMethod("<a/>", expression, 0).has_value())
             << expression.toStdString();
         ASSERT_EQ(log.prioritisedLines().size(), 1) << expression.toStdString();
         EXPECT_EQ(log.prioritisedLines().at(0).priority, 5);
@@ -162,11 +169,11 @@ TEST(XMLManXPath, badExpressionsFailWithTheGettingNodesLine)
 TEST(XMLManXPath, nodeWithoutCanonicalFormIsSkippedWithAWarning)
 {
     ConsoleCapture console;
-    const auto result = XMLMan::arrayFromStringUsingXpathStringMethod(
-        "<a xmlns:q='urn:q'><b/></a>", "/a/namespace::q | /a/b", 2);
+    const auto result = XMLMan::arrayFromStringUsingXpathStringMethod("<a xmlns:q='urn:q'><b/></a>",
+                                                                      "/a/namespace::q | /a/b", 2);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, strings({"<b xmlns:q=\"urn:q\"></b>"}));
     EXPECT_TRUE(console.contains(
         "XMLMan:arrayFromString:WARNING:couldn't get method 2 string value for node:"));
 }
-}
+} // namespace

@@ -13,12 +13,12 @@ QString stylesheet(const QString& body, const QString& output = QString())
 {
     return QStringLiteral("<xsl:stylesheet version=\"1.0\" "
                           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">")
-           + output + body + QStringLiteral("</xsl:stylesheet>");
+        + output + body + QStringLiteral("</xsl:stylesheet>");
 }
 
-const QString ListNames = stylesheet(
-    "<xsl:template match='/'><names><xsl:for-each select='//name'>"
-    "<n><xsl:value-of select='.'/></n></xsl:for-each></names></xsl:template>");
+const QString ListNames =
+    stylesheet("<xsl:template match='/'><names><xsl:for-each select='//name'>"
+               "<n><xsl:value-of select='.'/></n></xsl:for-each></names></xsl:template>");
 
 struct OutputCase
 {
@@ -29,8 +29,7 @@ struct OutputCase
 };
 
 class XsltOutputs : public ::testing::TestWithParam<OutputCase>
-{
-};
+{ };
 
 TEST_P(XsltOutputs, giveTheWholeResultText)
 {
@@ -47,23 +46,21 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"xmlDocumentHasDeclarationThenElement", ListNames,
                    "<r><name>a</name><x><name>b &amp; c</name></x></r>",
                    "<?xml version=\"1.0\"?><names><n>a</n><n>b &amp; c</n></names>"},
-        OutputCase{"nonAsciiPassesThrough", ListNames,
-                   "<r><name>\u00e9</name></r>",
+        OutputCase{"nonAsciiPassesThrough", ListNames, "<r><name>\u00e9</name></r>",
                    "<?xml version=\"1.0\"?><names><n>\u00e9</n></names>"},
         OutputCase{"outputEncodingShown",
                    stylesheet("<xsl:template match='/'><o><xsl:value-of select='r'/></o>"
                               "</xsl:template>",
                               "<xsl:output encoding='ISO-8859-1'/>"),
-                   "<r>\u00e9</r>",
-                   "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><o>\u00e9</o>"},
+                   "<r>\u00e9</r>", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><o>\u00e9</o>"},
         OutputCase{"textOutputIsRawUtf8",
                    stylesheet("<xsl:template match='/'><xsl:for-each select='//name'>"
                               "<xsl:value-of select='.'/>;</xsl:for-each></xsl:template>",
                               "<xsl:output method='text'/>"),
                    "<r><name>a&lt;b</name><name>\u65e5</name></r>", "a<b;\u65e5;"},
         OutputCase{"emptyTextOutputIsEmptyNotNull",
-                   stylesheet("<xsl:template match='/'/>", "<xsl:output method='text'/>"),
-                   "<r/>", ""},
+                   stylesheet("<xsl:template match='/'/>", "<xsl:output method='text'/>"), "<r/>",
+                   ""},
         OutputCase{"htmlOutputIsRaw",
                    stylesheet("<xsl:template match='/'><html><body><br/>"
                               "<xsl:value-of select='r'/></body></html></xsl:template>",
@@ -84,8 +81,7 @@ struct SettingsCase
 };
 
 class XsltTidySettings : public ::testing::TestWithParam<SettingsCase>
-{
-};
+{ };
 
 // Only the string "YES" turns an option on.
 TEST_P(XsltTidySettings, decideWhetherHtmlIsRepaired)
@@ -112,13 +108,12 @@ TEST_P(XsltTidySettings, decideWhetherHtmlIsRepaired)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XsltTidySettings,
-    ::testing::Values(
-        SettingsCase{"none", {}, false},
-        SettingsCase{"tidyHtmlYes", {{"NSXMLDocumentTidyHTML", "YES"}}, true},
-        SettingsCase{"tidyHtmlNo", {{"NSXMLDocumentTidyHTML", "NO"}}, false},
-        SettingsCase{"tidyHtmlNumber", {{"NSXMLDocumentTidyHTML", 1}}, false},
-        SettingsCase{"tidyHtmlBool", {{"NSXMLDocumentTidyHTML", true}}, false},
-        SettingsCase{"tidyHtmlLowercase", {{"NSXMLDocumentTidyHTML", "yes"}}, false}),
+    ::testing::Values(SettingsCase{"none", {}, false},
+                      SettingsCase{"tidyHtmlYes", {{"NSXMLDocumentTidyHTML", "YES"}}, true},
+                      SettingsCase{"tidyHtmlNo", {{"NSXMLDocumentTidyHTML", "NO"}}, false},
+                      SettingsCase{"tidyHtmlNumber", {{"NSXMLDocumentTidyHTML", 1}}, false},
+                      SettingsCase{"tidyHtmlBool", {{"NSXMLDocumentTidyHTML", true}}, false},
+                      SettingsCase{"tidyHtmlLowercase", {{"NSXMLDocumentTidyHTML", "yes"}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XMLManXslt, tidyXmlRepairsButAReportedRepairStillFails)
@@ -138,9 +133,9 @@ TEST(XMLManXslt, validationUsesTheInlineDtdOnly)
     const QString head = QStringLiteral("<!DOCTYPE r [<!ELEMENT r (name)*>"
                                         "<!ELEMENT name (#PCDATA)>]>");
     const QVariantMap validate{{"NSXMLDocumentValidate", "YES"}};
-    EXPECT_EQ(XMLMan::applyXSLTToXMLWithSettings(ListNames, head + "<r><name>a</name></r>",
-                                                 validate),
-              "<?xml version=\"1.0\"?><names><n>a</n></names>");
+    EXPECT_EQ(
+        XMLMan::applyXSLTToXMLWithSettings(ListNames, head + "<r><name>a</name></r>", validate),
+        "<?xml version=\"1.0\"?><names><n>a</n></names>");
     LogCapture log;
     EXPECT_TRUE(
         XMLMan::applyXSLTToXMLWithSettings(ListNames, head + "<r><other/></r>", validate).isNull());
@@ -150,13 +145,14 @@ TEST(XMLManXslt, validationUsesTheInlineDtdOnly)
 
     // A DTD in a local file is not read: there is nothing to validate against.
     TempDir dir;
-    const QString dtd = dir.writeFile("r.dtd", QByteArray("<!ELEMENT r (name)*>"
-                                                          "<!ELEMENT name (#PCDATA)>"));
+    const QString dtd = dir.writeFile("r.dtd",
+                                      QByteArray("<!ELEMENT r (name)*>"
+                                                 "<!ELEMENT name (#PCDATA)>"));
     const QString fileHead = QStringLiteral("<!DOCTYPE r SYSTEM \"file://%1\">").arg(dtd);
     log.clear();
-    EXPECT_TRUE(XMLMan::applyXSLTToXMLWithSettings(ListNames, fileHead + "<r><name>a</name></r>",
-                                                   validate)
-                    .isNull());
+    EXPECT_TRUE(
+        XMLMan::applyXSLTToXMLWithSettings(ListNames, fileHead + "<r><name>a</name></r>", validate)
+            .isNull());
     EXPECT_TRUE(log.contains("XSLT Processor Error when converting incoming text"));
 }
 
@@ -169,8 +165,7 @@ struct FailureCase
 };
 
 class XsltFailures : public ::testing::TestWithParam<FailureCase>
-{
-};
+{ };
 
 TEST_P(XsltFailures, answerNullWithOneLogLine)
 {
@@ -190,17 +185,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"inputNotXml", ListNames, "<r>", "XSLT Processor Error when converting"},
         FailureCase{"emptyInput", ListNames, "", "XSLT Processor Error when converting"},
-        FailureCase{"missingSelect", stylesheet("<xsl:template match='/'><xsl:value-of/>"
-                                                     "</xsl:template>"),
+        FailureCase{"missingSelect",
+                    stylesheet("<xsl:template match='/'><xsl:value-of/>"
+                               "</xsl:template>"),
                     "<r/>", "XSLT Error:"},
         FailureCase{"notAStylesheet", "<html/>", "<r/>", "XSLT Error:"},
         FailureCase{"stylesheetNotXml", "<xsl:stylesheet", "<r/>", "XSLT Error:"},
-        FailureCase{"badExpression", stylesheet("<xsl:template match='/'>"
-                                                "<xsl:value-of select='//['/></xsl:template>"),
+        FailureCase{"badExpression",
+                    stylesheet("<xsl:template match='/'>"
+                               "<xsl:value-of select='//['/></xsl:template>"),
                     "<r/>", "XSLT Error:"},
-        FailureCase{"terminate", stylesheet("<xsl:template match='/'>"
-                                            "<xsl:message terminate='yes'>stop</xsl:message>"
-                                            "</xsl:template>"),
+        FailureCase{"terminate",
+                    stylesheet("<xsl:template match='/'>"
+                               "<xsl:message terminate='yes'>stop</xsl:message>"
+                               "</xsl:template>"),
                     "<r/>", "XSLT Error:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -223,10 +221,11 @@ TEST(XMLManXslt, selfTestThrowsOnAWrongResult)
         XMLMan::testXMLMan();
         ADD_FAILURE() << "no failure raised";
     } catch (const SelfTestFailure& failure) {
-        EXPECT_EQ(failure.reason(), "XMLMan:testXMLMan:XSLT:\r\n<?xml version=\"1.0\"?><out>7</out>"
-                                    "\r\n<?xml version=\"1.0\"?><out>2</out>");
+        EXPECT_EQ(failure.reason(),
+                  "XMLMan:testXMLMan:XSLT:\r\n<?xml version=\"1.0\"?><out>7</out>"
+                  "\r\n<?xml version=\"1.0\"?><out>2</out>");
     }
     StringTable::setResourceDirectory(previous);
     EXPECT_FALSE(console.contains(":PASS"));
 }
-}
+} // namespace

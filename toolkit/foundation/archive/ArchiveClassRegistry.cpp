@@ -27,8 +27,8 @@ void ArchiveClassRegistry::registerClass(const ClassInfo& info)
     r.classes.insert(info.className, info);
 }
 
-std::optional<ArchiveClassRegistry::ClassInfo> ArchiveClassRegistry::classInfo(
-    const QString& className)
+std::optional<ArchiveClassRegistry::ClassInfo>
+ArchiveClassRegistry::classInfo(const QString& className)
 {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);

@@ -33,9 +33,9 @@ public:
     {
         QString className;
         int version = 0;
-        QString superclassName;     // "NSObject" for a root class of ours
+        QString superclassName; // "NSObject" for a root class of ours
         Factory factory;
-        ToVariant toVariant;        // empty: the element holds std::shared_ptr<ArchivableObject>
+        ToVariant toVariant; // empty: the element holds std::shared_ptr<ArchivableObject>
     };
 
     // Registers (or replaces) a class. Call it before archiving or unarchiving the class.

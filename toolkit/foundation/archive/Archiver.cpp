@@ -403,13 +403,14 @@ void Archiver::writeColor(const ColorValue& color)
     beginValueObject(QStringLiteral("NSColor"));
     if (color.space() == ColorValue::Space::Cmyk) {
         encodeValueOfObjCType("c", 5);
-        encodeValuesOfObjCTypes("fffff", {color.componentF(0), color.componentF(1),
-                                          color.componentF(2), color.componentF(3),
-                                          color.componentF(4)});
+        encodeValuesOfObjCTypes("fffff",
+                                {color.componentF(0), color.componentF(1), color.componentF(2),
+                                 color.componentF(3), color.componentF(4)});
     } else {
         encodeValueOfObjCType("c", 1);
-        encodeValuesOfObjCTypes("ffff", {color.componentF(0), color.componentF(1),
-                                         color.componentF(2), color.componentF(3)});
+        encodeValuesOfObjCTypes(
+            "ffff",
+            {color.componentF(0), color.componentF(1), color.componentF(2), color.componentF(3)});
     }
     writeByte(tagEnd);
 }
@@ -547,53 +548,24 @@ bool Archiver::writeOneTyped(const QByteArray& types, qsizetype& pos, const QVar
     switch (letter) {
     case 'c':
     case 'C':
-    case 'B':
-        writeByte(quint8(value.toInt()));
-        return true;
-    case 's':
-        writeShort(qint16(value.toInt()));
-        return true;
-    case 'S':
-        writeShort(qint16(quint16(value.toUInt())));
-        return true;
+    case 'B': writeByte(quint8(value.toInt())); return true;
+    case 's': writeShort(qint16(value.toInt())); return true;
+    case 'S': writeShort(qint16(quint16(value.toUInt()))); return true;
     case 'i':
-    case 'l':
-        writeInteger(qint32(value.toInt()), false);
-        return true;
+    case 'l': writeInteger(qint32(value.toInt()), false); return true;
     case 'I':
-    case 'L':
-        writeInteger(qint32(value.toUInt()), false);
-        return true;
-    case 'q':
-        writeInteger(value.toLongLong(), true);
-        return true;
-    case 'Q':
-        writeInteger(qint64(value.toULongLong()), true);
-        return true;
-    case 'f':
-        writeFloat(value.toFloat());
-        return true;
-    case 'd':
-        writeDouble(value.toDouble());
-        return true;
-    case '*':
-        writeCString(value.isValid() ? value.toByteArray() : QByteArray());
-        return true;
+    case 'L': writeInteger(qint32(value.toUInt()), false); return true;
+    case 'q': writeInteger(value.toLongLong(), true); return true;
+    case 'Q': writeInteger(qint64(value.toULongLong()), true); return true;
+    case 'f': writeFloat(value.toFloat()); return true;
+    case 'd': writeDouble(value.toDouble()); return true;
+    case '*': writeCString(value.isValid() ? value.toByteArray() : QByteArray()); return true;
     case '%':
-    case ':':
-        writeSharedString(value.isValid() ? value.toByteArray() : QByteArray());
-        return true;
-    case '+':
-        writeChars(value.toByteArray());
-        return true;
-    case '#':
-        writeClassChain(value.toString());
-        return true;
-    case '@':
-        writePlainValue(value, Mutability::Immutable);
-        return true;
-    default:
-        return false;
+    case ':': writeSharedString(value.isValid() ? value.toByteArray() : QByteArray()); return true;
+    case '+': writeChars(value.toByteArray()); return true;
+    case '#': writeClassChain(value.toString()); return true;
+    case '@': writePlainValue(value, Mutability::Immutable); return true;
+    default: return false;
     }
 }
 

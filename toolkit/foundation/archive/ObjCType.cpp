@@ -47,11 +47,25 @@ bool ObjCType::skipType(const QByteArray& types, qsizetype& pos, int nesting)
         ++pos;
         return true;
     }
-    case 'c': case 'C': case 'B': case 's': case 'S': case 'i': case 'I': case 'l': case 'L':
-    case 'q': case 'Q': case 'f': case 'd': case '*': case '%': case ':': case '+': case '#':
-    case '@':
-        return true;
-    default:
-        return false;
+    case 'c':
+    case 'C':
+    case 'B':
+    case 's':
+    case 'S':
+    case 'i':
+    case 'I':
+    case 'l':
+    case 'L':
+    case 'q':
+    case 'Q':
+    case 'f':
+    case 'd':
+    case '*':
+    case '%':
+    case ':':
+    case '+':
+    case '#':
+    case '@': return true;
+    default: return false;
     }
 }

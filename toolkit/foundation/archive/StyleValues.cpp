@@ -30,12 +30,11 @@ ColorValue ColorValue::fromRgbF(float red, float green, float blue, float alpha)
         Space::Rgb, {fraction16(red), fraction16(green), fraction16(blue), fraction16(alpha), 0});
 }
 
-ColorValue ColorValue::fromCmykF(float cyan, float magenta, float yellow, float black,
-                                 float alpha)
+ColorValue ColorValue::fromCmykF(float cyan, float magenta, float yellow, float black, float alpha)
 {
-    return fromComponents16(Space::Cmyk, {fraction16(cyan), fraction16(magenta),
-                                          fraction16(yellow), fraction16(black),
-                                          fraction16(alpha)});
+    return fromComponents16(Space::Cmyk,
+                            {fraction16(cyan), fraction16(magenta), fraction16(yellow),
+                             fraction16(black), fraction16(alpha)});
 }
 
 ColorValue ColorValue::fromRgb(int red, int green, int blue, int alpha)

@@ -1,7 +1,6 @@
 #include "toolkit/foundation/archive/StyledText.h"
 
-StyledText::StyledText(const QString& string, const QVariantMap& attributes)
-    : m_string(string)
+StyledText::StyledText(const QString& string, const QVariantMap& attributes) : m_string(string)
 {
     if (!string.isEmpty())
         m_runs.append(Run{int(string.size()), attributes});

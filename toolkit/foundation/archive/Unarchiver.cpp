@@ -83,8 +83,8 @@ QVariant Unarchiver::unarchiveObjectWithData(const QByteArray& data)
     return root;
 }
 
-std::shared_ptr<ArchivableObject> Unarchiver::unarchiveArchivableObjectWithData(
-    const QByteArray& data)
+std::shared_ptr<ArchivableObject>
+Unarchiver::unarchiveArchivableObjectWithData(const QByteArray& data)
 {
     Unarchiver reader(data);
     std::shared_ptr<ArchivableObject> root = reader.decodeArchivableObject();
@@ -507,8 +507,8 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
     case ':': {
         QByteArray string;
         bool isNil = false;
-        const bool ok = letter == '*' ? readCString(string, isNil)
-                                      : readSharedString(string, isNil);
+        const bool ok =
+            letter == '*' ? readCString(string, isNil) : readSharedString(string, isNil);
         if (!ok)
             return false;
         values.append(isNil ? QVariant() : QVariant(string));
@@ -578,8 +578,7 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
     case '{': {
         const qsizetype eq = types.indexOf('=', pos);
         if (eq < 0) {
-            fail(QStringLiteral("malformed structure type \"%1\"")
-                     .arg(QString::fromLatin1(types)));
+            fail(QStringLiteral("malformed structure type \"%1\"").arg(QString::fromLatin1(types)));
             return false;
         }
         pos = eq + 1;
@@ -593,8 +592,7 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
                 fields.append(fields.takeLast().toList());
         }
         if (pos >= types.size()) {
-            fail(QStringLiteral("malformed structure type \"%1\"")
-                     .arg(QString::fromLatin1(types)));
+            fail(QStringLiteral("malformed structure type \"%1\"").arg(QString::fromLatin1(types)));
             return false;
         }
         ++pos;
@@ -727,7 +725,7 @@ bool Unarchiver::checkClassChain(int classIndex)
             return false;
         }
         if (expected.isNull())
-            return true;     // unknown classes further up are not ours to judge
+            return true; // unknown classes further up are not ours to judge
         current = super;
     }
     return true;
@@ -1021,9 +1019,8 @@ bool Unarchiver::readColor(QVariant& value)
     case 5:
         if (!expectGroup("fffff") || !readTypedValues(QByteArrayLiteral("fffff"), c))
             return false;
-        value = QVariant::fromValue(ColorValue::fromCmykF(component(0), component(1),
-                                                          component(2), component(3),
-                                                          component(4)));
+        value = QVariant::fromValue(ColorValue::fromCmykF(component(0), component(1), component(2),
+                                                          component(3), component(4)));
         return true;
     case 6:
         // A catalogue colour: its catalogue and name, then an equivalent plain colour.

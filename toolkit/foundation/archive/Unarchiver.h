@@ -47,8 +47,8 @@ public:
     // The root value of an archive written by archivedDataWithRootObject(); invalid with a
     // log line when the data is malformed or holds anything after the root.
     static QVariant unarchiveObjectWithData(const QByteArray& data);
-    static std::shared_ptr<ArchivableObject> unarchiveArchivableObjectWithData(
-        const QByteArray& data);
+    static std::shared_ptr<ArchivableObject>
+    unarchiveArchivableObjectWithData(const QByteArray& data);
 
     bool failed() const { return m_failed; }
     QString errorString() const { return m_error; }
@@ -106,13 +106,13 @@ private:
     {
         QString name;
         int version = 0;
-        int superclass = -1;   // index into m_refs, -1 for nil
+        int superclass = -1; // index into m_refs, -1 for nil
     };
     struct RefEntry
     {
         enum Kind { Object, Class, CString } kind = Object;
-        bool pending = false;          // an object whose contents are being read
-        QVariant value;                // plain value
+        bool pending = false; // an object whose contents are being read
+        QVariant value; // plain value
         std::shared_ptr<ArchivableObject> object;
         ClassEntry classEntry;
         QByteArray cString;
@@ -151,7 +151,7 @@ private:
     bool m_failed = false;
     QString m_error;
     StackRoom m_stack;
-    QSet<const ArchivableObject*> m_enclosing;   // objects whose contents are being read
+    QSet<const ArchivableObject*> m_enclosing; // objects whose contents are being read
     QList<QByteArray> m_sharedStrings;
     std::vector<RefEntry> m_refs;
     QHash<QString, int> m_versions;

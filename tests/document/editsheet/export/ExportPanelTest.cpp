@@ -219,10 +219,9 @@ TEST_F(ExportPanelTest, ChoosingANameMethodEnablesTheNamingControls)
     show(WCKExportObjTypeKeyFile);
     auto* method = files<QComboBox>("WKLEditExportNameMethodPopUp");
     auto* combined = files<QCheckBox>("WKLEditExportCombinedOutputCheckbox");
-    const QList<QWidget*> naming = {files("WKLEditExportNameField"),
-                                    files("WKLEditExportNameModField"),
-                                    files("WKLEditExportNameModMethodPopUp"),
-                                    files("WKLEditExportNameExtensionPopUp")};
+    const QList<QWidget*> naming = {
+        files("WKLEditExportNameField"), files("WKLEditExportNameModField"),
+        files("WKLEditExportNameModMethodPopUp"), files("WKLEditExportNameExtensionPopUp")};
     struct Case
     {
         int item;
@@ -292,8 +291,8 @@ TEST_F(ExportPanelTest, OKReplacesTheExportOptionsByTheShownSubtypesOwn)
         QVariant stored;
         bool shown;
     };
-    for (const Case& c : QList<Case>{{"YES", true}, {"NO", false}, {QVariant(), false},
-                                     {"yes", false}, {1, false}}) {
+    for (const Case& c : QList<Case>{
+             {"YES", true}, {"NO", false}, {QVariant(), false}, {"yes", false}, {1, false}}) {
         box.setQUILExportObjectSettings({{quote, c.stored}, {buffer, c.stored}});
         show(WCKExportObjTypeKeyMySQL);
         EXPECT_EQ(quoteBox->isChecked(), c.shown) << c.stored.toString().toStdString();
@@ -356,9 +355,9 @@ TEST_F(ExportPanelTest, TheFolderChooserSetsThePathOrLeavesItOnCancel)
     choose->click();
     EXPECT_EQ(path->text(), "/srv/exports");
     ASSERT_EQ(log.prioritisedLines().size(), 2);
-    EXPECT_EQ(log.prioritisedLines().at(1),
-              (LogCapture::Line{
-                  1, StringTable::localizedString("LogVerboseSetExportDirectoryCancel")}));
+    EXPECT_EQ(
+        log.prioritisedLines().at(1),
+        (LogCapture::Line{1, StringTable::localizedString("LogVerboseSetExportDirectoryCancel")}));
     EXPECT_EQ(chooser.asked.size(), 2);
 }
 
@@ -426,8 +425,8 @@ TEST_F(ExportPanelTest, UnknownSubtypesShowTheDefaultAndWriteNothing)
     show(WCKExportObjTypeKeyFile);
     ConsoleCapture console;
     show("Carrier Pigeon");
-    EXPECT_TRUE(console.contains(
-        "Edit Window Controller:ERROR:Unknown Export Object Type:Carrier Pigeon"));
+    EXPECT_TRUE(
+        console.contains("Edit Window Controller:ERROR:Unknown Export Object Type:Carrier Pigeon"));
     EXPECT_TRUE(sheet.shownName.isEmpty());
     const QMap<QString, QVariant> before = everyGroup(box);
     panel->writeBack(box);

@@ -28,7 +28,7 @@ public:
         return type == "Export" ? view.data() : nullptr;
     }
     QVariantMap settings() const override { return edited; }
-    void configureWithSettings(const QVariantMap&) override {}
+    void configureWithSettings(const QVariantMap&) override { }
 
     QPointer<QWidget> view = new QWidget;
     QVariantMap edited;

@@ -114,11 +114,11 @@ void storeEverything(Box& box)
     box.setRemoveTagChosenTagString("table");
     box.setRemoveTagShouldRemoveTagOnly(false);
     box.setFilterTagFilterType(1);
-    box.setBaseSettingsDict(
-        {{"xsltSettings", QVariantMap{{"XSLT", "<xsl:stylesheet/>"},
-                                      {"NSXMLDocumentTidyXML", "YES"},
-                                      {"NSXMLDocumentXInclude", "YES"}}},
-         {"other", "kept"}});
+    box.setBaseSettingsDict({{"xsltSettings",
+                              QVariantMap{{"XSLT", "<xsl:stylesheet/>"},
+                                          {"NSXMLDocumentTidyXML", "YES"},
+                                          {"NSXMLDocumentXInclude", "YES"}}},
+                             {"other", "kept"}});
 }
 
 // The settings of every subtype, and the extra settings beside them.
@@ -201,8 +201,8 @@ TEST_F(ProcessorPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
          [](const Box& b) { return b.tableSpecificRow(); }, "07"},
         {WCKProcessorTypeKeyTable, "WKLEditTableSpecificColEntryField", "second",
          [](const Box& b) { return b.tableSpecificCol(); }, "second"},
-        {WCKProcessorTypeKeyWrap, "WKLWrapEndField", "}",
-         [](const Box& b) { return b.wrapEnd(); }, "}"},
+        {WCKProcessorTypeKeyWrap, "WKLWrapEndField", "}", [](const Box& b) { return b.wrapEnd(); },
+         "}"},
         {WCKProcessorTypeKeyFixLinks, "WKLFixLinksMethodSelector", 0,
          [](const Box& b) { return b.fixLinksMethod(); }, 0},
         {WCKProcessorTypeKeyExcerpt, "WKLEditExcerptStartField", "12abc",
@@ -260,9 +260,8 @@ TEST_F(ProcessorPanelTest, FindAndReplaceTextsShowControlCharactersEscaped)
         show(WCKProcessorTypeKeyFindReplace);
         EXPECT_EQ(at<QLineEdit>(WCKProcessorTypeKeyFindReplace, "WKLEditFindEntryField")->text(),
                   c.shown);
-        EXPECT_EQ(
-            at<QLineEdit>(WCKProcessorTypeKeyFindReplace, "WKLEditReplaceEntryField")->text(),
-            c.shown);
+        EXPECT_EQ(at<QLineEdit>(WCKProcessorTypeKeyFindReplace, "WKLEditReplaceEntryField")->text(),
+                  c.shown);
     }
 }
 
@@ -314,8 +313,7 @@ TEST_F(ProcessorPanelTest, NumberFieldsShowDecimalTextAndExcerptEndZeroShowsEmpt
 {
     box.setTextNearWithinBytes(-42);
     show(WCKProcessorTypeKeyTextNear);
-    EXPECT_EQ(at<QLineEdit>(WCKProcessorTypeKeyTextNear, "WKLEditTextNearNumChars")->text(),
-              "-42");
+    EXPECT_EQ(at<QLineEdit>(WCKProcessorTypeKeyTextNear, "WKLEditTextNearNumChars")->text(), "-42");
     for (const auto& [end, shown] : QList<std::pair<int, QString>>{{0, ""}, {9, "9"}}) {
         box.setExcerptEnd(end);
         show(WCKProcessorTypeKeyExcerpt);
@@ -411,20 +409,22 @@ TEST_F(ProcessorPanelTest, XSLTSettingsFillAndWriteBack)
     };
 
     // Stored options turn their cells on whatever their value; OK stores them as "YES".
-    box.setBaseSettingsDict({{"xsltSettings", QVariantMap{{"XSLT", "<s/>"},
-                                                          {"NSXMLDocumentValidate", "NO"},
-                                                          {"NSXMLDocumentTidyHTML", "YES"}}},
-                             {"other", 5}});
+    box.setBaseSettingsDict(
+        {{"xsltSettings",
+          QVariantMap{
+              {"XSLT", "<s/>"}, {"NSXMLDocumentValidate", "NO"}, {"NSXMLDocumentTidyHTML", "YES"}}},
+         {"other", 5}});
     show(view);
     EXPECT_EQ(text->toPlainText(), "<s/>");
     EXPECT_EQ(shownOptions(), (QList<bool>{false, true, true, false}));
     options.at(3)->setChecked(true);
     panel->writeBack(box);
     EXPECT_EQ(box.baseSettingsDict(),
-              (QVariantMap{{"xsltSettings", QVariantMap{{"XSLT", "<s/>"},
-                                                        {"NSXMLDocumentValidate", "YES"},
-                                                        {"NSXMLDocumentTidyHTML", "YES"},
-                                                        {"NSXMLDocumentXInclude", "YES"}}},
+              (QVariantMap{{"xsltSettings",
+                            QVariantMap{{"XSLT", "<s/>"},
+                                        {"NSXMLDocumentValidate", "YES"},
+                                        {"NSXMLDocumentTidyHTML", "YES"},
+                                        {"NSXMLDocumentXInclude", "YES"}}},
                            {"other", 5}}));
 
     // Without an entry: empty text, every option off, and OK stores the text alone.
@@ -433,8 +433,7 @@ TEST_F(ProcessorPanelTest, XSLTSettingsFillAndWriteBack)
     EXPECT_EQ(text->toPlainText(), "");
     EXPECT_EQ(shownOptions(), (QList<bool>{false, false, false, false}));
     panel->writeBack(box);
-    EXPECT_EQ(box.baseSettingsDict(),
-              (QVariantMap{{"xsltSettings", QVariantMap{{"XSLT", ""}}}}));
+    EXPECT_EQ(box.baseSettingsDict(), (QVariantMap{{"xsltSettings", QVariantMap{{"XSLT", ""}}}}));
 }
 
 TEST_F(ProcessorPanelTest, EveryXSLTOptionOnStillReadsNothingOutsideThePage)

@@ -131,8 +131,8 @@ TEST_F(ReportPanelTest, ATemplateTypePastTheItemsShowsTheLastItem)
 
 TEST_F(ReportPanelTest, ConditionalInputsAreTheThreeFixedTitles)
 {
-    auto* inputs = at<QComboBox>(QUILReportObjTypeKeyConditional,
-                                 "QUILEditReportTypeConditionalInputsPopUp");
+    auto* inputs =
+        at<QComboBox>(QUILReportObjTypeKeyConditional, "QUILEditReportTypeConditionalInputsPopUp");
     for (const auto& [stored, shown] : QList<std::pair<QString, int>>{
              {"Input Two", 1}, {"Input Three", 2}, {"Input Nine", 0}, {"", 0}}) {
         SCOPED_TRACE(stored.toStdString());

@@ -32,7 +32,8 @@ namespace {
 
 QVariant dataObject(const QVariant& payload, const QString& url)
 {
-    return BoxDataObj::toVariant(BoxDataObj::initWithDataOfTypeFromSourceURL(payload, BoxDataObj::KindSource, url));
+    return BoxDataObj::toVariant(
+        BoxDataObj::initWithDataOfTypeFromSourceURL(payload, BoxDataObj::KindSource, url));
 }
 
 // A run record as a results box files it: one array entry per delivery.
@@ -53,15 +54,18 @@ class ResultsPanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QVariantList rows = {QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("b")}),
-                                   QVariant(QVariantList{QStringLiteral("c"), QStringLiteral("d")})};
-        first = record(QStringLiteral("First run"), QDateTime(QDate(2026, 3, 4), QTime(13, 5)),
-                       {dataObject(QStringLiteral("page text"), QStringLiteral("http://example.org/one"))});
-        second = record(QStringLiteral("Second run"), QDateTime(QDate(2026, 3, 5), QTime(9, 30)),
-                        {dataObject(QStringLiteral("hello"), QStringLiteral("http://example.org/two")),
-                         dataObject(QVariant(rows), QStringLiteral("http://example.org/table")),
-                         QVariant(QStringLiteral("plain")),
-                         QVariant(QVariantList{QStringLiteral("x"), QStringLiteral("y")})});
+        const QVariantList rows = {
+            QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("b")}),
+            QVariant(QVariantList{QStringLiteral("c"), QStringLiteral("d")})};
+        first = record(
+            QStringLiteral("First run"), QDateTime(QDate(2026, 3, 4), QTime(13, 5)),
+            {dataObject(QStringLiteral("page text"), QStringLiteral("http://example.org/one"))});
+        second =
+            record(QStringLiteral("Second run"), QDateTime(QDate(2026, 3, 5), QTime(9, 30)),
+                   {dataObject(QStringLiteral("hello"), QStringLiteral("http://example.org/two")),
+                    dataObject(QVariant(rows), QStringLiteral("http://example.org/table")),
+                    QVariant(QStringLiteral("plain")),
+                    QVariant(QVariantList{QStringLiteral("x"), QStringLiteral("y")})});
         box->results()->append(first);
         box->results()->append(second);
         // The sheet's copy shares the real box's list of runs.
@@ -75,8 +79,8 @@ protected:
         QModelIndex index = panel.model()->index(row, 0);
         if (child >= 0)
             index = panel.model()->index(child, 0, index);
-        panel.outline()->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
+        panel.outline()->selectionModel()->select(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     QString cell(int row, int child, int column) const
     {
@@ -88,7 +92,8 @@ protected:
     ResultsWindowController* lastWindow() const
     {
         const auto& windows = document.myResultsWindowControllers();
-        return windows.empty() ? nullptr : qobject_cast<ResultsWindowController*>(windows.back().get());
+        return windows.empty() ? nullptr
+                               : qobject_cast<ResultsWindowController*>(windows.back().get());
     }
     QByteArray previewFile() const
     {
@@ -154,7 +159,8 @@ TEST_F(ResultsPanelTest, TheOutlineListsRunsAndTheirItems)
     EXPECT_TRUE(console.contains("index out of range"));
 
     // A run added while the sheet is open shows once the document's run ends.
-    box->results()->append(record(QStringLiteral("Third run"), QDateTime::currentDateTime(), {QVariant("t")}));
+    box->results()->append(
+        record(QStringLiteral("Third run"), QDateTime::currentDateTime(), {QVariant("t")}));
     panel.documentDidFinishProcessing();
     EXPECT_EQ(model->rowCount(), 3);
 
@@ -172,17 +178,23 @@ TEST_F(ResultsPanelTest, AnEmptyRunWarnsEachTimeItIsAsked)
     panel.documentDidFinishProcessing();
     log.clear();
     EXPECT_EQ(panel.model()->rowCount(panel.model()->index(2, 0)), 0);
-    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        4, "WKLEditWindowController:outlineView:numberOfChildrenOfItem (WickleResultObject):WARNING:0 elements in "
-           "item dataArray"}));
+    EXPECT_TRUE(log.prioritisedLines().contains(
+        LogCapture::Line{4,
+                         "WKLEditWindowController:outlineView:numberOfChildrenOfItem "
+                         "(WickleResultObject):WARNING:0 elements in "
+                         "item dataArray"}));
 }
 
 TEST_F(ResultsPanelTest, ButtonsDecideBySelectionAndCtrl)
 {
-    const QString nothingSelected = "Result Object Edit Window:ERROR:There was nothing selected on which to take action.";
-    const QString nothingToDelete = "Result Object Edit Window:ERROR:There was nothing selected to delete.";
-    const QString wholeRun = "VAZ:Can't Preview or Export the complete collection of results, only individual elements";
-    const QString oneItem = "VAZ:Can't delete an individual elements, only the complete root results collection object";
+    const QString nothingSelected =
+        "Result Object Edit Window:ERROR:There was nothing selected on which to take action.";
+    const QString nothingToDelete =
+        "Result Object Edit Window:ERROR:There was nothing selected to delete.";
+    const QString wholeRun =
+        "VAZ:Can't Preview or Export the complete collection of results, only individual elements";
+    const QString oneItem =
+        "VAZ:Can't delete an individual elements, only the complete root results collection object";
     enum Selection { None, Run, Item };
     enum Outcome { LogsLine, AsksDeleteOne, AsksDeleteAll, Previews, AsksExportFile, Nothing };
     struct Case
@@ -210,8 +222,8 @@ TEST_F(ResultsPanelTest, ButtonsDecideBySelectionAndCtrl)
         {Item, "Other", true, Nothing, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.title) + (c.ctrl ? " with Ctrl, selection " : ", selection ") +
-                     std::to_string(c.selection));
+        SCOPED_TRACE(std::string(c.title) + (c.ctrl ? " with Ctrl, selection " : ", selection ")
+                     + std::to_string(c.selection));
         panel.outline()->clearSelection();
         if (c.selection == Run)
             select(1);
@@ -222,8 +234,10 @@ TEST_F(ResultsPanelTest, ButtonsDecideBySelectionAndCtrl)
         chooser.asked.clear();
         opener.opened.clear();
         panel.handleResultsButtonClick(QString::fromUtf8(c.title), c.ctrl);
-        EXPECT_EQ(log.prioritisedLines().contains(LogCapture::Line{4, c.line}), c.outcome == LogsLine);
-        EXPECT_EQ(alerts.asked.size(), c.outcome == AsksDeleteOne || c.outcome == AsksDeleteAll ? 1 : 0);
+        EXPECT_EQ(log.prioritisedLines().contains(LogCapture::Line{4, c.line}),
+                  c.outcome == LogsLine);
+        EXPECT_EQ(alerts.asked.size(),
+                  c.outcome == AsksDeleteOne || c.outcome == AsksDeleteAll ? 1 : 0);
         EXPECT_EQ(chooser.asked.size(), c.outcome == AsksExportFile ? 1 : 0);
         EXPECT_EQ(opener.opened.size(), c.outcome == Previews ? 1 : 0);
         // The alerts were answered Cancel: nothing is deleted.
@@ -241,15 +255,16 @@ TEST_F(ResultsPanelTest, DeletingRunsChangesTheRealBoxAndTheDocument)
     ASSERT_EQ(box->results()->size(), 1);
     EXPECT_EQ(box->results()->first(), second);
     EXPECT_TRUE(alerts.asked.contains("Delete"));
-    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{1, "Result Object:Deleting result:First run"}));
+    EXPECT_TRUE(log.prioritisedLines().contains(
+        LogCapture::Line{1, "Result Object:Deleting result:First run"}));
     EXPECT_EQ(panel.model()->rowCount(), 1);
     EXPECT_TRUE(document.isModified());
 
     // A record that is no run of the box is refused.
     panel.doDeleteResult(first);
     EXPECT_TRUE(log.contains("VAZ:Can only delete a root collection of results"));
-    EXPECT_TRUE(console.contains(
-        "WKLEditWindowController:handleResultsButtonClick:WARNING:VAZ:Can only delete a root collection of results"));
+    EXPECT_TRUE(console.contains("WKLEditWindowController:handleResultsButtonClick:WARNING:VAZ:Can "
+                                 "only delete a root collection of results"));
 
     // The all-runs alert keeps them with its default button, and deletes with the other.
     document.setModified(false);
@@ -282,7 +297,8 @@ TEST_F(ResultsPanelTest, CtrlRetitlesAndDrivesTheDeleteButton)
 
 TEST_F(ResultsPanelTest, DoubleClicksOpenWindowsByKindOfItem)
 {
-    const QVariantList textRows = {QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("b")})};
+    const QVariantList textRows = {
+        QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("b")})};
     const QVariantList threeD = {QVariant(textRows), QVariant(textRows)};
     const QVariantList mixed = {QStringLiteral("a"), 3};
     QFont bold;
@@ -298,21 +314,46 @@ TEST_F(ResultsPanelTest, DoubleClicksOpenWindowsByKindOfItem)
     };
     const QList<Case> cases = {
         {"a text", QVariant(QStringLiteral("some text")), TextWindow,
-         "WKLEditWindowController:handleResultsOutlineClick:result has string data: 9 bytes", "some text"},
-        {"an array of lists of texts", QVariant(textRows), TableWindow,
-         "WKLEditWindowController:handleResultsOutlineClick:result has array data: 1 elements", {}},
+         "WKLEditWindowController:handleResultsOutlineClick:result has string data: 9 bytes",
+         "some text"},
+        {"an array of lists of texts",
+         QVariant(textRows),
+         TableWindow,
+         "WKLEditWindowController:handleResultsOutlineClick:result has array data: 1 elements",
+         {}},
         {"a three-dimensional array", QVariant(threeD), KeptNotShown, {}, {}},
-        {"an array mixing texts and numbers", QVariant(mixed), KeptNotShown,
-         "WKLEditWindowController:handleResultsOutlineClick:ERROR:Unknown Array Type or Mismatched Elements", {}},
-        {"a data object of size 0", dataObject(QString(), "http://e.org/0"), TextWindow,
-         "This result holds no data.", {}},
-        {"a data object with text", dataObject(QStringLiteral("body"), "http://e.org/t"), TextWindow, {}, "body"},
+        {"an array mixing texts and numbers",
+         QVariant(mixed),
+         KeptNotShown,
+         "WKLEditWindowController:handleResultsOutlineClick:ERROR:Unknown Array Type or Mismatched "
+         "Elements",
+         {}},
+        {"a data object of size 0",
+         dataObject(QString(), "http://e.org/0"),
+         TextWindow,
+         "This result holds no data.",
+         {}},
+        {"a data object with text",
+         dataObject(QStringLiteral("body"), "http://e.org/t"),
+         TextWindow,
+         {},
+         "body"},
         {"a data object with styled text",
-         dataObject(QVariant::fromValue(StyledText("bold", QVariantMap{{"NSFont", bold}})), "http://e.org/s"),
-         TextWindow, {}, "bold"},
-        {"a data object with bytes", dataObject(QByteArray("raw bytes"), "http://e.org/b"), TextWindow, {},
+         dataObject(QVariant::fromValue(StyledText("bold", QVariantMap{{"NSFont", bold}})),
+                    "http://e.org/s"),
+         TextWindow,
+         {},
+         "bold"},
+        {"a data object with bytes",
+         dataObject(QByteArray("raw bytes"), "http://e.org/b"),
+         TextWindow,
+         {},
          "raw bytes"},
-        {"a data object with an array", dataObject(QVariant(textRows), "http://e.org/a"), TableWindow, {}, {}},
+        {"a data object with an array",
+         dataObject(QVariant(textRows), "http://e.org/a"),
+         TableWindow,
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,7 +389,8 @@ TEST_F(ResultsPanelTest, DoubleClicksOpenWindowsByKindOfItem)
     // Nor with nothing selected, which says so.
     panel.outline()->clearSelection();
     panel.handleResultsOutlineClick();
-    EXPECT_TRUE(log.contains("Edit Window:Results Outline:Doubleclick on unknown kind of object in results."));
+    EXPECT_TRUE(log.contains(
+        "Edit Window:Results Outline:Doubleclick on unknown kind of object in results."));
 }
 
 TEST_F(ResultsPanelTest, PreviewAndExportWriteTheItem)
@@ -356,7 +398,8 @@ TEST_F(ResultsPanelTest, PreviewAndExportWriteTheItem)
     QFont bold;
     bold.setBold(true);
     const QVariantList rows = {QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("b")})};
-    const QString heading = "Results From: <a href=\"http://e.org/?q=1&amp;r=2\">http://e.org/?q=1&amp;r=2</a><hr>";
+    const QString heading =
+        "Results From: <a href=\"http://e.org/?q=1&amp;r=2\">http://e.org/?q=1&amp;r=2</a><hr>";
     struct Case
     {
         const char* name;
@@ -378,7 +421,8 @@ TEST_F(ResultsPanelTest, PreviewAndExportWriteTheItem)
         if (QByteArray(c.starts).isEmpty()) {
             EXPECT_FALSE(page.contains("Results From:"));
         } else {
-            EXPECT_TRUE(page.startsWith(heading.left(heading.size() - 4) + QString::fromUtf8(c.starts)))
+            EXPECT_TRUE(
+                page.startsWith(heading.left(heading.size() - 4) + QString::fromUtf8(c.starts)))
                 << page.toStdString();
         }
         EXPECT_EQ(opener.opened.size(), 1);
@@ -388,12 +432,14 @@ TEST_F(ResultsPanelTest, PreviewAndExportWriteTheItem)
     const QByteArray before = previewFile();
     log.clear();
     panel.doPreviewResult(*BoxDataObj::fromVariant(dataObject(QVariant(7), "http://e.org/n")));
-    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{4, "ERROR:dataToPreview was NIL"}));
+    EXPECT_TRUE(
+        log.prioritisedLines().contains(LogCapture::Line{4, "ERROR:dataToPreview was NIL"}));
     EXPECT_EQ(previewFile(), before);
 
     // A preview path that cannot be written tells whether a file was there.
     TempDir dir;
-    store.defaults().setObjectForKey(dir.filePath("none/preview.html"), WKLPrefKeyPreviewTmpFilePath);
+    store.defaults().setObjectForKey(dir.filePath("none/preview.html"),
+                                     WKLPrefKeyPreviewTmpFilePath);
     panel.doPreviewResult(*BoxDataObj::fromVariant(dataObject(QStringLiteral("t"), "u")));
     EXPECT_TRUE(log.contains("Error writing to non-existent temporary file, Preview unavailable."));
     const QString readOnly = dir.makeFolder("locked");
@@ -402,8 +448,9 @@ TEST_F(ResultsPanelTest, PreviewAndExportWriteTheItem)
     store.defaults().setObjectForKey(existing, WKLPrefKeyPreviewTmpFilePath);
     panel.doPreviewResult(*BoxDataObj::fromVariant(dataObject(QStringLiteral("t"), "u")));
     if (::geteuid() != 0) {
-        EXPECT_TRUE(log.contains("Preview Unavailable due to Error writing to already existing temporary file at path:" +
-                                 existing));
+        EXPECT_TRUE(log.contains(
+            "Preview Unavailable due to Error writing to already existing temporary file at path:"
+            + existing));
     }
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -414,7 +461,8 @@ TEST_F(ResultsPanelTest, PreviewAndExportWriteTheItem)
     chooser.savePath = dir.filePath("none/x.txt");
     log.clear();
     panel.doExportResult(*BoxDataObj::fromVariant(dataObject(QStringLiteral("export me"), "u")));
-    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{4, "ERROR: Export result failed."}));
+    EXPECT_TRUE(
+        log.prioritisedLines().contains(LogCapture::Line{4, "ERROR: Export result failed."}));
     // Cancelling writes nothing.
     chooser.savePath.clear();
     log.clear();
@@ -422,7 +470,7 @@ TEST_F(ResultsPanelTest, PreviewAndExportWriteTheItem)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
-}
+} // namespace
 
 #include "document/editsheet/WKLEditWindowController.h"
 #include "engine/BoxTypeKeys.h"
@@ -441,8 +489,10 @@ TEST(ResultsPanelInTheSheet, DeletedRunsStayDeletedAfterCancel)
     auto box = std::make_shared<BoxResultObject>();
     box->setType(WCKObjTypeKeyResults);
     box->setTitle(QStringLiteral("Kept"));
-    box->results()->append(record(QStringLiteral("First run"), QDateTime::currentDateTime(), {QVariant("a")}));
-    box->results()->append(record(QStringLiteral("Second run"), QDateTime::currentDateTime(), {QVariant("b")}));
+    box->results()->append(
+        record(QStringLiteral("First run"), QDateTime::currentDateTime(), {QVariant("a")}));
+    box->results()->append(
+        record(QStringLiteral("Second run"), QDateTime::currentDateTime(), {QVariant("b")}));
     document.insertBox(box);
     document.setModified(false);
 
@@ -452,7 +502,8 @@ TEST(ResultsPanelInTheSheet, DeletedRunsStayDeletedAfterCancel)
     QWidget* view = sheet.panel(QStringLiteral("WKLEditResultsView"));
     ASSERT_NE(view, nullptr);
     auto* outline = view->findChild<QTreeView*>(QStringLiteral("WKLEditResultsOutlineView"));
-    auto* deleteButton = view->findChild<QPushButton*>(QStringLiteral("WKLEditResultsDeleteButton"));
+    auto* deleteButton =
+        view->findChild<QPushButton*>(QStringLiteral("WKLEditResultsDeleteButton"));
     ASSERT_NE(outline, nullptr);
     ASSERT_NE(deleteButton, nullptr);
     ASSERT_EQ(outline->model()->rowCount(), 2);
@@ -465,7 +516,8 @@ TEST(ResultsPanelInTheSheet, DeletedRunsStayDeletedAfterCancel)
 
     alerts.answer = QMessageBox::Yes;
     outline->selectionModel()->select(outline->model()->index(0, 0),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                      QItemSelectionModel::ClearAndSelect
+                                          | QItemSelectionModel::Rows);
     QTest::mouseClick(deleteButton, Qt::LeftButton);
     EXPECT_EQ(outline->model()->rowCount(), 1);
     sheet.doHandleCancelButtonClick();
@@ -474,4 +526,4 @@ TEST(ResultsPanelInTheSheet, DeletedRunsStayDeletedAfterCancel)
     EXPECT_TRUE(document.isModified());
 }
 
-}
+} // namespace

@@ -26,8 +26,8 @@ namespace {
 
 using Source = std::shared_ptr<BoxSourceObject>;
 
-const QString Rejected = QStringLiteral(
-    "WKLEditWindowController:doHandleSourceURLListLoadListFile:WARNING:Didn't add element from urlListFile:%1");
+const QString Rejected = QStringLiteral("WKLEditWindowController:doHandleSourceURLListLoadListFile:"
+                                        "WARNING:Didn't add element from urlListFile:%1");
 
 class SourceButtons : public ::testing::Test
 {
@@ -40,14 +40,18 @@ public:
         panel->fill(*copy);
         return copy;
     }
-    template<class Widget> Widget* control(const char* name)
+    template <class Widget>
+    Widget* control(const char* name)
     {
         QWidget* view = sheet.panel(sheet.shownName);
         Widget* found = view ? view->findChild<Widget*>(QLatin1String(name)) : nullptr;
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
+    void click(const char* button)
+    {
+        QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+    }
     QStringList urls() const
     {
         QStringList list;
@@ -78,14 +82,22 @@ TEST_F(SourceButtons, LoadingAppendsTheFilesURLsAndLogsEachRejectedLine)
         QStringList rejected;
     };
     const QList<Case> cases{
-        {"CR LF with a trailing line end", "http://a.example/1\r\nhttp://b.example/2\r\n",
-         {"http://a.example/1", "http://b.example/2"}, {""}},
-        {"CR and LF mixed", "http://a.example/1\rhttp://b.example/2\nhttp://c.example/3",
-         {"http://a.example/1", "http://b.example/2", "http://c.example/3"}, {}},
-        {"markup breaks", "http://a.example/1<br />http://b.example/2<BR>\nhttp://c.example/3<br>\n",
-         {"http://a.example/1", "http://b.example/2", "http://c.example/3"}, {""}},
-        {"short and broken lines", "http:/\nhttp://[broken\nhttp://ok.example/\n\n",
-         {"http://ok.example/"}, {"http:/", "http://[broken", "", ""}},
+        {"CR LF with a trailing line end",
+         "http://a.example/1\r\nhttp://b.example/2\r\n",
+         {"http://a.example/1", "http://b.example/2"},
+         {""}},
+        {"CR and LF mixed",
+         "http://a.example/1\rhttp://b.example/2\nhttp://c.example/3",
+         {"http://a.example/1", "http://b.example/2", "http://c.example/3"},
+         {}},
+        {"markup breaks",
+         "http://a.example/1<br />http://b.example/2<BR>\nhttp://c.example/3<br>\n",
+         {"http://a.example/1", "http://b.example/2", "http://c.example/3"},
+         {""}},
+        {"short and broken lines",
+         "http:/\nhttp://[broken\nhttp://ok.example/\n\n",
+         {"http://ok.example/"},
+         {"http:/", "http://[broken", "", ""}},
         // A rejected line is logged without its password.
         {"broken line with a password", "ftp://me:secret@[x\n", {}, {"ftp://me@[x", ""}},
     };
@@ -124,9 +136,11 @@ TEST_F(SourceButtons, SavedListsLoadBackAsTheyWere)
     // The save panel requires the extension.
     chooser.savePath = dir.filePath("saved");
     click("WKLEditSourceTypeURLListSaveButton");
-    EXPECT_EQ(dir.readFile("saved.txt"), "http://a.example/1\nhttp://b.example/2\nhttp://c.example/3");
+    EXPECT_EQ(dir.readFile("saved.txt"),
+              "http://a.example/1\nhttp://b.example/2\nhttp://c.example/3");
     EXPECT_TRUE(log.lines().contains((LogCapture::Line{4, "Source Object:URL List:Save..."})));
-    EXPECT_TRUE(log.lines().contains((LogCapture::Line{2, "Saved URL List to file:" + dir.filePath("saved.txt")})));
+    EXPECT_TRUE(log.lines().contains(
+        (LogCapture::Line{2, "Saved URL List to file:" + dir.filePath("saved.txt")})));
 
     edit(WCKSourceObjTypeKeyURLList);
     chooser.openPath = dir.filePath("saved.txt");
@@ -137,7 +151,8 @@ TEST_F(SourceButtons, SavedListsLoadBackAsTheyWere)
     defaults.defaults().setObjectForKey(",", QUILPrefKeyDefaultDelimiter);
     chooser.savePath = dir.filePath("comma.txt");
     click("WKLEditSourceTypeURLListSaveButton");
-    EXPECT_EQ(dir.readFile("comma.txt"), "http://a.example/1,http://b.example/2,http://c.example/3");
+    EXPECT_EQ(dir.readFile("comma.txt"),
+              "http://a.example/1,http://b.example/2,http://c.example/3");
     edit(WCKSourceObjTypeKeyURLList);
     chooser.openPath = dir.filePath("comma.txt");
     click("WKLEditSourceTypeURLListLoadButton");
@@ -154,15 +169,19 @@ TEST_F(SourceButtons, URLListButtonsWithoutARowOrTitle)
     edit(WCKSourceObjTypeKeyURLList)->setUrlArray({"http://a.example/"});
     click("WKLEditSourceTypeURLListRemoveButton");
     EXPECT_EQ(urls(), QStringList{"http://a.example/"});
-    EXPECT_TRUE(log.lines().contains((LogCapture::Line{
-        4, "WKLEditWindowController:doHandleSourceURLListButtonClick:DEBUG:WARNING:Invalid index to delete:-1"})));
+    EXPECT_TRUE(log.lines().contains(
+        (LogCapture::Line{4,
+                          "WKLEditWindowController:doHandleSourceURLListButtonClick:DEBUG:WARNING:"
+                          "Invalid index to delete:-1"})));
 
     auto* add = control<QPushButton>("WKLEditSourceTypeURLListAddButton");
     add->setText("Other");
     click("WKLEditSourceTypeURLListAddButton");
     EXPECT_EQ(urls(), QStringList{"http://a.example/"});
-    EXPECT_TRUE(log.lines().contains((LogCapture::Line{
-        4, "Edit Window:Handle Source URL Button Click:ERROR:Unknown Sender:WKLEditSourceTypeURLListAddButton"})));
+    EXPECT_TRUE(log.lines().contains(
+        (LogCapture::Line{4,
+                          "Edit Window:Handle Source URL Button Click:ERROR:Unknown "
+                          "Sender:WKLEditSourceTypeURLListAddButton"})));
     add->setText("+");
 
     // A button pressed after the copy went away changes nothing.
@@ -193,7 +212,8 @@ TEST_F(SourceButtons, DetailsButtonGrowsAndShrinksTheSheet)
     click("WKLEditSourceTypeURLListDetailsButton");
     click("WKLEditSourceTypeURLListDetailsButton");
     EXPECT_EQ(sheet.animations, (QList<bool>{true, false}));
-    EXPECT_TRUE(console.contains("doHandleShowHideURLListDetails:sender:WKLEditSourceTypeURLListDetailsButton state:1"));
+    EXPECT_TRUE(console.contains(
+        "doHandleShowHideURLListDetails:sender:WKLEditSourceTypeURLListDetailsButton state:1"));
 }
 
 // ---- Argument lists ----
@@ -214,20 +234,21 @@ TEST_F(SourceButtons, ArgumentListButtonsAddTheirEntries)
     };
     const QList<Case> cases{
         {"expert url", WCKSourceObjTypeKeyExpertURL, "WKLEditSourceTypeExpertURLArgsAddButton",
-         "WKLEditSourceTypeExpertURLArgsRemoveButton", [](const BoxSourceObject& b) { return b.expertURLArgs(); },
-         QString(""), "WKLEditSourceTypeExpertURLArgsTableView"},
+         "WKLEditSourceTypeExpertURLArgsRemoveButton",
+         [](const BoxSourceObject& b) { return b.expertURLArgs(); }, QString(""),
+         "WKLEditSourceTypeExpertURLArgsTableView"},
         {"command", WCKSourceObjTypeKeyUNIXCommand, "WKLEditSourceTypeUNIXCommandArgsAddButton",
          "WKLEditSourceTypeUNIXCommandArgsRemoveButton",
          [](const BoxSourceObject& b) { return b.srcUNIXCommandArgs(); }, QString(""),
          "WKLEditSourceTypeUNIXCommandArgsTableView"},
         {"curl header lines", WCKSourceObjTypeKeyCURL, "WKLEditSourceTypeCURLHeaderLinesAddButton",
          "WKLEditSourceTypeCURLHeaderLinesRemoveButton",
-         [](const BoxSourceObject& b) { return b.sourceCURLHeaderLines(); }, QString("X-Quillmere: "),
-         "WKLEditSourceTypeCURLHeaderLinesTable"},
+         [](const BoxSourceObject& b) { return b.sourceCURLHeaderLines(); },
+         QString("X-Quillmere: "), "WKLEditSourceTypeCURLHeaderLinesTable"},
         {"curl form data", WCKSourceObjTypeKeyCURL, "WKLEditSourceTypeCURLFormDataAddButton",
          "WKLEditSourceTypeCURLFormDataRemoveButton",
-         [](const BoxSourceObject& b) { return b.sourceCURLFormData(); }, QVariantList{"arg", "val"},
-         "WKLEditSourceTypeCURLFormDataTable", true},
+         [](const BoxSourceObject& b) { return b.sourceCURLFormData(); },
+         QVariantList{"arg", "val"}, "WKLEditSourceTypeCURLFormDataTable", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,8 +271,8 @@ TEST_F(SourceButtons, ArgumentListButtonsAddTheirEntries)
         EXPECT_TRUE(c.list(*copy).first().toString().startsWith("first")
                     || c.list(*copy).first().toList().value(0) == "first");
     }
-    EXPECT_TRUE(log.lines().contains(
-        (LogCapture::Line{1, StringTable::localizedString("LogVerboseExpertURLArgsNoneToRemove")})));
+    EXPECT_TRUE(log.lines().contains((
+        LogCapture::Line{1, StringTable::localizedString("LogVerboseExpertURLArgsNoneToRemove")})));
 }
 
 TEST_F(SourceButtons, SoapParametersAreTheSheetsUntilOK)
@@ -284,13 +305,15 @@ TEST_F(SourceButtons, ChoosersFillTheirPathFields)
     };
     const QList<Case> cases{
         {"folder", WCKSourceObjTypeKeyDirectory, "WKLEditSourceTypeDirFilesButton",
-         "WKLEditSourceTypeDirFilesPathField", &chooser.folderPath, "LogVerboseSetDirectorySourceCancel",
-         "LogVerboseSetDirectorySource"},
-        {"generator list file", WCKSourceObjTypeKeyURLGenerator, "WKLEditSourceTypeURLGenListFileButton",
-         "WKLEditSourceTypeURLGenListFileField", &chooser.openPath, "LogVerboseSetURLGenListFilePathCancel",
+         "WKLEditSourceTypeDirFilesPathField", &chooser.folderPath,
+         "LogVerboseSetDirectorySourceCancel", "LogVerboseSetDirectorySource"},
+        {"generator list file", WCKSourceObjTypeKeyURLGenerator,
+         "WKLEditSourceTypeURLGenListFileButton", "WKLEditSourceTypeURLGenListFileField",
+         &chooser.openPath, "LogVerboseSetURLGenListFilePathCancel",
          "LogVerboseSetURLGenListFilePath"},
-        {"url list file", WCKSourceObjTypeKeyURLListFile, "QUILEditSourceTypeURLListFileChooseButton",
-         "QUILEditSourceTypeURLListFilePathField", &chooser.openPath, nullptr, nullptr},
+        {"url list file", WCKSourceObjTypeKeyURLListFile,
+         "QUILEditSourceTypeURLListFileChooseButton", "QUILEditSourceTypeURLListFilePathField",
+         &chooser.openPath, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,7 +325,8 @@ TEST_F(SourceButtons, ChoosersFillTheirPathFields)
         click(c.button);
         EXPECT_EQ(field->text(), "before");
         if (c.cancelled) {
-            EXPECT_TRUE(log.lines().contains((LogCapture::Line{1, StringTable::localizedString(c.cancelled)})));
+            EXPECT_TRUE(log.lines().contains(
+                (LogCapture::Line{1, StringTable::localizedString(c.cancelled)})));
         }
         *c.answer = dir.path();
         click(c.button);
@@ -345,11 +369,12 @@ TEST_F(SourceButtons, HelpOpensTheWebCommandPage)
     FakeUrlOpener opener;
     edit(QUILSourceObjTypeKeyYubNub);
     click("QUILEditSourceYubNubHelpButton");
-    defaults.defaults().setObjectForKey("http://help.example/commands", "QUIL Pref Key Web Command Help URL");
+    defaults.defaults().setObjectForKey("http://help.example/commands",
+                                        "QUIL Pref Key Web Command Help URL");
     click("QUILEditSourceYubNubHelpButton");
     ASSERT_EQ(opener.opened.size(), 2);
     EXPECT_EQ(opener.opened.first().host(), "yubnub.org");
     EXPECT_EQ(opener.opened.last(), QUrl("http://help.example/commands"));
 }
 
-}
+} // namespace

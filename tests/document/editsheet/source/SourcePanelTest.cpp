@@ -93,7 +93,8 @@ public:
     ~SourcePanelTest() override { Locksmith::setSecretStore(nullptr); }
 
     // A control of the panel showing now.
-    template<class Widget> Widget* control(const char* name)
+    template <class Widget>
+    Widget* control(const char* name)
     {
         QWidget* view = sheet.panel(sheet.shownName);
         Widget* found = view ? view->findChild<Widget*>(QLatin1String(name)) : nullptr;
@@ -103,9 +104,14 @@ public:
     void setText(const char* name, const QString& text) { control<QLineEdit>(name)->setText(text); }
     void checkCell(const char* matrix, int cell)
     {
-        control<QRadioButton>(QStringLiteral("%1Cell%2").arg(matrix).arg(cell).toLatin1().constData())->click();
+        control<QRadioButton>(
+            QStringLiteral("%1Cell%2").arg(matrix).arg(cell).toLatin1().constData())
+            ->click();
     }
-    void click(const char* button) { QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton); }
+    void click(const char* button)
+    {
+        QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+    }
 
     PrivateDefaults defaults;
     InMemorySecretStore store;
@@ -177,7 +183,9 @@ QList<StoredCase> storedCases()
              b.setExpertURLArgs({"q=a=b"});
          }},
         {"expert url with escapes", WCKSourceObjTypeKeyExpertURL, "WKLEditSourceExpertURLView",
-         [](BoxSourceObject& b) { b.setExpertURLString("http://a%40b@example.com:8080/dir%20x/f%2Fg"); }},
+         [](BoxSourceObject& b) {
+             b.setExpertURLString("http://a%40b@example.com:8080/dir%20x/f%2Fg");
+         }},
         {"command", WCKSourceObjTypeKeyUNIXCommand, "WKLEditSourceUNIXCommandView",
          [](BoxSourceObject& b) {
              b.setSrcUNIXCommandPath("/bin/echo");
@@ -214,17 +222,24 @@ QList<StoredCase> storedCases()
          [](BoxSourceObject& b) { b.setSourceAppleScript("return 1"); }},
         {"soap", QUILSourceObjTypeKeySOAP, "QUILEditSourceSOAPView",
          [](BoxSourceObject& b) {
-             b.setSourceSOAPSettings({{"endpoint", "http://ex.com/soap"}, {"namespace", "urn:x"},
-                                      {"action", "urn:x#do"}, {"methodname", "do"}, {"protocol", 2},
-                                      {"resultstype", 1},
-                                      {"parameters", QVariantList{QVariantMap{{"name", "a"}, {"value", "1"}}}}});
+             b.setSourceSOAPSettings(
+                 {{"endpoint", "http://ex.com/soap"},
+                  {"namespace", "urn:x"},
+                  {"action", "urn:x#do"},
+                  {"methodname", "do"},
+                  {"protocol", 2},
+                  {"resultstype", 1},
+                  {"parameters", QVariantList{QVariantMap{{"name", "a"}, {"value", "1"}}}}});
          }},
         {"soap without fields", QUILSourceObjTypeKeySOAP, "QUILEditSourceSOAPView",
          [](BoxSourceObject& b) {
-             b.setSourceSOAPSettings({{"protocol", 0}, {"resultstype", 0}, {"parameters", QVariantList{}}});
+             b.setSourceSOAPSettings(
+                 {{"protocol", 0}, {"resultstype", 0}, {"parameters", QVariantList{}}});
          }},
         {"load if changed", QUILSourceObjTypeKeyLoadIfChanged, "QUILEditSourceLoadIfChangedView",
-         [](BoxSourceObject& b) { b.setSourceLoadIfChangedSettings({{"url", "http://ex.com/feed"}}); }},
+         [](BoxSourceObject& b) {
+             b.setSourceLoadIfChangedSettings({{"url", "http://ex.com/feed"}});
+         }},
         {"web command", QUILSourceObjTypeKeyYubNub, "QUILEditSourceYubNubView",
          [](BoxSourceObject& b) { b.setSourceYubNubCommand("gim cats"); }},
         {"ascii art", WCKObjTypeKeyASCIIArt, "WKLEditASCIIArtView",
@@ -293,15 +308,19 @@ TEST_F(SourcePanelTest, TypedValuesOnTheRealSheetAreOneUndoStep)
     // Cancel throws the typing and the table rows away.
     real.open(box);
     QWidget* curl = editSheet.panel("WKLEditSourceCURLView");
-    curl->findChild<QLineEdit*>("WKLEditSourceTypeCURLURLField")->setText("http://cancelled.example/");
-    QTest::mouseClick(curl->findChild<QPushButton*>("WKLEditSourceTypeCURLHeaderLinesAddButton"), Qt::LeftButton);
+    curl->findChild<QLineEdit*>("WKLEditSourceTypeCURLURLField")
+        ->setText("http://cancelled.example/");
+    QTest::mouseClick(curl->findChild<QPushButton*>("WKLEditSourceTypeCURLHeaderLinesAddButton"),
+                      Qt::LeftButton);
     editSheet.doHandleCancelButtonClick();
     EXPECT_EQ(*box->settings(), before);
 
     real.open(box);
-    EXPECT_EQ(curl->findChild<QLineEdit*>("WKLEditSourceTypeCURLURLField")->text(), "http://before.example/");
+    EXPECT_EQ(curl->findChild<QLineEdit*>("WKLEditSourceTypeCURLURLField")->text(),
+              "http://before.example/");
     curl->findChild<QLineEdit*>("WKLEditSourceTypeCURLURLField")->setText("http://after.example/");
-    QTest::mouseClick(curl->findChild<QPushButton*>("WKLEditSourceTypeCURLHeaderLinesAddButton"), Qt::LeftButton);
+    QTest::mouseClick(curl->findChild<QPushButton*>("WKLEditSourceTypeCURLHeaderLinesAddButton"),
+                      Qt::LeftButton);
     editSheet.doHandleOKButtonClick();
     EXPECT_EQ(box->sourceCURLURL(), "http://after.example/");
     EXPECT_EQ(box->sourceCURLHeaderLines(), QVariantList{"X-Quillmere: "});
@@ -318,7 +337,8 @@ TEST_F(SourcePanelTest, OKOfTheRealSheetIsOffWhileAURLIsTyped)
     box->setUrlArray({"http://a.example/"});
     real.open(box);
     auto* ok = editSheet.window()->findChild<QPushButton*>("QUILEditOKButton");
-    auto* table = editSheet.panel("WKLEditSourceURLListView")->findChild<QTableView*>("WKLEditSourceTypeURLListTableView");
+    auto* table = editSheet.panel("WKLEditSourceURLListView")
+                      ->findChild<QTableView*>("WKLEditSourceTypeURLListTableView");
     table->edit(table->model()->index(0, 0));
     EXPECT_FALSE(ok->isEnabled());
     auto* editor = table->findChild<QLineEdit*>();
@@ -349,22 +369,36 @@ TEST_F(SourcePanelTest, TypedValuesReachTheFields)
     const QString noneSet = StringTable::localizedString("MyDoc-NoneSet");
     const QList<TypedCase> cases{
         {"user agent", WCKSourceObjTypeKeyURLList,
-         [](BoxSourceObject& b) { b.setBaseSettingsDict({{"kept", "yes"}}); },
-         [](T& t) { t.control<QComboBox>("QUILEditSourceTypeURLListUserAgentPopUp")->setCurrentText("Other"); },
+         [](BoxSourceObject& b) {
+             b.setBaseSettingsDict({{"kept", "yes"}});
+         },
+         [](T& t) {
+             t.control<QComboBox>("QUILEditSourceTypeURLListUserAgentPopUp")
+                 ->setCurrentText("Other");
+         },
          [](const BoxSourceObject& b) {
              EXPECT_EQ(b.baseSettingsDict(),
                        (QVariantMap{{"kept", "yes"}, {QUILSourceObjKeyURLListUserAgent, "Other"}}));
          }},
         {"unknown agent falls back to the application's", WCKSourceObjTypeKeyURLList,
-         [](BoxSourceObject& b) { b.setBaseSettingsDict({{QUILSourceObjKeyURLListUserAgent, "Gone"}}); },
+         [](BoxSourceObject& b) {
+             b.setBaseSettingsDict({{QUILSourceObjKeyURLListUserAgent, "Gone"}});
+         },
          [](T&) {},
          [](const BoxSourceObject& b) {
              EXPECT_EQ(b.baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent), "Quillmere");
          }},
-        {"url list file", WCKSourceObjTypeKeyURLListFile, {},
-         [](T& t) { QTest::keyClicks(t.control<QLineEdit>("QUILEditSourceTypeURLListFilePathField"), "/data/u.txt"); },
+        {"url list file",
+         WCKSourceObjTypeKeyURLListFile,
+         {},
+         [](T& t) {
+             QTest::keyClicks(t.control<QLineEdit>("QUILEditSourceTypeURLListFilePathField"),
+                              "/data/u.txt");
+         },
          [](const BoxSourceObject& b) { EXPECT_EQ(b.urlListFilePath(), "/data/u.txt"); }},
-        {"generator", WCKSourceObjTypeKeyURLGenerator, {},
+        {"generator",
+         WCKSourceObjTypeKeyURLGenerator,
+         {},
          [](T& t) {
              t.setText("WKLEditSourceTypeURLGenBaseURLField", "http://ex.com/?p=1");
              t.setText("WKLEditSourceTypeURLGenRangeInfoField", "{16, 1}");
@@ -383,12 +417,16 @@ TEST_F(SourcePanelTest, TypedValuesReachTheFields)
              EXPECT_TRUE(b.urlgenShouldPad());
              EXPECT_EQ(b.urlgenFilePath(), "/data/values");
          }},
-        {"directory", WCKSourceObjTypeKeyDirectory, {},
+        {"directory",
+         WCKSourceObjTypeKeyDirectory,
+         {},
          [](T& t) {
              t.setText("WKLEditSourceTypeDirFilesPathField", "/data");
              t.checkCell("QUILEditSourceTypeDirFilesFileTypeMethodRadioButtons", 0);
-             t.control<QCheckBox>("WKLEditSourceTypeDirFilesSearchSubfoldersButton")->setChecked(true);
-             t.control<QCheckBox>("QUILEditSourceTypeDirFilesIgnoreDotfilesButton")->setChecked(true);
+             t.control<QCheckBox>("WKLEditSourceTypeDirFilesSearchSubfoldersButton")
+                 ->setChecked(true);
+             t.control<QCheckBox>("QUILEditSourceTypeDirFilesIgnoreDotfilesButton")
+                 ->setChecked(true);
              t.setText("QUILEditSourceTypeDirFilesTypesListField", "csv, xml");
          },
          [](const BoxSourceObject& b) {
@@ -402,7 +440,9 @@ TEST_F(SourcePanelTest, TypedValuesReachTheFields)
          [](BoxSourceObject& b) { b.setDirlistPathStr("/kept"); },
          [noneSet](T& t) { t.setText("WKLEditSourceTypeDirFilesPathField", noneSet); },
          [](const BoxSourceObject& b) { EXPECT_EQ(b.dirlistPathStr(), "/kept"); }},
-        {"search", WCKSourceObjTypeKeyGoogleSearch, {},
+        {"search",
+         WCKSourceObjTypeKeyGoogleSearch,
+         {},
          [](T& t) {
              t.setText("googleKeyField", "KEY-123");
              t.control<QComboBox>("googleQueryComboBox")->setEditText("dogs");
@@ -429,35 +469,44 @@ TEST_F(SourcePanelTest, TypedValuesReachTheFields)
         {"expert url", WCKSourceObjTypeKeyExpertURL,
          [](BoxSourceObject& b) { b.setExpertURLString("http://old.example/"); },
          [](T& t) {
-             t.control<QComboBox>("WKLEditSourceTypeExpertURLProtocolSelector")->setCurrentText("https://");
+             t.control<QComboBox>("WKLEditSourceTypeExpertURLProtocolSelector")
+                 ->setCurrentText("https://");
              t.setText("WKLEditSourceTypeExpertURLHostnameField", "api.example");
              t.setText("WKLEditSourceTypeExpertURLPortNumberField", "8443");
              t.setText("WKLEditSourceTypeExpertURLPathField", "/v1");
-             t.control<QComboBox>("WKLEditSourceTypeExpertURLMethodSelector")->setCurrentText("POST");
-             t.control<QCheckBox>("WKLEditSourceTypeExpertURLIncludeHeaderCheckbox")->setChecked(true);
+             t.control<QComboBox>("WKLEditSourceTypeExpertURLMethodSelector")
+                 ->setCurrentText("POST");
+             t.control<QCheckBox>("WKLEditSourceTypeExpertURLIncludeHeaderCheckbox")
+                 ->setChecked(true);
          },
          [](const BoxSourceObject& b) {
              EXPECT_EQ(b.expertURLString(), "https://api.example:8443/v1");
              EXPECT_EQ(b.expertURLMethod(), "POST");
              EXPECT_TRUE(b.expertURLIncludeResultHeader());
          }},
-        {"command", WCKSourceObjTypeKeyUNIXCommand, {},
+        {"command",
+         WCKSourceObjTypeKeyUNIXCommand,
+         {},
          [](T& t) {
              t.setText("WKLEditSourceTypeUNIXCommandPathField", "/usr/bin/env");
-             t.control<QCheckBox>("QUILEditSourceTypeUNIXCommandForceASCIICheckbox")->setChecked(false);
+             t.control<QCheckBox>("QUILEditSourceTypeUNIXCommandForceASCIICheckbox")
+                 ->setChecked(false);
          },
          [](const BoxSourceObject& b) {
              EXPECT_EQ(b.srcUNIXCommandPath(), "/usr/bin/env");
              EXPECT_FALSE(b.srcUNIXCommandForceASCII());
          }},
-        {"mysql", WCKSourceObjTypeKeyMySQL, {},
+        {"mysql",
+         WCKSourceObjTypeKeyMySQL,
+         {},
          [](T& t) {
              t.setText("WKLEditSourceTypeMySQLUserField", "writer");
              t.setText("WKLEditSourceTypeMySQLPasswordField", "s3cret");
              t.setText("WKLEditSourceTypeMySQLHostField", "db.example");
              t.setText("WKLEditSourceTypeMySQLPortField", "3310");
              t.setText("WKLEditSourceTypeMySQLSocketField", "");
-             t.control<QPlainTextEdit>("WKLEditSourceTypeMySQLQueryTextView")->setPlainText("SELECT * FROM t");
+             t.control<QPlainTextEdit>("WKLEditSourceTypeMySQLQueryTextView")
+                 ->setPlainText("SELECT * FROM t");
              t.control<QCheckBox>("WKLEditSourceTypeMySQLReturnArrayCheckbox")->setChecked(true);
          },
          [](const BoxSourceObject& b) {
@@ -470,10 +519,14 @@ TEST_F(SourcePanelTest, TypedValuesReachTheFields)
              EXPECT_EQ(b.mysqlPassword(), "s3cret");
              EXPECT_FALSE((*b.settings()).values().contains(QVariant("s3cret")));
          }},
-        {"links on page", WCKSourceObjTypeKeyLinksOnPage, {},
+        {"links on page",
+         WCKSourceObjTypeKeyLinksOnPage,
+         {},
          [](T& t) { t.setText("WKLEditSourceTypeLinksOnPageURLField", "http://ex.com/"); },
          [](const BoxSourceObject& b) { EXPECT_EQ(b.sourceLinksOnPageURL(), "http://ex.com/"); }},
-        {"curl", WCKSourceObjTypeKeyCURL, {},
+        {"curl",
+         WCKSourceObjTypeKeyCURL,
+         {},
          [](T& t) {
              t.setText("WKLEditSourceTypeCURLURLField", "https://secure.example/x");
              t.setText("WKLEditSourceTypeCURLUserField", "me");
@@ -496,41 +549,63 @@ TEST_F(SourcePanelTest, TypedValuesReachTheFields)
              EXPECT_EQ(b.sourceCURLReferer(), "http://r/");
              EXPECT_EQ(b.sourceCURLWhichFormMethod(), 1);
          }},
-        {"static text", QUILSourceObjTypeKeyStaticText, {},
-         [](T& t) { t.control<QPlainTextEdit>("QUILEditSourceTypeStaticTextView")->setPlainText("line 1\nline 2"); },
+        {"static text",
+         QUILSourceObjTypeKeyStaticText,
+         {},
+         [](T& t) {
+             t.control<QPlainTextEdit>("QUILEditSourceTypeStaticTextView")
+                 ->setPlainText("line 1\nline 2");
+         },
          [](const BoxSourceObject& b) { EXPECT_EQ(b.sourceStaticText(), "line 1\nline 2"); }},
-        {"script", QUILSourceObjTypeKeyAppleScript, {},
-         [](T& t) { t.control<QPlainTextEdit>("QUILEditSourceTypeAppleScriptTextView")->setPlainText("say 1"); },
+        {"script",
+         QUILSourceObjTypeKeyAppleScript,
+         {},
+         [](T& t) {
+             t.control<QPlainTextEdit>("QUILEditSourceTypeAppleScriptTextView")
+                 ->setPlainText("say 1");
+         },
          [](const BoxSourceObject& b) { EXPECT_EQ(b.sourceAppleScript(), "say 1"); }},
         {"soap leaves empty fields out", QUILSourceObjTypeKeySOAP,
-         [](BoxSourceObject& b) { b.setSourceSOAPSettings({{"endpoint", "http://old/"}, {"action", "a"}}); },
+         [](BoxSourceObject& b) {
+             b.setSourceSOAPSettings({{"endpoint", "http://old/"}, {"action", "a"}});
+         },
          [](T& t) {
              t.setText("QUILEditSourceTypeSOAPEndpointField", "");
              t.setText("QUILEditSourceTypeSOAPMethodNameField", "getQuote");
-             t.control<QComboBox>("QUILEditSourceTypeSOAPCallStylePopUp")->setCurrentText("XML-RPC");
+             t.control<QComboBox>("QUILEditSourceTypeSOAPCallStylePopUp")
+                 ->setCurrentText("XML-RPC");
              t.checkCell("QUILEditSourceTypeSOAPResultsTypeSelector", 1);
          },
          [](const BoxSourceObject& b) {
-             EXPECT_EQ(b.sourceSOAPSettings(), (QVariantMap{{"action", "a"}, {"methodname", "getQuote"},
-                                                            {"protocol", 2}, {"resultstype", 1},
-                                                            {"parameters", QVariantList{}}}));
+             EXPECT_EQ(b.sourceSOAPSettings(),
+                       (QVariantMap{{"action", "a"},
+                                    {"methodname", "getQuote"},
+                                    {"protocol", 2},
+                                    {"resultstype", 1},
+                                    {"parameters", QVariantList{}}}));
          }},
         {"load if changed forgets the last load", QUILSourceObjTypeKeyLoadIfChanged,
          [](BoxSourceObject& b) {
-             b.setSourceLoadIfChangedSettings(
-                 {{"url", "http://ex.com/"}, {"header", "ETag: 1"}, {"lastcheck", 5}, {"bodysize", 9}});
+             b.setSourceLoadIfChangedSettings({{"url", "http://ex.com/"},
+                                               {"header", "ETag: 1"},
+                                               {"lastcheck", 5},
+                                               {"bodysize", 9}});
          },
          [](T&) {},
          [](const BoxSourceObject& b) {
              EXPECT_EQ(b.sourceLoadIfChangedSettings(), (QVariantMap{{"url", "http://ex.com/"}}));
          }},
-        {"web command", QUILSourceObjTypeKeyYubNub, {},
+        {"web command",
+         QUILSourceObjTypeKeyYubNub,
+         {},
          [](T& t) {
              EXPECT_EQ(t.control<QLineEdit>("QUILEditSourceYubNubCommandField")->text(), "help");
              t.setText("QUILEditSourceYubNubCommandField", "wp quills");
          },
          [](const BoxSourceObject& b) { EXPECT_EQ(b.sourceYubNubCommand(), "wp quills"); }},
-        {"ascii art", WCKObjTypeKeyASCIIArt, {},
+        {"ascii art",
+         WCKObjTypeKeyASCIIArt,
+         {},
          [](T& t) {
              t.setText("WKLEditASCIISourceURLField", "http://ex.com/p.jpg");
              t.setText("WKLEditASCIIConversionTableField", "#+-");
@@ -589,10 +664,14 @@ TEST_F(SourcePanelTest, OnlyTheCurrentSubtypesControlsAreWritten)
 
 TEST_F(SourcePanelTest, FillEdgesOfTheDirectoryAndLoadIfChangedPanels)
 {
-    panel->fill(*makeSource(WCKSourceObjTypeKeyDirectory, [](BoxSourceObject& b) { b.setDirlistFileTypesMethod(0); }));
-    panel->fill(*makeSource(WCKSourceObjTypeKeyDirectory, [](BoxSourceObject& b) { b.setDirlistFileTypesMethod(7); }));
-    EXPECT_TRUE(console.contains("WCKSourceObjTypeKeyDirectory:ERROR:Selecting FileType Radio Button with tag:7"));
-    EXPECT_TRUE(control<QRadioButton>("QUILEditSourceTypeDirFilesFileTypeMethodRadioButtonsCell0")->isChecked());
+    panel->fill(*makeSource(WCKSourceObjTypeKeyDirectory,
+                            [](BoxSourceObject& b) { b.setDirlistFileTypesMethod(0); }));
+    panel->fill(*makeSource(WCKSourceObjTypeKeyDirectory,
+                            [](BoxSourceObject& b) { b.setDirlistFileTypesMethod(7); }));
+    EXPECT_TRUE(console.contains(
+        "WCKSourceObjTypeKeyDirectory:ERROR:Selecting FileType Radio Button with tag:7"));
+    EXPECT_TRUE(control<QRadioButton>("QUILEditSourceTypeDirFilesFileTypeMethodRadioButtonsCell0")
+                    ->isChecked());
     EXPECT_EQ(control<QLineEdit>("WKLEditSourceTypeDirFilesPathField")->text(),
               StringTable::localizedString("MyDoc-NoneSet"));
 
@@ -605,7 +684,8 @@ TEST_F(SourcePanelTest, FillEdgesOfTheDirectoryAndLoadIfChangedPanels)
         panel->fill(*makeSource(QUILSourceObjTypeKeyLoadIfChanged, [&c](BoxSourceObject& b) {
             b.setSourceLoadIfChangedSettings({{"url", c.url}, {"header", c.header}});
         }));
-        const QString shown = control<QLabel>("QUILEditSourceLoadIfChangedInformationField")->text();
+        const QString shown =
+            control<QLabel>("QUILEditSourceLoadIfChangedInformationField")->text();
         EXPECT_TRUE(shown.startsWith(StringTable::localizedString("LastLoadedInfo") + ":\n"));
         EXPECT_EQ(shown.contains("ETag: 5"), c.headerShown);
     }
@@ -647,20 +727,25 @@ TEST_F(SourcePanelTest, ExpertURLIsComposedWithoutItsPassword)
     panel->writeBack(*noPort);
     EXPECT_EQ(noPort->expertURLString(), "http://user@example.com:80/");
     EXPECT_TRUE(console.contains("expertURLHeaderParts IGNORED"));
-    EXPECT_TRUE(log.lines().contains((LogCapture::Line{
-        4, "WKLEditWindowController:doHandleSourceObjectEdits:ExpertURL:WARNING:expertURLHeaderParts UNHANDLED"})));
+    EXPECT_TRUE(log.lines().contains(
+        (LogCapture::Line{4,
+                          "WKLEditWindowController:doHandleSourceObjectEdits:ExpertURL:WARNING:"
+                          "expertURLHeaderParts UNHANDLED"})));
 }
 
 TEST_F(SourcePanelTest, ExpertURLThatDoesNotParseLeavesTheControls)
 {
-    const Source good = makeSource(WCKSourceObjTypeKeyExpertURL,
-                                   [](BoxSourceObject& b) { b.setExpertURLString("http://good.example:81/x"); });
+    const Source good = makeSource(WCKSourceObjTypeKeyExpertURL, [](BoxSourceObject& b) {
+        b.setExpertURLString("http://good.example:81/x");
+    });
     panel->fill(*good);
-    const Source bad = makeSource(WCKSourceObjTypeKeyExpertURL,
-                                  [](BoxSourceObject& b) { b.setExpertURLString("http://u:pw@[::bad"); });
+    const Source bad = makeSource(WCKSourceObjTypeKeyExpertURL, [](BoxSourceObject& b) {
+        b.setExpertURLString("http://u:pw@[::bad");
+    });
     panel->fill(*bad);
     EXPECT_EQ(sheet.shownName, "WKLEditSourceExpertURLView");
-    EXPECT_EQ(control<QLineEdit>("WKLEditSourceTypeExpertURLHostnameField")->text(), "good.example");
+    EXPECT_EQ(control<QLineEdit>("WKLEditSourceTypeExpertURLHostnameField")->text(),
+              "good.example");
     EXPECT_TRUE(console.contains("Couldn't make NSURL from expertURLString:http://u@[::bad"));
     EXPECT_FALSE(console.contains("pw"));
 }
@@ -680,7 +765,8 @@ TEST_F(SourcePanelTest, QueryHistoryKeepsItsLimit)
         QVariant expected;
     };
     const QList<Case> cases{
-        {"new query at the limit drops the oldest", full, "new", QVariantList(full.mid(1)) << "new"},
+        {"new query at the limit drops the oldest", full, "new",
+         QVariantList(full.mid(1)) << "new"},
         {"known query leaves it", full, "q7", full},
         {"empty query leaves it", full, "", full},
         {"missing history starts one", QVariant(), "first", QVariantList{"first"}},
@@ -698,7 +784,8 @@ TEST_F(SourcePanelTest, QueryHistoryKeepsItsLimit)
         control<QComboBox>("googleQueryComboBox")->setEditText(c.query);
         panel->writeBack(*box);
         EXPECT_EQ(box->googleQuery(), c.query);
-        EXPECT_EQ(defaults.defaults().objectForKey(WKLPrefKeyGoogleQueries).toList(), c.expected.toList());
+        EXPECT_EQ(defaults.defaults().objectForKey(WKLPrefKeyGoogleQueries).toList(),
+                  c.expected.toList());
     }
 }
 
@@ -731,29 +818,33 @@ TEST_F(SourcePanelTest, QueryFillShowsHistoryAndCounts)
         panel->fill(*box);
         EXPECT_TRUE(control<QLabel>("googleDailyCountField")->text().endsWith(c.daily));
         EXPECT_TRUE(control<QLabel>("googleLifetimeCountField")->text().contains("99")
-                    || control<QLabel>("googleLifetimeCountField")->text() == "GoogleLifetimeCount");
+                    || control<QLabel>("googleLifetimeCountField")->text()
+                        == "GoogleLifetimeCount");
     }
     auto* queries = control<QComboBox>("googleQueryComboBox");
     EXPECT_EQ(queries->count(), 2);
     EXPECT_EQ(queries->currentText(), "b");
-    EXPECT_TRUE(log.lines().contains(
-        (LogCapture::Line{3, "The Google API Key is empty, you must have it to perform queries."})));
+    EXPECT_TRUE(log.lines().contains((
+        LogCapture::Line{3, "The Google API Key is empty, you must have it to perform queries."})));
 
     // The registered history is an empty list; a store without registration has none.
     defaults.defaults().removeObjectForKey(WKLPrefKeyGoogleQueries);
     log.clear();
-    panel->fill(*makeSource(WCKSourceObjTypeKeyGoogleSearch, [](BoxSourceObject& b) { b.setGoogleQuery("typed"); }));
+    panel->fill(*makeSource(WCKSourceObjTypeKeyGoogleSearch,
+                            [](BoxSourceObject& b) { b.setGoogleQuery("typed"); }));
     EXPECT_EQ(queries->count(), 0);
     EXPECT_EQ(queries->currentText(), "typed");
-    EXPECT_TRUE(log.lines().contains((LogCapture::Line{1, "There were no Google queries in the defaults to use."})));
+    EXPECT_TRUE(log.lines().contains(
+        (LogCapture::Line{1, "There were no Google queries in the defaults to use."})));
 
     PrivateDefaults unregistered(false);
     log.clear();
     panel->fill(*makeSource(WCKSourceObjTypeKeyGoogleSearch));
     EXPECT_EQ(queries->count(), 0);
-    EXPECT_TRUE(log.lines().contains((LogCapture::Line{1, "The Google queries in the defaults were NIL."})));
     EXPECT_TRUE(log.lines().contains(
-        (LogCapture::Line{5, "Edit Window:ERROR:While editing Google source, googleQueriesToUse was NIL"})));
+        (LogCapture::Line{1, "The Google queries in the defaults were NIL."})));
+    EXPECT_TRUE(log.lines().contains((LogCapture::Line{
+        5, "Edit Window:ERROR:While editing Google source, googleQueriesToUse was NIL"})));
 }
 
 // ---- Plug-in subtypes ----
@@ -765,7 +856,10 @@ class ViewPlugin : public QObject, public QUILPlugin_Protocol
     Q_INTERFACES(QUILPlugin_Protocol)
 public:
     QVariant doPlugin(const QVariantMap&) override { return {}; }
-    QObject* contentViewForType(const QString& type) override { return type == "Source" ? view.get() : nullptr; }
+    QObject* contentViewForType(const QString& type) override
+    {
+        return type == "Source" ? view.get() : nullptr;
+    }
     QVariantMap settings() const override { return current; }
     void configureWithSettings(const QVariantMap& settings) override
     {
@@ -845,7 +939,8 @@ TEST_F(SourcePanelTest, PostgresSubtypeEditsThroughTheDatabasePlugin)
     panel->fill(*makeSource(WCKSourceObjTypeKeyLinksOnPage));
     panel->fill(*box);
     EXPECT_EQ(sheet.shownName, "WKLEditSourceLinksOnPageView");
-    EXPECT_TRUE(log.lines().contains((LogCapture::Line{5, "Edit Window Controller:Unable to load plugin view."})));
+    EXPECT_TRUE(log.lines().contains(
+        (LogCapture::Line{5, "Edit Window Controller:Unable to load plugin view."})));
     panel->writeBack(*box);
     EXPECT_TRUE(console.contains("QUILSourceObjTypeKeyPostgres:plugin NIL"));
     EXPECT_EQ(box->sourcePostgresSettings(), (QVariantMap{{"user", "pg"}, {"host", "h"}}));
@@ -875,9 +970,11 @@ TEST(SourcePanelWithoutController, DatabaseSubtypeShowsTheDefaultPanelAndWritesN
     });
     panel->fill(*box);
     EXPECT_TRUE(sheet.shownName.isEmpty());
-    EXPECT_TRUE(console.contains("WKLEditWindowController:doHandleEditSource:DEBUG:myAppController is nil"));
+    EXPECT_TRUE(console.contains(
+        "WKLEditWindowController:doHandleEditSource:DEBUG:myAppController is nil"));
     panel->writeBack(*box);
-    EXPECT_TRUE(console.contains("WKLEditWindowController:doHandleSourceObjectEdits:ERROR:myAppController is nil"));
+    EXPECT_TRUE(console.contains(
+        "WKLEditWindowController:doHandleSourceObjectEdits:ERROR:myAppController is nil"));
     EXPECT_EQ(box->sourcePostgresSettings(), (QVariantMap{{"user", "pg"}}));
 }
 
@@ -909,11 +1006,12 @@ TEST(SourcePanelKeyring, PasswordsReachTheSessionKeyringUnderTheirUser)
     });
     view->findChild<QLineEdit*>("WKLEditSourceTypeMySQLPasswordField")->clear();
     panel->fill(*reader);
-    EXPECT_EQ(view->findChild<QLineEdit*>("WKLEditSourceTypeMySQLPasswordField")->text(), "ring-pw");
+    EXPECT_EQ(view->findChild<QLineEdit*>("WKLEditSourceTypeMySQLPasswordField")->text(),
+              "ring-pw");
     EXPECT_TRUE(Locksmith::deleteKeychainItemAccountIsGeneric(
         "MySQL", Locksmith::serverAccount(user, "sheet.test", ""), true));
 }
 
-}
+} // namespace
 
 #include "SourcePanelTest.moc"

@@ -44,22 +44,32 @@ TEST(MalformedStreams, BadLabelsCountsAndKindsAreRefused)
         {"unknown shared-string label", QByteArray::fromHex("95")},
         {"object label never written", QByteArray::fromHex("8401409a")},
         {"class label that is a shared string",
-         QByteArray::fromHex("84014084" "99")},
+         QByteArray::fromHex("84014084"
+                             "99")},
         {"huge array count",
-         QByteArray::fromHex("840140848484074e534172726179008484084e534f626a65637400858401698200000001")},
+         QByteArray::fromHex(
+             "840140848484074e534172726179008484084e534f626a65637400858401698200000001")},
         {"negative array count",
          QByteArray::fromHex("840140848484074e534172726179008484084e534f626a6563740085840169ff")},
         {"string length past the end",
-         QByteArray::fromHex("840140848484084e53537472696e67018484084e534f626a65637400858401" "2b" "7f41")},
+         QByteArray::fromHex("840140848484084e53537472696e67018484084e534f626a65637400858401"
+                             "2b"
+                             "7f41")},
         {"unregistered class",
          QByteArray::fromHex("8401408484840a4e6f537563684b696e64008484084e534f626a656374008586")},
         {"wrong superclass",
-         QByteArray::fromHex("840140848484084e53537472696e6701" "8484074e534172726179" "00" "85")},
+         QByteArray::fromHex("840140848484084e53537472696e6701"
+                             "8484074e534172726179"
+                             "00"
+                             "85")},
         {"object containing itself",
-         QByteArray::fromHex("840140848484074e534172726179008484084e534f626a656374008584016901" "92" "92")},
+         QByteArray::fromHex("840140848484074e534172726179008484084e534f626a656374008584016901"
+                             "92"
+                             "92")},
         {"nil class", QByteArray::fromHex("8401408485")},
         {"tag where an integer belongs",
-         QByteArray::fromHex("840140848484074e534172726179008484084e534f626a6563740085840169" "86")},
+         QByteArray::fromHex("840140848484074e534172726179008484084e534f626a6563740085840169"
+                             "86")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,15 +85,19 @@ namespace {
 // Arrays inside arrays, `depth` deep, holding 7 at the bottom.
 QByteArray nestedArrays(int depth)
 {
-    QByteArray body = header() + QByteArray::fromHex(
-        "840140848484074e534172726179008484084e534f626a65637400858401690192");
+    QByteArray body = header()
+        + QByteArray::fromHex("840140848484074e534172726179008484084e534f626a65637400858401690192");
     // A new array (class label 0x93) of one ("i" 0x95) element ("@" 0x92).
-    const QByteArray nested = QByteArray::fromHex("84" "93" "95" "01" "92");
+    const QByteArray nested = QByteArray::fromHex("84"
+                                                  "93"
+                                                  "95"
+                                                  "01"
+                                                  "92");
     for (int i = 1; i < depth; ++i)
         body += nested;
     body += QByteArray::fromHex("848484084e534e756d626572008484074e5356616c7565009484012a84959507"
-                                "86");   // the number 7
-    body += QByteArray(depth, char(0x86));   // the arrays' ends
+                                "86"); // the number 7
+    body += QByteArray(depth, char(0x86)); // the arrays' ends
     return body;
 }
 
@@ -130,13 +144,14 @@ TEST(MalformedStreams, NestingAsDeepAsDocumentsReachReadsBack)
     QVariant deep(7);
     for (int level = 0; level < 4000; ++level)
         deep = QVariant(QVariantList{deep});
-    EXPECT_EQ(Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(deep)), deep);
+    EXPECT_EQ(Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(deep)),
+              deep);
 }
 
 TEST(MalformedStreams, AFontNameLongerThanItsBytesIsNotRead)
 {
-    const QByteArray data =
-        Archiver::archivedDataWithRootObject(QVariant::fromValue(FontValue{QStringLiteral("Helvetica"), 0}));
+    const QByteArray data = Archiver::archivedDataWithRootObject(
+        QVariant::fromValue(FontValue{QStringLiteral("Helvetica"), 0}));
     // The serialized name: type word 6, byte count, byte-order mark, UTF-16 text.
     const qsizetype at = data.indexOf(QByteArray::fromHex("06000000"));
     ASSERT_GE(at, 0);
@@ -170,14 +185,15 @@ TEST(MalformedStreams, AFontNameLongerThanItsBytesIsNotRead)
 TEST(MalformedStreams, AnythingButATypedStreamHeaderIsRefused)
 {
     for (const QByteArray& data :
-         {QByteArray(), QByteArray("GNUstep archive0000"), QByteArray::fromHex("030b73747265616d7479706564"),
+         {QByteArray(), QByteArray("GNUstep archive0000"),
+          QByteArray::fromHex("030b73747265616d7479706564"),
           QByteArray::fromHex("040b73747265616d74797065"), QByteArray("bplist00")}) {
         Unarchiver reader(data);
         reader.decodeObject();
         EXPECT_TRUE(reader.failed());
     }
     // Data after the root object.
-    EXPECT_FALSE(Unarchiver::unarchiveObjectWithData(
-                     Archiver::archivedDataWithRootObject(QVariant(1)) + "x")
-                     .isValid());
+    EXPECT_FALSE(
+        Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(QVariant(1)) + "x")
+            .isValid());
 }

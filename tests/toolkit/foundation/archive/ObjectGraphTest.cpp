@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
@@ -117,8 +116,8 @@ TEST(ArchiveObjectGraph, SharedObjectsAndCyclesKeepTheirIdentity)
     c->links = {root};
 
     const QByteArray data = Archiver::archivedDataWithRootObject(root);
-    auto back = std::dynamic_pointer_cast<GraphNode>(
-        Unarchiver::unarchiveArchivableObjectWithData(data));
+    auto back =
+        std::dynamic_pointer_cast<GraphNode>(Unarchiver::unarchiveArchivableObjectWithData(data));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->children.size(), 2u);
     auto a2 = back->children[0];
@@ -135,7 +134,9 @@ TEST(ArchiveObjectGraph, SharedObjectsAndCyclesKeepTheirIdentity)
 
     // Written once: a second write of the shared node is a back-reference, so the archive
     // holds the name "c" a single time.
-    EXPECT_EQ(data.count("\x01" "c"), 1);
+    EXPECT_EQ(data.count("\x01"
+                         "c"),
+              1);
 }
 
 TEST(ArchiveObjectGraph, ObjectsReferringToEachOtherGoAwayWhetherReadOrRefused)
@@ -200,12 +201,12 @@ TEST(ArchiveObjectGraph, ObjectsInsideListsTravelAsTheirPointer)
     auto shared = node("shared");
     const QVariantList list{QVariant::fromValue(shared), QStringLiteral("text"),
                             QVariant::fromValue(shared)};
-    const QVariantList back = Unarchiver::unarchiveObjectWithData(
-                                  Archiver::archivedDataWithRootObject(QVariant(list)))
-                                  .toList();
+    const QVariantList back =
+        Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(QVariant(list)))
+            .toList();
     ASSERT_EQ(back.size(), 3);
-    auto first = std::dynamic_pointer_cast<GraphNode>(
-        ArchiveClassRegistry::objectFromVariant(back[0]));
+    auto first =
+        std::dynamic_pointer_cast<GraphNode>(ArchiveClassRegistry::objectFromVariant(back[0]));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->name, QStringLiteral("shared"));
     EXPECT_EQ(ArchiveClassRegistry::objectFromVariant(back[2]), first);
@@ -239,7 +240,7 @@ TEST(ArchiveValues, ScalarsColoursAndStructuresRoundTrip)
     struct Case
     {
         QVariant value;
-        const char* hexTail;    // the bytes after the header, or "" to check the value only
+        const char* hexTail; // the bytes after the header, or "" to check the value only
     };
     const Case cases[] = {
         {QVariant(int(-110)), ""},
@@ -308,8 +309,9 @@ TEST(ArchiveValues, IntegerFormsMatchThePlatform)
         archiver.encodeValueOfObjCType(c.type, c.value);
         const QByteArray group = archiver.archiverData().mid(16);
         // The group's type string is new: 84, its length, its letters; then the value.
-        const QByteArray expected = "84" + QByteArray::number(qstrlen(c.type), 16).rightJustified(2, '0')
-                                    + QByteArray(c.type).toHex() + c.hex;
+        const QByteArray expected = "84"
+            + QByteArray::number(qstrlen(c.type), 16).rightJustified(2, '0')
+            + QByteArray(c.type).toHex() + c.hex;
         EXPECT_EQ(group.toHex().toStdString(), expected.toStdString());
     }
 }

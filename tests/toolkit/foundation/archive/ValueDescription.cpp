@@ -13,28 +13,19 @@ QString describeValue(const QVariant& value)
     if (!value.isValid())
         return QStringLiteral("nil");
     switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return QStringLiteral("s\"%1\"").arg(value.toString());
-    case QMetaType::Bool:
-        return QStringLiteral("c%1").arg(int(value.toBool()));
-    case QMetaType::Int:
-        return QStringLiteral("i%1").arg(value.toInt());
-    case QMetaType::UInt:
-        return QStringLiteral("I%1").arg(value.toUInt());
-    case QMetaType::LongLong:
-        return QStringLiteral("q%1").arg(value.toLongLong());
-    case QMetaType::ULongLong:
-        return QStringLiteral("Q%1").arg(value.toULongLong());
-    case QMetaType::Float:
-        return QStringLiteral("f%1").arg(double(value.toFloat()), 0, 'g', 9);
-    case QMetaType::Double:
-        return QStringLiteral("d%1").arg(value.toDouble(), 0, 'g', 17);
+    case QMetaType::QString: return QStringLiteral("s\"%1\"").arg(value.toString());
+    case QMetaType::Bool: return QStringLiteral("c%1").arg(int(value.toBool()));
+    case QMetaType::Int: return QStringLiteral("i%1").arg(value.toInt());
+    case QMetaType::UInt: return QStringLiteral("I%1").arg(value.toUInt());
+    case QMetaType::LongLong: return QStringLiteral("q%1").arg(value.toLongLong());
+    case QMetaType::ULongLong: return QStringLiteral("Q%1").arg(value.toULongLong());
+    case QMetaType::Float: return QStringLiteral("f%1").arg(double(value.toFloat()), 0, 'g', 9);
+    case QMetaType::Double: return QStringLiteral("d%1").arg(value.toDouble(), 0, 'g', 17);
     case QMetaType::QByteArray:
         return QStringLiteral("x'%1'").arg(QString::fromLatin1(value.toByteArray().toHex()));
     case QMetaType::QDateTime:
         return QStringLiteral("date(%1)").arg(value.toDateTime().toString(Qt::ISODateWithMs));
-    case QMetaType::QUrl:
-        return QStringLiteral("url(%1)").arg(value.toUrl().toString());
+    case QMetaType::QUrl: return QStringLiteral("url(%1)").arg(value.toUrl().toString());
     case QMetaType::QVariantList: {
         QStringList parts;
         for (const QVariant& element : value.toList())
@@ -48,8 +39,7 @@ QString describeValue(const QVariant& value)
             parts << it.key() + QLatin1Char(':') + describeValue(it.value());
         return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
     }
-    default:
-        break;
+    default: break;
     }
     if (value.metaType() == QMetaType::fromType<NullValue>())
         return QStringLiteral("null");
@@ -58,7 +48,9 @@ QString describeValue(const QVariant& value)
         QStringList parts;
         for (quint16 component : colour.components16())
             parts << QString::number(component, 16);
-        return QStringLiteral("color%1(%2)").arg(int(colour.space())).arg(parts.join(QLatin1Char(',')));
+        return QStringLiteral("color%1(%2)")
+            .arg(int(colour.space()))
+            .arg(parts.join(QLatin1Char(',')));
     }
     if (value.metaType() == QMetaType::fromType<StyledText>()) {
         const StyledText text = value.value<StyledText>();

@@ -66,8 +66,8 @@ const VectorCase vectorCases[] = {
     {"uetchy-NSNumberWithFloat", "d0.1358", Reencode::Same},
     {"uetchy-NSArrayWithMixedType", "[s\"abc\",q123,d0.5,c1]", Reencode::Same},
     {"uetchy-NSArrayWithBool", "[c1,c0]", Reencode::Same},
-    {"uetchy-NSArrayWithNestedArray",
-     "[s\"first\",[s\"second\",[s\"third\",q3],q2],q1]", Reencode::Same},
+    {"uetchy-NSArrayWithNestedArray", "[s\"first\",[s\"second\",[s\"third\",q3],q2],q1]",
+     Reencode::Same},
     {"uetchy-NSDictionary", "{key:q123}", Reencode::Same},
 };
 
@@ -87,15 +87,17 @@ TEST(TypedStreamVectors, DecodeToTheValuesTheyHoldAndWriteBackTheSameBytes)
         if (c.reencode == Reencode::No)
             continue;
         const QByteArray again = Archiver::archivedDataWithRootObject(
-            value, c.reencode == Reencode::Mutable ? Archiver::Mutability::Mutable
-                                                   : Archiver::Mutability::Immutable);
+            value,
+            c.reencode == Reencode::Mutable ? Archiver::Mutability::Mutable
+                                            : Archiver::Mutability::Immutable);
         EXPECT_EQ(again.toHex().toStdString(), data.toHex().toStdString());
     }
 }
 
 TEST(TypedStreamVectors, StylesWithARepeatedIdShareTheirAttributes)
 {
-    const QVariant value = Unarchiver::unarchiveObjectWithData(readVector("crabstep-TextStylesMixed"));
+    const QVariant value =
+        Unarchiver::unarchiveObjectWithData(readVector("crabstep-TextStylesMixed"));
     ASSERT_EQ(value.metaType(), QMetaType::fromType<StyledText>());
     const StyledText text = value.value<StyledText>();
     EXPECT_EQ(text.string(), QStringLiteral("Underline normal jitter normal"));
@@ -130,5 +132,6 @@ TEST(TypedStreamVectors, TheBrokenVectorIsRefused)
     const QVariant value = reader.decodeObject();
     EXPECT_TRUE(reader.failed());
     EXPECT_FALSE(reader.errorString().isEmpty());
-    EXPECT_FALSE(Unarchiver::unarchiveObjectWithData(readVector("crabstep-ExtraData.bad")).isValid());
+    EXPECT_FALSE(
+        Unarchiver::unarchiveObjectWithData(readVector("crabstep-ExtraData.bad")).isValid());
 }
