@@ -1,6 +1,6 @@
 #include "app/launch/HeadlessLaunch.h"
 
-#include "app/CommandLineRun.h"
+#include "app/launch/CommandLineRun.h"
 #include "app/launch/LaunchServices.h"
 #include "app/launch/LogRecorder.h"
 #include "app/launch/RunNeeds.h"

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "app/PluginHost.h"
+#include "app/launch/PluginHost.h"
 #include "engine/BoxBaseObj.h"
 #include "toolkit/plugins/AppControllerServices.h"
 

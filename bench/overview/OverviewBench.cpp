@@ -1,6 +1,6 @@
 // The overview's snapshot of a 2,000-box document: the whole canvas rendered into the
 // overview's 240 × 180 view, as each redraw of the overview does.
-#include "app/windows/QUILOverviewInspector.h"
+#include "app/desktop/windows/QUILOverviewInspector.h"
 #include "document/MyDocument.h"
 #include "document/canvas/WickleView.h"
 #include "engine/BoxTypeKeys.h"

@@ -2,7 +2,7 @@
 // step timed once (start-up is a cold path: the first time is the one that counts). Prints
 // "step<TAB>microseconds" lines; run-headless-steps.sh takes the medians over many runs.
 // Usage: quill_startup_steps DOCUMENT
-#include "app/CommandLineRun.h"
+#include "app/launch/CommandLineRun.h"
 #include "app/launch/HeadlessLaunch.h"
 #include "app/launch/LaunchServices.h"
 #include "app/launch/LogRecorder.h"

@@ -1,5 +1,5 @@
-#include "app/AppController.h"
-#include "app/dbus/ApplicationDBusService.h"
+#include "app/desktop/AppController.h"
+#include "app/desktop/dbus/ApplicationDBusService.h"
 #include "document/MyDocument.h"
 #include "document/window/DocumentWindow.h"
 #include "engine/BoxTypeKeys.h"

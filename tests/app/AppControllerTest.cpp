@@ -1,4 +1,4 @@
-#include "app/AppController.h"
+#include "app/desktop/AppController.h"
 
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"

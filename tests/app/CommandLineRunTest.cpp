@@ -1,5 +1,5 @@
-#include "app/AppController.h"
-#include "app/CommandLineRun.h"
+#include "app/desktop/AppController.h"
+#include "app/launch/CommandLineRun.h"
 #include "app/launch/HeadlessLaunch.h"
 
 #include "document/DocumentFile.h"

@@ -1,4 +1,4 @@
-#include "app/PluginHost.h"
+#include "app/launch/PluginHost.h"
 
 #include "toolkit/foundation/PreferenceKeys.h"
 

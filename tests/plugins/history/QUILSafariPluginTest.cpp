@@ -1,6 +1,6 @@
 #include "plugins/history/QUILSafariPlugin.h"
 
-#include "app/PluginHost.h"
+#include "app/launch/PluginHost.h"
 #include "document/DocumentFile.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/exports/BoxExportObject.h"

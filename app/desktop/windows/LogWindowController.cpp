@@ -1,6 +1,6 @@
-#include "app/windows/LogWindowController.h"
+#include "app/desktop/windows/LogWindowController.h"
 
-#include "app/windows/WindowFrameAutosave.h"
+#include "app/desktop/windows/WindowFrameAutosave.h"
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"

@@ -1,4 +1,4 @@
-#include "app/windows/QUILOverviewInspector.h"
+#include "app/desktop/windows/QUILOverviewInspector.h"
 
 #include "document/canvas/WickleView.h"
 

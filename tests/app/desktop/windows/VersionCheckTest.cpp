@@ -1,6 +1,6 @@
-#include "app/windows/VersionCheck.h"
+#include "app/desktop/windows/VersionCheck.h"
 
-#include "app/windows/LogWindowController.h"
+#include "app/desktop/windows/LogWindowController.h"
 #include "toolkit/foundation/MakerWebServer.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"

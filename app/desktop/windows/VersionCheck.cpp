@@ -1,6 +1,6 @@
-#include "app/windows/VersionCheck.h"
+#include "app/desktop/windows/VersionCheck.h"
 
-#include "app/windows/LogWindowController.h"
+#include "app/desktop/windows/LogWindowController.h"
 #include "document/dialogs/UrlOpener.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"

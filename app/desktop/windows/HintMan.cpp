@@ -1,4 +1,4 @@
-#include "app/windows/HintMan.h"
+#include "app/desktop/windows/HintMan.h"
 
 #include "toolkit/foundation/StringTable.h"
 

@@ -1,4 +1,4 @@
-#include "app/windows/ToolPanelController.h"
+#include "app/desktop/windows/ToolPanelController.h"
 
 #include "document/canvas/CanvasIcons.h"
 #include "toolkit/foundation/Console.h"

@@ -1,6 +1,6 @@
-#include "app/windows/UnixCmdWindowController.h"
+#include "app/desktop/windows/UnixCmdWindowController.h"
 
-#include "app/windows/WindowFrameAutosave.h"
+#include "app/desktop/windows/WindowFrameAutosave.h"
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"

@@ -1,5 +1,5 @@
-#include "app/windows/HintMan.h"
-#include "app/windows/QUILSplashController.h"
+#include "app/desktop/windows/HintMan.h"
+#include "app/desktop/windows/QUILSplashController.h"
 
 #include "toolkit/foundation/StringTable.h"
 

@@ -1,4 +1,4 @@
-#include "app/AppController.h"
+#include "app/desktop/AppController.h"
 #include "app/launch/DesktopModule.h"
 #include "document/EndOfRunSound.h"
 #include "document/resultwindows/ResultWindowOpening.h"

@@ -1,4 +1,4 @@
-#include "app/windows/WindowFrameAutosave.h"
+#include "app/desktop/windows/WindowFrameAutosave.h"
 
 #include "toolkit/foundation/UserDefaults.h"
 

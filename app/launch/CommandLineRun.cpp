@@ -1,4 +1,4 @@
-#include "app/CommandLineRun.h"
+#include "app/launch/CommandLineRun.h"
 
 #include "document/BoxGraphRun.h"
 #include "document/BoxRunMessages.h"

@@ -1,4 +1,4 @@
-#include "app/windows/UnixCmdWindowController.h"
+#include "app/desktop/windows/UnixCmdWindowController.h"
 
 #include "toolkit/foundation/StringTable.h"
 

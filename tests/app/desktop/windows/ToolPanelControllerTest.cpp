@@ -1,4 +1,4 @@
-#include "app/windows/ToolPanelController.h"
+#include "app/desktop/windows/ToolPanelController.h"
 
 #include "document/MyDocument.h"
 #include "engine/BoxTypeKeys.h"

@@ -1,6 +1,6 @@
-#include "app/dbus/ApplicationDBusService.h"
+#include "app/desktop/dbus/ApplicationDBusService.h"
 
-#include "app/AppController.h"
+#include "app/desktop/AppController.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/logging/LogMessageSender.h"
 

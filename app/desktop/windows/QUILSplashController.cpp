@@ -1,6 +1,6 @@
-#include "app/windows/QUILSplashController.h"
+#include "app/desktop/windows/QUILSplashController.h"
 
-#include "app/windows/SplashWindow.h"
+#include "app/desktop/windows/SplashWindow.h"
 #include "toolkit/foundation/Console.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "app/windows/SplashWindow.h"
+#include "app/desktop/windows/SplashWindow.h"
 
 #include <QCloseEvent>
 #include <QLabel>

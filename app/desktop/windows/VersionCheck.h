@@ -7,7 +7,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/windows/LogWindowController.h"
+#include "app/desktop/windows/LogWindowController.h"
 
 #include <functional>
 

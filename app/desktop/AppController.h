@@ -3,8 +3,8 @@
 #include <QObject>
 
 #include "app/launch/LaunchServices.h"
-#include "app/windows/PreferenceController.h"
-#include "app/windows/QUILSplashController.h"
+#include "app/desktop/windows/PreferenceController.h"
+#include "app/desktop/windows/QUILSplashController.h"
 #include "document/MyDocument.h"
 #include "toolkit/foundation/NotificationCenter.h"
 

@@ -1,4 +1,4 @@
-#include "app/CommandLineRun.h"
+#include "app/launch/CommandLineRun.h"
 #include "app/launch/DesktopModule.h"
 #include "app/launch/HeadlessLaunch.h"
 #include "toolkit/foundation/ProcessMemory.h"

@@ -1,4 +1,4 @@
-#include "app/windows/PreferenceController.h"
+#include "app/desktop/windows/PreferenceController.h"
 
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/PreferenceKeys.h"

@@ -1,4 +1,4 @@
-#include "app/windows/LogWindowController.h"
+#include "app/desktop/windows/LogWindowController.h"
 
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringEncodings.h"

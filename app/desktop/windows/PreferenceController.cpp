@@ -1,4 +1,4 @@
-#include "app/windows/PreferenceController.h"
+#include "app/desktop/windows/PreferenceController.h"
 
 #include "document/dialogs/FileChooser.h"
 #include "toolkit/foundation/CocoaFormat.h"
