@@ -10,6 +10,7 @@
 #include "tests/support/RecordingBox.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -371,9 +372,9 @@ TEST_F(WickleViewTest, EachDrawingPassTellsTheOverviewButNotThePassThatDrawsForI
     ASSERT_EQ(objects.size(), 1);
     EXPECT_EQ(objects.first().value<QObject*>(), static_cast<QObject*>(&document));
 
-    view->setIsDrawingOverview(true);
-    view->render(&target);
-    view->setIsDrawingOverview(false);
+    QPainter overview(&target);
+    view->drawOverview(overview, QSizeF(240, 180));
+    overview.end();
     QCoreApplication::processEvents();
     EXPECT_EQ(objects.size(), 1);
 }

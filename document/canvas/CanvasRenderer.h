@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QStaticText>
+
+#include "document/canvas/CanvasIcons.h"
+#include "engine/BoxBaseObj.h"
+
+class LogMessageSender;
+class QPainter;
+
+// What one drawing pass of the box graph shows. Rectangles and points are in the model's
+// coordinates (y up); `height` is the canvas's, so that model y = height − painter y.
+struct CanvasScene
+{
+    enum class Detail {
+        Full,
+        // The overview's thumbnail: icons and lines only, no titles, badges or arrow heads.
+        Overview,
+    };
+
+    const BoxList* boxes = nullptr;
+    double boxSize = 0;
+    double height = 0;
+    QRectF dirty;
+    Detail detail = Detail::Full;
+    // The drop highlight's outline, when not empty.
+    QRectF highlighted;
+    QColor selectionColour;
+    QList<QPair<BoxPtr, BoxPtr>> hotPairs;
+    bool processing = false;
+    int frame = 0;
+    // A connecting drag's feedback: from the source box to the mouse.
+    BoxPtr connectingFrom;
+    QPointF connectingTo;
+};
+
+// Draws the box graph for the canvas and for the overview, and measures the box titles. The
+// title font is read from the defaults once, when the renderer is made.
+class CanvasRenderer
+{
+public:
+    // How far the decorations of a box (selection ring, run ring, circling text) reach past its
+    // complete rect, and a connection's arrow heads and highlight past the line.
+    static constexpr double DecorationReach = 30.0;
+    static constexpr double ConnectionReach = 10.0;
+
+    // The plain font draws the circling text of a running box, and the titles when the
+    // defaults name no usable title font.
+    explicit CanvasRenderer(const QFont& plainFont);
+    ~CanvasRenderer();
+
+    const QFont& titleFont() const { return m_titleFont; }
+    QSizeF titleSize(const QString& title) const;
+    // Where a title is drawn: centred in the band under its box.
+    QRectF titleRect(const QRectF& boxRect, const QString& title) const;
+    // The square and the title of a box at the given rect.
+    QRectF completeRect(const QRectF& boxRect, const QString& title, double boxSize) const;
+
+    // Everything a box at the given rect draws, its decorations included.
+    QRectF paintedArea(const QRectF& boxRect, const QString& title, double boxSize) const;
+    static QRectF connectionArea(QPointF from, QPointF to);
+
+    void draw(QPainter& painter, const CanvasScene& scene);
+
+private:
+    void prepAttributes();
+    QTransform flip(const CanvasScene& scene) const;
+    void drawConnections(QPainter& painter, const CanvasScene& scene) const;
+    void drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box);
+    void drawOverviewBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box);
+    const QStaticText& staticTitle(const QString& title) const;
+    void drawCircleText(QPainter& painter, const CanvasScene& scene, const QString& text,
+                        QPointF center, double radius, double startingAngle) const;
+    void drawConnectingOverlay(QPainter& painter, const CanvasScene& scene) const;
+
+    LogMessageSender* m_logger = nullptr;
+    QFont m_plainFont;
+    QFont m_titleFont;
+    QColor m_titleColor;
+    CanvasIcons m_icons;
+    mutable QHash<QString, QSizeF> m_titleSizes;
+    mutable QHash<QString, QStaticText> m_staticTitles;
+};
