@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 #include "document/MyDocument.h"
 #include "document/canvas/CanvasPasteboard.h"
@@ -125,6 +126,7 @@ bool CanvasEditing::event(QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            m_focusKeyPressed = key->key();
             event->accept();
             return true;
         }
@@ -166,9 +168,14 @@ bool CanvasEditing::keyReleased(QKeyEvent* event)
         return false;
     const Qt::KeyboardModifiers held =
         event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    switch (held == Qt::NoModifier ? event->key() : 0) {
-    case Qt::Key_Tab: m_view.focusNextPrevChild(!(event->modifiers() & Qt::ShiftModifier)); break;
-    case Qt::Key_Backtab: m_view.focusNextPrevChild(false); break;
+    const int key = held == Qt::NoModifier ? event->key() : 0;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        if (std::exchange(m_focusKeyPressed, 0) != key)
+            return false;
+        m_view.focusNextPrevChild(key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return true;
+    }
+    switch (key) {
     // A PC keyboard has both: either deletes.
     case Qt::Key_Delete:
     case Qt::Key_Backspace: doHandleDeleteBoxRequest(); break;

@@ -30,4 +30,7 @@ public:
 
 private:
     WickleView& m_view;
+    // The Tab or back-tab whose press reached the canvas: a neighbour moves the focus on the
+    // press, and the release of its Shift-Tab then arrives here and must not move it on.
+    int m_focusKeyPressed = 0;
 };
