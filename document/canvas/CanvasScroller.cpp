@@ -68,6 +68,14 @@ bool CanvasScroller::scrollToContent()
     return h != area->horizontalScrollBar()->value() || v != area->verticalScrollBar()->value();
 }
 
+bool CanvasScroller::bringContentIntoView()
+{
+    const QRectF content = m_view.objectsBoundingRect();
+    if (!content.isEmpty() && m_view.visibleRect().intersects(content))
+        return false;
+    return scrollToContent();
+}
+
 void CanvasScroller::shown()
 {
     if (m_scrolledToContent)

@@ -20,6 +20,9 @@ public:
     // Brings the content into view; whether that scrolled. With no content, the upper-left
     // corner.
     bool scrollToContent();
+    // Scrolls to the content only when none of it is in view: a view the user scrolled
+    // stays where it is after a move or a new connection. Whether that scrolled.
+    bool bringContentIntoView();
     // The canvas shows in its window; the first time, once the scroll area has laid it out,
     // its content comes into view.
     void shown();

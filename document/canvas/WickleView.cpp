@@ -237,7 +237,7 @@ void WickleView::setBoxes()
 {
     fitFrameToContent();
     const BoxList& list = boxes();
-    const bool scrolled = m_scroller->scrollToContent();
+    const bool scrolled = m_scroller->bringContentIntoView();
     if (list.isEmpty())
         return;
     const double b = boxSize();

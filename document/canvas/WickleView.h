@@ -78,8 +78,8 @@ public:
     QList<QPair<BoxPtr, BoxPtr>> connectedHotPairs() const;
 
     // Editing.
-    // Takes the document's box list anew: scrolls its content into view and, when the box
-    // size changed, resizes and snaps every box.
+    // Takes the document's box list anew: scrolls its content into view when none of it is
+    // in sight and, when that scrolled or the box size changed, resizes and snaps every box.
     void setBoxes();
     void deselectAll();
     // Every box to the nearest multiple of the box size, when the visible area holds at

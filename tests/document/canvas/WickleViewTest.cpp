@@ -442,4 +442,43 @@ TEST(WickleViewInScrollArea, OpensScrolledToTheBoxesAndAutoscrollsWhileDragging)
     EXPECT_LT(area.verticalScrollBar()->value(), before);
 }
 
+TEST(WickleViewInScrollArea, AMoveKeepsTheScrollPosition)
+{
+    RecordingBox::startTest();
+    PrivateDefaults defaults;
+    MyDocument document;
+    BoxList boxes;
+    // Wider than the viewport: the right-hand box is out of sight at first.
+    for (double x : {64.0, 960.0}) {
+        boxes.append(RecordingBox::make("Box", WCKObjTypeKeyProcessor));
+        boxes.last()->setRect(QRectF(x, 352, 64, 64));
+        document.insertBox(boxes.last());
+    }
+    QScrollArea area;
+    area.resize(400, 300);
+    auto* view = new WickleView(&document);
+    area.setWidget(view);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QScrollBar* bar = area.horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+
+    const BoxPtr moved = boxes.last();
+    const QPoint grab(int(moved->rect().center().x()),
+                      int(view->height() - moved->rect().center().y()));
+    QTest::mousePress(view, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(view, grab - QPoint(0, 32));
+    QTest::mouseMove(view, grab - QPoint(0, 64));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, grab - QPoint(0, 64));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(moved->rect().topLeft(), QPointF(960, 416));
+    EXPECT_EQ(bar->value(), scrolled) << "the release scrolled the view";
+    EXPECT_TRUE(view->visibleRect().contains(moved->rect()));
+}
+
 } // namespace
