@@ -75,6 +75,12 @@ QRectF CanvasGeometry::titleRect(const QRectF& boxRect, QSizeF titleSize)
                   titleSize.height());
 }
 
+QRectF CanvasGeometry::keepInsideWidth(const QRectF& rect, double width)
+{
+    const double x = std::max(0.0, std::min(rect.x(), width - rect.width()));
+    return QRectF(x, rect.y(), rect.width(), rect.height());
+}
+
 QRectF CanvasGeometry::titleHitRect(const QRectF& boxRect, double boxSize, QSizeF titleSize)
 {
     return QRectF(boxRect.x() + boxSize / 2 - titleSize.width() / 2, boxRect.y() - 18,

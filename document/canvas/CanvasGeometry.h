@@ -34,6 +34,9 @@ public:
     static QRectF titleBand(const QRectF& boxRect);
     // A title of the given size centred in the band.
     static QRectF titleRect(const QRectF& boxRect, QSizeF titleSize);
+    // A title rect moved sideways as far as it takes to lie inside a canvas of that width
+    // (at its left edge when it is wider).
+    static QRectF keepInsideWidth(const QRectF& rect, double width);
     // The title's hit rect: centred on the box's square, its bottom on the band's bottom.
     static QRectF titleHitRect(const QRectF& boxRect, double boxSize, QSizeF titleSize);
     // A rectangle union in which an empty rectangle counts as nothing.

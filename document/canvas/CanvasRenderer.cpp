@@ -56,22 +56,24 @@ QSizeF CanvasRenderer::titleSize(const QString& title) const
     return measured;
 }
 
-QRectF CanvasRenderer::titleRect(const QRectF& boxRect, const QString& title) const
+QRectF CanvasRenderer::titleRect(const QRectF& boxRect, const QString& title,
+                                 double canvasWidth) const
 {
-    return CanvasGeometry::titleRect(boxRect, titleSize(title));
+    return CanvasGeometry::keepInsideWidth(CanvasGeometry::titleRect(boxRect, titleSize(title)),
+                                           canvasWidth);
 }
 
-QRectF CanvasRenderer::completeRect(const QRectF& boxRect, const QString& title,
-                                    double boxSize) const
+QRectF CanvasRenderer::completeRect(const QRectF& boxRect, const QString& title, double boxSize,
+                                    double canvasWidth) const
 {
     const QRectF square(boxRect.topLeft(), QSizeF(boxSize, boxSize));
-    return CanvasGeometry::unite(square, titleRect(boxRect, title));
+    return CanvasGeometry::unite(square, titleRect(boxRect, title, canvasWidth));
 }
 
-QRectF CanvasRenderer::paintedArea(const QRectF& boxRect, const QString& title,
-                                   double boxSize) const
+QRectF CanvasRenderer::paintedArea(const QRectF& boxRect, const QString& title, double boxSize,
+                                   double canvasWidth) const
 {
-    return completeRect(boxRect, title, boxSize)
+    return completeRect(boxRect, title, boxSize, canvasWidth)
         .adjusted(-DecorationReach, -DecorationReach, DecorationReach, DecorationReach);
 }
 
@@ -117,7 +119,7 @@ void CanvasRenderer::draw(QPainter& painter, const CanvasScene& scene)
 
     const double b = scene.boxSize;
     for (const BoxPtr& box : *scene.boxes) {
-        if (!paintedArea(box->rect(), box->title(), b).intersects(scene.dirty))
+        if (!paintedArea(box->rect(), box->title(), b, scene.width).intersects(scene.dirty))
             continue;
         if (scene.detail == CanvasScene::Detail::Overview)
             drawOverviewBox(painter, scene, *box);
@@ -231,7 +233,7 @@ void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const 
 
     painter.setFont(m_titleFont);
     painter.setPen(m_titleColor);
-    painter.drawStaticText(toView.mapRect(titleRect(r, box.title())).topLeft(),
+    painter.drawStaticText(toView.mapRect(titleRect(r, box.title(), scene.width)).topLeft(),
                            staticTitle(box.title()));
 
     if (box.hasError()) {

@@ -29,6 +29,7 @@ struct CanvasScene
 
     const BoxList* boxes = nullptr;
     double boxSize = 0;
+    double width = 0;
     double height = 0;
     QRectF dirty;
     Detail detail = Detail::Full;
@@ -60,13 +61,16 @@ public:
 
     const QFont& titleFont() const { return m_titleFont; }
     QSizeF titleSize(const QString& title) const;
-    // Where a title is drawn: centred in the band under its box.
-    QRectF titleRect(const QRectF& boxRect, const QString& title) const;
+    // Where a title is drawn: centred in the band under its box, moved inside the canvas's
+    // width where a long title next to an edge would be cut.
+    QRectF titleRect(const QRectF& boxRect, const QString& title, double canvasWidth) const;
     // The square and the title of a box at the given rect.
-    QRectF completeRect(const QRectF& boxRect, const QString& title, double boxSize) const;
+    QRectF completeRect(const QRectF& boxRect, const QString& title, double boxSize,
+                        double canvasWidth) const;
 
     // Everything a box at the given rect draws, its decorations included.
-    QRectF paintedArea(const QRectF& boxRect, const QString& title, double boxSize) const;
+    QRectF paintedArea(const QRectF& boxRect, const QString& title, double boxSize,
+                       double canvasWidth) const;
     static QRectF connectionArea(QPointF from, QPointF to);
 
     void draw(QPainter& painter, const CanvasScene& scene);

@@ -159,12 +159,12 @@ QSizeF WickleView::titleSize(const BoxBaseObj& box) const
 
 QRectF WickleView::getObjectsTitleRect(const BoxBaseObj& box) const
 {
-    return m_renderer.titleRect(box.rect(), box.title());
+    return m_renderer.titleRect(box.rect(), box.title(), width());
 }
 
 QRectF WickleView::getCompleteObjectRect(const BoxBaseObj& box) const
 {
-    return m_renderer.completeRect(box.rect(), box.title(), boxSize());
+    return m_renderer.completeRect(box.rect(), box.title(), boxSize(), width());
 }
 
 QRectF WickleView::objectsBoundingRect() const
@@ -337,7 +337,7 @@ void WickleView::reportEdit()
 
 QRectF WickleView::paintedArea(const BoxBaseObj& box, const QRectF& at) const
 {
-    return m_renderer.paintedArea(at, box.title(), boxSize());
+    return m_renderer.paintedArea(at, box.title(), boxSize(), width());
 }
 
 void WickleView::damageModelRect(const QRectF& area)
@@ -443,6 +443,7 @@ CanvasScene WickleView::sceneFor(const QRectF& dirty) const
     CanvasScene scene;
     scene.boxes = &boxes();
     scene.boxSize = boxSize();
+    scene.width = width();
     scene.height = height();
     scene.dirty = dirty;
     if (m_highlighted)

@@ -357,6 +357,33 @@ TEST_F(WickleViewTest, DrawsIconsTitlesConnectionsAndTheSelectionWithYUp)
     Q_UNUSED(odd);
 }
 
+TEST_F(WickleViewTest, ALongTitleNextToAnEdgeIsDrawnInsideTheCanvas)
+{
+    const QString title = QStringLiteral("A title far wider than the box above it");
+    // Frame 800 wide: a box at the left edge and one at the right edge.
+    for (double x : {0.0, 736.0}) {
+        SCOPED_TRACE(x);
+        const BoxPtr box = add(title, WCKObjTypeKeySource, x, 96);
+        const QRectF shown = view->getObjectsTitleRect(*box);
+        ASSERT_GT(shown.width(), 200);
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), view->width());
+        EXPECT_TRUE(view->getCompleteObjectRect(*box).contains(shown));
+        // Ink of its first and of its last letters.
+        const QImage picture = view->grab().toImage();
+        const auto inked = [&](double from, double to) {
+            for (double px = from; px < to; ++px)
+                for (double py = shown.top(); py < shown.bottom(); ++py)
+                    if (QColor(picture.pixel(at({px, py}))) != QColor(Qt::white))
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(inked(std::max(0.0, shown.left()), shown.left() + 8));
+        EXPECT_TRUE(inked(shown.right() - 8, std::min(800.0, shown.right())));
+        document.removeBox(box);
+    }
+}
+
 TEST_F(WickleViewTest, EachDrawingPassTellsTheOverviewButNotThePassThatDrawsForIt)
 {
     add("Fetch", WCKObjTypeKeySource, 64, 64);
