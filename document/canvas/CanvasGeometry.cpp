@@ -165,6 +165,18 @@ QPainterPath CanvasGeometry::trianglePointingAtPointFromPointOffsetPixelsUsingOr
     return transform.map(polygonWithSides(3));
 }
 
+std::array<QPointF, 3> CanvasGeometry::triangleCorners(QPointF a, QPointF f, QPointF centre)
+{
+    // The corners of polygonWithSides(3), clockwise from the tip, turned and scaled by 6.
+    const double angle = std::atan2(a.y() - f.y(), a.x() - f.x());
+    std::array<QPointF, 3> corners;
+    for (int k = 0; k < 3; ++k) {
+        const double theta = angle - k * 2 * std::numbers::pi / 3;
+        corners[size_t(k)] = centre + 6 * QPointF(std::cos(theta), std::sin(theta));
+    }
+    return corners;
+}
+
 QPainterPath CanvasGeometry::bezierRoundedRectWithRadius(const QRectF& rect, double radius)
 {
     const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2);

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <array>
+
 // The canvas's geometry in model coordinates (y up): box and title rectangles, the grid,
 // the drag margin, connection segments, arrow heads and the collision test of a dragged box
 // with a connection. Pure functions, so the tables of cases can test them without a widget.
@@ -59,6 +61,9 @@ public:
                                                                                 QPointF f,
                                                                                 QPointF offset,
                                                                                 QPointF origin);
+    // The corners of that triangle pointing from f toward a, centred at the given point: the
+    // same shape without the cost of a path, for drawing many at once.
+    static std::array<QPointF, 3> triangleCorners(QPointF a, QPointF f, QPointF centre);
     // A rounded rectangle; the radius is at most half the shorter side.
     static QPainterPath bezierRoundedRectWithRadius(const QRectF& rect, double radius);
 };

@@ -16,8 +16,18 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
+namespace {
+
+// Room around a title's pixmap for glyphs that reach past their advance.
+constexpr int TitlePad = 2;
+// The title pixmaps kept, in bytes.
+constexpr int TitleCacheBytes = 32 * 1024 * 1024;
+
+} // namespace
+
 CanvasRenderer::CanvasRenderer(const QFont& plainFont)
-    : m_logger(LogMessageSender::sharedLogMessageSender()), m_plainFont(plainFont)
+    : m_logger(LogMessageSender::sharedLogMessageSender()), m_plainFont(plainFont),
+      m_titlePixmaps(TitleCacheBytes)
 {
     prepAttributes();
 }
@@ -83,17 +93,69 @@ QRectF CanvasRenderer::connectionArea(QPointF from, QPointF to)
                                                   ConnectionReach, ConnectionReach);
 }
 
-const QStaticText& CanvasRenderer::staticTitle(const QString& title) const
+const QString& CanvasRenderer::imageNameForType(const QString& type)
 {
-    auto found = m_staticTitles.find(title);
-    if (found == m_staticTitles.end()) {
-        // Laid out once: shaping every title on every pass would cost more than the icons.
-        QStaticText text(title);
-        text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), m_titleFont);
-        found = m_staticTitles.insert(title, text);
-    }
+    auto found = m_imageNames.constFind(type);
+    if (found == m_imageNames.constEnd())
+        found = m_imageNames.insert(type, CanvasIcons::imageNameForType(type));
     return *found;
+}
+
+QPixmap CanvasRenderer::boxIcon(const IconKey& key, qreal ratio)
+{
+    auto found = m_boxIcons.constFind(key);
+    if (found != m_boxIcons.constEnd())
+        return *found;
+    QPixmap icon = m_icons.pixmap(key.imageName, key.pixels);
+    if (!icon.isNull() && key.badged) {
+        const QString plusName = CanvasIcons::imageNameForKey(QStringLiteral("PlusIcon"));
+        const QSize badgePixels = (QSizeF(m_icons.naturalSize(plusName)) * ratio).toSize();
+        // The badge only where the icon is opaque.
+        QPixmap badged = icon.copy();
+        QPainter over(&badged);
+        over.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        over.drawPixmap(
+            QPointF(key.pixels.width() / 2.0, key.pixels.height() - badgePixels.height()),
+            m_icons.pixmap(plusName, badgePixels));
+        over.end();
+        icon = badged;
+    }
+    if (!icon.isNull() && key.dimmed) {
+        // Drawing at an opacity below 1 is the slow path of the painter: fade once.
+        QPixmap faded(icon.size());
+        faded.fill(Qt::transparent);
+        QPainter over(&faded);
+        over.setOpacity(0.4);
+        over.drawPixmap(0, 0, icon);
+        over.end();
+        icon = faded;
+    }
+    icon.setDevicePixelRatio(ratio);
+    m_boxIcons.insert(key, icon);
+    return icon;
+}
+
+QPixmap CanvasRenderer::titlePixmap(const QString& title, qreal ratio)
+{
+    if (ratio != m_titleRatio) {
+        m_titlePixmaps.clear();
+        m_titleRatio = ratio;
+    }
+    if (const QPixmap* cached = m_titlePixmaps.object(title))
+        return *cached;
+    const QSizeF size = titleSize(title) + QSizeF(2 * TitlePad, 2 * TitlePad);
+    QPixmap pixmap((size * ratio).toSize().expandedTo(QSize(1, 1)));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(m_titleFont);
+    painter.setPen(m_titleColor);
+    painter.drawText(QRectF(QPointF(TitlePad, TitlePad), titleSize(title)),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title);
+    painter.end();
+    const int bytes = pixmap.width() * pixmap.height() * 4;
+    m_titlePixmaps.insert(title, new QPixmap(pixmap), bytes);
+    return pixmap;
 }
 
 QTransform CanvasRenderer::flip(const CanvasScene& scene) const
@@ -134,10 +196,13 @@ void CanvasRenderer::draw(QPainter& painter, const CanvasScene& scene)
 void CanvasRenderer::drawConnections(QPainter& painter, const CanvasScene& scene) const
 {
     const double b = scene.boxSize;
+    const double h = scene.height;
     const bool arrows = scene.detail == CanvasScene::Detail::Full;
-    const QTransform toView = flip(scene);
     QList<QLineF> lines;
+    // One path for every arrow head, filled at once: stroking each outline costs more than
+    // all the lines.
     QPainterPath heads;
+    heads.setFillRule(Qt::WindingFill);
     for (const BoxPtr& from : *scene.boxes) {
         const QPointF start = from->rect().center();
         for (const BoxPtr& to : from->outConnections()) {
@@ -145,12 +210,16 @@ void CanvasRenderer::drawConnections(QPainter& painter, const CanvasScene& scene
             if (!connectionArea(start, end).intersects(scene.dirty))
                 continue;
             const QLineF segment = CanvasGeometry::connectionSegment(start, end, b);
-            lines.append(QLineF(toView.map(segment.p1()), toView.map(segment.p2())));
+            lines.append(QLineF(segment.x1(), h - segment.y1(), segment.x2(), h - segment.y2()));
             if (!arrows)
                 continue;
             const QPointF u = CanvasGeometry::connectionDirection(start, end);
-            heads.addPath(CanvasGeometry::trianglePointingAtPointFromPointOffsetPixelsUsingOrigin(
-                segment.p2(), start, 3 * u, segment.p2()));
+            const auto corners =
+                CanvasGeometry::triangleCorners(segment.p2(), start, segment.p2() + 3 * u);
+            heads.moveTo(corners[0].x(), h - corners[0].y());
+            heads.lineTo(corners[1].x(), h - corners[1].y());
+            heads.lineTo(corners[2].x(), h - corners[2].y());
+            heads.closeSubpath();
         }
     }
     if (lines.isEmpty())
@@ -161,7 +230,7 @@ void CanvasRenderer::drawConnections(QPainter& painter, const CanvasScene& scene
     painter.setBrush(Qt::NoBrush);
     painter.drawLines(lines);
     if (arrows)
-        painter.drawPath(toView.map(heads));
+        painter.fillPath(heads, Qt::gray);
 }
 
 void CanvasRenderer::drawOverviewBox(QPainter& painter, const CanvasScene& scene,
@@ -172,8 +241,8 @@ void CanvasRenderer::drawOverviewBox(QPainter& painter, const CanvasScene& scene
     // every box costs more than the rest of the overview.
     const QSize pixels =
         painter.worldTransform().mapRect(onScreen).size().toSize().expandedTo(QSize(1, 1));
-    const QPixmap icon = m_icons.pixmap(CanvasIcons::imageNameForType(box.type()), pixels);
-    painter.setOpacity(box.isEnabled() ? 1.0 : 0.4);
+    const QPixmap icon =
+        boxIcon({imageNameForType(box.type()), pixels, false, !box.isEnabled()}, 1);
     if (icon.isNull()) {
         painter.setPen(QPen(Qt::red, 0));
         painter.setBrush(Qt::NoBrush);
@@ -181,7 +250,6 @@ void CanvasRenderer::drawOverviewBox(QPainter& painter, const CanvasScene& scene
     } else {
         painter.drawPixmap(onScreen, icon, QRectF(icon.rect()));
     }
-    painter.setOpacity(1.0);
 }
 
 void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box)
@@ -189,38 +257,24 @@ void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const 
     const QTransform toView = flip(scene);
     const QRectF r = box.rect();
     const QRectF onScreen = toView.mapRect(r);
-    const double opacity = box.isEnabled() ? 1.0 : 0.4;
-    const QString imageName = CanvasIcons::imageNameForType(box.type());
+    const QString& imageName = imageNameForType(box.type());
     const qreal ratio = painter.device()->devicePixelRatioF();
-    const QSize pixels = (onScreen.size() * ratio).toSize();
-    QPixmap icon = m_icons.pixmap(imageName, pixels);
-
-    if (!icon.isNull()) {
+    IconKey key{imageName, (onScreen.size() * ratio).toSize(), false, !box.isEnabled()};
+    if (box.type() == WCKObjTypeKeyResults) {
         const auto* results = dynamic_cast<const BoxResultObject*>(&box);
-        if (results && box.type() == WCKObjTypeKeyResults && results->hasNewResults()) {
-            const QString plusName = CanvasIcons::imageNameForKey(QStringLiteral("PlusIcon"));
-            const QSize plusSize = m_icons.naturalSize(plusName);
-            if (plusSize.isValid()) {
-                // The badge only where the icon is opaque.
-                QPixmap badged = icon.copy();
-                QPainter over(&badged);
-                over.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-                const QSize badgePixels = (QSizeF(plusSize) * ratio).toSize();
-                over.drawPixmap(
-                    QPointF(pixels.width() / 2.0, pixels.height() - badgePixels.height()),
-                    m_icons.pixmap(plusName, badgePixels));
-                over.end();
-                icon = badged;
-            } else {
+        if (results && results->hasNewResults()) {
+            key.badged =
+                m_icons.naturalSize(CanvasIcons::imageNameForKey(QStringLiteral("PlusIcon")))
+                    .isValid();
+            if (!key.badged)
                 Console::log(QStringLiteral("WickleView"), QStringLiteral("drawRect"),
                              QStringLiteral("ERROR"),
                              QStringLiteral("couldn't get PlusIcon image"));
-            }
         }
-        icon.setDevicePixelRatio(ratio);
-        painter.setOpacity(opacity);
+    }
+    const QPixmap icon = boxIcon(key, ratio);
+    if (!icon.isNull()) {
         painter.drawPixmap(onScreen.topLeft(), icon);
-        painter.setOpacity(1.0);
     } else {
         m_logger->sendLogMsgWithPriority(
             QStringLiteral("Quillmere Object View:drawRect:ERROR:unable to load image named:%1")
@@ -231,10 +285,8 @@ void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const 
         painter.drawRect(onScreen);
     }
 
-    painter.setFont(m_titleFont);
-    painter.setPen(m_titleColor);
-    painter.drawStaticText(toView.mapRect(titleRect(r, box.title(), scene.width)).topLeft(),
-                           staticTitle(box.title()));
+    const QPointF titleAt = toView.mapRect(titleRect(r, box.title(), scene.width)).topLeft();
+    painter.drawPixmap(titleAt - QPointF(TitlePad, TitlePad), titlePixmap(box.title(), ratio));
 
     if (box.hasError()) {
         const QString warning = QStringLiteral("WarningBadge");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCache>
 #include <QColor>
 #include <QFont>
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <QStaticText>
 
 #include "document/canvas/CanvasIcons.h"
 #include "engine/BoxBaseObj.h"
@@ -76,12 +76,32 @@ public:
     void draw(QPainter& painter, const CanvasScene& scene);
 
 private:
+    // A box's icon as it is drawn: at its size in device pixels, with the new-results badge
+    // and a disabled box's fading done once instead of on every pass.
+    struct IconKey
+    {
+        QString imageName;
+        QSize pixels;
+        bool badged = false;
+        bool dimmed = false;
+        friend bool operator==(const IconKey&, const IconKey&) = default;
+        friend size_t qHash(const IconKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.imageName, key.pixels.width(), key.pixels.height(),
+                              key.badged, key.dimmed);
+        }
+    };
+
     void prepAttributes();
     QTransform flip(const CanvasScene& scene) const;
     void drawConnections(QPainter& painter, const CanvasScene& scene) const;
     void drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box);
     void drawOverviewBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box);
-    const QStaticText& staticTitle(const QString& title) const;
+    const QString& imageNameForType(const QString& type);
+    QPixmap boxIcon(const IconKey& key, qreal ratio);
+    // A title laid out and drawn into a pixmap once per device scale, and the offset from
+    // its title rect to the pixmap's corner: a blit costs a fraction of drawing the text.
+    QPixmap titlePixmap(const QString& title, qreal ratio);
     void drawCircleText(QPainter& painter, const CanvasScene& scene, const QString& text,
                         QPointF center, double radius, double startingAngle) const;
     void drawConnectingOverlay(QPainter& painter, const CanvasScene& scene) const;
@@ -91,6 +111,9 @@ private:
     QFont m_titleFont;
     QColor m_titleColor;
     CanvasIcons m_icons;
+    QHash<QString, QString> m_imageNames;
+    QHash<IconKey, QPixmap> m_boxIcons;
     mutable QHash<QString, QSizeF> m_titleSizes;
-    mutable QHash<QString, QStaticText> m_staticTitles;
+    QCache<QString, QPixmap> m_titlePixmaps;
+    qreal m_titleRatio = 0;
 };

@@ -335,12 +335,18 @@ TEST_F(WickleViewTest, DrawsIconsTitlesConnectionsAndTheSelectionWithYUp)
     EXPECT_EQ(line.red(), line.green());
     // White far from everything.
     EXPECT_EQ(pixel({700, 500}), QColor(Qt::white));
-    // The dashed selection ring, 3 outside the selected box's left edge.
+    // The dashed selection ring, 3 outside the selected box's left edge, away from the arrow
+    // head that the line from the source ends in at y = 96.
     int ringInk = 0;
-    for (int y = 70; y < 120; ++y)
+    int probed = 0;
+    for (int y = 70; y < 120; ++y) {
+        if (std::abs(y - 96) <= 8)
+            continue;
+        ++probed;
         ringInk += pixel({320 - 4.5, double(y)}) != QColor(Qt::white);
-    EXPECT_GT(ringInk, 10);
-    EXPECT_LT(ringInk, 40);
+    }
+    EXPECT_GT(ringInk, probed / 5);
+    EXPECT_LT(ringInk, probed * 4 / 5);
     // Some ink of the title under the source.
     bool titleInk = false;
     for (int x = 80; x < 112 && !titleInk; ++x) {
