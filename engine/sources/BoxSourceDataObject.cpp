@@ -413,10 +413,8 @@ void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& 
         setBoxDataObject(text);
     }
     m_boxDataLoadSuccess = true;
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.setIntegerForKey(defaults.integerForKey(QUILPrefKeyBytesLoadedLifetimeCount)
-                                  + body.size(),
-                              QUILPrefKeyBytesLoadedLifetimeCount);
+    UserDefaults::standardUserDefaults().incrementIntegerForKey(QUILPrefKeyBytesLoadedLifetimeCount,
+                                                                body.size());
 }
 
 QString BoxSourceDataObject::stringFromPDFData(const QByteArray& body)
