@@ -35,9 +35,19 @@ struct Rules
     std::function<bool()> cancelled;
 };
 
-// Hands `values`, coming from the box titled `fromTitle`, to each of `targets` in order.
+// Hands `values`, coming from the box titled `fromTitle`, to each of `targets` in order,
+// and returns when every target's branch is done.
 // Both lists are taken by value (shared, not copied), so a target's run may edit the
 // giver's connections or values safely, and every target gets the same list data.
 void handOff(BoxList targets, QVariantList values, const QString& fromTitle, const Rules& rules);
+
+// The same for a box handing on at the end of its own run, then `then` (the rest of that
+// run) once every target's branch is done. When `giver` is itself a target of a hand-off
+// that is delivering to it, its targets are queued in front of that hand-off's next target
+// and the call returns at once: the caller must do nothing after it but return. So a chain
+// of boxes runs in the same depth-first order as nested calls would, without a stack frame
+// per box.
+void handOn(const BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules& rules,
+            std::function<void()> then);
 
 } // namespace BoxHandOff
