@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
@@ -24,6 +23,7 @@
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/network/NetworkAccess.h"
 #include "toolkit/network/NetworkErrors.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/logging/LogLines.h"
@@ -32,13 +32,6 @@
 namespace {
 
 const QString kClass = QStringLiteral("BoxSourceDataObject");
-
-// One manager for every load of the main thread; it lives as long as the process.
-QNetworkAccessManager& networkManager()
-{
-    static QNetworkAccessManager* manager = new QNetworkAccessManager();
-    return *manager;
-}
 
 bool inlineErrors()
 {
@@ -73,20 +66,6 @@ QByteArray lossyAsciiBytes(const QByteArray& body)
     QByteArray bytes = body;
     std::replace_if(bytes.begin(), bytes.end(), high, '?');
     return bytes;
-}
-
-// Why a body that ended without a transfer error is still incomplete: fewer bytes than the
-// declared length. A null string when it is whole, or when the length cannot be compared
-// (a compressed body is declared at its compressed size).
-QString shortBodyReason(const QNetworkReply& reply, qsizetype received)
-{
-    bool known = false;
-    const qint64 declared = reply.rawHeader("Content-Length").trimmed().toLongLong(&known);
-    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    if (!known || declared <= received || !(coding.isEmpty() || coding == "identity"))
-        return {};
-    return cocoaFormat(QStringLiteral("The connection closed after %d of %d bytes."),
-                       {qint64(received), declared});
 }
 
 // The user's limit on one body; a value that is no positive number stands for the default.
@@ -208,7 +187,7 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
         ? StringTable::localizedString(QStringLiteral("QUILUserAgent"))
         : userAgent;
     request.setHeader(QNetworkRequest::UserAgentHeader, agent);
-    QNetworkReply* reply = networkManager().get(request);
+    QNetworkReply* reply = NetworkAccess::shared().get(request);
     if (!reply) {
         Console::log(kClass, QStringLiteral("initWithURL"), QStringLiteral("ERROR"),
                      QStringLiteral("Couldn't create NSURLConnection"));

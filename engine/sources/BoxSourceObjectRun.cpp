@@ -78,6 +78,13 @@ void BoxSourceObject::dispatchNotBuilt(const QString& worker)
     setHasError(true);
 }
 
+void BoxSourceObject::reportFailedLoad(const QString& url, const QString& reason)
+{
+    LogLines::post(QStringLiteral("Source Object \"%@\":A URL failed to load:%@ Reason:%@"),
+                   {title(), url, reason}, 5);
+    setHasError(true);
+}
+
 void BoxSourceObject::process()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
@@ -166,12 +173,8 @@ void BoxSourceObject::process()
                     if (load->boxDataLoadSuccess()) {
                         ++succeeded;
                     } else if (const QString url = urlText(); !failed.contains(url)) {
-                        LogLines::post(
-                            QStringLiteral(
-                                "Source Object \"%@\":A URL failed to load:%@ Reason:%@"),
-                            {title(), url, load->errorString()}, 5);
+                        reportFailedLoad(url, load->errorString());
                         failed << url;
-                        setHasError(true);
                     }
                 } else if (!load->boxDataStartTime().isValid()) {
                     load->setBoxDataStartTime(now);
