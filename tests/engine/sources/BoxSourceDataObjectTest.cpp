@@ -491,6 +491,15 @@ TEST(SourceDataObject, LargeBodiesAreReadAsLossyAscii)
                   large ? QString("??") : (QString(QChar(0xe9)) + "a"));
         EXPECT_TRUE(body.isDetached()); // neither text keeps the body's bytes
     }
+    // A large body that nothing else holds is made lossy where it lies, never held twice.
+    QByteArray body(BoxSourceDataObject::LargeBodyLimit + 1, 'a');
+    body.replace(0, 2, "\xc3\xa9");
+    const char* const bytes = body.constData();
+    BoxSourceDataObject object;
+    object.setBoxSourceURL("http://h/big.txt");
+    object.finishWithBody(std::move(body), "utf-8");
+    EXPECT_EQ(object.latin1TextPayload().constData(), bytes);
+    EXPECT_TRUE(object.latin1TextPayload().startsWith("??a"));
 }
 
 // Once a body's text is made, its bytes are let go; a text that is the bytes read one per
