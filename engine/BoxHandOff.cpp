@@ -1,6 +1,7 @@
 #include "engine/BoxHandOff.h"
 
 #include <deque>
+#include <utility>
 
 #include "engine/BoxTypeKeys.h"
 
@@ -27,6 +28,7 @@ struct Walk
     std::deque<Frame> frames;
     // The target whose process() runs now; its handOn() is queued here.
     const BoxBaseObj* delivering = nullptr;
+    bool releaseValues = false;
 };
 
 thread_local Walk* t_walk = nullptr;
@@ -43,7 +45,7 @@ void processTarget(Walk& walk, const BoxPtr& target)
     walk.delivering = nullptr;
 }
 
-void handOffTo(Walk& walk, const BoxPtr& target, const Frame& frame)
+void handOffTo(Walk& walk, const BoxPtr& target, Frame& frame)
 {
     const Rules& rules = frame.rules;
     target->setProcPathName(rules.procPathName);
@@ -60,12 +62,17 @@ void handOffTo(Walk& walk, const BoxPtr& target, const Frame& frame)
         rules.handingOff(target);
     if (cancelledBy(rules))
         return;
-    if (isProcessor)
-        target->setValueArray(frame.values);
-    else if (kind == WCKObjTypeKeyResults && rules.resultsWithoutTitle)
-        target->addResult(QVariant(frame.values));
-    else
-        target->addResultFrom(QVariant(frame.values), frame.fromTitle);
+    {
+        const bool last = frame.next == frame.targets.size();
+        const QVariantList values =
+            rules.releaseValues && last ? std::exchange(frame.values, {}) : frame.values;
+        if (isProcessor)
+            target->setValueArray(values);
+        else if (kind == WCKObjTypeKeyResults && rules.resultsWithoutTitle)
+            target->addResult(QVariant(values));
+        else
+            target->addResultFrom(QVariant(values), frame.fromTitle);
+    }
     processTarget(walk, target);
 }
 
@@ -80,6 +87,7 @@ void walkFrom(Frame first)
         Walk* outer;
         ~Restore() { t_walk = outer; }
     } restore{outer};
+    walk.releaseValues = first.rules.releaseValues;
     walk.frames.push_back(std::move(first));
     while (!walk.frames.empty()) {
         Frame& top = walk.frames.back();
@@ -103,11 +111,15 @@ void handOff(BoxList targets, QVariantList values, const QString& fromTitle, con
     walkFrom(Frame{std::move(targets), 0, std::move(values), fromTitle, rules, {}});
 }
 
-void handOn(const BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules& rules,
+void handOn(BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules& rules,
             std::function<void()> then)
 {
     Frame frame{std::move(targets), 0, std::move(values), giver.title(), rules, std::move(then)};
     const bool queued = t_walk && t_walk->delivering == &giver;
+    if (queued)
+        frame.rules.releaseValues = frame.rules.releaseValues || t_walk->releaseValues;
+    if (frame.rules.releaseValues)
+        giver.valueArray().clear();
     if (queued) {
         // Once per delivery: the giver's run ends with this call.
         t_walk->delivering = nullptr;

@@ -33,6 +33,11 @@ struct Rules
     // Tested before each target and again just before it takes the values; true stops the
     // hand-off there. Empty for a hand-off that cannot be cancelled.
     std::function<bool()> cancelled;
+    // Nobody looks at a box's values once it has handed them on (a command-line run): the
+    // giver of handOn() keeps none, and the last target gets the list itself, so values
+    // live only until the next box has made its own. The hand-offs queued by targets
+    // follow the rule of the one delivering to them.
+    bool releaseValues = false;
 };
 
 // Hands `values`, coming from the box titled `fromTitle`, to each of `targets` in order,
@@ -47,7 +52,7 @@ void handOff(BoxList targets, QVariantList values, const QString& fromTitle, con
 // and the call returns at once: the caller must do nothing after it but return. So a chain
 // of boxes runs in the same depth-first order as nested calls would, without a stack frame
 // per box.
-void handOn(const BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules& rules,
+void handOn(BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules& rules,
             std::function<void()> then);
 
 } // namespace BoxHandOff

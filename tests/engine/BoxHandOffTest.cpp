@@ -235,6 +235,32 @@ TEST_F(BoxHandOffTest, CancellingInsideABranchStillEndsEveryStartedRun)
                            "S:result from A=", "S:process G-A-", "A:done", "G:done"}));
 }
 
+// Released values stay only with the boxes fed: the giver keeps none, the last target holds
+// the very list and nobody else, and a hand-off queued by a target releases as well.
+TEST_F(BoxHandOffTest, ReleasedValuesStayOnlyWithTheBoxesFed)
+{
+    const auto giver = handingOn("G");
+    const auto last = handingOn("A");
+    const auto first = box("R", WCKObjTypeKeyResults);
+    const auto leaf = box("L", WCKObjTypeKeyResults);
+    feed(giver, {first, last});
+    feed(last, {leaf});
+    bool onlyOwner = false;
+    last->onProcess = [&onlyOwner](HandOffBox& self) {
+        onlyOwner = self.valueArray().isDetached();
+        handOnLikeAProcessor(self);
+    };
+    // A list of its own, not shared with the fixture's.
+    giver->BoxBaseObj::setValueArray({QStringLiteral("a"), QStringLiteral("b")});
+    BoxHandOff::Rules rules = rulesFor({WCKObjTypeKeyResults});
+    rules.releaseValues = true;
+    BoxHandOff::handOn(*giver, giver->outConnections(), giver->valueArray(), rules, {});
+    EXPECT_TRUE(giver->valueArray().isEmpty());
+    EXPECT_TRUE(onlyOwner);
+    EXPECT_TRUE(last->valueArray().isEmpty());
+    EXPECT_TRUE(journal().contains("L:result from A=a,b"));
+}
+
 // The list of targets is the one given: a target's run that empties the giver's connections
 // or its values changes nothing for the targets after it.
 TEST_F(BoxHandOffTest, TargetsAndValuesAreFixedWhenTheHandOffStarts)
