@@ -2,6 +2,7 @@
 // connections, the same with ten times as many, and the area (and time) repainted when one
 // box is dragged by the mouse; copying 500 boxes one after the other through the clipboard
 // and pasting each into a second document.
+#include "bench/support/CanvasResources.h"
 #include "document/MyDocument.h"
 #include "document/canvas/WickleView.h"
 #include "engine/BoxTypeKeys.h"
@@ -72,6 +73,8 @@ std::unique_ptr<MyDocument> documentOf(int count)
 
 void fullRepaint(benchmark::State& state)
 {
+    if (!bench::useCanvasResources(state))
+        return;
     const auto document = documentOf(int(state.range(0)));
     WickleView view(document.get());
     view.setFixedSize(Screen);
@@ -93,6 +96,8 @@ BENCHMARK(fullRepaint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 // repainting, and the time to paint it.
 void dragOneBox(benchmark::State& state)
 {
+    if (!bench::useCanvasResources(state))
+        return;
     const auto document = documentOf(2000);
     WickleView view(document.get());
     view.setFixedSize(Screen);

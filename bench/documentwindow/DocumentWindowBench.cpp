@@ -1,11 +1,12 @@
 // Opening a document of 10,000 boxes and showing its window: the file is read, the window
-// made and shown, and its first paint done. Peak memory is the process's high-water mark.
+// made and shown, and its first paint done. The first (cold) open is reported apart from the
+// warm ones that follow, and so is the growth of the peak memory that the first open causes.
+// run-launch.sh times the whole program's launch to its first paint.
+#include "bench/documentwindow/LargeDocument.h"
+#include "bench/support/CanvasResources.h"
 #include "document/DocumentFile.h"
 #include "document/MyDocument.h"
 #include "document/window/DocumentWindow.h"
-#include "engine/processors/BoxProcessorObject.h"
-#include "engine/results/BoxResultObject.h"
-#include "engine/sources/BoxSourceObject.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 
@@ -13,50 +14,30 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// Rows of boxes a source, processors and a results box each, every box connected to the next.
-QByteArray documentOfBoxes(int count)
-{
-    constexpr int perRow = 100;
-    BoxList boxes;
-    boxes.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const int column = i % perRow;
-        BoxPtr box;
-        if (column == 0)
-            box = std::make_shared<BoxSourceObject>();
-        else if (column == perRow - 1 || i == count - 1)
-            box = std::make_shared<BoxResultObject>();
-        else
-            box = std::make_shared<BoxProcessorObject>();
-        box->setType(column == 0
-                         ? QStringLiteral("Source")
-                         : (column == perRow - 1 || i == count - 1 ? QStringLiteral("Results")
-                                                                   : QStringLiteral("Processor")));
-        box->setTitle(QStringLiteral("Box %1").arg(i));
-        box->setIsEnabled(true);
-        box->setRect(QRectF(32 + column * 96, 32 + (i / perRow) * 96, 64, 64));
-        if (column > 0) {
-            boxes.last()->addOutConnection(box);
-            box->addInConnection(boxes.last());
-        }
-        boxes.append(box);
-    }
-    return DocumentFile::dataOfBoxes(boxes);
-}
-
-long peakKilobytes()
+// A memory figure of this process from /proc/self/status ("VmHWM", "VmRSS"), in KiB.
+long statusKilobytes(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLong();
     return 0;
+}
+
+// Resets the high-water mark to the memory in use now, so that the next peak is the open's.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // A private store and the document file of `count` boxes in the folder; empty on failure.
@@ -67,7 +48,7 @@ QString prepareDocument(const QTemporaryDir& dir, int count)
     DocumentFile::registerBoxClasses();
     const QString path = dir.filePath(QStringLiteral("large.quill"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(documentOfBoxes(count)) <= 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(LargeDocument::data(count)) <= 0)
         return QString();
     return path;
 }
@@ -88,38 +69,56 @@ void BM_ReadDocument(benchmark::State& state)
     UserDefaults::setPrivateStorePath(QString());
 }
 
+// Reads, shows and paints the document once; false when it cannot be read.
+bool openAndShow(const QString& path, int* boxes)
+{
+    auto* document = new MyDocument;
+    if (!document->readFromFile(path)) {
+        delete document;
+        return false;
+    }
+    auto* window = new DocumentWindow(document);
+    window->resize(1280, 800);
+    window->show();
+    // Lays out, exposes and paints the window as the event loop would.
+    window->repaint();
+    QApplication::processEvents();
+    *boxes = document->numberOfBoxObjects();
+    delete window;
+    QApplication::processEvents();
+    return true;
+}
+
 void BM_OpenAndShowDocumentWindow(benchmark::State& state)
 {
     const int count = int(state.range(0));
     QTemporaryDir dir;
     const QString path = prepareDocument(dir, count);
-    if (path.isEmpty()) {
-        state.SkipWithError("the document could not be written");
+    if (path.isEmpty() || !bench::useCanvasResources(state)) {
+        if (path.isEmpty())
+            state.SkipWithError("the document could not be written");
         return;
     }
-    const long before = peakKilobytes();
+    // The first open, outside the timed loop: its fonts, icons and allocations are new.
+    const long resident = statusKilobytes("VmRSS");
+    resetPeak();
+    int boxes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    if (!openAndShow(path, &boxes)) {
+        state.SkipWithError("the document could not be read");
+        return;
+    }
+    const std::chrono::duration<double, std::milli> cold = std::chrono::steady_clock::now() - start;
+    state.counters["cold_ms"] = cold.count();
+    state.counters["open_peak_growth_MiB"] = double(statusKilobytes("VmHWM") - resident) / 1024.0;
     for (auto _ : state) {
-        auto* document = new MyDocument;
-        if (!document->readFromFile(path)) {
+        if (!openAndShow(path, &boxes)) {
             state.SkipWithError("the document could not be read");
-            delete document;
             return;
         }
-        auto* window = new DocumentWindow(document);
-        window->resize(1280, 800);
-        window->show();
-        // Lays out, exposes and paints the window as the event loop would.
-        window->repaint();
-        QApplication::processEvents();
-        benchmark::DoNotOptimize(document->numberOfBoxObjects());
-        state.PauseTiming();
-        delete window;
-        QApplication::processEvents();
-        state.ResumeTiming();
+        benchmark::DoNotOptimize(boxes);
     }
-    state.counters["boxes"] = count;
-    state.counters["peak_MiB"] = double(peakKilobytes()) / 1024.0;
-    state.counters["peak_growth_MiB"] = double(peakKilobytes() - before) / 1024.0;
+    state.counters["boxes"] = boxes;
     UserDefaults::setPrivateStorePath(QString());
 }
 

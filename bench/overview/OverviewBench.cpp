@@ -1,6 +1,7 @@
 // The overview's snapshot of a 2,000-box document: the whole canvas rendered into the
 // overview's 240 × 180 view, as each redraw of the overview does.
 #include "app/desktop/windows/QUILOverviewInspector.h"
+#include "bench/support/CanvasResources.h"
 #include "document/MyDocument.h"
 #include "document/canvas/WickleView.h"
 #include "engine/BoxTypeKeys.h"
@@ -16,6 +17,8 @@ namespace {
 
 void overviewSnapshot(benchmark::State& state)
 {
+    if (!bench::useCanvasResources(state))
+        return;
     QTemporaryDir folder;
     UserDefaults::setPrivateStorePath(folder.filePath(QStringLiteral("defaults")));
     registerApplicationDefaults(UserDefaults::standardUserDefaults(), folder.path());

@@ -75,6 +75,12 @@ QRectF CanvasGeometry::titleRect(const QRectF& boxRect, QSizeF titleSize)
                   titleSize.height());
 }
 
+QRectF CanvasGeometry::keepInsideWidth(const QRectF& rect, double width)
+{
+    const double x = std::max(0.0, std::min(rect.x(), width - rect.width()));
+    return QRectF(x, rect.y(), rect.width(), rect.height());
+}
+
 QRectF CanvasGeometry::titleHitRect(const QRectF& boxRect, double boxSize, QSizeF titleSize)
 {
     return QRectF(boxRect.x() + boxSize / 2 - titleSize.width() / 2, boxRect.y() - 18,
@@ -157,6 +163,18 @@ QPainterPath CanvasGeometry::trianglePointingAtPointFromPointOffsetPixelsUsingOr
     transform.rotateRadians(angle);
     transform.scale(6, 6);
     return transform.map(polygonWithSides(3));
+}
+
+std::array<QPointF, 3> CanvasGeometry::triangleCorners(QPointF a, QPointF f, QPointF centre)
+{
+    // The corners of polygonWithSides(3), clockwise from the tip, turned and scaled by 6.
+    const double angle = std::atan2(a.y() - f.y(), a.x() - f.x());
+    std::array<QPointF, 3> corners;
+    for (int k = 0; k < 3; ++k) {
+        const double theta = angle - k * 2 * std::numbers::pi / 3;
+        corners[size_t(k)] = centre + 6 * QPointF(std::cos(theta), std::sin(theta));
+    }
+    return corners;
 }
 
 QPainterPath CanvasGeometry::bezierRoundedRectWithRadius(const QRectF& rect, double radius)

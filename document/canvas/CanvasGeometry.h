@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <array>
+
 // The canvas's geometry in model coordinates (y up): box and title rectangles, the grid,
 // the drag margin, connection segments, arrow heads and the collision test of a dragged box
 // with a connection. Pure functions, so the tables of cases can test them without a widget.
@@ -34,6 +36,9 @@ public:
     static QRectF titleBand(const QRectF& boxRect);
     // A title of the given size centred in the band.
     static QRectF titleRect(const QRectF& boxRect, QSizeF titleSize);
+    // A title rect moved sideways as far as it takes to lie inside a canvas of that width
+    // (at its left edge when it is wider).
+    static QRectF keepInsideWidth(const QRectF& rect, double width);
     // The title's hit rect: centred on the box's square, its bottom on the band's bottom.
     static QRectF titleHitRect(const QRectF& boxRect, double boxSize, QSizeF titleSize);
     // A rectangle union in which an empty rectangle counts as nothing.
@@ -56,6 +61,9 @@ public:
                                                                                 QPointF f,
                                                                                 QPointF offset,
                                                                                 QPointF origin);
+    // The corners of that triangle pointing from f toward a, centred at the given point: the
+    // same shape without the cost of a path, for drawing many at once.
+    static std::array<QPointF, 3> triangleCorners(QPointF a, QPointF f, QPointF centre);
     // A rounded rectangle; the radius is at most half the shorter side.
     static QPainterPath bezierRoundedRectWithRadius(const QRectF& rect, double radius);
 };

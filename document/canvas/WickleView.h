@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QFont>
-#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -9,7 +7,6 @@
 #include <QPointer>
 #include <QRectF>
 #include <QRegion>
-#include <QStaticText>
 #include <QWidget>
 
 #include <memory>
@@ -17,9 +14,13 @@
 #include "document/BoxAspect.h"
 #include "document/DocumentCanvas.h"
 #include "document/MyDocument.h"
-#include "document/canvas/CanvasIcons.h"
+#include "document/canvas/CanvasContextMenu.h"
+#include "document/canvas/CanvasEditing.h"
+#include "document/canvas/CanvasRenderer.h"
 #include "engine/BoxBaseObj.h"
 
+class CanvasScroller;
+class CanvasTool;
 class LogMessageSender;
 class QAction;
 class QMenu;
@@ -28,8 +29,9 @@ class QPainter;
 class QScrollArea;
 class QTimer;
 
-// The canvas of one document window: draws the document's box graph and edits it with the
-// mouse. The model keeps its rectangles with y growing upward; only this widget flips them
+// The canvas of one document window: shows the document's box graph and edits it with the
+// mouse. It wires its parts: CanvasRenderer draws, CanvasTool follows a press of the mouse,
+// CanvasContextMenu builds and answers the context menu, CanvasDrops turns drops into boxes. The model keeps its rectangles with y growing upward; only this widget flips them
 // (model y = height − widget y), and every public rectangle and point here is in the model's
 // coordinates. It holds no model state: it reads the document's boxes and changes them through
 // the document's mutators, and repaints only the area a change touches.
@@ -65,7 +67,6 @@ public:
 
     // Geometry.
     QSizeF titleSize(const BoxBaseObj& box) const;
-    const QStaticText& staticTitle(const QString& title) const;
     QRectF getObjectsTitleRect(const BoxBaseObj& box) const;
     QRectF getCompleteObjectRect(const BoxBaseObj& box) const;
     QRectF objectsBoundingRect() const;
@@ -74,26 +75,27 @@ public:
     // Whether the current box lies on the connection from the pair's first box to its second.
     bool detectCollisionBetweenConnectedObjects(const BoxPtr& upstream,
                                                 const BoxPtr& downstream) const;
-    QList<QPair<BoxPtr, BoxPtr>> connectedHotPairs() const { return m_connectedHotPairs; }
+    QList<QPair<BoxPtr, BoxPtr>> connectedHotPairs() const;
 
     // Editing.
-    // Takes the document's box list anew: scrolls its content into view and, when the box
-    // size changed, resizes and snaps every box.
+    // Takes the document's box list anew: scrolls its content into view when none of it is
+    // in sight and, when that scrolled or the box size changed, resizes and snaps every box.
     void setBoxes();
     void deselectAll();
     // Every box to the nearest multiple of the box size, when the visible area holds at
     // least one cell of 2.5 box sizes.
     void doArrangeInGrid();
 
-    // Context menu and validation.
-    // The menu of a context click at a widget point, built afresh; the caller shows it.
-    // Hitting a box makes it the current one (without selecting it).
+    // Context menu and validation (CanvasContextMenu).
     std::unique_ptr<QMenu> menuForEvent(QPoint widgetPoint);
-    // Whether an Edit item is enabled, by its key equivalent: "x" and "c" (Cut, Copy) while
-    // a box is current, "v" (Paste) while the clipboard holds a copied box, any other always.
-    bool validateKeyEquivalent(const QString& keyEquivalent) const;
-    // The same for an action, whose key equivalent is the letter of its Ctrl shortcut.
-    bool validateMenuItem(const QAction* item) const;
+    bool validateKeyEquivalent(const QString& keyEquivalent) const
+    {
+        return m_contextMenu.validateKeyEquivalent(keyEquivalent);
+    }
+    bool validateMenuItem(const QAction* item) const
+    {
+        return m_contextMenu.validateMenuItem(item);
+    }
 
     // The run animation: on from startProcessing to finishProcessing, a frame every 0.125 s.
     static constexpr int AnimationPeriodMs = 125;
@@ -103,17 +105,18 @@ public:
     void setViewAnimCurFrame(int frame);
     // An acceptable drag hovers over the canvas.
     void setHighlighted(bool highlighted);
-    void setIsDrawingOverview(bool drawingOverview) { m_isDrawingOverview = drawingOverview; }
+
+    // The whole canvas scaled into the painter's device of the given size, with the lighter
+    // detail of the overview; this announces no redraw.
+    void drawOverview(QPainter& painter, QSizeF size);
 
     void doLogMessage(const QString& text) const;
     void doDebugMessage(const QString&) const { }
 
     QSize sizeHint() const override;
 
-    // Drops. The drag kinds the canvas takes: plain text, RTF and URI lists (file names and
-    // URLs).
-    static QStringList handledTypes();
-    // Whether a drag with these data from that source is taken (never one from the canvas).
+    // Drops (CanvasDrops). Whether a drag with these data from that source is taken (never
+    // one from the canvas).
     bool draggingEntered(const QMimeData* data, const QObject* source);
     void draggingExited();
     // Makes the source boxes of a drop at a model point; false when nothing was handled.
@@ -122,18 +125,27 @@ public:
 public Q_SLOTS:
     // Edit actions on the current box through the system clipboard. While the canvas has the
     // focus, the standard Copy, Cut and Paste keys come here first.
-    void copy();
-    void cut();
-    void paste();
+    void copy() { m_editing.copy(); }
+    void cut() { m_editing.cut(); }
+    void paste() { m_editing.paste(); }
     // Deletes the current box at once; doHandleDeleteBoxRequest asks first.
-    void delete_();
-    void doHandleDeleteBoxRequest();
+    void delete_() { m_editing.delete_(); }
+    void doHandleDeleteBoxRequest() { m_editing.doHandleDeleteBoxRequest(); }
     // The context menu's items: the sender is a QAction whose data is its tag (1 to 8), or
     // for the connection items the other box of the connection to the current box
     // (QVariant::fromValue(BoxPtr)), as the application's object menu sends them too.
-    void doHandleContextMenuAction(QObject* sender);
-    void doHandleContextMenuDeleteInAction(QObject* sender);
-    void doHandleContextMenuDeleteOutAction(QObject* sender);
+    void doHandleContextMenuAction(QObject* sender)
+    {
+        m_contextMenu.doHandleContextMenuAction(sender);
+    }
+    void doHandleContextMenuDeleteInAction(QObject* sender)
+    {
+        m_contextMenu.doHandleContextMenuDeleteInAction(sender);
+    }
+    void doHandleContextMenuDeleteOutAction(QObject* sender)
+    {
+        m_contextMenu.doHandleContextMenuDeleteOutAction(sender);
+    }
     void startProcessing();
     void doUpdateAnimation();
     void finishProcessing();
@@ -165,6 +177,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The parts work on the view through its private helpers.
+    friend class CanvasContextMenu;
+    friend class CanvasEditing;
+    friend class CanvasScroller;
+    friend class CanvasTool;
+
     struct KnownBox
     {
         QRectF rect;
@@ -176,78 +194,37 @@ private:
     QRectF toView(const QRectF& rect) const;
     QPointF toModel(QPointF point) const;
 
-    void prepAttributes();
-    // Deleting while the document runs is refused: the run is working through the boxes.
-    bool refusedDuringRun(const QString& what) const;
-    // The other box of a connection item, or none for a sender that is no such item.
-    BoxPtr connectionItemBox(QObject* sender, const char* method) const;
-    void addDroppedBox(const QVariantMap& settings);
+    bool refusedDuringRun(const QString& what) const { return m_editing.refusedDuringRun(what); }
     void attachToDocument();
     QScrollArea* scrollArea() const;
-
-    // Mouse steps, in model coordinates.
-    void pressAt(QPointF point, int clickCount, bool command);
-    void dragTo(QPointF point);
-    void releaseAt(QPointF point);
-    void connectByMouse();
     // Marks the document changed for a move or a new connection.
     void reportEdit();
-    void insertIntoTouchedConnections();
-    void recomputeConnectedHotPairs();
-    void doHandleAutoscroll();
 
     // Repainting.
     QRectF paintedArea(const BoxBaseObj& box, const QRectF& rect) const;
-    QRectF connectionArea(QPointF from, QPointF to) const;
     void damageBox(const BoxPtr& box);
     void damageModelRect(const QRectF& rect);
-    QRectF connectingOverlayArea() const;
-    void damageHotPairs(const QList<QPair<BoxPtr, BoxPtr>>& pairs);
     void handleBoxChanged(const BoxPtr& box, BoxAspect aspect);
     void handleBoxRemoved(const BoxPtr& box);
     void rememberAllBoxes();
     void fitFrameToContent();
-    void scheduleAfterChange();
-    void updateScrollers();
-    void scrollToContent();
     void postViewDidUpdate();
-
-    // Drawing.
-    void drawConnections(QPainter& painter, const QRectF& dirty) const;
-    void drawBox(QPainter& painter, const BoxBaseObj& box);
-    void drawCircleText(QPainter& painter, const QString& text, QPointF center, double radius,
-                        double startingAngle) const;
-    void drawConnectingOverlay(QPainter& painter) const;
+    CanvasScene sceneFor(const QRectF& dirty) const;
 
     QPointer<MyDocument> m_myDocument;
     LogMessageSender* m_logger = nullptr;
-    QTimer* m_viewTimer = nullptr;
+    CanvasRenderer m_renderer;
+    CanvasTool* m_tool = nullptr;
+    CanvasScroller* m_scroller = nullptr;
+    CanvasContextMenu m_contextMenu;
+    CanvasEditing m_editing;
     QTimer* m_processAnimationTimer = nullptr;
     bool m_processing = false;
     int m_viewAnimCurFrame = 0;
-    QPointF m_clickPoint;
-    QPointF m_currentPoint;
-    QRectF m_startRect;
-    QPointF m_lastGlobalMouse;
     bool m_highlighted = false;
-    bool m_isAConnectingDrag = false;
-    bool m_isDragging = false;
-    bool m_boxBeingMoved = false;
-    bool m_mouseDown = false;
     bool m_reportingEdit = false;
-    BoxList m_selectedObjects;
-    QList<QPair<BoxPtr, BoxPtr>> m_connectedHotPairs;
     BoxPtr m_currentlySelectedBoxObject;
-    bool m_hasTitleAttributes = false;
-    QFont m_titleFont;
-    QColor m_titleColor;
-    CanvasIcons m_icons;
-    bool m_isDrawingOverview = false;
-    bool m_scrolledToContent = false;
-    bool m_afterChangeScheduled = false;
     bool m_viewDidUpdateScheduled = false;
     QHash<const BoxBaseObj*, KnownBox> m_known;
-    mutable QHash<QString, QSizeF> m_titleSizes;
-    mutable QHash<QString, QStaticText> m_staticTitles;
     QRegion m_repainted;
 };

@@ -27,13 +27,7 @@ QImage QUILOverviewInspectorView::snapshot(QSize size) const
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.scale(double(size.width()) / view->width(), double(size.height()) / view->height());
-    // At a twentieth of the size smoothing shows nothing and costs most of the time.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    view->setIsDrawingOverview(true);
-    view->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    view->setIsDrawingOverview(false);
+    view->drawOverview(painter, QSizeF(size));
     return image;
 }
 

@@ -22,7 +22,7 @@ public:
     MyDocument* document() const { return m_myDoc; }
     void setDocument(MyDocument* document) { m_myDoc = document; }
     // The canvas scaled to the size, each axis by its own ratio; null without a canvas.
-    // The canvas knows it draws for the overview, so it announces no redraw of its own.
+    // Drawn with the overview's lighter detail, announcing no redraw of the canvas.
     QImage snapshot(QSize size) const;
     // The outline of the visible area in the view's coordinates: the model's rectangle scaled
     // by the width ratio alone, then flipped (the model's y grows upward).

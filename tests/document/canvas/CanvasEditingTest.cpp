@@ -534,6 +534,15 @@ TEST_F(CanvasEditingTest, TabMovesTheFocusOnReleaseAndEscapeCancelsTheRun)
     EXPECT_TRUE(canvas->hasFocus());
     QTest::keyRelease(canvas, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(before->hasFocus());
+    // A neighbour moves the focus on the press: Shift-Tab there brings it back to the canvas,
+    // whose release then reaches the canvas and must leave it there.
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Tab);
+    ASSERT_TRUE(after->hasFocus());
+    QTest::keyPress(after, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(canvas->hasFocus());
+    QTest::keyRelease(canvas, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(canvas->hasFocus()) << "the release of a press made elsewhere moved the focus";
 
     // Escape cancels even without a run under way, as the cancel's log line shows.
     LogCapture log;

@@ -10,6 +10,7 @@
 #include "tests/support/RecordingBox.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -334,12 +335,18 @@ TEST_F(WickleViewTest, DrawsIconsTitlesConnectionsAndTheSelectionWithYUp)
     EXPECT_EQ(line.red(), line.green());
     // White far from everything.
     EXPECT_EQ(pixel({700, 500}), QColor(Qt::white));
-    // The dashed selection ring, 3 outside the selected box's left edge.
+    // The dashed selection ring, 3 outside the selected box's left edge, away from the arrow
+    // head that the line from the source ends in at y = 96.
     int ringInk = 0;
-    for (int y = 70; y < 120; ++y)
+    int probed = 0;
+    for (int y = 70; y < 120; ++y) {
+        if (std::abs(y - 96) <= 8)
+            continue;
+        ++probed;
         ringInk += pixel({320 - 4.5, double(y)}) != QColor(Qt::white);
-    EXPECT_GT(ringInk, 10);
-    EXPECT_LT(ringInk, 40);
+    }
+    EXPECT_GT(ringInk, probed / 5);
+    EXPECT_LT(ringInk, probed * 4 / 5);
     // Some ink of the title under the source.
     bool titleInk = false;
     for (int x = 80; x < 112 && !titleInk; ++x) {
@@ -354,6 +361,33 @@ TEST_F(WickleViewTest, DrawsIconsTitlesConnectionsAndTheSelectionWithYUp)
     EXPECT_TRUE(log.prioritisedLines().contains(
         LogCapture::Line{5, "Quillmere Object View:drawRect:ERROR:unable to load image named:"}));
     Q_UNUSED(odd);
+}
+
+TEST_F(WickleViewTest, ALongTitleNextToAnEdgeIsDrawnInsideTheCanvas)
+{
+    const QString title = QStringLiteral("A title far wider than the box above it");
+    // Frame 800 wide: a box at the left edge and one at the right edge.
+    for (double x : {0.0, 736.0}) {
+        SCOPED_TRACE(x);
+        const BoxPtr box = add(title, WCKObjTypeKeySource, x, 96);
+        const QRectF shown = view->getObjectsTitleRect(*box);
+        ASSERT_GT(shown.width(), 200);
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), view->width());
+        EXPECT_TRUE(view->getCompleteObjectRect(*box).contains(shown));
+        // Ink of its first and of its last letters.
+        const QImage picture = view->grab().toImage();
+        const auto inked = [&](double from, double to) {
+            for (double px = from; px < to; ++px)
+                for (double py = shown.top(); py < shown.bottom(); ++py)
+                    if (QColor(picture.pixel(at({px, py}))) != QColor(Qt::white))
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(inked(std::max(0.0, shown.left()), shown.left() + 8));
+        EXPECT_TRUE(inked(shown.right() - 8, std::min(800.0, shown.right())));
+        document.removeBox(box);
+    }
 }
 
 TEST_F(WickleViewTest, EachDrawingPassTellsTheOverviewButNotThePassThatDrawsForIt)
@@ -371,9 +405,9 @@ TEST_F(WickleViewTest, EachDrawingPassTellsTheOverviewButNotThePassThatDrawsForI
     ASSERT_EQ(objects.size(), 1);
     EXPECT_EQ(objects.first().value<QObject*>(), static_cast<QObject*>(&document));
 
-    view->setIsDrawingOverview(true);
-    view->render(&target);
-    view->setIsDrawingOverview(false);
+    QPainter overview(&target);
+    view->drawOverview(overview, QSizeF(240, 180));
+    overview.end();
     QCoreApplication::processEvents();
     EXPECT_EQ(objects.size(), 1);
 }
@@ -439,6 +473,45 @@ TEST(WickleViewInScrollArea, OpensScrolledToTheBoxesAndAutoscrollsWhileDragging)
     QTest::qWait(350);
     QTest::mouseRelease(view, Qt::LeftButton, {}, inView - QPoint(0, 40));
     EXPECT_LT(area.verticalScrollBar()->value(), before);
+}
+
+TEST(WickleViewInScrollArea, AMoveKeepsTheScrollPosition)
+{
+    RecordingBox::startTest();
+    PrivateDefaults defaults;
+    MyDocument document;
+    BoxList boxes;
+    // Wider than the viewport: the right-hand box is out of sight at first.
+    for (double x : {64.0, 960.0}) {
+        boxes.append(RecordingBox::make("Box", WCKObjTypeKeyProcessor));
+        boxes.last()->setRect(QRectF(x, 352, 64, 64));
+        document.insertBox(boxes.last());
+    }
+    QScrollArea area;
+    area.resize(400, 300);
+    auto* view = new WickleView(&document);
+    area.setWidget(view);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QScrollBar* bar = area.horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+
+    const BoxPtr moved = boxes.last();
+    const QPoint grab(int(moved->rect().center().x()),
+                      int(view->height() - moved->rect().center().y()));
+    QTest::mousePress(view, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(view, grab - QPoint(0, 32));
+    QTest::mouseMove(view, grab - QPoint(0, 64));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, grab - QPoint(0, 64));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(moved->rect().topLeft(), QPointF(960, 416));
+    EXPECT_EQ(bar->value(), scrolled) << "the release scrolled the view";
+    EXPECT_TRUE(view->visibleRect().contains(moved->rect()));
 }
 
 } // namespace

@@ -1,0 +1,188 @@
+#include "document/canvas/CanvasContextMenu.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
+
+#include "document/MyDocument.h"
+#include "document/canvas/CanvasPasteboard.h"
+#include "document/canvas/WickleView.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/StringTable.h"
+
+namespace {
+
+QString localized(const char* key)
+{
+    return StringTable::localizedString(QString::fromLatin1(key));
+}
+
+QString senderDescription(const QObject* sender)
+{
+    if (!sender)
+        return QStringLiteral("(null)");
+    return QStringLiteral("<%1: %2>")
+        .arg(QString::fromLatin1(sender->metaObject()->className()), sender->objectName());
+}
+
+bool holds(const BoxList& boxes, const BoxPtr& box)
+{
+    return std::find(boxes.begin(), boxes.end(), box) != boxes.end();
+}
+
+} // namespace
+
+std::unique_ptr<QMenu> CanvasContextMenu::menuForEvent(QPoint widgetPoint)
+{
+    WickleView* view = &m_view;
+    auto menu = std::make_unique<QMenu>(QStringLiteral("ContextMenu"), view);
+    menu->setObjectName(QStringLiteral("ContextMenu"));
+    auto addItem = [view](QMenu* to, const QString& title, int tag) {
+        QAction* item = to->addAction(title);
+        item->setData(tag);
+        QObject::connect(item, &QAction::triggered, view,
+                         [view, item] { view->doHandleContextMenuAction(item); });
+    };
+    const BoxPtr box = view->whichBoxWasClicked(view->toModel(QPointF(widgetPoint)));
+    if (!box) {
+        addItem(menu.get(), localized("ContextMenu-Run"), 6);
+        addItem(menu.get(), localized("ContextMenu-Save"), 7);
+        return menu;
+    }
+    addItem(menu.get(), cocoaFormat(localized("ContextMenu-Edit"), {box->title()}), 1);
+    addItem(menu.get(), localized("ContextMenu-AddToPresets"), 2);
+    addItem(menu.get(), localized("ContextMenu-Duplicate"), 3);
+    addItem(menu.get(), localized("ContextMenu-Delete"), 4);
+    addItem(menu.get(), localized(box->isEnabled() ? "ContextMenu-Disable" : "ContextMenu-Enable"),
+            5);
+    if (!box->inConnections().isEmpty() || !box->outConnections().isEmpty())
+        menu->addSeparator();
+    auto addConnections = [view, &menu](const BoxList& others, const char* key, bool incoming) {
+        if (others.isEmpty())
+            return;
+        QMenu* sub = menu->addMenu(localized(key));
+        for (const BoxPtr& other : others) {
+            QAction* item = sub->addAction(other->title());
+            item->setData(QVariant::fromValue(other));
+            QObject::connect(item, &QAction::triggered, view, [view, item, incoming] {
+                if (incoming)
+                    view->doHandleContextMenuDeleteInAction(item);
+                else
+                    view->doHandleContextMenuDeleteOutAction(item);
+            });
+        }
+    };
+    addConnections(box->inConnections(), "ContextMenu-DeleteInX", true);
+    addConnections(box->outConnections(), "ContextMenu-DeleteOutX", false);
+    if (box != view->currentlySelectedBoxObject()) {
+        view->deselectAll();
+        view->setCurrentlySelectedBoxObject(box);
+    }
+    return menu;
+}
+
+void CanvasContextMenu::doHandleContextMenuAction(QObject* sender)
+{
+    const auto* item = qobject_cast<const QAction*>(sender);
+    if (!item) {
+        Console::logLine(QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN sender:")
+                         + senderDescription(sender));
+        return;
+    }
+    const int tag = item->data().toInt();
+    const QPointer<WickleView> self(&m_view);
+    const BoxPtr current = m_view.currentlySelectedBoxObject();
+    MyDocument* document = m_view.document();
+    switch (document ? tag : 0) {
+    case 1:
+        // The sheet opens on the selected boxes; a box made current by a context click is not
+        // selected, and it is the one the user asked for.
+        if (current && !current->selected())
+            document->NEWraiseEditWindow(current);
+        else
+            document->doStartEditSheet();
+        break;
+    case 2: document->doHandleAddToPresetsRequest(); break;
+    case 3: document->doHandleDuplicateRequest(); break;
+    case 4: m_view.doHandleDeleteBoxRequest(); break;
+    case 5:
+        if (current) {
+            current->toggleIsEnabled();
+            document->noteBoxChanged(current, BoxAspect::State);
+        }
+        break;
+    case 6: document->doProcess(); break;
+    case 7: Q_EMIT m_view.saveDocumentRequested(); break;
+    case 8: document->doHandleDescribeObject(current); break;
+    default:
+        if (document || tag < 1 || tag > 8)
+            Console::logLine(cocoaFormat(
+                QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN MENU ITEM TAG:%d"),
+                {tag}));
+        break;
+    }
+    // A run started from the menu may have closed the window and the canvas with it.
+    if (self)
+        self->update();
+}
+
+BoxPtr CanvasContextMenu::connectionItemBox(QObject* sender, const char* method) const
+{
+    const auto* item = qobject_cast<const QAction*>(sender);
+    if (!item) {
+        Console::logLine(QStringLiteral("WickleView:%1:UNKNOWN sender:%2")
+                             .arg(QString::fromLatin1(method), senderDescription(sender)));
+        return nullptr;
+    }
+    const BoxPtr other = item->data().value<BoxPtr>();
+    const BoxPtr current = m_view.currentlySelectedBoxObject();
+    // The menu may outlive a box deleted meanwhile.
+    if (!other || !current || !holds(m_view.boxes(), other) || !holds(m_view.boxes(), current))
+        return nullptr;
+    return other;
+}
+
+void CanvasContextMenu::doHandleContextMenuDeleteOutAction(QObject* sender)
+{
+    const BoxPtr other = connectionItemBox(sender, "doHandleContextMenuDeleteOUTAction");
+    if (!other || m_view.refusedDuringRun(QStringLiteral("connection")))
+        return;
+    m_view.document()->disconnectBoxes(m_view.currentlySelectedBoxObject(), other);
+    m_view.update();
+}
+
+void CanvasContextMenu::doHandleContextMenuDeleteInAction(QObject* sender)
+{
+    const BoxPtr other = connectionItemBox(sender, "doHandleContextMenuDeleteINAction");
+    if (!other || m_view.refusedDuringRun(QStringLiteral("connection")))
+        return;
+    m_view.document()->disconnectBoxes(other, m_view.currentlySelectedBoxObject());
+    m_view.update();
+}
+
+bool CanvasContextMenu::validateKeyEquivalent(const QString& keyEquivalent) const
+{
+    if (keyEquivalent == QLatin1String("x") || keyEquivalent == QLatin1String("c"))
+        return m_view.currentlySelectedBoxObject() != nullptr;
+    if (keyEquivalent == QLatin1String("v"))
+        return CanvasPasteboard::offersBox(QGuiApplication::clipboard()->mimeData());
+    return true;
+}
+
+bool CanvasContextMenu::validateMenuItem(const QAction* item) const
+{
+    if (!item)
+        return true;
+    const QKeySequence shortcut = item->shortcut();
+    if (shortcut.count() != 1 || shortcut[0].keyboardModifiers() != Qt::ControlModifier)
+        return true;
+    const Qt::Key key = shortcut[0].key();
+    if (key < Qt::Key_A || key > Qt::Key_Z)
+        return true;
+    return validateKeyEquivalent(QString(QChar(u'a' + (key - Qt::Key_A))));
+}

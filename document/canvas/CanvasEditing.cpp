@@ -1,0 +1,192 @@
+#include "document/canvas/CanvasEditing.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+#include "document/MyDocument.h"
+#include "document/canvas/CanvasPasteboard.h"
+#include "document/canvas/WickleView.h"
+#include "document/dialogs/Alerts.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+namespace {
+
+QString localized(const char* key)
+{
+    return StringTable::localizedString(QString::fromLatin1(key));
+}
+
+void logDiagnostic(const char* method, const char* level, const QString& text)
+{
+    Console::log(QStringLiteral("WickleView"), QString::fromLatin1(method),
+                 QString::fromLatin1(level), text);
+}
+
+LogMessageSender& logger()
+{
+    return *LogMessageSender::sharedLogMessageSender();
+}
+
+} // namespace
+
+bool CanvasEditing::refusedDuringRun(const QString& what) const
+{
+    MyDocument* document = m_view.document();
+    if (!document || !document->isRunning())
+        return false;
+    logger().sendLogMsgWithPriority(
+        cocoaFormat(QStringLiteral("The document is running: the %@ was not deleted."), {what}), 4);
+    return true;
+}
+
+void CanvasEditing::copy()
+{
+    const BoxPtr box = m_view.currentlySelectedBoxObject();
+    if (!box)
+        return;
+    QMimeData* data = CanvasPasteboard::mimeDataForBox(*box);
+    if (!data) {
+        logDiagnostic("copy", "WARNING", QStringLiteral("the box gave no settings to copy"));
+        return;
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void CanvasEditing::cut()
+{
+    copy();
+    delete_();
+}
+
+void CanvasEditing::paste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    MyDocument* document = m_view.document();
+    if (!CanvasPasteboard::offersBox(data) || !document)
+        return;
+    QString error;
+    const std::optional<QVariantMap> settings =
+        CanvasPasteboard::settingsFromMimeData(data, &error);
+    if (!settings) {
+        logger().sendLogMsgWithPriority(QStringLiteral("Nothing was pasted: ") + error, 4);
+        return;
+    }
+    document->doAddBoxFromSettings(*settings);
+}
+
+void CanvasEditing::delete_()
+{
+    const BoxPtr box = m_view.currentlySelectedBoxObject();
+    if (!box) {
+        logDiagnostic("DELETE", "DEBUG", QStringLiteral("currentlySelectedBoxObject is nil!"));
+        return;
+    }
+    MyDocument* document = m_view.document();
+    if (!document || refusedDuringRun(QStringLiteral("box")))
+        return;
+    document->deleteBox(box);
+    m_view.setCurrentlySelectedBoxObject(nullptr);
+}
+
+void CanvasEditing::doHandleDeleteBoxRequest()
+{
+    const BoxPtr box = m_view.currentlySelectedBoxObject();
+    if (!box || !m_view.document() || refusedDuringRun(QStringLiteral("box")))
+        return;
+    const QPointer<WickleView> self(&m_view);
+    const QMessageBox::StandardButton answer =
+        Alerts::shared().ask(m_view.window(), QMessageBox::Warning, localized("Delete"),
+                             cocoaFormat(localized("SureDelete"), {box->title()}),
+                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    // The question waits in an event loop: the window, the box or the run may have changed.
+    if (answer != QMessageBox::Ok || !self || !m_view.document())
+        return;
+    const BoxList& boxes = m_view.boxes();
+    if (std::find(boxes.begin(), boxes.end(), box) == boxes.end()
+        || refusedDuringRun(QStringLiteral("box")))
+        return;
+    m_view.document()->deleteBox(box);
+    if (m_view.currentlySelectedBoxObject() == box)
+        m_view.setCurrentlySelectedBoxObject(nullptr);
+}
+
+bool CanvasEditing::event(QEvent* event)
+{
+    // Tab and back-tab move the focus on release: the press must not move it already.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            m_focusKeyPressed = key->key();
+            event->accept();
+            return true;
+        }
+    }
+    // The standard Edit keys and the canvas keys reach the canvas first while it has the
+    // focus, as the platform sends them to the first responder: a menu shortcut on Delete
+    // would otherwise delete on the press without asking.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        const bool canvasKey = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace
+            || key->key() == Qt::Key_Escape;
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+            || key->matches(QKeySequence::Paste) || (plain && canvasKey)) {
+            event->accept();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CanvasEditing::keyPressed(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy))
+        copy();
+    else if (event->matches(QKeySequence::Cut))
+        cut();
+    else if (event->matches(QKeySequence::Paste))
+        paste();
+    else
+        return false;
+    return true;
+}
+
+bool CanvasEditing::keyReleased(QKeyEvent* event)
+{
+    // A held key acts once, when it is let go.
+    if (event->isAutoRepeat())
+        return false;
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const int key = held == Qt::NoModifier ? event->key() : 0;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        if (std::exchange(m_focusKeyPressed, 0) != key)
+            return false;
+        m_view.focusNextPrevChild(key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return true;
+    }
+    switch (key) {
+    // A PC keyboard has both: either deletes.
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: doHandleDeleteBoxRequest(); break;
+    case Qt::Key_Escape:
+        if (MyDocument* document = m_view.document())
+            document->doCancelProcess();
+        else
+            logDiagnostic("keyUp", "ERROR",
+                          QStringLiteral("myDocument is nil, can't cancel processing..."));
+        break;
+    default: return false;
+    }
+    return true;
+}

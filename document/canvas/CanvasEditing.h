@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QEvent;
+class QKeyEvent;
+class WickleView;
+
+// The Edit actions on the canvas's current box (the clipboard and deleting) and the canvas
+// keys: Tab and back-tab move the focus, Delete asks to delete the current box, Escape
+// cancels the document's run. The canvas keys act when they are let go.
+class CanvasEditing
+{
+public:
+    explicit CanvasEditing(WickleView& view) : m_view(view) { }
+
+    void copy();
+    void cut();
+    void paste();
+    void delete_();
+    void doHandleDeleteBoxRequest();
+    // Deleting while the document runs is refused: the run is working through the boxes.
+    bool refusedDuringRun(const QString& what) const;
+
+    // The canvas's share of its widget's event(), keyPressEvent() and keyReleaseEvent():
+    // true when the event was taken.
+    bool event(QEvent* event);
+    bool keyPressed(QKeyEvent* event);
+    bool keyReleased(QKeyEvent* event);
+
+private:
+    WickleView& m_view;
+    // The Tab or back-tab whose press reached the canvas: a neighbour moves the focus on the
+    // press, and the release of its Shift-Tab then arrives here and must not move it on.
+    int m_focusKeyPressed = 0;
+};

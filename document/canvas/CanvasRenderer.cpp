@@ -1,0 +1,375 @@
+#include "document/canvas/CanvasRenderer.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <numbers>
+
+#include "document/canvas/CanvasGeometry.h"
+#include "engine/BoxTypeKeys.h"
+#include "engine/results/BoxResultObject.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+namespace {
+
+// Room around a title's pixmap for glyphs that reach past their advance.
+constexpr int TitlePad = 2;
+// The title pixmaps kept, in bytes.
+constexpr int TitleCacheBytes = 32 * 1024 * 1024;
+
+} // namespace
+
+CanvasRenderer::CanvasRenderer(const QFont& plainFont)
+    : m_logger(LogMessageSender::sharedLogMessageSender()), m_plainFont(plainFont),
+      m_titlePixmaps(TitleCacheBytes)
+{
+    prepAttributes();
+}
+
+CanvasRenderer::~CanvasRenderer() = default;
+
+void CanvasRenderer::prepAttributes()
+{
+    const UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    QString name = defaults.stringForKey(WKLPrefKeyObjectTitleFontName);
+    if (name.isEmpty())
+        name = QStringLiteral("Helvetica");
+    const double size = double(defaults.integerForKey(WKLPrefKeyObjectTitleFontSize));
+    const QVariant color = defaults.objectForKey(QStringLiteral("Font Color"));
+    m_titleColor = color.canConvert<QColor>() && color.value<QColor>().isValid()
+        ? color.value<QColor>()
+        : QColor(85, 85, 85);
+    if (size <= 0 || !std::isfinite(size)) {
+        Console::log(QStringLiteral("WickleView"), QStringLiteral("prepAttributes"),
+                     QStringLiteral("DEBUG"), QStringLiteral("WARNING:tFont NIL"));
+        m_titleFont = m_plainFont;
+        m_titleColor = Qt::black;
+        return;
+    }
+    m_titleFont = QFont(name);
+    m_titleFont.setPointSizeF(size);
+}
+
+QSizeF CanvasRenderer::titleSize(const QString& title) const
+{
+    auto found = m_titleSizes.constFind(title);
+    if (found != m_titleSizes.constEnd())
+        return *found;
+    const QSizeF measured = QFontMetricsF(m_titleFont).size(Qt::TextSingleLine, title);
+    m_titleSizes.insert(title, measured);
+    return measured;
+}
+
+QRectF CanvasRenderer::titleRect(const QRectF& boxRect, const QString& title,
+                                 double canvasWidth) const
+{
+    return CanvasGeometry::keepInsideWidth(CanvasGeometry::titleRect(boxRect, titleSize(title)),
+                                           canvasWidth);
+}
+
+QRectF CanvasRenderer::completeRect(const QRectF& boxRect, const QString& title, double boxSize,
+                                    double canvasWidth) const
+{
+    const QRectF square(boxRect.topLeft(), QSizeF(boxSize, boxSize));
+    return CanvasGeometry::unite(square, titleRect(boxRect, title, canvasWidth));
+}
+
+QRectF CanvasRenderer::paintedArea(const QRectF& boxRect, const QString& title, double boxSize,
+                                   double canvasWidth) const
+{
+    return completeRect(boxRect, title, boxSize, canvasWidth)
+        .adjusted(-DecorationReach, -DecorationReach, DecorationReach, DecorationReach);
+}
+
+QRectF CanvasRenderer::connectionArea(QPointF from, QPointF to)
+{
+    return QRectF(from, to).normalized().adjusted(-ConnectionReach, -ConnectionReach,
+                                                  ConnectionReach, ConnectionReach);
+}
+
+const QString& CanvasRenderer::imageNameForType(const QString& type)
+{
+    auto found = m_imageNames.constFind(type);
+    if (found == m_imageNames.constEnd())
+        found = m_imageNames.insert(type, CanvasIcons::imageNameForType(type));
+    return *found;
+}
+
+QPixmap CanvasRenderer::boxIcon(const IconKey& key, qreal ratio)
+{
+    auto found = m_boxIcons.constFind(key);
+    if (found != m_boxIcons.constEnd())
+        return *found;
+    QPixmap icon = m_icons.pixmap(key.imageName, key.pixels);
+    if (!icon.isNull() && key.badged) {
+        const QString plusName = CanvasIcons::imageNameForKey(QStringLiteral("PlusIcon"));
+        const QSize badgePixels = (QSizeF(m_icons.naturalSize(plusName)) * ratio).toSize();
+        // The badge only where the icon is opaque.
+        QPixmap badged = icon.copy();
+        QPainter over(&badged);
+        over.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        over.drawPixmap(
+            QPointF(key.pixels.width() / 2.0, key.pixels.height() - badgePixels.height()),
+            m_icons.pixmap(plusName, badgePixels));
+        over.end();
+        icon = badged;
+    }
+    if (!icon.isNull() && key.dimmed) {
+        // Drawing at an opacity below 1 is the slow path of the painter: fade once.
+        QPixmap faded(icon.size());
+        faded.fill(Qt::transparent);
+        QPainter over(&faded);
+        over.setOpacity(0.4);
+        over.drawPixmap(0, 0, icon);
+        over.end();
+        icon = faded;
+    }
+    icon.setDevicePixelRatio(ratio);
+    m_boxIcons.insert(key, icon);
+    return icon;
+}
+
+QPixmap CanvasRenderer::titlePixmap(const QString& title, qreal ratio)
+{
+    if (ratio != m_titleRatio) {
+        m_titlePixmaps.clear();
+        m_titleRatio = ratio;
+    }
+    if (const QPixmap* cached = m_titlePixmaps.object(title))
+        return *cached;
+    const QSizeF size = titleSize(title) + QSizeF(2 * TitlePad, 2 * TitlePad);
+    QPixmap pixmap((size * ratio).toSize().expandedTo(QSize(1, 1)));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(m_titleFont);
+    painter.setPen(m_titleColor);
+    painter.drawText(QRectF(QPointF(TitlePad, TitlePad), titleSize(title)),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title);
+    painter.end();
+    const int bytes = pixmap.width() * pixmap.height() * 4;
+    m_titlePixmaps.insert(title, new QPixmap(pixmap), bytes);
+    return pixmap;
+}
+
+QTransform CanvasRenderer::flip(const CanvasScene& scene) const
+{
+    return QTransform(1, 0, 0, -1, 0, scene.height);
+}
+
+void CanvasRenderer::draw(QPainter& painter, const CanvasScene& scene)
+{
+    const QTransform toView = flip(scene);
+    if (!scene.highlighted.isEmpty()) {
+        QPen pen(scene.selectionColour, 4);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(toView.mapRect(scene.highlighted));
+    }
+
+    for (const auto& [a, z] : scene.hotPairs) {
+        painter.setPen(QPen(Qt::yellow, 8));
+        painter.drawLine(toView.map(a->rect().center()), toView.map(z->rect().center()));
+    }
+    drawConnections(painter, scene);
+
+    const double b = scene.boxSize;
+    for (const BoxPtr& box : *scene.boxes) {
+        if (!paintedArea(box->rect(), box->title(), b, scene.width).intersects(scene.dirty))
+            continue;
+        if (scene.detail == CanvasScene::Detail::Overview)
+            drawOverviewBox(painter, scene, *box);
+        else
+            drawBox(painter, scene, *box);
+    }
+
+    if (scene.connectingFrom)
+        drawConnectingOverlay(painter, scene);
+}
+
+void CanvasRenderer::drawConnections(QPainter& painter, const CanvasScene& scene) const
+{
+    const double b = scene.boxSize;
+    const double h = scene.height;
+    const bool arrows = scene.detail == CanvasScene::Detail::Full;
+    QList<QLineF> lines;
+    // One path for every arrow head, filled at once: stroking each outline costs more than
+    // all the lines.
+    QPainterPath heads;
+    heads.setFillRule(Qt::WindingFill);
+    for (const BoxPtr& from : *scene.boxes) {
+        const QPointF start = from->rect().center();
+        for (const BoxPtr& to : from->outConnections()) {
+            const QPointF end = to->rect().topLeft() + QPointF(b / 2, b / 2);
+            if (!connectionArea(start, end).intersects(scene.dirty))
+                continue;
+            const QLineF segment = CanvasGeometry::connectionSegment(start, end, b);
+            lines.append(QLineF(segment.x1(), h - segment.y1(), segment.x2(), h - segment.y2()));
+            if (!arrows)
+                continue;
+            const QPointF u = CanvasGeometry::connectionDirection(start, end);
+            const auto corners =
+                CanvasGeometry::triangleCorners(segment.p2(), start, segment.p2() + 3 * u);
+            heads.moveTo(corners[0].x(), h - corners[0].y());
+            heads.lineTo(corners[1].x(), h - corners[1].y());
+            heads.lineTo(corners[2].x(), h - corners[2].y());
+            heads.closeSubpath();
+        }
+    }
+    if (lines.isEmpty())
+        return;
+    QPen gray(Qt::gray, 1);
+    gray.setCosmetic(true);
+    painter.setPen(gray);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLines(lines);
+    if (arrows)
+        painter.fillPath(heads, Qt::gray);
+}
+
+void CanvasRenderer::drawOverviewBox(QPainter& painter, const CanvasScene& scene,
+                                     const BoxBaseObj& box)
+{
+    const QRectF onScreen = flip(scene).mapRect(box.rect());
+    // Rendered at the size it covers in the thumbnail: scaling a full-size icon down for
+    // every box costs more than the rest of the overview.
+    const QSize pixels =
+        painter.worldTransform().mapRect(onScreen).size().toSize().expandedTo(QSize(1, 1));
+    const QPixmap icon =
+        boxIcon({imageNameForType(box.type()), pixels, false, !box.isEnabled()}, 1);
+    if (icon.isNull()) {
+        painter.setPen(QPen(Qt::red, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(onScreen);
+    } else {
+        painter.drawPixmap(onScreen, icon, QRectF(icon.rect()));
+    }
+}
+
+void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box)
+{
+    const QTransform toView = flip(scene);
+    const QRectF r = box.rect();
+    const QRectF onScreen = toView.mapRect(r);
+    const QString& imageName = imageNameForType(box.type());
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    IconKey key{imageName, (onScreen.size() * ratio).toSize(), false, !box.isEnabled()};
+    if (box.type() == WCKObjTypeKeyResults) {
+        const auto* results = dynamic_cast<const BoxResultObject*>(&box);
+        if (results && results->hasNewResults()) {
+            key.badged =
+                m_icons.naturalSize(CanvasIcons::imageNameForKey(QStringLiteral("PlusIcon")))
+                    .isValid();
+            if (!key.badged)
+                Console::log(QStringLiteral("WickleView"), QStringLiteral("drawRect"),
+                             QStringLiteral("ERROR"),
+                             QStringLiteral("couldn't get PlusIcon image"));
+        }
+    }
+    const QPixmap icon = boxIcon(key, ratio);
+    if (!icon.isNull()) {
+        painter.drawPixmap(onScreen.topLeft(), icon);
+    } else {
+        m_logger->sendLogMsgWithPriority(
+            QStringLiteral("Quillmere Object View:drawRect:ERROR:unable to load image named:%1")
+                .arg(imageName),
+            5);
+        painter.setPen(QPen(Qt::red, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(onScreen);
+    }
+
+    const QPointF titleAt = toView.mapRect(titleRect(r, box.title(), scene.width)).topLeft();
+    painter.drawPixmap(titleAt - QPointF(TitlePad, TitlePad), titlePixmap(box.title(), ratio));
+
+    if (box.hasError()) {
+        const QString warning = QStringLiteral("WarningBadge");
+        const QSize natural = m_icons.naturalSize(warning);
+        if (natural.isValid()) {
+            QPixmap badge = m_icons.pixmap(warning, (QSizeF(natural) * ratio).toSize());
+            badge.setDevicePixelRatio(ratio);
+            painter.drawPixmap(
+                toView.mapRect(QRectF(QPointF(r.x() + r.width() / 2, r.y()), natural)).topLeft(),
+                badge);
+        } else {
+            m_logger->sendLogMsgWithPriority(
+                QStringLiteral("WickleView:drawRect:ERROR:unable to load Warning Badge image!"), 5);
+        }
+    }
+
+    if (box.selected()) {
+        QPen pen(scene.selectionColour, 4);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setDashPattern({1.0, 2.0}); // 4 on, 8 off at a width of 4
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(
+            toView.map(CanvasGeometry::bezierRoundedRectWithRadius(r.adjusted(-3, -3, 3, 3), 12)));
+    }
+
+    if (scene.processing && box.processing()) {
+        painter.setPen(QPen(scene.frame % 2 == 0 ? Qt::gray : Qt::white, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(toView.mapRect(r.adjusted(-8, -8, 8, 8)));
+        drawCircleText(painter, scene, QStringLiteral("processing"),
+                       QPointF(r.x() + r.width() / 2, r.y() + r.width() / 2), r.width() / 2,
+                       double(scene.frame));
+    }
+}
+
+void CanvasRenderer::drawCircleText(QPainter& painter, const CanvasScene& scene,
+                                    const QString& text, QPointF center, double radius,
+                                    double startingAngle) const
+{
+    const QFontMetricsF metrics(m_plainFont);
+    const double lineHeight = metrics.height();
+    const double baseline = metrics.ascent();
+    painter.setFont(m_plainFont);
+    painter.setPen(Qt::red);
+    double x = 0;
+    for (const QChar glyph : text) {
+        const double rho = radius + lineHeight - baseline;
+        const double theta = startingAngle + x / rho;
+        const QPointF at(center.x() + rho * std::sin(theta), center.y() + rho * std::cos(theta));
+        painter.save();
+        painter.translate(flip(scene).map(at));
+        // Clockwise in the model is a positive turn on the flipped widget.
+        painter.rotate(theta * 180.0 / std::numbers::pi);
+        painter.drawText(QPointF(0, 0), QString(glyph));
+        painter.restore();
+        x += metrics.horizontalAdvance(glyph);
+    }
+}
+
+void CanvasRenderer::drawConnectingOverlay(QPainter& painter, const CanvasScene& scene) const
+{
+    const QTransform toView = flip(scene);
+    const QPointF mouse = scene.connectingTo;
+    BoxPtr pressed;
+    for (const BoxPtr& box : *scene.boxes) {
+        if (box->selected()) {
+            pressed = box;
+            break;
+        }
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::darkGray, 4));
+    for (const BoxPtr& box : *scene.boxes) {
+        if (!box->rect().contains(mouse) || box == pressed
+            || (pressed && box->rect() == pressed->rect()))
+            continue;
+        painter.drawEllipse(toView.mapRect(box->rect().adjusted(-6, -6, 6, 6)));
+    }
+    const QPointF centre = scene.connectingFrom->rect().center();
+    painter.setPen(QPen(Qt::green, 2));
+    painter.drawLine(toView.map(centre), toView.map(mouse));
+    painter.drawPath(
+        toView.map(CanvasGeometry::trianglePointingAtPointFromPointOffsetPixelsUsingOrigin(
+            mouse, centre, QPointF(), mouse)));
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QCache>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include "document/canvas/CanvasIcons.h"
+#include "engine/BoxBaseObj.h"
+
+class LogMessageSender;
+class QPainter;
+
+// What one drawing pass of the box graph shows. Rectangles and points are in the model's
+// coordinates (y up); `height` is the canvas's, so that model y = height − painter y.
+struct CanvasScene
+{
+    enum class Detail {
+        Full,
+        // The overview's thumbnail: icons and lines only, no titles, badges or arrow heads.
+        Overview,
+    };
+
+    const BoxList* boxes = nullptr;
+    double boxSize = 0;
+    double width = 0;
+    double height = 0;
+    QRectF dirty;
+    Detail detail = Detail::Full;
+    // The drop highlight's outline, when not empty.
+    QRectF highlighted;
+    QColor selectionColour;
+    QList<QPair<BoxPtr, BoxPtr>> hotPairs;
+    bool processing = false;
+    int frame = 0;
+    // A connecting drag's feedback: from the source box to the mouse.
+    BoxPtr connectingFrom;
+    QPointF connectingTo;
+};
+
+// Draws the box graph for the canvas and for the overview, and measures the box titles. The
+// title font is read from the defaults once, when the renderer is made.
+class CanvasRenderer
+{
+public:
+    // How far the decorations of a box (selection ring, run ring, circling text) reach past its
+    // complete rect, and a connection's arrow heads and highlight past the line.
+    static constexpr double DecorationReach = 30.0;
+    static constexpr double ConnectionReach = 10.0;
+
+    // The plain font draws the circling text of a running box, and the titles when the
+    // defaults name no usable title font.
+    explicit CanvasRenderer(const QFont& plainFont);
+    ~CanvasRenderer();
+
+    const QFont& titleFont() const { return m_titleFont; }
+    QSizeF titleSize(const QString& title) const;
+    // Where a title is drawn: centred in the band under its box, moved inside the canvas's
+    // width where a long title next to an edge would be cut.
+    QRectF titleRect(const QRectF& boxRect, const QString& title, double canvasWidth) const;
+    // The square and the title of a box at the given rect.
+    QRectF completeRect(const QRectF& boxRect, const QString& title, double boxSize,
+                        double canvasWidth) const;
+
+    // Everything a box at the given rect draws, its decorations included.
+    QRectF paintedArea(const QRectF& boxRect, const QString& title, double boxSize,
+                       double canvasWidth) const;
+    static QRectF connectionArea(QPointF from, QPointF to);
+
+    void draw(QPainter& painter, const CanvasScene& scene);
+
+private:
+    // A box's icon as it is drawn: at its size in device pixels, with the new-results badge
+    // and a disabled box's fading done once instead of on every pass.
+    struct IconKey
+    {
+        QString imageName;
+        QSize pixels;
+        bool badged = false;
+        bool dimmed = false;
+        friend bool operator==(const IconKey&, const IconKey&) = default;
+        friend size_t qHash(const IconKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.imageName, key.pixels.width(), key.pixels.height(),
+                              key.badged, key.dimmed);
+        }
+    };
+
+    void prepAttributes();
+    QTransform flip(const CanvasScene& scene) const;
+    void drawConnections(QPainter& painter, const CanvasScene& scene) const;
+    void drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box);
+    void drawOverviewBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box);
+    const QString& imageNameForType(const QString& type);
+    QPixmap boxIcon(const IconKey& key, qreal ratio);
+    // A title laid out and drawn into a pixmap once per device scale, and the offset from
+    // its title rect to the pixmap's corner: a blit costs a fraction of drawing the text.
+    QPixmap titlePixmap(const QString& title, qreal ratio);
+    void drawCircleText(QPainter& painter, const CanvasScene& scene, const QString& text,
+                        QPointF center, double radius, double startingAngle) const;
+    void drawConnectingOverlay(QPainter& painter, const CanvasScene& scene) const;
+
+    LogMessageSender* m_logger = nullptr;
+    QFont m_plainFont;
+    QFont m_titleFont;
+    QColor m_titleColor;
+    CanvasIcons m_icons;
+    QHash<QString, QString> m_imageNames;
+    QHash<IconKey, QPixmap> m_boxIcons;
+    mutable QHash<QString, QSizeF> m_titleSizes;
+    QCache<QString, QPixmap> m_titlePixmaps;
+    qreal m_titleRatio = 0;
+};

@@ -1,0 +1,90 @@
+#include "document/canvas/CanvasScroller.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "document/canvas/WickleView.h"
+
+CanvasScroller::CanvasScroller(WickleView& view) : QObject(&view), m_view(view) { }
+
+QScrollArea* CanvasScroller::scrollArea() const
+{
+    for (QWidget* up = m_view.parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+            return area;
+    }
+    return nullptr;
+}
+
+void CanvasScroller::scheduleAfterChange()
+{
+    if (m_afterChangeScheduled)
+        return;
+    m_afterChangeScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_afterChangeScheduled = false;
+        updateScrollers();
+    });
+}
+
+void CanvasScroller::updateScrollers()
+{
+    QScrollArea* area = scrollArea();
+    if (!area)
+        return;
+    const int step = std::max(1, int(WickleView::boxSize()));
+    area->horizontalScrollBar()->setSingleStep(step);
+    area->verticalScrollBar()->setSingleStep(step);
+    const QRectF content = m_view.objectsBoundingRect();
+    const bool needed = !content.isEmpty() && !m_view.visibleRect().contains(content);
+    const Qt::ScrollBarPolicy policy = needed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    area->setHorizontalScrollBarPolicy(policy);
+    area->setVerticalScrollBarPolicy(policy);
+    if (needed && !m_scrolledToContent) {
+        m_scrolledToContent = true;
+        scrollToContent();
+    }
+}
+
+bool CanvasScroller::scrollToContent()
+{
+    QScrollArea* area = scrollArea();
+    if (!area)
+        return false;
+    const int h = area->horizontalScrollBar()->value();
+    const int v = area->verticalScrollBar()->value();
+    const QRectF content = m_view.objectsBoundingRect();
+    if (content.isEmpty()) {
+        area->ensureVisible(0, 0, 1, 1);
+    } else {
+        // All of it when it fits, else its upper-left corner.
+        const QRect shown = m_view.toView(content).toAlignedRect();
+        area->ensureVisible(shown.right(), shown.bottom(), 16, 16);
+        area->ensureVisible(shown.left(), shown.top(), 16, 16);
+    }
+    return h != area->horizontalScrollBar()->value() || v != area->verticalScrollBar()->value();
+}
+
+bool CanvasScroller::bringContentIntoView()
+{
+    const QRectF content = m_view.objectsBoundingRect();
+    if (!content.isEmpty() && m_view.visibleRect().intersects(content))
+        return false;
+    return scrollToContent();
+}
+
+void CanvasScroller::shown()
+{
+    if (m_scrolledToContent)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_scrolledToContent)
+            return;
+        m_scrolledToContent = true;
+        scrollToContent();
+        updateScrollers();
+    });
+}
