@@ -20,7 +20,7 @@ public:
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;
 
-    bool isRunning() const { return !m_display.isEmpty(); }
+    bool isRunning() const;
     QString display() const { return m_display; }
     QString error() const { return m_error; }
     // The environment of a program on this display.
