@@ -99,13 +99,6 @@ std::optional<int> AppController::examineCommandLine(const QStringList& argument
         [this](const BoxList& boxes) { m_services.loadRunServicesFor(boxes); });
 }
 
-void AppController::useOffscreenPlatformWithoutDisplay()
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
 bool AppController::isLeopardOrNewer()
 {
     Console::logLine(QStringLiteral("AppController:isLeopardOrNewer:YES"));

@@ -141,9 +141,6 @@ public:
         LaunchServices::setReachabilityTest(std::move(test));
     }
 
-    // Without a display (a shell, a server) Qt's offscreen platform serves; call before the
-    // application object exists.
-    static void useOffscreenPlatformWithoutDisplay();
     // Quitting: counts the orderly terminate and says goodbye.
     void applicationShouldTerminate() { LaunchServices::applicationShouldTerminate(); }
     bool mysqlServerAvailable() const { return m_services.mysqlServerAvailable(); }
