@@ -401,8 +401,13 @@ void AppController::handleUpdateNoteMessage(const Notification&)
 
 void AppController::handleResetFactoryDefaultsMessage(const Notification&)
 {
+    // The stored values of the registered keys go, so the registered ones apply from now on
+    // and after a restart; counters, statistics and window frames are no preferences and stay.
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QVariantMap registered = defaults.registeredDefaults();
+    for (auto it = registered.keyBegin(); it != registered.keyEnd(); ++it)
+        defaults.removeObjectForKey(*it);
+    defaults.synchronize();
     LogMessageSender::sendLogMessageWithPriority(
         StringTable::localizedString(QStringLiteral("LogQuietResetDefaults")), 4);
-    // The registration is not made again until the next launch.
-    UserDefaults::resetStandardUserDefaults();
 }
