@@ -131,6 +131,11 @@ TEST(HintMan, AnswersTheTextOfOneOfItsKeys)
     }
     for (int i = 0; i < 200; ++i)
         EXPECT_TRUE(texts.contains(HintMan::hint()));
+    // Hints once promised what the canvas does not do: several selected boxes, connecting from
+    // an edge (connecting is a Ctrl-drag), any box dropped onto an arrow.
+    for (const QString& text : std::as_const(texts))
+        for (const char* promise : {"several boxes", "right edge", "Drop a box onto"})
+            EXPECT_FALSE(text.contains(QLatin1String(promise))) << text.toStdString();
 
     // Without the string table a hint is its key.
     TempDir empty;
