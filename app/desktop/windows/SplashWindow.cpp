@@ -12,6 +12,8 @@ QLabel* addLabel(QWidget* parent, QVBoxLayout* layout, const QString& name, int 
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
+    // Its lines may quote a web server; never read as markup.
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSize(pointSize);
     label->setFont(font);

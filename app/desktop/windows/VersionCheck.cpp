@@ -1,6 +1,7 @@
 #include "app/desktop/windows/VersionCheck.h"
 
 #include "app/desktop/windows/LogWindowController.h"
+#include "app/desktop/windows/OutsideText.h"
 #include "document/dialogs/UrlOpener.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -147,8 +148,8 @@ int VersionCheck::openModalPanelWithInfoOkButtonCancelButtonAltButtonUntilShould
     // Texts from the web server are never read as markup.
     panel->setTextFormat(Qt::PlainText);
     panel->setIcon(QMessageBox::Information);
-    panel->setText(localized(titleKey));
-    panel->setInformativeText(localized(messageKey));
+    panel->setText(OutsideText::forDisplay(localized(titleKey)));
+    panel->setInformativeText(OutsideText::forDisplay(localized(messageKey)));
     panel->setWindowModality(Qt::ApplicationModal);
     const auto button = [panel](const QString& key, QMessageBox::ButtonRole role) -> QPushButton* {
         return key.isNull() ? nullptr : panel->addButton(localized(key), role);

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QThread>
 #include <QSet>
 #include <QTest>
@@ -118,6 +119,25 @@ TEST(QUILSplashController, FieldsShowAtOnce)
     EXPECT_DOUBLE_EQ(splash.splashSpeed(), 1.5);
     EXPECT_FALSE(splash.closePending());
     EXPECT_FALSE(splash.aboutMenuMode());
+}
+
+TEST(QUILSplashController, LinesFromAServerShowAsPlainTextThatKeepsItsDirection)
+{
+    QUILSplashController splash;
+    splash.showWindow();
+    // A version announced by a web server reaches the status line and the version field.
+    const QString announced = QStringLiteral("<b>9.9</b><img src=\"x.png\">\u202Eabc\u2066d\u2069");
+    const QString shown = QStringLiteral("<b>9.9</b><img src=\"x.png\">abcd");
+    splash.doSetSplashStatusField(QStringLiteral("New version available:") + announced);
+    splash.handleSplashTimer();
+    EXPECT_EQ(splash.statusText(), QStringLiteral("New version available:") + shown);
+    splash.doSetSplashVersionField(announced);
+    EXPECT_EQ(splash.versionText(), shown);
+    for (const char* name : {"splashStatus", "splashVersionField", "splashBuildID"}) {
+        const auto* label = splash.window()->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+    }
 }
 
 TEST(HintMan, AnswersTheTextOfOneOfItsKeys)

@@ -196,7 +196,7 @@ TEST(VersionCheck, AlertButtonsAndItsTimeOut)
         Fixture f;
         f.server.addRoute(
             "/HostAppInfo.xml",
-            HttpResponse::text(200, versionFile("&lt;b&gt;3.0&lt;/b&gt;"), "text/xml"));
+            HttpResponse::text(200, versionFile("&lt;b&gt;3.0&lt;/b&gt;&#x202E;"), "text/xml"));
         AlertAnswerer answerer(f.check, QString::fromLatin1(c.button));
         f.check.phoneHome();
         ASSERT_EQ(answerer.shown, 1);
@@ -209,7 +209,7 @@ TEST(VersionCheck, AlertButtonsAndItsTimeOut)
         EXPECT_EQ(f.defaults.defaults().objectForKey(QUILPrefKeyDefaultShouldSkipVersion),
                   c.storesSkip ? QVariant(QStringLiteral("YES")) : QVariant());
         EXPECT_EQ(f.defaults.defaults().stringForKey(QUILPrefKeyDefaultVersionToSkip),
-                  c.storesSkip ? QStringLiteral("<b>3.0</b>") : QString());
+                  c.storesSkip ? QStringLiteral("<b>3.0</b>\u202E") : QString());
         const QList<QUrl> download = {QUrl(f.server.url(QStringLiteral("/downloads/quillmere/")))};
         EXPECT_EQ(f.opener.opened, c.opensDownload ? download : QList<QUrl>());
         EXPECT_FALSE(f.check.isModalPanelActive());
