@@ -89,7 +89,8 @@ QString VersionCheck::fetchAnnouncedVersion()
             m_logWindow->logMessage(localized(QStringLiteral("Setup-NetUnavail")));
         return {};
     }
-    if (result.body.isEmpty())
+    // An error page is no version file, whatever it holds.
+    if (result.statusCode < 200 || result.statusCode > 299 || result.body.isEmpty())
         return {};
     const QVariant list = NSDataPList::propertyListFromXML(result.body);
     if (!list.isValid())

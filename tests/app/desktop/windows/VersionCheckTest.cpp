@@ -138,6 +138,11 @@ TEST(VersionCheck, ServerAnswersDecideSplashMenuAndAlert)
         {"not a property list", HttpResponse::text(200, "hello, this is a page"), nullptr, "",
          false, false, false, true},
         {"empty body", HttpResponse::text(200, ""), nullptr, "", false, false, false, false},
+        // Only a 2xx answer carries the version file.
+        {"not found", HttpResponse::text(404, versionFile("2.0"), "text/xml"), nullptr, "", false,
+         false, false, false},
+        {"server error", HttpResponse::text(500, versionFile("2.0"), "text/xml"), nullptr, "",
+         false, false, false, false},
         {"no answer", silent, nullptr, "", false, false, true, false},
         {"connection closed", closing, nullptr, "", false, false, true, false},
         {"too large",
