@@ -156,10 +156,15 @@ int VersionCheck::openModalPanelWithInfoOkButtonCancelButtonAltButtonUntilShould
         return key.isNull() ? nullptr : panel->addButton(localized(key), role);
     };
     QPushButton* defaultButton = button(okButtonKey, QMessageBox::AcceptRole);
-    QPushButton* alternateButton = button(cancelButtonKey, QMessageBox::RejectRole);
+    QPushButton* alternateButton = button(cancelButtonKey, QMessageBox::ActionRole);
     QPushButton* otherButton = button(altButtonKey, QMessageBox::DestructiveRole);
-    if (defaultButton)
+    if (defaultButton) {
         panel->setDefaultButton(defaultButton);
+        // Escape and the close button mean "not now", never an action such as a download.
+        panel->setEscapeButton(defaultButton);
+    }
+    // An alert closing is no reason to quit, even when no other window is up yet.
+    panel->setAttribute(Qt::WA_QuitOnClose, false);
     m_panel = panel;
 
     QTimer timer;

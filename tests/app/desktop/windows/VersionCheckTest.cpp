@@ -32,7 +32,7 @@ QByteArray versionFile(const QByteArray& version)
 }
 
 // Watches for the timed alert while alive: remembers its texts and presses the button with
-// the given title (none: lets it time out).
+// the given title, or Escape ("<Escape>"), or closes it ("<close>"); none lets it time out.
 class AlertAnswerer
 {
 public:
@@ -62,6 +62,10 @@ private:
         buttons.clear();
         for (QAbstractButton* b : panel->buttons())
             buttons << b->text();
+        if (m_button == QLatin1String("<Escape>"))
+            QTest::keyClick(panel, Qt::Key_Escape);
+        else if (m_button == QLatin1String("<close>"))
+            panel->close();
         for (QAbstractButton* b : panel->buttons()) {
             if (!m_button.isEmpty() && b->text() == m_button)
                 QTest::mouseClick(b, Qt::LeftButton);
@@ -195,6 +199,9 @@ TEST(VersionCheck, AlertButtonsAndItsTimeOut)
         {"Download", false, true},
         {"Ignore", true, false},
         {"", false, false},
+        // Escape and the window's close button mean "Not Now".
+        {"<Escape>", false, false},
+        {"<close>", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -205,7 +212,8 @@ TEST(VersionCheck, AlertButtonsAndItsTimeOut)
         AlertAnswerer answerer(f.check, QString::fromLatin1(c.button));
         f.check.phoneHome();
         ASSERT_EQ(answerer.shown, 1);
-        // The announced version is shown as it stands, never as markup.
+        // The announced version is shown as plain text, never as markup, and cannot turn
+        // the line around; what is stored is what the server said.
         EXPECT_EQ(answerer.text, QStringLiteral("A new version (<b>3.0</b>) is available!"));
         EXPECT_EQ(answerer.format, Qt::PlainText);
         EXPECT_EQ(answerer.informativeText,
