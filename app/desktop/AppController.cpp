@@ -381,15 +381,27 @@ void AppController::terminate()
 {
     if (m_terminating)
         return;
-    for (DocumentWindow* window : documentWindows())
-        if (!window->confirmClose())
+    // One transaction: each changed window asked once, and a cancel anywhere ends the quit
+    // before anything is counted or unloaded.
+    const QList<DocumentWindow*> windows = documentWindows();
+    for (DocumentWindow* window : windows) {
+        if (!window->agreeToQuit()) {
+            for (DocumentWindow* other : windows)
+                other->withdrawQuitAgreement();
             return;
+        }
+    }
     m_terminating = true;
     applicationShouldTerminate();
     // The farewell stays on screen for the wait; windows keep painting meanwhile.
     QTimer::singleShot(m_terminateWait, this, [this] {
+        // The windows that agreed close without asking again (their frames are remembered).
+        for (DocumentWindow* window : documentWindows())
+            if (window->quitAgreed())
+                window->close();
         applicationWillTerminate();
-        QCoreApplication::quit();
+        // Not quit(): that asks every window to close once more.
+        QCoreApplication::exit(0);
     });
 }
 

@@ -142,6 +142,14 @@ bool DocumentWindow::confirmClose()
     return answer == QMessageBox::Discard;
 }
 
+bool DocumentWindow::agreeToQuit()
+{
+    if (m_closeAccepted || m_quitAgreed)
+        return true;
+    m_quitAgreed = confirmClose();
+    return m_quitAgreed;
+}
+
 bool DocumentWindow::writeDocumentTo(const QString& path)
 {
     if (m_document->writeToFile(path))
@@ -187,7 +195,7 @@ void DocumentWindow::closeEvent(QCloseEvent* event)
     // Asking cancels a run under way, as the close request always did; a close the user
     // abandons lets later runs do their window steps again.
     m_document->canCloseDocument();
-    if (!confirmClose()) {
+    if (!m_quitAgreed && !confirmClose()) {
         m_document->awakeFromNib();
         m_document->updateUI();
         event->ignore();

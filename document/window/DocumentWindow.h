@@ -35,6 +35,11 @@ public:
 
     // The unsaved-changes question; false when the user cancels (or a save fails).
     bool confirmClose();
+    // A quit's question, asked at most once: true when the window may go, after which its
+    // close asks nothing more. A quit cancelled elsewhere takes the answer back.
+    bool agreeToQuit();
+    void withdrawQuitAgreement() { m_quitAgreed = false; }
+    bool quitAgreed() const { return m_quitAgreed; }
     // Saves to the document's file, asking for one when it has none; false when not saved.
     bool save();
     bool saveAs();
@@ -72,5 +77,6 @@ private:
     PresetsSheet* m_presetsSheet = nullptr;
     Bartender* m_bartender = nullptr;
     bool m_closeAccepted = false;
+    bool m_quitAgreed = false;
     std::unique_ptr<WKLEditWindowController> m_editWindowController;
 };
