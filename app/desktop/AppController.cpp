@@ -370,11 +370,11 @@ void AppController::adoptWindow(DocumentWindow* window)
     connect(window, &QObject::destroyed, this, [this] {
         m_documentWindows.removeIf([](const QPointer<DocumentWindow>& w) { return w.isNull(); });
     });
-    connect(window, &DocumentWindow::newDocumentRequested, this, &AppController::newDocument);
-    connect(window, &DocumentWindow::openDocumentRequested, this, &AppController::openDocument);
-    connect(window, &DocumentWindow::quitRequested, this, &AppController::terminate);
     installMenus(window->menuBar());
     window->show();
+    // The windows of start-up come up behind the splash until it closes.
+    if (m_stillLoading && splashWindowVisible())
+        m_splashWindow->window()->raise();
 }
 
 void AppController::terminate()

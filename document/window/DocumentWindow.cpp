@@ -88,20 +88,17 @@ QString DocumentWindow::frameDefaultsKey()
 void DocumentWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    // The application controller adds its own items to this menu.
+    file->setObjectName(QStringLiteral("fileMenu"));
     auto add = [this, file](const QString& text, QKeySequence::StandardKey key, auto slot) {
         QAction* action = file->addAction(text);
         action->setShortcut(key);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add(tr("&New"), QKeySequence::New, &DocumentWindow::newDocumentRequested);
-    add(tr("&Open..."), QKeySequence::Open, &DocumentWindow::openDocumentRequested);
-    file->addSeparator();
     add(tr("&Close"), QKeySequence::Close, [this] { close(); });
     add(tr("&Save"), QKeySequence::Save, [this] { save(); });
     add(tr("Save &As..."), QKeySequence::SaveAs, [this] { saveAs(); });
-    file->addSeparator();
-    add(tr("&Quit"), QKeySequence::Quit, &DocumentWindow::quitRequested);
 }
 
 void DocumentWindow::updateTitle()

@@ -15,8 +15,8 @@ class WickleView;
 class WKLEditWindowController;
 
 // The window of one document: its canvas in a scroll area and its status line. It owns the
-// document. Save, Save As and Close are its own; New, Open and Quit belong to the application
-// controller, which hears them through the signals.
+// document. Save, Save As and Close are its own; the application controller adds New, Open
+// and Quit to its File menu.
 class DocumentWindow : public QMainWindow
 {
     Q_OBJECT
@@ -53,9 +53,6 @@ public:
 Q_SIGNALS:
     void activated(MyDocument* document);
     void closed(MyDocument* document);
-    void newDocumentRequested();
-    void openDocumentRequested();
-    void quitRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

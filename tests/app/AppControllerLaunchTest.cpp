@@ -16,7 +16,9 @@
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -307,11 +309,25 @@ TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
     EXPECT_TRUE(second->document()->isKeyDocument());
     EXPECT_FALSE(first->document()->isKeyDocument());
 
-    // The log window and the splash coming to the front leave the document current.
-    controller.logWindow()->showWindow();
-    QApplication::setActiveWindow(controller.logWindow()->window());
+    // The splash coming to the front leaves the document current; the log window, the key
+    // window then, leaves none, and the Object menu's items are disabled there.
     controller.splashWindow()->showWindow();
     QApplication::setActiveWindow(controller.splashWindow()->window());
+    EXPECT_EQ(controller.currentDocument(), second->document());
+    controller.logWindow()->showWindow();
+    QApplication::setActiveWindow(controller.logWindow()->window());
+    EXPECT_EQ(controller.currentDocument(), nullptr);
+    EXPECT_FALSE(second->document()->isKeyDocument());
+    controller.validateMenus();
+    int adds = 0;
+    for (const QMenu* menu : controller.logWindow()->window()->findChildren<QMenu*>())
+        for (const QAction* item : menu->actions())
+            if (item->text().startsWith(QStringLiteral("Add "))) {
+                ++adds;
+                EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+            }
+    EXPECT_GT(adds, 0);
+    QApplication::setActiveWindow(second);
     EXPECT_EQ(controller.currentDocument(), second->document());
 
     controller.setCurrentDocument(first->document());
