@@ -23,7 +23,8 @@ QLabel* addLabel(QWidget* parent, QVBoxLayout* layout, const QString& name, int 
 }
 } // namespace
 
-SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+SplashWindow::SplashWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("QUILSplashScreen"));
     // Closing the splash at the end of start-up is no reason to quit, even before the
