@@ -122,11 +122,16 @@ QImage XvfbSession::screenshot(const QString& windowId, const QString& file) con
 
 void XvfbSession::askForNoLogWindow(const QString& home)
 {
+    writeDefaults(home, {{WKLPrefKeyShowLogWindowAtStartup, QStringLiteral("NO")}});
+}
+
+void XvfbSession::writeDefaults(const QString& home, const QVariantMap& values)
+{
     const QString store = home + QStringLiteral("/.config/Quillmere/Quillmere.defaults");
     const QString previous = UserDefaults::privateStorePath();
     UserDefaults::setPrivateStorePath(store);
-    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("NO"),
-                                                         WKLPrefKeyShowLogWindowAtStartup);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        UserDefaults::standardUserDefaults().setObjectForKey(it.value(), it.key());
     UserDefaults::standardUserDefaults().synchronize();
     UserDefaults::setPrivateStorePath(previous);
 }
