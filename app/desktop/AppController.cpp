@@ -100,13 +100,6 @@ std::optional<int> AppController::examineCommandLine(const QStringList& argument
         [this](const BoxList& boxes) { m_services.loadRunServicesFor(boxes); });
 }
 
-void AppController::useOffscreenPlatformWithoutDisplay()
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
 bool AppController::isLeopardOrNewer()
 {
     Console::logLine(QStringLiteral("AppController:isLeopardOrNewer:YES"));
@@ -386,26 +379,38 @@ void AppController::adoptWindow(DocumentWindow* window)
     connect(window, &QObject::destroyed, this, [this] {
         m_documentWindows.removeIf([](const QPointer<DocumentWindow>& w) { return w.isNull(); });
     });
-    connect(window, &DocumentWindow::newDocumentRequested, this, &AppController::newDocument);
-    connect(window, &DocumentWindow::openDocumentRequested, this, &AppController::openDocument);
-    connect(window, &DocumentWindow::quitRequested, this, &AppController::terminate);
     installMenus(window->menuBar());
     window->show();
+    // The windows of start-up come up behind the splash until it closes.
+    if (m_stillLoading && splashWindowVisible())
+        m_splashWindow->window()->raise();
 }
 
 void AppController::terminate()
 {
     if (m_terminating)
         return;
-    for (DocumentWindow* window : documentWindows())
-        if (!window->confirmClose())
+    // One transaction: each changed window asked once, and a cancel anywhere ends the quit
+    // before anything is counted or unloaded.
+    const QList<DocumentWindow*> windows = documentWindows();
+    for (DocumentWindow* window : windows) {
+        if (!window->agreeToQuit()) {
+            for (DocumentWindow* other : windows)
+                other->withdrawQuitAgreement();
             return;
+        }
+    }
     m_terminating = true;
     applicationShouldTerminate();
     // The farewell stays on screen for the wait; windows keep painting meanwhile.
     QTimer::singleShot(m_terminateWait, this, [this] {
+        // The windows that agreed close without asking again (their frames are remembered).
+        for (DocumentWindow* window : documentWindows())
+            if (window->quitAgreed())
+                window->close();
         applicationWillTerminate();
-        QCoreApplication::quit();
+        // Not quit(): that asks every window to close once more.
+        QCoreApplication::exit(0);
     });
 }
 
@@ -417,8 +422,13 @@ void AppController::handleUpdateNoteMessage(const Notification&)
 
 void AppController::handleResetFactoryDefaultsMessage(const Notification&)
 {
+    // The stored values of the registered keys go, so the registered ones apply from now on
+    // and after a restart; counters, statistics and window frames are no preferences and stay.
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QVariantMap registered = defaults.registeredDefaults();
+    for (auto it = registered.keyBegin(); it != registered.keyEnd(); ++it)
+        defaults.removeObjectForKey(*it);
+    defaults.synchronize();
     LogMessageSender::sendLogMessageWithPriority(
         StringTable::localizedString(QStringLiteral("LogQuietResetDefaults")), 4);
-    // The registration is not made again until the next launch.
-    UserDefaults::resetStandardUserDefaults();
 }

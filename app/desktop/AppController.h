@@ -121,8 +121,9 @@ public:
     // window is up: the command line's --search and the D-Bus OpenWithSearch.
     DocumentWindow* openDocumentWithSearch(const QString& path, const QString& term);
     QList<DocumentWindow*> documentWindows() const;
-    // The current document changes only when a document window is activated (or a test sets
-    // it); the palette, the splash and the log window never make "no document current".
+    // The document of the active document window: set when one is activated (or a test sets
+    // it), none while another window with the application's menus (the log window, the
+    // preferences, the command finder) is active. The palette and the splash change nothing.
     MyDocument* currentDocument() const { return m_currentDocument; }
     // The current document is also the one that palette tools and run requests act on.
     void setCurrentDocument(MyDocument* document);
@@ -142,9 +143,6 @@ public:
         LaunchServices::setReachabilityTest(std::move(test));
     }
 
-    // Without a display (a shell, a server) Qt's offscreen platform serves; call before the
-    // application object exists.
-    static void useOffscreenPlatformWithoutDisplay();
     // Quitting: counts the orderly terminate and says goodbye.
     void applicationShouldTerminate() { LaunchServices::applicationShouldTerminate(); }
     bool mysqlServerAvailable() const { return m_services.mysqlServerAvailable(); }
@@ -194,7 +192,12 @@ public:
     QStringList listOfTagsToRemove() const override { return m_services.listOfTagsToRemove(); }
     bool mysqlClientAvailable() const override { return m_services.mysqlClientAvailable(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The application's menu bar on a shell window built with a box layout, once.
+    void addMenuBar(QWidget* window);
     LaunchServices::StatusLine splashStatus()
     {
         return [this](const QString& line) { queueSplashStatus(line); };
@@ -231,6 +234,8 @@ private:
     ObserverHandle m_resetObserver;
     QList<QAction*> m_menuActions;
     QList<QAction*> m_editActions;
+    // New, Open and Quit, in every window's File menu.
+    QList<QAction*> m_fileActions;
     std::unique_ptr<QMenu> m_deleteInMenu;
     std::unique_ptr<QMenu> m_deleteOutMenu;
     // The box each submenu entry stands for, by the entry's position.

@@ -19,6 +19,7 @@
 #include "toolkit/logging/LogMessageSender.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -74,6 +75,12 @@ void AppController::buildMenuActions()
 {
     if (!m_menuActions.isEmpty())
         return;
+    m_fileActions << addMenuAction(
+        tr("&New"), 0, [this](QAction*) { newDocument(); }, QKeySequence::New);
+    m_fileActions << addMenuAction(
+        tr("&Open..."), 0, [this](QAction*) { openDocument(); }, QKeySequence::Open);
+    m_fileActions << addMenuAction(
+        tr("&Quit"), 0, [this](QAction*) { terminate(); }, QKeySequence::Quit);
     auto object = [this](QAction* item) { doHandleObjectMenu(item); };
     addMenuAction(tr("Add Source"), AddSource, object, QKeySequence(Qt::CTRL | Qt::Key_1));
     addMenuAction(tr("Add Processor"), AddProcessor, object, QKeySequence(Qt::CTRL | Qt::Key_2));
@@ -164,6 +171,23 @@ void AppController::installMenus(QMenuBar* bar)
         connect(made, &QMenu::aboutToShow, this, &AppController::validateMenus);
         return made;
     };
+    // New, Open and Quit head and end the window's own File menu, or a File menu of their own.
+    QMenu* file = bar->findChild<QMenu*>(QStringLiteral("fileMenu"), Qt::FindDirectChildrenOnly);
+    if (!file) {
+        file = new QMenu(tr("&File"), bar);
+        file->setObjectName(QStringLiteral("fileMenu"));
+        bar->insertMenu(bar->actions().value(0), file);
+    }
+    QAction* first = file->actions().value(0);
+    file->insertActions(first, {m_fileActions.at(0), m_fileActions.at(1)});
+    if (first)
+        file->insertSeparator(first);
+    file->addSeparator();
+    file->addAction(m_fileActions.at(2));
+    // A window of the shell carrying these menus is the key window when active: no document
+    // is current then, so the palette and the Object menu act on none.
+    if (QWidget* owner = bar->window(); owner && !qobject_cast<DocumentWindow*>(owner))
+        owner->installEventFilter(this);
     QList<QAction*> edit = m_editActions;
     edit << actionWithTag(DeleteBox) << byTitle(tr("Preferences..."));
     menu(tr("&Edit"), edit, {2, 6});
@@ -433,10 +457,31 @@ void AppController::handleRunProcessMenu()
                                              QVariant::fromValue<QObject*>(this));
 }
 
+void AppController::addMenuBar(QWidget* window)
+{
+    auto* layout = qobject_cast<QBoxLayout*>(window->layout());
+    if (!layout || layout->menuBar())
+        return;
+    auto* bar = new QMenuBar(window);
+    installMenus(bar);
+    layout->setMenuBar(bar);
+}
+
+bool AppController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (window && window->isActiveWindow())
+            setCurrentDocument(nullptr);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void AppController::showPreferences()
 {
     // Centred on the screen it opens on.
     QWidget* window = m_preferenceController->window();
+    addMenuBar(window);
     if (QScreen* screen = window->screen())
         window->move(screen->availableGeometry().center() - window->rect().center());
     m_preferenceController->showWindow();
@@ -444,6 +489,7 @@ void AppController::showPreferences()
 
 void AppController::showUnixCommandFinder()
 {
+    addMenuBar(m_unixCmdWindowController->window());
     m_unixCmdWindowController->showWindow();
 }
 

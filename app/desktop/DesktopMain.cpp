@@ -1,4 +1,5 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/DisplayPlatform.h"
 #include "app/launch/DesktopModule.h"
 #include "document/EndOfRunSound.h"
 #include "document/resultwindows/ResultWindowOpening.h"
@@ -13,8 +14,12 @@
 extern "C" __attribute__((visibility("default"))) int quillmere_desktop_main(int argc, char** argv)
 {
     static_assert(std::is_same_v<decltype(&quillmere_desktop_main), DesktopModule::Entry>);
-    AppController::useOffscreenPlatformWithoutDisplay();
-    QApplication app(argc, argv);
+    DisplayPlatform platform(argc, argv);
+    if (const std::optional<int> refused = platform.refusal())
+        return *refused;
+    QApplication app(platform.argc(), platform.argv());
+    if (const std::optional<int> failed = platform.checkOpened())
+        return *failed;
     EndOfRunSound::shared().setBeepFallback([] { QApplication::beep(); });
     AppController::initialize();
     // HTML rendering and image drawing, which the engine reaches through hooks.

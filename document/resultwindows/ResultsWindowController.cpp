@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -106,6 +107,7 @@ void ResultsWindowController::showWindow()
         auto* layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         windowDidLoad();
+        addWindowControls(layout);
         m_window->show();
         // The table's layout divides its visible area, which only a shown window has.
         if (m_resultWindowType == ResultWindowTypeParallel)
@@ -162,6 +164,24 @@ void ResultsWindowController::windowDidLoad()
         break;
     }
     m_window->update();
+}
+
+void ResultsWindowController::addWindowControls(QVBoxLayout* layout)
+{
+    m_previewButton =
+        new QPushButton(StringTable::localizedString(QStringLiteral("Preview")), m_window.get());
+    m_previewButton->setObjectName(QStringLiteral("resultPreviewButton"));
+    connect(m_previewButton, &QPushButton::clicked, this, &ResultsWindowController::doPreview);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(8, 0, 8, 8);
+    row->addStretch();
+    row->addWidget(m_previewButton);
+    layout->addLayout(row);
+    // A result window closes as any window does (every binding of Close), and with Escape, as
+    // a panel does.
+    for (auto* shortcut : {new QShortcut(QKeySequence::Close, m_window.get()),
+                           new QShortcut(QKeySequence(Qt::Key_Escape), m_window.get())})
+        connect(shortcut, &QShortcut::activated, m_window.get(), &QWidget::close);
 }
 
 QPushButton* ResultsWindowController::makeSourceButton(QWidget* parent)

@@ -11,6 +11,7 @@ class LogMessageSender;
 class QLabel;
 class QPushButton;
 class QTableView;
+class QVBoxLayout;
 class QWidget;
 class ResultTableModel;
 class ResultTextView;
@@ -58,6 +59,8 @@ public:
     QTableView* threeDListView() const { return m_threeDListView; }
     QTableView* threeDTableView() const { return m_threeDTableView; }
     QLabel* threeDSourceField() const { return m_threeDSourceField; }
+    // Below every layout: the button that previews the result as a page.
+    QPushButton* previewButton() const { return m_previewButton; }
 
     QString windowTitleForDocumentDisplayName(const QString& displayName) const;
     void updateUI();
@@ -84,6 +87,7 @@ private:
     QWidget* buildTableLayout();
     QWidget* buildThreeDLayout();
     QPushButton* makeSourceButton(QWidget* parent);
+    void addWindowControls(QVBoxLayout* layout);
 
     int m_resultWindowType = ResultWindowTypeText;
     int m_maxColumns = 0;
@@ -107,6 +111,7 @@ private:
     QTableView* m_threeDListView = nullptr;
     QTableView* m_threeDTableView = nullptr;
     QLabel* m_threeDSourceField = nullptr;
+    QPushButton* m_previewButton = nullptr;
     std::unique_ptr<ResultTableModel> m_tableModel;
     std::unique_ptr<ResultTableModel> m_threeDListModel;
     std::unique_ptr<ResultTableModel> m_threeDTableModel;

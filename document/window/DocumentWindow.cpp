@@ -88,20 +88,17 @@ QString DocumentWindow::frameDefaultsKey()
 void DocumentWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    // The application controller adds its own items to this menu.
+    file->setObjectName(QStringLiteral("fileMenu"));
     auto add = [this, file](const QString& text, QKeySequence::StandardKey key, auto slot) {
         QAction* action = file->addAction(text);
         action->setShortcut(key);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add(tr("&New"), QKeySequence::New, &DocumentWindow::newDocumentRequested);
-    add(tr("&Open..."), QKeySequence::Open, &DocumentWindow::openDocumentRequested);
-    file->addSeparator();
     add(tr("&Close"), QKeySequence::Close, [this] { close(); });
     add(tr("&Save"), QKeySequence::Save, [this] { save(); });
     add(tr("Save &As..."), QKeySequence::SaveAs, [this] { saveAs(); });
-    file->addSeparator();
-    add(tr("&Quit"), QKeySequence::Quit, &DocumentWindow::quitRequested);
 }
 
 void DocumentWindow::updateTitle()
@@ -140,6 +137,14 @@ bool DocumentWindow::confirmClose()
     if (answer == QMessageBox::Save)
         return save();
     return answer == QMessageBox::Discard;
+}
+
+bool DocumentWindow::agreeToQuit()
+{
+    if (m_closeAccepted || m_quitAgreed)
+        return true;
+    m_quitAgreed = confirmClose();
+    return m_quitAgreed;
 }
 
 bool DocumentWindow::writeDocumentTo(const QString& path)
@@ -187,7 +192,7 @@ void DocumentWindow::closeEvent(QCloseEvent* event)
     // Asking cancels a run under way, as the close request always did; a close the user
     // abandons lets later runs do their window steps again.
     m_document->canCloseDocument();
-    if (!confirmClose()) {
+    if (!m_quitAgreed && !confirmClose()) {
         m_document->awakeFromNib();
         m_document->updateUI();
         event->ignore();

@@ -15,8 +15,8 @@ class WickleView;
 class WKLEditWindowController;
 
 // The window of one document: its canvas in a scroll area and its status line. It owns the
-// document. Save, Save As and Close are its own; New, Open and Quit belong to the application
-// controller, which hears them through the signals.
+// document. Save, Save As and Close are its own; the application controller adds New, Open
+// and Quit to its File menu.
 class DocumentWindow : public QMainWindow
 {
     Q_OBJECT
@@ -35,6 +35,11 @@ public:
 
     // The unsaved-changes question; false when the user cancels (or a save fails).
     bool confirmClose();
+    // A quit's question, asked at most once: true when the window may go, after which its
+    // close asks nothing more. A quit cancelled elsewhere takes the answer back.
+    bool agreeToQuit();
+    void withdrawQuitAgreement() { m_quitAgreed = false; }
+    bool quitAgreed() const { return m_quitAgreed; }
     // Saves to the document's file, asking for one when it has none; false when not saved.
     bool save();
     bool saveAs();
@@ -48,9 +53,6 @@ public:
 Q_SIGNALS:
     void activated(MyDocument* document);
     void closed(MyDocument* document);
-    void newDocumentRequested();
-    void openDocumentRequested();
-    void quitRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,5 +74,6 @@ private:
     PresetsSheet* m_presetsSheet = nullptr;
     Bartender* m_bartender = nullptr;
     bool m_closeAccepted = false;
+    bool m_quitAgreed = false;
     std::unique_ptr<WKLEditWindowController> m_editWindowController;
 };

@@ -1,27 +1,33 @@
 # Sourced by the scripts that show Quillmere on a private X server.
-#   start_private_xvfb        starts Xvfb on a free display; sets DISPLAY and XVFB_PID
+#   start_private_xvfb        starts Xvfb on a display it picks; sets DISPLAY and XVFB_PID
 #   stop_private_xvfb         stops it again
 #   use_private_home DIR      points HOME and the XDG folders into DIR
 #   wait_for_window TITLE S   prints the id of the first visible window whose title matches,
 #                             polling every 10 ms for up to S seconds; fails when none comes
 
 start_private_xvfb() {
-    local n
-    for n in $(seq 90 189); do
-        [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        XVFB_PID=$!
-        local tries
-        for tries in $(seq 200); do
-            [[ -e "/tmp/.X11-unix/X$n" ]] && break
-            sleep 0.05
-        done
-        if kill -0 "$XVFB_PID" 2>/dev/null && [[ -e "/tmp/.X11-unix/X$n" ]]; then
-            export DISPLAY=":$n"
-            return 0
+    # The server picks a display no one holds (lock files and abstract sockets alike) and
+    # writes its number once it accepts connections; its own process proves the display ours.
+    local out n tries
+    out="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for tries in $(seq 300); do
+        # A whole line: the number is written out.
+        if read -r n <"$out"; then
+            rm -f "$out"
+            if kill -0 "$XVFB_PID" 2>/dev/null; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            break
         fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.05
     done
-    echo "no free X display" >&2
+    rm -f "$out"
+    stop_private_xvfb
+    echo "no private X display" >&2
     return 1
 }
 

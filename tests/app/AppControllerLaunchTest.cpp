@@ -17,15 +17,20 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/widgets/FakeDialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -40,8 +45,10 @@ struct FixedAlerts : Alerts
     {
         ++questions;
         texts << text + QStringLiteral(" | ") + informativeText;
-        return answer;
+        return queued.isEmpty() ? answer : queued.takeFirst();
     }
+    // Answers for the next questions, in turn, before `answer` takes over.
+    QList<QMessageBox::StandardButton> queued;
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     int questions = 0;
     QStringList texts;
@@ -337,11 +344,25 @@ TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
     EXPECT_TRUE(second->document()->isKeyDocument());
     EXPECT_FALSE(first->document()->isKeyDocument());
 
-    // The log window and the splash coming to the front leave the document current.
-    controller.logWindow()->showWindow();
-    QApplication::setActiveWindow(controller.logWindow()->window());
+    // The splash coming to the front leaves the document current; the log window, the key
+    // window then, leaves none, and the Object menu's items are disabled there.
     controller.splashWindow()->showWindow();
     QApplication::setActiveWindow(controller.splashWindow()->window());
+    EXPECT_EQ(controller.currentDocument(), second->document());
+    controller.logWindow()->showWindow();
+    QApplication::setActiveWindow(controller.logWindow()->window());
+    EXPECT_EQ(controller.currentDocument(), nullptr);
+    EXPECT_FALSE(second->document()->isKeyDocument());
+    controller.validateMenus();
+    int adds = 0;
+    for (const QMenu* menu : controller.logWindow()->window()->findChildren<QMenu*>())
+        for (const QAction* item : menu->actions())
+            if (item->text().startsWith(QStringLiteral("Add "))) {
+                ++adds;
+                EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+            }
+    EXPECT_GT(adds, 0);
+    QApplication::setActiveWindow(second);
     EXPECT_EQ(controller.currentDocument(), second->document());
 
     controller.setCurrentDocument(first->document());
@@ -383,6 +404,63 @@ TEST_F(Launch, QuittingAsksEveryWindowThenSaysGoodbyeAfterAWait)
     controller.terminate();
     EXPECT_EQ(m_store.defaults().integerForKey(WKLNumberOfTerminates), 1);
     EXPECT_EQ(lines.log.size(), 1);
+}
+
+// Runs the application's event loop until the controller ends it; false when it did not.
+bool runsUntilTheEnd(const std::function<void()>& first)
+{
+    QTimer::singleShot(0, first);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(30000);
+    return QCoreApplication::exec() == 0;
+}
+
+TEST_F(Launch, AQuitIsOneTransactionAskingEachChangedWindowOnce)
+{
+    m_store.defaults().removeObjectForKey(WKLNumberOfTerminates);
+    AppController controller;
+    controller.setTerminateWait(20);
+    QList<DocumentWindow*> windows = {controller.newDocument(), controller.newDocument(),
+                                      controller.newDocument()};
+    windows[0]->document()->setModified(true);
+    windows[2]->document()->setModified(true);
+
+    // The second changed window cancels: nothing is said, counted or closed, and the first
+    // window's answer is taken back, so closing it asks again.
+    DiagnosticLines lines;
+    m_alerts.queued = {QMessageBox::Discard, QMessageBox::Cancel};
+    controller.terminate();
+    EXPECT_EQ(m_alerts.questions, 2);
+    EXPECT_FALSE(controller.isTerminating());
+    EXPECT_TRUE(lines.log.isEmpty());
+    EXPECT_FALSE(m_store.defaults().objectForKey(WKLNumberOfTerminates).isValid());
+    m_alerts.answer = QMessageBox::Cancel;
+    EXPECT_FALSE(windows[0]->close());
+    EXPECT_EQ(m_alerts.questions, 3);
+
+    // Both agree: one question each, then the farewell, and the end without another question.
+    m_alerts.questions = 0;
+    m_alerts.answer = QMessageBox::Discard;
+    EXPECT_TRUE(runsUntilTheEnd([&] { controller.terminate(); }));
+    EXPECT_EQ(m_alerts.questions, 2);
+    EXPECT_EQ(lines.log, QStringList{"4:Thanks for using Quillmere! This was session: 1\n\n\n\n"});
+    EXPECT_EQ(m_store.defaults().integerForKey(WKLNumberOfTerminates), 1);
+}
+
+TEST_F(Launch, ClosingTheLastChangedWindowAsksOnceAndQuits)
+{
+    m_store.defaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowLogWindowAtStartup);
+    AppController controller;
+    controller.setTerminateWait(20);
+    launch(controller, {QStringLiteral("Quillmere")});
+    ASSERT_EQ(controller.documentWindows().size(), 1);
+    DocumentWindow* window = controller.documentWindows().first();
+    window->document()->setModified(true);
+    m_alerts.answer = QMessageBox::Discard;
+    EXPECT_TRUE(runsUntilTheEnd([window] { window->close(); }));
+    EXPECT_EQ(m_alerts.questions, 1);
 }
 
 } // namespace

@@ -280,6 +280,14 @@ TEST_F(AppMenus, WindowItemsShowHideAndRetitle)
     EXPECT_EQ(action(1125)->text(), "Show Overview Window");
 }
 
+QAction* actionTitled(const AppController& controller, const QString& title)
+{
+    for (QAction* item : controller.menuActions())
+        if (item->text() == title)
+            return item;
+    return nullptr;
+}
+
 TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
 {
     auto tagsOf = [](const QMenuBar* bar) {
@@ -294,13 +302,46 @@ TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
     DocumentWindow* second = controller->newDocument();
     const QMenuBar* logBar = controller->logWindow()->window()->findChild<QMenuBar*>();
     ASSERT_TRUE(logBar);
-    for (const QMenuBar* bar :
-         QList<const QMenuBar*>{first->menuBar(), second->menuBar(), logBar}) {
+    controller->showPreferences();
+    controller->showUnixCommandFinder();
+    const QMenuBar* preferencesBar =
+        controller->preferenceController()->window()->findChild<QMenuBar*>();
+    const QMenuBar* finderBar =
+        controller->unixCmdWindowController()->window()->findChild<QMenuBar*>();
+    ASSERT_TRUE(preferencesBar && finderBar);
+    // New, Open and Quit are in every window's File menu, also where no document is.
+    const struct
+    {
+        const char* title;
+        QKeySequence key;
+    } fileItems[] = {{"&New", QKeySequence::New},
+                     {"&Open...", QKeySequence::Open},
+                     {"&Quit", QKeySequence::Quit}};
+    for (const QMenuBar* bar : QList<const QMenuBar*>{first->menuBar(), second->menuBar(), logBar,
+                                                      preferencesBar, finderBar}) {
         const QList<QAction*> items = tagsOf(bar);
         for (int tag : {1001, 1002, 1003, 1004, 1005, 1050, 1051, 1052, 1053, 1054, 1055, 1056,
                         1100, 1110, 1115, 1125})
             EXPECT_TRUE(items.contains(controller->actionWithTag(tag))) << tag;
+        const QMenu* file = bar->findChild<QMenu*>(QStringLiteral("fileMenu"));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(bar->actions().value(0), file->menuAction());
+        for (const auto& item : fileItems) {
+            QAction* shared = actionTitled(*controller, item.title);
+            ASSERT_TRUE(shared) << item.title;
+            EXPECT_TRUE(file->actions().contains(shared)) << item.title;
+            EXPECT_EQ(shared->shortcut(), item.key) << item.title;
+        }
     }
+    // The document window's own items stay beside them.
+    const QMenu* documentFile = first->menuBar()->findChild<QMenu*>(QStringLiteral("fileMenu"));
+    QStringList titles;
+    for (const QAction* item : documentFile->actions())
+        titles << item->text();
+    EXPECT_EQ(titles,
+              QStringList({"&New", "&Open...", "", "&Close", "&Save", "Save &As...", "", "&Quit"}));
+    actionTitled(*controller, "&New")->trigger();
+    EXPECT_EQ(controller->documentWindows().size(), 3);
     EXPECT_EQ(action(1100)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     EXPECT_EQ(action(1115)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
 }
@@ -321,14 +362,6 @@ TEST_F(AppMenus, TheSoundTogglesBetweenYesAndNo)
 } // namespace
 
 namespace {
-
-QAction* actionTitled(const AppController& controller, const QString& title)
-{
-    for (QAction* item : controller.menuActions())
-        if (item->text() == title)
-            return item;
-    return nullptr;
-}
 
 TEST_F(AppMenus, AboutShowsTheSplashThatAClickClosesAfterASecond)
 {

@@ -1,4 +1,5 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/DisplayPlatform.h"
 
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -244,23 +247,40 @@ TEST(AppControllerStartup, OperatingSystemChecksHoldOnLinux)
     EXPECT_EQ(store.defaults().stringForKey("Pref Key Preview Browser Name"), "Safari");
 }
 
-TEST(AppControllerStartup, OffscreenPlatformOnlyWithoutADisplay)
+TEST(AppControllerStartup, ThePlatformNeedsADisplayOnlyForAWindowLaunch)
 {
     const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
                                 qgetenv("WAYLAND_DISPLAY")};
     struct Case
     {
+        const char* name;
+        QStringList arguments;
         const char* platform; // nullptr: unset
         const char* display;
         const char* wayland;
-        QByteArray expected;
+        bool refused;
+        QByteArray requested;
+        QStringList passedOn; // what the application object is given
     };
+    const QStringList run = {"-f", "doc.quill", "-r"};
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, "offscreen"},
-        {nullptr, "", nullptr, "offscreen"},
-        {nullptr, ":0", nullptr, ""},
-        {nullptr, nullptr, "wayland-0", ""},
-        {"xcb", nullptr, nullptr, "xcb"},
+        {"a window launch without a display", {}, nullptr, nullptr, nullptr, true, "", {}},
+        {"an empty display is none", {}, nullptr, "", "", true, "", {}},
+        {"X", {}, nullptr, ":0", nullptr, false, "xcb;offscreen", {}},
+        {"Wayland", {}, nullptr, nullptr, "wayland-0", false, "wayland;xcb;offscreen", {}},
+        {"offscreen asked for", {}, "offscreen", nullptr, nullptr, false, "offscreen", {}},
+        {"Qt's option",
+         {"-platform", "xcb"},
+         nullptr,
+         nullptr,
+         nullptr,
+         false,
+         "xcb;offscreen",
+         {"-platform", "xcb;offscreen"}},
+        {"a run", run, nullptr, nullptr, nullptr, false, "offscreen", run},
+        {"a run takes no platform", QStringList{"-platform", "xcb"} + run, "xcb", ":0", nullptr,
+         false, "offscreen", run},
+        {"malformed", {"a", "b"}, nullptr, nullptr, nullptr, false, "offscreen", {"a", "b"}},
     };
     auto set = [](const char* name, const char* value) {
         if (value)
@@ -269,12 +289,28 @@ TEST(AppControllerStartup, OffscreenPlatformOnlyWithoutADisplay)
             qunsetenv(name);
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         set("QT_QPA_PLATFORM", c.platform);
         set("DISPLAY", c.display);
         set("WAYLAND_DISPLAY", c.wayland);
-        AppController::useOffscreenPlatformWithoutDisplay();
-        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.expected)
-            << (c.platform ? c.platform : "-") << " " << (c.display ? c.display : "-");
+        std::vector<QByteArray> bytes = {"Quillmere"};
+        for (const QString& argument : c.arguments)
+            bytes.push_back(argument.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& b : bytes)
+            argv.push_back(b.data());
+        DisplayPlatform platform(int(argv.size()), argv.data());
+        EXPECT_EQ(platform.refusal().has_value(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(platform.refusal(), 2);
+            continue;
+        }
+        EXPECT_EQ(platform.requestedPlatform(), c.requested);
+        QStringList passedOn;
+        for (int i = 1; i < platform.argc(); ++i)
+            passedOn << QString::fromLocal8Bit(platform.argv()[i]);
+        EXPECT_EQ(passedOn, c.passedOn);
+        EXPECT_EQ(platform.argv()[platform.argc()], nullptr);
     }
     set("QT_QPA_PLATFORM", saved[0].isNull() ? nullptr : saved[0].constData());
     set("DISPLAY", saved[1].isNull() ? nullptr : saved[1].constData());

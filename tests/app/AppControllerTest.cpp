@@ -32,11 +32,14 @@ TEST(AppController, AnswersTheRelayWithItself)
     EXPECT_EQ(sender->appController(), nullptr);
 }
 
-TEST(AppController, FactoryResetLogsAndDropsTheRegistration)
+TEST(AppController, FactoryResetRemovesTheStoredPreferencesForGood)
 {
     StringTable::setResourceDirectory(QStringLiteral(QUILL_RESOURCE_DIR));
     PrivateDefaults store;
-    store.defaults().setObjectForKey(QStringLiteral("NO"), QUILPrefKeyShouldUseSound);
+    UserDefaults& stored = store.defaults();
+    stored.setObjectForKey(QStringLiteral("NO"), QUILPrefKeyShouldUseSound);
+    stored.setDoubleForKey(90.0, WKLPrefKeyObjectBoxSize);
+    stored.setIntegerForKey(7, WKLNumberOfLaunches);
     AppController controller;
     LogCapture log;
     NotificationCenter::defaultCenter().post(WCKPrefsResetFactoryDefaults);
@@ -46,15 +49,16 @@ TEST(AppController, FactoryResetLogsAndDropsTheRegistration)
     EXPECT_EQ(log.lines().first().text, StringTable::localizedString("LogQuietResetDefaults"));
     EXPECT_NE(log.lines().first().text, "LogQuietResetDefaults");
 
-    UserDefaults& d = UserDefaults::standardUserDefaults();
-    EXPECT_EQ(d.stringForKey(QUILPrefKeyShouldUseSound), "NO");
-    EXPECT_FALSE(d.objectForKey(WKLPrefKeyObjectBoxSize).isValid());
-    EXPECT_FALSE(d.objectForKey(WKLPrefKeyRunTestsAtStartup).isValid());
-    EXPECT_EQ(objectBoxSize(d), 64.0);
-
-    // The next launch registers the table again.
-    AppController::handleSetupApplicationDefaults();
-    EXPECT_EQ(d.objectForKey(WKLPrefKeyObjectBoxSize), QVariant(64.0));
+    // The registered values apply at once and after a restart; counters are no preferences.
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch);
+        UserDefaults& d = UserDefaults::standardUserDefaults();
+        EXPECT_FALSE(d.hasStoredValue(QUILPrefKeyShouldUseSound));
+        EXPECT_EQ(d.stringForKey(QUILPrefKeyShouldUseSound), "YES");
+        EXPECT_EQ(d.objectForKey(WKLPrefKeyObjectBoxSize), QVariant(64.0));
+        EXPECT_EQ(d.integerForKey(WKLNumberOfLaunches), 7);
+        store.relaunch();
+    }
     StringTable::setResourceDirectory(QString());
 }
 

@@ -333,6 +333,51 @@ TEST(CommandLineExecutable, ADocumentThatNeedsTheDesktopRunsThroughItsModule)
     EXPECT_TRUE(outcome.console.contains("fish & chips")) << outcome.console.toStdString();
 }
 
+// A window launch needs a display and says so when it has none or cannot open it; a run never
+// needs one, whatever platform Qt is told to use.
+TEST(CommandLineExecutable, OnlyAWindowLaunchNeedsADisplay)
+{
+    PrivateDefaults defaults;
+    SampleRoot root;
+    const QString decoding =
+        root.writeFile(QStringLiteral("decode.quill"),
+                       printingDocument(QStringLiteral("fish &amp; chips"), entityDecoder()));
+    const QString howToRun = QStringLiteral("Quillmere -f DOCUMENT.quill -r");
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+        QStringList environment;
+        int exitCode;
+        QString says;
+    } cases[] = {
+        {"no display", {}, {}, 2, "no display found"},
+        {"a document to open without a display", {kSample}, {}, 2, "no display found"},
+        {"Qt's platform option without a display",
+         {"-platform", "xcb"},
+         {},
+         2,
+         "could not be opened"},
+        // No server answers this display (the private ones count up from 0).
+        {"a display that is not there", {}, {"DISPLAY=:64999"}, 2, "could not be opened"},
+        {"a run with Qt's platform option",
+         {"-platform", "xcb", "-f", decoding, "-r"},
+         {},
+         0,
+         "fish & chips"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = root.run(c.arguments, kExecutable, c.environment);
+        ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.console.toStdString();
+        EXPECT_TRUE(outcome.console.contains(c.says)) << outcome.console.toStdString();
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(outcome.console.contains(howToRun)) << outcome.console.toStdString();
+        }
+    }
+}
+
 // The dynamic symbols a library defines, or leaves for others to define, demangled.
 QStringList dynamicSymbols(const QString& library, bool defined)
 {

@@ -543,6 +543,10 @@ void PreferenceController::doHandleResetFactoryDefaultsButton()
 {
     NotificationCenter::defaultCenter().post(WCKPrefsResetFactoryDefaults,
                                              QVariant::fromValue<QObject*>(this));
+    // The controls and the open documents show the values that apply now.
+    if (m_window)
+        awakeFromNib();
+    postUpdateWindow();
 }
 
 QString PreferenceController::formatAppInfo()

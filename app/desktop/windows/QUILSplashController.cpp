@@ -1,5 +1,6 @@
 #include "app/desktop/windows/QUILSplashController.h"
 
+#include "app/desktop/windows/OutsideText.h"
 #include "app/desktop/windows/SplashWindow.h"
 #include "toolkit/foundation/Console.h"
 
@@ -83,14 +84,14 @@ void QUILSplashController::doSetSplashStatusField(const QString& text)
 void QUILSplashController::doSetSplashVersionField(const QString& text)
 {
     window();
-    m_splashVersionField->setText(text);
+    m_splashVersionField->setText(OutsideText::forDisplay(text));
     m_splashVersionField->repaint();
 }
 
 void QUILSplashController::doSetSplashBuildIDField(const QString& text)
 {
     window();
-    m_splashBuildID->setText(text);
+    m_splashBuildID->setText(OutsideText::forDisplay(text));
     m_splashBuildID->repaint();
 }
 
@@ -111,7 +112,8 @@ void QUILSplashController::handleSplashTimer()
         return;
     }
     window();
-    m_splashStatus->setText(m_splashMessageQueue.takeLast());
+    // A status line may carry the version a web server announced.
+    m_splashStatus->setText(OutsideText::forDisplay(m_splashMessageQueue.takeLast()));
     m_splashStatus->repaint();
 }
 

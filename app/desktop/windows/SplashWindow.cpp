@@ -12,6 +12,8 @@ QLabel* addLabel(QWidget* parent, QVBoxLayout* layout, const QString& name, int 
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
+    // Its lines may quote a web server; never read as markup.
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSize(pointSize);
     label->setFont(font);
@@ -21,7 +23,8 @@ QLabel* addLabel(QWidget* parent, QVBoxLayout* layout, const QString& name, int 
 }
 } // namespace
 
-SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+SplashWindow::SplashWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("QUILSplashScreen"));
     // Closing the splash at the end of start-up is no reason to quit, even before the

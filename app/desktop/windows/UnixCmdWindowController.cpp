@@ -1,5 +1,6 @@
 #include "app/desktop/windows/UnixCmdWindowController.h"
 
+#include "app/desktop/windows/ManualPageFormat.h"
 #include "app/desktop/windows/WindowFrameAutosave.h"
 
 #include "toolkit/foundation/CocoaFormat.h"
@@ -17,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextEdit>
@@ -275,13 +277,23 @@ QString UnixCmdWindowController::manualPageHtml(const QString& path)
     }
     if (page.isNull())
         return {};
-    // groff reads the page from its standard input, so a compressed page needs no shell.
-    QString text = QString::fromUtf8(page);
-    TaskMan task;
-    task.runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
-        GroffPath, {QStringLiteral("-Kutf8"), QStringLiteral("-Thtml"), QStringLiteral("-man")},
-        text, StringEncodings::UTF8, false);
-    return text;
+    // The terminal device needs no helper (the HTML device calls psselect and others for its
+    // pictures); groff's warnings go nowhere, never into the page.
+    QProcess groff;
+    groff.setStandardErrorFile(QProcess::nullDevice());
+    groff.start(GroffPath,
+                {QStringLiteral("-Kutf8"), QStringLiteral("-t"), QStringLiteral("-Tutf8"),
+                 QStringLiteral("-P-c"), QStringLiteral("-man")});
+    if (!groff.waitForStarted(10000))
+        return {};
+    groff.write(page);
+    groff.closeWriteChannel();
+    if (!groff.waitForFinished(30000)) {
+        groff.kill();
+        groff.waitForFinished(2000);
+        return {};
+    }
+    return ManualPageFormat::htmlFromOverstrike(QString::fromUtf8(groff.readAllStandardOutput()));
 }
 
 void UnixCmdWindowController::tableViewSelectionDidChange()

@@ -1,6 +1,7 @@
 #include "app/desktop/windows/VersionCheck.h"
 
 #include "app/desktop/windows/LogWindowController.h"
+#include "app/desktop/windows/OutsideText.h"
 #include "document/dialogs/UrlOpener.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -88,7 +89,8 @@ QString VersionCheck::fetchAnnouncedVersion()
             m_logWindow->logMessage(localized(QStringLiteral("Setup-NetUnavail")));
         return {};
     }
-    if (result.body.isEmpty())
+    // An error page is no version file, whatever it holds.
+    if (result.statusCode < 200 || result.statusCode > 299 || result.body.isEmpty())
         return {};
     const QVariant list = NSDataPList::propertyListFromXML(result.body);
     if (!list.isValid())
@@ -147,17 +149,22 @@ int VersionCheck::openModalPanelWithInfoOkButtonCancelButtonAltButtonUntilShould
     // Texts from the web server are never read as markup.
     panel->setTextFormat(Qt::PlainText);
     panel->setIcon(QMessageBox::Information);
-    panel->setText(localized(titleKey));
-    panel->setInformativeText(localized(messageKey));
+    panel->setText(OutsideText::forDisplay(localized(titleKey)));
+    panel->setInformativeText(OutsideText::forDisplay(localized(messageKey)));
     panel->setWindowModality(Qt::ApplicationModal);
     const auto button = [panel](const QString& key, QMessageBox::ButtonRole role) -> QPushButton* {
         return key.isNull() ? nullptr : panel->addButton(localized(key), role);
     };
     QPushButton* defaultButton = button(okButtonKey, QMessageBox::AcceptRole);
-    QPushButton* alternateButton = button(cancelButtonKey, QMessageBox::RejectRole);
+    QPushButton* alternateButton = button(cancelButtonKey, QMessageBox::ActionRole);
     QPushButton* otherButton = button(altButtonKey, QMessageBox::DestructiveRole);
-    if (defaultButton)
+    if (defaultButton) {
         panel->setDefaultButton(defaultButton);
+        // Escape and the close button mean "not now", never an action such as a download.
+        panel->setEscapeButton(defaultButton);
+    }
+    // An alert closing is no reason to quit, even when no other window is up yet.
+    panel->setAttribute(Qt::WA_QuitOnClose, false);
     m_panel = panel;
 
     QTimer timer;

@@ -1,7 +1,6 @@
 #include "tests/app/xvfb/XvfbSession.h"
 
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QThread>
 
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -9,37 +8,38 @@
 
 XvfbSession::XvfbSession()
 {
-    // A display number no other server holds: neither its lock nor its socket exists.
-    for (int number = 90; number < 190; ++number) {
-        const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-        if (QFileInfo::exists(lock) || QFileInfo::exists(socket))
-            continue;
-        auto server = std::make_unique<QProcess>();
-        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server->start(QStringLiteral("Xvfb"),
-                      {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server->waitForStarted(10000)) {
-            m_error = QStringLiteral("Xvfb does not start: ") + server->errorString();
-            return;
-        }
-        QDeadlineTimer deadline(15000);
-        while (!QFileInfo::exists(socket) && server->state() == QProcess::Running
-               && !deadline.hasExpired())
-            QThread::msleep(20);
-        if (server->state() != QProcess::Running)
-            continue; // another server took the number meanwhile
-        m_display = QStringLiteral(":%1").arg(number);
-        m_server = std::move(server);
-        if (!run(QStringLiteral("xdpyinfo"), {}).isEmpty())
-            return;
-        m_error = QStringLiteral("the display does not answer");
-        m_display.clear();
+    // The server picks a display no one holds, lock files and abstract sockets alike, and
+    // writes its number to our pipe once it accepts connections: nothing to race for. It keeps
+    // its state between the tools' connections (no reset when the last client leaves).
+    auto server = std::make_unique<QProcess>();
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    if (!server->waitForStarted(10000)) {
+        m_error = QStringLiteral("Xvfb does not start: ") + server->errorString();
         return;
     }
-    m_error = QStringLiteral("no free display number");
+    QDeadlineTimer deadline(15000);
+    while (!server->canReadLine() && server->state() == QProcess::Running && !deadline.hasExpired())
+        server->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    bool isNumber = false;
+    const int number = QString::fromLatin1(server->readLine()).trimmed().toInt(&isNumber);
+    if (!isNumber || server->state() != QProcess::Running) {
+        m_error = QStringLiteral("Xvfb names no display");
+        server->kill();
+        server->waitForFinished(5000);
+        return;
+    }
+    m_display = QStringLiteral(":%1").arg(number);
+    m_server = std::move(server);
+}
+
+bool XvfbSession::isRunning() const
+{
+    // The display is ours while our own server lives; a number alone proves nothing.
+    return m_server && m_server->state() == QProcess::Running;
 }
 
 XvfbSession::~XvfbSession()
@@ -122,11 +122,16 @@ QImage XvfbSession::screenshot(const QString& windowId, const QString& file) con
 
 void XvfbSession::askForNoLogWindow(const QString& home)
 {
+    writeDefaults(home, {{WKLPrefKeyShowLogWindowAtStartup, QStringLiteral("NO")}});
+}
+
+void XvfbSession::writeDefaults(const QString& home, const QVariantMap& values)
+{
     const QString store = home + QStringLiteral("/.config/Quillmere/Quillmere.defaults");
     const QString previous = UserDefaults::privateStorePath();
     UserDefaults::setPrivateStorePath(store);
-    UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("NO"),
-                                                         WKLPrefKeyShowLogWindowAtStartup);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        UserDefaults::standardUserDefaults().setObjectForKey(it.value(), it.key());
     UserDefaults::standardUserDefaults().synchronize();
     UserDefaults::setPrivateStorePath(previous);
 }

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -20,7 +21,7 @@ public:
     XvfbSession(const XvfbSession&) = delete;
     XvfbSession& operator=(const XvfbSession&) = delete;
 
-    bool isRunning() const { return !m_display.isEmpty(); }
+    bool isRunning() const;
     QString display() const { return m_display; }
     QString error() const { return m_error; }
     // The environment of a program on this display.
@@ -48,6 +49,8 @@ public:
     // The home's defaults ask for no log window at start-up: it would cover the other windows
     // (an opened document keeps the program reachable).
     static void askForNoLogWindow(const QString& home);
+    // Stores the values in the home's defaults, as the program reads them at its start.
+    static void writeDefaults(const QString& home, const QVariantMap& values);
     // Starts the program in the home's environment, without waiting for a window.
     bool launchProgram(QProcess& program, const QStringList& arguments, const QString& home) const;
     // Ends a program started so, killing it when it does not go.

@@ -10,7 +10,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/widgets/FakeDialogs.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTest>
 #include <QImage>
 #include <QHeaderView>
 #include <QLabel>
@@ -282,6 +284,37 @@ TEST_F(ResultsWindowTest, TheSourceButtonOpensOnlyWebAndFileURLs)
         EXPECT_EQ(opener.opened.size(), c.opens ? 1 : 0);
         EXPECT_EQ(console.contains("Results Window Controller:ERROR using NSWorkspace to open URL"),
                   !c.opens);
+    }
+}
+
+TEST_F(ResultsWindowTest, TheWindowPreviewsAndClosesWithItsKeys)
+{
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultsWindowController controller;
+        controller.setResultWindowType(ResultsWindowController::ResultWindowTypeParallel);
+        controller.setResultArray({QVariantList{QStringLiteral("a"), QStringLiteral("b")}});
+        controller.showWindow();
+        QWidget* window = controller.window();
+        ASSERT_NE(controller.previewButton(), nullptr);
+        opener.opened.clear();
+        QTest::mouseClick(controller.previewButton(), Qt::LeftButton);
+        ASSERT_EQ(opener.opened.size(), 1);
+        EXPECT_TRUE(previewBytes(store).contains("<table")) << previewBytes(store).data();
+
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(controller.tableResultView(), c.key, c.modifiers);
+        EXPECT_FALSE(window->isVisible());
     }
 }
 

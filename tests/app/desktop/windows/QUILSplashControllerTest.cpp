@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QThread>
 #include <QSet>
 #include <QTest>
@@ -120,6 +121,25 @@ TEST(QUILSplashController, FieldsShowAtOnce)
     EXPECT_FALSE(splash.aboutMenuMode());
 }
 
+TEST(QUILSplashController, LinesFromAServerShowAsPlainTextThatKeepsItsDirection)
+{
+    QUILSplashController splash;
+    splash.showWindow();
+    // A version announced by a web server reaches the status line and the version field.
+    const QString announced = QStringLiteral("<b>9.9</b><img src=\"x.png\">\u202Eabc\u2066d\u2069");
+    const QString shown = QStringLiteral("<b>9.9</b><img src=\"x.png\">abcd");
+    splash.doSetSplashStatusField(QStringLiteral("New version available:") + announced);
+    splash.handleSplashTimer();
+    EXPECT_EQ(splash.statusText(), QStringLiteral("New version available:") + shown);
+    splash.doSetSplashVersionField(announced);
+    EXPECT_EQ(splash.versionText(), shown);
+    for (const char* name : {"splashStatus", "splashVersionField", "splashBuildID"}) {
+        const auto* label = splash.window()->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+    }
+}
+
 TEST(HintMan, AnswersTheTextOfOneOfItsKeys)
 {
     ASSERT_EQ(HintMan::hintKeys().size(), 32);
@@ -131,6 +151,11 @@ TEST(HintMan, AnswersTheTextOfOneOfItsKeys)
     }
     for (int i = 0; i < 200; ++i)
         EXPECT_TRUE(texts.contains(HintMan::hint()));
+    // Hints once promised what the canvas does not do: several selected boxes, connecting from
+    // an edge (connecting is a Ctrl-drag), any box dropped onto an arrow.
+    for (const QString& text : std::as_const(texts))
+        for (const char* promise : {"several boxes", "right edge", "Drop a box onto"})
+            EXPECT_FALSE(text.contains(QLatin1String(promise))) << text.toStdString();
 
     // Without the string table a hint is its key.
     TempDir empty;

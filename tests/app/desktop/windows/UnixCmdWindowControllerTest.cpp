@@ -69,6 +69,10 @@ protected:
         s_dir->writeFile(QStringLiteral("man/man8/quilltestadm.8.gz"),
                          gzip(page("quilltestadm", 8, "administers the quillgreeting",
                                    "Administers <everything> & more.")));
+        // groff warns about the unknown character on its error output.
+        s_dir->writeFile(QStringLiteral("man/man1/quilltestwarn.1"),
+                         page("quilltestwarn", 1, "a quillwarningpage for the finder tests",
+                              "Before \\(zz after."));
         s_dir->writeFile(QStringLiteral("man/man3/quilltestlib.3"),
                          page("quilltestlib", 3, "a quilllibraryonly function", "A function."));
         s_dir->writeFile(QStringLiteral("broken.1.gz"), QByteArray("\x1f\x8bnot really gzip"));
@@ -182,6 +186,19 @@ TEST_F(UnixCmdWindowControllerTest, SelectingShowsLocationsAndTheFormattedPage)
     const QString admin = finder.textView()->toPlainText();
     EXPECT_TRUE(admin.contains(QStringLiteral("Administers <everything> & more.")))
         << admin.toStdString();
+}
+
+TEST_F(UnixCmdWindowControllerTest, APageShowsNoneOfTheFormattersOwnMessages)
+{
+    PrivateDefaults defaults;
+    UnixCmdWindowController finder;
+    search(finder, QStringLiteral("quillwarningpage"));
+    select(finder, rowOf(finder, QStringLiteral("quilltestwarn")));
+    const QString shown = finder.textView()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Before"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("after."))) << shown.toStdString();
+    for (const char* message : {"troff:", "warning:", "Calling '", "returned status"})
+        EXPECT_FALSE(shown.contains(QLatin1String(message))) << shown.toStdString();
 }
 
 TEST_F(UnixCmdWindowControllerTest, OnlyLibraryMatchesShowNoMatchesAndAnEmptyPage)

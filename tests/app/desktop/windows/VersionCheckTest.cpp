@@ -32,7 +32,7 @@ QByteArray versionFile(const QByteArray& version)
 }
 
 // Watches for the timed alert while alive: remembers its texts and presses the button with
-// the given title (none: lets it time out).
+// the given title, or Escape ("<Escape>"), or closes it ("<close>"); none lets it time out.
 class AlertAnswerer
 {
 public:
@@ -62,6 +62,10 @@ private:
         buttons.clear();
         for (QAbstractButton* b : panel->buttons())
             buttons << b->text();
+        if (m_button == QLatin1String("<Escape>"))
+            QTest::keyClick(panel, Qt::Key_Escape);
+        else if (m_button == QLatin1String("<close>"))
+            panel->close();
         for (QAbstractButton* b : panel->buttons()) {
             if (!m_button.isEmpty() && b->text() == m_button)
                 QTest::mouseClick(b, Qt::LeftButton);
@@ -138,6 +142,11 @@ TEST(VersionCheck, ServerAnswersDecideSplashMenuAndAlert)
         {"not a property list", HttpResponse::text(200, "hello, this is a page"), nullptr, "",
          false, false, false, true},
         {"empty body", HttpResponse::text(200, ""), nullptr, "", false, false, false, false},
+        // Only a 2xx answer carries the version file.
+        {"not found", HttpResponse::text(404, versionFile("2.0"), "text/xml"), nullptr, "", false,
+         false, false, false},
+        {"server error", HttpResponse::text(500, versionFile("2.0"), "text/xml"), nullptr, "",
+         false, false, false, false},
         {"no answer", silent, nullptr, "", false, false, true, false},
         {"connection closed", closing, nullptr, "", false, false, true, false},
         {"too large",
@@ -190,17 +199,21 @@ TEST(VersionCheck, AlertButtonsAndItsTimeOut)
         {"Download", false, true},
         {"Ignore", true, false},
         {"", false, false},
+        // Escape and the window's close button mean "Not Now".
+        {"<Escape>", false, false},
+        {"<close>", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         Fixture f;
         f.server.addRoute(
             "/HostAppInfo.xml",
-            HttpResponse::text(200, versionFile("&lt;b&gt;3.0&lt;/b&gt;"), "text/xml"));
+            HttpResponse::text(200, versionFile("&lt;b&gt;3.0&lt;/b&gt;&#x202E;"), "text/xml"));
         AlertAnswerer answerer(f.check, QString::fromLatin1(c.button));
         f.check.phoneHome();
         ASSERT_EQ(answerer.shown, 1);
-        // The announced version is shown as it stands, never as markup.
+        // The announced version is shown as plain text, never as markup, and cannot turn
+        // the line around; what is stored is what the server said.
         EXPECT_EQ(answerer.text, QStringLiteral("A new version (<b>3.0</b>) is available!"));
         EXPECT_EQ(answerer.format, Qt::PlainText);
         EXPECT_EQ(answerer.informativeText,
@@ -209,7 +222,7 @@ TEST(VersionCheck, AlertButtonsAndItsTimeOut)
         EXPECT_EQ(f.defaults.defaults().objectForKey(QUILPrefKeyDefaultShouldSkipVersion),
                   c.storesSkip ? QVariant(QStringLiteral("YES")) : QVariant());
         EXPECT_EQ(f.defaults.defaults().stringForKey(QUILPrefKeyDefaultVersionToSkip),
-                  c.storesSkip ? QStringLiteral("<b>3.0</b>") : QString());
+                  c.storesSkip ? QStringLiteral("<b>3.0</b>\u202E") : QString());
         const QList<QUrl> download = {QUrl(f.server.url(QStringLiteral("/downloads/quillmere/")))};
         EXPECT_EQ(f.opener.opened, c.opensDownload ? download : QList<QUrl>());
         EXPECT_FALSE(f.check.isModalPanelActive());

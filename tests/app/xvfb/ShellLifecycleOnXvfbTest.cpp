@@ -1,0 +1,241 @@
+// Starting and quitting the real program on a private X server, with real keys: a quit asks
+// each changed window once, the version alert and the splash leave start-up alone, and the
+// log window alone still reaches New and Quit.
+#include "tests/app/xvfb/XvfbSession.h"
+
+#include "document/DocumentFile.h"
+#include "toolkit/foundation/MakerWebServer.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDir.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
+const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
+
+qsizetype boxCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return DocumentFile::boxesFromData(file.readAll()).value_or(BoxList{}).size();
+}
+
+// A start without the log window or hints, with or without an untitled document.
+QVariantMap startUpDefaults(bool untitled)
+{
+    return {
+        {WKLPrefKeyShowLogWindowAtStartup, QStringLiteral("NO")},
+        {WKLPrefKeyShowHintsAtStartup, QStringLiteral("NO")},
+        {WKLPrefKeyNewUntitledAtStartup, untitled ? QStringLiteral("YES") : QStringLiteral("NO")}};
+}
+
+class ShellLifecycleOnXvfb : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_x.isRunning())
+            GTEST_SKIP() << "no X server: " << m_x.error().toStdString();
+        QDir().mkpath(kShots);
+        DocumentFile::registerBoxClasses();
+    }
+    void TearDown() override { XvfbSession::stopProgram(m_app); }
+
+    QString xdotool(const QStringList& arguments) const
+    {
+        return m_x.run(QStringLiteral("xdotool"), arguments);
+    }
+    static void pause(int ms) { QThread::msleep(ms); }
+    // The program's visible windows, untitled ones (the questions) included.
+    QStringList windows() const
+    {
+        return xdotool({"search", "--onlyvisible", "--pid", QString::number(m_app.processId()),
+                        "--name", ".*"})
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    // A window that was not there before, waiting up to the time-out; empty when none came.
+    QString waitForNewWindow(const QStringList& before, int timeoutMs) const
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        do {
+            for (const QString& id : windows())
+                if (!before.contains(id))
+                    return id;
+            pause(100);
+        } while (!deadline.hasExpired());
+        return QString();
+    }
+    // Real input goes to the window under the pointer; no window manager gives focus.
+    void clickInto(const QString& window, int x, int y) const
+    {
+        xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click",
+                 "1"});
+        pause(300);
+    }
+    bool programEnds(int timeoutMs) { return m_app.waitForFinished(timeoutMs); }
+
+    XvfbSession m_x;
+    TempDir m_home;
+    QProcess m_app;
+};
+
+TEST_F(ShellLifecycleOnXvfb, QuittingAsksEachChangedWindowOnceAndACancelKeepsEverything)
+{
+    const QString document = m_home.filePath(QStringLiteral("documents/sample.quill"));
+    QDir().mkpath(QFileInfo(document).absolutePath());
+    ASSERT_TRUE(QFile::copy(kSample, document));
+    const qsizetype boxes = boxCount(document);
+    ASSERT_GT(boxes, 0);
+    const QString window =
+        m_x.startProgram(m_app, {document}, m_home.path(), QStringLiteral("QUIL DOC"), QPoint(0, 0),
+                         QSize(900, 640));
+    ASSERT_FALSE(window.isEmpty()) << "no document window";
+    // A new source box changes the document.
+    clickInto(window, 880, 600);
+    xdotool({"key", "ctrl+1"});
+    pause(500);
+
+    // Cancel: the program goes on, and Ctrl+Q asks again.
+    const QStringList before = windows();
+    xdotool({"key", "ctrl+q"});
+    QString question = waitForNewWindow(before, 15000);
+    ASSERT_FALSE(question.isEmpty()) << "no question before quitting";
+    m_x.screenshot(question, kShots + QStringLiteral("/quit-question.png"));
+    xdotool({"key", "Escape"});
+    pause(3000);
+    EXPECT_EQ(m_app.state(), QProcess::Running);
+    EXPECT_TRUE(windows().contains(window));
+
+    clickInto(window, 880, 600);
+    xdotool({"key", "ctrl+q"});
+    question = waitForNewWindow(before, 15000);
+    ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q no longer asks after a cancelled quit";
+    // Save is the default button and Discard the next: one Tab, then Space presses it.
+    clickInto(question, 5, 5);
+    xdotool({"key", "Tab"});
+    pause(200);
+    xdotool({"key", "space"});
+
+    // One answer ends it: no second question before the program has gone.
+    QDeadlineTimer ends(20000);
+    bool askedAgain = false;
+    pause(500);
+    while (m_app.state() == QProcess::Running && !ends.hasExpired()) {
+        const QStringList shown = windows();
+        for (const QString& id : shown)
+            askedAgain = askedAgain || !before.contains(id);
+        if (askedAgain) {
+            m_x.screenshot(QStringLiteral("root"),
+                           kShots + QStringLiteral("/quit-asked-again.png"));
+            break;
+        }
+        pause(100);
+    }
+    EXPECT_FALSE(askedAgain) << "the quit asked a second time";
+    ASSERT_TRUE(programEnds(20000)) << "the program did not end";
+    EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_app.exitCode(), 0);
+    // Discarded: the file is as it was.
+    EXPECT_EQ(boxCount(document), boxes);
+}
+
+TEST_F(ShellLifecycleOnXvfb, TheNewVersionAlertLeavesTheStartUpGoingAndEscapeMeansNotNow)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    server.addRoute("/HostAppInfo.xml",
+                    HttpResponse::text(200,
+                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<plist version=\"1.0\"><dict>"
+                                       "<key>CurrentAppVersionNumber</key><string>99.0</string>"
+                                       "</dict></plist>\n",
+                                       "text/xml"));
+    QVariantMap defaults = startUpDefaults(true);
+    defaults.insert(QUILPrefKeyMakerWebServerURL, server.baseUrl());
+    XvfbSession::writeDefaults(m_home.path(), defaults);
+    ASSERT_TRUE(m_x.launchProgram(m_app, {}, m_home.path()));
+    const QStringList alerts = m_x.waitForWindows(QStringLiteral("^Quillmere$"), 60000);
+    ASSERT_EQ(alerts.size(), 1) << "no new-version alert";
+    m_x.screenshot(alerts.first(), kShots + QStringLiteral("/version-alert.png"));
+    clickInto(alerts.first(), 5, 5);
+    xdotool({"key", "Escape"});
+
+    // Start-up goes on to its untitled document and the program keeps running; nothing but
+    // the version file was asked for.
+    const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
+    EXPECT_EQ(documents.size(), 1) << "no untitled document after the alert";
+    pause(3000);
+    EXPECT_EQ(m_app.state(), QProcess::Running) << "the alert ended the program";
+    for (const auto& request : server.requests())
+        EXPECT_EQ(request.path, QByteArrayLiteral("/HostAppInfo.xml"));
+}
+
+TEST_F(ShellLifecycleOnXvfb, TheLogWindowAloneCreatesAndQuits)
+{
+    XvfbSession::writeDefaults(m_home.path(), startUpDefaults(false));
+    ASSERT_TRUE(m_x.launchProgram(m_app, {}, m_home.path()));
+    // With no document the log window is what start-up shows.
+    const QStringList logs = m_x.waitForWindows(QStringLiteral("^Quillmere Log$"), 60000);
+    ASSERT_EQ(logs.size(), 1) << "no log window";
+    const QString log = logs.first();
+    xdotool({"windowmove", log, "0", "0"});
+    pause(500);
+    m_x.screenshot(log, kShots + QStringLiteral("/log-window-alone.png"));
+
+    clickInto(log, 320, 300);
+    xdotool({"key", "ctrl+n"});
+    const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 30000);
+    ASSERT_EQ(documents.size(), 1) << "Ctrl+N in the log window made no document";
+
+    // The new document is unchanged: Ctrl+Q in the log window quits without a question.
+    xdotool({"windowmove", documents.first(), "700", "0"});
+    pause(300);
+    clickInto(log, 320, 300);
+    xdotool({"key", "ctrl+q"});
+    ASSERT_TRUE(programEnds(30000)) << "Ctrl+Q in the log window did not quit";
+    EXPECT_EQ(m_app.exitCode(), 0);
+}
+
+TEST_F(ShellLifecycleOnXvfb, TheSplashStaysAboveTheUntitledDocumentUntilItCloses)
+{
+    XvfbSession::writeDefaults(m_home.path(), startUpDefaults(true));
+    ASSERT_TRUE(m_x.launchProgram(m_app, {}, m_home.path()));
+    ASSERT_EQ(m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000).size(), 1);
+    // While both are up, the middle of the splash shows the splash's dark sky, not the
+    // document's canvas.
+    int looks = 0;
+    int covered = 0;
+    while (!m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty()) {
+        const QStringList splash = m_x.visibleWindows(QStringLiteral("^Welcome!$"));
+        const QString geometry = xdotool({"getwindowgeometry", splash.value(0)});
+        const QRegularExpressionMatch at =
+            QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(geometry);
+        const QImage screen =
+            m_x.screenshot(QStringLiteral("root"), kShots + QStringLiteral("/splash-at-start.png"));
+        if (!at.hasMatch() || screen.isNull()
+            || m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty())
+            break;
+        const QPoint probe(at.captured(1).toInt() + 40, at.captured(2).toInt() + 100);
+        const QColor seen = screen.pixelColor(probe);
+        ++looks;
+        if (seen.lightness() > 128)
+            ++covered;
+        pause(200);
+    }
+    EXPECT_GT(looks, 0) << "the splash had gone before the document came";
+    EXPECT_EQ(covered, 0) << "the document covered the splash";
+}
+
+} // namespace
