@@ -74,6 +74,11 @@ TEST_F(LogMessageSenderTest, PostFormsAndTheirAliasesGiveTheSameNotification)
          QVariant(QVariantList{QVariant(-7), QVariant(QStringLiteral("x"))})},
         {"text is not touched", [](LogMessageSender* s) { s->sendLogMessage(" %@\n"); },
          QVariant(" %@\n")},
+        {"a URL's password is not posted",
+         [](LogMessageSender* s) { s->sendLogMessageWithPriority("at http://u:pw@h/ x", 5); },
+         QVariant(QVariantList{QVariant(5), QVariant(QStringLiteral("at http://u@h/ x"))})},
+        {"nor in a bare line", [](LogMessageSender* s) { s->sendLogMessage("ftp://u:pw@h"); },
+         QVariant("ftp://u@h")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
