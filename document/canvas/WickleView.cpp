@@ -392,7 +392,7 @@ void WickleView::setHighlighted(bool highlighted)
 
 void WickleView::doLogMessage(const QString& text) const
 {
-    m_logger->sendLogMsgWithPriority(text, 2);
+    m_logger->sendLogMessageWithPriority(text, 2);
 }
 
 // --- Mouse ---------------------------------------------------------------------------------
@@ -520,12 +520,12 @@ void WickleView::connectByMouse()
         const QRectF square(target->rect().topLeft(), QSizeF(b, b));
         if (square == m_startRect || !square.contains(m_currentPoint))
             continue;
-        m_logger->sendLogMsgWithPriority(QStringLiteral("Connecting object %1 to object %2")
-                                             .arg(source->title(), target->title()),
-                                         1);
+        m_logger->sendLogMessageWithPriority(QStringLiteral("Connecting object %1 to object %2")
+                                                 .arg(source->title(), target->title()),
+                                             1);
         const QString refusal = ConnectionRules::refusalForConnecting(*source, *target);
         if (!refusal.isNull()) {
-            m_logger->sendLogMsgWithPriority(refusal, 4);
+            m_logger->sendLogMessageWithPriority(refusal, 4);
             continue;
         }
         m_myDocument->connectBoxes(source, target);
@@ -590,7 +590,7 @@ void WickleView::insertIntoTouchedConnections()
         return;
     for (const auto& [a, z] : pairs) {
         if (ConnectionRules::insertionMakesLoop(*s, *a, *z)) {
-            m_logger->sendLogMsgWithPriority(ConnectionRules::loopText(), 4);
+            m_logger->sendLogMessageWithPriority(ConnectionRules::loopText(), 4);
             continue;
         }
         m_myDocument->disconnectBoxes(a, z);
@@ -916,7 +916,7 @@ void WickleView::drawBox(QPainter& painter, const BoxBaseObj& box)
         painter.drawPixmap(onScreen.topLeft(), icon);
         painter.setOpacity(1.0);
     } else {
-        m_logger->sendLogMsgWithPriority(
+        m_logger->sendLogMessageWithPriority(
             QStringLiteral("Quillmere Object View:drawRect:ERROR:unable to load image named:%1")
                 .arg(imageName),
             5);
@@ -938,7 +938,7 @@ void WickleView::drawBox(QPainter& painter, const BoxBaseObj& box)
             painter.drawPixmap(
                 toView(QRectF(QPointF(r.x() + r.width() / 2, r.y()), natural)).topLeft(), badge);
         } else {
-            m_logger->sendLogMsgWithPriority(
+            m_logger->sendLogMessageWithPriority(
                 QStringLiteral("WickleView:drawRect:ERROR:unable to load Warning Badge image!"), 5);
         }
     }
@@ -1208,7 +1208,7 @@ bool WickleView::refusedDuringRun(const QString& what) const
 {
     if (!m_myDocument || !m_myDocument->isRunning())
         return false;
-    m_logger->sendLogMsgWithPriority(
+    m_logger->sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("The document is running: the %@ was not deleted."), {what}), 4);
     return true;
 }
@@ -1240,7 +1240,7 @@ void WickleView::paste()
     const std::optional<QVariantMap> settings =
         CanvasPasteboard::settingsFromMimeData(data, &error);
     if (!settings) {
-        m_logger->sendLogMsgWithPriority(QStringLiteral("Nothing was pasted: ") + error, 4);
+        m_logger->sendLogMessageWithPriority(QStringLiteral("Nothing was pasted: ") + error, 4);
         return;
     }
     m_myDocument->doAddBoxFromSettings(*settings);
@@ -1504,7 +1504,7 @@ bool WickleView::performDragOperation(const QMimeData* data, QPointF modelPoint)
 
     if (!handled) {
         if (!hasString) {
-            m_logger->sendLogMsgWithPriority(
+            m_logger->sendLogMessageWithPriority(
                 QStringLiteral("There was no dropped string to work with."), 2);
         } else if (URLMan::validURL(string)) {
             const QUrl url(string, QUrl::StrictMode);

@@ -51,7 +51,7 @@ TEST_F(LogMessageSenderTest, SharedInstanceIsOne)
     EXPECT_EQ(LogMessageSender::sharedLogMessageSender(), m_sender);
 }
 
-TEST_F(LogMessageSenderTest, PostFormsAndTheirAliasesGiveTheSameNotification)
+TEST_F(LogMessageSenderTest, PostFormsGiveTheirNotification)
 {
     struct Case
     {
@@ -65,10 +65,7 @@ TEST_F(LogMessageSenderTest, PostFormsAndTheirAliasesGiveTheSameNotification)
          [](LogMessageSender*) { LogMessageSender::sendLogMessageWithPriority("line", 4); }, pair},
         {"instance prioritised",
          [](LogMessageSender* s) { s->sendLogMessageWithPriority("line", 4); }, pair},
-        {"prioritised alias", [](LogMessageSender* s) { s->sendLogMsgWithPriority("line", 4); },
-         pair},
         {"bare", [](LogMessageSender* s) { s->sendLogMessage("line"); }, QVariant("line")},
-        {"bare alias", [](LogMessageSender* s) { s->sendLogMsg("line"); }, QVariant("line")},
         {"unusual priority passes unchanged",
          [](LogMessageSender* s) { s->sendLogMessageWithPriority("x", -7); },
          QVariant(QVariantList{QVariant(-7), QVariant(QStringLiteral("x"))})},
