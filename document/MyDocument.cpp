@@ -243,7 +243,7 @@ void MyDocument::doProcessInit()
         box->setMyDocument(this);
         box->handleDocumentDidStartProcessing();
     }
-    m_logger->sendLogMsgWithPriority(
+    m_logger->sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Starting Process, Document: %@ Time: %@"),
                     {displayName(), dateDescription(m_processStartTime)}),
         2);
@@ -252,7 +252,7 @@ void MyDocument::doProcessInit()
 void MyDocument::doProcess()
 {
     if (m_running) {
-        m_logger->sendLogMsgWithPriority(
+        m_logger->sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Document (%@) is already processing; the new run was refused."),
                 {displayName()}),
@@ -261,7 +261,7 @@ void MyDocument::doProcess()
     }
     const QString onCycle = DocumentFile::boxOnCycle(m_boxes);
     if (!onCycle.isNull()) {
-        m_logger->sendLogMsgWithPriority(
+        m_logger->sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral(
                     "Document (%@) was not processed: its connections loop back to \"%@\"."),
@@ -285,7 +285,7 @@ void MyDocument::doProcess()
     const BoxList sourcesList = BoxGraphRun::run(m_boxes, rules);
 
     if (sourcesList.isEmpty()) {
-        m_logger->sendLogMsgWithPriority(
+        m_logger->sendLogMessageWithPriority(
             QStringLiteral("Document:Run process:WARNING:There were no source objects to load!"),
             4);
     } else {
@@ -311,13 +311,13 @@ void MyDocument::finishRun()
     if (m_processStartTime.isValid()) {
         const double seconds =
             std::fabs(double(m_processStartTime.msecsTo(QDateTime::currentDateTime())) / 1000.0);
-        m_logger->sendLogMsgWithPriority(
+        m_logger->sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Document (%@) Finished processing in %.3f seconds\n"),
                         {displayName(), seconds}),
             4);
         m_processStartTime = QDateTime();
     } else {
-        m_logger->sendLogMsgWithPriority(QStringLiteral("DONE Processing Document."), 4);
+        m_logger->sendLogMessageWithPriority(QStringLiteral("DONE Processing Document."), 4);
     }
     // The edit sheet hears the end of the run once it exists; nothing else waits for it.
 }
@@ -328,7 +328,7 @@ void MyDocument::noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const Bo
     switch (step) {
     case Step::DisabledBox:
         if (!m_shouldCancelProcessing) {
-            m_logger->sendLogMsgWithPriority(
+            m_logger->sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Object \"%@\" isn't enabled, and wasn't processed."),
                             {box->title()}),
                 1);
@@ -393,7 +393,7 @@ void MyDocument::playEndOfRunSound()
             EndOfRunSound::shared().playNamed(name);
         return;
     }
-    m_logger->sendLogMsgWithPriority(QStringLiteral("(Sound Off.)"), 1);
+    m_logger->sendLogMessageWithPriority(QStringLiteral("(Sound Off.)"), 1);
 }
 
 void MyDocument::doCancelProcess()
@@ -638,8 +638,8 @@ void MyDocument::doAddBox(int column)
         box->setTitle(QString::fromLatin1(titles[column]));
         box->setRect(placeNextTo(m_boxes.isEmpty() ? nullptr : m_boxes.last()));
         insertBox(box);
-        m_logger->sendLogMsgWithPriority(cocoaFormat(QStringLiteral("Added:%@"), {box->title()}),
-                                         1);
+        m_logger->sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Added:%@"), {box->title()}), 1);
     }
     updateUI();
     setModified(true);
@@ -692,7 +692,7 @@ void MyDocument::doHandleDuplicateRequest()
                              selected->title()}));
     copy.remove(QStringLiteral("rect"));
     doAddBoxFromSettings(copy);
-    m_logger->sendLogMsgWithPriority(
+    m_logger->sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Duplicated Object \"%@\"."), {selected->title()}), 1);
 }
 
@@ -704,7 +704,7 @@ void MyDocument::deleteBox(const BoxPtr& box)
     removeBox(box);
     updateUI();
     setModified(true);
-    m_logger->sendLogMsgWithPriority(line, 3);
+    m_logger->sendLogMessageWithPriority(line, 3);
 }
 
 void MyDocument::boxesChanged()
@@ -740,7 +740,7 @@ void MyDocument::doHandleDescribeObject(const BoxPtr& box)
 {
     if (!box)
         return;
-    m_logger->sendLogMsgWithPriority(
+    m_logger->sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Describe Object %@\n\t%@"), {box->title(), box->description()}),
         2);
 }
@@ -776,7 +776,7 @@ void MyDocument::doHandleAddToPresetsRequest()
     }
     const QString prefix = ToolbarPresets::prefixForType(selected->type());
     if (prefix.isNull()) {
-        m_logger->sendLogMsgWithPriority(
+        m_logger->sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Sorry, can't add a %@ Object to Presets..."),
                         {selected->type()}),
             4);

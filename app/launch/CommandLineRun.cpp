@@ -4,6 +4,7 @@
 #include "document/BoxRunMessages.h"
 #include "document/DocumentFile.h"
 #include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
 
 #include <QFile>
@@ -13,6 +14,57 @@ using namespace BoxRunMessages;
 
 namespace {
 const QString kHelpKey = QStringLiteral("Quillmere-CommandLine-Help");
+
+struct KeptDocument
+{
+    QString path;
+    std::optional<BoxList> boxes;
+    QString error;
+    qsizetype bytes = 0;
+    QStringList consoleLines;
+};
+
+std::optional<KeptDocument>& keptDocument()
+{
+    static std::optional<KeptDocument> kept;
+    return kept;
+}
+
+// The kept outcome for `path` (its console lines written now, as if it were read here), or
+// the document read anew.
+std::optional<BoxList> takeDocument(const QString& path, QString* error, qsizetype* bytes)
+{
+    std::optional<KeptDocument>& kept = keptDocument();
+    if (!kept || kept->path != path) {
+        CommandLineRun::forgetKeptDocument();
+        return CommandLineRun::readDocument(path, error, bytes);
+    }
+    KeptDocument taken = std::move(*kept);
+    kept.reset();
+    for (const QString& line : taken.consoleLines)
+        Console::logLine(line);
+    *error = taken.error;
+    *bytes = taken.bytes;
+    return std::move(taken.boxes);
+}
+
+} // namespace
+
+const std::optional<BoxList>& CommandLineRun::readAndKeepDocument(const QString& path)
+{
+    KeptDocument kept;
+    kept.path = path;
+    const Console::Sink previous =
+        Console::setSink([&kept](const QString& line) { kept.consoleLines << line; });
+    kept.boxes = readDocument(path, &kept.error, &kept.bytes);
+    Console::setSink(previous);
+    keptDocument() = std::move(kept);
+    return keptDocument()->boxes;
+}
+
+void CommandLineRun::forgetKeptDocument()
+{
+    keptDocument().reset();
 }
 
 CommandLineRun::Request CommandLineRun::parse(const QStringList& arguments)
@@ -111,7 +163,7 @@ std::optional<int> CommandLineRun::execute(const QStringList& arguments, const P
     }
     QString error;
     qsizetype bytes = 0;
-    const std::optional<BoxList> boxes = readDocument(request.path, &error, &bytes);
+    const std::optional<BoxList> boxes = takeDocument(request.path, &error, &bytes);
     if (!boxes) {
         print(error);
         return Refused;

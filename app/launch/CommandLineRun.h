@@ -34,6 +34,12 @@ public:
     // The boxes of the document file, or nullopt with `error` saying why.
     static std::optional<BoxList> readDocument(const QString& path, QString* error,
                                                qsizetype* bytes = nullptr);
+    // Reads the document as readDocument does and keeps the outcome, with the console lines
+    // the reading wrote, for the run of the same path (in either half) to take instead of
+    // reading it again: the launch reads it to decide which half runs it.
+    static const std::optional<BoxList>& readAndKeepDocument(const QString& path);
+    // Drops a kept document that no run took.
+    static void forgetKeptDocument();
     // Runs the boxes; true when no box has an error at the end.
     static bool doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, bool debug,
                                                   const Printer& print);

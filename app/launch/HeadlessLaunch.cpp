@@ -31,10 +31,8 @@ bool answers(const QStringList& arguments)
     // the store comes with the class initialisation.
     UserDefaults::standardUserDefaults().registerDefaults(
         applicationDefaults(LaunchServices::getAppSupportPath()));
-    const Console::Sink previous = Console::setSink([](const QString&) {});
-    QString error;
-    const std::optional<BoxList> boxes = CommandLineRun::readDocument(request.path, &error);
-    Console::setSink(previous);
+    // Read once: the run, in this half or the desktop's, takes what was read here.
+    const std::optional<BoxList>& boxes = CommandLineRun::readAndKeepDocument(request.path);
     return !boxes || !RunNeeds::of(*boxes).desktop;
 }
 

@@ -9,11 +9,6 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 namespace {
 
 // A converter that marks its byte order puts the mark in front of every conversion; in a file
@@ -130,8 +125,10 @@ QString LogRecorder::logFilePath()
 void LogRecorder::handleAppendLogFileMessage(const QString& text)
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    if (!defaults.boolForKey(QUILPrefKeyShouldLogToFile))
+    if (!defaults.boolForKey(QUILPrefKeyShouldLogToFile)) {
+        m_logFile.close();
         return;
+    }
     const QString path = logFilePath();
     const quint32 encoding = quint32(defaults.integerForKey(WKLDefaultStringEncoding));
     bool ok = false;
@@ -142,18 +139,10 @@ void LogRecorder::handleAppendLogFileMessage(const QString& text)
                                         "couldn't make outputData (or it was empty)"));
         return;
     }
-    QFile file(path);
-    if (file.exists() && file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        file.write(withoutByteOrderMark(bytes));
-        file.close();
+    const LogFile::Outcome outcome = m_logFile.append(path, withoutByteOrderMark(bytes), bytes);
+    if (outcome == LogFile::Outcome::Appended)
         return;
-    }
-    // The log folder is made with the first line written, not at start-up.
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile created(path);
-    const bool made = created.open(QIODevice::WriteOnly) && created.write(bytes) == bytes.size()
-        && created.commit();
-    if (!made) {
+    if (outcome == LogFile::Outcome::Failed) {
         Console::logLine(
             cocoaFormat(QStringLiteral("LogWindowController:handleAppendLogFileMessage:ERROR:"
                                        "Failed to create log file at path: %@"),

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/launch/LogFile.h"
 #include "toolkit/foundation/NotificationCenter.h"
 
 #include <array>
@@ -61,5 +62,6 @@ private:
     QString m_theLog;
     ConsoleEcho m_consoleEcho = ConsoleEcho::None;
     View m_view;
+    LogFile m_logFile;
     ObserverHandle m_observer;
 };

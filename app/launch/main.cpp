@@ -27,6 +27,9 @@ int main(int argc, char** argv)
         setConnectivityTestHost(host);
     if (const std::optional<int> status = HeadlessLaunch::run(argc, argv))
         return *status;
-    return DesktopModule::run(argc, argv,
-                              DesktopModule::pathBesideExecutable(DesktopModule::executablePath()));
+    const int status = DesktopModule::run(
+        argc, argv, DesktopModule::pathBesideExecutable(DesktopModule::executablePath()));
+    // A document read for a window half that could not be loaded goes before the statics do.
+    CommandLineRun::forgetKeptDocument();
+    return status;
 }

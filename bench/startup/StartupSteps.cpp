@@ -35,6 +35,8 @@ int main(int argc, char** argv)
     step("headless or desktop (document read once)", [&] {
         HeadlessLaunch::answers(
             {QStringLiteral("Quillmere"), QStringLiteral("-f"), path, QStringLiteral("-r")});
+        // The steps below read the document themselves.
+        CommandLineRun::forgetKeptDocument();
     });
     step("class initialisation (launch count, defaults, support folder)",
          [] { LaunchServices::initialize(); });

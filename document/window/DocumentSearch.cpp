@@ -14,11 +14,6 @@
 
 namespace {
 
-void log(const QString& format, const QVariantList& arguments, int priority)
-{
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, arguments), priority);
-}
-
 // Waits for the window's first show, then searches once the event loop has laid it out.
 class SearchWhenShown : public QObject
 {
@@ -81,7 +76,8 @@ void DocumentSearch::handleSpotlightSearchQuery(DocumentWindow& window, const QS
         return;
     const BoxList matches = matchingBoxes(document->mySetOfBoxObjects(), term);
     if (matches.empty()) {
-        log(QStringLiteral("Search term (%@) not found in this document."), {term}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Search term (%@) not found in this document."), {term}), 5);
         return;
     }
     if (matches.size() == 1) {
@@ -98,13 +94,22 @@ void DocumentSearch::handleSpotlightSearchQuery(DocumentWindow& window, const QS
         return;
     }
     const int count = int(matches.size());
-    log(QStringLiteral("Spotlight search term (\"%@\") found in %d objects in this document."),
-        {term, count}, 4);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Spotlight search term (\"%@\") found in %d objects in this document."),
+            {term, count}),
+        4);
     for (const BoxPtr& match : matches)
-        log(QStringLiteral("Search term (%@) in object \"%@\""), {term, match->title()}, 2);
-    log(QStringLiteral(
-            "Please check the %d objects listed to find your search term (\"%@\") in use"),
-        {count, term}, 2);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Search term (%@) in object \"%@\""),
+                        {term, match->title()}),
+            2);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral(
+                "Please check the %d objects listed to find your search term (\"%@\") in use"),
+            {count, term}),
+        2);
 }
 
 void DocumentSearch::searchWhenShown(DocumentWindow* window, const QString& term)

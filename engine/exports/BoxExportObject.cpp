@@ -10,7 +10,6 @@
 #include "toolkit/foundation/archive/Unarchiver.h"
 #include "toolkit/keychain/Locksmith.h"
 #include "toolkit/logging/LogMessageSender.h"
-#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -291,11 +290,15 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
             return;
         if (Locksmith::deleteKeychainItemAccountIsGeneric(kPostgresService, postgresAccount(),
                                                           true))
-            LogLines::post(QStringLiteral("Deleted Postgres Keychain password for %@ "), {user}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Deleted Postgres Keychain password for %@ "), {user}),
+                4);
         else
-            LogLines::post(
-                QStringLiteral("Unable to delete previous Postgres Keychain password for %@ "),
-                {user}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Unable to delete previous Postgres Keychain password for %@ "),
+                    {user}),
+                5);
         return;
     }
     if (stored.isNull()) {
@@ -313,9 +316,11 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
         return;
     if (!Locksmith::changeGenericKeychainPasswordAccountNewPassword(kPostgresService,
                                                                     postgresAccount(), password))
-        LogLines::post(
-            QStringLiteral("Export Object (%@):Unable to change Keychain password for account %@"),
-            {title(), user}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral(
+                            "Export Object (%@):Unable to change Keychain password for account %@"),
+                        {title(), user}),
+            5);
 }
 
 // ---- Subtypes and settings ----

@@ -24,7 +24,6 @@
 #include "toolkit/sql/MySQLOptionFile.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/tasks/TaskMan.h"
-#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -141,9 +140,11 @@ QString BoxExportObject::mysqlClientPath() const
         UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyMySQLClientLocation);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isExecutable()) {
-        LogLines::post(QStringLiteral("Export Object (%@):MySQL:ERROR:The mysql client \"%@\" is "
-                                      "missing or cannot be run."),
-                       {title(), path}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:The mysql client \"%@\" is "
+                                       "missing or cannot be run."),
+                        {title(), path}),
+            5);
         return QString();
     }
     return path;
@@ -162,25 +163,30 @@ QString BoxExportObject::runMySQLClient(const QString& statement, bool connectio
     if (hasUser) {
         const QString password = exportMySQLPassword();
         if (password.contains(u'\n') || password.contains(u'\r')) {
-            LogLines::post(QStringLiteral("Export Object (%@):MySQL:ERROR:A password holding a "
-                                          "line break cannot be passed to the client."),
-                           {title()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:A password holding a "
+                                           "line break cannot be passed to the client."),
+                            {title()}),
+                5);
             return QString();
         }
         if (!password.isEmpty()) {
             if (!optionFile.create(password)) {
-                LogLines::post(
-                    QStringLiteral(
-                        "Export Object (%@):MySQL:ERROR:Unable to write the client's option file."),
-                    {title()}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:Unable to write the "
+                                               "client's option file."),
+                                {title()}),
+                    5);
                 return QString();
             }
             args << optionFile.argument();
         } else if (!connectionWithoutUser) {
-            LogLines::post(
-                QStringLiteral(
-                    "Export Object (%@):MySQL:DEBUG:Username present, but No Password Set"),
-                {title()}, 2);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral(
+                        "Export Object (%@):MySQL:DEBUG:Username present, but No Password Set"),
+                    {title()}),
+                2);
         }
         args << QStringLiteral("-u") << m_exportMySQLUser;
     }
@@ -217,8 +223,10 @@ bool BoxExportObject::handleMySQLExport()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (defaults.stringForKey(WKLPrefKeyMySQLClientAvailable) == QLatin1String("NO")) {
-        LogLines::post(QStringLiteral("Export Object (%@):MySQL Export:ERROR:No MySQL Available."),
-                       {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):MySQL Export:ERROR:No MySQL Available."),
+                        {title()}),
+            5);
         return false;
     }
     const BoxList inputs = inConnections();
@@ -258,9 +266,11 @@ bool BoxExportObject::handleMySQLExport()
     for (const BoxPtr& box : inputs) {
         QStringList texts;
         if (box->valueArray().isEmpty())
-            LogLines::post(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:WARNING:"
-                                          "Input (%@) had no values, inserting blank"),
-                           {box->title()}, 3);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:WARNING:"
+                                           "Input (%@) had no values, inserting blank"),
+                            {box->title()}),
+                3);
         for (const QVariant& element : box->valueArray()) {
             const auto object = BoxDataObj::fromVariant(element);
             if (!object) {
@@ -337,9 +347,11 @@ bool BoxExportObject::handleMySQLExport()
     if (m_exportMySQLIncludeProcPath)
         addValue(joinedList(procPaths, method, "procPaths"));
     if (refused) {
-        LogLines::post(QStringLiteral("Export Object (%@):MySQL:ERROR:With quoting off only plain "
-                                      "numbers and NULL can be inserted; nothing was sent."),
-                       {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:With quoting off only plain "
+                                       "numbers and NULL can be inserted; nothing was sent."),
+                        {title()}),
+            5);
         setHasError(true);
         return false;
     }
@@ -354,10 +366,13 @@ bool BoxExportObject::handleMySQLExport()
         return false;
     }
     if (!output.isEmpty()) {
-        LogLines::post(
-            QStringLiteral("Export Object (%@):ERROR:MySQL Client Process Reported a Problem:%@"),
-            {title(), output}, 5);
-        LogLines::post(QStringLiteral("Export Object:ERROR:MySQL Query:%@"), {statement}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral(
+                            "Export Object (%@):ERROR:MySQL Client Process Reported a Problem:%@"),
+                        {title(), output}),
+            5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object:ERROR:MySQL Query:%@"), {statement}), 5);
         setHasError(true);
         return false;
     }
@@ -369,8 +384,10 @@ bool BoxExportObject::doMySQLQuery(const QString& statements)
     bool ran = false;
     const QString output = runMySQLClient(statements, true, true, ran);
     if (!ran || !output.isEmpty()) {
-        LogLines::post(QStringLiteral("Export Object (%@):ERROR Exporting to MySQL:%@"),
-                       {title(), output}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):ERROR Exporting to MySQL:%@"),
+                        {title(), output}),
+            5);
         setHasError(true);
         return false;
     }
@@ -382,19 +399,23 @@ bool BoxExportObject::handleMySQLExportMultiple()
 {
     if (UserDefaults::standardUserDefaults().stringForKey(WKLPrefKeyMySQLClientAvailable)
         == QLatin1String("NO")) {
-        LogLines::post(
-            QStringLiteral(
-                "Export Object (%@):MySQL Export Multiple:ERROR!:Sorry, No MySQL Available."),
-            {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral(
+                    "Export Object (%@):MySQL Export Multiple:ERROR!:Sorry, No MySQL Available."),
+                {title()}),
+            5);
         return false;
     }
     const bool quote =
         m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues).toString()
         == QLatin1String("YES");
     if (!m_resultsMan || !m_resultsMan->gridOfResultsBySourcesIsBalanced()) {
-        LogLines::post(QStringLiteral("Export Object (%@):MySQL Mutliple:ERROR:There were an "
-                                      "unbalanced number of results to work with."),
-                       {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):MySQL Mutliple:ERROR:There were an "
+                                       "unbalanced number of results to work with."),
+                        {title()}),
+            5);
         setHasError(true);
         return false;
     }
@@ -435,10 +456,12 @@ bool BoxExportObject::handleMySQLExportMultiple()
                                                        "thisResultsContents unknown:%@"),
                                         {only}));
                 } else {
-                    LogLines::post(
-                        QStringLiteral(
-                            "Export Object (%@):Empty Array for Input %@ from Source %@"),
-                        {title(), input, source}, 5);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral(
+                                "Export Object (%@):Empty Array for Input %@ from Source %@"),
+                            {title(), input, source}),
+                        5);
                 }
             } else if (contents.typeId() == QMetaType::QString) {
                 column = QVariantList{contents};
@@ -483,13 +506,17 @@ bool BoxExportObject::handleMySQLExportMultiple()
             pumpOnePendingEvent();
             if (doMySQLQuery(statement)) {
                 ++successes;
-                LogLines::post(
-                    QStringLiteral(
-                        "Export Object (%@):SUCCESS on MySQL multiple export, query %d of %d."),
-                    {title(), successes, total}, 1);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral(
+                            "Export Object (%@):SUCCESS on MySQL multiple export, query %d of %d."),
+                        {title(), successes, total}),
+                    1);
             } else {
-                LogLines::post(QStringLiteral("Export Object (%@):MySQL Query Failed:%@"),
-                               {title(), statement}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Export Object (%@):MySQL Query Failed:%@"),
+                                {title(), statement}),
+                    5);
                 allOK = false;
             }
         }
@@ -497,20 +524,27 @@ bool BoxExportObject::handleMySQLExportMultiple()
     }
     const int size = m_exportMySQLBatchSize;
     const int batches = (total + size - 1) / size;
-    LogLines::post(
-        QStringLiteral(
-            "Export Object (%@):Export MySQL Multiple:%d queries split into %d batches to run."),
-        {title(), total, batches}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Export Object (%@):Export MySQL Multiple:%d queries split into "
+                                   "%d batches to run."),
+                    {title(), total, batches}),
+        1);
     for (int k = 0; k < batches; ++k) {
         const QStringList batch = statements.mid(qsizetype(k) * size, size);
         if (doMySQLQuery(batch.join(u';'))) {
-            LogLines::post(QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
-                                          "%d queries ran successfully."),
-                           {title(), k + 1, int(batch.size())}, 2);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
+                                   "%d queries ran successfully."),
+                    {title(), k + 1, int(batch.size())}),
+                2);
         } else {
-            LogLines::post(QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
-                                          "%d queries had error."),
-                           {title(), k + 1, int(batch.size())}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
+                                   "%d queries had error."),
+                    {title(), k + 1, int(batch.size())}),
+                5);
             allOK = false;
         }
     }
@@ -521,15 +555,19 @@ QString BoxExportObject::buildInsertQueryFromResultsUsingSettings(const QVariant
 {
     const QString table = settings.value(QStringLiteral("table")).toString();
     if (table.isEmpty())
-        LogLines::post(QStringLiteral("Export Object (%@):WARNING:No table name specified."),
-                       {title()}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):WARNING:No table name specified."),
+                        {title()}),
+            4);
     const bool includeURL = settings.value(QStringLiteral("includeURL")).toInt() == 1;
     const bool quote = settings.value(QStringLiteral("shouldSingleQuote")).toInt() == 1;
     if (!m_resultsMan || !m_resultsMan->gridOfResultsBySourcesIsBalanced()) {
-        LogLines::post(
-            QStringLiteral(
-                "Export Object (%@):Postgres:VAZ:Inputs have mismatched numbers of items."),
-            {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral(
+                    "Export Object (%@):Postgres:VAZ:Inputs have mismatched numbers of items."),
+                {title()}),
+            5);
         return QStringLiteral("");
     }
     QStringList tableParts;
@@ -562,9 +600,12 @@ QString BoxExportObject::buildInsertQueryFromResultsUsingSettings(const QVariant
             refused |= !addValue(formatBDObj(results.first()));
         }
         if (refused) {
-            LogLines::post(QStringLiteral("Export Object (%@):Postgres:ERROR:With quoting off only "
-                                          "plain numbers and NULL can be inserted."),
-                           {title()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Export Object (%@):Postgres:ERROR:With quoting off only "
+                                   "plain numbers and NULL can be inserted."),
+                    {title()}),
+                5);
             return QStringLiteral("");
         }
         if (names.isEmpty())
@@ -584,14 +625,17 @@ bool BoxExportObject::handlePostgresExport()
     QObject* plugin =
         controller ? controller->pluginWithName(QUILPostgresPluginClassName) : nullptr;
     if (!plugin) {
-        LogLines::post(QStringLiteral("Export Object (%@):No Postgres Plugin Found."), {title()},
-                       5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):No Postgres Plugin Found."), {title()}),
+            5);
         return false;
     }
     const QString statements = buildInsertQueryFromResultsUsingSettings(m_exportPostgresSettings);
     if (statements.isEmpty()) {
-        LogLines::post(QStringLiteral("Export Object (%@):Postgres:%@"),
-                       {title(), QStringLiteral("No statement could be made.")}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):Postgres:%@"),
+                        {title(), QStringLiteral("No statement could be made.")}),
+            5);
         return false;
     }
     QVariantMap request = m_exportPostgresSettings;
@@ -601,14 +645,17 @@ bool BoxExportObject::handlePostgresExport()
     const bool called = protocol != nullptr;
     const QVariant answer = called ? protocol->doPlugin(request) : QVariant();
     if (called && answer.typeId() == QMetaType::QString && answer.toString().isEmpty()) {
-        LogLines::post(QStringLiteral("Export Object (%@):Postgres:Export Query SUCCESS!"),
-                       {title()}, 2);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):Postgres:Export Query SUCCESS!"),
+                        {title()}),
+            2);
         return true;
     }
     const QString error = !called
         ? QStringLiteral("The plug-in does not adopt the plug-in protocol.")
         : answer.isValid() ? answer.toString()
                            : QStringLiteral("(no answer)");
-    LogLines::post(QStringLiteral("Export Object (%@):Postgres:%@"), {title(), error}, 5);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Export Object (%@):Postgres:%@"), {title(), error}), 5);
     return false;
 }

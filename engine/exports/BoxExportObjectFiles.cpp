@@ -22,7 +22,6 @@
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessor.h"
-#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -158,9 +157,11 @@ bool BoxExportObject::fileNameIsSafe(const QString& name, const QString& folder)
         safe = full.startsWith(base + u'/');
     }
     if (!safe)
-        LogLines::post(
-            QStringLiteral("Export Object (%@):ERROR:Refused file name from source URL:\"%@\""),
-            {title(), name}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Export Object (%@):ERROR:Refused file name from source URL:\"%@\""),
+                {title(), name}),
+            5);
     return safe;
 }
 
@@ -188,8 +189,10 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
             columns << payload;
             inputs << input;
         } else {
-            LogLines::post(QStringLiteral("Export Object (%@):ERROR:Unknown Type of Results:%@"),
-                           {title(), payloadClassName(payload)}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Export Object (%@):ERROR:Unknown Type of Results:%@"),
+                            {title(), payloadClassName(payload)}),
+                5);
             setHasError(true);
         }
     }
@@ -214,9 +217,11 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
     if (sourceCount > 1) {
         QVariantMap dict = m_resultsMan->dictOfResultsForSource(source);
         if (m_exportPrependInfo) {
-            LogLines::post(QStringLiteral("Export Object (%@):Prepend Info with RDF output, will "
-                                          "insert Source as <link> with items."),
-                           {title()}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Export Object (%@):Prepend Info with RDF output, will "
+                                           "insert Source as <link> with items."),
+                            {title()}),
+                1);
             dict.insert(QStringLiteral("link"), source);
         }
         return TagMan::rssFromDictionaryWithChannelInfo(dict, std::nullopt);
@@ -225,9 +230,11 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
         const QVariant row = rows.first();
         const QVariantList cells = row.toList();
         if (isList(row) && cells.size() == 1 && isString(cells.first())) {
-            LogLines::post(QStringLiteral("Export Object (%@):One source, input and result, "
-                                          "treating as preformatted text for body of RDF."),
-                           {title()}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Export Object (%@):One source, input and result, "
+                                           "treating as preformatted text for body of RDF."),
+                            {title()}),
+                1);
             // The body is outside text: escaped, so that the feed stays well-formed XML.
             return TagMan::rssWithPreformattedTextWithChannelInfo(
                 TagMan::feedText(cells.first().toString()), channel);
@@ -256,9 +263,11 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
 bool BoxExportObject::handleExportFileMethodCombined()
 {
     if (!m_resultsMan || !m_resultsMan->gridOfResultsBySourcesIsBalanced()) {
-        LogLines::post(QStringLiteral("Export Object (%@):Files:Combined:ERROR:Unbalanced inputs, "
-                                      "try using uncombined export."),
-                       {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):Files:Combined:ERROR:Unbalanced inputs, "
+                                       "try using uncombined export."),
+                        {title()}),
+            5);
         setHasError(true);
         return false;
     }
@@ -286,9 +295,12 @@ bool BoxExportObject::handleExportFileMethodCombined()
         output = TagMan::rssWithPreformattedTextWithChannelInfo(output, channel);
     }
     if (output.isEmpty()) {
-        LogLines::post(QStringLiteral("Export Object (%@):Export Combined File:FAILED:There was no "
-                                      "output data to write."),
-                       {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Export Object (%@):Export Combined File:FAILED:There was no "
+                               "output data to write."),
+                {title()}),
+            5);
         setHasError(true);
         return false;
     }
@@ -296,15 +308,20 @@ bool BoxExportObject::handleExportFileMethodCombined()
     QString path;
     if (m_exportNameMethod == ExportNameFromURLPath) {
         if (FileMan::writeFileFromSourceURLInBaseDirectoryWithString(lastSource, folder, output)) {
-            LogLines::post(QStringLiteral("Export Object (%@):Export Combined File:SUCCESS writing "
-                                          "%d chars from url source %@ to directory %@"),
-                           {title(), int(output.size()), lastSource, folder}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Export Object (%@):Export Combined File:SUCCESS writing "
+                                   "%d chars from url source %@ to directory %@"),
+                    {title(), int(output.size()), lastSource, folder}),
+                5);
             incrementLifetimeCount();
             return true;
         }
-        LogLines::post(QStringLiteral("Export Object (%@):Export Combined File:FAILED:Unable to "
-                                      "write %d chars from url source %@ to directory %@"),
-                       {title(), int(output.size()), lastSource, folder}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):Export Combined File:FAILED:Unable to "
+                                       "write %d chars from url source %@ to directory %@"),
+                        {title(), int(output.size()), lastSource, folder}),
+            5);
         setHasError(true);
         return false;
     }
@@ -319,15 +336,19 @@ bool BoxExportObject::handleExportFileMethodCombined()
         path = folder + u'/' + getOutputNameFromTypeAndModifier() + m_exportExtensionStr;
     }
     if (doHandleActualExport(path, output)) {
-        LogLines::post(
-            QStringLiteral(
-                "Export Object (%@):Export Combined File:SUCCESS Writing %d bytes to %@"),
-            {title(), int(output.size()), path}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral(
+                    "Export Object (%@):Export Combined File:SUCCESS Writing %d bytes to %@"),
+                {title(), int(output.size()), path}),
+            4);
         return true;
     }
-    LogLines::post(
-        QStringLiteral("Export Object (%@):Export Combined File:FAILED:Didn't write to %@"),
-        {title(), path}, 5);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Export Object (%@):Export Combined File:FAILED:Didn't write to %@"),
+            {title(), path}),
+        5);
     setHasError(true);
     return false;
 }
@@ -348,15 +369,19 @@ QString BoxExportObject::perPassText(const QVariant& payload, const QString& sou
     if (isString(payload)) {
         if (ext != kRdf)
             return payload.toString();
-        LogLines::post(QStringLiteral("Export Object (%@):Single File, RDF Format, %d items."),
-                       {title(), 1}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):Single File, RDF Format, %d items."),
+                        {title(), 1}),
+            1);
         return TagMan::rssFromArrayWithChannelInfo(QVariantList{payload}, channel());
     }
     if (isBytes(payload)) {
-        LogLines::post(
-            QStringLiteral(
-                "Export Object \"%@\":WARNING:Raw Data from URL load converted to UTF-8 "),
-            {title()}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral(
+                    "Export Object \"%@\":WARNING:Raw Data from URL load converted to UTF-8 "),
+                {title()}),
+            4);
         if (ext == kRdf)
             Console::logLine(cocoaFormat(
                 QStringLiteral("BoxExportObject (%@):ERROR/UNSUPPORTED:VAZ:Can't make RSS from raw "
@@ -407,10 +432,12 @@ QString BoxExportObject::perPassText(const QVariant& payload, const QString& sou
             refused = true;
             return QString();
         }
-        LogLines::post(
-            QStringLiteral(
-                "Export Object (%@):When exporting file, encountered unhandled array type."),
-            {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral(
+                    "Export Object (%@):When exporting file, encountered unhandled array type."),
+                {title()}),
+            5);
         refused = true;
         return QString();
     }
@@ -423,19 +450,22 @@ QString BoxExportObject::perPassText(const QVariant& payload, const QString& sou
 bool BoxExportObject::handleExportFileMethod()
 {
     if (!m_curResult || m_curResult->dataArray().isEmpty()) {
-        LogLines::post(
-            QStringLiteral(
-                "Export Object (%@):WARNING:The current result's data array contained no items."),
-            {title()}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):WARNING:The current result's data array "
+                                       "contained no items."),
+                        {title()}),
+            4);
         setHasError(true);
         return false;
     }
     const WickleResultPtr latest = m_curResult->dataArray().last().value<WickleResultPtr>();
     if (!latest || latest->dataArray().isEmpty()) {
-        LogLines::post(
-            QStringLiteral(
-                "Export Object (%@):WARNING:There were no items in one the latest data array."),
-            {title()}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral(
+                    "Export Object (%@):WARNING:There were no items in one the latest data array."),
+                {title()}),
+            4);
         setHasError(true);
         return false;
     }
@@ -454,10 +484,12 @@ bool BoxExportObject::handleExportFileMethod()
         if (!nameMissing)
             basePath = urlNaming ? folder + u'/' : folder + u'/' + name;
     } else {
-        LogLines::post(
-            QStringLiteral(
-                "Export Object (%@):ERROR:No file path can be made for file output method %d"),
-            {title(), m_exportFileOutputMethod}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral(
+                    "Export Object (%@):ERROR:No file path can be made for file output method %d"),
+                {title(), m_exportFileOutputMethod}),
+            5);
     }
     const QString lineEnd = getOutputReturnsType();
     const QString ext = m_exportExtensionStr;
@@ -480,8 +512,11 @@ bool BoxExportObject::handleExportFileMethod()
         if (refused)
             setHasError(true);
         if (text.isNull()) {
-            LogLines::post(QStringLiteral("Export Object (%@):ERROR:No result string was created."),
-                           {title()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Export Object (%@):ERROR:No result string was created."),
+                    {title()}),
+                5);
             setHasError(true);
             continue;
         }
@@ -491,9 +526,11 @@ bool BoxExportObject::handleExportFileMethod()
             text = lineEnd + rule + lineEnd + recordTitle + lineEnd + text;
         }
         if (m_exportFileOutputMethod != ExportFilePerPass) {
-            LogLines::post(
-                QStringLiteral("Export Object (%@):ERROR:Unknown File Output Export Method:%d"),
-                {title(), m_exportFileOutputMethod}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Export Object (%@):ERROR:Unknown File Output Export Method:%d"),
+                    {title(), m_exportFileOutputMethod}),
+                5);
             setHasError(true);
             continue;
         }
@@ -506,9 +543,11 @@ bool BoxExportObject::handleExportFileMethod()
             if (lastOK) {
                 ++m_exportFileOutputProcessCount;
             } else {
-                LogLines::post(QStringLiteral("Export Object (%@):ERROR:Failed to write %d chars "
-                                              "from URL %@ in directory %@"),
-                               {title(), int(text.size()), sourceURL, basePath}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Export Object (%@):ERROR:Failed to write %d chars "
+                                               "from URL %@ in directory %@"),
+                                {title(), int(text.size()), sourceURL, basePath}),
+                    5);
                 setHasError(true);
             }
             continue;
@@ -526,14 +565,19 @@ bool BoxExportObject::handleExportFileMethod()
         }
         lastOK = doHandleActualExport(path, text);
         if (lastOK) {
-            LogLines::post(QStringLiteral("Export Object (%@):Export Multiple Files Method:Success "
-                                          "writing %d bytes to file %@."),
-                           {title(), int(text.size()), path}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Export Object (%@):Export Multiple Files Method:Success "
+                                   "writing %d bytes to file %@."),
+                    {title(), int(text.size()), path}),
+                4);
             ++m_exportFileOutputProcessCount;
         } else {
-            LogLines::post(
-                QStringLiteral("Export Object \"%@\":ERROR:Failed to write file at path:%@"),
-                {title(), path}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Export Object \"%@\":ERROR:Failed to write file at path:%@"),
+                    {title(), path}),
+                5);
             setHasError(true);
         }
     }
@@ -564,13 +608,17 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
         reportLossyConversion(encoding);
     }
     if (path.isNull()) {
-        LogLines::post(QStringLiteral("Export Object(%@):ERROR:File path was nil."), {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object(%@):ERROR:File path was nil."), {title()}),
+            5);
         return false;
     }
     if (text.isNull()) {
-        LogLines::post(
-            QStringLiteral("Export Object (%@):Can't write non-existant string data to file."),
-            {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Export Object (%@):Can't write non-existant string data to file."),
+                {title()}),
+            5);
         return false;
     }
     if (path.isEmpty()) {
@@ -581,14 +629,18 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
     if (text.isEmpty()) {
         Console::logLine(QStringLiteral(
             "BoxExportObject:doHandleActualExport:ERROR:NO STRING DATA SUPPLIED!!!"));
-        LogLines::post(QStringLiteral("Export Object (%@):Handle Export:ERROR:No string data."),
-                       {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):Handle Export:ERROR:No string data."),
+                        {title()}),
+            5);
         return false;
     }
     const auto unconvertible = [&] {
-        LogLines::post(QStringLiteral("Export Object (%@):Handle Export:ERROR:unable to convert "
-                                      "stringData into chosenEncoding:%d"),
-                       {title(), qint64(encoding)}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):Handle Export:ERROR:unable to convert "
+                                       "stringData into chosenEncoding:%d"),
+                        {title(), qint64(encoding)}),
+            5);
         return false;
     };
     const bool exists = QFileInfo::exists(path);
@@ -602,18 +654,22 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
     bool written = false;
     if (exists && !m_exportOverwriteOK) {
         if (!m_exportShouldAppend) {
-            LogLines::post(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
-                                          "at path and Overwrite NOT ok... path:%@"),
-                           {path}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
+                                           "at path and Overwrite NOT ok... path:%@"),
+                            {path}),
+                5);
             return false;
         }
         // Only the new bytes are added: the earlier content is never decoded and encoded again.
         // Unbuffered, so a failed write leaves nothing queued for a later flush.
         QFile file(path);
         if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-            LogLines::post(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
-                                          "at path but couldn't read it to append... path:%@"),
-                           {path}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
+                                           "at path but couldn't read it to append... path:%@"),
+                            {path}),
+                5);
             return false;
         }
         if (file.size() > 0 && encoding == StringEncodings::Unicode && bytes.size() >= 2
@@ -626,17 +682,21 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
             // A torn append (a full disk) is undone: the file keeps its earlier content.
             const QString reason = file.errorString();
             const bool restored = file.resize(before);
-            LogLines::post(
-                restored
-                    ? QStringLiteral("Export Object (%@):ERROR:Appending to %@ failed (%@); the "
-                                     "file was cut back to its earlier %d bytes.")
-                    : QStringLiteral("Export Object (%@):ERROR:Appending to %@ failed (%@) and the "
-                                     "file could not be cut back to its earlier %d bytes."),
-                {title(), path, reason, before}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(restored
+                                ? QStringLiteral(
+                                    "Export Object (%@):ERROR:Appending to %@ failed (%@); the "
+                                    "file was cut back to its earlier %d bytes.")
+                                : QStringLiteral(
+                                    "Export Object (%@):ERROR:Appending to %@ failed (%@) and the "
+                                    "file could not be cut back to its earlier %d bytes."),
+                            {title(), path, reason, before}),
+                5);
         }
         file.close();
         if (written)
-            LogLines::post(QStringLiteral("Export Object:Appended File:%@"), {path}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Export Object:Appended File:%@"), {path}), 1);
     } else if (pieceByPiece && !lossy) {
         QSaveFile file(path);
         bool encoded = true;

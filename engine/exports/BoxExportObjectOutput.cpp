@@ -16,7 +16,6 @@
 #include "toolkit/scripting/ScriptMan.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessor.h"
-#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -93,9 +92,11 @@ bool BoxExportObject::writeStdOutText(const QString& text)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            LogLines::post(
-                QStringLiteral("Export Object (%@):ERROR:Standard output could not be written."),
-                {title()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "Export Object (%@):ERROR:Standard output could not be written."),
+                            {title()}),
+                5);
             setHasError(true);
             return false;
         }
@@ -192,15 +193,21 @@ void BoxExportObject::handleAppleScriptExport()
 {
     const QString answer = ScriptMan::doAppleScript(appleScriptWithInputs());
     if (answer.isNull()) {
-        LogLines::post(QStringLiteral("Export Object (%@):AppleScript Returned No Value!"),
-                       {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):AppleScript Returned No Value!"),
+                        {title()}),
+            5);
         setHasError(true);
     } else if (answer.startsWith(QLatin1String("AppleScript Error"))) {
-        LogLines::post(QStringLiteral("Export Object (%@):AppleScript returned error:%@"),
-                       {title(), answer}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):AppleScript returned error:%@"),
+                        {title(), answer}),
+            5);
         setHasError(true);
     } else {
-        LogLines::post(QStringLiteral("Export Object (%@):AppleScript Success, result:%@"),
-                       {title(), answer}, 2);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):AppleScript Success, result:%@"),
+                        {title(), answer}),
+            2);
     }
 }

@@ -9,7 +9,6 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
-#include "toolkit/logging/LogLines.h"
 
 namespace {
 bool optionIsYes(const QVariantMap& options, const QString& key)
@@ -33,9 +32,11 @@ void BoxExportObject::reportLossyConversion(unsigned long encoding)
     if (m_lossyConversionReported)
         return;
     m_lossyConversionReported = true;
-    LogLines::post(QStringLiteral("Export Object (%@):WARNING:Characters that %@ cannot hold were "
-                                  "replaced in this run's output."),
-                   {title(), StringEncodings::localizedName(encoding)}, 4);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Export Object (%@):WARNING:Characters that %@ cannot hold were "
+                                   "replaced in this run's output."),
+                    {title(), StringEncodings::localizedName(encoding)}),
+        4);
 }
 
 void BoxExportObject::addResultFrom(const QVariant& value, const QString& inputTitle)
@@ -78,16 +79,20 @@ void BoxExportObject::addResult(const QVariant& value)
 void BoxExportObject::process()
 {
     if (!isEnabled()) {
-        LogLines::post(QStringLiteral("Export Object:Info:Object (%@) not enabled"), {title()}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object:Info:Object (%@) not enabled"), {title()}),
+            1);
         return;
     }
     setProcessing(true);
     setHasError(false);
     const QString kind = subtype();
     if (!m_curResult) {
-        LogLines::post(
-            QStringLiteral("Export Object (%@):Process:ERROR:There was no input to process."),
-            {title()}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Export Object (%@):Process:ERROR:There was no input to process."),
+                {title()}),
+            4);
         setHasError(true);
     } else if (kind == WCKExportObjTypeKeyMySQL || kind == QUILExportObjTypeKeyAppleScript
                || kind == QUILExportObjTypeKeyPostgres) {
@@ -95,9 +100,11 @@ void BoxExportObject::process()
     } else if (kind == WCKExportObjTypeKeyFile) {
         if (m_exportFileOutputMethod != ExportFileCombined) {
             if (handleExportFileMethod()) {
-                LogLines::post(
-                    QStringLiteral("Export Object \"%@\":Process:Exported one of mutliple files."),
-                    {title()}, 2);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral(
+                                    "Export Object \"%@\":Process:Exported one of mutliple files."),
+                                {title()}),
+                    2);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     QStringLiteral("Export Object:Error During Processing:Exporting one of "
@@ -110,8 +117,10 @@ void BoxExportObject::process()
         if (!optionIsYes(m_QUILExportObjectSettings, QUILExportObjSettingsKeyStdOutBuffer))
             handleStdOutExport();
     } else {
-        LogLines::post(
-            QStringLiteral("Export Object:Process:ERROR:Unknown Export Object Subtype:%@"), {kind},
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Export Object:Process:ERROR:Unknown Export Object Subtype:%@"),
+                {kind}),
             5);
         setHasError(true);
     }
@@ -125,8 +134,10 @@ void BoxExportObject::handleDocumentDidEndProcessing()
     if (kind == WCKExportObjTypeKeyMySQL) {
         if (m_exportMySQLEntryMethod == ExportMySQLMultipleEntries) {
             if (handleMySQLExportMultiple()) {
-                LogLines::post(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"),
-                               {title()}, 2);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"),
+                                {title()}),
+                    2);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     QStringLiteral(
@@ -150,14 +161,18 @@ void BoxExportObject::handleDocumentDidEndProcessing()
         }
     } else if (kind == WCKExportObjTypeKeyFile) {
         if (m_exportFileOutputMethod == ExportFileCombined) {
-            LogLines::post(
-                QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."),
-                {title()}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."),
+                    {title()}),
+                1);
             handleExportFileMethodCombined();
         } else {
-            LogLines::post(QStringLiteral("Export Object (%@):File Type:Did not combine results, "
-                                          "so nothing to do when Document did end processing."),
-                           {title()}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Export Object (%@):File Type:Did not combine results, "
+                                           "so nothing to do when Document did end processing."),
+                            {title()}),
+                1);
         }
     } else if (kind == QUILExportObjTypeKeyAppleScript) {
         handleAppleScriptExport();
@@ -218,6 +233,8 @@ void BoxExportObject::incrementLifetimeCount()
     const qint64 count = defaults.incrementIntegerForKey(WKLPrefKeyExportFileLifetimeCount);
     defaults.synchronize();
     m_exportFileOutputLifetimeCount = count;
-    LogLines::post(QStringLiteral("Lifetime File Export Count:%d"),
-                   {defaults.integerForKey(WKLPrefKeyExportFileLifetimeCount)}, 2);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Lifetime File Export Count:%d"),
+                    {defaults.integerForKey(WKLPrefKeyExportFileLifetimeCount)}),
+        2);
 }

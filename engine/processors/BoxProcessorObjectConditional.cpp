@@ -4,6 +4,9 @@
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
 
 using namespace ProcessorWorkerSupport;
 
@@ -22,18 +25,22 @@ bool isLiteralTest(int matchType)
 QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& text)
 {
     if (text.isEmpty()) {
-        LogLines::post(
-            QStringLiteral("Processor Object (%@):Conditional Subprocessor:Input was nil or "
-                           "zero-length, returning untouched."),
-            {title()}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object (%@):Conditional Subprocessor:Input was nil or "
+                               "zero-length, returning untouched."),
+                {title()}),
+            1);
         return text;
     }
     if (conditionalMatchString().isEmpty()) {
-        LogLines::post(
-            QStringLiteral("Conditional Processor test string was empty. If you're trying to "
-                           "filter empty results, use the opposite approach, filter/pass only "
-                           "those with data using the regex match \".+\""),
-            {}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Conditional Processor test string was empty. If you're trying to "
+                               "filter empty results, use the opposite approach, filter/pass only "
+                               "those with data using the regex match \".+\""),
+                {}),
+            4);
         return QString();
     }
     const QString match = TextProcessor::convertToControlChars(conditionalMatchString());
@@ -82,10 +89,11 @@ QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& t
             return text;
         if (matchType == Contains || matchType == RegexMatches)
             return matchedPart;
-        LogLines::console(
+        Console::logLine(cocoaFormat(
             QStringLiteral("BoxProcessorObject:doSubprocessConditionalSubprocessor:WARNING:"
                            "Doesn't make sense to pass just the matched portion of a "
-                           "doesn't comparison, returning the whole input"));
+                           "doesn't comparison, returning the whole input"),
+            {}));
         return text;
     case Block: {
         if (wholeText)
@@ -104,10 +112,11 @@ QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& t
                 match, emptyText(), text, ignoreCase, false, false);
         }
         if (blocked.isNull())
-            LogLines::console(
+            Console::logLine(cocoaFormat(
                 QStringLiteral("BoxProcessorObject:doSubprocessConditionalSubprocessor:"
                                "conditionalThenActionTypeBlock:ERROR:blocked regex string "
-                               "was nil"));
+                               "was nil"),
+                {}));
         return blocked;
     }
     case Replace:
@@ -150,10 +159,11 @@ void BoxProcessorObject::doSubprocessConditional()
             const QString result =
                 doSubprocessConditionalSubprocessor(decodeASCII(payload.toByteArray()));
             if (result.isNull()) {
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("Processor Object:Conditional Subprocess:conditional "
                                    "subprocessor returned nil from NSData processString "
-                                   "source"));
+                                   "source"),
+                    {}));
                 continue;
             }
             n->setBoxDataObject(result);
@@ -171,20 +181,22 @@ void BoxProcessorObject::doSubprocessConditional()
                 for (const QVariant& row : shape.amArray())
                     results.append(QVariant(testAll(row.toList())));
             } else {
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessCondtional:NSArray in "
                                    "value array is not 2D nor does it contain only "
                                    "strings:%@ (UNHANDLED)"),
-                    {payload});
+                    {payload}));
             }
             n->setBoxDataObject(QVariant(results));
         } else if (!payload.isValid()) {
             continue;
         } else {
-            LogLines::post(
-                QStringLiteral("Conditional Processor encountered unknown kind of element in "
-                               "incoming data:%@"),
-                {ValueDescription::className(payload)}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Conditional Processor encountered unknown kind of element in "
+                                   "incoming data:%@"),
+                    {ValueDescription::className(payload)}),
+                4);
             continue;
         }
         output.append(BoxDataObj::toVariant(n));

@@ -4,6 +4,9 @@
 #include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/scripting/ValueDescription.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
 
 using namespace ProcessorWorkerSupport;
 
@@ -48,19 +51,21 @@ void BoxProcessorObject::doSubprocessExcerpt()
         return;
     }
     if (excerptType() != ExcerptOfArray) {
-        LogLines::console(
+        Console::logLine(cocoaFormat(
             QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:ERROR:Unknown Excerpt "
                            "Type:%d (UNHANDLED)"),
-            {excerptType()});
+            {excerptType()}));
         return;
     }
 
     const QVariantList input = valueArray();
     if (input.isEmpty()) {
-        LogLines::post(
-            QStringLiteral("Processor Object (%@):Excerpt:No items in input, can't excerpt "
-                           "from empty data."),
-            {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object (%@):Excerpt:No items in input, can't excerpt "
+                               "from empty data."),
+                {title()}),
+            5);
         setHasError(true);
         return;
     }
@@ -74,27 +79,28 @@ void BoxProcessorObject::doSubprocessExcerpt()
         ++counter;
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
         if (!d) {
-            LogLines::console(QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
-                                             "vaElement %d of %d is %@ (UNHANDLED)"),
-                              {counter, total, ValueDescription::className(element)});
+            Console::logLine(
+                cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
+                                           "vaElement %d of %d is %@ (UNHANDLED)"),
+                            {counter, total, ValueDescription::className(element)}));
             continue;
         }
         const QVariant payload = d->boxDataObject();
         if (isString(payload)) {
-            LogLines::console(
+            Console::logLine(cocoaFormat(
                 QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
                                "vaElement %d of %d contains STRING (UNHANDLED - Passing "
                                "String Along)"),
-                {counter, total});
+                {counter, total}));
             output.append(element);
             continue;
         }
         if (!isArray(payload)) {
-            LogLines::console(
+            Console::logLine(cocoaFormat(
                 QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
                                "vaElement %d of %d contains %@ (UNHANDLED - Passing Object "
                                "Along)"),
-                {counter, total, ValueDescription::className(payload)});
+                {counter, total, ValueDescription::className(payload)}));
             output.append(element);
             continue;
         }
@@ -108,11 +114,13 @@ void BoxProcessorObject::doSubprocessExcerpt()
 
         if (shape.arrayContainsOnlyStrings()) {
             if (s0 < 0 || s0 > e0 || s0 > n) {
-                LogLines::post(
-                    QStringLiteral("Processor Object (%@):Excerpt:Array:Specified start was not "
-                                   "in range (Requested Start:%d / Requested End:%d / Total "
-                                   "Count:%d)"),
-                    {title(), start, end, qint64(n)}, 4);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral(
+                                    "Processor Object (%@):Excerpt:Array:Specified start was not "
+                                    "in range (Requested Start:%d / Requested End:%d / Total "
+                                    "Count:%d)"),
+                                {title(), start, end, qint64(n)}),
+                    4);
                 setHasError(true);
                 continue;
             }
@@ -120,47 +128,57 @@ void BoxProcessorObject::doSubprocessExcerpt()
                 excerpt = a.mid(s0, e0 - s0 + 1);
             } else if (n - s0 > 0) {
                 excerpt = a.mid(s0);
-                LogLines::post(
-                    QStringLiteral("Processor Object (%@):Excerpt:Array:Specified end was not in "
-                                   "range (Requested End:%d / Total Count:%d), truncated to "
-                                   "range:%@"),
-                    {title(), end, qint64(n), rangeText(s0, n - s0)}, 4);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral(
+                                    "Processor Object (%@):Excerpt:Array:Specified end was not in "
+                                    "range (Requested End:%d / Total Count:%d), truncated to "
+                                    "range:%@"),
+                                {title(), end, qint64(n), rangeText(s0, n - s0)}),
+                    4);
             } else {
-                LogLines::post(
-                    QStringLiteral("Processor Object (%@):Excerpt:Array:Specified end was not in "
-                                   "range (Requested End:%d / Total Count:%d), dropped"),
-                    {title(), end, qint64(n)}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral(
+                                    "Processor Object (%@):Excerpt:Array:Specified end was not in "
+                                    "range (Requested End:%d / Total Count:%d), dropped"),
+                                {title(), end, qint64(n)}),
+                    5);
                 continue;
             }
         } else if (shape.arrayIs2D()) {
             if (s0 < 0) {
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:ERROR:ARRAY:"
                                    "vaElement is 2D Array with %d Rows:RANGE ERROR:"
                                    "zeroBasedStart:%d zeroBasedEnd:%d length:%d (REQUEST "
                                    "START MUST BE > 0)"),
-                    {qint64(n), qint64(s0), qint64(e0), qint64(e0 - s0)});
-                LogLines::post(
-                    QStringLiteral("Processor Object (%@):Excerpt:Range Error:Two-dimensional "
-                                   "array input with %d rows. Request start greater than "
-                                   "zero."),
-                    {title(), qint64(n)}, 5);
+                    {qint64(n), qint64(s0), qint64(e0), qint64(e0 - s0)}));
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral("Processor Object (%@):Excerpt:Range Error:Two-dimensional "
+                                       "array input with %d rows. Request start greater than "
+                                       "zero."),
+                        {title(), qint64(n)}),
+                    5);
                 continue;
             }
             if (excerptRowsCols() != ExcerptColumns) {
                 if (e0 + 1 > n) {
-                    LogLines::post(
-                        QStringLiteral("Processor Object (%@):Excerpt Array:requested start + "
-                                       "end beyond array's row count:%d"),
-                        {title(), qint64(n)}, 4);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Processor Object (%@):Excerpt Array:requested start + "
+                                           "end beyond array's row count:%d"),
+                            {title(), qint64(n)}),
+                        4);
                     continue;
                 }
                 excerpt = checkedSlice(a, s0, e0);
                 if (excerpt.isEmpty()) {
-                    LogLines::post(
-                        QStringLiteral("Processor Object (%@):WARNING:Excerpt Array created "
-                                       "zero items."),
-                        {title()}, 4);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Processor Object (%@):WARNING:Excerpt Array created "
+                                           "zero items."),
+                            {title()}),
+                        4);
                     continue;
                 }
             } else {
@@ -175,11 +193,11 @@ void BoxProcessorObject::doSubprocessExcerpt()
                     if (cs0 < 0 || cs0 >= c)
                         continue;
                     if (k <= 0 || cs0 + k > c) {
-                        LogLines::console(
+                        Console::logLine(cocoaFormat(
                             QStringLiteral("Processor Object (%@):doSubprocessExcerpt:ERROR:"
                                            "COL_METHOD:colSubArrayRange will be out of "
                                            "bounds:colStart:%d colItems:%d aRowCount:%d"),
-                            {title(), qint64(cs0), qint64(k), qint64(c)});
+                            {title(), qint64(cs0), qint64(k), qint64(c)}));
                         continue;
                     }
                     if (k == 1)
@@ -188,10 +206,12 @@ void BoxProcessorObject::doSubprocessExcerpt()
                         excerpt.append(QVariant(row.mid(cs0, k)));
                 }
                 if (excerpt.isEmpty()) {
-                    LogLines::post(
-                        QStringLiteral("Processor Object (%@):Excerpt:Warning:Column array "
-                                       "method output contains zero items."),
-                        {title()}, 1);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Processor Object (%@):Excerpt:Warning:Column array "
+                                           "method output contains zero items."),
+                            {title()}),
+                        1);
                     continue;
                 }
             }
@@ -202,24 +222,30 @@ void BoxProcessorObject::doSubprocessExcerpt()
                     if (sub.size() >= e0 + 1)
                         excerpt.append(QVariant(checkedSlice(sub, s0, e0)));
                     else
-                        LogLines::post(
-                            QStringLiteral("Processor Object (%@):Excerpt:Array:Not enough "
-                                           "items in sub element (%d) to satisfy request %@."),
-                            {title(), qint64(sub.size()), rangeText(s0, e0 - s0 + 1)}, 5);
+                        LogMessageSender::sendLogMessageWithPriority(
+                            cocoaFormat(
+                                QStringLiteral("Processor Object (%@):Excerpt:Array:Not enough "
+                                               "items in sub element (%d) to satisfy request %@."),
+                                {title(), qint64(sub.size()), rangeText(s0, e0 - s0 + 1)}),
+                            5);
                 } else if (isString(x)) {
                     if (s0 == 0 && e0 == 0)
                         excerpt.append(QVariant(QVariantList{x}));
                     else
-                        LogLines::post(
-                            QStringLiteral("Processor Object (%@):Excerpt:Array:VAZ:Can't "
-                                           "currently handle extracting anything but \"Column "
-                                           "1\" from a mixed array input string element."),
-                            {title()}, 5);
+                        LogMessageSender::sendLogMessageWithPriority(
+                            cocoaFormat(
+                                QStringLiteral("Processor Object (%@):Excerpt:Array:VAZ:Can't "
+                                               "currently handle extracting anything but \"Column "
+                                               "1\" from a mixed array input string element."),
+                                {title()}),
+                            5);
                 } else {
-                    LogLines::post(
-                        QStringLiteral("Processor Object (%@):Excerpt:Unknown item type in "
-                                       "mixed array:%@"),
-                        {title(), ValueDescription::className(x)}, 5);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Processor Object (%@):Excerpt:Unknown item type in "
+                                           "mixed array:%@"),
+                            {title(), ValueDescription::className(x)}),
+                        5);
                 }
             }
             if (excerpt.isEmpty())

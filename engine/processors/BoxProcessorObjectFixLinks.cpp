@@ -8,6 +8,9 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/network/URLMan.h"
 #include "toolkit/scripting/ValueDescription.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
 
 using namespace ProcessorWorkerSupport;
 
@@ -94,10 +97,12 @@ QString baseRelativeToPage(BoxProcessorObject& box, const QString& url)
 {
     QStringList parts = url.split(u'/');
     if (parts.size() < 3) {
-        LogLines::post(
-            QStringLiteral("Processor Object (%@):Fix Links:Relative To Page:ERROR:unable to "
-                           "use source URL:%@ (%@)"),
-            {box.title(), url, QVariant(parts)}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object (%@):Fix Links:Relative To Page:ERROR:unable to "
+                               "use source URL:%@ (%@)"),
+                {box.title(), url, QVariant(parts)}),
+            5);
         box.setHasError(true);
         return QString();
     }
@@ -115,9 +120,10 @@ QString baseRelativeToHost(const QString& url)
 {
     const QStringList components = url.split(u'/', Qt::SkipEmptyParts);
     if (!URLMan::validateURL(url) || components.size() < 2) {
-        LogLines::console(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                         "FixLinsRelativeToHost:ERROR:invalid url:%@"),
-                          {url});
+        Console::logLine(
+            cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
+                                       "FixLinsRelativeToHost:ERROR:invalid url:%@"),
+                        {url}));
         return QString();
     }
     return cocoaFormat(QStringLiteral("%@//%@"), {components.at(0), components.at(1)});
@@ -129,10 +135,12 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
 {
     const QVariantList input = valueArray();
     if (input.isEmpty()) {
-        LogLines::post(
-            QStringLiteral("Processor Object:Fix Links Subprocessor:WARNING:There were no "
-                           "values in the valueArray to process"),
-            {}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object:Fix Links Subprocessor:WARNING:There were no "
+                               "values in the valueArray to process"),
+                {}),
+            4);
         return;
     }
 
@@ -152,10 +160,10 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
         else if (fixLinksMethod() == FixLinksRelativeToHost)
             base = baseRelativeToHost(url);
         else
-            LogLines::console(
+            Console::logLine(cocoaFormat(
                 QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
                                "UNKNOWN fixLinksMethod:%d"),
-                {fixLinksMethod()});
+                {fixLinksMethod()}));
 
         auto fixList = [&](const QVariantList& texts, const QString& missedFormat) {
             QVariantList fixedTexts;
@@ -163,7 +171,7 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
                 const QString fixed =
                     doSubprocessHandleFixLinksInStringRelativeTo(item.toString(), base);
                 if (fixed.isNull())
-                    LogLines::console(missedFormat, {url});
+                    Console::logLine(cocoaFormat(missedFormat, {url}));
                 else
                     fixedTexts.append(fixed);
             }
@@ -179,22 +187,22 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
             const QString fixed =
                 ok ? doSubprocessHandleFixLinksInStringRelativeTo(text, base) : QString();
             if (fixed.isNull())
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
                                    "ERROR:doSubprocessHandleFixLinksInString returned NIL "
                                    "from rawDataString in bdobj:%@"),
-                    {url});
+                    {url}));
             else
                 n->setBoxDataObject(fixed);
         } else if (isString(payload)) {
             const QString fixed =
                 doSubprocessHandleFixLinksInStringRelativeTo(payload.toString(), base);
             if (fixed.isNull())
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
                                    "ERROR:doSubprocessHandleFixLinksInString returned NIL "
                                    "from string type data in bdobj:%@"),
-                    {url});
+                    {url}));
             else
                 n->setBoxDataObject(fixed);
         } else if (isArray(payload)) {
@@ -214,15 +222,16 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
                                        "doSubprocessHandleFixLinksInString returned NIL for 2D "
                                        "array in bdobj:%@"))));
             } else if (shape.arrayContainsOnlyObjectsOfSameTypeAs(BoxDataObj::toVariant(d))) {
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
                                    "DEBUG:Array of BoxDataObjs in BoxDataObj in valueArray "
-                                   "(how'd this get here?)"));
+                                   "(how'd this get here?)"),
+                    {}));
             } else {
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
                                    "ERROR:Unknown type of array:%@"),
-                    {payload});
+                    {payload}));
             }
             n->setBoxDataObject(QVariant(results));
         }

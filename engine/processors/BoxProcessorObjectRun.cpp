@@ -6,7 +6,6 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/logging/LogMessageSender.h"
-#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -39,16 +38,18 @@ void BoxProcessorObject::runProcess(const QString& startFormat, const QString& n
     // Events pumped during the run may delete this box from its document.
     const BoxPtr keepAlive = weak_from_this().lock();
     if (!isEnabled()) {
-        LogLines::post(QStringLiteral("Object \"%@\" is not currently enabled."), {title()}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Object \"%@\" is not currently enabled."), {title()}), 1);
         doneProcessing();
         return;
     }
     setHasError(false);
     setProcessing(true);
-    LogLines::post(startFormat, {title()}, 1);
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(startFormat, {title()}), 1);
     senderOf(*this)->sendDocUpdateUI();
     if (outConnections().isEmpty()) {
-        LogLines::post(noConnectionsFormat, {title()}, noConnectionsPriority);
+        LogMessageSender::sendLogMessageWithPriority(cocoaFormat(noConnectionsFormat, {title()}),
+                                                     noConnectionsPriority);
         doneProcessing();
         return;
     }
@@ -104,8 +105,10 @@ void BoxProcessorObject::doSubprocess()
         Console::logLine(
             QStringLiteral("BoxProcessorObject:doSubprocess:WCKProcessorTypeKeyTEST:"));
     } else {
-        LogLines::post(
-            QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"), {kind},
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"),
+                {kind}),
             5);
     }
     doneProcessing();
@@ -117,12 +120,16 @@ void BoxProcessorObject::doneProcessing()
     // and edit or delete boxes.
     const BoxPtr keepAlive = weak_from_this().lock();
     const auto finish = [this, keepAlive] {
-        LogLines::post(QStringLiteral("Processor Object (%@):Subprocessor Calls:%d"),
-                       {title(), appCountSubprocessorCalls()}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Processor Object (%@):Subprocessor Calls:%d"),
+                        {title(), appCountSubprocessorCalls()}),
+            1);
         setAppCountSubprocessorCalls(0);
         setProcessing(false);
-        LogLines::post(QStringLiteral("Processor Object \"%@\":Process:Downstream DONE"), {title()},
-                       1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Processor Object \"%@\":Process:Downstream DONE"),
+                        {title()}),
+            1);
         senderOf(*this)->sendDocUpdateUI();
     };
     if (!isEnabled()) {

@@ -5,6 +5,9 @@
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/xml/XMLMan.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
 
 // The strip step, Concatenate, Filter Tag and XSLT. The other subprocessors have a file each
 // beside this one.
@@ -33,9 +36,10 @@ void BoxProcessorObject::doSubprocessStripTextInPlaceUsingTP(QString& text, Text
     if (stripChar()) {
         const QString given = stripCharString();
         if (given.isEmpty()) {
-            LogLines::console(
+            Console::logLine(cocoaFormat(
                 QStringLiteral("BoxProcessorObject:doSubprocessStripTextInPlace:ERROR:Asked "
-                               "to stripChar, but no Char provided!"));
+                               "to stripChar, but no Char provided!"),
+                {}));
         } else {
             char16_t character = given.at(0).unicode();
             if (character == u'\\') {
@@ -43,10 +47,11 @@ void BoxProcessorObject::doSubprocessStripTextInPlaceUsingTP(QString& text, Text
                 if (!converted.isEmpty())
                     character = converted.at(0).unicode();
             } else if (given.size() > 1) {
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessStripTextInPlace:"
                                    "WARNING: Only using first of multiple chars provided "
-                                   "to strip"));
+                                   "to strip"),
+                    {}));
             }
             tp.doStripThisUnicharFromThisStringInPlace(character, text);
         }
@@ -59,14 +64,16 @@ void BoxProcessorObject::doSubprocessConcatenate()
 {
     const QVariantList input = valueArray();
     if (input.isEmpty()) {
-        LogLines::console(
+        Console::logLine(cocoaFormat(
             QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:WARNING:There was "
-                           "nothing in the Value Array to process."));
+                           "nothing in the Value Array to process."),
+            {}));
         return;
     }
-    LogLines::console(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:DEBUG:joining %d "
-                                     "elements with joinString %@"),
-                      {qint64(input.size()), joinString()});
+    Console::logLine(
+        cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:DEBUG:joining %d "
+                                   "elements with joinString %@"),
+                    {qint64(input.size()), joinString()}));
 
     TextProcessor tp;
     QString joined = emptyText();
@@ -90,16 +97,17 @@ void BoxProcessorObject::doSubprocessConcatenate()
             } else if (shape.arrayIs2D()) {
                 joined += tp.MDArrayToString(shape.amArray());
             } else {
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:ERROR:Don't "
-                                   "Know How To Process this Array:"));
+                                   "Know How To Process this Array:"),
+                    {}));
                 shape.testArray();
             }
         } else {
-            LogLines::console(
+            Console::logLine(cocoaFormat(
                 QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:ERROR:Unknown "
                                "Element Type in Value Array:class %@"),
-                {ValueDescription::className(payload)});
+                {ValueDescription::className(payload)}));
         }
         joined += joinString();
     }
@@ -123,10 +131,12 @@ void BoxProcessorObject::doSubprocessRemoveTag()
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
         const QVariant payload = d ? d->boxDataObject() : element;
         if (!d || !isString(payload)) {
-            LogLines::post(
-                QStringLiteral("Processor Object (%@):Filter Tag encountered an unhandled "
-                               "class of data (%@)"),
-                {title(), ValueDescription::className(payload)}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Processor Object (%@):Filter Tag encountered an unhandled "
+                                   "class of data (%@)"),
+                    {title(), ValueDescription::className(payload)}),
+                4);
             continue;
         }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
@@ -154,10 +164,10 @@ void BoxProcessorObject::doSubprocessXSLT()
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
         const QVariant payload = d ? d->boxDataObject() : element;
         if (!d || !isString(payload)) {
-            LogLines::console(
+            Console::logLine(cocoaFormat(
                 QStringLiteral("BoxProcessorObject:doSubprocessXSLT:ERROR:unhandled box "
                                "data class:%@"),
-                {ValueDescription::className(payload)});
+                {ValueDescription::className(payload)}));
             continue;
         }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
@@ -172,5 +182,5 @@ void BoxProcessorObject::doSubprocessXSLT()
 
 void BoxProcessorObject::count() const
 {
-    LogLines::console(QStringLiteral("BoxProcessorObject:count:FOR DEBUGGING ONLY"));
+    Console::logLine(QStringLiteral("BoxProcessorObject:count:FOR DEBUGGING ONLY"));
 }

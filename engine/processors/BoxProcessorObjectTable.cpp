@@ -4,6 +4,9 @@
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
 
 using namespace ProcessorWorkerSupport;
 
@@ -42,17 +45,21 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
 
     if (!tableExtractRowCol()) {
         if (table.isNull())
-            LogLines::post(
-                QStringLiteral("Processor Object (%@):Table:WARNING:Requested specific table "
-                               "(%@) out of range."),
-                {title(), tableSpecific()}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Processor Object (%@):Table:WARNING:Requested specific table "
+                                   "(%@) out of range."),
+                    {title(), tableSpecific()}),
+                4);
         else
             result = table;
     } else if (table.isNull()) {
-        LogLines::post(
-            QStringLiteral("Processor Object (%@):Table:Extract Row/Column from Specific "
-                           "Table to HTML:Requested Specific Table is Out of Range."),
-            {title()}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object (%@):Table:Extract Row/Column from Specific "
+                               "Table to HTML:Requested Specific Table is Out of Range."),
+                {title()}),
+            1);
     } else {
         // Positions typed by the user count from 1 here.
         const qsizetype row = qsizetype(leadingInteger(tableSpecificRow())) - 1;
@@ -71,19 +78,23 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
             if (!rows.isEmpty()) {
                 const QString rowHTML = elementAt(rows, row);
                 if (rowHTML.isNull()) {
-                    LogLines::post(
-                        QStringLiteral("Processor Object (%@):Table:Extract Row/Column from "
-                                       "Specific Table:Requested Specific Row is Out of "
-                                       "Range."),
-                        {title()}, 1);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Processor Object (%@):Table:Extract Row/Column from "
+                                           "Specific Table:Requested Specific Row is Out of "
+                                           "Range."),
+                            {title()}),
+                        1);
                 } else {
                     result = elementAt(cellsOf(rowHTML), column);
                     if (result.isNull())
-                        LogLines::post(
-                            QStringLiteral("Processor Object (%@):Table:Extract Row/Column "
-                                           "from Specific Table:Requested Specific Column is "
-                                           "Out of Range."),
-                            {title()}, 1);
+                        LogMessageSender::sendLogMessageWithPriority(
+                            cocoaFormat(
+                                QStringLiteral("Processor Object (%@):Table:Extract Row/Column "
+                                               "from Specific Table:Requested Specific Column is "
+                                               "Out of Range."),
+                                {title()}),
+                            1);
                 }
             }
         } else if (rowGiven && columnGiven) {
@@ -91,9 +102,10 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
             if (!rowHTML.isNull()) {
                 result = elementAt(cellsOf(rowHTML), column);
                 if (result.isNull())
-                    LogLines::console(
+                    Console::logLine(cocoaFormat(
                         QStringLiteral("BoxProcessorObject:doSubprocessTableReturningString:"
-                                       "WARNING:Requested COL out of range, ignoring."));
+                                       "WARNING:Requested COL out of range, ignoring."),
+                        {}));
             }
         } else if (rowGiven) {
             result = elementAt(rows, row);
@@ -106,17 +118,20 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
             }
             result += QStringLiteral("</TABLE>\n");
         } else {
-            LogLines::console(
+            Console::logLine(cocoaFormat(
                 QStringLiteral("BoxProcessorObject:doSubprocessTableReturningString:DEBUG:"
                                "ExtractRowCol, but both not specified...should have been "
-                               "caught prior to this..."));
+                               "caught prior to this..."),
+                {}));
         }
     }
 
     if (result.isNull())
-        LogLines::post(
-            QStringLiteral("Processor Object (%@):Table:Returning an empty (nil) value."),
-            {title()}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object (%@):Table:Returning an empty (nil) value."),
+                {title()}),
+            1);
     return result;
 }
 
@@ -142,10 +157,12 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
 
         if (tableMakeHTMLIntoArray()) {
             const QVariantList cells = tp.htmlTableToArray(table);
-            LogLines::post(
-                QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
-                               "rows."),
-                {title(), qint64(cells.size())}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
+                                   "rows."),
+                    {title(), qint64(cells.size())}),
+                1);
             if (!tableExtractRowCol()) {
                 if (tableExtractAll())
                     res.append(QVariant(cells));
@@ -157,38 +174,47 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                     if (column >= 0 && column < rowCells.size())
                         res.append(rowCells.at(column));
                     else
-                        LogLines::post(QStringLiteral("Processor Object (%@):Table:Extract Row/Col:"
-                                                      "Requested Column Too High (Requested:%d / "
-                                                      "Total:%d), skipping."),
-                                       {title(), column, qint64(rowCells.size())}, 5);
+                        LogMessageSender::sendLogMessageWithPriority(
+                            cocoaFormat(
+                                QStringLiteral("Processor Object (%@):Table:Extract Row/Col:"
+                                               "Requested Column Too High (Requested:%d / "
+                                               "Total:%d), skipping."),
+                                {title(), column, qint64(rowCells.size())}),
+                            5);
                 } else {
-                    LogLines::post(
-                        QStringLiteral("Processor Object (%@):Table:Extract Row/Col:Requested "
-                                       "Row Too High (Requested:%d Total:%d), skipping."),
-                        {title(), row, qint64(cells.size())}, 5);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Processor Object (%@):Table:Extract Row/Col:Requested "
+                                           "Row Too High (Requested:%d Total:%d), skipping."),
+                            {title(), row, qint64(cells.size())}),
+                        5);
                 }
             } else if (rowGiven) {
                 if (row >= 0 && row < cells.size())
                     res.append(cells.at(row));
                 else
-                    LogLines::console(
+                    Console::logLine(cocoaFormat(
                         QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
                                        "ExtractRow:WARNING:Requested ROW too high, "
-                                       "skipping."));
+                                       "skipping."),
+                        {}));
             } else if (columnGiven) {
                 const QVariant extracted = ArrayMan(cells).extractColumn(column);
                 if (extracted.isValid() && !extracted.toList().isEmpty())
                     res.append(extracted);
                 else
-                    LogLines::post(
-                        QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
-                                       "of range?)."),
-                        {title(), column}, 4);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
+                                           "of range?)."),
+                            {title(), column}),
+                        4);
             } else {
-                LogLines::console(
-                    QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
-                                   "ERROR:Requested ExtractRowCol from All Tables as "
-                                   "Array, but didn't specify row or column."));
+                Console::logLine(
+                    cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
+                                               "ERROR:Requested ExtractRowCol from All Tables as "
+                                               "Array, but didn't specify row or column."),
+                                {}));
             }
         } else if (!tableExtractRowCol()) {
             res.append(table);
@@ -202,43 +228,52 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                     if (column >= 0 && column < rowCells.size())
                         res.append(rowCells.at(column));
                     else
-                        LogLines::post(
-                            QStringLiteral("Processor Object (%@):Table:Requested Column Out "
-                                           "of Range (Requested:%d Count:%d)"),
-                            {title(), column, qint64(rowCells.size())}, 4);
+                        LogMessageSender::sendLogMessageWithPriority(
+                            cocoaFormat(
+                                QStringLiteral("Processor Object (%@):Table:Requested Column Out "
+                                               "of Range (Requested:%d Count:%d)"),
+                                {title(), column, qint64(rowCells.size())}),
+                            4);
                 } else {
-                    LogLines::post(
-                        QStringLiteral("Processor Object (%@):Table:Requested Row Out of "
-                                       "Range (Requested:%d Count:%d)"),
-                        {title(), row, qint64(rows.size())}, 4);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Processor Object (%@):Table:Requested Row Out of "
+                                           "Range (Requested:%d Count:%d)"),
+                            {title(), row, qint64(rows.size())}),
+                        4);
                 }
             } else if (rowGiven) {
                 if (row >= 0 && row < rows.size())
                     res.append(rows.at(row));
                 else
-                    LogLines::console(
+                    Console::logLine(cocoaFormat(
                         QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
                                        "HTML-ROW:WARNING:Requested ROW Out Of Range, "
-                                       "ignored..."));
+                                       "ignored..."),
+                        {}));
             } else if (columnGiven) {
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:VAZ:"
                                    "WARNING:Can't extract column from HTML Table as HTML "
-                                   "(yet)"));
+                                   "(yet)"),
+                    {}));
             } else {
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
                                    "ERROR:Requested ExtractRowCol from All Tables as HTML, "
-                                   "but didn't specify row or column."));
+                                   "but didn't specify row or column."),
+                    {}));
             }
         }
     }
 
     if (res.isEmpty())
-        LogLines::post(
-            QStringLiteral("Processor Object (%@):WARNING:Table subprocessor returned zero "
-                           "results from %d characters of input."),
-            {title(), qint64(html.size())}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object (%@):WARNING:Table subprocessor returned zero "
+                               "results from %d characters of input."),
+                {title(), qint64(html.size())}),
+            4);
     return res;
 }
 
@@ -286,51 +321,56 @@ void BoxProcessorObject::doSubprocessTableUsingDataObjs()
                     }
                     const QString result = doSubprocessTableReturningString(item.toString());
                     if (result.isNull())
-                        LogLines::console(
+                        Console::logLine(cocoaFormat(
                             QStringLiteral("BoxProcessorObject:doSubprocessTable:WARNING:"
                                            "doSubprocessTableReturningString returned "
-                                           "NIL"));
+                                           "NIL"),
+                            {}));
                     else
                         results.append(result);
                 } else if (isArray(item)) {
                     const QVariantList cells = item.toList();
                     QVariantList row;
                     if (!allStrings(cells)) {
-                        LogLines::console(
+                        Console::logLine(cocoaFormat(
                             QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:VAZ:"
                                            "Can't process array greater than 2-D at this "
-                                           "time..."));
+                                           "time..."),
+                            {}));
                     } else if (!stringMode) {
-                        LogLines::console(
+                        Console::logLine(cocoaFormat(
                             QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:VAZ:"
                                            "Can't Process a 2-D array's elements into "
-                                           "additional arrays..."));
+                                           "additional arrays..."),
+                            {}));
                     } else {
                         for (const QVariant& cell : cells) {
                             const QString result =
                                 doSubprocessTableReturningString(cell.toString());
                             if (result.isNull())
-                                LogLines::console(
+                                Console::logLine(cocoaFormat(
                                     QStringLiteral("BoxProcessorObejct:doSubprocessTable:"
                                                    "WARNING:doSubprocessTableReturningString "
-                                                   "returned nil"));
+                                                   "returned nil"),
+                                    {}));
                             else
                                 row.append(result);
                         }
                     }
                     results.append(QVariant(row));
                 } else {
-                    LogLines::console(
+                    Console::logLine(cocoaFormat(
                         QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
                                        "subdataElement class:%@"),
-                        {ValueDescription::className(item)});
+                        {ValueDescription::className(item)}));
                 }
             }
             n->setBoxDataObject(QVariant(results));
         } else {
-            LogLines::console(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
-                                             "dataElement class:%@"),
-                              {ValueDescription::className(payload)});
+            Console::logLine(
+                cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
+                                           "dataElement class:%@"),
+                            {ValueDescription::className(payload)}));
         }
         output.append(BoxDataObj::toVariant(n));
     }

@@ -15,7 +15,6 @@
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/xml/XMLMan.h"
-#include "toolkit/logging/LogLines.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 
 namespace {
@@ -121,8 +120,10 @@ QVariant BoxProcessorObject::applyTextOperationToPayload(const QVariant& payload
 void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
 {
     if (valueArray().isEmpty()) {
-        LogLines::post(QStringLiteral("Processor Object (%@):Subprocess:ERROR:No data in input."),
-                       {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Processor Object (%@):Subprocess:ERROR:No data in input."),
+                        {title()}),
+            5);
         return;
     }
     // The input stays untouched: the worker reads a shared copy and builds a new list.
@@ -132,10 +133,12 @@ void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> object = BoxDataObj::fromVariant(element);
         if (!object) {
-            LogLines::post(
-                QStringLiteral("BoxProcessorObject:doSubprocessUsingTPOnDataObjs:ERROR:This "
-                               "processor only handles BoxDataObjects"),
-                {}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("BoxProcessorObject:doSubprocessUsingTPOnDataObjs:ERROR:This "
+                                   "processor only handles BoxDataObjects"),
+                    {}),
+                5);
             setHasError(true);
             continue;
         }
@@ -144,36 +147,45 @@ void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
         if (isBytes(payload)) {
             const QString text = ProcessorWorkerSupport::decodeUTF8OrASCII(payload.toByteArray());
             if (text.isNull()) {
-                LogLines::post(
-                    QStringLiteral("Processor Object (%@):ERROR:Wasn't able to create either UTF8 "
-                                   "or ASCII text string out of data object (%@) from URL %@"),
-                    {title(), payload, object->boxSourceURL()}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral(
+                                    "Processor Object (%@):ERROR:Wasn't able to create either UTF8 "
+                                    "or ASCII text string out of data object (%@) from URL %@"),
+                                {title(), payload, object->boxSourceURL()}),
+                    5);
                 setHasError(true);
             } else {
                 result = doSubprocessUsingTPOnDataObjsSubprocessor(text);
             }
         } else if (!payload.isValid()) {
-            LogLines::post(
-                QStringLiteral("Processor Object (%@):Subtype (%@):No Data from %@ (was there a "
-                               "cancellation or error upstream?)"),
-                {title(), subtype(), object->boxSourceURL()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "Processor Object (%@):Subtype (%@):No Data from %@ (was there a "
+                                "cancellation or error upstream?)"),
+                            {title(), subtype(), object->boxSourceURL()}),
+                5);
             setHasError(true);
         } else {
             bool usable = true;
             result = applyTextOperationToPayload(payload, usable);
             if (!usable) {
-                LogLines::post(
-                    QStringLiteral("Processor Object (%@):Subprocessor:ERROR:Unknown kind of data "
-                                   "from URL [%@] in data object:%@"),
-                    {title(), object->boxSourceURL(), QString::fromLatin1(payload.typeName())}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral(
+                            "Processor Object (%@):Subprocessor:ERROR:Unknown kind of data "
+                            "from URL [%@] in data object:%@"),
+                        {title(), object->boxSourceURL(), QString::fromLatin1(payload.typeName())}),
+                    5);
                 setHasError(true);
             }
         }
         if (!result.isValid()) {
-            LogLines::post(
-                QStringLiteral("Processor Object (%@):Subprocessor:WARNING:Some data was unusable "
-                               "and ignored."),
-                {title()}, 0);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "Processor Object (%@):Subprocessor:WARNING:Some data was unusable "
+                                "and ignored."),
+                            {title()}),
+                0);
             continue;
         }
         std::shared_ptr<BoxDataObj> made = newProcessorObject(object);
@@ -215,10 +227,12 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
     }
     if (kind == WCKProcessorTypeKeyTextBetween) {
         if (working.isEmpty()) {
-            LogLines::post(
-                QStringLiteral("Processor (%@):WARNING:There was no source data on which to "
-                               "perform %@."),
-                {title(), kind}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Processor (%@):WARNING:There was no source data on which to "
+                                   "perform %@."),
+                    {title(), kind}),
+                1);
             return {};
         }
         // An empty start text matches nothing.
@@ -228,10 +242,12 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
                 working, startString(), endString(), textbtwnIgnoreCase(), textbtwnIncludeStart(),
                 textbtwnIncludeEnd());
         if (matches.isEmpty()) {
-            LogLines::post(
-                QStringLiteral("Processor (%@):WARNING:An input failed to match any text between "
-                               "in %d characters of source data."),
-                {title(), int(working.size())}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "Processor (%@):WARNING:An input failed to match any text between "
+                                "in %d characters of source data."),
+                            {title(), int(working.size())}),
+                1);
             return {};
         }
         return matchesResult(matches);
@@ -248,10 +264,12 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
         const auto matches = tp.doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
             working, regexString(), regexExtended(), regexIgnoreCase(), regexUseNewlines());
         if (!matches) {
-            LogLines::post(
-                QStringLiteral("Processor Object (%@):REGEX:nil result, Got ERROR from Text "
-                               "Processor:%@"),
-                {title(), tp.lastError()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Processor Object (%@):REGEX:nil result, Got ERROR from Text "
+                                   "Processor:%@"),
+                    {title(), tp.lastError()}),
+                5);
             return {};
         }
         return matchesResult(*matches);
@@ -269,10 +287,12 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
         const QString excerpt =
             TextProcessor::excerptStartingAtEndingAt(text, excerptStart() - 1, excerptEnd() - 1);
         if (excerpt.isNull()) {
-            LogLines::post(
-                QStringLiteral("Processor Object (%@):Excerpt:Check for Range Error:Asked for %d "
-                               "to %d of %d total."),
-                {title(), excerptStart(), excerptEnd(), int(text.size())}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "Processor Object (%@):Excerpt:Check for Range Error:Asked for %d "
+                                "to %d of %d total."),
+                            {title(), excerptStart(), excerptEnd(), int(text.size())}),
+                4);
             return {};
         }
         return excerpt;
@@ -294,11 +314,13 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
     if (kind == WCKProcessorTypeKeySummarize) {
         const qint64 estimate = qint64(summarizeNumSentences()) * 24;
         if (text.size() <= estimate) {
-            LogLines::post(
-                QStringLiteral("Processor Object (%@):Summarize:Input was shorter (%d chars) than "
-                               "requested number of sentences (est. %d chars), not "
-                               "summarizing."),
-                {title(), int(text.size()), estimate}, 2);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "Processor Object (%@):Summarize:Input was shorter (%d chars) than "
+                                "requested number of sentences (est. %d chars), not "
+                                "summarizing."),
+                            {title(), int(text.size()), estimate}),
+                2);
             return text;
         }
         const QString summary =
@@ -307,20 +329,24 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
     }
     if (kind == QUILProcessorTypeKeyXpath) {
         if (text.isEmpty() || xpathCommandString().isEmpty()) {
-            LogLines::post(
-                QStringLiteral("Processor Object (%@):String to process or XPath command was "
-                               "empty. (%d / %d)"),
-                {title(), int(text.size()), int(xpathCommandString().size())}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Processor Object (%@):String to process or XPath command was "
+                                   "empty. (%d / %d)"),
+                    {title(), int(text.size()), int(xpathCommandString().size())}),
+                5);
             return {};
         }
         const auto values = XMLMan::arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
             text, xpathCommandString(), xpathCommandStringMethod(), xpathTidyXML(),
             xpathTidyHTML());
         if (!values) {
-            LogLines::post(
-                QStringLiteral("Processor Object (%@):Nil result for XPath command \"%@\" on %d "
-                               "characters of input data."),
-                {title(), xpathCommandString(), int(text.size())}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "Processor Object (%@):Nil result for XPath command \"%@\" on %d "
+                                "characters of input data."),
+                            {title(), xpathCommandString(), int(text.size())}),
+                5);
             return {};
         }
         if (values->size() == 1)
@@ -335,8 +361,10 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
 void BoxProcessorObject::doSubprocessWrapUsingDataObjs()
 {
     if (valueArray().isEmpty()) {
-        LogLines::post(
-            QStringLiteral("Processor Object (wrap):WARNING:There was no input to process."), {},
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object (wrap):WARNING:There was no input to process."),
+                {}),
             5);
         return;
     }
@@ -403,8 +431,10 @@ void BoxProcessorObject::doSubprocessWrapUsingDataObjs()
 void BoxProcessorObject::doSubprocessSplitJoinUsingDataObjs()
 {
     if (valueArray().isEmpty()) {
-        LogLines::post(QStringLiteral("Processor Object (%@):WARNING:No values to process."),
-                       {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Processor Object (%@):WARNING:No values to process."),
+                        {title()}),
+            5);
         setHasError(true);
         return;
     }
@@ -429,10 +459,12 @@ void BoxProcessorObject::doSubprocessSplitJoinUsingDataObjs()
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> object = BoxDataObj::fromVariant(element);
         if (!object) {
-            LogLines::post(
-                QStringLiteral("BoxProcessorObject:doSubprocessSplitJoinUsingDataObjs:ERROR:Can "
-                               "only process BoxDataObjs in valueArray, not: %@"),
-                {QString::fromLatin1(element.typeName())}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "BoxProcessorObject:doSubprocessSplitJoinUsingDataObjs:ERROR:Can "
+                                "only process BoxDataObjs in valueArray, not: %@"),
+                            {QString::fromLatin1(element.typeName())}),
+                5);
             setHasError(true);
             continue;
         }
@@ -443,22 +475,26 @@ void BoxProcessorObject::doSubprocessSplitJoinUsingDataObjs()
                 const QString text = decodeUTF8(payload.toByteArray());
                 made->setBoxDataObject(text.isNull() ? QVariant() : QVariant(splitText(text)));
             } else {
-                LogLines::post(
-                    QStringLiteral("Processor Object (%@):SplitJoin:Warning, source was raw data "
-                                   "converted to string, can't join string with self, passing "
-                                   "along unmodified raw data."),
-                    {title()}, 1);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral(
+                                    "Processor Object (%@):SplitJoin:Warning, source was raw data "
+                                    "converted to string, can't join string with self, passing "
+                                    "along unmodified raw data."),
+                                {title()}),
+                    1);
                 made->setBoxDataObject(payload);
             }
         } else if (isString(payload)) {
             if (split) {
                 made->setBoxDataObject(splitText(payload.toString()));
             } else {
-                LogLines::post(
-                    QStringLiteral("Processor Object (%@):SplitJoin:Warning, source was string, "
-                                   "can't join string with self, passing along unmodified "
-                                   "string."),
-                    {title()}, 1);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral(
+                                    "Processor Object (%@):SplitJoin:Warning, source was string, "
+                                    "can't join string with self, passing along unmodified "
+                                    "string."),
+                                {title()}),
+                    1);
                 made->setBoxDataObject(payload);
             }
         } else if (isArray(payload)) {
@@ -481,17 +517,21 @@ void BoxProcessorObject::doSubprocessSplitJoinUsingDataObjs()
                 }
                 made->setBoxDataObject(joined);
             } else {
-                LogLines::post(
-                    QStringLiteral("Processor Object \"%@\":Split/Join:ERROR:Array too deep or "
-                                   "mixed dimensions."),
-                    {title()}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral("Processor Object \"%@\":Split/Join:ERROR:Array too deep or "
+                                       "mixed dimensions."),
+                        {title()}),
+                    5);
                 setHasError(true);
             }
         } else {
-            LogLines::post(
-                QStringLiteral("Processor Object \"%@\":Split Join:ERROR:UNKNOWN Kind of data "
-                               "(%@) in BoxDataObj from URL:%@"),
-                {title(), QString::fromLatin1(payload.typeName()), object->boxSourceURL()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Processor Object \"%@\":Split Join:ERROR:UNKNOWN Kind of data "
+                                   "(%@) in BoxDataObj from URL:%@"),
+                    {title(), QString::fromLatin1(payload.typeName()), object->boxSourceURL()}),
+                5);
             setHasError(true);
         }
         output << BoxDataObj::toVariant(made);

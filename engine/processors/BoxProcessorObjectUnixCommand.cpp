@@ -11,6 +11,9 @@
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/tasks/TaskMan.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
 
 using namespace ProcessorWorkerSupport;
 
@@ -18,10 +21,12 @@ void BoxProcessorObject::doSubprocessUnixCmdPerformCmdOnString(QString& text)
 {
     const QString path = expandTildeInPath(unixCMDStr());
     if (path.isEmpty()) {
-        LogLines::post(
-            QStringLiteral("Processor Object:UNIX Command:ERROR:Please specify a path to a "
-                           "UNIX command."),
-            {}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object:UNIX Command:ERROR:Please specify a path to a "
+                               "UNIX command."),
+                {}),
+            5);
         setHasError(true);
         return;
     }
@@ -42,8 +47,10 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
     const auto keepAlive = weak_from_this().lock();
     const QVariantList input = valueArray();
     if (input.isEmpty()) {
-        LogLines::post(
-            QStringLiteral("doSubprocessUnixCmd:WARNING:No values in valueArray to process"), {},
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("doSubprocessUnixCmd:WARNING:No values in valueArray to process"),
+                {}),
             3);
         return;
     }
@@ -70,10 +77,12 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
         if (isRawBytes(payload)) {
             const QString result = runOn(decodeUTF8OrASCII(payload.toByteArray()));
             if (result.isEmpty()) {
-                LogLines::post(
-                    QStringLiteral("Processor Object:INFO/WARNING: Unix Command returned 0 "
-                                   "bytes"),
-                    {}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral("Processor Object:INFO/WARNING: Unix Command returned 0 "
+                                       "bytes"),
+                        {}),
+                    5);
                 setHasError(true);
                 continue;
             }
@@ -82,10 +91,12 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
         } else if (isString(payload)) {
             const QString result = runOn(payload.toString());
             if (result.isEmpty()) {
-                LogLines::post(
-                    QStringLiteral("Subprocess Command on String returned 0 bytes, nothing "
-                                   "added to new value array."),
-                    {}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral("Subprocess Command on String returned 0 bytes, nothing "
+                                       "added to new value array."),
+                        {}),
+                    5);
                 setHasError(true);
                 continue;
             }
@@ -93,52 +104,64 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
             output.append(BoxDataObj::toVariant(n));
         } else if (isArray(payload)) {
             const QVariantList items = payload.toList();
-            LogLines::post(
-                QStringLiteral("Processor Object \"%@\":UNIX Command:Processing array of %d "
-                               "items"),
-                {title(), qint64(items.size())}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Processor Object \"%@\":UNIX Command:Processing array of %d "
+                                   "items"),
+                    {title(), qint64(items.size())}),
+                1);
             if (items.size() > 50)
-                LogLines::post(
-                    QStringLiteral("Processor Object \"%@\":WARNING:Large Arrays of elements "
-                                   "result in many UNIX commands being run, which can take "
-                                   "some time. Consider flattening the input data first, if "
-                                   "possible, or decrease your log window level setting to "
-                                   "reduce the amount of overhead on your processes."),
-                    {title()}, 4);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral("Processor Object \"%@\":WARNING:Large Arrays of elements "
+                                       "result in many UNIX commands being run, which can take "
+                                       "some time. Consider flattening the input data first, if "
+                                       "possible, or decrease your log window level setting to "
+                                       "reduce the amount of overhead on your processes."),
+                        {title()}),
+                    4);
             QVariantList results;
             for (const QVariant& item : items) {
                 if (isString(item)) {
                     const QString result = runOn(item.toString());
                     if (result.isEmpty())
-                        LogLines::post(
-                            QStringLiteral("Processor Object:Unix Command returned 0 bytes"), {},
+                        LogMessageSender::sendLogMessageWithPriority(
+                            cocoaFormat(
+                                QStringLiteral("Processor Object:Unix Command returned 0 bytes"),
+                                {}),
                             1);
                     else
                         results.append(result);
                 } else if (isArray(item)) {
                     const QVariantList cells = item.toList();
-                    LogLines::post(
-                        QStringLiteral("Processor Object:Unix Command:Array element contains "
-                                       "subarray of %d items."),
-                        {qint64(cells.size())}, 1);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Processor Object:Unix Command:Array element contains "
+                                           "subarray of %d items."),
+                            {qint64(cells.size())}),
+                        1);
                     QVariantList row;
                     if (allStrings(cells)) {
                         for (const QVariant& cell : cells) {
                             const QString result = runOn(cell.toString());
                             if (result.isEmpty())
-                                LogLines::post(
-                                    QStringLiteral("Processor Object \"%@\":Unix Command %@ "
-                                                   "returned 0 bytes of data"),
-                                    {title(), unixCMDStr()}, 1);
+                                LogMessageSender::sendLogMessageWithPriority(
+                                    cocoaFormat(
+                                        QStringLiteral("Processor Object \"%@\":Unix Command %@ "
+                                                       "returned 0 bytes of data"),
+                                        {title(), unixCMDStr()}),
+                                    1);
                             else
                                 row.append(result);
                         }
                     } else {
-                        LogLines::post(
-                            QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:VAZ:"
-                                           "Can't process array greater than 2-D at this "
-                                           "time..."),
-                            {}, 4);
+                        LogMessageSender::sendLogMessageWithPriority(
+                            cocoaFormat(
+                                QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:VAZ:"
+                                               "Can't process array greater than 2-D at this "
+                                               "time..."),
+                                {}),
+                            4);
                         setHasError(true);
                     }
                     results.append(QVariant(row));
@@ -155,9 +178,11 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
             n->setBoxDataObject(QVariant(results));
             output.append(BoxDataObj::toVariant(n));
         } else {
-            LogLines::post(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:UNKNOWN "
-                                          "dataElement class:%@"),
-                           {ValueDescription::className(payload)}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:UNKNOWN "
+                                           "dataElement class:%@"),
+                            {ValueDescription::className(payload)}),
+                5);
             setHasError(true);
         }
     }

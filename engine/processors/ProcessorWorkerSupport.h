@@ -11,7 +11,6 @@
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
-#include "toolkit/logging/LogLines.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/foundation/StringEncodings.h"
@@ -42,7 +41,7 @@ inline std::shared_ptr<BoxDataObj> dataObjectOrReport(const QVariant& element,
 {
     std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
     if (!d)
-        LogLines::console(format, {ValueDescription::className(element)});
+        Console::logLine(cocoaFormat(format, {ValueDescription::className(element)}));
     return d;
 }
 

@@ -15,7 +15,6 @@
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessor.h"
-#include "toolkit/logging/LogLines.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 
 namespace {
@@ -203,26 +202,35 @@ void BoxResultObject::addResult(const QVariant& value)
     if (isArray(value)) {
         entry->setDataArray(value.toList());
         entry->setType(QStringLiteral("Array"));
-        LogLines::post(QStringLiteral("Result Object (%@):Adding Array with %d item%@ to results."),
-                       {title(), entry->dataArray().size(), pluralS(entry->dataArray().size())}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Result Object (%@):Adding Array with %d item%@ to results."),
+                {title(), entry->dataArray().size(), pluralS(entry->dataArray().size())}),
+            1);
     } else if (value.typeId() == QMetaType::QString) {
         entry->setData(value.toString());
         entry->setType(QStringLiteral("String"));
-        LogLines::post(
-            QStringLiteral("Result Object (%@):Adding String with %d character%@ to results."),
-            {title(), entry->data().size(), pluralS(entry->data().size())}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Result Object (%@):Adding String with %d character%@ to results."),
+                {title(), entry->data().size(), pluralS(entry->data().size())}),
+            1);
     } else {
         console(QStringLiteral("addResult"), QStringLiteral("ERROR"),
                 QStringLiteral("Unknown inResult class:") + ValueDescription::className(value));
-        LogLines::post(
-            QStringLiteral("BoxResultObject:addResult:WARNING:Adding an UNKNOWN WKRO type:%@"),
-            {entry->type()}, 3);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("BoxResultObject:addResult:WARNING:Adding an UNKNOWN WKRO type:%@"),
+                {entry->type()}),
+            3);
     }
 
     if (entry->dataArray().isEmpty() && entry->data().isEmpty()) {
-        LogLines::post(QStringLiteral("Result Object \"%@\" WARNING: got no data to add, dropping "
-                                      "result."),
-                       {title()}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Result Object \"%@\" WARNING: got no data to add, dropping "
+                                       "result."),
+                        {title()}),
+            1);
         return;
     }
     m_curResult->dataArray().append(QVariant::fromValue(entry));
@@ -241,17 +249,21 @@ void BoxResultObject::handleDocumentDidEndProcessing()
             m_results->append(m_curResult);
             m_hasNewResults = true;
         } else {
-            LogLines::post(QStringLiteral("Result Object \"%@\":WARNING:No data was in the final "
-                                          "result, it was ignored."),
-                           {title()}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Result Object \"%@\":WARNING:No data was in the final "
+                                           "result, it was ignored."),
+                            {title()}),
+                4);
             m_hasNewResults = false;
         }
         m_curResult.reset();
         return;
     }
     if (!inConnections().isEmpty()) {
-        LogLines::post(QStringLiteral("Result object (%@):Warning:There was no result."), {title()},
-                       4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Result object (%@):Warning:There was no result."),
+                        {title()}),
+            4);
         setHasError(true);
     }
 }
@@ -301,9 +313,11 @@ QVariantList BoxResultObject::resultsAsArray() const
             if (ArrayMan(payload.toList()).arrayContainsOnlyStrings())
                 texts << QVariant(payload.toList());
             else
-                LogLines::post(QStringLiteral("Result Object (%@):Results included more than just "
-                                              "strings, unhandled. (Array)"),
-                               {title()}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Result Object (%@):Results included more than just "
+                                               "strings, unhandled. (Array)"),
+                                {title()}),
+                    5);
         }
     }
     return texts;
@@ -326,14 +340,18 @@ void BoxResultObject::handleSearchResults(const QString& term)
     if (matches.isEmpty())
         return;
     if (matches.size() == 1)
-        LogLines::post(
-            QStringLiteral("Found one match for your Spotlight query in Results Object (%@)."),
-            {title()}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Found one match for your Spotlight query in Results Object (%@)."),
+                {title()}),
+            4);
     else
-        LogLines::post(
-            QStringLiteral("Found %d matches for your Spotlight query in Results Object (%@), "
-                           "only opening the most recent, may be more matches in other elements."),
-            {matches.size(), title()}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral(
+                            "Found %d matches for your Spotlight query in Results Object (%@), "
+                            "only opening the most recent, may be more matches in other elements."),
+                        {matches.size(), title()}),
+            4);
     openResultWindowForResultObjectScrollToTerm(matches.last(), term);
 }
 

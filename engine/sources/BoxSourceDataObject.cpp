@@ -27,7 +27,6 @@
 #include "toolkit/network/NetworkAccess.h"
 #include "toolkit/network/NetworkErrors.h"
 #include "toolkit/text/TextProcessor.h"
-#include "toolkit/logging/LogLines.h"
 #include "toolkit/modules/ModuleLoader.h"
 
 namespace {
@@ -259,7 +258,7 @@ bool BoxSourceDataObject::bodyHasRoomFor(qsizetype more)
         cocoaFormat(QStringLiteral("The data from URL %@ is larger than the limit of %d bytes; "
                                    "the load was stopped."),
                     {boxSourceURL(), limit});
-    LogLines::post(QStringLiteral("%@"), {reason}, 5);
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(QStringLiteral("%@"), {reason}), 5);
     failWith(reason, true);
     return false;
 }
@@ -272,7 +271,7 @@ void BoxSourceDataObject::failOutOfMemory()
         cocoaFormat(QStringLiteral("Not enough memory for the data from URL %@; the load was "
                                    "stopped."),
                     {boxSourceURL()});
-    LogLines::post(QStringLiteral("%@"), {reason}, 5);
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(QStringLiteral("%@"), {reason}), 5);
     failWith(reason, true);
 }
 
@@ -301,10 +300,14 @@ void BoxSourceDataObject::handleResponse()
             setBoxDataObject(phrase);
         m_errorString = phrase;
         if (code == 404)
-            LogLines::post(QStringLiteral("%d %@ for URL %@"), {code, phrase, boxSourceURL()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("%d %@ for URL %@"), {code, phrase, boxSourceURL()}), 5);
         else
-            LogLines::post(QStringLiteral("Source Connection to URL Got Error Response:code:%d %@"),
-                           {code, phrase}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Connection to URL Got Error Response:code:%d %@"),
+                    {code, phrase}),
+                5);
     }
     m_statusCode = status.toInt();
     m_charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
@@ -371,28 +374,35 @@ void BoxSourceDataObject::finishWithBody(QByteArray body, const QString& charset
                    .contains(extension)) {
         text = stringFromDOCorRTFData(body, extension, urlText);
     } else if (body.size() > LargeBodyLimit) {
-        LogLines::post(
-            QStringLiteral("Warning: Data from Source URL %@ is larger than 10MB, resulting "
-                           "string will be lossy ASCII instead of %@ as reported by server."),
-            {urlText, charset}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Warning: Data from Source URL %@ is larger than 10MB, resulting "
+                               "string will be lossy ASCII instead of %@ as reported by server."),
+                {urlText, charset}),
+            4);
         latin1Reading = true;
     } else if (charset.isEmpty()) {
         text = TextProcessor::unicodeFromDataWithEncodingHint(body, QString(), &latin1Reading);
     } else {
         text = TextProcessor::unicodeFromDataWithEncodingHint(body, charset, &latin1Reading);
         if (latin1Reading || !text.isNull())
-            LogLines::post(QStringLiteral("Converted incoming data from Source URL %@ from %@ text "
-                                          "encoding to Unicode."),
-                           {urlText, charset}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Converted incoming data from Source URL %@ from %@ text "
+                                   "encoding to Unicode."),
+                    {urlText, charset}),
+                1);
     }
     if (latin1Reading) {
         setLatin1TextPayload(bodySize > LargeBodyLimit ? lossyAsciiBytes(std::move(body))
                                                        : std::move(body));
     } else if (text.isNull()) {
-        LogLines::post(
-            QStringLiteral("Failed to convert incoming data to a Unicode (or ASCII) string, "
-                           "using the raw data returned from the server instead."),
-            {}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Failed to convert incoming data to a Unicode (or ASCII) string, "
+                               "using the raw data returned from the server instead."),
+                {}),
+            4);
         setBoxDataObject(body);
     } else {
         setBoxDataObject(text);
@@ -449,8 +459,10 @@ QString BoxSourceDataObject::stringFromDOCorRTFData(const QByteArray& body,
         }
     }
     if (text.isNull())
-        LogLines::post(QStringLiteral("A source failed to read text from a Doc or RTF URL:%@"),
-                       {urlText}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("A source failed to read text from a Doc or RTF URL:%@"),
+                        {urlText}),
+            5);
     return text;
 }
 
@@ -479,7 +491,8 @@ void BoxSourceDataObject::cancelURLConnectionLoad()
     }
     m_callbacks.reset();
     reply->abort();
-    LogLines::post(QStringLiteral("Connection cancelled for URL %@"), {boxSourceURL()}, 4);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Connection cancelled for URL %@"), {boxSourceURL()}), 4);
     resetURLConnection();
     m_errorString = StringTable::localizedString(QStringLiteral("URL Connection Cancelled"));
     m_boxDataLoadSuccess = false;

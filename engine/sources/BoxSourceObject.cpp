@@ -15,7 +15,6 @@
 #include "toolkit/plugins/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/plugins/QUILPluginProtocol.h"
-#include "toolkit/logging/LogLines.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 
 namespace {
@@ -184,12 +183,15 @@ QString BoxSourceObject::googleKey() const
     if (!stored.isEmpty())
         return stored;
     if (!m_googleKey.isEmpty())
-        LogLines::post(QStringLiteral("Using Google Key instead of Known key (?)"), {}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Using Google Key instead of Known key (?)"), {}), 1);
     else
-        LogLines::post(
-            QStringLiteral("Warning: Your Google API Key is empty, you will not be able to "
-                           "perform queries without it."),
-            {}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Warning: Your Google API Key is empty, you will not be able to "
+                               "perform queries without it."),
+                {}),
+            4);
     return m_googleKey;
 }
 
@@ -202,13 +204,16 @@ void BoxSourceObject::setGoogleKey(const QString& key)
             if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
                     key, kProductAccount, Locksmith::SearchAPIKeyService,
                     QStringLiteral("Quillmere Google Key")))
-                LogLines::post(QStringLiteral("Created Keychain entry for Google Key."), {}, 2);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Created Keychain entry for Google Key."), {}), 2);
             else
-                LogLines::post(QStringLiteral("Failed to create Google Key on Keychain."), {}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Failed to create Google Key on Keychain."), {}), 5);
         } else if (stored != key) {
             if (Locksmith::changeGenericKeychainPasswordAccountNewPassword(
                     Locksmith::SearchAPIKeyService, kProductAccount, key))
-                LogLines::post(QStringLiteral("Changed Google Key on Keychain."), {}, 2);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Changed Google Key on Keychain."), {}), 2);
             else
                 Console::log(kClass, QStringLiteral("setGoogleKey"), QStringLiteral("ERROR"),
                              QStringLiteral("Failed to change Google API Key on Keychain."));
@@ -234,18 +239,25 @@ void BoxSourceObject::setMysqlPassword(const QString& password)
     if (!current.isEmpty() && !password.isEmpty() && current != password) {
         if (!Locksmith::changeGenericKeychainPasswordAccountNewPassword(QStringLiteral("MySQL"),
                                                                         mysqlAccount(), password))
-            LogLines::post(QStringLiteral("Source Object (%@):Failed to change Keychain password."),
-                           {title()}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):Failed to change Keychain password."),
+                    {title()}),
+                4);
     } else if (!m_mysqlUser.isEmpty() && !password.isEmpty() && current != password) {
         if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
                 password, mysqlAccount(), QStringLiteral("MySQL"),
                 cocoaFormat(QStringLiteral("Quillmere MySQL (%@)"), {m_mysqlUser})))
-            LogLines::post(QStringLiteral("Created Keychain Item for MySQL Account %@."),
-                           {m_mysqlUser}, 2);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Created Keychain Item for MySQL Account %@."),
+                            {m_mysqlUser}),
+                2);
         else
-            LogLines::post(
-                QStringLiteral("Source Object (%@):MySQL:Failed to create Keychain Password."),
-                {title()}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):MySQL:Failed to create Keychain Password."),
+                    {title()}),
+                4);
     }
 }
 
@@ -280,14 +292,18 @@ void BoxSourceObject::setSourceCURLPassword(const QString& password)
                                  QStringLiteral("Couldn't make NSURL from sourceCURLURL"));
                 } else if (Locksmith::changeInternetKeychainPasswordAccountNewPassword(
                                url.host(), m_sourceCURLUser, password)) {
-                    LogLines::post(
-                        QStringLiteral("Changed Keychain Password for CURL account %@ on host %@"),
-                        {m_sourceCURLUser, url.host()}, 2);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(QStringLiteral(
+                                        "Changed Keychain Password for CURL account %@ on host %@"),
+                                    {m_sourceCURLUser, url.host()}),
+                        2);
                 } else {
-                    LogLines::post(
-                        QStringLiteral("FAILED to change Keychain Password for CURL account "
-                                       "%@ on host %@"),
-                        {m_sourceCURLUser, url.host()}, 1);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("FAILED to change Keychain Password for CURL account "
+                                           "%@ on host %@"),
+                            {m_sourceCURLUser, url.host()}),
+                        1);
                 }
             }
         } else if (!password.isEmpty() && password != current) {
@@ -302,20 +318,26 @@ void BoxSourceObject::setSourceCURLPassword(const QString& password)
                         cocoaFormat(QStringLiteral("Quillmere CURL Source (%@)"),
                                     {m_sourceCURLUser}),
                         url.path(), Locksmith::ProtocolHTTP, qMax(0, url.port())))
-                    LogLines::post(QStringLiteral("Created Keychain Item for CURL %@ on %@"),
-                                   {m_sourceCURLUser, url.host()}, 2);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(QStringLiteral("Created Keychain Item for CURL %@ on %@"),
+                                    {m_sourceCURLUser, url.host()}),
+                        2);
                 else
-                    LogLines::post(
-                        QStringLiteral("Source Object (%@):Failed to Create Internet Keychain "
-                                       "Item."),
-                        {title()}, 4);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Source Object (%@):Failed to Create Internet Keychain "
+                                           "Item."),
+                            {title()}),
+                        4);
             } else {
-                LogLines::post(
-                    QStringLiteral("Source Object (%@):CURL:Failed to Create Internet Keychain "
-                                   "Item, please check that URL entered is fully qualified, "
-                                   "that is, in the format http://www.example.com/ instead "
-                                   "of www.example.com/"),
-                    {title()}, 4);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral("Source Object (%@):CURL:Failed to Create Internet Keychain "
+                                       "Item, please check that URL entered is fully qualified, "
+                                       "that is, in the format http://www.example.com/ instead "
+                                       "of www.example.com/"),
+                        {title()}),
+                    4);
             }
         }
     }
@@ -343,31 +365,42 @@ void BoxSourceObject::setSourcePostgresPassword(const QString& password)
         if (stored.isNull())
             return;
         if (Locksmith::deleteKeychainItemAccountIsGeneric(service, postgresAccount(), true))
-            LogLines::post(QStringLiteral("Deleted Postgres Keychain password for %@ "), {user}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Deleted Postgres Keychain password for %@ "), {user}),
+                4);
         else
-            LogLines::post(
-                QStringLiteral("Unable to delete previous Postgres Keychain password for %@ "),
-                {user}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Unable to delete previous Postgres Keychain password for %@ "),
+                    {user}),
+                5);
     } else if (stored == password) {
         return;
     } else if (!stored.isNull()) {
         if (Locksmith::changeGenericKeychainPasswordAccountNewPassword(service, postgresAccount(),
                                                                        password))
-            LogLines::post(
-                QStringLiteral("Source Object (%@):Changed Keychain password for account %@"),
-                {title(), user}, 2);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):Changed Keychain password for account %@"),
+                    {title(), user}),
+                2);
         else
-            LogLines::post(
-                QStringLiteral("Source Object (%@):Unable to change Keychain password for "
-                               "account %@"),
-                {title(), user}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):Unable to change Keychain password for "
+                                   "account %@"),
+                    {title(), user}),
+                5);
     } else {
         if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
                 password, postgresAccount(), service, QStringLiteral("Quillmere Postgres Account")))
-            LogLines::post(QStringLiteral("Created Keychain entry for Postgres Account."), {}, 2);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Created Keychain entry for Postgres Account."), {}), 2);
         else
-            LogLines::post(QStringLiteral("Unable to create Keychain entry for Postgres Account."),
-                           {}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Unable to create Keychain entry for Postgres Account."),
+                            {}),
+                5);
     }
 }
 
@@ -643,10 +676,12 @@ std::optional<QVariantMap> BoxSourceObject::settings() const
                 dict.insert(QString::fromLatin1(field.key), settingsValue(field));
         }
     } else if (!pluginNamed(kind)) {
-        LogLines::post(
-            QStringLiteral("Source Object (%@):Unable to find subtype %@, perhaps a needed "
-                           "plugin is not installed?"),
-            {title(), kind}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object (%@):Unable to find subtype %@, perhaps a needed "
+                               "plugin is not installed?"),
+                {title(), kind}),
+            5);
     }
     return dict;
 }
@@ -692,10 +727,12 @@ void BoxSourceObject::configureFromSettings(const QVariantMap& settings)
     }
     if (!subtypesWithSettings().contains(kind)) {
         if (!pluginNamed(kind))
-            LogLines::post(
-                QStringLiteral("Warning: Source Object (%@) unable to configure settings for "
-                               "subtype %@. (Perhaps a plugin is missing?)"),
-                {title(), kind}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Warning: Source Object (%@) unable to configure settings for "
+                                   "subtype %@. (Perhaps a plugin is missing?)"),
+                    {title(), kind}),
+                1);
         return;
     }
     // Secrets last: they are stored for the user, host and URL the dictionary names.
@@ -707,8 +744,10 @@ void BoxSourceObject::configureFromSettings(const QVariantMap& settings)
         }
     }
     if (kind == WCKSourceObjTypeKeyURLList && !settings.contains(QStringLiteral("urlArray")))
-        LogLines::post(
-            QStringLiteral("Source Object:WARNING:Expected setting for urlArray was nil"), {}, 0);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object:WARNING:Expected setting for urlArray was nil"), {}),
+            0);
     if (kind == QUILSourceObjTypeKeySOAP
         && !settings.contains(QStringLiteral("sourceSOAPSettings")))
         Console::logLine(QStringLiteral(

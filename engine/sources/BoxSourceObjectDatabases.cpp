@@ -13,7 +13,7 @@
 #include "toolkit/scripting/ScriptMan.h"
 #include "toolkit/sql/MySQLOptionFile.h"
 #include "toolkit/tasks/TaskMan.h"
-#include "toolkit/logging/LogLines.h"
+#include "toolkit/foundation/CocoaFormat.h"
 
 namespace {
 
@@ -60,10 +60,12 @@ void BoxSourceObject::doSubprocessMySQLQuery()
         {"user", mysqlUser()}, {"host", mysqlHost()}, {"socket", mysqlSocket()}};
     for (const auto& [what, value] : connection) {
         if (value.startsWith(u'-')) {
-            LogLines::post(
-                QStringLiteral("Source Object (%@):MySQL:ERROR:The %@ \"%@\" begins with \"-\" "
-                               "and is refused."),
-                {title(), QString::fromLatin1(what), value}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):MySQL:ERROR:The %@ \"%@\" begins with \"-\" "
+                                   "and is refused."),
+                    {title(), QString::fromLatin1(what), value}),
+                5);
             setHasError(true);
             return;
         }
@@ -74,16 +76,19 @@ void BoxSourceObject::doSubprocessMySQLQuery()
     const QString password = mysqlPassword();
     if (!password.isEmpty()) {
         if (!optionFile.create(password)) {
-            LogLines::post(
-                QStringLiteral("Source Object (%@):MySQL:ERROR:Unable to write the client's "
-                               "option file."),
-                {title()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):MySQL:ERROR:Unable to write the client's "
+                                   "option file."),
+                    {title()}),
+                5);
             setHasError(true);
             return;
         }
         arguments << optionFile.argument();
     } else {
-        LogLines::post(QStringLiteral("Warning: No password set for MySQL query!"), {}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Warning: No password set for MySQL query!"), {}), 4);
     }
     const std::pair<const char*, QString> options[] = {
         {"-u", mysqlUser()}, {"-h", mysqlHost()}, {"-P", mysqlPort()}, {"-S", mysqlSocket()}};
@@ -137,15 +142,18 @@ void BoxSourceObject::doSubprocessAppleScript()
     append(valueArray(), result, title());
     // The error text travels on as data, as a script's answer would; the box shows it failed.
     if (result.startsWith(QStringLiteral("AppleScript Error ("))) {
-        LogLines::post(QStringLiteral("Source Object (%@):AppleScript:ERROR:%@"), {title(), result},
-                       5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object (%@):AppleScript:ERROR:%@"),
+                        {title(), result}),
+            5);
         setHasError(true);
     }
 }
 
 void BoxSourceObject::doSubprocessEasterEgg()
 {
-    LogLines::post(QStringLiteral("Source Object:Easter Egg:Start subprocess..."), {}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Source Object:Easter Egg:Start subprocess..."), {}), 1);
     const QVariantMap settings{
         {QStringLiteral("sourceURL"), eggASCIISourceURLString()},
         {QStringLiteral("conversionTable"), eggASCIIConversionTable()},
@@ -165,9 +173,11 @@ void BoxSourceObject::doSubprocessEasterEgg()
         consoleLine("doSubprocessEasterEgg", "ERROR",
                     QStringLiteral("no image renderer is installed (the desktop program has one)"));
     const std::optional<StyledText> art = draw ? draw(settings) : std::nullopt;
-    LogLines::post(
-        QStringLiteral("Source Object:Easter Egg:Finish subprocess, result is %d characters."),
-        {art ? art->string().size() : 0}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Source Object:Easter Egg:Finish subprocess, result is %d characters."),
+            {art ? art->string().size() : 0}),
+        1);
     if (!art) {
         consoleLine("doSubprocessEasterEgg", "ERROR", QStringLiteral("result == NIL"));
         setHasError(true);
@@ -183,13 +193,17 @@ void BoxSourceObject::doSubprocessPlugin(QObject* instance)
     const QVariant answer =
         plugin ? plugin->doPlugin(baseSettingsDict().value(subtype()).toMap()) : QVariant();
     if (!answer.isValid()) {
-        LogLines::post(QStringLiteral("Source Object (%@):Plugin:ERROR:Plugin %@ result was nil."),
-                       {title(), subtype()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object (%@):Plugin:ERROR:Plugin %@ result was nil."),
+                        {title(), subtype()}),
+            5);
         setHasError(true);
         return;
     }
     const auto object = BoxDataObj::initWithDataOfTypeFromSourceURL(answer, kMadeBySource, title());
     valueArray() << BoxDataObj::toVariant(object);
-    LogLines::post(QStringLiteral("Source Object (%@):Plugin %@ returned %d bytes of data."),
-                   {title(), subtype(), object->boxDataSize()}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Source Object (%@):Plugin %@ returned %d bytes of data."),
+                    {title(), subtype(), object->boxDataSize()}),
+        1);
 }

@@ -14,7 +14,7 @@
 #include "toolkit/network/QUILAnalyst.h"
 #include "toolkit/network/URLMan.h"
 #include "toolkit/text/TextProcessor.h"
-#include "toolkit/logging/LogLines.h"
+#include "toolkit/logging/LogMessageSender.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void BoxSourceObject::doSubprocessExpertURL()
 {
     // Every stop below leaves the source without data, so the run reports it as failed.
     const auto fail = [this](const QString& line, const QVariantList& args = {}) {
-        LogLines::console(line, args);
+        Console::logLine(cocoaFormat(line, args));
         setHasError(true);
     };
     const QString partial = expertURLString();
@@ -60,9 +60,10 @@ void BoxSourceObject::doSubprocessExpertURL()
         if (method == u"GET") {
             requestText = partial + (partialURL.hasQuery() ? u'&' : u'?') + joined;
         } else if (method != u"POST") {
-            LogLines::console(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:"
-                                             "urlStringToLoad:UNKNOWN METHOD:%@"),
-                              {method});
+            Console::logLine(
+                cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:"
+                                           "urlStringToLoad:UNKNOWN METHOD:%@"),
+                            {method}));
             requestText.clear();
         }
     }
@@ -70,9 +71,10 @@ void BoxSourceObject::doSubprocessExpertURL()
         "BoxSourceObject:doSubprocessExpertURL:ERROR:loading:urlStringToLoad is not a valid "
         "NSURL:%@");
     if (requestText.isEmpty()) {
-        LogLines::console(
+        Console::logLine(cocoaFormat(
             QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:urlStringToLoad "
-                           "nil or zero-length"));
+                           "nil or zero-length"),
+            {}));
         fail(invalidLine, {requestText});
         return;
     }
@@ -138,10 +140,12 @@ void BoxSourceObject::doSubprocessCURL()
     // curl would wait for a password on its terminal, which a run does not have.
     const bool mustNotRun = !sourceCURLUser().isEmpty() && password.isEmpty();
     if (mustNotRun)
-        LogLines::post(
-            QStringLiteral("Source Object (%@):WARNING:CURL configured with username but no "
-                           "password, will cause CURL to hang waiting."),
-            {title()}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object (%@):WARNING:CURL configured with username but no "
+                               "password, will cause CURL to hang waiting."),
+                {title()}),
+            4);
     const auto yesNo = [](bool flag) {
         return flag ? QStringLiteral("YES") : QStringLiteral("NO");
     };
@@ -156,25 +160,31 @@ void BoxSourceObject::doSubprocessCURL()
     request.insert(QStringLiteral("FormData"), sourceCURLFormData());
 
     if (mustNotRun) {
-        LogLines::post(
-            QStringLiteral("Source Object (%@):CURL:Error, when using a username, a password "
-                           "must also be specified."),
-            {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object (%@):CURL:Error, when using a username, a password "
+                               "must also be specified."),
+                {title()}),
+            5);
         setHasError(true);
         return;
     }
     const QString output = CURLMan::doCURL(request);
     if (output.isEmpty()) {
-        LogLines::post(QStringLiteral("Source Object \"%@\":CURL:Error loading URL %@."),
-                       {title(), sourceCURLURL()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":CURL:Error loading URL %@."),
+                        {title(), sourceCURLURL()}),
+            5);
         setHasError(true);
         return;
     }
     const auto object =
         BoxDataObj::initWithDataOfTypeFromSourceURL(output, kMadeBySource, sourceCURLURL());
     valueArray() << BoxDataObj::toVariant(object);
-    LogLines::post(QStringLiteral("Source Object (%@):CURL:Loaded %d bytes from %@"),
-                   {title(), object->boxDataSize(), object->boxSourceURL()}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Source Object (%@):CURL:Loaded %d bytes from %@"),
+                    {title(), object->boxDataSize(), object->boxSourceURL()}),
+        1);
 }
 
 void BoxSourceObject::doSubprocessLoadIfChanged()
@@ -182,7 +192,7 @@ void BoxSourceObject::doSubprocessLoadIfChanged()
     const QVariantMap record = sourceLoadIfChangedSettings();
     const QString url = record.value(QStringLiteral("url")).toString();
     if (url.isEmpty()) {
-        LogLines::console(
+        Console::logLine(
             QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:ERROR:No URL set."));
         setHasError(true);
         return;
@@ -192,10 +202,10 @@ void BoxSourceObject::doSubprocessLoadIfChanged()
     const QString reply =
         CURLMan::doCURL({{QStringLiteral("URL"), url}, {QStringLiteral("DataReturned"), 2}});
     if (reply.isEmpty()) {
-        LogLines::console(
+        Console::logLine(cocoaFormat(
             QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:ERROR:getting header "
                            "for site %@"),
-            {url});
+            {url}));
         setHasError(true);
         return;
     }
@@ -207,30 +217,35 @@ void BoxSourceObject::doSubprocessLoadIfChanged()
         header = reply.left(endOfHeader + 4);
         body = reply.mid(endOfHeader + 4);
     } else {
-        LogLines::console(
-            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:DEBUG:WARNING:no "
-                           "endOfHeaderRange found:resultString:%@"),
-            {reply});
+        Console::logLine(
+            cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:DEBUG:WARNING:no "
+                                       "endOfHeaderRange found:resultString:%@"),
+                        {reply}));
         TextProcessor::doTestCharactersFactory(reply.left(512));
     }
 
     const QString bodySizeKey = QStringLiteral("bodysize");
     if (!record.contains(QStringLiteral("header"))) {
-        LogLines::post(
-            QStringLiteral("Source Object (%@):Load if Changed:No saved header info found, "
-                           "will force update."),
-            {title()}, 2);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object (%@):Load if Changed:No saved header info found, "
+                               "will force update."),
+                {title()}),
+            2);
     } else if (!QUILAnalyst::compareHeaderWithHeader(
                     header, record.value(QStringLiteral("header")).toString())
                     .isEmpty()) {
         // A validator changed: load.
     } else if (!record.contains(bodySizeKey)) {
-        LogLines::console(
+        Console::logLine(cocoaFormat(
             QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:DEBUG:WARNING:No old "
-                           "content length? (forcing update)"));
+                           "content length? (forcing update)"),
+            {}));
     } else if (body.size() == record.value(bodySizeKey).toLongLong()) {
-        LogLines::post(QStringLiteral("Source Object (%@):Load If Changed:URL unchanged:%@"),
-                       {title(), url}, 2);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object (%@):Load If Changed:URL unchanged:%@"),
+                        {title(), url}),
+            2);
         return;
     }
 
@@ -241,14 +256,18 @@ void BoxSourceObject::doSubprocessLoadIfChanged()
     if (!replyUsable)
         setHasError(true);
     if (body.isEmpty()) {
-        LogLines::console(
+        Console::logLine(cocoaFormat(
             QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:WARNING:Result body "
-                           "was zero-length."));
+                           "was zero-length."),
+            {}));
         return;
     }
     valueArray() << BoxDataObj::toVariant(
         BoxDataObj::initWithDataOfTypeFromSourceURL(body, kMadeBySource, url));
-    LogLines::post(QStringLiteral("Source Object (%@):Load If Changed:Loaded %d bytes from changed "
-                                  "URL:%@"),
-                   {title(), body.size(), url}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Source Object (%@):Load If Changed:Loaded %d bytes from changed "
+                           "URL:%@"),
+            {title(), body.size(), url}),
+        1);
 }

@@ -8,7 +8,8 @@
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/tasks/TaskMan.h"
-#include "toolkit/logging/LogLines.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/foundation/CocoaFormat.h"
 
 namespace {
 
@@ -21,36 +22,45 @@ void BoxSourceObject::doSubprocessStaticText()
     const auto object =
         BoxDataObj::initWithDataOfTypeFromSourceURL(sourceStaticText(), kMadeBySource, title());
     valueArray() << BoxDataObj::toVariant(object);
-    LogLines::post(
-        QStringLiteral("Source Object (%@):Static Text:Passing %d bytes of text along..."),
-        {title(), object->boxDataSize()}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Source Object (%@):Static Text:Passing %d bytes of text along..."),
+            {title(), object->boxDataSize()}),
+        1);
 }
 
 void BoxSourceObject::doSubprocessUNIXCmd()
 {
     const QString path = expandTildeInPath(srcUNIXCommandPath());
     if (path.isEmpty()) {
-        LogLines::post(QStringLiteral("Source Object \"%@\":ERROR:No UNIX Command Source path set"),
-                       {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object \"%@\":ERROR:No UNIX Command Source path set"),
+                {title()}),
+            5);
         setHasError(true);
         return;
     }
     const QFileInfo program(path);
     if (!program.isFile() || !program.isExecutable()) {
-        LogLines::post(
-            QStringLiteral("Source Object \"%@\":ERROR:UNIX Command Object couldn't find "
-                           "executable file at path %@"),
-            {title(), srcUNIXCommandPath()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object \"%@\":ERROR:UNIX Command Object couldn't find "
+                               "executable file at path %@"),
+                {title(), srcUNIXCommandPath()}),
+            5);
         setHasError(true);
         return;
     }
     QStringList arguments;
     for (const QVariant& argument : srcUNIXCommandArgs())
         arguments << argument.toString();
-    LogLines::post(
-        QStringLiteral("Source Object \"%@\":UNIX Command:Running command at path %@ with %d "
-                       "args."),
-        {title(), path, arguments.size()}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Source Object \"%@\":UNIX Command:Running command at path %@ with %d "
+                           "args."),
+            {title(), path, arguments.size()}),
+        1);
     const unsigned long encoding = srcUNIXCommandForceASCII()
         ? StringEncodings::ASCII
         : static_cast<unsigned long>(
@@ -58,14 +68,18 @@ void BoxSourceObject::doSubprocessUNIXCmd()
     // The program and its arguments go to the runner as a list: nothing passes a shell.
     const QString output =
         TaskMan().runCommandWithArgumentsUsingEncoding(path, arguments, encoding);
-    LogLines::post(
-        QStringLiteral("Source Object \"%@\":UNIX Command:Command resulted in %d bytes of data."),
-        {title(), output.size()}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral(
+                        "Source Object \"%@\":UNIX Command:Command resulted in %d bytes of data."),
+                    {title(), output.size()}),
+        1);
     if (output.isNull()) {
-        LogLines::post(
-            QStringLiteral("Source Object \"%@\":UNIX Command:WARNING, Command produced no "
-                           "output."),
-            {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object \"%@\":UNIX Command:WARNING, Command produced no "
+                               "output."),
+                {title()}),
+            5);
         setHasError(true);
         return;
     }

@@ -23,7 +23,6 @@
 #include "toolkit/plugins/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/URLMan.h"
-#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -77,17 +76,21 @@ AppControllerServices* appControllerHandle(LogMessageSender* sender)
 
 void BoxSourceObject::dispatchNotBuilt(const QString& worker)
 {
-    LogLines::post(
-        QStringLiteral("Source Object (%@):Process:ERROR:The worker %@ of subtype %@ is not "
-                       "built yet; nothing was loaded."),
-        {title(), worker, subtype()}, 5);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Source Object (%@):Process:ERROR:The worker %@ of subtype %@ is not "
+                           "built yet; nothing was loaded."),
+            {title(), worker, subtype()}),
+        5);
     setHasError(true);
 }
 
 void BoxSourceObject::reportFailedLoad(const QString& url, const QString& reason)
 {
-    LogLines::post(QStringLiteral("Source Object \"%@\":A URL failed to load:%@ Reason:%@"),
-                   {title(), url, reason}, 5);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Source Object \"%@\":A URL failed to load:%@ Reason:%@"),
+                    {title(), url, reason}),
+        5);
     setHasError(true);
 }
 
@@ -100,7 +103,8 @@ void BoxSourceObject::process()
 
     setHasError(false);
     setProcessing(true);
-    LogLines::post(QStringLiteral("Source Object \"%@\":Process:Start..."), {title()}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Source Object \"%@\":Process:Start..."), {title()}), 1);
     sender->sendDocUpdateUI();
     valueArray().clear();
     // Every run starts without loads, so a box whose subtype changed never hands on the
@@ -129,10 +133,12 @@ void BoxSourceObject::process()
     if (urlFamily.contains(kind)) {
         const std::optional<QVariantList> urls = doSubprocessGetURLArray();
         if (!urls)
-            LogLines::post(
-                QStringLiteral(
-                    "Source Object (%@):Process:ERROR:expecting a list of URLs, got nil."),
-                {title()}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral(
+                        "Source Object (%@):Process:ERROR:expecting a list of URLs, got nil."),
+                    {title()}),
+                4);
         else
             doProcessArrayOfURLs(*urls);
     } else {
@@ -145,9 +151,11 @@ void BoxSourceObject::process()
             if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
                 doSubprocessPlugin(plugin);
             else
-                LogLines::post(
-                    QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
-                    {title(), kind}, 4);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral(
+                                    "Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
+                                {title(), kind}),
+                    4);
         }
     }
 
@@ -155,8 +163,10 @@ void BoxSourceObject::process()
         const qint64 overallMs = defaults.integerForKey(WKLPrefKeySourceOverallTimeout) * 1000;
         const qint64 perLoad = defaults.integerForKey(WKLPrefKeyURLLoadTimeout);
         const qsizetype count = m_pendingLoads.size();
-        LogLines::post(QStringLiteral("Source Object (%@):Process:%d pending loads..."),
-                       {title(), count}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object (%@):Process:%d pending loads..."),
+                        {title(), count}),
+            1);
         qsizetype unfinished = 0;
         // Each pass looks only at the loads still waiting, and a finished load is counted
         // once: a pass over every load would make a long list quadratic.
@@ -195,10 +205,12 @@ void BoxSourceObject::process()
                 if (!load->boxDataStartTime().isValid()) {
                     load->setBoxDataStartTime(now);
                 } else if (load->boxDataStartTime().secsTo(now) > perLoad) {
-                    LogLines::post(
-                        QStringLiteral("Source Object (%@):URL exceeded individual URL time "
-                                       "limit (%0.0f), cancelling:%@"),
-                        {title(), double(perLoad), load->boxDataURLObj().toString()}, 5);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Source Object (%@):URL exceeded individual URL time "
+                                           "limit (%0.0f), cancelling:%@"),
+                            {title(), double(perLoad), load->boxDataURLObj().toString()}),
+                        5);
                     setHasError(true);
                     load->handleURLConnectionTimeout();
                 }
@@ -208,14 +220,19 @@ void BoxSourceObject::process()
             if (waiting.empty()) {
                 allDone = true;
             } else if (clock.elapsed() >= nextProgressLineMs) {
-                LogLines::post(QStringLiteral("Source Object (%@):Still waiting for pending loads, "
-                                              "finished %d of %d..."),
-                               {title(), succeeded, count}, 1);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral("Source Object (%@):Still waiting for pending loads, "
+                                       "finished %d of %d..."),
+                        {title(), succeeded, count}),
+                    1);
                 nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
             }
             if (timeLeft < 0) {
-                LogLines::post(
-                    StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")), {},
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")),
+                        {}),
                     4);
                 overLimit = true;
             }
@@ -224,30 +241,38 @@ void BoxSourceObject::process()
             cancelled = cancelRequested(myDocument());
         }
         if (overLimit) {
-            LogLines::post(
-                QStringLiteral("Source Object (%@):Process:WARNING:Went overlimit with %d "
-                               "unfinished item%@"),
-                {title(), unfinished, pluralS(unfinished)}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):Process:WARNING:Went overlimit with %d "
+                                   "unfinished item%@"),
+                    {title(), unfinished, pluralS(unfinished)}),
+                5);
             for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
                 if (load->boxDataDoneLoading())
                     continue;
-                LogLines::post(QStringLiteral("Source Object (%@):Process:Cancelling Load of:%@"),
-                               {title(), load->boxDataURLObj().toString()}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Source Object (%@):Process:Cancelling Load of:%@"),
+                                {title(), load->boxDataURLObj().toString()}),
+                    5);
                 load->handleURLConnectionTimeout();
             }
             setHasError(true);
         }
         if (cancelled) {
-            LogLines::post(
-                QStringLiteral("Source Object (%@):process:User cancelled, cancelling loading "
-                               "of %d unfinished item%@."),
-                {title(), unfinished, pluralS(unfinished)}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):process:User cancelled, cancelling loading "
+                                   "of %d unfinished item%@."),
+                    {title(), unfinished, pluralS(unfinished)}),
+                4);
             for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
                 if (load->boxDataDoneLoading())
                     continue;
-                LogLines::post(
-                    QStringLiteral("Source Object (%@):Process:Cancelling Pending Load of URL:%@"),
-                    {title(), load->boxDataURLObj().toString()}, 1);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral(
+                                    "Source Object (%@):Process:Cancelling Pending Load of URL:%@"),
+                                {title(), load->boxDataURLObj().toString()}),
+                    1);
                 load->cancelURLConnectionLoad();
             }
         }
@@ -258,8 +283,10 @@ void BoxSourceObject::process()
     }
 
     setProcessing(false);
-    LogLines::post(QStringLiteral("Source Object \"%@\":Process:DONE:Passing %d results along."),
-                   {title(), valueArray().size()}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Source Object \"%@\":Process:DONE:Passing %d results along."),
+                    {title(), valueArray().size()}),
+        1);
     sender->sendDocUpdateUI();
 }
 
@@ -278,7 +305,8 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessGetURLArray()
     else if (kind == WCKSourceObjTypeKeyURLListFile)
         urls = doSubprocessURLListFileSource();
     if (!urls || urls->isEmpty()) {
-        LogLines::post(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {title()}), 5);
         setHasError(true);
     }
     return urls;
@@ -308,11 +336,15 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
         const int i = int(index + 1);
         const QString item = items.at(index).toString();
         events.pump();
-        LogLines::post(QStringLiteral("Source Object \"%@\":Processing URL %d of %d:%@"),
-                       {title(), i, count, item}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":Processing URL %d of %d:%@"),
+                        {title(), i, count, item}),
+            1);
         if (item.isEmpty()) {
-            LogLines::post(QStringLiteral("Source Object \"%@\":URL %d of %d was empty."),
-                           {title(), i, count}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Source Object \"%@\":URL %d of %d was empty."),
+                            {title(), i, count}),
+                5);
             continue;
         }
         QUrl url;
@@ -326,21 +358,27 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                 path = QDir::homePath() + path.mid(1);
             const QFileInfo info(path);
             if (!info.exists()) {
-                LogLines::post(QStringLiteral("Source Object \"%@\":No file found at path:%@"),
-                               {title(), path}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Source Object \"%@\":No file found at path:%@"),
+                                {title(), path}),
+                    5);
             } else if (info.isDir()) {
-                LogLines::post(
-                    QStringLiteral("Source Object \"%@\":Item %d is a directory, can't make a "
-                                   "File URL from it:%@."),
-                    {title(), i, item}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral("Source Object \"%@\":Item %d is a directory, can't make a "
+                                       "File URL from it:%@."),
+                        {title(), i, item}),
+                    5);
             } else {
                 url = QUrl::fromLocalFile(info.absoluteFilePath());
                 usable = url.isValid();
                 if (!usable) {
-                    LogLines::post(
-                        QStringLiteral("Source Object \"%@\":Sorry, unable to make a usable "
-                                       "URL from item %d:%@."),
-                        {title(), i, item}, 5);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Source Object \"%@\":Sorry, unable to make a usable "
+                                           "URL from item %d:%@."),
+                            {title(), i, item}),
+                        5);
                     url = QUrl();
                 }
             }
@@ -348,33 +386,44 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
             QString address = item;
             if (address.startsWith(QLatin1String("feed://"))) {
                 address = QStringLiteral("http://") + address.mid(7);
-                LogLines::post(QStringLiteral("Source Object \"%@\":Converted feed:// to http://"),
-                               {title()}, 1);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Source Object \"%@\":Converted feed:// to http://"),
+                                {title()}),
+                    1);
             }
             const QString escaped = URLMan::stringByAddingPercentEscapes(address);
             if (escaped.isNull()) {
-                LogLines::post(
-                    QStringLiteral("Source Object \"%@\":Unable to make item %d into a URL:%@."),
-                    {title(), i, item}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral(
+                                    "Source Object \"%@\":Unable to make item %d into a URL:%@."),
+                                {title(), i, item}),
+                    5);
             } else {
                 url = QUrl(escaped, QUrl::TolerantMode);
                 if (!URLMan::validateURL(escaped))
-                    LogLines::post(QStringLiteral("Source Object \"%@\":URL Failed Validation:%@."),
-                                   {title(), item}, 5);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(
+                            QStringLiteral("Source Object \"%@\":URL Failed Validation:%@."),
+                            {title(), item}),
+                        5);
                 else
                     usable = url.isValid();
             }
         }
         if (!usable) {
             if (!url.isValid() || url.isEmpty()) {
-                LogLines::post(
-                    QStringLiteral("Source Object (%@):ERROR:Sorry, unable to make URL from: %@"),
-                    {title(), item}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral(
+                                    "Source Object (%@):ERROR:Sorry, unable to make URL from: %@"),
+                                {title(), item}),
+                    5);
                 setHasError(true);
             }
-            LogLines::post(
-                QStringLiteral("Source Object (%@):ERROR:Sorry, unable to access URL:%@"),
-                {title(), item}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):ERROR:Sorry, unable to access URL:%@"),
+                    {title(), item}),
+                5);
             setHasError(true);
             continue;
         }
@@ -383,11 +432,12 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                                : BoxSourceDataObject::initWithURLUsingUserAgent(url, agent));
         if (count != 1 && delay != 0) {
             if (!delayLogged) {
-                LogLines::post(
-                    QStringLiteral("Source Object \"%@\":Using delay of %0.2f second%@ between "
-                                   "loading each of these %d URLs"),
-                    {title(), delay, delay == 1.0 ? QStringLiteral("") : QStringLiteral("s"),
-                     count},
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral("Source Object \"%@\":Using delay of %0.2f second%@ between "
+                                       "loading each of these %d URLs"),
+                        {title(), delay, delay == 1.0 ? QStringLiteral("") : QStringLiteral("s"),
+                         count}),
                     2);
                 delayLogged = true;
             }

@@ -13,7 +13,7 @@
 #include "toolkit/network/QUILAnalyst.h"
 #include "toolkit/network/URLMan.h"
 #include "toolkit/text/TextProcessor.h"
-#include "toolkit/logging/LogLines.h"
+#include "toolkit/logging/LogMessageSender.h"
 
 namespace {
 
@@ -81,8 +81,10 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLListFileSource()
 {
     const QString path = urlListFilePath();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        LogLines::post(QStringLiteral("Source Object (%@):Specified File (%@) not found."),
-                       {title(), path}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object (%@):Specified File (%@) not found."),
+                        {title(), path}),
+            5);
         setHasError(true);
         return std::nullopt;
     }
@@ -139,29 +141,35 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLListFileSource()
                 "https://, file://, ftp:// and feed:// protocol URLs currently, ignoring: %@");
         }
         if (!invalid.isEmpty()) {
-            LogLines::post(invalid, {title(), line}, 4);
+            LogMessageSender::sendLogMessageWithPriority(cocoaFormat(invalid, {title(), line}), 4);
             ++ignored;
         }
     }
     if (urls.isEmpty()) {
-        LogLines::post(
-            QStringLiteral("Source Object (%@):Specified File (%@) did not contain a usable URL "
-                           "List."),
-            {title(), path}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral(
+                            "Source Object (%@):Specified File (%@) did not contain a usable URL "
+                            "List."),
+                        {title(), path}),
+            5);
         setHasError(true);
         return urls;
     }
-    LogLines::post(
-        QStringLiteral("Source Object (%@):Specified File (%@):Used %d lines, ignored %d."),
-        {title(), path, urls.size(), ignored}, 2);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Source Object (%@):Specified File (%@):Used %d lines, ignored %d."),
+            {title(), path, urls.size(), ignored}),
+        2);
     return urls;
 }
 
 std::optional<QVariantList> BoxSourceObject::doSubprocessURLGeneratorSource()
 {
     const auto fail = [this]() -> std::optional<QVariantList> {
-        LogLines::post(QStringLiteral("Source Object \"%@\":URL Generator:Returning no results."),
-                       {title()}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":URL Generator:Returning no results."),
+                        {title()}),
+            5);
         setHasError(true);
         return std::nullopt;
     };
@@ -177,10 +185,12 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLGeneratorSource()
     const qint64 location = rangeParts.at(0);
     const qint64 length = rangeParts.at(1);
     if (location < 0 || length < 0 || location + length > pattern.size()) {
-        LogLines::post(
-            QStringLiteral("Source Object \"%@\":URL Generator:Replace range %@ lies outside "
-                           "the URL pattern %@."),
-            {title(), urlgenReplaceRangeString(), pattern}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object \"%@\":URL Generator:Replace range %@ lies outside "
+                               "the URL pattern %@."),
+                {title(), urlgenReplaceRangeString(), pattern}),
+            5);
         return fail();
     }
     const auto makeURL = [&](const QString& value) {
@@ -201,11 +211,12 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLGeneratorSource()
                                             "MethodNumeric:ERROR:START is after END!!!"));
         } else if (static_cast<quint64>(last) - static_cast<quint64>(first)
                    >= static_cast<quint64>(kMaxGeneratedURLs)) {
-            LogLines::post(
-                QStringLiteral("Source Object \"%@\":URL Generator:The range %@ to %@ would "
-                               "make more than %@ URLs."),
-                {title(), QString::number(first), QString::number(last),
-                 QString::number(kMaxGeneratedURLs)},
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object \"%@\":URL Generator:The range %@ to %@ would "
+                                   "make more than %@ URLs."),
+                    {title(), QString::number(first), QString::number(last),
+                     QString::number(kMaxGeneratedURLs)}),
                 5);
             return fail();
         } else {
@@ -221,16 +232,21 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLGeneratorSource()
     } else if (urlgenMethod() == UrlgenFromFile) {
         const QString path = urlgenFilePath();
         if (path.isEmpty()) {
-            LogLines::post(
-                QStringLiteral("Source Object (%@):URL Generator List File method was chosen, "
-                               "but no file specified."),
-                {title()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):URL Generator List File method was chosen, "
+                                   "but no file specified."),
+                    {title()}),
+                5);
             return fail();
         }
         if (!QFileInfo(path).isFile()) {
-            LogLines::post(QStringLiteral("Source Object \"%@\":URL Generator:Unable to access the "
-                                          "specified URL List File (does %@ exist?)."),
-                           {title(), path}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object \"%@\":URL Generator:Unable to access the "
+                                   "specified URL List File (does %@ exist?)."),
+                    {title(), path}),
+                5);
             return fail();
         }
         const QString text = readTextFile(path);
@@ -255,8 +271,10 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessURLGeneratorSource()
                         {urlgenMethod()}));
         return fail();
     }
-    LogLines::post(QStringLiteral("Source Object \"%@\":URL Generator:Generated URLs:%@"),
-                   {title(), urls}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Source Object \"%@\":URL Generator:Generated URLs:%@"),
+                    {title(), urls}),
+        1);
     return urls;
 }
 
@@ -305,11 +323,13 @@ QVariantList BoxSourceObject::doSubprocessDirectorySource()
         cleaned.remove(u' ');
         cleaned.remove(u'.');
         if (cleaned.isEmpty())
-            LogLines::post(
-                QStringLiteral("Source Object \"%@\":Directory of Files:ERROR:Requested to "
-                               "restrict file types, but no types provided, won't match "
-                               "anything!"),
-                {title()}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object \"%@\":Directory of Files:ERROR:Requested to "
+                                   "restrict file types, but no types provided, won't match "
+                                   "anything!"),
+                    {title()}),
+                1);
         else if (dirlistAllowedFileTypes().contains(u','))
             types = cleaned.split(u',');
         else
@@ -332,27 +352,34 @@ QVariantList BoxSourceObject::doSubprocessDirectorySource()
         if (info.isDir())
             continue;
         if (method == 0) {
-            LogLines::post(
-                QStringLiteral("Source Object \"%@\":Directory of Files:Adding any/unknown file "
-                               "type: %@"),
-                {title(), fullPath}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "Source Object \"%@\":Directory of Files:Adding any/unknown file "
+                                "type: %@"),
+                            {title(), fullPath}),
+                1);
             urls << QStringLiteral("file://") + fullPath;
         } else {
-            LogLines::post(
-                QStringLiteral("Source Object:Directory of Files:WARNING:SKIPPING Unknown file "
-                               "type (type:%@ extension:%@) at %@"),
-                {fileTypeName(info), extension, entry}, 3);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object:Directory of Files:WARNING:SKIPPING Unknown file "
+                                   "type (type:%@ extension:%@) at %@"),
+                    {fileTypeName(info), extension, entry}),
+                3);
         }
     }
     if (!urls.isEmpty()) {
-        LogLines::post(QStringLiteral("Source Object \"%@\":Found %d items in directory (%@)."),
-                       {title(), urls.size(), folder}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":Found %d items in directory (%@)."),
+                        {title(), urls.size(), folder}),
+            1);
     } else {
-        LogLines::post(QStringLiteral("Source Object \"%@\":Found NO items in directory (%@). %@"),
-                       {title(), folder,
-                        method == 1 ? QStringLiteral("Check your file type restriction settings.")
-                                    : QStringLiteral("")},
-                       1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":Found NO items in directory (%@). %@"),
+                        {title(), folder,
+                         method == 1 ? QStringLiteral("Check your file type restriction settings.")
+                                     : QStringLiteral("")}),
+            1);
         setHasError(true);
     }
     return urls;
@@ -404,10 +431,12 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
     const QString pageText = sourceLinksOnPageURL();
     const QUrl page(pageText, QUrl::StrictMode);
     if (pageText.isEmpty() || !page.isValid()) {
-        LogLines::post(
-            QStringLiteral("Source Object \"%@\":ERROR:Unable to make URL:%@\n(please check "
-                           "the URL)"),
-            {title(), pageText}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object \"%@\":ERROR:Unable to make URL:%@\n(please check "
+                               "the URL)"),
+                {title(), pageText}),
+            5);
         setHasError(true);
         return std::nullopt;
     }
@@ -417,9 +446,12 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
     if (!failure.isNull())
         reportFailedLoad(BlockingHttpRequest::displayString(page), failure);
     if (data.isNull() || !failure.isNull()) {
-        LogLines::post(QStringLiteral("Source Object \"%@\":ERROR:Unable to load URL:%@\n(possibly "
-                                      "unable to contact server)"),
-                       {title(), BlockingHttpRequest::displayString(page)}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object \"%@\":ERROR:Unable to load URL:%@\n(possibly "
+                               "unable to contact server)"),
+                {title(), BlockingHttpRequest::displayString(page)}),
+            5);
         setHasError(true);
         return std::nullopt;
     }
@@ -434,9 +466,11 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
             .doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
                 html, QStringLiteral("<a "), QStringLiteral("</a>"), true, true, true);
     if (anchors.isEmpty()) {
-        LogLines::post(QStringLiteral("BoxSourceObject:doSubprocessLinksOnPage:ERROR/WARNING:"
-                                      "TextProcessor returned NO LINKS on page:%@"),
-                       {BlockingHttpRequest::displayString(page)}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessLinksOnPage:ERROR/WARNING:"
+                                       "TextProcessor returned NO LINKS on page:%@"),
+                        {BlockingHttpRequest::displayString(page)}),
+            5);
         setHasError(true);
         return std::nullopt;
     }
@@ -448,10 +482,12 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
         const QString anchor = anchorValue.toString();
         const std::optional<QString> quoted = firstQuotedText(anchor);
         if (!quoted) {
-            LogLines::post(
-                QStringLiteral("Source Object (%@):Links On Page:Didn't find a usable URL "
-                               "in %@"),
-                {title(), anchor}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):Links On Page:Didn't find a usable URL "
+                                   "in %@"),
+                    {title(), anchor}),
+                1);
             continue;
         }
         const QString link = *quoted;
@@ -465,9 +501,11 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
                 links << link;
                 listed.insert(link);
             } else {
-                LogLines::post(
-                    QStringLiteral("Source Object (%@):Links On Page:Unhandled protocol:%@"),
-                    {title(), scheme}, 3);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral("Source Object (%@):Links On Page:Unhandled protocol:%@"),
+                        {title(), scheme}),
+                    3);
             }
             continue;
         }
@@ -475,11 +513,13 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
         if (link.startsWith(QStringLiteral("./"))) {
             resolved = base.folder + u'/' + link.split(u'/', Qt::SkipEmptyParts).mid(1).join(u'/');
         } else if (link.startsWith(u'.')) {
-            LogLines::post(
-                QStringLiteral("Source Ojbect (%@):Links On Page:VAZ:Links On Page currently "
-                               "only handles leaf parts from \"./\" (single dotslash) links, "
-                               "please contact the developer."),
-                {title()}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Ojbect (%@):Links On Page:VAZ:Links On Page currently "
+                                   "only handles leaf parts from \"./\" (single dotslash) links, "
+                                   "please contact the developer."),
+                    {title()}),
+                4);
             continue;
         } else if (link.startsWith(u'/')) {
             resolved = base.serverRoot + link;

@@ -15,7 +15,6 @@
 #include "toolkit/network/SOAPMan.h"
 #include "toolkit/network/URLMan.h"
 #include "toolkit/text/TextProcessor.h"
-#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -100,14 +99,18 @@ void BoxSourceObject::doSubprocessGoogleSearch()
     const QString key = googleKey();
     if (googleQuery().isEmpty() || key.isEmpty()) {
         if (key.isEmpty())
-            LogLines::post(
-                QStringLiteral("Source Object \"%@\":Google SOAP API Query:ERROR:No Google "
-                               "Key, can't perform queries without it!"),
-                {title()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object \"%@\":Google SOAP API Query:ERROR:No Google "
+                                   "Key, can't perform queries without it!"),
+                    {title()}),
+                5);
         else
-            LogLines::post(
-                QStringLiteral("Source Object \"%@\":Google SOAP API Query:ERROR:No Query Set!"),
-                {title()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "Source Object \"%@\":Google SOAP API Query:ERROR:No Query Set!"),
+                            {title()}),
+                5);
         setHasError(true);
         return;
     }
@@ -117,23 +120,29 @@ void BoxSourceObject::doSubprocessGoogleSearch()
         const QString result =
             doSubprocessGoogleSearchWrapperStartAtMaxResults(googleStartIndex(), wanted);
         if (result.isNull()) {
-            LogLines::post(QStringLiteral("Source Object \"%@\":Google API query result was nil."),
-                           {title()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Source Object \"%@\":Google API query result was nil."),
+                            {title()}),
+                5);
             return;
         }
         if (googleResultType() == GoogleResultURLs) {
             const QVariantList urls = resultURLs(result, title());
-            LogLines::post(
-                QStringLiteral("Source Object \"%@\":Google API SOAP Query returned %d URLs."),
-                {title(), urls.size()}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object \"%@\":Google API SOAP Query returned %d URLs."),
+                    {title(), urls.size()}),
+                1);
             doProcessArrayOfURLs(urls);
         } else {
             valueArray() << BoxDataObj::toVariant(
                 BoxDataObj::initWithDataOfTypeFromSourceURL(result, kMadeBySource, title()));
-            LogLines::post(
-                QStringLiteral("Source Object \"%@\":Google API SOAP Query, Result is %d bytes "
-                               "of Raw XML."),
-                {title(), result.size()}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object \"%@\":Google API SOAP Query, Result is %d bytes "
+                                   "of Raw XML."),
+                    {title(), result.size()}),
+                1);
         }
         return;
     }
@@ -144,35 +153,45 @@ void BoxSourceObject::doSubprocessGoogleSearch()
     for (int call = 0; call < calls; ++call) {
         const int start = googleStartIndex() + call * kResultsPerQuery;
         const int count = (call == calls - 1 && remainder) ? remainder : kResultsPerQuery;
-        LogLines::post(QStringLiteral("Source Object \"%@\":doing Google searches %d through %d"),
-                       {title(), start, start + count}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":doing Google searches %d through %d"),
+                        {title(), start, start + count}),
+            1);
         const QString result = doSubprocessGoogleSearchWrapperStartAtMaxResults(start, count);
         if (result.isNull()) {
-            LogLines::post(
-                QStringLiteral("BoxSourceObject:doSubprocessGoogleSearch:ERROR:thisSoapResult "
-                               "== NIL!!!:%@"),
-                {nullObject()}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("BoxSourceObject:doSubprocessGoogleSearch:ERROR:thisSoapResult "
+                                   "== NIL!!!:%@"),
+                    {nullObject()}),
+                5);
         } else if (googleResultType() == GoogleResultURLs) {
             const QVariantList urls = resultURLs(result, title());
             collected << urls;
-            LogLines::post(
-                QStringLiteral("Source Object \"%@\":Google API SOAP Query:Added %d URLs"),
-                {title(), urls.size()}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object \"%@\":Google API SOAP Query:Added %d URLs"),
+                    {title(), urls.size()}),
+                1);
         } else {
             collected << result;
-            LogLines::post(
-                QStringLiteral("Source Object \"%@\":Google API SOAP Query Returning Raw XML, "
-                               "have %d bytes of it."),
-                {title(), result.size()}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object \"%@\":Google API SOAP Query Returning Raw XML, "
+                                   "have %d bytes of it."),
+                    {title(), result.size()}),
+                1);
         }
         pumpOnePendingEvent();
     }
 
     if (googleResultType() == GoogleResultURLs) {
-        LogLines::post(
-            QStringLiteral("Source Object \"%@\":Google SOAP API Query:Used %d Queries and "
-                           "added %d URLs."),
-            {title(), calls, collected.size()}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object \"%@\":Google SOAP API Query:Used %d Queries and "
+                               "added %d URLs."),
+                {title(), calls, collected.size()}),
+            1);
         doProcessArrayOfURLs(collected);
         return;
     }
@@ -181,16 +200,19 @@ void BoxSourceObject::doSubprocessGoogleSearch()
         texts << text.toString();
     valueArray() << BoxDataObj::toVariant(
         BoxDataObj::initWithDataOfTypeFromSourceURL(collected, kMadeBySource, title()));
-    LogLines::post(
-        QStringLiteral("Source Object \"%@\":Google SOAP API Query:Used %d Queries, added %d "
-                       "bytes of XML total in %d documents."),
-        {title(), calls, texts.join(u'\n').size(), texts.size()}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Source Object \"%@\":Google SOAP API Query:Used %d Queries, added %d "
+                           "bytes of XML total in %d documents."),
+            {title(), calls, texts.join(u'\n').size(), texts.size()}),
+        1);
 }
 
 QString BoxSourceObject::doSubprocessGoogleSearchWrapperStartAtMaxResults(int start, int maxResults)
 {
     if (maxResults > kResultsPerQuery) {
-        LogLines::post(QStringLiteral("Max resuts limited to %d"), {kResultsPerQuery}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Max resuts limited to %d"), {kResultsPerQuery}), 4);
         maxResults = kResultsPerQuery;
     }
     // The request carries the key: SOAPMan never logs a request.
@@ -206,7 +228,8 @@ QString BoxSourceObject::doSubprocessGoogleSearchWrapperStartAtMaxResults(int st
                                  {QStringLiteral("oe"), QStringLiteral("latin1")}};
     const QString result = SOAPMan::stringFromSoapCallForGoogleAPI(parameters);
     if (result.isNull())
-        LogLines::post(QStringLiteral("Nothing was returned from a SOAP query."), {}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Nothing was returned from a SOAP query."), {}), 5);
     incrementGoogleQueryLifetimeCount();
     incrementGoogleQueryDailyCount();
     return result;
@@ -230,7 +253,8 @@ void BoxSourceObject::incrementGoogleQueryDailyCount()
     else
         count = defaults.incrementIntegerForKey(WKLPrefKeyGoogleQueriesDailyCount);
     defaults.setObjectForKey(queryDateText(now), WKLPrefKeyGoogleQueryLastDate);
-    LogLines::post(QStringLiteral("Today's Google Query Count:%d"), {count}, 2);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Today's Google Query Count:%d"), {count}), 2);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -249,17 +273,22 @@ void BoxSourceObject::doSubprocessSOAPSource()
         const QString name = parameter.value(QStringLiteral("name")).toString();
         const QVariant value = parameter.value(QStringLiteral("value"));
         if (name.isEmpty()) {
-            LogLines::post(
-                QStringLiteral("Source Object(%@):SOAP Source:Skipped unnamed/null parameter "
-                               "with value %@"),
-                {title(), value}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object(%@):SOAP Source:Skipped unnamed/null parameter "
+                                   "with value %@"),
+                    {title(), value}),
+                4);
             continue;
         }
         order << name;
         if (isNullObject(value)) {
-            LogLines::post(
-                QStringLiteral("Source Object(%@):SOAP Source:Inserted NULL for argument named %@"),
-                {title(), name}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral(
+                        "Source Object(%@):SOAP Source:Inserted NULL for argument named %@"),
+                    {title(), name}),
+                1);
             values.insert(name, nullObject());
         } else {
             values.insert(name, value);
@@ -270,9 +299,11 @@ void BoxSourceObject::doSubprocessSOAPSource()
 
     const QString result = SOAPMan::stringFromSoapCallGeneral(call);
     if (result.isNull()) {
-        LogLines::post(
-            QStringLiteral("Source Object(%@):SOAP Source:Got no result from endpoint %@"),
-            {title(), endpoint}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object(%@):SOAP Source:Got no result from endpoint %@"),
+                {title(), endpoint}),
+            5);
         setHasError(true);
         return;
     }
@@ -288,10 +319,12 @@ void BoxSourceObject::doSubprocessYubNub()
     const QString command = sourceYubNubCommand();
     QString escaped = URLMan::stringByAddingPercentEscapes(command);
     if (escaped.isNull()) {
-        LogLines::post(
-            QStringLiteral("Source Object (%@):YubNub:ERROR:The command holds characters that "
-                           "cannot be sent:%@"),
-            {title(), command}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object (%@):YubNub:ERROR:The command holds characters that "
+                               "cannot be sent:%@"),
+                {title(), command}),
+            5);
         setHasError(true);
         return;
     }
@@ -312,9 +345,11 @@ void BoxSourceObject::doSubprocessYubNub()
          QVariantList{QVariantList{QStringLiteral("command"), escaped}}}};
     const QString output = CURLMan::doCURL(curl);
     if (output.isEmpty()) {
-        LogLines::post(
-            QStringLiteral("Source Object (%@):YubNub:Loaded 0 bytes from YubNub command:%@"),
-            {title(), command}, 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object (%@):YubNub:Loaded 0 bytes from YubNub command:%@"),
+                {title(), command}),
+            4);
         setHasError(true);
         return;
     }
@@ -323,7 +358,9 @@ void BoxSourceObject::doSubprocessYubNub()
         + QStringLiteral(" Command: ") + command;
     valueArray() << BoxDataObj::toVariant(
         BoxDataObj::initWithDataOfTypeFromSourceURL(output, kMadeBySource, label));
-    LogLines::post(
-        QStringLiteral("Source Object (%@):YubNub:Loaded %d bytes from YubNub command:%@"),
-        {title(), output.size(), command}, 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Source Object (%@):YubNub:Loaded %d bytes from YubNub command:%@"),
+            {title(), output.size(), command}),
+        1);
 }

@@ -17,11 +17,6 @@ SecretStore* g_store = nullptr;
 constexpr qsizetype kGenericPasswordLimit = 254;
 constexpr qsizetype kAttributeLimit = 1024;
 
-void consoleLine(const QString& format, const QVariantList& arguments = {})
-{
-    Console::logLine(arguments.isEmpty() ? format : cocoaFormat(format, arguments));
-}
-
 // The stored bytes up to the first zero byte, decoded strictly as UTF-8.
 std::optional<QString> passwordFromBytes(const QByteArray& bytes)
 {
@@ -49,11 +44,12 @@ int ChangePasswordOnKeychain(const QString& newPassword, const KeychainItem& ite
 {
     int status = Locksmith::secretStore()->changePassword(item, newPassword.toUtf8());
     if (status == SecretStore::NoSuchAttribute)
-        consoleLine(
+        Console::logLine(cocoaFormat(
             QStringLiteral("Locksmith:ChangePasswordOnKeychain:ERROR:NO SUCH ATTRIBUTE (%d)"),
-            {status});
+            {status}));
     else if (status != SecretStore::Success)
-        consoleLine(QStringLiteral("Locksmith:ChangePasswordOnKeychain:ERROR:status:%d"), {status});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Locksmith:ChangePasswordOnKeychain:ERROR:status:%d"), {status}));
     return status;
 }
 
@@ -85,9 +81,11 @@ void addPassword(const KeychainItem& item, const char* name)
 {
     int status = Locksmith::secretStore()->addItem(item);
     if (status == SecretStore::Success)
-        consoleLine(QStringLiteral("Locksmith:%@():SUCCESS!!!"), {QString::fromLatin1(name)});
+        Console::logLine(
+            cocoaFormat(QStringLiteral("Locksmith:%@():SUCCESS!!!"), {QString::fromLatin1(name)}));
     else
-        consoleLine(QStringLiteral("Locksmith:%@():ERROR:%d"), {QString::fromLatin1(name), status});
+        Console::logLine(cocoaFormat(QStringLiteral("Locksmith:%@():ERROR:%d"),
+                                     {QString::fromLatin1(name), status}));
 }
 
 QString modificationDateText(const QDateTime& date)
@@ -100,10 +98,11 @@ void showList(const QList<std::pair<quint32, QByteArray>>& attributes)
     int index = 0;
     for (const auto& [code, value] : attributes) {
         if (value.size() >= kAttributeLimit)
-            consoleLine(QStringLiteral("attribute %d is more than 1K"), {index});
+            Console::logLine(cocoaFormat(QStringLiteral("attribute %d is more than 1K"), {index}));
         else
-            consoleLine(QStringLiteral("%d '%@' = \"%@\""),
-                        {index, Locksmith::fourByteCodeString(code), QString::fromUtf8(value)});
+            Console::logLine(cocoaFormat(
+                QStringLiteral("%d '%@' = \"%@\""),
+                {index, Locksmith::fourByteCodeString(code), QString::fromUtf8(value)}));
         ++index;
     }
 }
@@ -117,7 +116,7 @@ constexpr quint32 fourCharCode(const char (&text)[5])
 // Lists account, description, label and modification date; never the password.
 void dumpItem(const KeychainItem& item)
 {
-    consoleLine(QStringLiteral(""));
+    Console::logLine(QStringLiteral(""));
     showList({{fourCharCode("acct"), item.account.toUtf8()},
               {fourCharCode("desc"), QByteArray()},
               {fourCharCode("labl"), item.label.toUtf8()},
@@ -137,36 +136,42 @@ void exerciseItem(const KeychainItem& item, const QString& changedPassword, cons
         if (generic)
             dumpItem(found);
         if (found.password.isEmpty()) {
-            consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:%@ item %@ on %@ has an "
-                                       "empty password"),
-                        {kindName, item.account, item.service});
+            Console::logLine(
+                cocoaFormat(QStringLiteral("Locksmith:locksmithTestSuite:%@ item %@ on %@ has an "
+                                           "empty password"),
+                            {kindName, item.account, item.service}));
         } else {
             bool changed = ChangePasswordOnKeychain(changedPassword, found) == SecretStore::Success;
-            consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:changing the %@ item's "
-                                       "password %@"),
-                        {kindName, changed ? QStringLiteral("worked") : QStringLiteral("FAILED")});
+            Console::logLine(cocoaFormat(
+                QStringLiteral("Locksmith:locksmithTestSuite:changing the %@ item's "
+                               "password %@"),
+                {kindName, changed ? QStringLiteral("worked") : QStringLiteral("FAILED")}));
         }
     } else {
-        consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:ERROR:looking up %@ on %@:%d"),
-                    {item.account, item.service, status});
+        Console::logLine(
+            cocoaFormat(QStringLiteral("Locksmith:locksmithTestSuite:ERROR:looking up %@ on %@:%d"),
+                        {item.account, item.service, status}));
         return;
     }
 
     status = GetPasswordFromKeychain(item.kind, item.service, item.account, &found);
     if (status != SecretStore::Success) {
-        consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:ERROR:second lookup of %@ on %@ "
-                                   "failed:%d"),
-                    {item.account, item.service, status});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Locksmith:locksmithTestSuite:ERROR:second lookup of %@ on %@ "
+                           "failed:%d"),
+            {item.account, item.service, status}));
         return;
     }
-    consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:found the %@ item %@ on %@"),
-                {kindName, found.account, found.service});
+    Console::logLine(
+        cocoaFormat(QStringLiteral("Locksmith:locksmithTestSuite:found the %@ item %@ on %@"),
+                    {kindName, found.account, found.service}));
     dumpItem(found);
     // Nothing of the test stays behind in the user's keyring.
     bool deleted =
         Locksmith::deleteKeychainItemAccountIsGeneric(item.service, item.account, generic);
-    consoleLine(QStringLiteral("Locksmith:locksmithTestSuite:deleting the %@ item %@"),
-                {kindName, deleted ? QStringLiteral("worked") : QStringLiteral("FAILED")});
+    Console::logLine(
+        cocoaFormat(QStringLiteral("Locksmith:locksmithTestSuite:deleting the %@ item %@"),
+                    {kindName, deleted ? QStringLiteral("worked") : QStringLiteral("FAILED")}));
 }
 
 } // namespace
@@ -221,7 +226,8 @@ bool Locksmith::createNewGenericKeychainItemAccountServiceLabel(const QString& p
         return false;
     int status = secretStore()->addItem(genericItem(password, account, service, label));
     if (status != SecretStore::Success) {
-        consoleLine(QStringLiteral("Locksmith:createNewGenericKeychainItem():ERROR:%d"), {status});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Locksmith:createNewGenericKeychainItem():ERROR:%d"), {status}));
         return false;
     }
     return true;
@@ -238,13 +244,15 @@ bool Locksmith::createNewInternetKeychainItemAccountServerLabelPathProtocolPort(
     if (status == SecretStore::DuplicateItem) {
         if (changeInternetKeychainPasswordAccountNewPassword(server, account, password))
             return true;
-        consoleLine(QStringLiteral("Locksmith:createNewInternetKeychainItem:ERROR:This is a "
-                                   "Duplicate Keychain Item (%@ on %@) and couldn't change it..."),
-                    {account, server});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Locksmith:createNewInternetKeychainItem:ERROR:This is a "
+                           "Duplicate Keychain Item (%@ on %@) and couldn't change it..."),
+            {account, server}));
         return false;
     }
     if (status != SecretStore::Success) {
-        consoleLine(QStringLiteral("Locksmith:createNewInternetKeychainItem:ERROR:%d"), {status});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Locksmith:createNewInternetKeychainItem:ERROR:%d"), {status}));
         return false;
     }
     return true;
@@ -260,25 +268,28 @@ QString Locksmith::getGenericPasswordForServerAccount(const QString& service,
     if (status == SecretStore::ItemNotFound)
         return {};
     if (status != SecretStore::Success) {
-        consoleLine(QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:%d"), {status});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:%d"), {status}));
         return {};
     }
     const QString cannotMake = QStringLiteral(
         "Locksmith:getGenericPasswordForServer:ERROR:error making NSString from supplied password");
     if (item.password.isNull()) {
-        consoleLine(QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:itsPW was nil."));
-        consoleLine(cannotMake);
+        Console::logLine(
+            QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:itsPW was nil."));
+        Console::logLine(cannotMake);
         return {};
     }
     if (item.password.size() > kGenericPasswordLimit) {
-        consoleLine(QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:Password length > "
-                                   "255 (?)"));
-        consoleLine(cannotMake);
+        Console::logLine(
+            QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:Password length > "
+                           "255 (?)"));
+        Console::logLine(cannotMake);
         return {};
     }
     std::optional<QString> password = passwordFromBytes(item.password);
     if (!password) {
-        consoleLine(cannotMake);
+        Console::logLine(cannotMake);
         return {};
     }
     return *password;
@@ -294,13 +305,14 @@ QString Locksmith::getInternetPasswordForServerAccount(const QString& server,
     if (status == SecretStore::ItemNotFound)
         return {};
     if (status != SecretStore::Success) {
-        consoleLine(QStringLiteral("Locksmith:getInternetPasswordForServer:ERROR:%d"), {status});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Locksmith:getInternetPasswordForServer:ERROR:%d"), {status}));
         return {};
     }
     std::optional<QString> password = passwordFromBytes(item.password);
     if (!password) {
-        consoleLine(QStringLiteral("Locksmith:getInternetPasswordForServer:ERROR:the stored "
-                                   "password is not valid UTF-8 text"));
+        Console::logLine(QStringLiteral("Locksmith:getInternetPasswordForServer:ERROR:the stored "
+                                        "password is not valid UTF-8 text"));
         return {};
     }
     return *password;
@@ -323,24 +335,25 @@ bool changePassword(KeychainItem::Kind kind, const QString& service, const QStri
         return false;
     }
     if (service.isEmpty() || account.isEmpty()) {
-        consoleLine(QStringLiteral("Locksmith:%@:ERROR:must specify server and account."),
-                    {method});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Locksmith:%@:ERROR:must specify server and account."), {method}));
         return false;
     }
     KeychainItem item;
     int status = GetPasswordFromKeychain(kind, service, account, &item);
     if (status != SecretStore::Success) {
-        consoleLine(QStringLiteral("Locksmith:%@:ERROR:%@ returned:%d"),
-                    {method,
-                     generic ? QStringLiteral("GetGenericPasswordFromKeychain")
-                             : QStringLiteral("GetInternetPasswordFromKeychain"),
-                     status});
+        Console::logLine(cocoaFormat(QStringLiteral("Locksmith:%@:ERROR:%@ returned:%d"),
+                                     {method,
+                                      generic ? QStringLiteral("GetGenericPasswordFromKeychain")
+                                              : QStringLiteral("GetInternetPasswordFromKeychain"),
+                                      status}));
         return false;
     }
     status = ChangePasswordOnKeychain(newPassword, item);
     if (status != SecretStore::Success) {
-        consoleLine(QStringLiteral("Locksmith:%@:ERROR:ChangePasswordOnKeychain returned:%d"),
-                    {method, status});
+        Console::logLine(
+            cocoaFormat(QStringLiteral("Locksmith:%@:ERROR:ChangePasswordOnKeychain returned:%d"),
+                        {method, status}));
         return false;
     }
     return true;
@@ -366,21 +379,24 @@ bool Locksmith::deleteKeychainItemAccountIsGeneric(const QString& service, const
                                                    bool isGeneric)
 {
     if (service.isEmpty() || account.isEmpty()) {
-        consoleLine(QStringLiteral("Locksmith:deleteKeychainItem:ERROR:MUST specify both Server "
-                                   "and Account to be Deleted."));
+        Console::logLine(
+            QStringLiteral("Locksmith:deleteKeychainItem:ERROR:MUST specify both Server "
+                           "and Account to be Deleted."));
         return false;
     }
     KeychainItem item;
     int status = GetPasswordFromKeychain(kindOf(isGeneric), service, account, &item);
     if (status != SecretStore::Success) {
-        consoleLine(QStringLiteral("Locksmith:deleteKeychainItem:ERROR:GetPasswordFromKeychain:%d"),
-                    {status});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Locksmith:deleteKeychainItem:ERROR:GetPasswordFromKeychain:%d"),
+            {status}));
         return false;
     }
     status = secretStore()->deleteItem(item);
     if (status != SecretStore::Success) {
-        consoleLine(QStringLiteral("Locksmith:deleteKeychainItem:ERROR:SecKeychainItemDelete:%d"),
-                    {status});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Locksmith:deleteKeychainItem:ERROR:SecKeychainItemDelete:%d"),
+            {status}));
         return false;
     }
     return true;
@@ -395,11 +411,13 @@ std::optional<QVariantMap> Locksmith::getKeychainInfoForServerAccountGeneric(con
     KeychainItem item;
     int status = GetPasswordFromKeychain(kindOf(generic), service, account, &item);
     if (status == SecretStore::ItemNotFound) {
-        consoleLine(QStringLiteral("Locksmith:getKeychainInfoForServer:ERROR:Item Not Found!"));
+        Console::logLine(
+            QStringLiteral("Locksmith:getKeychainInfoForServer:ERROR:Item Not Found!"));
         return std::nullopt;
     }
     if (status != SecretStore::Success) {
-        consoleLine(QStringLiteral("Locksmith:getKeychainInfoForServer:ERROR:%d"), {status});
+        Console::logLine(
+            cocoaFormat(QStringLiteral("Locksmith:getKeychainInfoForServer:ERROR:%d"), {status}));
         return std::nullopt;
     }
     QVariantMap info;

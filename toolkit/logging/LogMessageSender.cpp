@@ -27,20 +27,10 @@ void LogMessageSender::sendLogMessageWithPriority(const QString& text, int prior
     NotificationCenter::defaultCenter().post(LogWindowMessage, QVariant(line));
 }
 
-void LogMessageSender::sendLogMsgWithPriority(const QString& text, int priority)
-{
-    sendLogMessageWithPriority(text, priority);
-}
-
 void LogMessageSender::sendLogMessage(const QString& text)
 {
     NotificationCenter::defaultCenter().post(LogWindowMessage,
                                              QVariant(URLText::textWithoutPasswords(text)));
-}
-
-void LogMessageSender::sendLogMsg(const QString& text)
-{
-    sendLogMessage(text);
 }
 
 void LogMessageSender::startTimer()

@@ -25,9 +25,7 @@ public:
 
     // The prioritised post. Static, so it serves as both the class and the instance form.
     static void sendLogMessageWithPriority(const QString& text, int priority);
-    void sendLogMsgWithPriority(const QString& text, int priority);
     void sendLogMessage(const QString& text);
-    void sendLogMsg(const QString& text);
 
     void startTimer();
     void stopTimer();

@@ -9,7 +9,6 @@
 #include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
-#include "toolkit/logging/LogLines.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 
 #include <optional>
@@ -69,17 +68,19 @@ Survey surveyValues(const QVariantMap& dictionary)
                 continue;
             const auto object = BoxDataObj::fromVariant(list.first());
             if (!object) {
-                LogLines::console(
+                Console::logLine(cocoaFormat(
                     QStringLiteral("TagMan:rssFromDictionary:ERROR:thisBDObj is NOT Box Data "
                                    "Obj (instead: %@)"),
-                    {classOf(list.first())});
+                    {classOf(list.first())}));
                 continue;
             }
             const QVariant payload = object->boxDataObject();
             if (!isArray(payload)) {
-                LogLines::post(QStringLiteral("Error making RDF output, data element not array, "
-                                              "instead found:%@"),
-                               {classOf(payload)}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Error making RDF output, data element not array, "
+                                               "instead found:%@"),
+                                {classOf(payload)}),
+                    5);
                 continue;
             }
             const QVariantList items = payload.toList();
@@ -93,19 +94,23 @@ Survey surveyValues(const QVariantMap& dictionary)
                 survey.flattenedCount = total;
             }
             if (survey.itemCount && *survey.itemCount != items.size()) {
-                LogLines::post(QStringLiteral("Error making RDF output, input arrays not all same "
-                                              "count (this: %d, last: %d)"),
-                               {qlonglong(items.size()), qlonglong(*survey.itemCount)}, 5);
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Error making RDF output, input arrays not all same "
+                                               "count (this: %d, last: %d)"),
+                                {qlonglong(items.size()), qlonglong(*survey.itemCount)}),
+                    5);
                 survey.countsEqual = false;
             }
             survey.itemCount = items.size();
         } else if (BoxDataObj::fromVariant(value)) {
             survey.sawDataObject = true;
         } else if (!isString(value)) {
-            LogLines::post(
-                QStringLiteral("Error making RDF output, Result Object not array, instead "
-                               "found:%@"),
-                {classOf(value)}, 5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Error making RDF output, Result Object not array, instead "
+                                   "found:%@"),
+                    {classOf(value)}),
+                5);
         }
     }
     return survey;
@@ -118,34 +123,42 @@ QVariantMap flattenedCopy(const QVariantMap& dictionary)
     for (auto it = copy.begin(); it != copy.end(); ++it) {
         const QVariant value = it.value();
         if (!isArray(value)) {
-            LogLines::post(
-                QStringLiteral("During RSS Generation, found an item in an outer array that "
-                               "was not an array, instead it was of type %@"),
-                {classOf(value)}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("During RSS Generation, found an item in an outer array that "
+                                   "was not an array, instead it was of type %@"),
+                    {classOf(value)}),
+                1);
             continue;
         }
         const QVariantList list = value.toList();
         if (list.size() != 1) {
-            LogLines::post(
-                QStringLiteral("During RSS Generation, found an item in an outer array that "
-                               "had more than one item, instead it had %d"),
-                {qlonglong(list.size())}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("During RSS Generation, found an item in an outer array that "
+                                   "had more than one item, instead it had %d"),
+                    {qlonglong(list.size())}),
+                1);
             continue;
         }
         const auto object = BoxDataObj::fromVariant(list.first());
         if (!object) {
-            LogLines::post(
-                QStringLiteral("During RSS Generation, found an outer object that was not "
-                               "an Quillmere Data Object, instead it was of type %@"),
-                {classOf(list.first())}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("During RSS Generation, found an outer object that was not "
+                                   "an Quillmere Data Object, instead it was of type %@"),
+                    {classOf(list.first())}),
+                1);
             continue;
         }
         const QVariant payload = object->boxDataObject();
         if (!isArray(payload)) {
-            LogLines::post(
-                QStringLiteral("During RSS Generation, found an inner object that was not "
-                               "an array, instead it was of type %@"),
-                {classOf(payload)}, 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("During RSS Generation, found an inner object that was not "
+                                   "an array, instead it was of type %@"),
+                    {classOf(payload)}),
+                1);
             continue;
         }
         const auto flat = BoxDataObj::initWithDataOfTypeFromSourceURL(
@@ -164,64 +177,70 @@ QString itemElement(const QString& key, const QVariant& value, qsizetype index)
     }
     const QVariantList list = value.toList();
     if (list.size() != 1) {
-        LogLines::post(QStringLiteral("Error making RDF output, More than one source:%d"),
-                       {qlonglong(list.size())}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Error making RDF output, More than one source:%d"),
+                        {qlonglong(list.size())}),
+            5);
         return {};
     }
     QVariant payload;
     if (const auto object = BoxDataObj::fromVariant(list.first()))
         payload = object->boxDataObject();
     else if (!isArray(list.first()))
-        LogLines::console(
+        Console::logLine(cocoaFormat(
             QStringLiteral("TagMan:rssFromDictionary:ERROR:aBDObj is not Box Data Obj:%@"),
-            {classOf(list.first())});
+            {classOf(list.first())}));
     if (!isArray(payload)) {
-        LogLines::post(
-            QStringLiteral("Error making RDF output, An Item's element was not an array, "
-                           "instead:%@"),
-            {classOf(payload)}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Error making RDF output, An Item's element was not an array, "
+                               "instead:%@"),
+                {classOf(payload)}),
+            5);
         return {};
     }
     const QVariantList items = payload.toList();
     if (items.size() <= index) {
-        LogLines::post(
-            QStringLiteral("Error making RDF output, Array Range error in items:asked for %d "
-                           "of %d"),
-            {qlonglong(index), qlonglong(items.size())}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Error making RDF output, Array Range error in items:asked for %d "
+                               "of %d"),
+                {qlonglong(index), qlonglong(items.size())}),
+            5);
         return {};
     }
     const QVariant element = items.at(index);
     if (isString(element))
         return elementLine(key, element.toString());
     if (!isArray(element)) {
-        LogLines::console(
+        Console::logLine(cocoaFormat(
             QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown class of object at index "
                            "%d:%@"),
-            {qlonglong(index), classOf(element)});
+            {qlonglong(index), classOf(element)}));
         return {};
     }
     const QVariantList inner = element.toList();
     if (inner.size() != 1) {
-        LogLines::console(
+        Console::logLine(cocoaFormat(
             QStringLiteral("TagMan:rssFromDictionary:DEBUG:multiple items (%d) in anObj for %@"),
-            {qlonglong(inner.size()), key});
+            {qlonglong(inner.size()), key}));
         return {};
     }
     if (isString(inner.first()))
         return elementLine(key, inner.first().toString());
     if (isArray(inner.first())) {
-        LogLines::console(
+        Console::logLine(cocoaFormat(
             QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY is single element of array "
                            "from %@ with %d items"),
-            {key, qlonglong(inner.first().toList().size())});
-        LogLines::console(QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY:%@"),
-                          {joinedText(inner.first().toList(), QStringLiteral(", "))});
+            {key, qlonglong(inner.first().toList().size())}));
+        Console::logLine(cocoaFormat(QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY:%@"),
+                                     {joinedText(inner.first().toList(), QStringLiteral(", "))}));
         return {};
     }
-    LogLines::console(
+    Console::logLine(cocoaFormat(
         QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown content in single element of "
                        "array from %@:class %@"),
-        {key, classOf(inner.first())});
+        {key, classOf(inner.first())}));
     return {};
 }
 
@@ -239,10 +258,10 @@ QString singleItem(const QVariantMap& dictionary)
         else if (isString(content))
             item += elementLine(it.key(), content.toString());
         else
-            LogLines::console(
+            Console::logLine(cocoaFormat(
                 QStringLiteral("TagMan:rssFromDictionary:withChannelInfo:DEBUG:curDataObj "
                                "UNKNOWN class:%@"),
-                {classOf(content)});
+                {classOf(content)}));
     }
     item += QLatin1String("\t\t</item>\n");
     return item;
@@ -264,10 +283,12 @@ QString TagMan::rssFromDictionaryWithChannelInfo(const QVariantMap& dictionary,
         survey.countsEqual = true;
         survey.itemCount = survey.flattenedCount;
     } else {
-        LogLines::post(
-            QStringLiteral("During RSS Generation, found all arrays were 2D, but not same "
-                           "subcount."),
-            {}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("During RSS Generation, found all arrays were 2D, but not same "
+                               "subcount."),
+                {}),
+            1);
     }
 
     if (survey.countsEqual && survey.itemCount) {
@@ -280,8 +301,10 @@ QString TagMan::rssFromDictionaryWithChannelInfo(const QVariantMap& dictionary,
     } else if (survey.sawDataObject) {
         feed += singleItem(dictionary);
     } else {
-        LogLines::post(
-            QStringLiteral("Error making RDF output, Inputs were not all the same count."), {}, 5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Error making RDF output, Inputs were not all the same count."), {}),
+            5);
     }
 
     if (channelInfo)

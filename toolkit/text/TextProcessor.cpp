@@ -19,11 +19,6 @@ QString defaultDelimiter()
         QStringLiteral("QUIL Pref Key Default Delimiter"));
 }
 
-void logWithPriority(const QString& text, int priority)
-{
-    LogMessageSender::sendLogMessageWithPriority(text, priority);
-}
-
 } // namespace TextProcessorInternal
 
 namespace {

@@ -6,6 +6,7 @@
 #include "toolkit/text/Summarizer.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessorInternal.h"
+#include "toolkit/logging/LogMessageSender.h"
 
 #include <unicode/ucsdet.h>
 
@@ -158,13 +159,15 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, Lenien
     if (oneOf({u"windows-874", u"Windows-874"}))
         return converter(0x041D);
     if (oneOf({u"TIS-620", u"tis-620"})) {
-        logWithPriority(QStringLiteral("Treating TIS-620 String Encoding as Windows-874"), 2);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Treating TIS-620 String Encoding as Windows-874"), 2);
         return converter(0x041D);
     }
-    logWithPriority(cocoaFormat(QStringLiteral("Warning, unknown/unhandled character set from "
-                                               "source data (%@), will return ASCII."),
-                                {charset}),
-                    1);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Warning, unknown/unhandled character set from "
+                                   "source data (%@), will return ASCII."),
+                    {charset}),
+        1);
     return lenient.result();
 }
 
@@ -324,7 +327,7 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
                 false);
         if (!declared.isEmpty()) {
             charset = declared.first().toString();
-            logWithPriority(
+            LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Using String Encoding from XML:%@"), {charset}), 2);
         }
         const QVariantList metas = !tags.meta ? QVariantList() : metaTagsIn(data);
@@ -337,10 +340,11 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
                     meta, QStringLiteral("charset="), QStringLiteral("\""), true, false, false);
             if (!named.isEmpty() && !named.first().toString().isEmpty()) {
                 if (!charset.isEmpty())
-                    logWithPriority(cocoaFormat(QStringLiteral("Replacing String Encoding from XML "
-                                                               "(%@) with Charset from HTML:%@"),
-                                                {charset, named.first()}),
-                                    2);
+                    LogMessageSender::sendLogMessageWithPriority(
+                        cocoaFormat(QStringLiteral("Replacing String Encoding from XML "
+                                                   "(%@) with Charset from HTML:%@"),
+                                    {charset, named.first()}),
+                        2);
                 charset = named.first().toString();
             }
             break;
@@ -370,7 +374,7 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
                                             : StringEncodings::decode(data, preferred);
             if (!decoded.isNull()) {
                 produced = decoded;
-                logWithPriority(
+                LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral("Text Processor:Found no language, encoding or "
                                                "character set meta tags in source, but converted "
                                                "incoming data to your default string encoding "
@@ -378,15 +382,16 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
                                 {StringEncodings::displayName(preferred)}),
                     1);
             } else if (data.isNull()) {
-                logWithPriority(
+                LogMessageSender::sendLogMessageWithPriority(
                     QStringLiteral("While converting data to Unicode, the string to test was nil."),
                     5);
             } else {
-                logWithPriority(QStringLiteral("Text Processor:WARNING:Found no language, encoding "
-                                               "or character set meta tags in source, and unable "
-                                               "to convert incoming data to your default string "
-                                               "encoding, will return ASCII."),
-                                1);
+                LogMessageSender::sendLogMessageWithPriority(
+                    QStringLiteral("Text Processor:WARNING:Found no language, encoding "
+                                   "or character set meta tags in source, and unable "
+                                   "to convert incoming data to your default string "
+                                   "encoding, will return ASCII."),
+                    1);
                 produced = lenient.result();
             }
         }
@@ -395,13 +400,15 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
     if (!produced.isNull())
         return produced;
     if (!data.isEmpty()) {
-        logWithPriority(QStringLiteral("Unable to generate Unicode, returning ASCII instead."), 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Unable to generate Unicode, returning ASCII instead."), 4);
         return lenient.result();
     }
-    logWithPriority(cocoaFormat(QStringLiteral("Error, unable to create Unicode or ASCII from "
-                                               "source data, got nil instead! (charset=%@)"),
-                                {charset}),
-                    5);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Error, unable to create Unicode or ASCII from "
+                                   "source data, got nil instead! (charset=%@)"),
+                    {charset}),
+        5);
     return QString();
 }
 

@@ -3,6 +3,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/text/TextProcessorInternal.h"
+#include "toolkit/logging/LogMessageSender.h"
 
 #include <algorithm>
 #include <limits>
@@ -106,10 +107,11 @@ private:
 
 void logNestingRefusal(const QString& tag, qsizetype position)
 {
-    logWithPriority(cocoaFormat(QStringLiteral("HTML elements <%@> are nested more than %d deep; "
-                                               "the text was parsed only up to position %d."),
-                                {tag, TextProcessor::MaximumElementNesting, qint64(position)}),
-                    4);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("HTML elements <%@> are nested more than %d deep; "
+                                   "the text was parsed only up to position %d."),
+                    {tag, TextProcessor::MaximumElementNesting, qint64(position)}),
+        4);
 }
 
 } // namespace
@@ -300,7 +302,7 @@ QString TextProcessor::removeTagFromThisHTMLOmittingTagContentsReturningTags(
         if (voidTag)
             ranges.append(openingTagRange(lastOpen));
         else if (tag.size() > 1)
-            logWithPriority(
+            LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Found possibly unbalanced tag (%@) while processing."),
                             {tag}),
                 1);
@@ -314,11 +316,12 @@ QString TextProcessor::removeTagFromThisHTMLOmittingTagContentsReturningTags(
                 QStringLiteral("Range Error during TextProcessor tag removal "
                                "(saving), and not an apparent case of nested tags..."));
         else
-            logWithPriority(cocoaFormat(QStringLiteral("A range error occurred while processing "
-                                                       "tag <%@> (possibly unbalanced tags in "
-                                                       "input?)"),
-                                        {tag}),
-                            2);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("A range error occurred while processing "
+                                           "tag <%@> (possibly unbalanced tags in "
+                                           "input?)"),
+                            {tag}),
+                2);
     };
 
     if (returningTags) {

@@ -58,6 +58,4 @@ std::pair<qsizetype, qsizetype> trimmedRange(const QString& text, bool front, bo
 // The user default that separates joined cells and tags.
 QString defaultDelimiter();
 
-void logWithPriority(const QString& text, int priority);
-
 } // namespace TextProcessorInternal

@@ -6,6 +6,7 @@
 #include "toolkit/foundation/EventPump.h"
 #include "toolkit/text/Re2PosixRegex.h"
 #include "toolkit/text/TextProcessorInternal.h"
+#include "toolkit/logging/LogMessageSender.h"
 
 #include <clocale>
 #include <locale.h>
@@ -296,7 +297,7 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
         const qsizetype count = qsizetype(ranges.size());
         if (count % 1000 == 0) {
             const double percent = length > 0 ? 100.0 * double(start) / double(length) : 0.0;
-            logWithPriority(
+            LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral(
                                 "Text Processor:Regex:%d matches found, %0.0f%% done. (%d of %d)"),
                             {qint64(count), percent, qint64(start), qint64(length)}),
@@ -364,10 +365,11 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
     ScanBuffers bytes(subject);
     CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines));
     if (!regex.ok()) {
-        logWithPriority(cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "
-                                                   "failed to compile because: %s"),
-                                    {regex.errorText()}),
-                        5);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "
+                                       "failed to compile because: %s"),
+                        {regex.errorText()}),
+            5);
         return QString();
     }
 

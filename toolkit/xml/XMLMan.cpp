@@ -22,16 +22,6 @@
 namespace {
 constexpr int ErrorPriority = 5;
 
-void logError(const QString& format, const QString& argument)
-{
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(format, {argument}), ErrorPriority);
-}
-
-void console(const QString& method, const QString& level, const QString& text)
-{
-    Console::log(QStringLiteral("XMLMan"), method, level, text);
-}
-
 QString describe(const XmlErrorCapture& errors, const QString& fallback)
 {
     const QString text = errors.description();
@@ -205,17 +195,19 @@ std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethodTidyXML
     const QString method = QStringLiteral("arrayFromString");
     if (!doc) {
         const QString reason = describe(errors, QStringLiteral("no document could be made"));
-        console(method, QStringLiteral("ERROR"),
-                QStringLiteral("unable to make xml document from input:error:") + reason);
-        logError(QStringLiteral("During Xpath processing, encountered error making XML "
-                                "document from input:\n%@"),
-                 reason);
+        Console::log(QStringLiteral("XMLMan"), method, QStringLiteral("ERROR"),
+                     QStringLiteral("unable to make xml document from input:error:") + reason);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("During Xpath processing, encountered error making XML "
+                                       "document from input:\n%@"),
+                        {reason}),
+            ErrorPriority);
         return std::nullopt;
     }
     if (errors.hasError()) {
-        console(method, QStringLiteral("WARNING"),
-                QStringLiteral("created XMLDoc from input, but error not nil:")
-                    + errors.description());
+        Console::log(QStringLiteral("XMLMan"), method, QStringLiteral("WARNING"),
+                     QStringLiteral("created XMLDoc from input, but error not nil:")
+                         + errors.description());
     }
     errors.clear();
 
@@ -233,9 +225,12 @@ std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethodTidyXML
         if (reason.isEmpty())
             reason = xpath.isEmpty() ? QStringLiteral("empty XPath expression")
                                      : QStringLiteral("the XPath result is not a node set");
-        logError(QStringLiteral("During Xpath processing, encountered error getting nodes from "
-                                "XML document:\n%@"),
-                 reason);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("During Xpath processing, encountered error getting nodes from "
+                               "XML document:\n%@"),
+                {reason}),
+            ErrorPriority);
         return std::nullopt;
     }
 
@@ -247,9 +242,10 @@ std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethodTidyXML
         xmlNodePtr node = nodes->nodeTab[i];
         const QString value = nodeString(doc.get(), node, stringMethod);
         if (value.isNull()) {
-            console(method, QStringLiteral("WARNING"),
-                    cocoaFormat(QStringLiteral("couldn't get method %d string value for node:%@"),
-                                {stringMethod, nodeName(node)}));
+            Console::log(
+                QStringLiteral("XMLMan"), method, QStringLiteral("WARNING"),
+                cocoaFormat(QStringLiteral("couldn't get method %d string value for node:%@"),
+                            {stringMethod, nodeName(node)}));
             continue;
         }
         strings.append(value);
@@ -276,9 +272,11 @@ QString XMLMan::applyXSLTToXMLWithSettings(const QString& xslt, const QString& x
     options.xinclude = isYes(settings, QStringLiteral("NSXMLDocumentXInclude"));
     const XmlDocumentPointer doc = XmlDocumentParser::parse(xml.toUtf8(), options);
     if (!doc || errors.hasError()) {
-        logError(QStringLiteral("XSLT Processor Error when converting incoming text to XML "
-                                "Document:%@"),
-                 describe(errors, QStringLiteral("no document could be made")));
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("XSLT Processor Error when converting incoming text to XML "
+                                       "Document:%@"),
+                        {describe(errors, QStringLiteral("no document could be made"))}),
+            ErrorPriority);
         return {};
     }
     errors.clear();
@@ -307,18 +305,22 @@ QString XMLMan::applyXSLTToXMLWithSettings(const QString& xslt, const QString& x
     if (result) {
         const XmlDocumentPointer owned(result);
         if (errors.hasError()) {
-            console(QStringLiteral("applyXSLT"), QStringLiteral("SUCCESS"),
-                    QStringLiteral("But, xsltError:") + errors.description());
+            Console::log(QStringLiteral("XMLMan"), QStringLiteral("applyXSLT"),
+                         QStringLiteral("SUCCESS"),
+                         QStringLiteral("But, xsltError:") + errors.description());
         }
         const QString text = resultText(result, style.get());
         if (!text.isNull())
             return text;
-        logError(QStringLiteral("XSLT Error:%@"),
-                 QStringLiteral("the transformation's result could not be written"));
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("XSLT Error:%@"),
+                        {QStringLiteral("the transformation's result could not be written")}),
+            ErrorPriority);
         return {};
     }
     if (errors.hasError() || !errors.messages().isEmpty()) {
-        logError(QStringLiteral("XSLT Error:%@"), errors.description());
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("XSLT Error:%@"), {errors.description()}), ErrorPriority);
         return {};
     }
     LogMessageSender::sendLogMessageWithPriority(

@@ -11,6 +11,7 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/plugins/AppControllerServices.h"
 #include "toolkit/plugins/QUILPluginProtocol.h"
+#include "toolkit/foundation/Console.h"
 
 #include "ui_QUILEditExportAppleScriptView.h"
 #include "ui_QUILEditExportStdOutView.h"
@@ -223,11 +224,11 @@ void ExportPanel::handleSetExportDirectory()
         m_sheet.sheetWindow(), QString(), m_files.WKLEditExportPathField->text());
     LogMessageSender& log = logger(m_sheet);
     if (folder.isNull()) {
-        log.sendLogMsgWithPriority(
+        log.sendLogMessageWithPriority(
             StringTable::localizedString(QStringLiteral("LogVerboseSetExportDirectoryCancel")), 1);
         return;
     }
-    log.sendLogMsgWithPriority(
+    log.sendLogMessageWithPriority(
         cocoaFormat(StringTable::localizedString(QStringLiteral("LogVerboseSetExportDirectory")),
                     {folder}),
         1);
@@ -249,8 +250,8 @@ void ExportPanel::fillPostgres(Box& box)
     bool hasController = false;
     QUILPlugin_Protocol* plugin = postgresPlugin(hasController);
     if (!hasController) {
-        console(QStringLiteral("WKLEditWindowController:doHandleEditExport:DEBUG:"
-                               "myAppController is nil"));
+        Console::logLine(QStringLiteral("WKLEditWindowController:doHandleEditExport:DEBUG:"
+                                        "myAppController is nil"));
         m_sheet.showDefaultPanel();
         return;
     }
@@ -286,8 +287,9 @@ void ExportPanel::fill(BoxBaseObj& copy)
         return;
     }
     if (!box || !m_panels.fill(subtype, *box)) {
-        console(QStringLiteral("Edit Window Controller:ERROR:Unknown Export Object Type:%@"),
-                {subtype});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Edit Window Controller:ERROR:Unknown Export Object Type:%@"),
+            {subtype}));
         m_sheet.showDefaultPanel();
         return;
     }
@@ -303,9 +305,10 @@ void ExportPanel::writeBack(BoxBaseObj& copy)
         return;
     }
     if (!box || !m_panels.writeBack(subtype, *box)) {
-        console(QStringLiteral("WKLEditWindowController:doHandleExportObjectEdits:ERROR:Unknown "
-                               "Subtype:%@"),
-                {subtype});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("WKLEditWindowController:doHandleExportObjectEdits:ERROR:Unknown "
+                           "Subtype:%@"),
+            {subtype}));
     }
 }
 

@@ -12,6 +12,8 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/plugins/AppControllerServices.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
 
 #include "ui_QUILEditConditionalProcessorView.h"
 #include "ui_QUILEditHTMLEntitiesView.h"
@@ -262,10 +264,11 @@ void ProcessorPanel::addStructurePanels()
            [=](Box& box) { box.setExcerptEnd(integerValue(end->text())); }},
           {[=](const Box& box) {
                if (!selectCellTag(type, box.excerptType()))
-                   console(QStringLiteral("WKLEditWindowController:doHandleEditProcessor:ERROR:"
-                                          "Selecting cell with tag %d from ExcerptType radio "
-                                          "buttons."),
-                           {box.excerptType()});
+                   Console::logLine(cocoaFormat(
+                       QStringLiteral("WKLEditWindowController:doHandleEditProcessor:ERROR:"
+                                      "Selecting cell with tag %d from ExcerptType radio "
+                                      "buttons."),
+                       {box.excerptType()}));
            },
            [=](Box& box) { box.setExcerptType(selectedCellTag(type)); }},
           Bind::byPosition<Box>(ex.QUILEditExcerptArrayRowColsSelector, &Box::excerptRowsCols,
@@ -381,9 +384,10 @@ Binding ProcessorPanel::unifyLineEnd()
                     return;
                 const int position = int(lineEnds.indexOf(setting));
                 if (position < 0) {
-                    console(QStringLiteral("WKLEditWindowController:doHandleEditProcessor:ERROR:"
-                                           "Unknown unifyLFSetting:%@"),
-                            {setting});
+                    Console::logLine(cocoaFormat(
+                        QStringLiteral("WKLEditWindowController:doHandleEditProcessor:ERROR:"
+                                       "Unknown unifyLFSetting:%@"),
+                        {setting}));
                     return;
                 }
                 selectPosition(popUp, position);
@@ -394,10 +398,11 @@ Binding ProcessorPanel::unifyLineEnd()
                     box.setUnifyLFSetting(lineEnds.at(tag));
                     return;
                 }
-                console(QStringLiteral("WKLEditWindowController:doHandleProcessorObjectEdits:"
-                                       "ERROR:Unknown Unify Linefeed Menu Selection:%@"),
-                        {popUp->currentText()});
-                logger(*sheet).sendLogMsgWithPriority(
+                Console::logLine(cocoaFormat(
+                    QStringLiteral("WKLEditWindowController:doHandleProcessorObjectEdits:"
+                                   "ERROR:Unknown Unify Linefeed Menu Selection:%@"),
+                    {popUp->currentText()}));
+                logger(*sheet).sendLogMessageWithPriority(
                     QStringLiteral("ERROR: Unknown Unify Linefeed Menu Selection"), 4);
             }};
 }
@@ -417,7 +422,7 @@ Binding ProcessorPanel::tagList()
                     popUp->clear();
                     popUp->addItems(*tags);
                 } else {
-                    console(prefix + QStringLiteral("removeTagList NIL!"));
+                    Console::logLine(prefix + QStringLiteral("removeTagList NIL!"));
                 }
                 const QString chosen = box.removeTagChosenTagString();
                 if (tags && tags->contains(chosen)) {
@@ -425,12 +430,13 @@ Binding ProcessorPanel::tagList()
                 } else if (chosen.isEmpty()) {
                     selectPosition(popUp, 0);
                 } else {
-                    console(prefix
-                            + QStringLiteral("removeTagList does not contain "
-                                             "removeTagChosenString"));
-                    console(prefix + QStringLiteral("removeTagList:%@"),
-                            {tags ? QVariant(*tags) : QVariant()});
-                    console(prefix + QStringLiteral("removeTagChosenString:%@"), {chosen});
+                    Console::logLine(prefix
+                                     + QStringLiteral("removeTagList does not contain "
+                                                      "removeTagChosenString"));
+                    Console::logLine(cocoaFormat(prefix + QStringLiteral("removeTagList:%@"),
+                                                 {tags ? QVariant(*tags) : QVariant()}));
+                    Console::logLine(
+                        cocoaFormat(prefix + QStringLiteral("removeTagChosenString:%@"), {chosen}));
                 }
             },
             [=](Box& box) { box.setRemoveTagChosenTagString(popUp->currentText()); }};
@@ -479,9 +485,10 @@ void ProcessorPanel::fill(BoxBaseObj& copy)
         return;
     }
     if (!box || !m_panels.fill(subtype, *box)) {
-        console(QStringLiteral("Edit Window Controller:Handle Edit Processor:WARNING:subtype %@ "
-                               "(UNHANDLED)"),
-                {subtype});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("Edit Window Controller:Handle Edit Processor:WARNING:subtype %@ "
+                           "(UNHANDLED)"),
+            {subtype}));
         setPanelBoxTitle(m_sheet, QStringLiteral("Unknown Subtype"));
         m_sheet.showDefaultPanel();
         return;
@@ -495,11 +502,12 @@ void ProcessorPanel::writeBack(BoxBaseObj& copy)
     const QString subtype = copy.subtype();
     const QString prefix = QStringLiteral("WKLEditWindowController:doHandleProcessorObjectEdits:");
     if (subtype == WCKProcessorTypeKeyTEST) {
-        console(prefix + QStringLiteral("DEBUG:TEST"));
+        Console::logLine(prefix + QStringLiteral("DEBUG:TEST"));
     } else if (subtype == WCKProcessorTypeKeyNOOP) {
-        console(prefix + QStringLiteral("DEBUG:NOOP"));
+        Console::logLine(prefix + QStringLiteral("DEBUG:NOOP"));
     } else if (!box || !m_panels.writeBack(subtype, *box)) {
-        console(prefix + QStringLiteral("DEBUG:UNKNOWN/UNHANDLED SUBTYPE:%@"), {subtype});
+        Console::logLine(
+            cocoaFormat(prefix + QStringLiteral("DEBUG:UNKNOWN/UNHANDLED SUBTYPE:%@"), {subtype}));
     }
 }
 

@@ -137,9 +137,4 @@ void setPanelBoxTitle(const EditSheet& sheet, const QString& title)
     }
 }
 
-void console(const QString& format, const QVariantList& arguments)
-{
-    Console::logLine(arguments.isEmpty() ? format : cocoaFormat(format, arguments));
-}
-
 } // namespace SheetControls

@@ -54,7 +54,5 @@ LogMessageSender& logger(const EditSheet& sheet);
 AppControllerServices* appController(const EditSheet& sheet);
 // Titles the sheet's panel box ("WKLEditBox", a group box of the sheet's window).
 void setPanelBoxTitle(const EditSheet& sheet, const QString& title);
-// A console diagnostic, formatted with %@ and %d like the log lines.
-void console(const QString& format, const QVariantList& arguments = {});
 
 } // namespace SheetControls

@@ -9,6 +9,8 @@
 #include "document/editsheet/tables/ReportInputsTableModel.h"
 #include "engine/reports/BoxReportObject.h"
 #include "engine/reports/ReportTypeKeys.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
 
 #include "ui_QUILEditReportConditionalView.h"
 #include "ui_WKLEditReportBasicView.h"
@@ -28,8 +30,8 @@ const QStringList conditionalInputs = {QStringLiteral("Input One"), QStringLiter
 // same controls for every type, so only the diagnostic remains.
 void doSetupConditionalOptions(const QVariant& sender)
 {
-    console(QStringLiteral("WKLEditWindowController:doSetupConditionalOptions:sender:%@"),
-            {sender});
+    Console::logLine(cocoaFormat(
+        QStringLiteral("WKLEditWindowController:doSetupConditionalOptions:sender:%@"), {sender}));
 }
 
 class ReportPanel : public KindPanel
@@ -99,14 +101,17 @@ void ReportPanel::addConditionalPanel()
         QUILReportObjTypeKeyConditional,
         {QStringLiteral("QUILEditReportConditionalView"),
          {{[=](const Box&) {
-               console(prefix + "doHandleEditReport:QUILReportObjTypeKeyConditional");
+               Console::logLine(prefix + "doHandleEditReport:QUILReportObjTypeKeyConditional");
            },
            [=](Box&) {
-               console(prefix + "QUILEditReportTypeConditionalPassBlockPopUp:%d",
-                       {selectedTag(passBlock)});
-               console(prefix + "QUILEditReportTypeConditionalInputsPopUp:title:%@",
-                       {inputs->currentText()});
-               console(prefix + "QUILEditReportTypeConditionalTypesPopUp:%d", {selectedTag(types)});
+               Console::logLine(
+                   cocoaFormat(prefix + "QUILEditReportTypeConditionalPassBlockPopUp:%d",
+                               {selectedTag(passBlock)}));
+               Console::logLine(
+                   cocoaFormat(prefix + "QUILEditReportTypeConditionalInputsPopUp:title:%@",
+                               {inputs->currentText()}));
+               Console::logLine(cocoaFormat(prefix + "QUILEditReportTypeConditionalTypesPopUp:%d",
+                                            {selectedTag(types)}));
            }},
           Bind::byTag<Box>(passBlock, &Box::quilReportConditionalPassBlock,
                            &Box::setQuilReportConditionalPassBlock),
@@ -120,8 +125,9 @@ void ReportPanel::addConditionalPanel()
           Bind::byTag<Box>(types, &Box::quilReportConditionalDataType,
                            &Box::setQuilReportConditionalDataType),
           {[=](const Box& box) {
-               console(prefix + "doHandleEditReport:quilReportConditionalDataType:%d",
-                       {box.quilReportConditionalDataType()});
+               Console::logLine(
+                   cocoaFormat(prefix + "doHandleEditReport:quilReportConditionalDataType:%d",
+                               {box.quilReportConditionalDataType()}));
                doSetupConditionalOptions(QVariant());
            },
            {}},
@@ -158,9 +164,10 @@ void ReportPanel::fill(BoxBaseObj& copy)
     const QString subtype = copy.subtype();
     if (!box || !m_panels.fill(subtype, *box)) {
         // The panel box keeps what it showed.
-        console(QStringLiteral("WKLEditWindowController:doHandleEditReport:ERROR:UNKNOWN/"
-                               "UNHANDLED SUBTYPE:%@"),
-                {subtype});
+        Console::logLine(
+            cocoaFormat(QStringLiteral("WKLEditWindowController:doHandleEditReport:ERROR:UNKNOWN/"
+                                       "UNHANDLED SUBTYPE:%@"),
+                        {subtype}));
         return;
     }
     m_sheet.showPanel(m_panels.find(subtype)->viewName);
@@ -171,9 +178,10 @@ void ReportPanel::writeBack(BoxBaseObj& copy)
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
     if (!box || !m_panels.writeBack(subtype, *box)) {
-        console(QStringLiteral("WKLEditWindowController:doHandleReportObjectEdits:DEBUG:UNKNOWN/"
-                               "UNHANDLED SUBTYPE:%@"),
-                {subtype});
+        Console::logLine(cocoaFormat(
+            QStringLiteral("WKLEditWindowController:doHandleReportObjectEdits:DEBUG:UNKNOWN/"
+                           "UNHANDLED SUBTYPE:%@"),
+            {subtype}));
     }
 }
 

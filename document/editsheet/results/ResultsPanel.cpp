@@ -35,16 +35,6 @@ QString localized(const char* key)
     return StringTable::localizedString(QString::fromLatin1(key));
 }
 
-void log(const QString& text, int priority)
-{
-    LogMessageSender::sendLogMessageWithPriority(text, priority);
-}
-
-void bareLog(const QString& text)
-{
-    LogMessageSender::sharedLogMessageSender()->sendLogMessage(text);
-}
-
 bool isList(const QVariant& value)
 {
     return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
@@ -176,7 +166,7 @@ void ResultsPanel::handleResultsOutlineClick()
         if (shape.arrayIs3D()) {
             // Three-dimensional results have no window that shows them.
         } else if (shape.arrayContainsOnlyStrings() || shape.arrayIs2D()) {
-            bareLog(cocoaFormat(
+            LogMessageSender::sharedLogMessageSender()->sendLogMessage(cocoaFormat(
                 QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:result has array "
                                "data: %d elements"),
                 {array.size()}));
@@ -184,7 +174,8 @@ void ResultsPanel::handleResultsOutlineClick()
             window->setResultArray(array);
             window->showWindow();
         } else {
-            log(QStringLiteral(
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral(
                     "WKLEditWindowController:handleResultsOutlineClick:ERROR:Unknown Array Type or "
                     "Mismatched Elements"),
                 4);
@@ -195,9 +186,10 @@ void ResultsPanel::handleResultsOutlineClick()
     }
     if (item.typeId() == QMetaType::QString) {
         ResultsWindowController* window = newResultWindow();
-        bareLog(cocoaFormat(QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:"
-                                           "result has string data: %d bytes"),
-                            {item.toString().size()}));
+        LogMessageSender::sharedLogMessageSender()->sendLogMessage(
+            cocoaFormat(QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:"
+                                       "result has string data: %d bytes"),
+                        {item.toString().size()}));
         window->setResultWindowType(ResultsWindowController::ResultWindowTypeSerial);
         window->setResultString(item.toString());
         window->showWindow();
@@ -207,7 +199,8 @@ void ResultsPanel::handleResultsOutlineClick()
         openDataObject(*newResultWindow(), *object);
         return;
     }
-    log(QStringLiteral(
+    LogMessageSender::sendLogMessageWithPriority(
+        QStringLiteral(
             "Edit Window:Results Outline:Doubleclick on unknown kind of object in results."),
         4);
 }
@@ -216,12 +209,14 @@ void ResultsPanel::openDataObject(ResultsWindowController& window, const BoxData
 {
     const QVariant payload = object.boxDataObject();
     if (object.boxDataSize() == 0) {
-        log(localized("LogQuietClickOnResultWithNoData"), 4);
+        LogMessageSender::sendLogMessageWithPriority(localized("LogQuietClickOnResultWithNoData"),
+                                                     4);
     } else if (payload.typeId() == QMetaType::QByteArray) {
         const int encoding = PreviewPage::defaultStringEncoding();
         const QString text = decodedBytes(payload.toByteArray(), encoding);
         if (text.isNull())
-            log(cocoaFormat(
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
                     QStringLiteral(
                         "Sorry, Couldn't Convert the Data from %@ into either your default (%@) "
                         "or ASCII String Encodings."),
@@ -244,7 +239,8 @@ void ResultsPanel::openDataObject(ResultsWindowController& window, const BoxData
             QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:ERROR:data object "
                            "holding this kind of data is not handled:")
             + kind);
-        log(QStringLiteral("Edit Window:Results Outline:A result holding ") + kind
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Edit Window:Results Outline:A result holding ") + kind
                 + QStringLiteral(" is not handled."),
             4);
     }
@@ -271,7 +267,8 @@ void ResultsPanel::handleResultsButtonClick(const QString& title, bool commandDo
         else if (exporting)
             doExportResult(*object);
         else
-            log(QStringLiteral(
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral(
                     "VAZ:Can't delete an individual elements, only the complete root results "
                     "collection object"),
                 4);
@@ -279,15 +276,18 @@ void ResultsPanel::handleResultsButtonClick(const QString& title, bool commandDo
         if (deleting)
             doDeleteResult(record);
         else
-            log(QStringLiteral("VAZ:Can't Preview or Export the complete collection of results, "
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("VAZ:Can't Preview or Export the complete collection of results, "
                                "only individual "
                                "elements"),
                 4);
     } else if (deleting) {
-        log(QStringLiteral("Result Object Edit Window:ERROR:There was nothing selected to delete."),
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Result Object Edit Window:ERROR:There was nothing selected to delete."),
             4);
     } else {
-        log(QStringLiteral("Result Object Edit Window:ERROR:There was nothing selected on which to "
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Result Object Edit Window:ERROR:There was nothing selected on which to "
                            "take action."),
             4);
     }
@@ -300,7 +300,8 @@ void ResultsPanel::doDeleteResult(const WickleResultPtr& record)
         Console::logLine(
             QStringLiteral("WKLEditWindowController:handleResultsButtonClick:WARNING:VAZ:Can only "
                            "delete a root collection of results"));
-        log(QStringLiteral("VAZ:Can only delete a root collection of results"), 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("VAZ:Can only delete a root collection of results"), 4);
         return;
     }
     // The run goes with the alert's default button.
@@ -310,7 +311,8 @@ void ResultsPanel::doDeleteResult(const WickleResultPtr& record)
                              QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;
-    log(QStringLiteral("Result Object:Deleting result:") + record->title(), 1);
+    LogMessageSender::sendLogMessageWithPriority(
+        QStringLiteral("Result Object:Deleting result:") + record->title(), 1);
     results->removeAll(record);
     resultsDeleted();
 }
@@ -349,7 +351,8 @@ void ResultsPanel::doExportResult(const BoxDataObj& object)
     if (!FileMan::writeStringUsingEncodingToFileReplacing(
             object.stringValue(), static_cast<unsigned long>(PreviewPage::defaultStringEncoding()),
             path, true))
-        log(QStringLiteral("ERROR: Export result failed."), 4);
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("ERROR: Export result failed."),
+                                                     4);
 }
 
 void ResultsPanel::doPreviewResult(const BoxDataObj& object)
@@ -370,18 +373,21 @@ void ResultsPanel::doPreviewResult(const BoxDataObj& object)
         page = PreviewPage::styled(payload.value<StyledText>());
     }
     if (page.isNull()) {
-        log(QStringLiteral("ERROR:dataToPreview was NIL"), 4);
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("ERROR:dataToPreview was NIL"),
+                                                     4);
         return;
     }
     const PreviewPage::WriteResult written = PreviewPage::write(page);
     if (!written.written) {
         if (written.fileExisted)
-            log(QStringLiteral("Preview Unavailable due to Error writing to already existing "
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("Preview Unavailable due to Error writing to already existing "
                                "temporary file at path:")
                     + written.path,
                 4);
         else
-            log(QStringLiteral(
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral(
                     "Error writing to non-existent temporary file, Preview unavailable."),
                 4);
         return;

@@ -19,10 +19,6 @@
 #include "toolkit/logging/LogMessageSender.h"
 
 namespace {
-void logLine(const QString& text, int priority)
-{
-    LogMessageSender::sendLogMessageWithPriority(text, priority);
-}
 
 // A new row's text: empty, never null, since the archive has no null element in a list.
 const QString EmptyRow = QStringLiteral("");
@@ -113,7 +109,7 @@ void SourcePanel::urlListButtonClicked(QAbstractButton* sender)
             urls.removeAt(row);
             box->setUrlArray(urls);
         } else {
-            logLine(
+            LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("WKLEditWindowController:doHandleSourceURLListButtonClick:DEBUG:"
                                    "WARNING:Invalid index to delete:%d"),
@@ -126,10 +122,11 @@ void SourcePanel::urlListButtonClicked(QAbstractButton* sender)
         if (!path.isNull())
             loadURLListFile(path);
     } else if (title == localized("Save...")) {
-        logLine(QStringLiteral("Source Object:URL List:Save..."), 4);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Source Object:URL List:Save..."), 4);
         saveURLListFile();
     } else {
-        logLine(
+        LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral(
                             "Edit Window:Handle Source URL Button Click:ERROR:Unknown Sender:%@"),
                         {sender->objectName()}),
@@ -193,10 +190,10 @@ void choosePathInto(QLineEdit* field, bool folder, const char* cancelledKey, con
     const QString path = folder ? chooser.existingFolder(window, QString(), QString())
                                 : chooser.openFileName(window, QString(), QString());
     if (path.isNull()) {
-        logLine(localized(cancelledKey), 1);
+        LogMessageSender::sendLogMessageWithPriority(localized(cancelledKey), 1);
         return;
     }
-    logLine(cocoaFormat(localized(chosenKey), {path}), 1);
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(localized(chosenKey), {path}), 1);
     field->setText(path);
 }
 } // namespace
@@ -259,7 +256,8 @@ void SourcePanel::argumentButtonClicked(QAbstractButton* sender)
         QVariantList args = box->expertURLArgs();
         const int row = selectedRow(table);
         if (title == QLatin1String("-") && row < 0)
-            logLine(localized("LogVerboseExpertURLArgsNoneToRemove"), 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                localized("LogVerboseExpertURLArgsNoneToRemove"), 1);
         if (applyListButton(args, title, EmptyRow, row))
             box->setExpertURLArgs(args);
         reloadTable(table);

@@ -26,11 +26,6 @@ const QString PostgresPluginName = QStringLiteral("QUILPostgresPlugin");
 const QString PluginViewType = QStringLiteral("Source");
 const QString DefaultUserAgentName = QStringLiteral("Quillmere");
 
-void logLine(const QString& text, int priority)
-{
-    LogMessageSender::sendLogMessageWithPriority(text, priority);
-}
-
 // The application controller as the shared log sender knows it, after asking for it anew.
 AppControllerServices* appController()
 {
@@ -254,8 +249,8 @@ void SourcePanel::fillGoogle(BoxSourceObject& box)
 {
     const QString key = box.googleKey();
     if (key.isEmpty())
-        logLine(QStringLiteral("The Google API Key is empty, you must have it to perform queries."),
-                3);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("The Google API Key is empty, you must have it to perform queries."), 3);
     else
         m_google->googleKeyField->setText(key);
 
@@ -265,15 +260,18 @@ void SourcePanel::fillGoogle(BoxSourceObject& box)
     const QVariant history = defaults.objectForKey(WKLPrefKeyGoogleQueries);
     QStringList entries;
     if (!history.isValid()) {
-        logLine(QStringLiteral("The Google queries in the defaults were NIL."), 1);
-        logLine(QStringLiteral(
-                    "Edit Window:ERROR:While editing Google source, googleQueriesToUse was NIL"),
-                5);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("The Google queries in the defaults were NIL."), 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral(
+                "Edit Window:ERROR:While editing Google source, googleQueriesToUse was NIL"),
+            5);
     } else {
         for (const QVariant& entry : history.toList())
             entries << entry.toString();
         if (entries.isEmpty())
-            logLine(QStringLiteral("There were no Google queries in the defaults to use."), 1);
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("There were no Google queries in the defaults to use."), 1);
         queries->addItems(entries);
     }
     const QString query = box.googleQuery();
@@ -589,7 +587,7 @@ void SourcePanel::writeExpertURL(BoxSourceObject& box)
     box.setExpertURLIncludeResultHeader(
         m_expertURL->WKLEditSourceTypeExpertURLIncludeHeaderCheckbox->isChecked());
     Console::logLine(HeaderPartsOKLine);
-    logLine(HeaderPartsOKLine, 4);
+    LogMessageSender::sendLogMessageWithPriority(HeaderPartsOKLine, 4);
 }
 
 void SourcePanel::writeMySQL(BoxSourceObject& box)
@@ -645,10 +643,11 @@ void SourcePanel::writeASCIIArt(BoxSourceObject& box)
             Console::logLine(
                 QStringLiteral("WKLEditWindowController:doHandleSourceObjectEdits:ASCII ART:ERROR: "
                                "System has no NSFixedPitchFontMask fonts!"));
-            logLine(QStringLiteral(
-                        "SORRY! Your system has no Fixed-Width fonts available, please install one "
-                        "and try again!"),
-                    4);
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral(
+                    "SORRY! Your system has no Fixed-Width fonts available, please install one "
+                    "and try again!"),
+                4);
         } else {
             box.setEggASCIIFontName(fonts.first());
         }

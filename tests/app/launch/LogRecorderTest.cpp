@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +66,56 @@ TEST(LogRecorder, WithoutAWindowLinesReachStandardErrorAndTheLogFile)
                   QStringList({"DEBUG: trace", "INFO: step", created, "ERROR: failed"}));
         EXPECT_EQ(readAll(file), ("INFO: step\n" + created + "\nERROR: failed\n").toUtf8());
     }
+}
+
+// A recorder whose defaults ask for a log file in a folder of its own.
+class LogRecorderToFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_store.defaults().setObjectForKey(m_folder.path(), QUILPrefKeyLogFilePath);
+        m_store.defaults().setObjectForKey(QStringLiteral("YES"), QUILPrefKeyShouldLogToFile);
+    }
+
+    PrivateDefaults m_store;
+    TempDir m_folder;
+    LogRecorder m_log;
+    ConsoleCapture m_console;
+};
+
+// Lines may show what the user typed: the file is the user's alone, and a file removed while
+// it is kept open is made again by the next line.
+TEST_F(LogRecorderToFile, TheLogFileIsMadeForTheUserAloneAndMadeAgainWhenRemoved)
+{
+    const QString file = LogRecorder::logFilePath();
+    const QString created =
+        QStringLiteral("INFO: Log Controller:Append Log Message:Created new log file at path ")
+        + file + QStringLiteral("\n");
+    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("first"), 3);
+    struct stat status;
+    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("second"), 3);
+    EXPECT_EQ(readAll(file), "MIN: first\n" + created.toUtf8() + "MIN: second\n");
+    ASSERT_TRUE(QFile::remove(file));
+    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("third"), 3);
+    EXPECT_EQ(readAll(file), "MIN: third\n" + created.toUtf8());
+}
+
+// A URL's password reaches neither the window, nor the file, nor standard error.
+TEST_F(LogRecorderToFile, NoURLPasswordIsKept)
+{
+    m_log.setConsoleEcho(LogRecorder::ConsoleEcho::Everything);
+    LogMessageSender::sendLogMessageWithPriority(
+        QStringLiteral("Src:A URL failed to load:http://bob:secret@127.0.0.1:1/a Reason:x"), 5);
+    Console::logLine(QStringLiteral("Loader:load:ERROR:ftp://amy:hidden@host/"));
+    const QString kept = QString::fromUtf8(readAll(LogRecorder::logFilePath())) + m_log.theLog()
+        + m_console.lines().join(QStringLiteral("\n"));
+    EXPECT_TRUE(kept.contains(QStringLiteral("http://bob@127.0.0.1:1/a"))) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QStringLiteral("ftp://amy@host/"))) << kept.toStdString();
+    EXPECT_FALSE(kept.contains(QStringLiteral("secret"))) << kept.toStdString();
+    EXPECT_FALSE(kept.contains(QStringLiteral("hidden"))) << kept.toStdString();
 }
 
 } // namespace

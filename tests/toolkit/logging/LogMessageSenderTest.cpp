@@ -51,7 +51,7 @@ TEST_F(LogMessageSenderTest, SharedInstanceIsOne)
     EXPECT_EQ(LogMessageSender::sharedLogMessageSender(), m_sender);
 }
 
-TEST_F(LogMessageSenderTest, PostFormsAndTheirAliasesGiveTheSameNotification)
+TEST_F(LogMessageSenderTest, PostFormsGiveTheirNotification)
 {
     struct Case
     {
@@ -65,15 +65,17 @@ TEST_F(LogMessageSenderTest, PostFormsAndTheirAliasesGiveTheSameNotification)
          [](LogMessageSender*) { LogMessageSender::sendLogMessageWithPriority("line", 4); }, pair},
         {"instance prioritised",
          [](LogMessageSender* s) { s->sendLogMessageWithPriority("line", 4); }, pair},
-        {"prioritised alias", [](LogMessageSender* s) { s->sendLogMsgWithPriority("line", 4); },
-         pair},
         {"bare", [](LogMessageSender* s) { s->sendLogMessage("line"); }, QVariant("line")},
-        {"bare alias", [](LogMessageSender* s) { s->sendLogMsg("line"); }, QVariant("line")},
         {"unusual priority passes unchanged",
          [](LogMessageSender* s) { s->sendLogMessageWithPriority("x", -7); },
          QVariant(QVariantList{QVariant(-7), QVariant(QStringLiteral("x"))})},
         {"text is not touched", [](LogMessageSender* s) { s->sendLogMessage(" %@\n"); },
          QVariant(" %@\n")},
+        {"a URL's password is not posted",
+         [](LogMessageSender* s) { s->sendLogMessageWithPriority("at http://u:pw@h/ x", 5); },
+         QVariant(QVariantList{QVariant(5), QVariant(QStringLiteral("at http://u@h/ x"))})},
+        {"nor in a bare line", [](LogMessageSender* s) { s->sendLogMessage("ftp://u:pw@h"); },
+         QVariant("ftp://u@h")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

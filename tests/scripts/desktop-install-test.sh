@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs the build into fresh prefixes and asks the desktop what it makes of a .quill file:
+# the MIME type from the installed database and the program that opens it, from the
+# application list the install made. Once into a prefix, once staged below DESTDIR.
+# Usage: desktop-install-test.sh BUILD_DIR
+set -uo pipefail
+build="$1"
+scratch="$(mktemp -d /tmp/quill-install-test.XXXXXX)"
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+report() { echo "FAILED: $1"; failures=$((failures + 1)); }
+
+# What gio reports for an installed prefix, with nothing of the user's or the system's data
+# folders. gio offers only a program it finds on the PATH.
+ask_desktop() {
+    local prefix="$1"
+    shift
+    mkdir -p "$scratch/home"
+    printf 'not really\n' >"$scratch/sample.quill"
+    env -i PATH="$prefix/bin:$PATH" HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/none" \
+        XDG_DATA_DIRS="$prefix/share" XDG_CONFIG_HOME="$scratch/home/none" \
+        XDG_CONFIG_DIRS=/nonexistent GIO_USE_VFS=local "$@"
+}
+
+check_prefix() {
+    local name="$1" prefix="$2" data="$2/share"
+    for cache in mime/mime.cache applications/mimeinfo.cache; do
+        [[ -f "$data/$cache" ]] || report "$name: no $cache in $data"
+    done
+    local type
+    type="$(ask_desktop "$prefix" gio info -a standard::content-type "$scratch/sample.quill" 2>&1)"
+    [[ "$type" == *"standard::content-type: application/x-quillmere"* ]] ||
+        report "$name: a .quill file is not of the Quillmere type: $type"
+    local handler
+    handler="$(ask_desktop "$prefix" gio mime application/x-quillmere 2>&1)"
+    [[ "$handler" == *"Default application for"*"quillmere.desktop"* ]] ||
+        report "$name: the desktop names no Quillmere for the type: $handler"
+}
+
+if ! cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1; then
+    cat "$scratch/install.log"
+    report "install into a prefix"
+fi
+check_prefix "prefix" "$scratch/prefix"
+
+if ! DESTDIR="$scratch/stage" cmake --install "$build" --prefix /opt/quillmere \
+    >"$scratch/stage.log" 2>&1; then
+    cat "$scratch/stage.log"
+    report "install below DESTDIR"
+fi
+check_prefix "DESTDIR" "$scratch/stage/opt/quillmere"
+
+((failures == 0)) && echo "passed"
+exit $((failures > 0))
