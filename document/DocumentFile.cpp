@@ -37,7 +37,16 @@ QByteArray DocumentFile::dataOfBoxes(const BoxList& boxes, QString* error)
             *error = QStringLiteral("a box could not be archived");
         return QByteArray();
     }
-    return archiver.archiverData();
+    // A file its own reader refuses would lose the whole document at the next open, so the
+    // bytes are read back before anyone writes them.
+    QByteArray data = archiver.archiverData();
+    QString readError;
+    if (!boxesFromData(data, &readError)) {
+        if (error)
+            *error = QStringLiteral("the archive would not read back: ") + readError;
+        return QByteArray();
+    }
+    return data;
 }
 
 std::optional<QByteArray> DocumentFile::readData(QIODevice& file, QString* error)

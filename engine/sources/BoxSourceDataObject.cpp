@@ -15,7 +15,7 @@
 
 #include "engine/sources/RtfReader.h"
 #include "engine/sources/SourceTypeKeys.h"
-#include "modules/pdf/PdfModule.h"
+#include "toolkit/modules/PdfModule.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
@@ -398,10 +398,8 @@ void BoxSourceDataObject::finishWithBody(QByteArray body, const QString& charset
         setBoxDataObject(text);
     }
     m_boxDataLoadSuccess = true;
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.setIntegerForKey(defaults.integerForKey(QUILPrefKeyBytesLoadedLifetimeCount)
-                                  + bodySize,
-                              QUILPrefKeyBytesLoadedLifetimeCount);
+    UserDefaults::standardUserDefaults().incrementIntegerForKey(QUILPrefKeyBytesLoadedLifetimeCount,
+                                                                bodySize);
 }
 
 QString BoxSourceDataObject::stringFromPDFData(const QByteArray& body)

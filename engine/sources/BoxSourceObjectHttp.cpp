@@ -9,6 +9,7 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/keychain/Locksmith.h"
 #include "toolkit/network/CURLMan.h"
 #include "toolkit/network/QUILAnalyst.h"
 #include "toolkit/network/URLMan.h"
@@ -75,12 +76,19 @@ void BoxSourceObject::doSubprocessExpertURL()
         fail(invalidLine, {requestText});
         return;
     }
-    const QUrl requestURL(requestText, QUrl::StrictMode);
+    QUrl requestURL(requestText, QUrl::StrictMode);
     if (!requestURL.isValid()) {
         fail(invalidLine, {requestText});
         return;
     }
     const QString sourceURL = rebuiltURL(requestURL);
+    // The edit sheet keeps the user's password in the keyring, out of the URL text.
+    if (!requestURL.userName().isEmpty() && requestURL.password().isEmpty()) {
+        const QString password = Locksmith::getInternetPasswordForServerAccount(
+            requestURL.host(), requestURL.userName());
+        if (!password.isEmpty())
+            requestURL.setPassword(password);
+    }
     const bool withHeader = expertURLIncludeResultHeader();
 
     const bool inlineErrors =

@@ -285,6 +285,20 @@ TEST_F(ExpertURL, SourceURLIsRebuiltFromTheRequestParts)
     EXPECT_EQ(objects().at(0)->boxSourceURL(), "http://127.0.0.1/none?q=1");
 }
 
+// The edit sheet keeps the password of a URL's user in the keyring, not in the URL text.
+TEST_F(ExpertURL, AUserWithoutAPasswordSendsTheKeyringsOne)
+{
+    ASSERT_TRUE(Locksmith::createNewInternetKeychainItemAccountServerLabelPathProtocolPort(
+        "kept", "u", "127.0.0.1", "label", QString(), Locksmith::ProtocolHTTP, 0));
+    configure(server.urlWithUserInfo("/echo", "u"), "GET", {});
+    box.doSubprocessExpertURL();
+    ASSERT_EQ(box.valueArray().size(), 1);
+    EXPECT_EQ(server.requests().value(0).basicCredentials(), "u:kept");
+    EXPECT_EQ(objects().at(0)->boxSourceURL(), server.url("/echo"));
+    EXPECT_FALSE(log.contains("kept"));
+    EXPECT_FALSE(console.contains("kept"));
+}
+
 TEST_F(ExpertURL, FailuresAreReportedAndMarkTheBox)
 {
     struct Case
