@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times four whole headless runs (`Quillmere -f DOC -r`) against the shell tools a user would
-# script for the same job, side by side, after checking that both sides give the same records:
+# Times whole headless runs (`Quillmere -f DOC -r`) against the shell tools a user would
+# script for the same job, after checking that both sides give the same records:
 #   local   200 local pages of 100 KB → text between <h2 class="headline"> and </h2> → one file;
 #           peer: one grep -oh | sed over all the pages
 #   http    the same pages from a loopback HTTP server (URL List); peer: curl --parallel
@@ -8,7 +8,11 @@
 #   big     one 20 MB page → Strip (tags) → Find/Replace "&amp;" → "&" → REGEX
 #           "[a-z]+ & [a-z]+" → one file; peer: sed -E | grep -oiE
 #   static  one Static Text → Standard Out; peer: python3 -c pass
-# Then the local job at ten times the pages (time ratio and peak memory).
+#   local and http again at ten times the pages.
+# The two sides take turns run by run. Each run gives its wall time, the CPU of its whole
+# process tree and the tree's peak memory (bench/document/measure-run.py); the table shows
+# the medians. The pages come from a threaded keep-alive server that holds them in memory
+# (bench/document/serve-pages.py); its own CPU per run is printed beside the http jobs.
 # Both sides run in the C locale, as the program's text chain does.
 # Usage: bench/document/run-document-jobs.sh [pages=200] [KB per page=100] [MB of the big page=20]
 # Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it).
@@ -21,8 +25,6 @@ megabytes="${3:-20}"
 runs="${QUILL_BENCH_RUNS:-5}"
 
 need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
-[[ -x /usr/bin/time ]] || need+=(time)
 command -v curl >/dev/null || need+=(curl)
 command -v python3 >/dev/null || need+=(python3)
 if ((${#need[@]})); then
@@ -32,32 +34,38 @@ if ((${#need[@]})); then
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
     -DQUILL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target Quillmere quill_make_bench_documents >/dev/null
+cmake --build "$build" -j"${QUILL_BENCH_JOBS:-4}" --target Quillmere quill_make_bench_documents >/dev/null
 
 work="$(mktemp -d)"
 server_pid=
+large_server_pid=
 cleanup() {
     [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null
+    [[ -n "$large_server_pid" ]] && kill "$large_server_pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+port="$(free_port)"
+large_port="$(free_port)"
 make_docs="$build/bench/document/quill_make_bench_documents"
 "$make_docs" "$work/small" "$pages" "$kilobytes" "$port" "$megabytes"
-"$make_docs" "$work/large" "$((pages * 10))" "$kilobytes" "$port" 1 >/dev/null
+"$make_docs" "$work/large" "$((pages * 10))" "$kilobytes" "$large_port" 1 >/dev/null
 
-# The server a user would start. Its threads share one interpreter lock, so it serves about
-# one core's worth whoever asks: its CPU per run (printed below) is a floor under both sides
-# of the http job. It listens with a backlog of 5, so a client that opened many more
-# than six connections at once would lose some to SYN retries of a second each; the program
-# opens six per host, and curl ramps up to its 16.
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/small/pages" >/dev/null 2>&1 &
-server_pid=$!
-for _ in $(seq 50); do
-    curl -sf -o /dev/null "http://127.0.0.1:$port/" && break
-    sleep 0.1
-done
+serve() { # folder, port: starts the server, answers its pid once it answers
+    python3 "$root/bench/document/serve-pages.py" "$1" "$2" >/dev/null 2>&1 &
+    local pid=$!
+    for _ in $(seq 50); do
+        curl -sf -o /dev/null "http://127.0.0.1:$2/$(ls "$1" | head -1)" && break
+        sleep 0.1
+    done
+    echo "$pid"
+}
+server_pid="$(serve "$work/small/pages" "$port")"
+large_server_pid="$(serve "$work/large/pages" "$large_port")"
 
 # Headless, and with defaults of its own rather than the user's.
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
@@ -74,14 +82,16 @@ headline_grep() { # folder, output
 }
 for size in small large; do
     headline_grep "$work/$size/pages" "$work/$size/out/local-peer.txt" >"$work/$size/peer-local.sh"
+    size_port="$port"
+    [[ "$size" == large ]] && size_port="$large_port"
+    {
+        echo "rm -rf '$work/$size/fetched' && mkdir -p '$work/$size/fetched'"
+        printf "curl -s --parallel --parallel-max 16 --output-dir '%s' --remote-name-all" "$work/$size/fetched"
+        for page in "$work/$size"/pages/*.html; do printf ' http://127.0.0.1:%s/%s' "$size_port" "$(basename "$page")"; done
+        echo
+        headline_grep "$work/$size/fetched" "$work/$size/out/http-peer.txt"
+    } >"$work/$size/peer-http.sh"
 done
-{
-    echo "rm -rf '$work/fetched' && mkdir -p '$work/fetched'"
-    printf "curl -s --parallel --parallel-max 16 --output-dir '%s' --remote-name-all" "$work/fetched"
-    for page in "$work"/small/pages/*.html; do printf ' http://127.0.0.1:%s/%s' "$port" "$(basename "$page")"; done
-    echo
-    headline_grep "$work/fetched" "$work/small/out/http-peer.txt"
-} >"$work/small/peer-http.sh"
 echo "sed -E 's/<[^>]*>//g; s/&amp;/\\&/g' '$work/small/big/big.html' | grep -oiE '[a-z]+ & [a-z]+' >'$work/small/out/big-peer.txt'" \
     >"$work/small/peer-big.sh"
 
@@ -94,62 +104,77 @@ check() { # name, ours, peer
     fi
     echo "$1: both sides give the same $(wc -l <"$2") records."
 }
-cd "$work/small"
-for job in local http big; do
-    "$quill" -f "$job.quill" -r >/dev/null
-    bash "peer-$job.sh"
-    check "$job" "out/$job.txt" "out/$job-peer.txt"
+for size in small large; do
+    cd "$work/$size"
+    jobs=(local http)
+    [[ "$size" == small ]] && jobs+=(big)
+    for job in "${jobs[@]}"; do
+        "$quill" -f "$job.quill" -r >/dev/null
+        bash "peer-$job.sh"
+        check "$job ($size)" "out/$job.txt" "out/$job-peer.txt"
+    done
 done
+cd "$work/small"
 [[ "$("$quill" -f static.quill -r)" == "hello" ]] || { echo "static: standard output is not the text" >&2; exit 1; }
 echo "static: standard output is the text."
 
-# name of the job, our command, the peer's command
-declare -a table=()
-peak() { # command: the peak resident set in MB
-    /usr/bin/time -v bash -c "$1" 2>&1 >/dev/null | awk '/Maximum resident set size/ { printf "%.0f", $6 / 1024 }'
+measure="$root/bench/document/measure-run.py"
+cpu_ticks() { # pid: its CPU so far in clock ticks
+    awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
-median() { # json file, index
-    python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"
+median() { # numbers
+    python3 -c 'import statistics, sys; print("%.3f" % statistics.median(map(float, sys.argv[1:])))' "$@"
 }
-time_pair() { # job, ours, peer
-    hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/$1.json" -n "Quillmere $1" "$2" -n "peer $1" "$3" >&2
-    local ours peer
-    ours="$(median "$work/$1.json" 0)"
-    peer="$(median "$work/$1.json" 1)"
-    table+=("$(printf '| %s | %.3f s, peak %s MB | %.3f s, peak %s MB | %.2fx |' "$1" "$ours" "$(peak "$2")" \
-        "$peer" "$(peak "$3")" "$(python3 -c "print($ours / $peer)")")")
-}
-server_cpu() { # command: the server's CPU seconds for one run of it, median of 3
-    local ticks=() before
-    for _ in 1 2 3; do
-        before="$(awk '{ print $14 + $15 }' "/proc/$server_pid/stat")"
-        bash -c "$1" >/dev/null 2>&1
-        ticks+=("$(($(awk '{ print $14 + $15 }' "/proc/$server_pid/stat") - before))")
+declare -a table=() notes=()
+# job name, our command, the peer's command[, server pid]: one warm-up each, then the sides
+# in turn, each run measured alone.
+compare() {
+    local name="$1" ours="$2" peer="$3" server="${4:-}"
+    bash -c "$ours" >/dev/null 2>&1
+    bash -c "$peer" >/dev/null 2>&1
+    local -a our_wall=() our_cpu=() our_peak=() peer_wall=() peer_cpu=() peer_peak=()
+    local -a our_server=() peer_server=()
+    local i before wall cpu peak
+    for ((i = 0; i < runs; i++)); do
+        [[ -n "$server" ]] && before="$(cpu_ticks "$server")"
+        read -r wall cpu peak < <(python3 "$measure" "$ours")
+        our_wall+=("$wall") our_cpu+=("$cpu") our_peak+=("$peak")
+        [[ -n "$server" ]] && our_server+=("$(($(cpu_ticks "$server") - before))")
+        [[ -n "$server" ]] && before="$(cpu_ticks "$server")"
+        read -r wall cpu peak < <(python3 "$measure" "$peer")
+        peer_wall+=("$wall") peer_cpu+=("$cpu") peer_peak+=("$peak")
+        [[ -n "$server" ]] && peer_server+=("$(($(cpu_ticks "$server") - before))")
     done
-    python3 -c 'import statistics, sys; print("%.3f" % (statistics.median(map(int, sys.argv[2:])) / int(sys.argv[1])))' \
-        "$(getconf CLK_TCK)" "${ticks[@]}"
+    local ow oc op pw pc pp
+    ow="$(median "${our_wall[@]}")" oc="$(median "${our_cpu[@]}")" op="$(median "${our_peak[@]}")"
+    pw="$(median "${peer_wall[@]}")" pc="$(median "${peer_cpu[@]}")" pp="$(median "${peer_peak[@]}")"
+    table+=("$(printf '| %s | %s s, CPU %s s, peak %s MiB | %s s, CPU %s s, peak %s MiB | %.2fx | %.2fx |' \
+        "$name" "$ow" "$oc" "$op" "$pw" "$pc" "$pp" \
+        "$(python3 -c "print($ow / $pw)")" "$(python3 -c "print($oc / max($pc, 0.001))")")")
+    if [[ -n "$server" ]]; then
+        local tick
+        tick="$(getconf CLK_TCK)"
+        notes+=("$(printf '%s: the server spends %.2f s of CPU per run for Quillmere, %.2f s for the peer.' \
+            "$name" "$(python3 -c "print($(median "${our_server[@]}") / $tick)")" \
+            "$(python3 -c "print($(median "${peer_server[@]}") / $tick)")")")
+    fi
 }
-time_pair local "$quill -f local.quill -r" "bash peer-local.sh"
-time_pair http "$quill -f http.quill -r" "bash peer-http.sh"
-http_server_note="$(printf 'The loopback server spends %s s of CPU per http run for Quillmere and %s s for the peer.' \
-    "$(server_cpu "$quill -f http.quill -r")" "$(server_cpu "bash peer-http.sh")")"
-time_pair big "$quill -f big.quill -r" "bash peer-big.sh"
 python=/usr/bin/python3
 [[ -x "$python" ]] || python="$(command -v python3)"
-time_pair static "$quill -f static.quill -r" "$python -c pass"
-
+echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs."
+cd "$work/small"
+compare "local, $pages pages" "$quill -f local.quill -r" "bash peer-local.sh"
+compare "http, $pages pages" "$quill -f http.quill -r" "bash peer-http.sh" "$server_pid"
+compare "big, $megabytes MB" "$quill -f big.quill -r" "bash peer-big.sh"
+compare static "$quill -f static.quill -r" "$python -c pass"
 cd "$work/large"
-hyperfine -N --warmup 1 --runs 3 --export-json "$work/large.json" -n "Quillmere local, ten times the pages" \
-    "$quill -f local.quill -r" >&2
-check "local, ten times the pages" out/local.txt <(bash peer-local.sh && cat out/local-peer.txt)
-small_median="$(median "$work/local.json" 0)"
-large_median="$(median "$work/large.json" 0)"
+compare "local, $((pages * 10)) pages" "$quill -f local.quill -r" "bash peer-local.sh"
+compare "http, $((pages * 10)) pages" "$quill -f http.quill -r" "bash peer-http.sh" "$large_server_pid"
+echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)."
 
 echo
-echo "| job | Quillmere | peer | ratio |"
-echo "|---|---|---|---|"
+echo "| job | Quillmere | peer | time ratio | CPU ratio |"
+echo "|---|---|---|---|---|"
 printf '%s\n' "${table[@]}"
-printf '\n%s\n' "$http_server_note"
-printf '\nLocal job, %d → %d pages: %.3f s → %.3f s (%.1fx), peak %s MB.\n' "$pages" "$((pages * 10))" \
-    "$small_median" "$large_median" "$(python3 -c "print($large_median / $small_median)")" \
-    "$(peak "$quill -f local.quill -r")"
+echo
+printf '%s\n' "${notes[@]}"
