@@ -488,16 +488,4 @@ const R* rowOf(const QList<R>& rows, const QString& subtype, const QString& key)
     return nullptr;
 }
 
-// The subtypes that have rows, each once, in the order of their first row.
-template <class R>
-QStringList subtypesOf(const QList<R>& rows)
-{
-    QStringList subtypes;
-    for (const R& row : rows) {
-        if (row.subtype && !subtypes.contains(*row.subtype))
-            subtypes << *row.subtype;
-    }
-    return subtypes;
-}
-
 } // namespace SettingsTable

@@ -1,6 +1,7 @@
 #include "engine/exports/BoxExportObject.h"
 
 #include "engine/BoxTypeKeys.h"
+#include "engine/exports/ExportRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -317,19 +318,15 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
 
 QStringList BoxExportObject::subtypesWithSettings()
 {
-    return {WCKExportObjTypeKeyFile, WCKExportObjTypeKeyMySQL, QUILExportObjTypeKeyPostgres,
-            QUILExportObjTypeKeyAppleScript, QUILExportObjTypeKeyStdOut};
+    return SubtypeRegistry::keysWithSettings(ExportRegistry::subtypes());
 }
 
 std::optional<QVariantList> BoxExportObject::validTypesArray() const
 {
-    QVariantList types{WCKExportObjTypeKeyFile, WCKExportObjTypeKeyMySQL};
-    const QVariant postgres =
-        UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyPostgresPluginAvailable);
-    if (postgres.typeId() == QMetaType::QString && postgres.toString() == QLatin1String("YES"))
-        types << QUILExportObjTypeKeyPostgres;
-    types << QUILExportObjTypeKeyAppleScript << QUILExportObjTypeKeyStdOut;
-    return types;
+    return SubtypeRegistry::offered(ExportRegistry::subtypes(), [](SubtypeRegistry::Offered when) {
+        return when == SubtypeRegistry::Offered::WithPostgresPlugin
+            && SubtypeRegistry::postgresPluginAvailable();
+    });
 }
 
 std::optional<QVariantMap> BoxExportObject::settings() const

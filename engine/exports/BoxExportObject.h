@@ -125,7 +125,7 @@ public:
     // what they do beyond their form. The archive also keeps the file count in the defaults.
     using Field = SettingsTable::Row<BoxExportObject, QString, qint32, bool, QVariantMap>;
     static const QList<Field>& settingsTable();
-    // The subtypes with a settings dictionary.
+    // The subtypes with a settings dictionary (engine/exports/ExportRegistry.h).
     static QStringList subtypesWithSettings();
     void handleDocumentDidStartProcessing() override;
     void addResultFrom(const QVariant& value, const QString& title) override;
@@ -152,6 +152,14 @@ public:
     bool doMySQLQuery(const QString& statements);
     bool handlePostgresExport();
     QString buildInsertQueryFromResultsUsingSettings(const QVariantMap& settings) const;
+
+    // ---- The subtypes' workers (engine/exports/ExportRegistry.h) ----
+    void exportFilePass();
+    void exportFileAtEnd();
+    void exportMySQLAtEnd();
+    void exportPostgresAtEnd();
+    void exportStdOutPass();
+    void exportStdOutAtEnd();
 
     // ---- Standard output and AppleScript ----
     static QString formatBDObj(const QVariant& dataObject);

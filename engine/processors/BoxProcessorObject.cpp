@@ -1,6 +1,7 @@
 #include "engine/processors/BoxProcessorObject.h"
 
 #include "engine/BoxTypeKeys.h"
+#include "engine/processors/ProcessorRegistry.h"
 #include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -213,31 +214,19 @@ const QList<BoxProcessorObject::Field>& BoxProcessorObject::settingsTable()
     return table;
 }
 
-// The subtypes with a settings dictionary: those with rows, and XSLT, whose settings travel
-// in baseSettingsDict.
 QStringList BoxProcessorObject::subtypesWithSettings()
 {
-    static const QStringList subtypes = SettingsTable::subtypesOf(settingsTable())
-        << QUILProcessorTypeKeyXSLT;
+    static const QStringList subtypes =
+        SubtypeRegistry::keysWithSettings(ProcessorRegistry::subtypes());
     return subtypes;
 }
 
 std::optional<QVariantList> BoxProcessorObject::validTypesArray() const
 {
     if (validTypes().toList().isEmpty()) {
-        QVariantList offered;
-        // Menu order, which differs from the order in which settings tests the subtype.
-        for (const QString& key :
-             {WCKProcessorTypeKeyFindReplace, WCKProcessorTypeKeyStrip, WCKProcessorTypeKeyWrap,
-              WCKProcessorTypeKeyFixLinks, WCKProcessorTypeKeyUnifyLinefeeds,
-              QUILProcessorTypeKeyHTMLEntities, WCKProcessorTypeKeyTextBetween,
-              WCKProcessorTypeKeyTextNear, WCKProcessorTypeKeyExcerpt, WCKProcessorTypeKeyRegex,
-              WCKProcessorTypeKeyTable, WCKProcessorTypeKeySplitJoin, WCKProcessorTypeKeyUNIXCmd,
-              WCKProcessorTypeKeySummarize, QUILProcessorTypeKeyXpath, QUILProcessorTypeKeyXSLT,
-              QUILProcessorTypeKeyConditional, QUILProcessorTypeKeyFilterTag})
-            offered << key;
         // The list is built once and kept in the box, as the base class's field.
-        const_cast<BoxProcessorObject*>(this)->setValidTypes(offered);
+        const_cast<BoxProcessorObject*>(this)->setValidTypes(
+            SubtypeRegistry::offered(ProcessorRegistry::subtypes(), [](auto) { return false; }));
     }
     return validTypes().toList();
 }

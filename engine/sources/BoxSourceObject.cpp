@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "engine/sources/BoxSourceDataObject.h"
+#include "engine/sources/SourceRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
@@ -522,15 +523,7 @@ const QList<BoxSourceObject::Field>& BoxSourceObject::settingsTable()
 
 QStringList BoxSourceObject::subtypesWithSettings()
 {
-    return {QUILSourceObjTypeKeyAppleScript, QUILSourceObjTypeKeyStaticText,
-            WCKSourceObjTypeKeyMySQL,        WCKSourceObjTypeKeyExpertURL,
-            WCKSourceObjTypeKeyURLList,      WCKSourceObjTypeKeyURLListFile,
-            WCKSourceObjTypeKeyURLGenerator, WCKSourceObjTypeKeyDirectory,
-            WCKSourceObjTypeKeyGoogleSearch, WCKSourceObjTypeKeyUNIXCommand,
-            WCKSourceObjTypeKeyLinksOnPage,  WCKSourceObjTypeKeyCURL,
-            QUILSourceObjTypeKeySOAP,        QUILSourceObjTypeKeyLoadIfChanged,
-            QUILSourceObjTypeKeyYubNub,      WCKObjTypeKeyASCIIArt,
-            QUILSourceObjTypeKeyPostgres};
+    return SubtypeRegistry::keysWithSettings(SourceRegistry::subtypes());
 }
 
 QStringList BoxSourceObject::settingsKeysForSubtype(const QString& subtype)
@@ -611,22 +604,15 @@ std::optional<QVariantList> BoxSourceObject::validTypesArray() const
 {
     LogMessageSender::sharedLogMessageSender()->sendDocUpdateNote();
     AppControllerServices* controller = appController();
-    QVariantList types;
-    if (subtype() == WCKObjTypeKeyASCIIArt)
-        types << WCKObjTypeKeyASCIIArt;
-    types << WCKSourceObjTypeKeyURLList << WCKSourceObjTypeKeyURLListFile << WCKSourceObjTypeKeyCURL
-          << WCKSourceObjTypeKeyDirectory;
-    if (controller && controller->mysqlClientAvailable())
-        types << WCKSourceObjTypeKeyMySQL;
-    const QVariant postgres =
-        UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyPostgresPluginAvailable);
-    if (postgres.typeId() == QMetaType::QString && postgres.toString() == QLatin1String("YES"))
-        types << QUILSourceObjTypeKeyPostgres;
-    types << WCKSourceObjTypeKeyUNIXCommand << WCKSourceObjTypeKeyURLGenerator
-          << WCKSourceObjTypeKeyGoogleSearch << WCKSourceObjTypeKeyLinksOnPage
-          << QUILSourceObjTypeKeyStaticText << QUILSourceObjTypeKeyAppleScript
-          << QUILSourceObjTypeKeySOAP << QUILSourceObjTypeKeyLoadIfChanged
-          << QUILSourceObjTypeKeyYubNub;
+    using SubtypeRegistry::Offered;
+    QVariantList types = SubtypeRegistry::offered(SourceRegistry::subtypes(), [&](Offered when) {
+        switch (when) {
+        case Offered::WhenCurrent: return subtype() == WCKObjTypeKeyASCIIArt;
+        case Offered::WithMySQLClient: return controller && controller->mysqlClientAvailable();
+        case Offered::WithPostgresPlugin: return SubtypeRegistry::postgresPluginAvailable();
+        default: return false;
+        }
+    });
     if (controller) {
         for (QObject* plugin : controller->plugins()) {
             QUILPlugin_Protocol* protocol = qobject_cast<QUILPlugin_Protocol*>(plugin);

@@ -305,9 +305,11 @@ private:
 public:
     // Subtype workers
     // URL family: each gives the list the run loads, or std::nullopt on failure.
+    std::optional<QVariantList> doSubprocessURLList() { return m_urlArray; }
     std::optional<QVariantList> doSubprocessURLListFileSource();
     std::optional<QVariantList> doSubprocessURLGeneratorSource();
-    QVariantList doSubprocessDirectorySource();
+    // Never std::nullopt: a folder that gives nothing gives an empty list.
+    std::optional<QVariantList> doSubprocessDirectorySource();
     std::optional<QVariantList> doSubprocessLinksOnPage();
     // Workers that add their data objects to valueArray themselves (or start loads through
     // doProcessArrayOfURLs). A worker that produced nothing because something failed sets
