@@ -14,7 +14,8 @@ class DocumentFile
 public:
     // Makes sure every box class the program knows is registered with the archive.
     static void registerBoxClasses();
-    // The archive of the boxes; empty with `error` set when a box cannot be written.
+    // The archive of the boxes; empty with `error` set when a box cannot be written or the
+    // archive does not read back as boxes.
     static QByteArray dataOfBoxes(const BoxList& boxes, QString* error = nullptr);
     // The contents of an opened document file, read whole only after its first bytes passed
     // as an archive's header, so a large file of another kind is refused at once; nullopt
