@@ -1,68 +1,27 @@
 #include "app/launch/RunNeeds.h"
 
 #include "engine/BoxTypeKeys.h"
-#include "engine/exports/ExportTypeKeys.h"
-#include "engine/processors/BoxProcessorObject.h"
-#include "engine/processors/BoxProcessorTypeKeys.h"
-#include "engine/sources/SourceTypeKeys.h"
-
-#include <algorithm>
+#include "engine/exports/ExportRegistry.h"
+#include "engine/processors/ProcessorRegistry.h"
+#include "engine/sources/SourceRegistry.h"
 
 namespace {
 
-bool matches(const RunNeeds::Rule& rule, const BoxBaseObj& box)
+// The needs of one box, from the entry of its subtype in its kind's registry.
+template <class Entry>
+void addNeeds(RunNeeds& needs, const QList<Entry>& registry, const BoxBaseObj& box,
+              bool unknownNamesPlugin)
 {
-    return box.type() == rule.type && (rule.subtype.isEmpty() || box.subtype() == rule.subtype)
-        && (!rule.when || rule.when(box));
-}
-
-bool anyMatches(const QList<RunNeeds::Rule>& rules, const BoxBaseObj& box)
-{
-    return std::any_of(rules.begin(), rules.end(),
-                       [&](const RunNeeds::Rule& rule) { return matches(rule, box); });
+    const Entry* entry = SubtypeRegistry::find(registry, box.subtype());
+    if (!entry) {
+        needs.plugins = needs.plugins || unknownNamesPlugin;
+        return;
+    }
+    needs.plugins = needs.plugins || entry->needsModule(box);
+    needs.desktop = needs.desktop || entry->needsDesktop(box);
 }
 
 } // namespace
-
-const QList<RunNeeds::Rule>& RunNeeds::desktopRules()
-{
-    static const QList<Rule> rules = {
-        // Entities are decoded by the rich-text engine, which needs the application's fonts.
-        {WCKObjTypeKeyProcessor, QUILProcessorTypeKeyHTMLEntities,
-         [](const BoxBaseObj& box) {
-             const auto* processor = dynamic_cast<const BoxProcessorObject*>(&box);
-             return !processor || processor->htmlEntitiesToFromSetting() == HTMLEntitiesDecode;
-         }},
-        // The ASCII-art source draws its image and measures its font.
-        {WCKObjTypeKeySource, WCKObjTypeKeyASCIIArt, {}},
-    };
-    return rules;
-}
-
-const QList<RunNeeds::Rule>& RunNeeds::pluginRules()
-{
-    static const QList<Rule> rules = {
-        {WCKObjTypeKeySource, QUILSourceObjTypeKeyPostgres, {}},
-        {WCKObjTypeKeyExport, QUILExportObjTypeKeyPostgres, {}},
-    };
-    return rules;
-}
-
-const QStringList& RunNeeds::builtInSourceSubtypes()
-{
-    static const QStringList subtypes = {
-        WCKSourceObjTypeKeyURLList,        WCKSourceObjTypeKeyURLListFile,
-        WCKSourceObjTypeKeyCURL,           WCKSourceObjTypeKeyDirectory,
-        WCKSourceObjTypeKeyMySQL,          WCKSourceObjTypeKeyUNIXCommand,
-        WCKSourceObjTypeKeyURLGenerator,   WCKSourceObjTypeKeyGoogleSearch,
-        WCKSourceObjTypeKeyLinksOnPage,    QUILSourceObjTypeKeyStaticText,
-        QUILSourceObjTypeKeyAppleScript,   QUILSourceObjTypeKeySOAP,
-        QUILSourceObjTypeKeyLoadIfChanged, QUILSourceObjTypeKeyYubNub,
-        WCKSourceObjTypeKeyExpertURL,      WCKObjTypeKeyASCIIArt,
-        QUILSourceObjTypeKeyPostgres,
-    };
-    return subtypes;
-}
 
 RunNeeds RunNeeds::of(const BoxList& boxes)
 {
@@ -70,10 +29,14 @@ RunNeeds RunNeeds::of(const BoxList& boxes)
     for (const BoxPtr& box : boxes) {
         if (!box)
             continue;
-        const bool namesPlugin =
-            box->type() == WCKObjTypeKeySource && !builtInSourceSubtypes().contains(box->subtype());
-        needs.plugins = needs.plugins || namesPlugin || anyMatches(pluginRules(), *box);
-        needs.desktop = needs.desktop || anyMatches(desktopRules(), *box);
+        const QString type = box->type();
+        // A source subtype that is no built-in one names a plug-in.
+        if (type == WCKObjTypeKeySource)
+            addNeeds(needs, SourceRegistry::subtypes(), *box, true);
+        else if (type == WCKObjTypeKeyProcessor)
+            addNeeds(needs, ProcessorRegistry::subtypes(), *box, false);
+        else if (type == WCKObjTypeKeyExport)
+            addNeeds(needs, ExportRegistry::subtypes(), *box, false);
     }
     return needs;
 }

@@ -1,6 +1,7 @@
 #include "engine/exports/BoxExportObject.h"
 
 #include "engine/BoxTypeKeys.h"
+#include "engine/exports/ExportRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -27,16 +28,6 @@ qint64 storedLifetimeCount()
     return UserDefaults::standardUserDefaults().integerForKey(WKLPrefKeyExportFileLifetimeCount);
 }
 
-// A text row's value, through the row's setter when it has one.
-void storeText(BoxExportObject& box, const BoxExportObject::Field& row, QString& field,
-               const QString& text)
-{
-    if (row.setter)
-        (box.*row.setter)(text);
-    else
-        field = text;
-}
-
 } // namespace
 
 // The settings table, in archive order.
@@ -45,8 +36,61 @@ const QList<BoxExportObject::Field>& BoxExportObject::settingsTable()
     using B = BoxExportObject;
     using F = SettingsTable::Form;
     using A = SettingsTable::Apply;
+    using Hooks = SettingsTable::Hooks<B>;
     const QString* files = &WCKExportObjTypeKeyFile;
     const QString* mysql = &WCKExportObjTypeKeyMySQL;
+    const QString* stdOut = &QUILExportObjTypeKeyStdOut;
+    // The password of the dictionary goes to the keyring, never into the field; the new user
+    // and server are taken first, since the password is filed under them.
+    static const Hooks postgres{
+        .value = [](const B& box) -> QVariant {
+            QVariantMap settings = box.m_exportPostgresSettings;
+            settings.remove(kPassword);
+            return settings;
+        },
+        .apply = [](B& box, const QVariantMap& in) { box.applyPostgresSettings(in); },
+        .decode = [](B&, Unarchiver& coder) { return coder.decodeObject(); },
+        .finish =
+            [](B& box, const QVariant& decoded) {
+                if (decoded.isValid() && decoded.canConvert<QVariantMap>())
+                    box.setExportPostgresSettings(decoded.toMap());
+                else
+                    box.initPostgresExportSettings();
+            }};
+    static const Hooks options{
+        .encode = [](const B& box,
+                     Archiver& coder) { coder.encodeObject(box.m_QUILExportObjectSettings); },
+        .decode = [](B&, Unarchiver& coder) { return coder.decodeObject(); },
+        .finish =
+            [](B& box, const QVariant& decoded) {
+                if (decoded.isValid() && decoded.canConvert<QVariantMap>())
+                    box.m_QUILExportObjectSettings = decoded.toMap();
+                else
+                    box.initQUILExportSettings();
+            }};
+    // The option dictionary travels in settings only as the entries these subtypes read.
+    static const Hooks quoteValues{
+        .value = [](const B& box) -> QVariant {
+            const QVariant quote =
+                box.m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues);
+            const bool no =
+                quote.typeId() == QMetaType::QString && quote.toString() == QLatin1String("NO");
+            return no ? QStringLiteral("NO") : QStringLiteral("YES");
+        },
+        .apply =
+            [](B& box, const QVariantMap& in) {
+                box.applyOption(in, QUILExportObjSettingsKeyMySQLQuoteValues,
+                                "QUILExportObjSettingsKeyMySQLQuoteValues");
+            }};
+    static const Hooks stdOutBuffer{
+        .value = [](const B& box) -> QVariant {
+            return box.m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyStdOutBuffer);
+        },
+        .apply =
+            [](B& box, const QVariantMap& in) {
+                box.applyOption(in, QUILExportObjSettingsKeyStdOutBuffer,
+                                "QUILExportObjSettingsKeyStdOutBuffer");
+            }};
     static const QList<Field> table = {
         {"exportPathStr", &B::m_exportPathStr, F::Text, A::Present, files, 0},
         {"exportNameMethod", &B::m_exportNameMethod, F::Number, A::Present, files, 0},
@@ -87,63 +131,15 @@ const QList<BoxExportObject::Field>& BoxExportObject::settingsTable()
          &QUILExportObjTypeKeyAppleScript, 4},
         {"exportMySQLBatchSize", &B::m_exportMySQLBatchSize, F::Number, A::Present, mysql, 5},
         {"exportPostgresSettings", &B::m_exportPostgresSettings, F::Dictionary, A::Special,
-         &QUILExportObjTypeKeyPostgres, 6},
-        // The option dictionary travels in settings only as the keys the MySQL and standard
-        // output subtypes read from it.
+         &QUILExportObjTypeKeyPostgres, 6, nullptr, nullptr, &postgres},
         {"QUILExportObjectSettings", &B::m_QUILExportObjectSettings, F::Dictionary, A::Special,
-         nullptr, 6},
+         nullptr, 6, nullptr, nullptr, &options},
+        {"QUIL Export Object MySQL Quote Values Setting", &B::m_QUILExportObjectSettings, F::YesNo,
+         A::Special, mysql, SettingsTable::NotArchived, nullptr, nullptr, &quoteValues},
+        {"QUIL Export Object StdOut Buffer Setting", &B::m_QUILExportObjectSettings, F::YesNo,
+         A::Special, stdOut, SettingsTable::NotArchived, nullptr, nullptr, &stdOutBuffer},
     };
     return table;
-}
-
-QVariant BoxExportObject::settingsValue(const Field& row) const
-{
-    if (row.form == SettingsTable::Form::Secret)
-        return QStringLiteral("");
-    return std::visit(
-        [&](auto member) -> QVariant {
-            using T = std::decay_t<decltype(this->*member)>;
-            const T& value = this->*member;
-            if constexpr (std::is_same_v<T, QString>)
-                return value.isNull() ? QStringLiteral("") : value;
-            else if constexpr (std::is_same_v<T, bool>)
-                return BoxBaseObj::yesNoFromBool(value);
-            else if constexpr (std::is_same_v<T, qint32>)
-                return qint32(value);
-            else
-                return value;
-        },
-        row.field);
-}
-
-void BoxExportObject::applySetting(const Field& row, const QVariantMap& in)
-{
-    const QString key = row.keyString();
-    if (!in.contains(key) || row.apply == SettingsTable::Apply::Special)
-        return;
-    const QVariant v = in.value(key);
-    if (row.form == SettingsTable::Form::Secret) {
-        (this->*row.setter)(v.toString());
-        return;
-    }
-    std::visit(
-        [&](auto member) {
-            using T = std::decay_t<decltype(this->*member)>;
-            T& field = this->*member;
-            if constexpr (std::is_same_v<T, QString>) {
-                storeText(*this, row, field, v.toString());
-            } else if constexpr (std::is_same_v<T, qint32>) {
-                field = qint32(v.toInt());
-            } else if constexpr (std::is_same_v<T, bool>) {
-                if (row.apply == SettingsTable::Apply::NonEmpty) {
-                    if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
-                        field = v.toString() == QLatin1String("YES");
-                } else {
-                    field = BoxBaseObj::boolFromYesNo(v);
-                }
-            }
-        },
-        row.field);
 }
 
 void BoxExportObject::initialize()
@@ -325,115 +321,84 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
 
 // ---- Subtypes and settings ----
 
+QStringList BoxExportObject::subtypesWithSettings()
+{
+    return SubtypeRegistry::keysWithSettings(ExportRegistry::subtypes());
+}
+
 std::optional<QVariantList> BoxExportObject::validTypesArray() const
 {
-    QVariantList types{WCKExportObjTypeKeyFile, WCKExportObjTypeKeyMySQL};
-    const QVariant postgres =
-        UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyPostgresPluginAvailable);
-    if (postgres.typeId() == QMetaType::QString && postgres.toString() == QLatin1String("YES"))
-        types << QUILExportObjTypeKeyPostgres;
-    types << QUILExportObjTypeKeyAppleScript << QUILExportObjTypeKeyStdOut;
-    return types;
+    return SubtypeRegistry::offered(ExportRegistry::subtypes(), [](SubtypeRegistry::Offered when) {
+        return when == SubtypeRegistry::Offered::WithPostgresPlugin
+            && SubtypeRegistry::postgresPluginAvailable();
+    });
 }
 
 std::optional<QVariantMap> BoxExportObject::settings() const
 {
     QVariantMap out = baseSettings(true, false);
     const QString kind = subtype();
-    const QStringList known = {WCKExportObjTypeKeyFile, WCKExportObjTypeKeyMySQL,
-                               QUILExportObjTypeKeyPostgres, QUILExportObjTypeKeyAppleScript,
-                               QUILExportObjTypeKeyStdOut};
-    if (!known.contains(kind)) {
+    if (!subtypesWithSettings().contains(kind)) {
         Console::logLine(cocoaFormat(
             QStringLiteral(
                 "BoxExportObject:settings:ERROR:Unknown Export Object Subtype:%@ (returning nil)"),
             {kind}));
         return std::nullopt;
     }
-    for (const Field& row : settingsTable()) {
-        if (row.inSubtype(kind) && row.apply != SettingsTable::Apply::Special)
-            out.insert(row.keyString(), settingsValue(row));
-    }
-    if (kind == WCKExportObjTypeKeyMySQL) {
-        const QVariant quote =
-            m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues);
-        const bool no =
-            quote.typeId() == QMetaType::QString && quote.toString() == QLatin1String("NO");
-        out.insert(QUILExportObjSettingsKeyMySQLQuoteValues,
-                   no ? QStringLiteral("NO") : QStringLiteral("YES"));
-    } else if (kind == QUILExportObjTypeKeyPostgres) {
-        QVariantMap postgres = m_exportPostgresSettings;
-        postgres.remove(kPassword);
-        out.insert(QStringLiteral("exportPostgresSettings"), postgres);
-    } else if (kind == QUILExportObjTypeKeyStdOut) {
-        out.insert(QUILExportObjSettingsKeyStdOutBuffer,
-                   m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyStdOutBuffer));
-    }
+    SettingsTable::writeSubtype(*this, settingsTable(), kind, out);
     return out;
+}
+
+void BoxExportObject::applyOption(const QVariantMap& in, const QString& key, const char* name)
+{
+    if (in.contains(key))
+        m_QUILExportObjectSettings.insert(key, in.value(key));
+    else
+        Console::logLine(
+            cocoaFormat(QStringLiteral("Export Object %@:configureFromSettings:ERROR:%@ was nil"),
+                        {title(), QString::fromLatin1(name)}));
+}
+
+void BoxExportObject::applyPostgresSettings(const QVariantMap& in)
+{
+    if (!in.contains(QStringLiteral("exportPostgresSettings"))) {
+        Console::logLine(QStringLiteral(
+            "BoxExportObject:configureFromSettings:ERROR:incomingPostgresSettings was nil"));
+        return;
+    }
+    QVariantMap incoming = in.value(QStringLiteral("exportPostgresSettings")).toMap();
+    if (incoming.contains(kUser)) {
+        for (const QString& name : {kUser, kHost, kPort}) {
+            if (incoming.contains(name))
+                m_exportPostgresSettings.insert(name, incoming.value(name));
+            else
+                m_exportPostgresSettings.remove(name);
+        }
+        const QVariant password = incoming.value(kPassword);
+        if (password.typeId() == QMetaType::QString && !password.toString().isEmpty())
+            setExportPostgresPassword(password.toString());
+    } else {
+        Console::logLine(
+            cocoaFormat(QStringLiteral("Export Object "
+                                       "(%@):configureFromSettings:DEBUG:"
+                                       "QUILExportObjTypeKeyPostgres:no user specified."),
+                        {title()}));
+    }
+    incoming.remove(kPassword);
+    setExportPostgresSettings(incoming);
 }
 
 void BoxExportObject::configureFromSettings(const QVariantMap& in)
 {
     configureBaseFromSettings(in, true, false);
     const QString kind = subtype();
-    for (const Field& row : settingsTable()) {
-        if (row.inSubtype(kind))
-            applySetting(row, in);
-    }
-    if (kind == WCKExportObjTypeKeyFile || kind == QUILExportObjTypeKeyAppleScript) {
-        // Their rows are all they have.
-    } else if (kind == WCKExportObjTypeKeyMySQL) {
-        if (in.contains(QUILExportObjSettingsKeyMySQLQuoteValues))
-            m_QUILExportObjectSettings.insert(QUILExportObjSettingsKeyMySQLQuoteValues,
-                                              in.value(QUILExportObjSettingsKeyMySQLQuoteValues));
-        else
-            Console::logLine(
-                cocoaFormat(QStringLiteral("Export Object "
-                                           "%@:configureFromSettings:ERROR:"
-                                           "QUILExportObjSettingsKeyMySQLQuoteValues was nil"),
-                            {title()}));
-    } else if (kind == QUILExportObjTypeKeyPostgres) {
-        if (!in.contains(QStringLiteral("exportPostgresSettings"))) {
-            Console::logLine(QStringLiteral(
-                "BoxExportObject:configureFromSettings:ERROR:incomingPostgresSettings was nil"));
-            return;
-        }
-        QVariantMap incoming = in.value(QStringLiteral("exportPostgresSettings")).toMap();
-        if (incoming.contains(kUser)) {
-            // The new user and server first: the password is filed under them.
-            for (const QString& name : {kUser, kHost, kPort}) {
-                if (incoming.contains(name))
-                    m_exportPostgresSettings.insert(name, incoming.value(name));
-                else
-                    m_exportPostgresSettings.remove(name);
-            }
-            const QVariant password = incoming.value(kPassword);
-            if (password.typeId() == QMetaType::QString && !password.toString().isEmpty())
-                setExportPostgresPassword(password.toString());
-        } else {
-            Console::logLine(
-                cocoaFormat(QStringLiteral("Export Object "
-                                           "(%@):configureFromSettings:DEBUG:"
-                                           "QUILExportObjTypeKeyPostgres:no user specified."),
-                            {title()}));
-        }
-        incoming.remove(kPassword);
-        setExportPostgresSettings(incoming);
-    } else if (kind == QUILExportObjTypeKeyStdOut) {
-        if (in.contains(QUILExportObjSettingsKeyStdOutBuffer))
-            m_QUILExportObjectSettings.insert(QUILExportObjSettingsKeyStdOutBuffer,
-                                              in.value(QUILExportObjSettingsKeyStdOutBuffer));
-        else
-            Console::logLine(cocoaFormat(
-                QStringLiteral(
-                    "Export Object "
-                    "%@:configureFromSettings:ERROR:QUILExportObjSettingsKeyStdOutBuffer was nil"),
-                {title()}));
-    } else {
+    if (!subtypesWithSettings().contains(kind)) {
         Console::logLine(cocoaFormat(
             QStringLiteral("BoxExportObject:configureFromSettings:ERROR:Unknown self subtype:%@"),
             {kind}));
+        return;
     }
+    SettingsTable::applySubtype(*this, settingsTable(), kind, in);
 }
 
 // ---- Archive ----
@@ -446,33 +411,7 @@ void BoxExportObject::encodeWithCoder(Archiver& coder) const
         Console::logLine(QStringLiteral("BoxExportObject:encodeWithCoder:ERROR:version < 0"));
         return;
     }
-    for (const Field& row : settingsTable()) {
-        if (version < row.version)
-            break;
-        if (row.form == SettingsTable::Form::Secret) {
-            coder.encodeObject(QStringLiteral("")); // the password stays in the keychain
-            continue;
-        }
-        std::visit(
-            [&](auto member) {
-                using T = std::decay_t<decltype(this->*member)>;
-                const T& value = this->*member;
-                if constexpr (std::is_same_v<T, QString>) {
-                    coder.encodeObject(value);
-                } else if constexpr (std::is_same_v<T, qint32>) {
-                    coder.encodeInt(value);
-                } else if constexpr (std::is_same_v<T, bool>) {
-                    coder.encodeBool(value);
-                } else if (member == &BoxExportObject::m_exportPostgresSettings) {
-                    QVariantMap postgres = value;
-                    postgres.remove(kPassword);
-                    coder.encodeObject(postgres, Archiver::Mutability::Mutable);
-                } else {
-                    coder.encodeObject(value);
-                }
-            },
-            row.field);
-    }
+    SettingsTable::encodeAll(coder, *this, settingsTable(), version);
     if (version >= 2) {
         // The count is the installation's: never written below what is stored already, so
         // archiving a box that read an older value cannot move it backwards.
@@ -490,41 +429,9 @@ bool BoxExportObject::decodeWithCoder(Unarchiver& coder, int version)
         Console::logLine(QStringLiteral("BoxExportObject:initWithCoder:ERROR:Version < 0"));
         return !coder.failed();
     }
-    QVariant postgres, options;
-    for (const Field& row : settingsTable()) {
-        if (v < row.version)
-            break;
-        if (row.form == SettingsTable::Form::Secret) {
-            coder.decodeObject(); // the password's place; the keychain keeps it
-            continue;
-        }
-        std::visit(
-            [&](auto member) {
-                using T = std::decay_t<decltype(this->*member)>;
-                T& field = this->*member;
-                if constexpr (std::is_same_v<T, QString>) {
-                    storeText(*this, row, field, coder.decodeString());
-                } else if constexpr (std::is_same_v<T, qint32>) {
-                    field = coder.decodeInt();
-                } else if constexpr (std::is_same_v<T, bool>) {
-                    field = coder.decodeBool();
-                } else if (member == &BoxExportObject::m_exportPostgresSettings) {
-                    postgres = coder.decodeObject();
-                } else {
-                    options = coder.decodeObject();
-                }
-            },
-            row.field);
-    }
+    if (!SettingsTable::decodeAll(coder, *this, settingsTable(), v))
+        return false;
     if (v >= 2)
         m_exportFileOutputLifetimeCount = storedLifetimeCount();
-    if (postgres.isValid() && postgres.canConvert<QVariantMap>())
-        setExportPostgresSettings(postgres.toMap());
-    else
-        initPostgresExportSettings();
-    if (options.isValid() && options.canConvert<QVariantMap>())
-        m_QUILExportObjectSettings = options.toMap();
-    else
-        initQUILExportSettings();
-    return !coder.failed();
+    return true;
 }

@@ -121,12 +121,12 @@ public:
     std::optional<QVariantMap> settings() const override;
     void configureFromSettings(const QVariantMap& settings) override;
     // The settings table (engine/SettingsTable.h) behind settings, configureFromSettings and
-    // the archive. Beyond its rows: the Postgres settings and the option dictionary's keys
-    // are written and applied by hand, and the archive keeps the file count in the defaults.
+    // the archive; the Postgres settings and the option dictionary say in their rows' hooks
+    // what they do beyond their form. The archive also keeps the file count in the defaults.
     using Field = SettingsTable::Row<BoxExportObject, QString, qint32, bool, QVariantMap>;
     static const QList<Field>& settingsTable();
-    // A row's value in its settings form (a secret as the empty string).
-    QVariant settingsValue(const Field& row) const;
+    // The subtypes with a settings dictionary (engine/exports/ExportRegistry.h).
+    static QStringList subtypesWithSettings();
     void handleDocumentDidStartProcessing() override;
     void addResultFrom(const QVariant& value, const QString& title) override;
     void addResult(const QVariant& value) override;
@@ -153,6 +153,14 @@ public:
     bool handlePostgresExport();
     QString buildInsertQueryFromResultsUsingSettings(const QVariantMap& settings) const;
 
+    // ---- The subtypes' workers (engine/exports/ExportRegistry.h) ----
+    void exportFilePass();
+    void exportFileAtEnd();
+    void exportMySQLAtEnd();
+    void exportPostgresAtEnd();
+    void exportStdOutPass();
+    void exportStdOutAtEnd();
+
     // ---- Standard output and AppleScript ----
     static QString formatBDObj(const QVariant& dataObject);
     void handleStdOutExport();
@@ -166,7 +174,9 @@ public:
     bool decodeWithCoder(Unarchiver& coder, int version) override;
 
 private:
-    void applySetting(const Field& row, const QVariantMap& settings);
+    void applyPostgresSettings(const QVariantMap& settings);
+    // Takes an entry of the option dictionary, or says that it is missing.
+    void applyOption(const QVariantMap& settings, const QString& key, const char* name);
     // A lossy conversion of this run's output, logged once per run naming the encoding.
     void reportLossyConversion(unsigned long encoding);
     QString inClientEncoding(const QString& text, unsigned long encoding);

@@ -1,6 +1,7 @@
 // The file export: combined files at the end of a run, files per pass, and the writer that
 // encodes and applies the overwrite and append rules.
 #include "engine/exports/BoxExportObject.h"
+#include "toolkit/scripting/NSObjectClassTests.h"
 
 #include <algorithm>
 
@@ -35,10 +36,6 @@ const QString kRdf = QStringLiteral(".rdf");
 bool isList(const QVariant& v)
 {
     return v.typeId() == QMetaType::QVariantList;
-}
-bool isString(const QVariant& v)
-{
-    return v.typeId() == QMetaType::QString;
 }
 bool isBytes(const QVariant& v)
 {

@@ -2,6 +2,7 @@
 // and the lifetime count.
 #include "engine/exports/BoxExportObject.h"
 
+#include "engine/exports/ExportRegistry.h"
 #include "toolkit/foundation/StringEncodings.h"
 
 #include "toolkit/foundation/CocoaFormat.h"
@@ -87,6 +88,7 @@ void BoxExportObject::process()
     setProcessing(true);
     setHasError(false);
     const QString kind = subtype();
+    const ExportRegistry::Entry* entry = SubtypeRegistry::find(ExportRegistry::subtypes(), kind);
     if (!m_curResult) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -94,28 +96,9 @@ void BoxExportObject::process()
                 {title()}),
             4);
         setHasError(true);
-    } else if (kind == WCKExportObjTypeKeyMySQL || kind == QUILExportObjTypeKeyAppleScript
-               || kind == QUILExportObjTypeKeyPostgres) {
-        // These run once, at the end of the run.
-    } else if (kind == WCKExportObjTypeKeyFile) {
-        if (m_exportFileOutputMethod != ExportFileCombined) {
-            if (handleExportFileMethod()) {
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral(
-                                    "Export Object \"%@\":Process:Exported one of mutliple files."),
-                                {title()}),
-                    2);
-            } else {
-                LogMessageSender::sendLogMessageWithPriority(
-                    QStringLiteral("Export Object:Error During Processing:Exporting one of "
-                                   "multiple files Failed."),
-                    5);
-                setHasError(true);
-            }
-        }
-    } else if (kind == QUILExportObjTypeKeyStdOut) {
-        if (!optionIsYes(m_QUILExportObjectSettings, QUILExportObjSettingsKeyStdOutBuffer))
-            handleStdOutExport();
+    } else if (entry) {
+        if (entry->worker.pass)
+            (this->*(entry->worker.pass))();
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -127,68 +110,96 @@ void BoxExportObject::process()
     setProcessing(false);
 }
 
+void BoxExportObject::exportFilePass()
+{
+    // A combined file is written once, at the end of the run.
+    if (m_exportFileOutputMethod == ExportFileCombined)
+        return;
+    if (handleExportFileMethod()) {
+        LogLines::post(
+            QStringLiteral("Export Object \"%@\":Process:Exported one of mutliple files."),
+            {title()}, 2);
+    } else {
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Export Object:Error During Processing:Exporting one of "
+                           "multiple files Failed."),
+            5);
+        setHasError(true);
+    }
+}
+
+void BoxExportObject::exportStdOutPass()
+{
+    if (!optionIsYes(m_QUILExportObjectSettings, QUILExportObjSettingsKeyStdOutBuffer))
+        handleStdOutExport();
+}
+
 void BoxExportObject::handleDocumentDidEndProcessing()
 {
     setProcessing(true);
     const QString kind = subtype();
-    if (kind == WCKExportObjTypeKeyMySQL) {
-        if (m_exportMySQLEntryMethod == ExportMySQLMultipleEntries) {
-            if (handleMySQLExportMultiple()) {
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"),
-                                {title()}),
-                    2);
-            } else {
-                LogMessageSender::sendLogMessageWithPriority(
-                    QStringLiteral(
-                        "Export Object:Process Finishing:ERROR:MySQL Export Multiple Failed!"),
-                    5);
-                setHasError(true);
-            }
-        } else if (m_exportMySQLEntryMethod == ExportMySQLSingleEntry) {
-            if (handleMySQLExport()) {
-                LogMessageSender::sendLogMessageWithPriority(
-                    QStringLiteral("BoxExportObject:handleDocumentDidEndProcessing:INFO:Deferred "
-                                   "Single Entry MySQL Export SUCCESS!"),
-                    2);
-            } else {
-                LogMessageSender::sendLogMessageWithPriority(
-                    QStringLiteral(
-                        "Export Object:ERROR:Deferred Single Entry MySQL Export Failed!"),
-                    5);
-                setHasError(true);
-            }
-        }
-    } else if (kind == WCKExportObjTypeKeyFile) {
-        if (m_exportFileOutputMethod == ExportFileCombined) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."),
-                    {title()}),
-                1);
-            handleExportFileMethodCombined();
-        } else {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Export Object (%@):File Type:Did not combine results, "
-                                           "so nothing to do when Document did end processing."),
-                            {title()}),
-                1);
-        }
-    } else if (kind == QUILExportObjTypeKeyAppleScript) {
-        handleAppleScriptExport();
-    } else if (kind == QUILExportObjTypeKeyPostgres) {
-        if (!handlePostgresExport())
-            setHasError(true);
-    } else if (kind == QUILExportObjTypeKeyStdOut) {
-        if (optionIsYes(m_QUILExportObjectSettings, QUILExportObjSettingsKeyStdOutBuffer))
-            handleStdOutExportDeferred();
-    } else {
+    const ExportRegistry::Entry* entry = SubtypeRegistry::find(ExportRegistry::subtypes(), kind);
+    if (entry && entry->worker.atEnd)
+        (this->*(entry->worker.atEnd))();
+    else
         Console::logLine(cocoaFormat(
             QStringLiteral(
                 "BoxExportObject:handleDocumentDidEndProcessing:DEBUG:ERROR:Unhandled subtype:%@"),
             {kind}));
-    }
     setProcessing(false);
+}
+
+void BoxExportObject::exportMySQLAtEnd()
+{
+    if (m_exportMySQLEntryMethod == ExportMySQLMultipleEntries) {
+        if (handleMySQLExportMultiple()) {
+            LogLines::post(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"),
+                           {title()}, 2);
+        } else {
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral(
+                    "Export Object:Process Finishing:ERROR:MySQL Export Multiple Failed!"),
+                5);
+            setHasError(true);
+        }
+    } else if (m_exportMySQLEntryMethod == ExportMySQLSingleEntry) {
+        if (handleMySQLExport()) {
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("BoxExportObject:handleDocumentDidEndProcessing:INFO:Deferred "
+                               "Single Entry MySQL Export SUCCESS!"),
+                2);
+        } else {
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("Export Object:ERROR:Deferred Single Entry MySQL Export Failed!"),
+                5);
+            setHasError(true);
+        }
+    }
+}
+
+void BoxExportObject::exportFileAtEnd()
+{
+    if (m_exportFileOutputMethod == ExportFileCombined) {
+        LogLines::post(QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."),
+                       {title()}, 1);
+        handleExportFileMethodCombined();
+    } else {
+        LogLines::post(QStringLiteral("Export Object (%@):File Type:Did not combine results, "
+                                      "so nothing to do when Document did end processing."),
+                       {title()}, 1);
+    }
+}
+
+void BoxExportObject::exportPostgresAtEnd()
+{
+    if (!handlePostgresExport())
+        setHasError(true);
+}
+
+void BoxExportObject::exportStdOutAtEnd()
+{
+    if (optionIsYes(m_QUILExportObjectSettings, QUILExportObjSettingsKeyStdOutBuffer))
+        handleStdOutExportDeferred();
 }
 
 QString BoxExportObject::getOutputNameFromTypeAndModifier() const

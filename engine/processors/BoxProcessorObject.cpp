@@ -1,6 +1,7 @@
 #include "engine/processors/BoxProcessorObject.h"
 
 #include "engine/BoxTypeKeys.h"
+#include "engine/processors/ProcessorRegistry.h"
 #include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -12,144 +13,7 @@ namespace {
 
 int g_appCountSubprocessorCalls = 0;
 
-using Box = BoxProcessorObject;
-
 using ProcessorWorkerSupport::console;
-
-// An integer from a number or from a string that reads as one; nullopt otherwise.
-std::optional<qint32> integerFrom(const QVariant& value)
-{
-    if (!value.isValid())
-        return std::nullopt;
-    bool ok = false;
-    qint32 number = 0;
-    if (isString(value))
-        number = value.toString().trimmed().toInt(&ok);
-    else if (value.canConvert<qint32>())
-        number = value.toInt(&ok);
-    return ok ? std::optional<qint32>(number) : std::nullopt;
-}
-
-// A flag from a boolean number, any number, or the strings "YES" and "NO".
-std::optional<bool> flagFrom(const QVariant& value)
-{
-    if (!value.isValid())
-        return std::nullopt;
-    if (isString(value)) {
-        const QString text = value.toString();
-        if (text == QLatin1String("YES"))
-            return true;
-        if (text == QLatin1String("NO"))
-            return false;
-        return std::nullopt;
-    }
-    if (value.metaType().id() == QMetaType::Bool || value.canConvert<qint64>())
-        return value.toBool();
-    return std::nullopt;
-}
-
-QStringList listFrom(const QVariant& value)
-{
-    QStringList list;
-    for (const QVariant& element : value.toList())
-        list << element.toString();
-    return list;
-}
-
-QVariant settingsValue(const Box& box, const Box::Field& row)
-{
-    return std::visit(
-        [&](auto member) -> QVariant {
-            using T = std::decay_t<decltype(box.*member)>;
-            const T& value = box.*member;
-            if constexpr (std::is_same_v<T, QString>) {
-                return value.isNull() ? QStringLiteral("") : value;
-            } else if constexpr (std::is_same_v<T, bool>) {
-                if (row.form == SettingsTable::Form::YesNo)
-                    return BoxBaseObj::yesNoFromBool(value);
-                return QVariant(value);
-            } else if constexpr (std::is_same_v<T, qint32>) {
-                return QVariant(value);
-            } else {
-                QVariantList list;
-                for (const QString& element : value)
-                    list << element;
-                return list;
-            }
-        },
-        row.field);
-}
-
-void applySetting(Box& box, const Box::Field& row, const QVariantMap& settings)
-{
-    using Apply = SettingsTable::Apply;
-    const QString key = row.keyString();
-    const bool present = settings.contains(key);
-    const QVariant value = settings.value(key);
-    std::visit(
-        [&](auto member) {
-            using T = std::decay_t<decltype(box.*member)>;
-            T& field = box.*member;
-            switch (row.apply) {
-            case Apply::Always:
-                if constexpr (std::is_same_v<T, qint32>)
-                    field = integerFrom(value).value_or(0);
-                else if constexpr (std::is_same_v<T, bool>)
-                    field = flagFrom(value).value_or(false);
-                return;
-            case Apply::Present:
-                if (!present)
-                    return;
-                if constexpr (std::is_same_v<T, QString>) {
-                    // A value of another kind counts as absent.
-                    if (isString(value))
-                        field = value.toString();
-                } else if constexpr (std::is_same_v<T, qint32>) {
-                    if (auto number = integerFrom(value))
-                        field = *number;
-                } else if constexpr (std::is_same_v<T, bool>) {
-                    if (row.form == SettingsTable::Form::YesNo) {
-                        field = BoxBaseObj::boolFromYesNo(value);
-                    } else if (auto flag = flagFrom(value)) {
-                        field = *flag;
-                    }
-                } else {
-                    field = listFrom(value);
-                }
-                return;
-            case Apply::NonEmpty:
-                if (!isString(value) || value.toString().isEmpty())
-                    return;
-                if constexpr (std::is_same_v<T, QString>)
-                    field = value.toString();
-                else if constexpr (std::is_same_v<T, bool>)
-                    field = value.toString() == QLatin1String("YES");
-                return;
-            case Apply::HasElements:
-                if constexpr (std::is_same_v<T, QStringList>) {
-                    if (value.canConvert<QVariantList>() && !isString(value)
-                        && !value.toList().isEmpty())
-                        field = listFrom(value);
-                }
-                return;
-            case Apply::ThreeWay:
-                if constexpr (std::is_same_v<T, bool>) {
-                    const QString text = isString(value) ? value.toString() : QString();
-                    if (text == QLatin1String("YES"))
-                        field = true;
-                    else if (text == QLatin1String("NO"))
-                        field = false;
-                    else
-                        console("configureFromSettings", "ERROR",
-                                cocoaFormat(QString::fromLatin1(row.note), {value}));
-                }
-                return;
-            case Apply::NonZero:
-            case Apply::Special: return;
-            }
-        },
-        row.field);
-}
 
 const bool kRegistered = (BoxProcessorObject::initialize(), true);
 
@@ -240,12 +104,16 @@ const QList<BoxProcessorObject::Field>& BoxProcessorObject::settingsTable()
          0},
         {"endString", &B::m_endString, F::Text, A::NonEmpty, &WCKProcessorTypeKeyTextBetween, 0},
         {"textbtwnIgnoreCase", &B::m_textbtwnIgnoreCase, F::YesNo, A::ThreeWay,
-         &WCKProcessorTypeKeyTextBetween, 0, nullptr, "unknown setting for ignoreCase:%@"},
+         &WCKProcessorTypeKeyTextBetween, 0, nullptr,
+         "BoxProcessorObject:configureFromSettings:ERROR:unknown setting for ignoreCase:%@"},
         {"textbtwnIncludeStart", &B::m_textbtwnIncludeStart, F::YesNo, A::ThreeWay,
          &WCKProcessorTypeKeyTextBetween, 0, nullptr,
-         "unknown setting for textbtwnIncludeStart:%@"},
+         "BoxProcessorObject:configureFromSettings:ERROR:unknown setting for "
+         "textbtwnIncludeStart:%@"},
         {"textbtwnIncludeEnd", &B::m_textbtwnIncludeEnd, F::YesNo, A::ThreeWay,
-         &WCKProcessorTypeKeyTextBetween, 0, nullptr, "unknown setting for textbtwnIncludeEnd:%@"},
+         &WCKProcessorTypeKeyTextBetween, 0, nullptr,
+         "BoxProcessorObject:configureFromSettings:ERROR:unknown setting for "
+         "textbtwnIncludeEnd:%@"},
         {"textNearSearchString", &B::m_textNearSearchString, F::Text, A::NonEmpty,
          &WCKProcessorTypeKeyTextNear, 0},
         {"textNearWithinBytes", &B::m_textNearWithinBytes, F::Number, A::Present,
@@ -346,31 +214,19 @@ const QList<BoxProcessorObject::Field>& BoxProcessorObject::settingsTable()
     return table;
 }
 
-// The subtypes with a settings dictionary: those with rows, and XSLT, whose settings travel
-// in baseSettingsDict.
 QStringList BoxProcessorObject::subtypesWithSettings()
 {
-    static const QStringList subtypes = SettingsTable::subtypesOf(settingsTable())
-        << QUILProcessorTypeKeyXSLT;
+    static const QStringList subtypes =
+        SubtypeRegistry::keysWithSettings(ProcessorRegistry::subtypes());
     return subtypes;
 }
 
 std::optional<QVariantList> BoxProcessorObject::validTypesArray() const
 {
     if (validTypes().toList().isEmpty()) {
-        QVariantList offered;
-        // Menu order, which differs from the order in which settings tests the subtype.
-        for (const QString& key :
-             {WCKProcessorTypeKeyFindReplace, WCKProcessorTypeKeyStrip, WCKProcessorTypeKeyWrap,
-              WCKProcessorTypeKeyFixLinks, WCKProcessorTypeKeyUnifyLinefeeds,
-              QUILProcessorTypeKeyHTMLEntities, WCKProcessorTypeKeyTextBetween,
-              WCKProcessorTypeKeyTextNear, WCKProcessorTypeKeyExcerpt, WCKProcessorTypeKeyRegex,
-              WCKProcessorTypeKeyTable, WCKProcessorTypeKeySplitJoin, WCKProcessorTypeKeyUNIXCmd,
-              WCKProcessorTypeKeySummarize, QUILProcessorTypeKeyXpath, QUILProcessorTypeKeyXSLT,
-              QUILProcessorTypeKeyConditional, QUILProcessorTypeKeyFilterTag})
-            offered << key;
         // The list is built once and kept in the box, as the base class's field.
-        const_cast<BoxProcessorObject*>(this)->setValidTypes(offered);
+        const_cast<BoxProcessorObject*>(this)->setValidTypes(
+            SubtypeRegistry::offered(ProcessorRegistry::subtypes(), [](auto) { return false; }));
     }
     return validTypes().toList();
 }
@@ -393,10 +249,7 @@ std::optional<QVariantMap> BoxProcessorObject::settings() const
         if (dict.value(key).toString().isNull())
             dict.insert(key, QStringLiteral(""));
     }
-    for (const Field& row : settingsTable()) {
-        if (row.inSubtype(kind))
-            dict.insert(row.keyString(), settingsValue(*this, row));
-    }
+    SettingsTable::writeSubtype(*this, settingsTable(), kind, dict);
     return dict;
 }
 
@@ -414,10 +267,7 @@ void BoxProcessorObject::configureFromSettings(const QVariantMap& settings)
         console("configureFromSettings", "DEBUG",
                 cocoaFormat(QStringLiteral("CONCATENATE:joinString:%@"),
                             {settings.value(QStringLiteral("joinString"))}));
-    for (const Field& row : settingsTable()) {
-        if (row.inSubtype(kind))
-            applySetting(*this, row, settings);
-    }
+    SettingsTable::applySubtype(*this, settingsTable(), kind, settings);
     if (kind == WCKProcessorTypeKeyStrip
         && settings.value(QStringLiteral("stripBlankLines")).toString().isEmpty())
         console("configureFromSettings", "DEBUG",
@@ -434,28 +284,7 @@ void BoxProcessorObject::encodeWithCoder(Archiver& coder) const
         console("encodeWithCoder", "ERROR", QStringLiteral("Version < 0"));
         return;
     }
-    for (const Field& row : settingsTable()) {
-        if (version < row.version)
-            break;
-        std::visit(
-            [&](auto member) {
-                using T = std::decay_t<decltype(this->*member)>;
-                const T& value = this->*member;
-                if constexpr (std::is_same_v<T, QString>) {
-                    coder.encodeObject(QVariant(value));
-                } else if constexpr (std::is_same_v<T, bool>) {
-                    coder.encodeBool(value);
-                } else if constexpr (std::is_same_v<T, qint32>) {
-                    coder.encodeInt(value);
-                } else {
-                    QVariantList list;
-                    for (const QString& element : value)
-                        list << element;
-                    coder.encodeObject(list, Archiver::Mutability::Mutable);
-                }
-            },
-            row.field);
-    }
+    SettingsTable::encodeAll(coder, *this, settingsTable(), version);
 }
 
 bool BoxProcessorObject::decodeWithCoder(Unarchiver& coder, int version)
@@ -467,27 +296,7 @@ bool BoxProcessorObject::decodeWithCoder(Unarchiver& coder, int version)
         console("initWithCoder", "ERROR", QStringLiteral("Version < 0"));
         return !coder.failed();
     }
-    for (const Field& row : settingsTable()) {
-        if (archived < row.version)
-            break;
-        std::visit(
-            [&](auto member) {
-                using T = std::decay_t<decltype(this->*member)>;
-                T& field = this->*member;
-                if constexpr (std::is_same_v<T, QString>)
-                    field = coder.decodeString();
-                else if constexpr (std::is_same_v<T, bool>)
-                    field = coder.decodeBool();
-                else if constexpr (std::is_same_v<T, qint32>)
-                    field = coder.decodeInt();
-                else
-                    field = listFrom(coder.decodeArray());
-            },
-            row.field);
-        if (coder.failed())
-            return false;
-    }
-    return true;
+    return SettingsTable::decodeAll(coder, *this, settingsTable(), archived);
 }
 
 void BoxProcessorObject::AsynchTaskDidFinishLoading(AsynchTaskMan* runner)

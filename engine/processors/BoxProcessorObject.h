@@ -182,8 +182,8 @@ public:
     // configuring writes a few console lines for missing keys.
     using Field = SettingsTable::Row<BoxProcessorObject, QString, bool, qint32, QStringList>;
     static const QList<Field>& settingsTable();
-    // The subtypes with a settings dictionary, XSLT (whose settings travel in
-    // baseSettingsDict) with no rows of its own.
+    // The subtypes with a settings dictionary (engine/processors/ProcessorRegistry.h), XSLT
+    // (whose settings travel in baseSettingsDict) with no rows of its own.
     static QStringList subtypesWithSettings();
 
     // The run: dispatch to the subtype's worker and depth-first hand-off downstream.
@@ -203,8 +203,12 @@ public:
     void doSubprocessStripTextInPlaceUsingTP(QString& text, TextProcessor& tp);
     void doSubprocessUnixCmdUsingDataObjs();
     void doSubprocessUnixCmdPerformCmdOnString(QString& text);
-    // May throw ProcessorException; the dispatch catches it.
+    // May throw ProcessorException; doSubprocessExcerptReportingFailure catches it, as the
+    // registry's worker of the subtype.
     void doSubprocessExcerpt();
+    void doSubprocessExcerptReportingFailure();
+    // The testing subtype's worker: one console line.
+    void doSubprocessTest();
     void doSubprocessConcatenate();
     void doSubprocessTableUsingDataObjs();
     // A null QString when the text gives nothing.

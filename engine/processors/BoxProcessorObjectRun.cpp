@@ -3,6 +3,7 @@
 #include "engine/BoxHandOff.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/processors/ProcessorException.h"
+#include "engine/processors/ProcessorRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -62,56 +63,35 @@ void BoxProcessorObject::doSubprocess()
 {
     const BoxPtr keepAlive = weak_from_this().lock();
     const QString kind = subtype();
-    static const QStringList textFamily = {
-        WCKProcessorTypeKeyFindReplace,    WCKProcessorTypeKeyTextBetween,
-        WCKProcessorTypeKeyTextNear,       WCKProcessorTypeKeyRegex,
-        WCKProcessorTypeKeyStrip,          QUILProcessorTypeKeyHTMLEntities,
-        WCKProcessorTypeKeyUnifyLinefeeds, WCKProcessorTypeKeySummarize,
-        QUILProcessorTypeKeyXpath};
-    if (kind == WCKProcessorTypeKeyUNIXCmd) {
-        doSubprocessUnixCmdUsingDataObjs();
-    } else if (textFamily.contains(kind)) {
-        doSubprocessUsingTPOnDataObjs();
-    } else if (kind == WCKProcessorTypeKeyExcerpt) {
-        try {
-            doSubprocessExcerpt();
-        } catch (const ProcessorException& exception) {
-            Console::log(QStringLiteral("BoxProcessorObject"),
-                         QStringLiteral("doSubprocessExcerpt"), QStringLiteral("ERROR"),
-                         cocoaFormat(QStringLiteral("Caught Exception in %@:%@"),
-                                     {title(), exception.description()}));
-            Console::log(QStringLiteral("BoxProcessorObject"),
-                         QStringLiteral("doSubprocessExcerpt"), QStringLiteral("ERROR"),
-                         cocoaFormat(QStringLiteral("Caught Exception at processor path:%@"),
-                                     {procPathName()}));
-        }
-    } else if (kind == WCKProcessorTypeKeyConcatenate) {
-        doSubprocessConcatenate();
-    } else if (kind == WCKProcessorTypeKeyTable) {
-        doSubprocessTableUsingDataObjs();
-    } else if (kind == WCKProcessorTypeKeyWrap) {
-        doSubprocessWrapUsingDataObjs();
-    } else if (kind == WCKProcessorTypeKeyFixLinks) {
-        doSubprocessFixLinksUsingDataObjs();
-    } else if (kind == WCKProcessorTypeKeySplitJoin) {
-        doSubprocessSplitJoinUsingDataObjs();
-    } else if (kind == QUILProcessorTypeKeyConditional) {
-        doSubprocessConditional();
-    } else if (kind == QUILProcessorTypeKeyFilterTag) {
-        doSubprocessRemoveTag();
-    } else if (kind == QUILProcessorTypeKeyXSLT) {
-        doSubprocessXSLT();
-    } else if (kind == WCKProcessorTypeKeyTEST) {
-        Console::logLine(
-            QStringLiteral("BoxProcessorObject:doSubprocess:WCKProcessorTypeKeyTEST:"));
-    } else {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"),
-                {kind}),
+    if (const ProcessorRegistry::Entry* entry =
+            SubtypeRegistry::find(ProcessorRegistry::subtypes(), kind))
+        (this->*(entry->worker))();
+    else
+        LogLines::post(
+            QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"), {kind},
             5);
-    }
     doneProcessing();
+}
+
+void BoxProcessorObject::doSubprocessExcerptReportingFailure()
+{
+    try {
+        doSubprocessExcerpt();
+    } catch (const ProcessorException& exception) {
+        Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
+                     QStringLiteral("ERROR"),
+                     cocoaFormat(QStringLiteral("Caught Exception in %@:%@"),
+                                 {title(), exception.description()}));
+        Console::log(
+            QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
+            QStringLiteral("ERROR"),
+            cocoaFormat(QStringLiteral("Caught Exception at processor path:%@"), {procPathName()}));
+    }
+}
+
+void BoxProcessorObject::doSubprocessTest()
+{
+    Console::logLine(QStringLiteral("BoxProcessorObject:doSubprocess:WCKProcessorTypeKeyTEST:"));
 }
 
 void BoxProcessorObject::doneProcessing()

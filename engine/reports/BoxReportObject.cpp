@@ -70,44 +70,63 @@ std::optional<QVariantList> BoxReportObject::validTypesArray() const
     return QVariantList{WCKReportObjTypeKeyBasic, WCKReportObjTypeKeyTemplate};
 }
 
+// The settings table, in archive order.
+const QList<BoxReportObject::Field>& BoxReportObject::settingsTable()
+{
+    using B = BoxReportObject;
+    using F = SettingsTable::Form;
+    using A = SettingsTable::Apply;
+    const QString* basic = &WCKReportObjTypeKeyBasic;
+    const QString* custom = &WCKReportObjTypeKeyTemplate;
+    const QString* conditional = &QUILReportObjTypeKeyConditional;
+    static const QList<Field> table = {
+        {"boxReportTemplate", &B::m_boxReportTemplate, F::Text, A::Present, custom, 0},
+        {"boxReportBasicHeader", &B::m_boxReportBasicHeader, F::Text, A::Present, basic, 1},
+        {"boxReportBasicFooter", &B::m_boxReportBasicFooter, F::Text, A::Present, basic, 1},
+        {"boxReportBasicShowSource", &B::m_boxReportBasicShowSource, F::YesNo, A::Present, basic,
+         1},
+        {"boxReportBasicShowSourceAsLink", &B::m_boxReportBasicShowSourceAsLink, F::YesNo,
+         A::Present, basic, 1},
+        {"boxReportTemplateType", &B::m_boxReportTemplateType, F::Number, A::Present, custom, 2},
+        {"quilReportConditionalPassBlock", &B::m_quilReportConditionalPassBlock, F::Number,
+         A::Present, conditional, 3},
+        {"quilReportConditionalWhichInput", &B::m_quilReportConditionalWhichInput, F::Text,
+         A::Present, conditional, 3},
+        {"quilReportConditionalDataType", &B::m_quilReportConditionalDataType, F::Number,
+         A::Present, conditional, 3},
+        {"quilReportConditionalCondition", &B::m_quilReportConditionalCondition, F::Number,
+         A::Present, conditional, 3},
+        {"quilReportConditionalModifierType", &B::m_quilReportConditionalModifierType, F::Number,
+         A::Present, conditional, 3},
+        {"quilReportConditionalMatchModifier", &B::m_quilReportConditionalMatchModifier, F::Number,
+         A::Present, conditional, 3},
+        {"quilReportConditionalMatchQuantity", &B::m_quilReportConditionalMatchQuantity, F::Object,
+         A::Present, conditional, 3},
+        {"quilReportConditionalMatchUnits", &B::m_quilReportConditionalMatchUnits, F::Number,
+         A::Present, conditional, 3},
+        {"quilReportConditionalMatchText", &B::m_quilReportConditionalMatchText, F::Text,
+         A::Present, conditional, 3},
+    };
+    return table;
+}
+
+QStringList BoxReportObject::subtypesWithSettings()
+{
+    return {WCKReportObjTypeKeyBasic, WCKReportObjTypeKeyTemplate, QUILReportObjTypeKeyConditional};
+}
+
 std::optional<QVariantMap> BoxReportObject::settings() const
 {
     QVariantMap d = baseSettings(true, false);
     const QString kind = subtype();
-    if (kind == WCKReportObjTypeKeyBasic) {
-        d.insert(QStringLiteral("boxReportBasicHeader"), m_boxReportBasicHeader);
-        d.insert(QStringLiteral("boxReportBasicFooter"), m_boxReportBasicFooter);
-        d.insert(QStringLiteral("boxReportBasicShowSource"),
-                 yesNoFromBool(m_boxReportBasicShowSource));
-        d.insert(QStringLiteral("boxReportBasicShowSourceAsLink"),
-                 yesNoFromBool(m_boxReportBasicShowSourceAsLink));
-    } else if (kind == WCKReportObjTypeKeyTemplate) {
-        d.insert(QStringLiteral("boxReportTemplate"), m_boxReportTemplate);
-        d.insert(QStringLiteral("boxReportTemplateType"), m_boxReportTemplateType);
-    } else if (kind == QUILReportObjTypeKeyConditional) {
+    if (kind == QUILReportObjTypeKeyConditional)
         Console::log(ClassName, QStringLiteral("settings"), QStringLiteral("DEBUG"),
                      QStringLiteral("QUILReportObjTypeKeyConditional"));
-        d.insert(QStringLiteral("quilReportConditionalPassBlock"),
-                 m_quilReportConditionalPassBlock);
-        d.insert(QStringLiteral("quilReportConditionalDataType"), m_quilReportConditionalDataType);
-        d.insert(QStringLiteral("quilReportConditionalCondition"),
-                 m_quilReportConditionalCondition);
-        d.insert(QStringLiteral("quilReportConditionalModifierType"),
-                 m_quilReportConditionalModifierType);
-        d.insert(QStringLiteral("quilReportConditionalMatchModifier"),
-                 m_quilReportConditionalMatchModifier);
-        d.insert(QStringLiteral("quilReportConditionalMatchUnits"),
-                 m_quilReportConditionalMatchUnits);
-        d.insert(QStringLiteral("quilReportConditionalWhichInput"),
-                 m_quilReportConditionalWhichInput);
-        d.insert(QStringLiteral("quilReportConditionalMatchText"),
-                 m_quilReportConditionalMatchText);
-        d.insert(QStringLiteral("quilReportConditionalMatchQuantity"),
-                 m_quilReportConditionalMatchQuantity);
-    } else {
+    if (subtypesWithSettings().contains(kind))
+        SettingsTable::writeSubtype(*this, settingsTable(), kind, d);
+    else
         Console::log(ClassName, QStringLiteral("settings"), QStringLiteral("ERROR"),
                      cocoaFormat(QStringLiteral(" Unknown/Unhandled Object Subtype:%@"), {kind}));
-    }
     return d;
 }
 
@@ -115,55 +134,15 @@ void BoxReportObject::configureFromSettings(const QVariantMap& d)
 {
     configureBaseFromSettings(d, true, false);
     const QString kind = subtype();
-    const auto has = [&d](const char* key) { return d.contains(QLatin1String(key)); };
-    const auto value = [&d](const char* key) { return d.value(QLatin1String(key)); };
-    if (kind == WCKReportObjTypeKeyBasic) {
-        if (has("boxReportBasicHeader"))
-            m_boxReportBasicHeader = value("boxReportBasicHeader").toString();
-        if (has("boxReportBasicFooter"))
-            m_boxReportBasicFooter = value("boxReportBasicFooter").toString();
-        if (has("boxReportBasicShowSource"))
-            m_boxReportBasicShowSource = boolFromYesNo(value("boxReportBasicShowSource"));
-        if (has("boxReportBasicShowSourceAsLink"))
-            m_boxReportBasicShowSourceAsLink =
-                boolFromYesNo(value("boxReportBasicShowSourceAsLink"));
-    } else if (kind == WCKReportObjTypeKeyTemplate) {
-        if (has("boxReportTemplate"))
-            m_boxReportTemplate = value("boxReportTemplate").toString();
-        if (has("boxReportTemplateType"))
-            m_boxReportTemplateType = value("boxReportTemplateType").toInt();
-    } else if (kind == QUILReportObjTypeKeyConditional) {
-        const struct
-        {
-            const char* key;
-            qint32 BoxReportObject::*field;
-        } numbers[] = {
-            {"quilReportConditionalPassBlock", &BoxReportObject::m_quilReportConditionalPassBlock},
-            {"quilReportConditionalDataType", &BoxReportObject::m_quilReportConditionalDataType},
-            {"quilReportConditionalCondition", &BoxReportObject::m_quilReportConditionalCondition},
-            {"quilReportConditionalModifierType",
-             &BoxReportObject::m_quilReportConditionalModifierType},
-            {"quilReportConditionalMatchModifier",
-             &BoxReportObject::m_quilReportConditionalMatchModifier},
-            {"quilReportConditionalMatchUnits",
-             &BoxReportObject::m_quilReportConditionalMatchUnits},
-        };
-        for (const auto& entry : numbers) {
-            if (has(entry.key))
-                this->*entry.field = value(entry.key).toInt();
-        }
-        if (has("quilReportConditionalWhichInput"))
-            m_quilReportConditionalWhichInput = value("quilReportConditionalWhichInput").toString();
-        if (has("quilReportConditionalMatchText"))
-            m_quilReportConditionalMatchText = value("quilReportConditionalMatchText").toString();
-        if (has("quilReportConditionalMatchQuantity"))
-            m_quilReportConditionalMatchQuantity = value("quilReportConditionalMatchQuantity");
-        Console::log(ClassName, QStringLiteral("configureFromSettings"), QStringLiteral("DEBUG"),
-                     QStringLiteral("QUILReportObjTypeKeyConditional (UNHANDLED)"));
-    } else {
+    if (!subtypesWithSettings().contains(kind)) {
         Console::log(ClassName, QStringLiteral("configureFromSettings"), QStringLiteral("ERROR"),
                      cocoaFormat(QStringLiteral("Unknown/Unhandled Subtype:%@"), {kind}));
+        return;
     }
+    SettingsTable::applySubtype(*this, settingsTable(), kind, d);
+    if (kind == QUILReportObjTypeKeyConditional)
+        Console::log(ClassName, QStringLiteral("configureFromSettings"), QStringLiteral("DEBUG"),
+                     QStringLiteral("QUILReportObjTypeKeyConditional (UNHANDLED)"));
 }
 
 void BoxReportObject::handleDocumentDidStartProcessing()
@@ -305,27 +284,8 @@ QList<QVariantList> BoxReportObject::sortValueArrayByInputConnection() const
 void BoxReportObject::encodeWithCoder(Archiver& coder) const
 {
     BoxBaseObj::encodeWithCoder(coder);
-    const int version = ArchiveClassRegistry::version(ClassName);
-    coder.encodeObject(m_boxReportTemplate);
-    if (version >= 1) {
-        coder.encodeObject(m_boxReportBasicHeader);
-        coder.encodeObject(m_boxReportBasicFooter);
-        coder.encodeBool(m_boxReportBasicShowSource);
-        coder.encodeBool(m_boxReportBasicShowSourceAsLink);
-    }
-    if (version >= 2)
-        coder.encodeInt(m_boxReportTemplateType);
-    if (version >= 3) {
-        coder.encodeInt(m_quilReportConditionalPassBlock);
-        coder.encodeObject(m_quilReportConditionalWhichInput);
-        coder.encodeInt(m_quilReportConditionalDataType);
-        coder.encodeInt(m_quilReportConditionalCondition);
-        coder.encodeInt(m_quilReportConditionalModifierType);
-        coder.encodeInt(m_quilReportConditionalMatchModifier);
-        coder.encodeObject(m_quilReportConditionalMatchQuantity);
-        coder.encodeInt(m_quilReportConditionalMatchUnits);
-        coder.encodeObject(m_quilReportConditionalMatchText);
-    }
+    SettingsTable::encodeAll(coder, *this, settingsTable(),
+                             ArchiveClassRegistry::version(ClassName));
 }
 
 bool BoxReportObject::decodeWithCoder(Unarchiver& coder, int version)
@@ -335,25 +295,5 @@ bool BoxReportObject::decodeWithCoder(Unarchiver& coder, int version)
     const int v = coder.versionForClassName(ClassName);
     if (v < 0)
         return !coder.failed();
-    m_boxReportTemplate = coder.decodeString();
-    if (v >= 1) {
-        m_boxReportBasicHeader = coder.decodeString();
-        m_boxReportBasicFooter = coder.decodeString();
-        m_boxReportBasicShowSource = coder.decodeBool();
-        m_boxReportBasicShowSourceAsLink = coder.decodeBool();
-    }
-    if (v >= 2)
-        m_boxReportTemplateType = coder.decodeInt();
-    if (v >= 3) {
-        m_quilReportConditionalPassBlock = coder.decodeInt();
-        m_quilReportConditionalWhichInput = coder.decodeString();
-        m_quilReportConditionalDataType = coder.decodeInt();
-        m_quilReportConditionalCondition = coder.decodeInt();
-        m_quilReportConditionalModifierType = coder.decodeInt();
-        m_quilReportConditionalMatchModifier = coder.decodeInt();
-        m_quilReportConditionalMatchQuantity = coder.decodeObject();
-        m_quilReportConditionalMatchUnits = coder.decodeInt();
-        m_quilReportConditionalMatchText = coder.decodeString();
-    }
-    return !coder.failed();
+    return SettingsTable::decodeAll(coder, *this, settingsTable(), v);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/BoxBaseObj.h"
+#include "engine/SettingsTable.h"
 
 class BoxDataObj;
 class ResultsMan;
@@ -83,6 +84,12 @@ public:
     {
         m_quilReportConditionalMatchText = v;
     }
+
+    // The settings table (engine/SettingsTable.h) behind settings, configureFromSettings and
+    // the archive.
+    using Field = SettingsTable::Row<BoxReportObject, QString, bool, qint32, QVariant>;
+    static const QList<Field>& settingsTable();
+    static QStringList subtypesWithSettings();
 
     // Box operations.
     std::optional<QVariantList> validTypesArray() const override;

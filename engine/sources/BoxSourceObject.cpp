@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "engine/sources/BoxSourceDataObject.h"
+#include "engine/sources/SourceRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
@@ -34,30 +35,6 @@ QObject* pluginNamed(const QString& name)
 {
     AppControllerServices* controller = appController();
     return controller ? controller->pluginWithName(name) : nullptr;
-}
-
-ColorValue colourFromData(const QVariant& data)
-{
-    if (data.typeId() != QMetaType::QByteArray || data.toByteArray().isEmpty())
-        return {};
-    return Unarchiver::unarchiveObjectWithData(data.toByteArray()).value<ColorValue>();
-}
-
-QByteArray dataFromColour(const ColorValue& colour)
-{
-    if (!colour.isValid())
-        return QByteArray("");
-    return Archiver::archivedDataWithRootObject(QVariant::fromValue(colour));
-}
-
-// The value of a number key (a number, or a string that reads as one); nullopt otherwise.
-std::optional<double> numberOf(const QVariant& value)
-{
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!value.isValid() || !ok)
-        return std::nullopt;
-    return number;
 }
 
 } // namespace
@@ -412,6 +389,41 @@ const QList<BoxSourceObject::Field>& BoxSourceObject::settingsTable()
     using S = BoxSourceObject;
     using F = SettingsTable::Form;
     using A = SettingsTable::Apply;
+    using Hooks = SettingsTable::Hooks<S>;
+    // The key lives in the keyring; an archive of an older version held its place only.
+    static const Hooks googleKey{.decode = [](S& box, Unarchiver& coder) {
+        const QVariant place = coder.decodeObject();
+        box.setGoogleKey(QStringLiteral(""));
+        return place;
+    }};
+    // A file from a version that kept the password in it: the password moves to the keyring
+    // (once the user, host and port after it are read), but never over a stored one.
+    static const Hooks mysqlPassword{.finish = [](S& box, const QVariant& placeholder) {
+        if (placeholder.toString().isEmpty())
+            return;
+        Console::logLine(QStringLiteral(
+            "BoxSourceObject:initWithCoder:coder decoding MySQL Password (should be in Keychain)"));
+        if (box.mysqlPassword().isEmpty())
+            box.setMysqlPassword(placeholder.toString());
+    }};
+    static const Hooks curlPassword{.decode = [](S& box, Unarchiver& coder) {
+        const QVariant place = coder.decodeObject();
+        box.m_sourceCURLPassword = QStringLiteral("");
+        return place;
+    }};
+    // Older files lack the field: it reads as the default list.
+    static const Hooks allowedTypes{.value = [](const S& box) -> QVariant {
+        return box.m_dirlistAllowedFileTypes.isNull() ? kDefaultAllowedTypes
+                                                      : box.m_dirlistAllowedFileTypes;
+    }};
+    // The password of the dictionary goes to the keyring, never into the field.
+    static const Hooks postgres{
+        .value = [](const S& box) -> QVariant {
+            QVariantMap settings = box.m_sourcePostgresSettings;
+            settings.remove(QStringLiteral("password"));
+            return settings;
+        },
+        .apply = [](S& box, const QVariantMap& settings) { box.applyPostgresSettings(settings); }};
     static const QList<Field> table = {
         {"urlValue", &S::m_urlValue, F::Text, A::Always, nullptr, 0},
         {"urlArray", &S::m_urlArray, F::List, A::Present, &WCKSourceObjTypeKeyURLList, 0},
@@ -436,7 +448,7 @@ const QList<BoxSourceObject::Field>& BoxSourceObject::settingsTable()
         {"dirlistSearchSubfolders", &S::m_dirlistSearchSubfolders, F::YesNo, A::Always,
          &WCKSourceObjTypeKeyDirectory, 0},
         {"googleKey", &S::m_googleKey, F::Secret, A::NonEmpty, &WCKSourceObjTypeKeyGoogleSearch, 1,
-         &S::setGoogleKey},
+         &S::setGoogleKey, nullptr, &googleKey},
         {"googleStartIndex", &S::m_googleStartIndex, F::Number, A::Always,
          &WCKSourceObjTypeKeyGoogleSearch, 1},
         {"googleMaxResults", &S::m_googleMaxResults, F::Number, A::Always,
@@ -465,7 +477,7 @@ const QList<BoxSourceObject::Field>& BoxSourceObject::settingsTable()
          &WCKSourceObjTypeKeyUNIXCommand, 4},
         {"mysqlUser", &S::m_mysqlUser, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
         {"mysqlPassword", &S::m_mysqlPassword, F::Secret, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5,
-         &S::setMysqlPassword},
+         &S::setMysqlPassword, nullptr, &mysqlPassword},
         {"mysqlHost", &S::m_mysqlHost, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
         {"mysqlPort", &S::m_mysqlPort, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
         {"mysqlSocket", &S::m_mysqlSocket, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
@@ -497,7 +509,7 @@ const QList<BoxSourceObject::Field>& BoxSourceObject::settingsTable()
         {"sourceCURLURL", &S::m_sourceCURLURL, F::Text, A::Present, &WCKSourceObjTypeKeyCURL, 9},
         {"sourceCURLUser", &S::m_sourceCURLUser, F::Text, A::Present, &WCKSourceObjTypeKeyCURL, 10},
         {"sourceCURLPassword", &S::m_sourceCURLPassword, F::Secret, A::NonEmpty,
-         &WCKSourceObjTypeKeyCURL, 10, &S::setSourceCURLPassword},
+         &WCKSourceObjTypeKeyCURL, 10, &S::setSourceCURLPassword, nullptr, &curlPassword},
         {"sourceCURLWhatDataReturned", &S::m_sourceCURLWhatDataReturned, F::Number, A::Always,
          &WCKSourceObjTypeKeyCURL, 10},
         {"sourceCURLShouldFollow", &S::m_sourceCURLShouldFollow, F::YesNo, A::Always,
@@ -523,7 +535,7 @@ const QList<BoxSourceObject::Field>& BoxSourceObject::settingsTable()
         {"dirlistFileTypesMethod", &S::m_dirlistFileTypesMethod, F::Number, A::Always,
          &WCKSourceObjTypeKeyDirectory, 14},
         {"dirlistAllowedFileTypes", &S::m_dirlistAllowedFileTypes, F::Text, A::Present,
-         &WCKSourceObjTypeKeyDirectory, 14, &S::setDirlistAllowedFileTypes},
+         &WCKSourceObjTypeKeyDirectory, 14, &S::setDirlistAllowedFileTypes, nullptr, &allowedTypes},
         {"srcUNIXCommandForceASCII", &S::m_srcUNIXCommandForceASCII, F::YesNo, A::Always,
          &WCKSourceObjTypeKeyUNIXCommand, 15},
         {"googleResultType", &S::m_googleResultType, F::Number, A::Always,
@@ -537,22 +549,14 @@ const QList<BoxSourceObject::Field>& BoxSourceObject::settingsTable()
         {"dirlistIgnoreDotfiles", &S::m_dirlistIgnoreDotfiles, F::YesNo, A::Always,
          &WCKSourceObjTypeKeyDirectory, 20},
         {"sourcePostgresSettings", &S::m_sourcePostgresSettings, F::Dictionary, A::Special,
-         &QUILSourceObjTypeKeyPostgres, 21},
+         &QUILSourceObjTypeKeyPostgres, 21, nullptr, nullptr, &postgres},
     };
     return table;
 }
 
 QStringList BoxSourceObject::subtypesWithSettings()
 {
-    return {QUILSourceObjTypeKeyAppleScript, QUILSourceObjTypeKeyStaticText,
-            WCKSourceObjTypeKeyMySQL,        WCKSourceObjTypeKeyExpertURL,
-            WCKSourceObjTypeKeyURLList,      WCKSourceObjTypeKeyURLListFile,
-            WCKSourceObjTypeKeyURLGenerator, WCKSourceObjTypeKeyDirectory,
-            WCKSourceObjTypeKeyGoogleSearch, WCKSourceObjTypeKeyUNIXCommand,
-            WCKSourceObjTypeKeyLinksOnPage,  WCKSourceObjTypeKeyCURL,
-            QUILSourceObjTypeKeySOAP,        QUILSourceObjTypeKeyLoadIfChanged,
-            QUILSourceObjTypeKeyYubNub,      WCKObjTypeKeyASCIIArt,
-            QUILSourceObjTypeKeyPostgres};
+    return SubtypeRegistry::keysWithSettings(SourceRegistry::subtypes());
 }
 
 QStringList BoxSourceObject::settingsKeysForSubtype(const QString& subtype)
@@ -560,121 +564,12 @@ QStringList BoxSourceObject::settingsKeysForSubtype(const QString& subtype)
     return SettingsTable::keysOf(settingsTable(), subtype);
 }
 
-QVariant BoxSourceObject::fieldValue(const Field& field) const
-{
-    return std::visit([this](auto member) { return QVariant::fromValue(this->*member); },
-                      field.field);
-}
-
-QVariant BoxSourceObject::settingsValue(const Field& field) const
-{
-    if (field.form == SettingsTable::Form::Secret)
-        return QStringLiteral("");
-    if (std::holds_alternative<QString BoxSourceObject::*>(field.field)) {
-        const QString text = this->*std::get<QString BoxSourceObject::*>(field.field);
-        if (text.isNull())
-            return field.field == Field::Field(&BoxSourceObject::m_dirlistAllowedFileTypes)
-                ? kDefaultAllowedTypes
-                : QStringLiteral("");
-        return text;
-    }
-    if (std::holds_alternative<bool BoxSourceObject::*>(field.field))
-        return yesNoFromBool(this->*std::get<bool BoxSourceObject::*>(field.field));
-    if (std::holds_alternative<ColorValue BoxSourceObject::*>(field.field))
-        return dataFromColour(this->*std::get<ColorValue BoxSourceObject::*>(field.field));
-    return fieldValue(field);
-}
-
-// Stores a settings or archive value in the field, converting it to the field's type; a
-// value of another kind under a list or dictionary key counts as absent.
-void BoxSourceObject::storeField(const Field& field, const QVariant& value)
-{
-    struct Store
-    {
-        BoxSourceObject* box;
-        const QVariant& value;
-        void (BoxSourceObject::*setter)(const QString&);
-        void operator()(QString BoxSourceObject::*m) const
-        {
-            const QString text = value.isValid() ? value.toString() : QString();
-            if (setter)
-                (box->*setter)(text);
-            else
-                box->*m = text;
-        }
-        void operator()(bool BoxSourceObject::*m) const { box->*m = boolFromYesNo(value); }
-        void operator()(int BoxSourceObject::*m) const
-        {
-            box->*m = int(numberOf(value).value_or(0));
-        }
-        void operator()(float BoxSourceObject::*m) const
-        {
-            box->*m = float(numberOf(value).value_or(0));
-        }
-        void operator()(QVariantList BoxSourceObject::*m) const
-        {
-            if (isArray(value))
-                box->*m = value.toList();
-        }
-        void operator()(QVariantMap BoxSourceObject::*m) const
-        {
-            if (value.typeId() == QMetaType::QVariantMap)
-                box->*m = value.toMap();
-        }
-        void operator()(ColorValue BoxSourceObject::*m) const
-        {
-            const ColorValue colour = colourFromData(value);
-            if (colour.isValid())
-                box->*m = colour;
-        }
-    };
-    std::visit(Store{this, value, field.setter}, field.field);
-}
-
-void BoxSourceObject::applySetting(const Field& field, const QVariantMap& settings)
-{
-    const QString key = QString::fromLatin1(field.key);
-    const bool present = settings.contains(key);
-    const QVariant value = settings.value(key);
-    switch (field.apply) {
-    case SettingsTable::Apply::Always: storeField(field, value); break;
-    case SettingsTable::Apply::Present:
-        if (present)
-            storeField(field, value);
-        break;
-    case SettingsTable::Apply::NonEmpty:
-        if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) {
-            if (field.form == SettingsTable::Form::Secret)
-                (this->*field.setter)(value.toString());
-            else
-                storeField(field, value);
-        }
-        break;
-    case SettingsTable::Apply::NonZero: {
-        const std::optional<double> number = present ? numberOf(value) : std::nullopt;
-        if (number && *number != 0)
-            storeField(field, value);
-        break;
-    }
-    case SettingsTable::Apply::HasElements:
-    case SettingsTable::Apply::ThreeWay:
-    case SettingsTable::Apply::Special: break;
-    }
-}
-
 std::optional<QVariantMap> BoxSourceObject::settings() const
 {
     QVariantMap dict = baseSettings(true, true);
     const QString kind = subtype();
-    if (kind == QUILSourceObjTypeKeyPostgres) {
-        QVariantMap postgres = m_sourcePostgresSettings;
-        postgres.remove(QStringLiteral("password"));
-        dict.insert(QStringLiteral("sourcePostgresSettings"), postgres);
-    } else if (subtypesWithSettings().contains(kind)) {
-        for (const Field& field : settingsTable()) {
-            if (field.subtype && *field.subtype == kind)
-                dict.insert(QString::fromLatin1(field.key), settingsValue(field));
-        }
+    if (subtypesWithSettings().contains(kind)) {
+        SettingsTable::writeSubtype(*this, settingsTable(), kind, dict);
     } else if (!pluginNamed(kind)) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -721,10 +616,6 @@ void BoxSourceObject::configureFromSettings(const QVariantMap& settings)
 {
     configureBaseFromSettings(settings, true, true);
     const QString kind = subtype();
-    if (kind == QUILSourceObjTypeKeyPostgres) {
-        applyPostgresSettings(settings);
-        return;
-    }
     if (!subtypesWithSettings().contains(kind)) {
         if (!pluginNamed(kind))
             LogMessageSender::sendLogMessageWithPriority(
@@ -735,14 +626,7 @@ void BoxSourceObject::configureFromSettings(const QVariantMap& settings)
                 1);
         return;
     }
-    // Secrets last: they are stored for the user, host and URL the dictionary names.
-    for (bool secrets : {false, true}) {
-        for (const Field& field : settingsTable()) {
-            if (field.subtype && *field.subtype == kind
-                && (field.form == SettingsTable::Form::Secret) == secrets)
-                applySetting(field, settings);
-        }
-    }
+    SettingsTable::applySubtype(*this, settingsTable(), kind, settings);
     if (kind == WCKSourceObjTypeKeyURLList && !settings.contains(QStringLiteral("urlArray")))
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -759,22 +643,15 @@ std::optional<QVariantList> BoxSourceObject::validTypesArray() const
 {
     LogMessageSender::sharedLogMessageSender()->sendDocUpdateNote();
     AppControllerServices* controller = appController();
-    QVariantList types;
-    if (subtype() == WCKObjTypeKeyASCIIArt)
-        types << WCKObjTypeKeyASCIIArt;
-    types << WCKSourceObjTypeKeyURLList << WCKSourceObjTypeKeyURLListFile << WCKSourceObjTypeKeyCURL
-          << WCKSourceObjTypeKeyDirectory;
-    if (controller && controller->mysqlClientAvailable())
-        types << WCKSourceObjTypeKeyMySQL;
-    const QVariant postgres =
-        UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyPostgresPluginAvailable);
-    if (postgres.typeId() == QMetaType::QString && postgres.toString() == QLatin1String("YES"))
-        types << QUILSourceObjTypeKeyPostgres;
-    types << WCKSourceObjTypeKeyUNIXCommand << WCKSourceObjTypeKeyURLGenerator
-          << WCKSourceObjTypeKeyGoogleSearch << WCKSourceObjTypeKeyLinksOnPage
-          << QUILSourceObjTypeKeyStaticText << QUILSourceObjTypeKeyAppleScript
-          << QUILSourceObjTypeKeySOAP << QUILSourceObjTypeKeyLoadIfChanged
-          << QUILSourceObjTypeKeyYubNub;
+    using SubtypeRegistry::Offered;
+    QVariantList types = SubtypeRegistry::offered(SourceRegistry::subtypes(), [&](Offered when) {
+        switch (when) {
+        case Offered::WhenCurrent: return subtype() == WCKObjTypeKeyASCIIArt;
+        case Offered::WithMySQLClient: return controller && controller->mysqlClientAvailable();
+        case Offered::WithPostgresPlugin: return SubtypeRegistry::postgresPluginAvailable();
+        default: return false;
+        }
+    });
     if (controller) {
         for (QObject* plugin : controller->plugins()) {
             QUILPlugin_Protocol* protocol = qobject_cast<QUILPlugin_Protocol*>(plugin);
@@ -797,32 +674,7 @@ void BoxSourceObject::encodeWithCoder(Archiver& coder) const
                      QStringLiteral("Version < 0"));
         return;
     }
-    for (const Field& field : settingsTable()) {
-        if (field.version > version)
-            continue;
-        if (field.form == SettingsTable::Form::Secret) {
-            coder.encodeObject(QStringLiteral(""));
-            continue;
-        }
-        std::visit(
-            [&](auto member) {
-                using T = std::decay_t<decltype(this->*member)>;
-                const T& value = this->*member;
-                if constexpr (std::is_same_v<T, bool>)
-                    coder.encodeBool(value);
-                else if constexpr (std::is_same_v<T, int>)
-                    coder.encodeInt(value);
-                else if constexpr (std::is_same_v<T, float>)
-                    coder.encodeFloat(value);
-                else if constexpr (std::is_same_v<T, ColorValue>)
-                    coder.encodeObject(QVariant(dataFromColour(value)));
-                else if constexpr (std::is_same_v<T, QString>)
-                    coder.encodeObject(value.isNull() ? QVariant() : QVariant(value));
-                else
-                    coder.encodeObject(QVariant::fromValue(value), Archiver::Mutability::Mutable);
-            },
-            field.field);
-    }
+    SettingsTable::encodeAll(coder, *this, settingsTable(), version);
 }
 
 bool BoxSourceObject::decodeWithCoder(Unarchiver& coder, int version)
@@ -835,56 +687,5 @@ bool BoxSourceObject::decodeWithCoder(Unarchiver& coder, int version)
                      QStringLiteral("Version < 0"));
         return !coder.failed();
     }
-    QString mysqlPlaceholder;
-    bool readGoogleGroup = false;
-    for (const Field& field : settingsTable()) {
-        if (field.version > stored)
-            continue;
-        if (field.setter == &BoxSourceObject::setGoogleKey) {
-            coder.decodeString();
-            readGoogleGroup = true;
-            continue;
-        }
-        if (field.setter == &BoxSourceObject::setMysqlPassword) {
-            mysqlPlaceholder = coder.decodeString();
-            continue;
-        }
-        if (field.setter == &BoxSourceObject::setSourceCURLPassword) {
-            coder.decodeString();
-            m_sourceCURLPassword = QStringLiteral("");
-            continue;
-        }
-        std::visit(
-            [&](auto member) {
-                using T = std::decay_t<decltype(this->*member)>;
-                if constexpr (std::is_same_v<T, bool>)
-                    this->*member = coder.decodeBool();
-                else if constexpr (std::is_same_v<T, int>)
-                    this->*member = coder.decodeInt();
-                else if constexpr (std::is_same_v<T, float>)
-                    this->*member = coder.decodeFloat();
-                else if constexpr (std::is_same_v<T, ColorValue>)
-                    this->*member = colourFromData(coder.decodeObject());
-                else if constexpr (std::is_same_v<T, QString>)
-                    storeField(field, QVariant(coder.decodeString()));
-                else if constexpr (std::is_same_v<T, QVariantList>)
-                    this->*member = coder.decodeArray();
-                else
-                    this->*member = coder.decodeDictionary();
-            },
-            field.field);
-    }
-    if (coder.failed())
-        return false;
-    if (readGoogleGroup)
-        setGoogleKey(QStringLiteral(""));
-    if (!mysqlPlaceholder.isEmpty()) {
-        // A file from a version that kept the password in it: move it to the keyring, but
-        // never over a password already stored for that account.
-        Console::logLine(QStringLiteral(
-            "BoxSourceObject:initWithCoder:coder decoding MySQL Password (should be in Keychain)"));
-        if (mysqlPassword().isEmpty())
-            setMysqlPassword(mysqlPlaceholder);
-    }
-    return true;
+    return SettingsTable::decodeAll(coder, *this, settingsTable(), stored);
 }

@@ -217,20 +217,14 @@ public:
     bool decodeWithCoder(Unarchiver& coder, int version) override;
 
     // The settings table (engine/SettingsTable.h) behind settings, configureFromSettings and
-    // the archive. Beyond its rows: a subtype's secrets are applied after its other rows,
-    // since they are stored for the user, host and URL the dictionary names; the Postgres
-    // settings are applied by hand.
+    // the archive; the secrets and the Postgres settings say in their rows' hooks what they
+    // do beyond their form.
     using Field = SettingsTable::Row<BoxSourceObject, QString, bool, int, float, QVariantList,
                                      QVariantMap, ColorValue>;
     static const QList<Field>& settingsTable();
-    // A field's value in its settings form (secrets as the empty string).
-    QVariant settingsValue(const Field& field) const;
 
 private:
-    void applySetting(const Field& field, const QVariantMap& settings);
     void applyPostgresSettings(const QVariantMap& settings);
-    void storeField(const Field& field, const QVariant& value);
-    QVariant fieldValue(const Field& field) const;
     // The keyring accounts of the MySQL and Postgres items (Locksmith::serverAccount).
     QString mysqlAccount() const;
     QString postgresAccount() const;
@@ -313,9 +307,11 @@ private:
 public:
     // Subtype workers
     // URL family: each gives the list the run loads, or std::nullopt on failure.
+    std::optional<QVariantList> doSubprocessURLList() { return m_urlArray; }
     std::optional<QVariantList> doSubprocessURLListFileSource();
     std::optional<QVariantList> doSubprocessURLGeneratorSource();
-    QVariantList doSubprocessDirectorySource();
+    // Never std::nullopt: a folder that gives nothing gives an empty list.
+    std::optional<QVariantList> doSubprocessDirectorySource();
     std::optional<QVariantList> doSubprocessLinksOnPage();
     // Workers that add their data objects to valueArray themselves (or start loads through
     // doProcessArrayOfURLs). A worker that produced nothing because something failed sets

@@ -15,6 +15,7 @@
 
 #include "engine/BoxDocument.h"
 #include "engine/sources/BoxSourceDataObject.h"
+#include "engine/sources/SourceRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
@@ -112,25 +113,8 @@ void BoxSourceObject::process()
     m_pendingLoads.clear();
 
     const QString kind = subtype();
-    static const QStringList urlFamily = {
-        WCKSourceObjTypeKeyURLList, WCKSourceObjTypeKeyDirectory, WCKSourceObjTypeKeyURLListFile,
-        WCKSourceObjTypeKeyLinksOnPage, WCKSourceObjTypeKeyURLGenerator};
-    using Worker = void (BoxSourceObject::*)();
-    static const QList<QPair<QString, Worker>> workers = {
-        {WCKSourceObjTypeKeyGoogleSearch, &BoxSourceObject::doSubprocessGoogleSearch},
-        {WCKSourceObjTypeKeyExpertURL, &BoxSourceObject::doSubprocessExpertURL},
-        {WCKSourceObjTypeKeyCURL, &BoxSourceObject::doSubprocessCURL},
-        {WCKSourceObjTypeKeyUNIXCommand, &BoxSourceObject::doSubprocessUNIXCmd},
-        {WCKSourceObjTypeKeyMySQL, &BoxSourceObject::doSubprocessMySQLQuery},
-        {QUILSourceObjTypeKeyStaticText, &BoxSourceObject::doSubprocessStaticText},
-        {QUILSourceObjTypeKeyAppleScript, &BoxSourceObject::doSubprocessAppleScript},
-        {QUILSourceObjTypeKeySOAP, &BoxSourceObject::doSubprocessSOAPSource},
-        {QUILSourceObjTypeKeyLoadIfChanged, &BoxSourceObject::doSubprocessLoadIfChanged},
-        {QUILSourceObjTypeKeyYubNub, &BoxSourceObject::doSubprocessYubNub},
-        {WCKObjTypeKeyASCIIArt, &BoxSourceObject::doSubprocessEasterEgg},
-        {QUILSourceObjTypeKeyPostgres, &BoxSourceObject::doSubprocessPostgresSource}};
-
-    if (urlFamily.contains(kind)) {
+    const SourceRegistry::Entry* entry = SubtypeRegistry::find(SourceRegistry::subtypes(), kind);
+    if (entry && entry->worker.urls) {
         const std::optional<QVariantList> urls = doSubprocessGetURLArray();
         if (!urls)
             LogMessageSender::sendLogMessageWithPriority(
@@ -141,22 +125,16 @@ void BoxSourceObject::process()
                 4);
         else
             doProcessArrayOfURLs(*urls);
+    } else if (entry) {
+        (this->*(entry->worker.run))();
     } else {
-        auto named = std::find_if(workers.begin(), workers.end(),
-                                  [&](const auto& entry) { return entry.first == kind; });
-        if (named != workers.end()) {
-            (this->*(named->second))();
-        } else {
-            AppControllerServices* controller = appControllerHandle(sender);
-            if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
-                doSubprocessPlugin(plugin);
-            else
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral(
-                                    "Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
-                                {title(), kind}),
-                    4);
-        }
+        AppControllerServices* controller = appControllerHandle(sender);
+        if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
+            doSubprocessPlugin(plugin);
+        else
+            LogLines::post(
+                QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
+                {title(), kind}, 4);
     }
 
     if (!m_pendingLoads.isEmpty()) {
@@ -293,17 +271,10 @@ void BoxSourceObject::process()
 std::optional<QVariantList> BoxSourceObject::doSubprocessGetURLArray()
 {
     std::optional<QVariantList> urls;
-    const QString kind = subtype();
-    if (kind == WCKSourceObjTypeKeyURLList)
-        urls = m_urlArray;
-    else if (kind == WCKSourceObjTypeKeyDirectory)
-        urls = doSubprocessDirectorySource();
-    else if (kind == WCKSourceObjTypeKeyLinksOnPage)
-        urls = doSubprocessLinksOnPage();
-    else if (kind == WCKSourceObjTypeKeyURLGenerator)
-        urls = doSubprocessURLGeneratorSource();
-    else if (kind == WCKSourceObjTypeKeyURLListFile)
-        urls = doSubprocessURLListFileSource();
+    const SourceRegistry::Entry* entry =
+        SubtypeRegistry::find(SourceRegistry::subtypes(), subtype());
+    if (entry && entry->worker.urls)
+        urls = (this->*(entry->worker.urls))();
     if (!urls || urls->isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {title()}), 5);

@@ -309,7 +309,7 @@ QString fileTypeName(const QFileInfo& info)
 
 } // namespace
 
-QVariantList BoxSourceObject::doSubprocessDirectorySource()
+std::optional<QVariantList> BoxSourceObject::doSubprocessDirectorySource()
 {
     const QString folder = dirlistPathStr();
     QStringList entries;

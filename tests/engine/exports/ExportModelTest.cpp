@@ -192,11 +192,14 @@ TEST(ExportModel, ArchiveAtEveryVersionHoldsTheRowsItReaches)
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->title(), "Everything");
         for (const BoxExportObject::Field& row : BoxExportObject::settingsTable()) {
-            if (row.form == SettingsTable::Form::Dictionary)
+            // The option entries are only views of the option dictionary in the settings.
+            if (row.form == SettingsTable::Form::Dictionary
+                || row.version == SettingsTable::NotArchived)
                 continue;
-            const QVariant expected =
-                row.version <= version ? box->settingsValue(row) : untouched.settingsValue(row);
-            EXPECT_EQ(back->settingsValue(row), expected) << row.key;
+            const QVariant expected = row.version <= version
+                ? SettingsTable::settingsValue(*box, row)
+                : SettingsTable::settingsValue(untouched, row);
+            EXPECT_EQ(SettingsTable::settingsValue(*back, row), expected) << row.key;
         }
     }
 }

@@ -128,7 +128,9 @@ TEST_F(SourceModel, SettingsRoundTripEverySubtype)
         EXPECT_EQ(*copy->settings(), written);
         for (const Field& field : BoxSourceObject::settingsTable()) {
             if (field.subtype && *field.subtype == subtype) {
-                EXPECT_EQ(copy->settingsValue(field), original->settingsValue(field)) << field.key;
+                EXPECT_EQ(SettingsTable::settingsValue(*copy, field),
+                          SettingsTable::settingsValue(*original, field))
+                    << field.key;
             }
         }
         // The dictionary carries the four common keys and the subtype's own, nothing else.
@@ -521,9 +523,10 @@ TEST_F(SourceModel, ArchiveReadsEachGroupOnlyFromItsVersion)
         for (const Field& field : BoxSourceObject::settingsTable()) {
             if (field.form == SettingsTable::Form::Secret)
                 continue;
-            const QVariant expected = field.version <= version ? box->settingsValue(field)
-                                                               : untouched.settingsValue(field);
-            EXPECT_EQ(back->settingsValue(field), expected) << field.key;
+            const QVariant expected = field.version <= version
+                ? SettingsTable::settingsValue(*box, field)
+                : SettingsTable::settingsValue(untouched, field);
+            EXPECT_EQ(SettingsTable::settingsValue(*back, field), expected) << field.key;
         }
     }
     const Source oldest = roundTrip(box, 0);

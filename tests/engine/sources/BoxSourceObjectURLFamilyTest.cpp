@@ -254,7 +254,7 @@ protected:
         box.setDirlistIgnoreDotfiles(ignoreDots);
         box.setDirlistFileTypesMethod(method);
         box.setDirlistAllowedFileTypes(types);
-        return strings(box.doSubprocessDirectorySource());
+        return strings(box.doSubprocessDirectorySource().value());
     }
     QString url(const QString& relative) const { return "file://" + dir.path() + "/" + relative; }
 };

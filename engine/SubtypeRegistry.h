@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+
+class BoxBaseObj;
+
+// The shape of a box kind's registry of subtypes: one entry per subtype names its key, its
+// worker, its edit panel, when it is offered and what it needs at run time. The settings rows
+// of a subtype are the rows of the kind's settings table that name its key. The box class
+// dispatches through its registry; the valid-type list, the run's needs and the edit sheet
+// read it.
+namespace SubtypeRegistry {
+
+// The sheet's empty panel, for subtypes with nothing to edit.
+inline constexpr const char* DefaultPanel = "WKLEditDefaultView";
+// The view the subtype's plug-in gives; no panel of the sheet has this name.
+inline constexpr const char* PluginPanel = "(plug-in view)";
+
+// When the subtype menu offers a subtype.
+enum class Offered {
+    Always,
+    Never, // reached only from a document or a settings dictionary
+    WhenCurrent, // only to a box that already has it
+    WithMySQLClient, // when the mysql client is installed
+    WithPostgresPlugin, // when the user defaults say the database plug-in is there
+};
+
+// What a run of the subtype needs beyond the engine.
+struct Needs
+{
+    // The desktop's drawing: the interface library's fonts and images.
+    bool desktop = false;
+    // A module or plug-in loaded beside the program.
+    bool module = false;
+    // When given, the needs hold only for the boxes it accepts.
+    bool (*when)(const BoxBaseObj& box) = nullptr;
+};
+
+template <class Worker>
+struct Subtype
+{
+    const QString* key;
+    Worker worker;
+    // The object name of the edit panel (its .ui file), DefaultPanel or PluginPanel.
+    const char* panel;
+    Offered offered = Offered::Always;
+    Needs needs = {};
+    // False for a subtype whose box writes no settings dictionary.
+    bool hasSettings = true;
+
+    QString keyString() const { return *key; }
+    QString panelName() const { return QString::fromLatin1(panel); }
+    bool needsDesktop(const BoxBaseObj& box) const
+    {
+        return needs.desktop && (!needs.when || needs.when(box));
+    }
+    bool needsModule(const BoxBaseObj& box) const
+    {
+        return needs.module && (!needs.when || needs.when(box));
+    }
+};
+
+// The entry of a key; nullptr for a key the registry does not hold.
+template <class Entry>
+const Entry* find(const QList<Entry>& registry, const QString& key)
+{
+    for (const Entry& entry : registry) {
+        if (*entry.key == key)
+            return &entry;
+    }
+    return nullptr;
+}
+
+template <class Entry>
+QStringList keys(const QList<Entry>& registry)
+{
+    QStringList out;
+    for (const Entry& entry : registry)
+        out << *entry.key;
+    return out;
+}
+
+template <class Entry>
+QStringList keysWithSettings(const QList<Entry>& registry)
+{
+    QStringList out;
+    for (const Entry& entry : registry) {
+        if (entry.hasSettings)
+            out << *entry.key;
+    }
+    return out;
+}
+
+// The keys the subtype menu offers, in registry order; offer tells for the conditional ones.
+template <class Entry, class Test>
+QVariantList offered(const QList<Entry>& registry, Test offer)
+{
+    QVariantList out;
+    for (const Entry& entry : registry) {
+        if (entry.offered == Offered::Always
+            || (entry.offered != Offered::Never && offer(entry.offered)))
+            out << *entry.key;
+    }
+    return out;
+}
+
+// The user defaults say whether the database plug-in was found at start-up.
+inline bool postgresPluginAvailable()
+{
+    const QVariant available =
+        UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyPostgresPluginAvailable);
+    return available.typeId() == QMetaType::QString && available.toString() == QLatin1String("YES");
+}
+
+} // namespace SubtypeRegistry

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+
+#include "engine/SubtypeRegistry.h"
+
+class BoxExportObject;
+
+// The export's subtypes, in the order the subtype menu offers them.
+namespace ExportRegistry {
+
+// An export writes on each pass of a run, at the end of the run, or (as its settings say)
+// at either; nullptr where it does nothing.
+struct Worker
+{
+    void (BoxExportObject::*pass)() = nullptr;
+    void (BoxExportObject::*atEnd)() = nullptr;
+
+    bool isSet() const { return pass || atEnd; }
+};
+using Entry = SubtypeRegistry::Subtype<Worker>;
+
+const QList<Entry>& subtypes();
+
+} // namespace ExportRegistry

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+
+#include "engine/SubtypeRegistry.h"
+
+class BoxProcessorObject;
+
+// The processor's subtypes, in the order the subtype menu offers them.
+namespace ProcessorRegistry {
+
+using Worker = void (BoxProcessorObject::*)();
+using Entry = SubtypeRegistry::Subtype<Worker>;
+
+const QList<Entry>& subtypes();
+
+} // namespace ProcessorRegistry
