@@ -211,6 +211,20 @@ TEST_F(MyDocumentTest, SecondRunWhileRunningAndCyclesAreRefused)
     EXPECT_TRUE(DocumentFile::boxOnCycle({s1, results}).isNull());
 }
 
+// The cycle check walks a chain far longer than the stack would hold as nested calls.
+TEST_F(MyDocumentTest, CycleCheckWalksALongChain)
+{
+    BoxList chain;
+    for (int i = 0; i < 100000; ++i) {
+        chain.append(box(QString::number(i), "Processor"));
+        if (i > 0)
+            connect(chain.at(i - 1), chain.last());
+    }
+    EXPECT_TRUE(DocumentFile::boxOnCycle(chain).isNull());
+    connect(chain.last(), chain.at(50000));
+    EXPECT_EQ(DocumentFile::boxOnCycle(chain), QStringLiteral("50000"));
+}
+
 TEST_F(MyDocumentTest, RunKeepsABoxRemovedMidRunAlive)
 {
     MyDocument doc;

@@ -73,19 +73,32 @@ void runCall()
     swapcontext(&call->callee, &call->caller);
 }
 
+// The lowest address of the calling thread's own stack. Asking costs a parse of
+// /proc/self/maps on the main thread, and every reader and writer needs it, so each thread
+// asks once.
+const char* threadStackFloor()
+{
+    thread_local const char* floor = [] {
+        const char* found = nullptr;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            void* lowest = nullptr;
+            std::size_t size = 0;
+            if (pthread_attr_getstack(&attributes, &lowest, &size) == 0 && lowest && size)
+                found = static_cast<const char*>(lowest);
+            pthread_attr_destroy(&attributes);
+        }
+        return found;
+    }();
+    return floor;
+}
+
 } // namespace
 
 StackRoom::StackRoom()
 {
     const char* frame = currentFrame();
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-        void* lowest = nullptr;
-        std::size_t size = 0;
-        if (pthread_attr_getstack(&attributes, &lowest, &size) == 0 && lowest && size)
-            m_floor = static_cast<const char*>(lowest);
-        pthread_attr_destroy(&attributes);
-    }
+    m_floor = threadStackFloor();
     if (!m_floor || m_floor >= frame)
         m_floor = frame - assumedStack;
 }

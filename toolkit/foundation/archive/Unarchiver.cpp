@@ -56,6 +56,9 @@ QString fontNameFromSerialized(const QByteArray& bytes)
 
 Unarchiver::Unarchiver(const QByteArray& data) : m_data(data)
 {
+    // A label takes at least two bytes of the stream (its tag and one of content), most take
+    // far more; reserving keeps the table from moving as it grows.
+    m_refs.reserve(std::size_t(std::min<qsizetype>(data.size() / 16, MaxCount)));
     readHeader();
 }
 
@@ -329,9 +332,9 @@ bool Unarchiver::readCString(QByteArray& string, bool& isNil)
     }
     if (first == tagNew) {
         ++m_pos;
-        const qsizetype index = qsizetype(m_refs.size());
-        m_refs.push_back(RefEntry{});
-        m_refs[index].kind = RefEntry::CString;
+        m_refs.push_back(RefEntry{RefEntry::CString, false, int(m_cStrings.size())});
+        m_cStrings.emplace_back();
+        const std::size_t slot = m_cStrings.size() - 1;
         bool contentNil = false;
         if (!readSharedString(string, contentNil))
             return false;
@@ -339,7 +342,7 @@ bool Unarchiver::readCString(QByteArray& string, bool& isNil)
             fail(QStringLiteral("nil C string contents"));
             return false;
         }
-        m_refs[index].cString = string;
+        m_cStrings[slot] = string;
         return true;
     }
     qint64 label = 0;
@@ -350,7 +353,7 @@ bool Unarchiver::readCString(QByteArray& string, bool& isNil)
         fail(QStringLiteral("label %1 is not a C string").arg(label));
         return false;
     }
-    string = m_refs[index].cString;
+    string = m_cStrings[std::size_t(m_refs[index].index)];
     return true;
 }
 
@@ -371,8 +374,8 @@ int Unarchiver::readClassChain()
             ++m_pos;
             isNew = true;
             current = int(m_refs.size());
-            m_refs.push_back(RefEntry{});
-            m_refs[current].kind = RefEntry::Class;
+            m_refs.push_back(RefEntry{RefEntry::Class, false, int(m_classes.size())});
+            m_classes.emplace_back();
             QByteArray name;
             bool nameNil = false;
             qint64 version = 0;
@@ -382,9 +385,10 @@ int Unarchiver::readClassChain()
                 fail(QStringLiteral("class without a name"));
                 return -2;
             }
-            m_refs[current].classEntry.name = QString::fromUtf8(name);
-            m_refs[current].classEntry.version = int(version);
-            m_versions.insert(m_refs[current].classEntry.name, int(version));
+            ClassEntry& entry = classAt(current);
+            entry.name = QString::fromUtf8(name);
+            entry.version = int(version);
+            m_versions.insert(entry.name, int(version));
         } else {
             qint64 label = 0;
             qsizetype index = 0;
@@ -398,7 +402,7 @@ int Unarchiver::readClassChain()
             current = int(index);
         }
         if (previous >= 0)
-            m_refs[previous].classEntry.superclass = current;
+            classAt(previous).superclass = current;
         if (first < 0 && length == 0)
             first = current;
         if (!isNew)
@@ -526,7 +530,7 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
         const int index = readClassChain();
         if (index == -2)
             return false;
-        values.append(index < 0 ? QVariant() : QVariant(m_refs[index].classEntry.name));
+        values.append(index < 0 ? QVariant() : QVariant(classAt(index).name));
         return true;
     }
     case '@': {
@@ -626,7 +630,7 @@ bool Unarchiver::readObject(QVariant& value, std::shared_ptr<ArchivableObject>& 
     qsizetype index = 0;
     if (!readInteger(label, false) || !readLabelIndex(label, qsizetype(m_refs.size()), index))
         return false;
-    const RefEntry& entry = m_refs[index];
+    const RefEntry& entry = m_refs[std::size_t(index)];
     if (entry.kind != RefEntry::Object) {
         fail(QStringLiteral("label %1 is not an object").arg(label));
         return false;
@@ -637,8 +641,9 @@ bool Unarchiver::readObject(QVariant& value, std::shared_ptr<ArchivableObject>& 
         fail(QStringLiteral("reference to value %1 inside itself").arg(label));
         return false;
     }
-    value = entry.value;
-    object = entry.object;
+    const ObjectEntry& found = m_objects[std::size_t(entry.index)];
+    value = found.value;
+    object = found.object;
     return true;
 }
 
@@ -653,10 +658,10 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
         fail(QStringLiteral("objects nested too deeply"));
         return false;
     }
-    const qsizetype index = qsizetype(m_refs.size());
-    m_refs.push_back(RefEntry{});
-    m_refs[index].kind = RefEntry::Object;
-    m_refs[index].pending = true;
+    const std::size_t index = m_refs.size();
+    const std::size_t slot = m_objects.size();
+    m_refs.push_back(RefEntry{RefEntry::Object, true, int(slot)});
+    m_objects.emplace_back();
     const int classIndex = readClassChain();
     if (classIndex == -2)
         return false;
@@ -664,37 +669,36 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
         fail(QStringLiteral("object without a class"));
         return false;
     }
-    const QString className = m_refs[classIndex].classEntry.name;
-    const int version = m_refs[classIndex].classEntry.version;
-    if (!checkClassChain(classIndex))
+    const ClassKind kind = classKind(classIndex);
+    if (kind == ClassKind::Refused)
         return false;
+    const ClassEntry& entry = classAt(classIndex);
 
     bool ok = false;
-    if (ArchiveClasses::isValueClass(className)) {
-        ok = readPlainValue(className, value);
+    if (kind != ClassKind::Registered) {
+        ok = readPlainValue(kind, value);
         if (ok) {
-            m_refs[index].value = value;
+            m_objects[slot].value = value;
             m_refs[index].pending = false;
         }
     } else {
-        const std::optional<ArchiveClassRegistry::ClassInfo> info =
-            ArchiveClassRegistry::classInfo(className);
-        if (!info || !info->factory) {
-            fail(QStringLiteral("class %1 is not known").arg(className));
+        object = entry.factory();
+        const QString className = entry.name;
+        const int version = entry.version;
+        if (!object) {
+            fail(QStringLiteral("class %1 could not be made").arg(className));
         } else {
-            object = info->factory();
-            if (!object) {
-                fail(QStringLiteral("class %1 could not be made").arg(className));
-            } else {
-                // Known before its contents, so references inside it (cycles) find it.
-                m_refs[index].object = object;
-                m_refs[index].pending = false;
-                m_enclosing.insert(object.get());
-                ok = object->decodeWithCoder(*this, version) && !m_failed;
-                m_enclosing.remove(object.get());
-                if (!ok)
-                    fail(QStringLiteral("object of class %1 refused its contents").arg(className));
-            }
+            // Known before its contents, so references inside it (cycles) find it.
+            m_objects[slot].object = object;
+            m_refs[index].pending = false;
+            m_enclosing.insert(object.get());
+            // Lists inside an object of ours are its own fields, not part of an outer value.
+            const int outerNesting = std::exchange(m_valueNesting, 0);
+            ok = object->decodeWithCoder(*this, version) && !m_failed;
+            m_valueNesting = outerNesting;
+            m_enclosing.remove(object.get());
+            if (!ok)
+                fail(QStringLiteral("object of class %1 refused its contents").arg(className));
         }
     }
     if (!ok)
@@ -710,14 +714,60 @@ QVariant Unarchiver::variantOfObject(const std::shared_ptr<ArchivableObject>& ob
     return ArchiveClassRegistry::variantFromObject(object);
 }
 
+Unarchiver::ClassKind Unarchiver::classKind(int classIndex)
+{
+    ClassEntry& entry = classAt(classIndex);
+    if (entry.kind != ClassKind::Unchecked)
+        return entry.kind;
+    if (!checkClassChain(classIndex))
+        return entry.kind = ClassKind::Refused;
+    static const QHash<QString, ClassKind> valueKinds = {
+        {QStringLiteral("NSString"), ClassKind::String},
+        {QStringLiteral("NSMutableString"), ClassKind::String},
+        {QStringLiteral("NSArray"), ClassKind::Array},
+        {QStringLiteral("NSMutableArray"), ClassKind::Array},
+        {QStringLiteral("NSSet"), ClassKind::Set},
+        {QStringLiteral("NSMutableSet"), ClassKind::Set},
+        {QStringLiteral("NSDictionary"), ClassKind::Dictionary},
+        {QStringLiteral("NSMutableDictionary"), ClassKind::Dictionary},
+        {QStringLiteral("NSNumber"), ClassKind::Number},
+        {QStringLiteral("NSData"), ClassKind::Data},
+        {QStringLiteral("NSMutableData"), ClassKind::Data},
+        {QStringLiteral("NSDate"), ClassKind::Date},
+        {QStringLiteral("NSCalendarDate"), ClassKind::Date},
+        {QStringLiteral("NSURL"), ClassKind::URL},
+        {QStringLiteral("NSNull"), ClassKind::Null},
+        {QStringLiteral("NSAttributedString"), ClassKind::StyledText},
+        {QStringLiteral("NSMutableAttributedString"), ClassKind::StyledText},
+        {QStringLiteral("NSColor"), ClassKind::Color},
+        {QStringLiteral("NSFont"), ClassKind::Font},
+    };
+    if (ArchiveClasses::isValueClass(entry.name)) {
+        const auto found = valueKinds.constFind(entry.name);
+        if (found == valueKinds.cend()) {
+            fail(QStringLiteral("class %1 is not supported").arg(entry.name));
+            return entry.kind = ClassKind::Refused;
+        }
+        return entry.kind = found.value();
+    }
+    const std::optional<ArchiveClassRegistry::ClassInfo> info =
+        ArchiveClassRegistry::classInfo(entry.name);
+    if (!info || !info->factory) {
+        fail(QStringLiteral("class %1 is not known").arg(entry.name));
+        return entry.kind = ClassKind::Refused;
+    }
+    entry.factory = info->factory;
+    return entry.kind = ClassKind::Registered;
+}
+
 bool Unarchiver::checkClassChain(int classIndex)
 {
     int current = classIndex;
     for (int guard = 0; current >= 0 && guard <= maxClassChain; ++guard) {
-        const ClassEntry& entry = m_refs[current].classEntry;
+        const ClassEntry& entry = classAt(current);
         const QString expected = ArchiveClasses::superclassName(entry.name);
         const int super = entry.superclass;
-        const QString found = super >= 0 ? m_refs[super].classEntry.name : QString();
+        const QString found = super >= 0 ? classAt(super).name : QString();
         if (!expected.isNull() && expected != found) {
             fail(QStringLiteral("class %1 has superclass %2 in the archive, not %3")
                      .arg(entry.name, found.isEmpty() ? QStringLiteral("nil") : found,
@@ -770,7 +820,7 @@ bool Unarchiver::readHeader()
 
 // ---- the value classes ----
 
-bool Unarchiver::readPlainValue(const QString& className, QVariant& value)
+bool Unarchiver::readPlainValue(ClassKind kind, QVariant& value)
 {
     auto groupValue = [this](const char* type) -> QVariant {
         QVariantList values;
@@ -801,16 +851,33 @@ bool Unarchiver::readPlainValue(const QString& className, QVariant& value)
         return true;
     };
 
-    if (className == u"NSString" || className == u"NSMutableString") {
+    // Collections count their nesting while their elements are read.
+    const bool collection = kind == ClassKind::Array || kind == ClassKind::Set
+        || kind == ClassKind::Dictionary || kind == ClassKind::StyledText;
+    struct Nesting
+    {
+        int& depth;
+        const bool counts;
+        Nesting(int& d, bool c) : depth(d), counts(c) { depth += counts; }
+        ~Nesting() { depth -= counts; }
+    };
+    const Nesting nesting(m_valueNesting, collection);
+    if (m_valueNesting > MaxValueNesting) {
+        fail(QStringLiteral("values nested too deeply"));
+        return false;
+    }
+
+    switch (kind) {
+    case ClassKind::String: {
         const QVariant bytes = groupValue("+");
         if (m_failed)
             return false;
         value = QString::fromUtf8(bytes.toByteArray());
         return true;
     }
-    if (className == u"NSArray" || className == u"NSMutableArray" || className == u"NSSet"
-        || className == u"NSMutableSet") {
-        const bool isSet = className.endsWith(u"Set");
+    case ClassKind::Array:
+    case ClassKind::Set: {
+        const bool isSet = kind == ClassKind::Set;
         qint64 count = 0;
         if (!readCount(isSet ? "I" : "i", count))
             return false;
@@ -829,7 +896,7 @@ bool Unarchiver::readPlainValue(const QString& className, QVariant& value)
         value = list;
         return true;
     }
-    if (className == u"NSDictionary" || className == u"NSMutableDictionary") {
+    case ClassKind::Dictionary: {
         qint64 count = 0;
         if (!readCount("i", count))
             return false;
@@ -852,7 +919,7 @@ bool Unarchiver::readPlainValue(const QString& className, QVariant& value)
         value = map;
         return true;
     }
-    if (className == u"NSNumber") {
+    case ClassKind::Number: {
         const QVariant type = groupValue("*");
         if (m_failed)
             return false;
@@ -873,11 +940,8 @@ bool Unarchiver::readPlainValue(const QString& className, QVariant& value)
             value = number;
         return true;
     }
-    if (className == u"NSData" || className == u"NSMutableData") {
-        value = decodeDataObject();
-        return !m_failed;
-    }
-    if (className == u"NSDate" || className == u"NSCalendarDate") {
+    case ClassKind::Data: value = decodeDataObject(); return !m_failed;
+    case ClassKind::Date: {
         const double seconds = groupValue("d").toDouble();
         if (m_failed)
             return false;
@@ -892,7 +956,7 @@ bool Unarchiver::readPlainValue(const QString& className, QVariant& value)
         // its moment is kept, and the rest is refused rather than guessed.
         return true;
     }
-    if (className == u"NSURL") {
+    case ClassKind::URL: {
         const bool hasBase = groupValue("c").toInt() != 0;
         if (m_failed)
             return false;
@@ -914,15 +978,10 @@ bool Unarchiver::readPlainValue(const QString& className, QVariant& value)
         value = hasBase ? base.toUrl().resolved(url) : url;
         return true;
     }
-    if (className == u"NSNull") {
-        value = QVariant::fromValue(NullValue{});
-        return true;
-    }
-    if (className == u"NSAttributedString" || className == u"NSMutableAttributedString")
-        return readStyledText(value);
-    if (className == u"NSColor")
-        return readColor(value);
-    if (className == u"NSFont") {
+    case ClassKind::Null: value = QVariant::fromValue(NullValue{}); return true;
+    case ClassKind::StyledText: return readStyledText(value);
+    case ClassKind::Color: return readColor(value);
+    case ClassKind::Font: {
         qint64 length = 0;
         if (!readCount("i", length))
             return false;
@@ -939,7 +998,11 @@ bool Unarchiver::readPlainValue(const QString& className, QVariant& value)
         value = QVariant::fromValue(font);
         return true;
     }
-    fail(QStringLiteral("class %1 is not supported").arg(className));
+    case ClassKind::Unchecked:
+    case ClassKind::Registered:
+    case ClassKind::Refused: break;
+    }
+    fail(QStringLiteral("an object where a plain value was expected"));
     return false;
 }
 

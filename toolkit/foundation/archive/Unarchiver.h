@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "toolkit/foundation/archive/ArchivableObject.h"
+#include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/NullValue.h"
 #include "toolkit/foundation/archive/StackRoom.h"
 
@@ -31,6 +32,10 @@ class Unarchiver
 public:
     // Limit on outside input; nesting is bounded by the stack left (StackRoom).
     static constexpr qint64 MaxCount = 1 << 24;
+    // Lists and dictionaries directly inside one another: every walk over settings and Qt's
+    // own copies and destructors recurse per level, so deeper values are refused here. An
+    // object of ours inside them (a box in a connection list) starts the count afresh.
+    static constexpr int MaxValueNesting = 10000;
 
     explicit Unarchiver(const QByteArray& data);
     ~Unarchiver();
@@ -102,20 +107,44 @@ public:
     void fail(const QString& text);
 
 private:
+    // What a class name means to the reader, worked out once per class in the stream.
+    enum class ClassKind : quint8 {
+        Unchecked,
+        String,
+        Array,
+        Set,
+        Dictionary,
+        Number,
+        Data,
+        Date,
+        URL,
+        Null,
+        StyledText,
+        Color,
+        Font,
+        Registered, // one of ours, made by its factory
+        Refused, // its chain failed the check once already
+    };
     struct ClassEntry
     {
         QString name;
         int version = 0;
         int superclass = -1; // index into m_refs, -1 for nil
+        ClassKind kind = ClassKind::Unchecked;
+        ArchiveClassRegistry::Factory factory;
     };
-    struct RefEntry
+    struct ObjectEntry
     {
-        enum Kind { Object, Class, CString } kind = Object;
-        bool pending = false; // an object whose contents are being read
         QVariant value; // plain value
         std::shared_ptr<ArchivableObject> object;
-        ClassEntry classEntry;
-        QByteArray cString;
+    };
+    // One per object, class and C string of the stream, in label order; the payload sits in
+    // the table of its kind, so the common entry stays small.
+    struct RefEntry
+    {
+        enum Kind : quint8 { Object, Class, CString } kind = Object;
+        bool pending = false; // an object whose contents are being read
+        int index = 0; // into m_objects, m_classes or m_cStrings
     };
 
     bool readHeader();
@@ -136,12 +165,18 @@ private:
     bool readOneTyped(const QByteArray& types, qsizetype& pos, QVariantList& values, int depth);
     bool readObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
     bool readNewObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
-    bool readPlainValue(const QString& className, QVariant& value);
+    bool readPlainValue(ClassKind kind, QVariant& value);
     bool expectEnd();
     QVariant decodeObjectOfType(int metaTypeId, const char* what);
     bool readStyledText(QVariant& value);
     bool readColor(QVariant& value);
+    // Checks the chain against the known classes once per class; the class's kind after it.
+    ClassKind classKind(int classIndex);
     bool checkClassChain(int classIndex);
+    ClassEntry& classAt(int refIndex)
+    {
+        return m_classes[std::size_t(m_refs[std::size_t(refIndex)].index)];
+    }
     // How a decoded object sits in a value: weakly while it is still being read.
     QVariant variantOfObject(const std::shared_ptr<ArchivableObject>& object) const;
 
@@ -154,5 +189,9 @@ private:
     QSet<const ArchivableObject*> m_enclosing; // objects whose contents are being read
     QList<QByteArray> m_sharedStrings;
     std::vector<RefEntry> m_refs;
+    std::vector<ObjectEntry> m_objects;
+    std::vector<ClassEntry> m_classes;
+    std::vector<QByteArray> m_cStrings;
+    int m_valueNesting = 0; // plain collections open inside one another
     QHash<QString, int> m_versions;
 };

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QThread>
 #include <QtEndian>
 
-#include <functional>
-
+#include "tests/support/DeepValues.h"
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/StyledText.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
@@ -101,32 +99,23 @@ QByteArray nestedArrays(int depth)
     return body;
 }
 
-// Runs the work on a thread with a stack of that size.
-void onThreadWithStack(std::size_t stackSize, const std::function<void()>& work)
-{
-    QThread* thread = QThread::create(work);
-    thread->setStackSize(uint(stackSize));
-    thread->start();
-    thread->wait();
-    delete thread;
-}
-
 } // namespace
 
 TEST(MalformedStreams, DeepNestingIsRefusedWithoutExhaustingTheStack)
 {
     // Far deeper than any stack holds, on the main thread and on another thread whose own
-    // stack is small.
+    // stack is small. Deeper than every walk over values and Qt's own destructors survive,
+    // so refused by the count of levels before the stack is asked.
     const QByteArray data = nestedArrays(100000);
     auto decode = [&data] {
         Unarchiver reader(data);
         EXPECT_FALSE(reader.decodeObject().isValid());
         EXPECT_TRUE(reader.failed());
-        EXPECT_TRUE(reader.errorString().startsWith("objects nested too deeply"))
+        EXPECT_TRUE(reader.errorString().startsWith("values nested too deeply"))
             << reader.errorString().toStdString();
     };
     decode();
-    onThreadWithStack(512 * 1024, decode);
+    DeepValues::onSmallStack(decode);
 }
 
 TEST(MalformedStreams, NestingAsDeepAsDocumentsReachReadsBack)

@@ -2,6 +2,7 @@
 
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/Archiver.h"
+#include "toolkit/foundation/archive/StackRoom.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
 
 namespace {
@@ -176,6 +177,53 @@ TEST(ArchiveObjectGraph, ObjectsReferringToEachOtherGoAwayWhetherReadOrRefused)
         EXPECT_FALSE(SettingsHolder::made().empty());
         for (const std::weak_ptr<SettingsHolder>& made : SettingsHolder::made())
             EXPECT_TRUE(made.expired());
+    }
+}
+
+TEST(ArchiveObjectGraph, ValuesNestDeeplyOnlyThroughObjectsOfOurs)
+{
+    SettingsHolder::registerClass();
+    auto nested = [](int depth, const QVariant& bottom) {
+        QVariant value = bottom;
+        for (int i = 0; i < depth; ++i)
+            value = QVariant(QVariantList{value});
+        return value;
+    };
+    // Lists around an object whose own settings nest again: each part within the bound,
+    // together beyond it, as a long chain of boxes nests its connection lists.
+    const int part = Unarchiver::MaxValueNesting * 3 / 5;
+    auto holder = std::make_shared<SettingsHolder>();
+    holder->settings = {{QStringLiteral("deep"), nested(part, 7)}};
+    struct Case
+    {
+        const char* name;
+        QVariant root;
+        bool read;
+    };
+    const Case cases[] = {
+        {"lists around an object with nested settings", nested(part, QVariant::fromValue(holder)),
+         true},
+        {"lists at the bound", nested(Unarchiver::MaxValueNesting, 7), true},
+        {"lists one beyond it", nested(Unarchiver::MaxValueNesting + 1, 7), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray data;
+        StackRoom::runOnLargeStack([&] { data = Archiver::archivedDataWithRootObject(c.root); });
+        ASSERT_FALSE(data.isEmpty());
+        QVariant back;
+        QString error;
+        StackRoom::runOnLargeStack([&] {
+            Unarchiver reader(data);
+            back = reader.decodeObject();
+            error = reader.errorString();
+        });
+        EXPECT_EQ(back.isValid(), c.read);
+        EXPECT_EQ(error.startsWith(QStringLiteral("values nested too deeply")), !c.read)
+            << error.toStdString();
+        if (c.read)
+            StackRoom::runOnLargeStack(
+                [&] { EXPECT_EQ(Archiver::archivedDataWithRootObject(back), data); });
     }
 }
 
