@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,8 @@ public:
     virtual void fill(BoxBaseObj& copy) = 0;
     // Sets the copy's fields from the controls of the panel of the copy's subtype.
     virtual void writeBack(BoxBaseObj& copy) = 0;
+    // The settings rows, by key, that the subtype's panel binds to its controls.
+    virtual QStringList boundKeys(const QString& /*subtype*/) const { return {}; }
     // The Command key (Ctrl here) went down or up while this kind's panel shows.
     virtual void commandKeyChanged(bool /*down*/) { }
     // The document's run ended while the sheet exists.

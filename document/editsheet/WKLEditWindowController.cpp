@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QTableView>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -420,8 +421,26 @@ void WKLEditWindowController::addPanel(const QString& viewName, QWidget* view)
         return;
     if (QWidget* old = m_panels.take(viewName); old && old != view)
         delete old;
+    keepControlsAtTop(view);
     m_panelStack->addWidget(view);
     m_panels.insert(viewName, view);
+}
+
+void WKLEditWindowController::keepControlsAtTop(QWidget* view)
+{
+    // A panel of fields and checkboxes has nothing to grow: the space below them goes to a
+    // stretch, so they keep their natural heights at the top. Tables and text views grow.
+    QLayout* layout = view->layout();
+    if (!layout || (layout->expandingDirections() & Qt::Vertical))
+        return;
+    for (const QWidget* child : view->findChildren<QWidget*>()) {
+        if (child->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag)
+            return;
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(layout))
+        grid->setRowStretch(grid->rowCount(), 1);
+    else if (auto* box = qobject_cast<QBoxLayout*>(layout))
+        box->addStretch(1);
 }
 
 void WKLEditWindowController::showInPanelBox(QWidget* view)

@@ -97,6 +97,7 @@ private:
     void endWindow();
     void takeOutForeignView();
     void showInPanelBox(QWidget* view);
+    static void keepControlsAtTop(QWidget* view);
     KindPanel* kindPanelOfType(const QString& type, QString& undoActionKey) const;
     void applyCopyToRealBox(const QString& undoActionKey);
 

@@ -3,7 +3,7 @@
 #include "document/dialogs/FileChooser.h"
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
-#include "document/editsheet/processor/FieldBindings.h"
+#include "document/editsheet/FieldBindings.h"
 #include "document/editsheet/processor/SheetControls.h"
 #include "engine/exports/BoxExportObject.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -37,7 +37,9 @@ constexpr int combinedOutputMethod = 1;
 // options dictionary by one holding this option alone.
 Binding exportOption(QCheckBox* checkbox, const QString& key)
 {
-    return {[=](const Box& box) {
+    return {key,
+            {checkbox},
+            [=](const Box& box) {
                 const QVariant value = box.QUILExportObjectSettings().value(key);
                 checkbox->setChecked(value.typeId() == QMetaType::QString
                                      && value.toString() == QStringLiteral("YES"));
@@ -55,6 +57,7 @@ public:
 
     void fill(BoxBaseObj& copy) override;
     void writeBack(BoxBaseObj& copy) override;
+    QStringList boundKeys(const QString& subtype) const override { return m_panels.keys(subtype); }
 
 private:
     void addFilesPanel();
@@ -88,7 +91,7 @@ ExportPanel::ExportPanel(EditSheet& sheet) : m_sheet(sheet)
     auto& as = installForm(m_sheet, m_appleScript);
     m_panels.add(QUILExportObjTypeKeyAppleScript,
                  {QStringLiteral("QUILEditExportAppleScriptView"),
-                  {Bind::textView<Box>(as.QUILEditExportAppleScriptTextView,
+                  {Bind::textView<Box>("exportAppleScript", as.QUILEditExportAppleScriptTextView,
                                        &Box::exportAppleScript, &Box::setExportAppleScript)}});
 
     auto& so = installForm(m_sheet, m_stdOut);
@@ -116,37 +119,47 @@ void ExportPanel::addFilesPanel()
     m_panels.add(
         WCKExportObjTypeKeyFile,
         {QStringLiteral("WKLEditExportView"),
-         {Bind::text<Box>(fe.WKLEditExportPathField, &Box::exportPathStr, &Box::setExportPathStr),
-          {[=](const Box& box) {
+         {Bind::text<Box>("exportPathStr", fe.WKLEditExportPathField, &Box::exportPathStr,
+                          &Box::setExportPathStr),
+          {"exportNameMethod",
+           {nameMethod},
+           [=](const Box& box) {
                selectPosition(nameMethod, box.exportNameMethod());
                name->setEnabled(box.exportNameMethod() == fixedNameMethod);
            },
            [=](Box& box) { box.setExportNameMethod(selectedPosition(nameMethod)); }},
-          Bind::text<Box>(name, &Box::exportNameStr, &Box::setExportNameStr),
-          Bind::text<Box>(fe.WKLEditExportNameModField, &Box::exportModStr, &Box::setExportModStr),
-          Bind::byPosition<Box>(fe.WKLEditExportNameModMethodPopUp, &Box::exportModMethod,
-                                &Box::setExportModMethod),
-          {[=](const Box& box) {
+          Bind::text<Box>("exportNameStr", name, &Box::exportNameStr, &Box::setExportNameStr),
+          Bind::text<Box>("exportModStr", fe.WKLEditExportNameModField, &Box::exportModStr,
+                          &Box::setExportModStr),
+          Bind::byPosition<Box>("exportModMethod", fe.WKLEditExportNameModMethodPopUp,
+                                &Box::exportModMethod, &Box::setExportModMethod),
+          {"exportExtensionStr",
+           {extension},
+           [=](const Box& box) {
+               // An extension outside the list is shown as typed text, so it stays as it is.
                const QString stored = box.exportExtensionStr();
-               selectTitle(extension, stored.isEmpty() ? noExtensionTitle : stored);
+               if (!selectTitle(extension, stored.isEmpty() ? noExtensionTitle : stored))
+                   extension->setEditText(stored);
            },
            [=](Box& box) { box.setExportExtensionStr(extension->currentText()); }},
-          Bind::byPosition<Box>(fe.WKLEditExportReturnMethodPopUp, &Box::exportReturnMethod,
-                                &Box::setExportReturnMethod),
-          Bind::byPosition<Box>(fe.WKLEditExportEncodingMethodPopUp, &Box::exportEncodingMethod,
-                                &Box::setExportEncodingMethod),
-          Bind::checkbox<Box>(fe.WKLEditExportOverwriteOKCheckbox, &Box::exportOverwriteOK,
-                              &Box::setExportOverwriteOK),
-          {[=](const Box& box) {
+          Bind::byPosition<Box>("exportReturnMethod", fe.WKLEditExportReturnMethodPopUp,
+                                &Box::exportReturnMethod, &Box::setExportReturnMethod),
+          Bind::byPosition<Box>("exportEncodingMethod", fe.WKLEditExportEncodingMethodPopUp,
+                                &Box::exportEncodingMethod, &Box::setExportEncodingMethod),
+          Bind::checkbox<Box>("exportOverwriteOK", fe.WKLEditExportOverwriteOKCheckbox,
+                              &Box::exportOverwriteOK, &Box::setExportOverwriteOK),
+          {"exportFileOutputMethod",
+           {combined},
+           [=](const Box& box) {
                combined->setChecked(box.exportFileOutputMethod() == combinedOutputMethod);
            },
            [=](Box& box) {
                box.setExportFileOutputMethod(combined->isChecked() ? combinedOutputMethod : 0);
            }},
-          Bind::checkbox<Box>(fe.WKLEditExportAppendFileCheckbox, &Box::exportShouldAppend,
-                              &Box::setExportShouldAppend),
-          Bind::checkbox<Box>(fe.WKLEditExportPrependInfoCheckbox, &Box::exportPrependInfo,
-                              &Box::setExportPrependInfo)}});
+          Bind::checkbox<Box>("exportShouldAppend", fe.WKLEditExportAppendFileCheckbox,
+                              &Box::exportShouldAppend, &Box::setExportShouldAppend),
+          Bind::checkbox<Box>("exportPrependInfo", fe.WKLEditExportPrependInfoCheckbox,
+                              &Box::exportPrependInfo, &Box::setExportPrependInfo)}});
 }
 
 void ExportPanel::addMySQLPanel()
@@ -157,37 +170,39 @@ void ExportPanel::addMySQLPanel()
     m_panels.add(
         WCKExportObjTypeKeyMySQL,
         {QStringLiteral("WKLEditExportMySQLView"),
-         {Bind::text<Box>(my.WKLEditExportMySQLHostField, &Box::exportMySQLHost,
+         {Bind::text<Box>("exportMySQLHost", my.WKLEditExportMySQLHostField, &Box::exportMySQLHost,
                           &Box::setExportMySQLHost),
-          Bind::text<Box>(my.WKLEditExportMySQLPortField, &Box::exportMySQLPort,
+          Bind::text<Box>("exportMySQLPort", my.WKLEditExportMySQLPortField, &Box::exportMySQLPort,
                           &Box::setExportMySQLPort),
-          Bind::text<Box>(my.WKLEditExportMySQLSocketField, &Box::exportMySQLSocket,
-                          &Box::setExportMySQLSocket),
-          Bind::text<Box>(my.WKLEditExportMySQLUserField, &Box::exportMySQLUser,
+          Bind::text<Box>("exportMySQLSocket", my.WKLEditExportMySQLSocketField,
+                          &Box::exportMySQLSocket, &Box::setExportMySQLSocket),
+          Bind::text<Box>("exportMySQLUser", my.WKLEditExportMySQLUserField, &Box::exportMySQLUser,
                           &Box::setExportMySQLUser),
-          Bind::text<Box>(my.WKLEditExportMySQLPasswordField, &Box::exportMySQLPassword,
-                          &Box::setExportMySQLPassword),
-          Bind::number<Box>(my.QUILEditExportMySQLBatchSizeField, &Box::exportMySQLBatchSize,
-                            &Box::setExportMySQLBatchSize),
-          Bind::text<Box>(my.WKLEditExportMySQLDBField, &Box::exportMySQLDB,
+          Bind::text<Box>("exportMySQLPassword", my.WKLEditExportMySQLPasswordField,
+                          &Box::exportMySQLPassword, &Box::setExportMySQLPassword),
+          Bind::number<Box>("exportMySQLBatchSize", my.QUILEditExportMySQLBatchSizeField,
+                            &Box::exportMySQLBatchSize, &Box::setExportMySQLBatchSize),
+          Bind::text<Box>("exportMySQLDB", my.WKLEditExportMySQLDBField, &Box::exportMySQLDB,
                           &Box::setExportMySQLDB),
-          Bind::text<Box>(my.WKLEditExportMySQLTableField, &Box::exportMySQLTable,
-                          &Box::setExportMySQLTable),
-          Bind::checkbox<Box>(my.WKLEditExportMySQLSourceURLCheckbox, &Box::exportMySQLIncludeURL,
-                              &Box::setExportMySQLIncludeURL),
-          Bind::text<Box>(my.WKLEditExportMySQLSourceURLField, &Box::exportMySQLIncludeURLField,
-                          &Box::setExportMySQLIncludeURLField),
-          Bind::checkbox<Box>(my.WKLEditExportMySQLProcPathCheckbox,
+          Bind::text<Box>("exportMySQLTable", my.WKLEditExportMySQLTableField,
+                          &Box::exportMySQLTable, &Box::setExportMySQLTable),
+          Bind::checkbox<Box>("exportMySQLIncludeURL", my.WKLEditExportMySQLSourceURLCheckbox,
+                              &Box::exportMySQLIncludeURL, &Box::setExportMySQLIncludeURL),
+          Bind::text<Box>("exportMySQLIncludeURLField", my.WKLEditExportMySQLSourceURLField,
+                          &Box::exportMySQLIncludeURLField, &Box::setExportMySQLIncludeURLField),
+          Bind::checkbox<Box>("exportMySQLIncludeProcPath", my.WKLEditExportMySQLProcPathCheckbox,
                               &Box::exportMySQLIncludeProcPath,
                               &Box::setExportMySQLIncludeProcPath),
-          Bind::text<Box>(my.WKLEditExportMySQLProcPathField, &Box::exportMySQLIncludeProcPathField,
+          Bind::text<Box>("exportMySQLIncludeProcPathField", my.WKLEditExportMySQLProcPathField,
+                          &Box::exportMySQLIncludeProcPathField,
                           &Box::setExportMySQLIncludeProcPathField),
-          Bind::rowOf<Box>(my.WKLEditExportMySQLEntryMethod, &Box::exportMySQLEntryMethod,
-                           &Box::setExportMySQLEntryMethod),
-          Bind::byPosition<Box>(my.WKLEditExportMySQLSingleDelimiterMethodSelector,
-                                &Box::exportMySQLSingleDelimMethod,
-                                &Box::setExportMySQLSingleDelimMethod),
-          Bind::byPosition<Box>(my.WKLEditExportMySQLMultipleMismatchMethodSelector,
+          Bind::rowOf<Box>("exportMySQLEntryMethod", my.WKLEditExportMySQLEntryMethod,
+                           &Box::exportMySQLEntryMethod, &Box::setExportMySQLEntryMethod),
+          Bind::byPosition<Box>(
+              "exportMySQLSingleDelimMethod", my.WKLEditExportMySQLSingleDelimiterMethodSelector,
+              &Box::exportMySQLSingleDelimMethod, &Box::setExportMySQLSingleDelimMethod),
+          Bind::byPosition<Box>("exportMySQLMultipleMismatchMethod",
+                                my.WKLEditExportMySQLMultipleMismatchMethodSelector,
                                 &Box::exportMySQLMultipleMismatchMethod,
                                 &Box::setExportMySQLMultipleMismatchMethod),
           exportOption(my.QUILEditExportMySQLShouldQuoteCheckbox,

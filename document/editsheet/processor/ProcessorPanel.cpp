@@ -5,7 +5,7 @@
 
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
-#include "document/editsheet/processor/FieldBindings.h"
+#include "document/editsheet/FieldBindings.h"
 #include "document/editsheet/processor/SheetControls.h"
 #include "document/editsheet/tables/ProcessorArgsTableModel.h"
 #include "engine/processors/BoxProcessorObject.h"
@@ -58,9 +58,11 @@ constexpr int conditionalBlockTag = 1;
 // A find or replace text is shown with its control characters escaped so that a one-line
 // field can show and take them; a text typed with a backslash is unescaped again.
 template <class Get, class Set>
-Binding escapedText(QLineEdit* field, Get get, Set set)
+Binding escapedText(const char* key, QLineEdit* field, Get get, Set set)
 {
-    return {[=](const Box& box) {
+    return {key,
+            {field},
+            [=](const Box& box) {
                 field->setText(TextProcessor::convertFromControlChars(std::invoke(get, box)));
             },
             [=](Box& box) {
@@ -78,6 +80,7 @@ public:
 
     void fill(BoxBaseObj& copy) override;
     void writeBack(BoxBaseObj& copy) override;
+    QStringList boundKeys(const QString& subtype) const override { return m_panels.keys(subtype); }
 
 private:
     void addTextPanels();
@@ -124,74 +127,82 @@ ProcessorPanel::ProcessorPanel(EditSheet& sheet) : m_sheet(sheet)
 void ProcessorPanel::addTextPanels()
 {
     auto& fr = installForm(m_sheet, m_findReplace);
-    m_panels.add(
-        WCKProcessorTypeKeyFindReplace,
-        {QStringLiteral("WKLEditFindReplaceView"),
-         {escapedText(fr.WKLEditFindEntryField, &Box::findString, &Box::setFindString),
-          escapedText(fr.WKLEditReplaceEntryField, &Box::replaceString, &Box::setReplaceString),
-          Bind::checkbox<Box>(fr.QUILEditFindReplaceUseRegexCheckbox,
-                              &Box::findReplaceShouldUseRegex,
-                              &Box::setFindReplaceShouldUseRegex)}});
+    m_panels.add(WCKProcessorTypeKeyFindReplace,
+                 {QStringLiteral("WKLEditFindReplaceView"),
+                  {escapedText("findString", fr.WKLEditFindEntryField, &Box::findString,
+                               &Box::setFindString),
+                   escapedText("replaceString", fr.WKLEditReplaceEntryField, &Box::replaceString,
+                               &Box::setReplaceString),
+                   Bind::checkbox<Box>(
+                       "findReplaceShouldUseRegex", fr.QUILEditFindReplaceUseRegexCheckbox,
+                       &Box::findReplaceShouldUseRegex, &Box::setFindReplaceShouldUseRegex)}});
 
     auto& tb = installForm(m_sheet, m_textBetween);
     m_panels.add(
         WCKProcessorTypeKeyTextBetween,
         {QStringLiteral("WKLEditTextBetweenView"),
-         {Bind::text<Box>(tb.WKLEditTextBetweenStartField, &Box::startString, &Box::setStartString),
-          Bind::text<Box>(tb.WKLEditTextBetweenEndField, &Box::endString, &Box::setEndString),
-          Bind::checkbox<Box>(tb.WKLEditTextBetweenIgnoreCaseCheckbox, &Box::textbtwnIgnoreCase,
-                              &Box::setTextbtwnIgnoreCase),
-          Bind::checkbox<Box>(tb.WKLEditTextBetweenIncludeStartCheckbox, &Box::textbtwnIncludeStart,
-                              &Box::setTextbtwnIncludeStart),
-          Bind::checkbox<Box>(tb.WKLEditTextBetweenIncludeEndCheckbox, &Box::textbtwnIncludeEnd,
-                              &Box::setTextbtwnIncludeEnd)}});
+         {Bind::text<Box>("startString", tb.WKLEditTextBetweenStartField, &Box::startString,
+                          &Box::setStartString),
+          Bind::text<Box>("endString", tb.WKLEditTextBetweenEndField, &Box::endString,
+                          &Box::setEndString),
+          Bind::checkbox<Box>("textbtwnIgnoreCase", tb.WKLEditTextBetweenIgnoreCaseCheckbox,
+                              &Box::textbtwnIgnoreCase, &Box::setTextbtwnIgnoreCase),
+          Bind::checkbox<Box>("textbtwnIncludeStart", tb.WKLEditTextBetweenIncludeStartCheckbox,
+                              &Box::textbtwnIncludeStart, &Box::setTextbtwnIncludeStart),
+          Bind::checkbox<Box>("textbtwnIncludeEnd", tb.WKLEditTextBetweenIncludeEndCheckbox,
+                              &Box::textbtwnIncludeEnd, &Box::setTextbtwnIncludeEnd)}});
 
     auto& tn = installForm(m_sheet, m_textNear);
     m_panels.add(
         WCKProcessorTypeKeyTextNear,
         {QStringLiteral("WKLEditTextNearView"),
-         {Bind::number<Box>(tn.WKLEditTextNearNumChars, &Box::textNearWithinBytes,
-                            &Box::setTextNearWithinBytes),
-          Bind::text<Box>(tn.WKLEditTextNearSearchStr, &Box::textNearSearchString,
-                          &Box::setTextNearSearchString),
-          Bind::byPosition<Box>(tn.WKLEditTextNearPositionPopUp, &Box::textNearPositionMethod,
-                                &Box::setTextNearPositionMethod),
-          Bind::checkbox<Box>(tn.WKLEditTextNearIgnoreCaseCheckbox, &Box::textNearIgnoreCase,
-                              &Box::setTextNearIgnoreCase),
-          Bind::checkbox<Box>(tn.WKLEditTextNearAllowOverlapCheckbox, &Box::textNearAllowOverlap,
-                              &Box::setTextNearAllowOverlap)}});
+         {Bind::number<Box>("textNearWithinBytes", tn.WKLEditTextNearNumChars,
+                            &Box::textNearWithinBytes, &Box::setTextNearWithinBytes),
+          Bind::text<Box>("textNearSearchString", tn.WKLEditTextNearSearchStr,
+                          &Box::textNearSearchString, &Box::setTextNearSearchString),
+          Bind::byPosition<Box>("textNearPositionMethod", tn.WKLEditTextNearPositionPopUp,
+                                &Box::textNearPositionMethod, &Box::setTextNearPositionMethod),
+          Bind::checkbox<Box>("textNearIgnoreCase", tn.WKLEditTextNearIgnoreCaseCheckbox,
+                              &Box::textNearIgnoreCase, &Box::setTextNearIgnoreCase),
+          Bind::checkbox<Box>("textNearAllowOverlap", tn.WKLEditTextNearAllowOverlapCheckbox,
+                              &Box::textNearAllowOverlap, &Box::setTextNearAllowOverlap)}});
 
     auto& st = installForm(m_sheet, m_strip);
-    m_panels.add(
-        WCKProcessorTypeKeyStrip,
-        {QStringLiteral("WKLEditStripView"),
-         {Bind::checkbox<Box>(st.WKLEditStripTagsCheckbox, &Box::stripTags, &Box::setStripTags),
-          Bind::checkbox<Box>(st.WKLEditStripReturnsCheckbox, &Box::stripReturns,
-                              &Box::setStripReturns),
-          Bind::checkbox<Box>(st.WKLEditStripTabsCheckbox, &Box::stripTabs, &Box::setStripTabs),
-          Bind::checkbox<Box>(st.WKLEditStripCharCheckbox, &Box::stripChar, &Box::setStripChar),
-          Bind::checkbox<Box>(st.WKLEditStripBlankLinesCheckbox, &Box::stripBlankLines,
-                              &Box::setStripBlankLines),
-          Bind::checkbox<Box>(st.WKLEditStripTrimCheckbox, &Box::stripTrim, &Box::setStripTrim),
-          Bind::text<Box>(st.WKLEditStripCharEntryField, &Box::stripCharString,
-                          &Box::setStripCharString)}});
+    m_panels.add(WCKProcessorTypeKeyStrip,
+                 {QStringLiteral("WKLEditStripView"),
+                  {Bind::checkbox<Box>("stripTags", st.WKLEditStripTagsCheckbox, &Box::stripTags,
+                                       &Box::setStripTags),
+                   Bind::checkbox<Box>("stripReturns", st.WKLEditStripReturnsCheckbox,
+                                       &Box::stripReturns, &Box::setStripReturns),
+                   Bind::checkbox<Box>("stripTabs", st.WKLEditStripTabsCheckbox, &Box::stripTabs,
+                                       &Box::setStripTabs),
+                   Bind::checkbox<Box>("stripChar", st.WKLEditStripCharCheckbox, &Box::stripChar,
+                                       &Box::setStripChar),
+                   Bind::checkbox<Box>("stripBlankLines", st.WKLEditStripBlankLinesCheckbox,
+                                       &Box::stripBlankLines, &Box::setStripBlankLines),
+                   Bind::checkbox<Box>("stripTrim", st.WKLEditStripTrimCheckbox, &Box::stripTrim,
+                                       &Box::setStripTrim),
+                   Bind::text<Box>("stripCharString", st.WKLEditStripCharEntryField,
+                                   &Box::stripCharString, &Box::setStripCharString)}});
 
     auto& re = installForm(m_sheet, m_regex);
-    m_panels.add(
-        WCKProcessorTypeKeyRegex,
-        {QStringLiteral("WKLEditRegexView"),
-         {Bind::text<Box>(re.WKLEditRegexEntryField, &Box::regexString, &Box::setRegexString),
-          Bind::checkbox<Box>(re.WKLEditRegexExtended, &Box::regexExtended, &Box::setRegexExtended),
-          Bind::checkbox<Box>(re.WKLEditRegexIgnoreCase, &Box::regexIgnoreCase,
-                              &Box::setRegexIgnoreCase),
-          Bind::checkbox<Box>(re.WKLEditRegexUseNewlines, &Box::regexUseNewlines,
-                              &Box::setRegexUseNewlines)}});
+    m_panels.add(WCKProcessorTypeKeyRegex,
+                 {QStringLiteral("WKLEditRegexView"),
+                  {Bind::text<Box>("regexString", re.WKLEditRegexEntryField, &Box::regexString,
+                                   &Box::setRegexString),
+                   Bind::checkbox<Box>("regexExtended", re.WKLEditRegexExtended,
+                                       &Box::regexExtended, &Box::setRegexExtended),
+                   Bind::checkbox<Box>("regexIgnoreCase", re.WKLEditRegexIgnoreCase,
+                                       &Box::regexIgnoreCase, &Box::setRegexIgnoreCase),
+                   Bind::checkbox<Box>("regexUseNewlines", re.WKLEditRegexUseNewlines,
+                                       &Box::regexUseNewlines, &Box::setRegexUseNewlines)}});
 
     auto& wr = installForm(m_sheet, m_wrap);
-    m_panels.add(WCKProcessorTypeKeyWrap,
-                 {QStringLiteral("WKLEditWrapView"),
-                  {Bind::text<Box>(wr.WKLWrapStartField, &Box::wrapStart, &Box::setWrapStart),
-                   Bind::text<Box>(wr.WKLWrapEndField, &Box::wrapEnd, &Box::setWrapEnd)}});
+    m_panels.add(
+        WCKProcessorTypeKeyWrap,
+        {QStringLiteral("WKLEditWrapView"),
+         {Bind::text<Box>("wrapStart", wr.WKLWrapStartField, &Box::wrapStart, &Box::setWrapStart),
+          Bind::text<Box>("wrapEnd", wr.WKLWrapEndField, &Box::wrapEnd, &Box::setWrapEnd)}});
 
     installForm(m_sheet, m_unifyLinefeeds);
     m_panels.add(WCKProcessorTypeKeyUnifyLinefeeds,
@@ -200,16 +211,17 @@ void ProcessorPanel::addTextPanels()
     auto& sj = installForm(m_sheet, m_splitJoin);
     m_panels.add(WCKProcessorTypeKeySplitJoin,
                  {QStringLiteral("WKLEditSplitJoinView"),
-                  {Bind::byPosition<Box>(sj.QUILEditSplitJoinPopUp, &Box::splitJoinSetting,
-                                         &Box::setSplitJoinSetting),
-                   Bind::text<Box>(sj.WKLEditSplitJoinField, &Box::splitJoinString,
-                                   &Box::setSplitJoinString)}});
+                  {Bind::byPosition<Box>("splitJoinSetting", sj.QUILEditSplitJoinPopUp,
+                                         &Box::splitJoinSetting, &Box::setSplitJoinSetting),
+                   Bind::text<Box>("splitJoinString", sj.WKLEditSplitJoinField,
+                                   &Box::splitJoinString, &Box::setSplitJoinString)}});
 
     auto& su = installForm(m_sheet, m_summarize);
-    m_panels.add(WCKProcessorTypeKeySummarize,
-                 {QStringLiteral("WKLEditSummarizeView"),
-                  {Bind::number<Box>(su.WKLEditSummarizeSentencesField, &Box::summarizeNumSentences,
-                                     &Box::setSummarizeNumSentences)}});
+    m_panels.add(
+        WCKProcessorTypeKeySummarize,
+        {QStringLiteral("WKLEditSummarizeView"),
+         {Bind::number<Box>("summarizeNumSentences", su.WKLEditSummarizeSentencesField,
+                            &Box::summarizeNumSentences, &Box::setSummarizeNumSentences)}});
 }
 
 void ProcessorPanel::addStructurePanels()
@@ -224,32 +236,34 @@ void ProcessorPanel::addStructurePanels()
                      [this] { handleEditUNIXCommandArgsButton(true); });
     QObject::connect(ux.WKLEditUNIXCommandArgsRemoveButton, &QPushButton::clicked, table,
                      [this] { handleEditUNIXCommandArgsButton(false); });
-    m_panels.add(
-        WCKProcessorTypeKeyUNIXCmd,
-        {QStringLiteral("WKLEditUNIXCmdView"),
-         {Bind::text<Box>(ux.WKLEditUNIXCommandCmdField, &Box::unixCMDStr, &Box::setUnixCMDStr),
-          Bind::checkbox<Box>(ux.WKLEditUNIXCommandForceLF, &Box::unixCMDUnifyLF,
-                              &Box::setUnixCMDUnifyLF),
-          Bind::checkbox<Box>(ux.QUILEditUNIXCommandForceASCII, &Box::unixCMDForceASCII,
-                              &Box::setUnixCMDForceASCII)}});
+    m_panels.add(WCKProcessorTypeKeyUNIXCmd,
+                 {QStringLiteral("WKLEditUNIXCmdView"),
+                  {Bind::text<Box>("unixCMDStr", ux.WKLEditUNIXCommandCmdField, &Box::unixCMDStr,
+                                   &Box::setUnixCMDStr),
+                   Bind::checkbox<Box>("unixCMDUnifyLF", ux.WKLEditUNIXCommandForceLF,
+                                       &Box::unixCMDUnifyLF, &Box::setUnixCMDUnifyLF),
+                   Bind::checkbox<Box>("unixCMDForceASCII", ux.QUILEditUNIXCommandForceASCII,
+                                       &Box::unixCMDForceASCII, &Box::setUnixCMDForceASCII)}});
 
     auto& tb = installForm(m_sheet, m_table);
     QWidget* method = tb.WKLEditTableMethodRadioButtons;
     m_panels.add(
         WCKProcessorTypeKeyTable,
         {QStringLiteral("WKLEditTableView"),
-         {{[=](const Box& box) { selectRow(method, box.tableExtractAll() ? 0 : 1); },
+         {{"tableExtractAll",
+           {method},
+           [=](const Box& box) { selectRow(method, box.tableExtractAll() ? 0 : 1); },
            [=](Box& box) { box.setTableExtractAll(selectedRow(method) == 0); }},
-          Bind::text<Box>(tb.WKLEditTableSpecificTableEntryField, &Box::tableSpecific,
-                          &Box::setTableSpecific),
-          Bind::checkbox<Box>(tb.WKLEditTableMakeHTMLIntoArrayCheckbox,
+          Bind::text<Box>("tableSpecific", tb.WKLEditTableSpecificTableEntryField,
+                          &Box::tableSpecific, &Box::setTableSpecific),
+          Bind::checkbox<Box>("tableMakeHTMLIntoArray", tb.WKLEditTableMakeHTMLIntoArrayCheckbox,
                               &Box::tableMakeHTMLIntoArray, &Box::setTableMakeHTMLIntoArray),
-          Bind::checkbox<Box>(tb.WKLEditTableSpecificRowColCheckbox, &Box::tableExtractRowCol,
-                              &Box::setTableExtractRowCol),
-          Bind::text<Box>(tb.WKLEditTableSpecificRowEntryField, &Box::tableSpecificRow,
-                          &Box::setTableSpecificRow),
-          Bind::text<Box>(tb.WKLEditTableSpecificColEntryField, &Box::tableSpecificCol,
-                          &Box::setTableSpecificCol)}});
+          Bind::checkbox<Box>("tableExtractRowCol", tb.WKLEditTableSpecificRowColCheckbox,
+                              &Box::tableExtractRowCol, &Box::setTableExtractRowCol),
+          Bind::text<Box>("tableSpecificRow", tb.WKLEditTableSpecificRowEntryField,
+                          &Box::tableSpecificRow, &Box::setTableSpecificRow),
+          Bind::text<Box>("tableSpecificCol", tb.WKLEditTableSpecificColEntryField,
+                          &Box::tableSpecificCol, &Box::setTableSpecificCol)}});
 
     auto& ex = installForm(m_sheet, m_excerpt);
     QLineEdit* end = ex.WKLEditExcerptEndField;
@@ -257,12 +271,17 @@ void ProcessorPanel::addStructurePanels()
     m_panels.add(
         WCKProcessorTypeKeyExcerpt,
         {QStringLiteral("WKLEditExcerptView"),
-         {Bind::number<Box>(ex.WKLEditExcerptStartField, &Box::excerptStart, &Box::setExcerptStart),
-          {[=](const Box& box) {
+         {Bind::number<Box>("excerptStart", ex.WKLEditExcerptStartField, &Box::excerptStart,
+                            &Box::setExcerptStart),
+          {"excerptEnd",
+           {end},
+           [=](const Box& box) {
                end->setText(box.excerptEnd() == 0 ? QString() : numberText(box.excerptEnd()));
            },
            [=](Box& box) { box.setExcerptEnd(integerValue(end->text())); }},
-          {[=](const Box& box) {
+          {"excerptType",
+           {type},
+           [=](const Box& box) {
                if (!selectCellTag(type, box.excerptType()))
                    Console::logLine(cocoaFormat(
                        QStringLiteral("WKLEditWindowController:doHandleEditProcessor:ERROR:"
@@ -271,18 +290,18 @@ void ProcessorPanel::addStructurePanels()
                        {box.excerptType()}));
            },
            [=](Box& box) { box.setExcerptType(selectedCellTag(type)); }},
-          Bind::byPosition<Box>(ex.QUILEditExcerptArrayRowColsSelector, &Box::excerptRowsCols,
-                                &Box::setExcerptRowsCols)}});
+          Bind::byPosition<Box>("excerptRowsCols", ex.QUILEditExcerptArrayRowColsSelector,
+                                &Box::excerptRowsCols, &Box::setExcerptRowsCols)}});
 
     auto& fl = installForm(m_sheet, m_fixLinks);
     m_panels.add(WCKProcessorTypeKeyFixLinks,
                  {QStringLiteral("WKLEditFixLinksView"),
-                  {Bind::byPosition<Box>(fl.WKLFixLinksMethodSelector, &Box::fixLinksMethod,
-                                         &Box::setFixLinksMethod),
-                   Bind::checkbox<Box>(fl.WKLFixLinksAHREFCheckbox, &Box::fixLinksAHREF,
-                                       &Box::setFixLinksAHREF),
-                   Bind::checkbox<Box>(fl.WKLFixLinksIMGSRCCheckbox, &Box::fixLinksIMGSRC,
-                                       &Box::setFixLinksIMGSRC)}});
+                  {Bind::byPosition<Box>("fixLinksMethod", fl.WKLFixLinksMethodSelector,
+                                         &Box::fixLinksMethod, &Box::setFixLinksMethod),
+                   Bind::checkbox<Box>("fixLinksAHREF", fl.WKLFixLinksAHREFCheckbox,
+                                       &Box::fixLinksAHREF, &Box::setFixLinksAHREF),
+                   Bind::checkbox<Box>("fixLinksIMGSRC", fl.WKLFixLinksIMGSRCCheckbox,
+                                       &Box::fixLinksIMGSRC, &Box::setFixLinksIMGSRC)}});
 
     auto& co = installForm(m_sheet, m_conditional);
     QWidget* then = co.QUILConditionalThenRadioButtons;
@@ -293,23 +312,26 @@ void ProcessorPanel::addStructurePanels()
     m_panels.add(
         QUILProcessorTypeKeyConditional,
         {QStringLiteral("QUILEditConditionalProcessorView"),
-         {Bind::byTag<Box>(co.QUILConditionalMatchTypePopUp, &Box::conditionalMatchType,
-                           &Box::setConditionalMatchType),
-          Bind::text<Box>(co.QUILConditionalMatchTextField, &Box::conditionalMatchString,
-                          &Box::setConditionalMatchString),
-          Bind::checkbox<Box>(co.QUILConditionalIgnoreCaseCheckbox, &Box::conditionalIgnoreCase,
-                              &Box::setConditionalIgnoreCase),
-          {[=, this](const Box& box) {
+         {Bind::byTag<Box>("conditionalMatchType", co.QUILConditionalMatchTypePopUp,
+                           &Box::conditionalMatchType, &Box::setConditionalMatchType),
+          Bind::text<Box>("conditionalMatchString", co.QUILConditionalMatchTextField,
+                          &Box::conditionalMatchString, &Box::setConditionalMatchString),
+          Bind::checkbox<Box>("conditionalIgnoreCase", co.QUILConditionalIgnoreCaseCheckbox,
+                              &Box::conditionalIgnoreCase, &Box::setConditionalIgnoreCase),
+          {"conditionalThenActionType",
+           {then},
+           [=, this](const Box& box) {
                selectRow(then, box.conditionalThenActionType());
                handleConditionalRadioButtonsChanged();
            },
            [=](Box& box) { box.setConditionalThenActionType(selectedCellTag(then)); }},
-          Bind::byTag<Box>(co.QUILConditionalThenScopePopUp, &Box::conditionalThenActionScope,
-                           &Box::setConditionalThenActionScope),
-          Bind::checkbox<Box>(co.QUILConditionalPassEmptyCheckbox, &Box::conditionalShouldPassEmpty,
+          Bind::byTag<Box>("conditionalThenActionScope", co.QUILConditionalThenScopePopUp,
+                           &Box::conditionalThenActionScope, &Box::setConditionalThenActionScope),
+          Bind::checkbox<Box>("conditionalShouldPassEmpty", co.QUILConditionalPassEmptyCheckbox,
+                              &Box::conditionalShouldPassEmpty,
                               &Box::setConditionalShouldPassEmpty),
-          Bind::text<Box>(co.QUILConditionalReplaceTextField, &Box::conditionalReplaceText,
-                          &Box::setConditionalReplaceText)}});
+          Bind::text<Box>("conditionalReplaceText", co.QUILConditionalReplaceTextField,
+                          &Box::conditionalReplaceText, &Box::setConditionalReplaceText)}});
 }
 
 void ProcessorPanel::addMarkupPanels()
@@ -319,21 +341,23 @@ void ProcessorPanel::addMarkupPanels()
     m_panels.add(
         QUILProcessorTypeKeyHTMLEntities,
         {QStringLiteral("QUILEditHTMLEntitiesView"),
-         {{[=](const Box& box) { selectPosition(toFrom, box.htmlEntitiesToFromSetting()); },
+         {{"htmlEntitiesToFromSetting",
+           {toFrom},
+           [=](const Box& box) { selectPosition(toFrom, box.htmlEntitiesToFromSetting()); },
            [=](Box& box) { box.setHtmlEntitiesToFromSetting(selectedTag(toFrom)); }}}});
 
     auto& xp = installForm(m_sheet, m_xpath);
     m_panels.add(
         QUILProcessorTypeKeyXpath,
         {QStringLiteral("QUILEditXPathProcessorView"),
-         {Bind::text<Box>(xp.QUILEditXPathCommandField, &Box::xpathCommandString,
-                          &Box::setXpathCommandString),
-          Bind::byTag<Box>(xp.QUILEditXpathStringMethodPopUp, &Box::xpathCommandStringMethod,
-                           &Box::setXpathCommandStringMethod),
-          Bind::checkbox<Box>(xp.QUILEditXpathTidyXMLCheckbox, &Box::xpathTidyXML,
+         {Bind::text<Box>("xpathCommandString", xp.QUILEditXPathCommandField,
+                          &Box::xpathCommandString, &Box::setXpathCommandString),
+          Bind::byTag<Box>("xpathCommandStringMethod", xp.QUILEditXpathStringMethodPopUp,
+                           &Box::xpathCommandStringMethod, &Box::setXpathCommandStringMethod),
+          Bind::checkbox<Box>("xpathTidyXML", xp.QUILEditXpathTidyXMLCheckbox, &Box::xpathTidyXML,
                               &Box::setXpathTidyXML),
-          Bind::checkbox<Box>(xp.QUILEditXpathTidyHTMLCheckbox, &Box::xpathTidyHTML,
-                              &Box::setXpathTidyHTML)}});
+          Bind::checkbox<Box>("xpathTidyHTML", xp.QUILEditXpathTidyHTMLCheckbox,
+                              &Box::xpathTidyHTML, &Box::setXpathTidyHTML)}});
 
     auto& rt = installForm(m_sheet, m_removeTag);
     QWidget* tagOnly = rt.QUILRemoveTagRadioButtons;
@@ -341,12 +365,14 @@ void ProcessorPanel::addMarkupPanels()
         QUILProcessorTypeKeyFilterTag,
         {QStringLiteral("QUILEditRemoveTagView"),
          {tagList(),
-          {[=](const Box& box) {
+          {"removeTagShouldRemoveTagOnly",
+           {tagOnly},
+           [=](const Box& box) {
                selectCellTag(tagOnly, box.removeTagShouldRemoveTagOnly() ? 1 : 0);
            },
            [=](Box& box) { box.setRemoveTagShouldRemoveTagOnly(selectedCellTag(tagOnly) != 0); }},
-          Bind::cellTagOf<Box>(rt.QUILFilterTagFilterTypeButtons, &Box::filterTagFilterType,
-                               &Box::setFilterTagFilterType)}});
+          Bind::cellTagOf<Box>("filterTagFilterType", rt.QUILFilterTagFilterTypeButtons,
+                               &Box::filterTagFilterType, &Box::setFilterTagFilterType)}});
 
     installForm(m_sheet, m_xslt);
     m_panels.add(QUILProcessorTypeKeyXSLT, {QStringLiteral("QUILEditXSLTView"), {xsltSettings()}});
@@ -378,7 +404,9 @@ Binding ProcessorPanel::unifyLineEnd()
 {
     QComboBox* popUp = m_unifyLinefeeds.WKLEditUnifyLineFeedsPopUp;
     EditSheet* sheet = &m_sheet;
-    return {[=](const Box& box) {
+    return {"unifyLFSetting",
+            {popUp},
+            [=](const Box& box) {
                 const QString setting = box.unifyLFSetting();
                 if (setting.isEmpty())
                     return;
@@ -411,7 +439,9 @@ Binding ProcessorPanel::tagList()
 {
     QComboBox* popUp = m_removeTag.QUILRemoveTagPopUp;
     EditSheet* sheet = &m_sheet;
-    return {[=](const Box& box) {
+    return {"removeTagChosenTagString",
+            {popUp},
+            [=](const Box& box) {
                 AppControllerServices* controller = appController(*sheet);
                 const std::optional<QStringList> tags =
                     controller ? std::optional(controller->listOfTagsToRemove()) : std::nullopt;
@@ -446,7 +476,11 @@ Binding ProcessorPanel::xsltSettings()
 {
     QPlainTextEdit* text = m_xslt.QUILEditXSLTTextView;
     QWidget* options = m_xslt.QUILEditXSLTCheckboxMatrix;
-    return {[=](const Box& box) {
+    QList<QWidget*> controls{text};
+    for (QAbstractButton* cell : cells(options))
+        controls << cell;
+    return {QStringLiteral("baseSettingsDict"), controls,
+            [=](const Box& box) {
                 for (QAbstractButton* cell : cells(options))
                     cell->setChecked(false);
                 const QVariantMap base = box.baseSettingsDict();

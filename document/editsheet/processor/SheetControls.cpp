@@ -3,10 +3,15 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QUuid>
 #include <QVariant>
 #include <QWidget>
 
 #include "document/editsheet/EditSheet.h"
+#include "document/editsheet/source/ColorWell.h"
 #include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -110,6 +115,36 @@ int selectedCellTag(const QWidget* group)
 {
     const int row = selectedRow(group);
     return row < 0 ? -1 : cellTag(cells(group).at(row));
+}
+
+namespace {
+QVariant controlState(const QWidget* control)
+{
+    if (const auto* field = qobject_cast<const QLineEdit*>(control))
+        return field->text();
+    if (const auto* view = qobject_cast<const QPlainTextEdit*>(control))
+        return view->toPlainText();
+    if (const auto* view = qobject_cast<const QTextEdit*>(control))
+        return view->toPlainText();
+    if (const auto* popUp = qobject_cast<const QComboBox*>(control))
+        return QVariantList{popUp->currentIndex(), popUp->currentText()};
+    if (const auto* well = qobject_cast<const ColorWell*>(control))
+        return well->color();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->isChecked();
+    if (control && !cells(control).isEmpty())
+        return selectedRow(control);
+    // A control of another kind counts as edited, so its row is always written.
+    return QVariant::fromValue(QUuid::createUuid());
+}
+} // namespace
+
+QVariantList controlStates(const QList<QWidget*>& controls)
+{
+    QVariantList states;
+    for (const QWidget* control : controls)
+        states << controlState(control);
+    return states;
 }
 
 } // namespace SheetControls

@@ -38,6 +38,11 @@ bool selectCellTag(QWidget* group, int tag);
 int selectedRow(const QWidget* group);
 int selectedCellTag(const QWidget* group);
 
+// What each control shows now, in a form that compares equal exactly when the user left it
+// as it was: a field's or text view's text, a checkbox's state, a pop-up's item and text, a
+// group's selected cell, a colour well's colour.
+QVariantList controlStates(const QList<QWidget*>& controls);
+
 } // namespace SheetControls
 
 class AppControllerServices;

@@ -3,7 +3,7 @@
 
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
-#include "document/editsheet/processor/FieldBindings.h"
+#include "document/editsheet/FieldBindings.h"
 #include "document/editsheet/processor/SheetControls.h"
 #include "document/editsheet/source/PanelControls.h"
 #include "document/editsheet/tables/ReportInputsTableModel.h"
@@ -41,6 +41,7 @@ public:
 
     void fill(BoxBaseObj& copy) override;
     void writeBack(BoxBaseObj& copy) override;
+    QStringList boundKeys(const QString& subtype) const override { return m_panels.keys(subtype); }
 
 private:
     void addConditionalPanel();
@@ -63,28 +64,31 @@ ReportPanel::ReportPanel(EditSheet& sheet) : m_sheet(sheet)
     m_panels.add(
         WCKReportObjTypeKeyBasic,
         {QStringLiteral("WKLEditReportBasicView"),
-         {Bind::checkbox<Box>(ba.WKLEditReportTypeBasicShowSourceCheckbox,
+         {Bind::checkbox<Box>("boxReportBasicShowSource",
+                              ba.WKLEditReportTypeBasicShowSourceCheckbox,
                               &Box::boxReportBasicShowSource, &Box::setBoxReportBasicShowSource),
-          Bind::checkbox<Box>(ba.WKLEditReportTypeBasicShowSourceAsLinkCheckbox,
-                              &Box::boxReportBasicShowSourceAsLink,
-                              &Box::setBoxReportBasicShowSourceAsLink),
-          Bind::text<Box>(ba.WKLEditReportTypeBasicHeaderField, &Box::boxReportBasicHeader,
-                          &Box::setBoxReportBasicHeader),
-          Bind::text<Box>(ba.WKLEditReportTypeBasicFooterField, &Box::boxReportBasicFooter,
-                          &Box::setBoxReportBasicFooter)}});
+          Bind::checkbox<Box>(
+              "boxReportBasicShowSourceAsLink", ba.WKLEditReportTypeBasicShowSourceAsLinkCheckbox,
+              &Box::boxReportBasicShowSourceAsLink, &Box::setBoxReportBasicShowSourceAsLink),
+          Bind::text<Box>("boxReportBasicHeader", ba.WKLEditReportTypeBasicHeaderField,
+                          &Box::boxReportBasicHeader, &Box::setBoxReportBasicHeader),
+          Bind::text<Box>("boxReportBasicFooter", ba.WKLEditReportTypeBasicFooterField,
+                          &Box::boxReportBasicFooter, &Box::setBoxReportBasicFooter)}});
 
     auto& te = installForm(m_sheet, m_template);
     QComboBox* type = te.WKLEditReportTypeTemplateTypePopUp;
     m_panels.add(WCKReportObjTypeKeyTemplate,
                  {QStringLiteral("WKLEditReportTemplateView"),
-                  {{[=](const Box& box) {
+                  {{"boxReportTemplateType",
+                    {type},
+                    [=](const Box& box) {
                         // A type past the items shows the last item.
                         selectPosition(type,
                                        std::min(box.boxReportTemplateType(), type->count() - 1));
                     },
                     [=](Box& box) { box.setBoxReportTemplateType(selectedPosition(type)); }},
-                   Bind::text<Box>(te.WKLEditReportTypeTemplateURLField, &Box::boxReportTemplate,
-                                   &Box::setBoxReportTemplate)}});
+                   Bind::textView<Box>("boxReportTemplate", te.WKLEditReportTypeTemplateURLField,
+                                       &Box::boxReportTemplate, &Box::setBoxReportTemplate)}});
 
     addConditionalPanel();
 }
@@ -100,8 +104,10 @@ void ReportPanel::addConditionalPanel()
     m_panels.add(
         QUILReportObjTypeKeyConditional,
         {QStringLiteral("QUILEditReportConditionalView"),
-         {{[=](const Box&) {
-               Console::logLine(prefix + "doHandleEditReport:QUILReportObjTypeKeyConditional");
+         {{QString(),
+           {},
+           [=](const Box&) {
+               console(prefix + "doHandleEditReport:QUILReportObjTypeKeyConditional");
            },
            [=](Box&) {
                Console::logLine(
@@ -113,46 +119,55 @@ void ReportPanel::addConditionalPanel()
                Console::logLine(cocoaFormat(prefix + "QUILEditReportTypeConditionalTypesPopUp:%d",
                                             {selectedTag(types)}));
            }},
-          Bind::byTag<Box>(passBlock, &Box::quilReportConditionalPassBlock,
+          Bind::byTag<Box>("quilReportConditionalPassBlock", passBlock,
+                           &Box::quilReportConditionalPassBlock,
                            &Box::setQuilReportConditionalPassBlock),
-          {[=](const Box& box) {
+          {"quilReportConditionalWhichInput",
+           {inputs},
+           [=](const Box& box) {
                inputs->clear();
                inputs->addItems(conditionalInputs);
                if (!selectTitle(inputs, box.quilReportConditionalWhichInput()))
                    selectPosition(inputs, 0);
            },
            [=](Box& box) { box.setQuilReportConditionalWhichInput(inputs->currentText()); }},
-          Bind::byTag<Box>(types, &Box::quilReportConditionalDataType,
+          Bind::byTag<Box>("quilReportConditionalDataType", types,
+                           &Box::quilReportConditionalDataType,
                            &Box::setQuilReportConditionalDataType),
-          {[=](const Box& box) {
-               Console::logLine(
-                   cocoaFormat(prefix + "doHandleEditReport:quilReportConditionalDataType:%d",
-                               {box.quilReportConditionalDataType()}));
+          {QString(),
+           {},
+           [=](const Box& box) {
+               console(prefix + "doHandleEditReport:quilReportConditionalDataType:%d",
+                       {box.quilReportConditionalDataType()});
                doSetupConditionalOptions(QVariant());
            },
            {}},
-          Bind::byTag<Box>(co.QUILEditReportTypeConditionalConditionPopUp,
-                           &Box::quilReportConditionalCondition,
-                           &Box::setQuilReportConditionalCondition),
-          Bind::byTag<Box>(co.QUILEditReportTypeConditionalMatchModifierPopUp,
+          Bind::byTag<Box>(
+              "quilReportConditionalCondition", co.QUILEditReportTypeConditionalConditionPopUp,
+              &Box::quilReportConditionalCondition, &Box::setQuilReportConditionalCondition),
+          Bind::byTag<Box>("quilReportConditionalMatchModifier",
+                           co.QUILEditReportTypeConditionalMatchModifierPopUp,
                            &Box::quilReportConditionalMatchModifier,
                            &Box::setQuilReportConditionalMatchModifier),
-          Bind::byTag<Box>(co.QUILEditReportTypeConditionalMatchModUnitsPopUp,
-                           &Box::quilReportConditionalMatchUnits,
-                           &Box::setQuilReportConditionalMatchUnits),
-          Bind::cellTagOf<Box>(co.QUILEditReportTypeConditionalMatchTypeRadioButtons,
+          Bind::byTag<Box>(
+              "quilReportConditionalMatchUnits", co.QUILEditReportTypeConditionalMatchModUnitsPopUp,
+              &Box::quilReportConditionalMatchUnits, &Box::setQuilReportConditionalMatchUnits),
+          Bind::cellTagOf<Box>("quilReportConditionalModifierType",
+                               co.QUILEditReportTypeConditionalMatchTypeRadioButtons,
                                &Box::quilReportConditionalModifierType,
                                &Box::setQuilReportConditionalModifierType),
-          {[=](const Box& box) {
+          {"quilReportConditionalMatchQuantity",
+           {quantity},
+           [=](const Box& box) {
                quantity->setText(box.quilReportConditionalMatchQuantity().toString());
            },
            [=](Box& box) {
                box.setQuilReportConditionalMatchQuantity(
                    PanelControls::leadingDouble(quantity->text()));
            }},
-          Bind::text<Box>(co.QUILEditReportTypeConditionalMatchTextField,
-                          &Box::quilReportConditionalMatchText,
-                          &Box::setQuilReportConditionalMatchText)}});
+          Bind::text<Box>(
+              "quilReportConditionalMatchText", co.QUILEditReportTypeConditionalMatchTextField,
+              &Box::quilReportConditionalMatchText, &Box::setQuilReportConditionalMatchText)}});
 }
 
 void ReportPanel::fill(BoxBaseObj& copy)

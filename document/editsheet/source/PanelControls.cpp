@@ -1,9 +1,12 @@
 #include "document/editsheet/source/PanelControls.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QWidget>
+
+#include "toolkit/logging/LogMessageSender.h"
 
 namespace PanelControls {
 
@@ -92,6 +95,27 @@ bool parseRange(const QString& text, int* location, int* length)
     *location = match.captured(1).toInt();
     *length = match.captured(2).toInt();
     return true;
+}
+
+void logLine(const QString& text, int priority)
+{
+    LogMessageSender::sendLogMessageWithPriority(text, priority);
+}
+
+AppControllerServices* appController()
+{
+    LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
+    sender->sendDocUpdateNote();
+    return sender->appController();
+}
+
+QStringList fixedWidthFonts()
+{
+    QStringList fonts;
+    for (const QString& family : QFontDatabase::families())
+        if (QFontDatabase::isFixedPitch(family))
+            fonts << family;
+    return fonts;
 }
 
 } // namespace PanelControls

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+class AppControllerServices;
 class QComboBox;
 class QWidget;
 
@@ -28,5 +30,13 @@ double leadingDouble(const QString& text);
 QString rangeText(int location, int length);
 // Location and length of a range text; false when the text is not one.
 bool parseRange(const QString& text, int* location, int* length);
+
+// A log line through the shared log sender.
+void logLine(const QString& text, int priority);
+// The application controller as the shared log sender knows it, after asking for it anew.
+AppControllerServices* appController();
+
+// The installed fixed-width font families, for the ASCII Art panel.
+QStringList fixedWidthFonts();
 
 } // namespace PanelControls

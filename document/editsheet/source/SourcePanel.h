@@ -5,8 +5,10 @@
 
 #include <memory>
 
+#include "document/editsheet/FieldBindings.h"
 #include "document/editsheet/KindPanel.h"
 #include "engine/BoxBaseObj.h"
+#include "engine/sources/BoxSourceObject.h"
 #include "ui_QUILEditSourceAppleScriptView.h"
 #include "ui_QUILEditSourceLoadIfChangedView.h"
 #include "ui_QUILEditSourceSOAPView.h"
@@ -47,6 +49,7 @@ public:
 
     void fill(BoxBaseObj& copy) override;
     void writeBack(BoxBaseObj& copy) override;
+    QStringList boundKeys(const QString& subtype) const override;
 
     // The URL list file operations of the URL List panel, on the copy under edit.
     void loadURLListFile(const QString& path);
@@ -58,30 +61,23 @@ private:
     void connectButtons();
     void connectTables();
 
-    // Fill, per subtype.
-    void fillURLList(BoxSourceObject& box);
-    void fillURLGenerator(BoxSourceObject& box);
-    void fillDirectory(BoxSourceObject& box);
-    void fillGoogle(BoxSourceObject& box);
-    void fillExpertURL(BoxSourceObject& box);
-    void fillMySQL(BoxSourceObject& box);
-    void fillCURL(BoxSourceObject& box);
-    void fillSOAP(BoxSourceObject& box);
-    void fillLoadIfChanged(BoxSourceObject& box);
-    void fillASCIIArt(BoxSourceObject& box);
+    // The bindings of every subtype's controls to the copy's settings rows.
+    void addBindings();
+    void addSearchBindings();
+    void addServerBindings();
+    void addASCIIArtBindings();
+    void fillQueryHistory(const QString& query);
+    static void storeQuery(BoxSourceObject& box, const QString& query);
+    void fillExpertURL(const BoxSourceObject& box);
+    void writeExpertURL(BoxSourceObject& box);
+    static void storeExpertURLPassword(const QString& user, const QString& host,
+                                       const QString& password);
+    void fillSOAP(const BoxSourceObject& box);
+    void writeSOAP(BoxSourceObject& box);
+    static void giveFirstFixedWidthFont(BoxSourceObject& box);
+    // The subtypes without a panel of the sheet's: their plug-in's view.
     void fillPostgres(BoxSourceObject& box);
     void fillPlugin(BoxSourceObject& box);
-
-    // Write-back, per subtype.
-    void writeURLList(BoxSourceObject& box);
-    void writeURLGenerator(BoxSourceObject& box);
-    void writeDirectory(BoxSourceObject& box);
-    void writeGoogle(BoxSourceObject& box);
-    void writeExpertURL(BoxSourceObject& box);
-    void writeMySQL(BoxSourceObject& box);
-    void writeCURL(BoxSourceObject& box);
-    void writeSOAP(BoxSourceObject& box);
-    void writeASCIIArt(BoxSourceObject& box);
     void writePostgres(BoxSourceObject& box);
     void writePlugin(BoxSourceObject& box);
 
@@ -105,6 +101,7 @@ private:
     static void selectRow(QTableView* table, int row);
 
     EditSheet& m_sheet;
+    SubtypePanels<BoxSourceObject> m_panels;
     std::weak_ptr<BoxBaseObj> m_copy;
     // The SOAP parameters under edit ({"name", "value"} dictionaries): the one value of the
     // panel that lives in the sheet rather than in the controls or the copy.

@@ -13,22 +13,57 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QString kScreenshots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
 const QString kTitle = QStringLiteral("Sheet source");
 const QString kTypedURL = QStringLiteral("http://typed.example/page");
 
-QVariantList storedURLs(const QString& path)
+// The saved source box, or none when the file does not read.
+std::shared_ptr<BoxSourceObject> storedSource(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return nullptr;
     for (const BoxPtr& box : DocumentFile::boxesFromData(file.readAll()).value_or(BoxList{}))
-        if (auto* source = dynamic_cast<BoxSourceObject*>(box.get());
+        if (auto source = std::dynamic_pointer_cast<BoxSourceObject>(box);
             source && source->title() == kTitle)
-            return source->urlArray();
-    return {QStringLiteral("no box titled ") + kTitle};
+            return source;
+    return nullptr;
+}
+
+QVariantList storedURLs(const QString& path)
+{
+    const auto source = storedSource(path);
+    return source ? source->urlArray() : QVariantList{QStringLiteral("no box titled ") + kTitle};
+}
+
+// The one-line white fields of a window, top to bottom.
+QList<QRect> whiteFields(const QImage& shot)
+{
+    QList<QRect> fields;
+    int top = -1;
+    for (int y = 0; y <= shot.height(); ++y) {
+        int white = 0;
+        for (int x = 0; y < shot.height() && x < shot.width(); ++x)
+            white += shot.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+        const bool band = white > shot.width() / 3;
+        if (band && top < 0)
+            top = y;
+        if (!band && top >= 0) {
+            if (y - top >= 10 && y - top <= 40) {
+                const int middle = (top + y) / 2;
+                int left = 0;
+                while (left < shot.width() && shot.pixel(left, middle) != qRgb(255, 255, 255))
+                    ++left;
+                fields << QRect(left, top, shot.width() / 3, y - top);
+            }
+            top = -1;
+        }
+    }
+    return fields;
 }
 
 // The middle of the ink on the canvas: the document holds one box, so that is the box.
@@ -90,16 +125,23 @@ protected:
             GTEST_SKIP() << "no X server: " << m_x.error().toStdString();
         QDir().mkpath(kScreenshots);
         DocumentFile::registerBoxClasses();
+        m_document = m_home.filePath(QStringLiteral("sheet.quill"));
+        writeDocument(WCKSourceObjTypeKeyURLList);
+    }
+    // The document: one source box of the subtype.
+    void writeDocument(const QString& subtype,
+                       const std::function<void(BoxSourceObject&)>& setUp = {}) const
+    {
         auto box = std::make_shared<BoxSourceObject>();
         box->setType(WCKObjTypeKeySource);
         box->setTitle(kTitle);
-        box->setSubtype(WCKSourceObjTypeKeyURLList);
+        box->setSubtype(subtype);
         box->setRect(QRectF(160, 160, 64, 64));
-        m_document = m_home.filePath(QStringLiteral("sheet.quill"));
+        if (setUp)
+            setUp(*box);
         QFile file(m_document);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(DocumentFile::dataOfBoxes({box}));
-        file.close();
     }
     void TearDown() override { XvfbSession::stopProgram(m_app); }
 
@@ -136,6 +178,43 @@ protected:
     }
     static void pause(int ms) { QThread::msleep(ms); }
 
+    // Double-clicks the document's one box and answers the sheet's window that opens.
+    QString openSheetOnTheBox(const QString& window) const
+    {
+        const QPoint box =
+            inkCentre(m_x.screenshot(window, kScreenshots + QStringLiteral("/sheet-document.png")));
+        if (box.isNull())
+            return QString();
+        const QStringList before = programWindows();
+        clickAt(window, box, 2);
+        QDeadlineTimer opened(15000);
+        while (!opened.hasExpired()) {
+            pause(200);
+            for (const QString& id : programWindows())
+                if (!before.contains(id)) {
+                    pause(500);
+                    return id;
+                }
+        }
+        return QString();
+    }
+    QRect urlTable(const QString& sheet, const QString& shot) const
+    {
+        return whiteTable(m_x.screenshot(sheet, kScreenshots + QLatin1Char('/') + shot));
+    }
+    void clickAt(const QString& window, QPoint at, int clicks) const
+    {
+        key({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y())});
+        key({"click", "--repeat", QString::number(clicks), "--delay", "80", "1"});
+    }
+    bool waitUntilClosed(const QString& window) const
+    {
+        QDeadlineTimer closed(10000);
+        while (programWindows().contains(window) && !closed.hasExpired())
+            pause(100);
+        return !programWindows().contains(window);
+    }
+
     XvfbSession m_x;
     TempDir m_home;
     QString m_document;
@@ -146,44 +225,20 @@ TEST_F(EditSheetOnXvfb, URLTypedIntoTheListIsSavedThenUndone)
 {
     const QString window = start();
     ASSERT_FALSE(window.isEmpty()) << "no document window";
-    const QPoint box =
-        inkCentre(m_x.screenshot(window, kScreenshots + QStringLiteral("/sheet-document.png")));
-    ASSERT_FALSE(box.isNull()) << "the box is not drawn";
-
-    const QStringList before = programWindows();
-    key({"mousemove", "--window", window, QString::number(box.x()), QString::number(box.y())});
-    key({"click", "--repeat", "2", "--delay", "80", "1"});
-    QString sheet;
-    QDeadlineTimer opened(15000);
-    while (sheet.isEmpty() && !opened.hasExpired()) {
-        pause(200);
-        for (const QString& id : programWindows())
-            if (!before.contains(id))
-                sheet = id;
-    }
+    const QString sheet = openSheetOnTheBox(window);
     ASSERT_FALSE(sheet.isEmpty()) << "no edit sheet opened";
-    pause(500);
-
-    const QRect table = whiteTable(
-        m_x.screenshot(sheet, kScreenshots + QStringLiteral("/edit-sheet-url-list.png")));
+    const QRect table = urlTable(sheet, QStringLiteral("edit-sheet-url-list.png"));
     ASSERT_GT(table.height(), 100) << "no URL table in the sheet";
     // "+" sits below the table's left end; the row it adds is the table's first.
-    const auto clickAt = [&](QPoint at, int clicks) {
-        key({"mousemove", "--window", sheet, QString::number(at.x()), QString::number(at.y())});
-        key({"click", "--repeat", QString::number(clicks), "--delay", "80", "1"});
-    };
-    clickAt(QPoint(table.left() + 30, table.bottom() + 14), 1);
+    clickAt(sheet, QPoint(table.left() + 30, table.bottom() + 14), 1);
     pause(300);
-    clickAt(QPoint(table.center().x(), table.top() + 8), 2);
+    clickAt(sheet, QPoint(table.center().x(), table.top() + 8), 2);
     pause(300);
     key({"type", "--delay", "20", kTypedURL});
     key({"key", "Return"});
     m_x.screenshot(sheet, kScreenshots + QStringLiteral("/edit-sheet-typed.png"));
     key({"key", "Return"});
-    QDeadlineTimer closed(10000);
-    while (programWindows().contains(sheet) && !closed.hasExpired())
-        pause(100);
-    ASSERT_FALSE(programWindows().contains(sheet)) << "OK did not end the sheet";
+    ASSERT_TRUE(waitUntilClosed(sheet)) << "OK did not end the sheet";
 
     save(window);
     EXPECT_EQ(storedURLs(m_document), QVariantList{kTypedURL});
@@ -192,6 +247,63 @@ TEST_F(EditSheetOnXvfb, URLTypedIntoTheListIsSavedThenUndone)
     key({"key", "ctrl+z"});
     save(window);
     EXPECT_EQ(storedURLs(m_document), QVariantList{});
+}
+
+// The row "+" adds is saved as an empty URL, and the saved file opens again.
+TEST_F(EditSheetOnXvfb, RowAddedWithPlusIsSavedInAFileThatOpens)
+{
+    const QString window = start();
+    ASSERT_FALSE(window.isEmpty()) << "no document window";
+    const QString sheet = openSheetOnTheBox(window);
+    ASSERT_FALSE(sheet.isEmpty()) << "no edit sheet opened";
+    const QRect table = urlTable(sheet, QStringLiteral("edit-sheet-plus.png"));
+    ASSERT_GT(table.height(), 100) << "no URL table in the sheet";
+    clickAt(sheet, QPoint(table.left() + 30, table.bottom() + 14), 1);
+    pause(300);
+    // Into the table, so that Return reaches the sheet's OK rather than "+".
+    clickAt(sheet, QPoint(table.center().x(), table.top() + 8), 1);
+    pause(300);
+    key({"key", "Return"});
+    ASSERT_TRUE(waitUntilClosed(sheet)) << "OK did not end the sheet";
+
+    save(window);
+    EXPECT_EQ(storedURLs(m_document), QVariantList{QStringLiteral("")});
+    QFile file(m_document);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString error;
+    EXPECT_TRUE(DocumentFile::boxesFromData(file.readAll(), &error)) << error.toStdString();
+}
+
+// The range button takes the characters the user selected in the base URL with the
+// keyboard, though the click lands on the button.
+TEST_F(EditSheetOnXvfb, RangeButtonTakesTheSelectionOfTheBaseURL)
+{
+    writeDocument(WCKSourceObjTypeKeyURLGenerator, [](BoxSourceObject& box) {
+        box.setUrlgenBaseURLField(QStringLiteral("http://ex.com/page=5"));
+    });
+    const QString window = start();
+    ASSERT_FALSE(window.isEmpty()) << "no document window";
+    const QString sheet = openSheetOnTheBox(window);
+    ASSERT_FALSE(sheet.isEmpty()) << "no edit sheet opened";
+    const QList<QRect> fields = whiteFields(
+        m_x.screenshot(sheet, kScreenshots + QStringLiteral("/edit-sheet-generator.png")));
+    // The name field first, then the base URL with the range button below it.
+    ASSERT_GE(fields.size(), 2) << "no base URL field in the sheet";
+    const QRect base = fields.at(1);
+    clickAt(sheet, QPoint(base.left() + 20, base.center().y()), 1);
+    key({"key", "Home"});
+    key({"key", "--delay", "30", "Right", "Right", "Right", "Right", "Right", "Right", "Right"});
+    key({"key", "--delay", "30", "shift+Right", "shift+Right", "shift+Right"});
+    clickAt(sheet, QPoint(base.left() + 40, base.bottom() + 18), 1);
+    pause(300);
+    m_x.screenshot(sheet, kScreenshots + QStringLiteral("/edit-sheet-range.png"));
+    key({"key", "Return"});
+    ASSERT_TRUE(waitUntilClosed(sheet)) << "Return did not reach OK";
+
+    save(window);
+    const auto source = storedSource(m_document);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->urlgenReplaceRangeString(), QStringLiteral("{7, 3}"));
 }
 
 } // namespace

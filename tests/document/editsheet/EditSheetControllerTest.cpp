@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QHeaderView>
@@ -424,6 +425,53 @@ TEST_F(EditSheetControllerTest, AnimationMovesOnlyTheBottomEdge)
         sheet->testAnimation(grow);
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == end; }, 5000));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The real panels on a tall sheet: a panel of a few fields keeps them at the top in their
+// natural heights, the space left below them.
+TEST(EditSheetPanels, FewControlsSitAtTheTopInTheirNaturalSizes)
+{
+    PrivateDefaults defaults;
+    WKLEditWindowController sheet;
+    QDialog* window = sheet.window();
+    window->resize(720, 900);
+    window->show();
+    for (const char* view :
+         {"WKLEditFindReplaceView", "WKLEditStripView", "WKLEditWrapView", "WKLEditFixLinksView",
+          "WKLEditExcerptView", "WKLEditSourceDirectoryView"}) {
+        SCOPED_TRACE(view);
+        sheet.showPanel(view);
+        QWidget* panel = sheet.panel(view);
+        ASSERT_TRUE(panel);
+        panel->layout()->activate();
+        int lowest = 0;
+        for (QWidget* control : panel->findChildren<QWidget*>()) {
+            if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QAbstractButton*>(control)
+                && !qobject_cast<QComboBox*>(control))
+                continue;
+            EXPECT_EQ(control->height(), control->sizeHint().height())
+                << control->objectName().toStdString();
+            lowest = std::max(lowest, control->mapTo(panel, QPoint(0, control->height())).y());
+        }
+        EXPECT_GT(lowest, 0);
+        EXPECT_LT(lowest, panel->height() / 2);
+    }
+
+    // Tables and texts get the room: the header lines show more than two rows, and a
+    // template is typed on several lines.
+    sheet.showPanel("WKLEditSourceCURLView");
+    auto* headers = sheet.panel("WKLEditSourceCURLView")
+                        ->findChild<QTableView*>("WKLEditSourceTypeCURLHeaderLinesTable");
+    ASSERT_TRUE(headers);
+    window->resize(720, 400);
+    window->layout()->activate();
+    EXPECT_GT(headers->viewport()->height(), 2 * headers->verticalHeader()->defaultSectionSize());
+    EXPECT_TRUE(sheet.panel("WKLEditReportTemplateView")
+                    ->findChild<QPlainTextEdit*>("WKLEditReportTypeTemplateURLField"));
 }
 
 } // namespace

@@ -136,6 +136,25 @@ struct KindUnderTest
     std::function<QMap<QString, QVariant>(Box&)> settings;
 };
 
+// Each subtype's panel binds its controls to settings rows that a box of that subtype has,
+// by key: a control bound to a row of another subtype, or to none, is never stored.
+template <class Box>
+void expectBoundKeysAreRowsOfTheirSubtype(const KindPanel& panel, Box& box,
+                                          const QStringList& subtypes)
+{
+    const QString current = box.subtype();
+    for (const QString& subtype : subtypes) {
+        SCOPED_TRACE(subtype.toStdString());
+        box.setSubtype(subtype);
+        const QVariantMap settings = box.settings().value_or(QVariantMap());
+        const QStringList keys = panel.boundKeys(subtype);
+        EXPECT_FALSE(keys.isEmpty());
+        for (const QString& key : keys)
+            EXPECT_TRUE(key.isEmpty() || settings.contains(key)) << key.toStdString();
+    }
+    box.setSubtype(current);
+}
+
 // Every subtype shows its own view, and OK with nothing typed changes no setting.
 template <class Box>
 void expectUntouchedOKChangesNothing(const KindUnderTest<Box>& kind)

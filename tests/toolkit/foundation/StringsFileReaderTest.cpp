@@ -167,7 +167,8 @@ TEST_F(StringTableTest, ShippedTableReadsWholeAndHoldsTheProgramsKeys)
 }
 
 // A key without text is shown to the user as the key itself: "MyDoc-NoneSet" in a field.
-// Keys that read as their own text (with a blank or a final dot, "Export...") may go without.
+// Keys that read as their own text ("Preview", "Export...") may go without; a key written as
+// an identifier ("LastLoadedInfo", "MyDoc-NoneSet") may not.
 TEST(StringTableKeys, EveryKeyTheProgramShowsHasItsText)
 {
     const StringsFileReader::Result table = StringsFileReader::readFile(
@@ -178,7 +179,8 @@ TEST(StringTableKeys, EveryKeyTheProgramShowsHasItsText)
         QRegularExpression(
             R"re(localized(?:String)?\((?:QStringLiteral|QLatin1String)?\(?"([^"]+)")re"),
         QRegularExpression(R"re("(Log(?:Verbose|Quiet|Loud)[A-Za-z]+)")re")};
-    const QRegularExpression readsAsText(QStringLiteral(R"([\s.:])"));
+    const QRegularExpression identifier(
+        QStringLiteral(R"(^[A-Za-z0-9-]*([a-z][A-Z]|-)[A-Za-z0-9-]*$)"));
     QStringList missing;
     int keysSeen = 0;
     for (const char* folder : {"app", "document", "engine", "toolkit", "plugins", "modules"}) {
@@ -193,14 +195,14 @@ TEST(StringTableKeys, EveryKeyTheProgramShowsHasItsText)
                 for (const QRegularExpressionMatch& match : pattern.globalMatch(source)) {
                     const QString key = match.captured(1);
                     ++keysSeen;
-                    if (!readsAsText.match(key).hasMatch() && !table.entries.contains(key))
+                    if (identifier.match(key).hasMatch() && !table.entries.contains(key))
                         missing << QFileInfo(file.fileName()).fileName() + ": " + key;
                 }
             }
         }
     }
     EXPECT_GT(keysSeen, 0) << "the patterns no longer find the program's keys";
-    EXPECT_EQ(missing, QStringList());
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
 
 } // namespace

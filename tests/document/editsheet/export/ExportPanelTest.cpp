@@ -139,6 +139,11 @@ TEST_F(ExportPanelTest, EverySubtypeShowsItsViewAndOKUntouchedChangesNothing)
     expectUntouchedOKChangesNothing(kind());
 }
 
+TEST_F(ExportPanelTest, ControlsAreBoundToRowsOfTheirSubtype)
+{
+    expectBoundKeysAreRowsOfTheirSubtype(*panel, box, subtypesOf(panelViews));
+}
+
 TEST_F(ExportPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
 {
     const QList<TypedValue<Box>> cases = {
@@ -258,20 +263,31 @@ TEST_F(ExportPanelTest, ExtensionsAreShownAndStoredByTitle)
     show(WCKExportObjTypeKeyFile);
     EXPECT_EQ(extension->currentText(), ".xml");
 
-    // An extension the pop-up lacks selects no item.
-    box.setExportExtensionStr("weird");
+    // An extension the pop-up lacks selects no item but shows as text, which an untouched OK
+    // keeps; the user may type another.
+    box.setExportExtensionStr(".rdf");
     show(WCKExportObjTypeKeyFile);
     EXPECT_EQ(extension->currentIndex(), -1);
+    EXPECT_EQ(extension->currentText(), ".rdf");
+    panel->writeBack(box);
+    EXPECT_EQ(box.exportExtensionStr(), ".rdf");
+    extension->setEditText(".atom");
+    panel->writeBack(box);
+    EXPECT_EQ(box.exportExtensionStr(), ".atom");
 }
 
 TEST_F(ExportPanelTest, CombinedOutputIsOnExactlyForMethodOne)
 {
     auto* combined = files<QCheckBox>("WKLEditExportCombinedOutputCheckbox");
     for (const auto& [stored, on, after] :
-         QList<std::tuple<int, bool, int>>{{0, false, 0}, {1, true, 1}, {3, false, 0}}) {
+         QList<std::tuple<int, bool, int>>{{0, false, 1}, {1, true, 0}, {3, false, 1}}) {
         box.setExportFileOutputMethod(stored);
         show(WCKExportObjTypeKeyFile);
         EXPECT_EQ(combined->isChecked(), on) << stored;
+        // Untouched, the method stays as stored; the checkbox sets method one or none.
+        panel->writeBack(box);
+        EXPECT_EQ(box.exportFileOutputMethod(), stored);
+        combined->setChecked(!on);
         panel->writeBack(box);
         EXPECT_EQ(box.exportFileOutputMethod(), after) << stored;
     }
@@ -307,8 +323,12 @@ TEST_F(ExportPanelTest, OKReplacesTheExportOptionsByTheShownSubtypesOwn)
     EXPECT_EQ(box.QUILExportObjectSettings(), (QVariantMap{{quote, "YES"}}));
     show(QUILExportObjTypeKeyStdOut);
     EXPECT_FALSE(bufferBox->isChecked());
+    // Untouched, the options stay; a changed checkbox replaces them by its own.
     panel->writeBack(box);
-    EXPECT_EQ(box.QUILExportObjectSettings(), (QVariantMap{{buffer, "NO"}}));
+    EXPECT_EQ(box.QUILExportObjectSettings(), (QVariantMap{{quote, "YES"}}));
+    bufferBox->setChecked(true);
+    panel->writeBack(box);
+    EXPECT_EQ(box.QUILExportObjectSettings(), (QVariantMap{{buffer, "YES"}}));
 }
 
 TEST_F(ExportPanelTest, ANewUserAndPasswordAreStoredTogether)

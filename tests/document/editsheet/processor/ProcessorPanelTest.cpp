@@ -170,6 +170,11 @@ TEST_F(ProcessorPanelTest, EverySubtypeShowsItsViewAndOKUntouchedChangesNothing)
     expectUntouchedOKChangesNothing(kind());
 }
 
+TEST_F(ProcessorPanelTest, ControlsAreBoundToRowsOfTheirSubtype)
+{
+    expectBoundKeysAreRowsOfTheirSubtype(*panel, box, subtypesOf(panelViews));
+}
+
 TEST_F(ProcessorPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
 {
     const QList<TypedValue<Box>> cases = {
@@ -295,18 +300,19 @@ TEST_F(ProcessorPanelTest, TypedFindAndReplaceTextsAreUnescapedOnlyWithABackslas
     }
 }
 
-TEST_F(ProcessorPanelTest, AStoredBackslashNBecomesALineFeedAtTheNextOK)
+TEST_F(ProcessorPanelTest, AStoredBackslashNStaysThroughAnUntouchedOK)
 {
-    // A literal backslash and n reads as the escape it looks like: OK turns it into a line
-    // feed, and the field then shows the escape again.
+    // A literal backslash and n shows as the escape it looks like; only a text the user types
+    // is unescaped, so an untouched OK keeps the stored one.
     box.setFindString("C:\\new");
     show(WCKProcessorTypeKeyFindReplace);
     auto* find = at<QLineEdit>(WCKProcessorTypeKeyFindReplace, "WKLEditFindEntryField");
     EXPECT_EQ(find->text(), "C:\\new");
     panel->writeBack(box);
-    EXPECT_EQ(box.findString(), "C:\new");
-    show(WCKProcessorTypeKeyFindReplace);
-    EXPECT_EQ(find->text(), "C:\\new");
+    EXPECT_EQ(box.findString(), "C:\\new");
+    find->setText("C:\\tmp");
+    panel->writeBack(box);
+    EXPECT_EQ(box.findString(), "C:\tmp");
 }
 
 TEST_F(ProcessorPanelTest, NumberFieldsShowDecimalTextAndExcerptEndZeroShowsEmpty)
@@ -337,7 +343,8 @@ TEST_F(ProcessorPanelTest, LineEndPopUpSelectsByLineEndAndStoresByTag)
         EXPECT_EQ(box.unifyLFSetting(), lineEnds.at((position + 1) % 6));
     }
 
-    // An empty or unknown line end leaves the pop-up as it was; OK stores the shown item.
+    // An empty or unknown line end leaves the pop-up as it was; an untouched OK keeps the
+    // setting, a chosen item replaces it.
     ConsoleCapture console;
     popUp->setCurrentIndex(3);
     for (const QString& setting : {QString(""), QString("\n\r")}) {
@@ -347,7 +354,10 @@ TEST_F(ProcessorPanelTest, LineEndPopUpSelectsByLineEndAndStoresByTag)
     }
     EXPECT_TRUE(console.contains("Unknown unifyLFSetting:\n\r"));
     panel->writeBack(box);
-    EXPECT_EQ(box.unifyLFSetting(), "<BR>\n");
+    EXPECT_EQ(box.unifyLFSetting(), "\n\r");
+    popUp->setCurrentIndex(4);
+    panel->writeBack(box);
+    EXPECT_EQ(box.unifyLFSetting(), "<br>\n");
 }
 
 TEST_F(ProcessorPanelTest, AnUnknownLineEndItemLeavesTheSettingAndSaysSo)
@@ -427,13 +437,18 @@ TEST_F(ProcessorPanelTest, XSLTSettingsFillAndWriteBack)
                                         {"NSXMLDocumentXInclude", "YES"}}},
                            {"other", 5}}));
 
-    // Without an entry: empty text, every option off, and OK stores the text alone.
+    // Without an entry: empty text and every option off; an untouched OK adds none, a typed
+    // text is stored alone.
     box.setBaseSettingsDict({});
     show(view);
     EXPECT_EQ(text->toPlainText(), "");
     EXPECT_EQ(shownOptions(), (QList<bool>{false, false, false, false}));
     panel->writeBack(box);
-    EXPECT_EQ(box.baseSettingsDict(), (QVariantMap{{"xsltSettings", QVariantMap{{"XSLT", ""}}}}));
+    EXPECT_EQ(box.baseSettingsDict(), QVariantMap());
+    text->setPlainText("<t/>");
+    panel->writeBack(box);
+    EXPECT_EQ(box.baseSettingsDict(),
+              (QVariantMap{{"xsltSettings", QVariantMap{{"XSLT", "<t/>"}}}}));
 }
 
 TEST_F(ProcessorPanelTest, EveryXSLTOptionOnStillReadsNothingOutsideThePage)
@@ -497,9 +512,12 @@ TEST_F(ProcessorPanelTest, TagListComesFromTheApplicationControllerThroughTheRel
         EXPECT_EQ(console.contains("removeTagList does not contain removeTagChosenString"),
                   c.complains);
         EXPECT_EQ(console.contains("removeTagChosenString:blink"), c.complains);
-        // OK stores the shown item, so a tag the list lacks is replaced.
+        // An untouched OK keeps the stored tag; a chosen item replaces it.
         panel->writeBack(box);
-        EXPECT_EQ(box.removeTagChosenTagString(), tagNames.at(c.shown));
+        EXPECT_EQ(box.removeTagChosenTagString(), c.chosen);
+        popUp->setCurrentIndex(1);
+        panel->writeBack(box);
+        EXPECT_EQ(box.removeTagChosenTagString(), tagNames.at(1));
     }
 }
 

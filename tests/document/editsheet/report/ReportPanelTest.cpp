@@ -77,6 +77,11 @@ TEST_F(ReportPanelTest, EverySubtypeShowsItsViewAndOKUntouchedChangesNothing)
     expectUntouchedOKChangesNothing(kind());
 }
 
+TEST_F(ReportPanelTest, ControlsAreBoundToRowsOfTheirSubtype)
+{
+    expectBoundKeysAreRowsOfTheirSubtype(*panel, box, subtypesOf(panelViews));
+}
+
 TEST_F(ReportPanelTest, TypedValuesReachTheirFieldsAndNoOtherSubtypesFields)
 {
     const QString conditional = QUILReportObjTypeKeyConditional;
@@ -125,8 +130,12 @@ TEST_F(ReportPanelTest, ATemplateTypePastTheItemsShowsTheLastItem)
     box.setBoxReportTemplateType(5);
     show(WCKReportObjTypeKeyTemplate);
     EXPECT_EQ(type->currentIndex(), type->count() - 1);
+    // Only a chosen item is stored: an untouched OK keeps the type.
     panel->writeBack(box);
-    EXPECT_EQ(box.boxReportTemplateType(), type->count() - 1);
+    EXPECT_EQ(box.boxReportTemplateType(), 5);
+    type->setCurrentIndex(0);
+    panel->writeBack(box);
+    EXPECT_EQ(box.boxReportTemplateType(), 0);
 }
 
 TEST_F(ReportPanelTest, ConditionalInputsAreTheThreeFixedTitles)

@@ -24,7 +24,7 @@ protected:
     std::shared_ptr<BoxReportObject>& box = bench.box;
 };
 
-TEST_F(ReportSheetTest, ATemplateTypePastTheItemsIsStoredAsTheLastItem)
+TEST_F(ReportSheetTest, ATemplateTypePastTheItemsIsKeptByAnUntouchedOK)
 {
     ASSERT_TRUE(box);
     box->setSubtype(WCKReportObjTypeKeyTemplate);
@@ -34,7 +34,7 @@ TEST_F(ReportSheetTest, ATemplateTypePastTheItemsIsStoredAsTheLastItem)
     ASSERT_TRUE(type);
     EXPECT_EQ(type->currentIndex(), type->count() - 1);
     sheet.doHandleOKButtonClick();
-    EXPECT_EQ(box->boxReportTemplateType(), type->count() - 1);
+    EXPECT_EQ(box->boxReportTemplateType(), 5);
 }
 
 TEST_F(ReportSheetTest, TheInputTableListsTheRealBoxsInputs)

@@ -32,6 +32,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/widgets/FakeDialogs.h"
 #include "tests/support/widgets/FakeEditSheet.h"
+#include "tests/support/widgets/PanelTesting.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/keychain/InMemorySecretStore.h"
@@ -186,6 +187,14 @@ QList<StoredCase> storedCases()
          [](BoxSourceObject& b) {
              b.setExpertURLString("http://a%40b@example.com:8080/dir%20x/f%2Fg");
          }},
+        {"expert url with a password", WCKSourceObjTypeKeyExpertURL, "WKLEditSourceExpertURLView",
+         [](BoxSourceObject& b) { b.setExpertURLString("https://ann:pw@example.com/a"); }},
+        {"expert url that does not parse", WCKSourceObjTypeKeyExpertURL,
+         "WKLEditSourceExpertURLView",
+         [](BoxSourceObject& b) {
+             b.setExpertURLString("http://[bad");
+             b.setExpertURLMethod("POST");
+         }},
         {"command", WCKSourceObjTypeKeyUNIXCommand, "WKLEditSourceUNIXCommandView",
          [](BoxSourceObject& b) {
              b.setSrcUNIXCommandPath("/bin/echo");
@@ -255,6 +264,16 @@ QList<StoredCase> storedCases()
              b.setEggASCIIColorOutput(false);
              b.setEggASCIIBackgroundColor(ColorValue::fromRgb(10, 20, 30));
          }},
+        // Values the fields show rounded to one decimal.
+        {"ascii art with finer values", WCKObjTypeKeyASCIIArt, "WKLEditASCIIArtView",
+         [font](BoxSourceObject& b) {
+             b.setEggASCIIFontName(font);
+             b.setEggASCIIFontSize(10.25f);
+             b.setEggASCIIKerning(-3.75f);
+             b.setEggASCIILeading(12.125f);
+         }},
+        {"web command not yet set", QUILSourceObjTypeKeyYubNub, "QUILEditSourceYubNubView",
+         [](BoxSourceObject& b) { b.setSourceYubNubCommand(""); }},
     };
 }
 
@@ -276,6 +295,16 @@ TEST_F(SourcePanelTest, UntouchedPanelsWriteBackWhatIsStored)
         EXPECT_EQ(*box->settings(), before);
         EXPECT_EQ(box->urlArray(), urls);
     }
+}
+
+TEST_F(SourcePanelTest, ControlsAreBoundToRowsOfTheirSubtype)
+{
+    QStringList subtypes;
+    for (const StoredCase& c : storedCases())
+        subtypes << c.subtype;
+    subtypes.removeDuplicates();
+    BoxSourceObject box;
+    PanelTesting::expectBoundKeysAreRowsOfTheirSubtype(*panel, box, subtypes);
 }
 
 TEST_F(SourcePanelTest, OKOnTheRealSheetWithoutChangesRecordsNoStep)
@@ -380,13 +409,18 @@ TEST_F(SourcePanelTest, TypedValuesReachTheFields)
              EXPECT_EQ(b.baseSettingsDict(),
                        (QVariantMap{{"kept", "yes"}, {QUILSourceObjKeyURLListUserAgent, "Other"}}));
          }},
-        {"unknown agent falls back to the application's", WCKSourceObjTypeKeyURLList,
+        {"unknown agent shows the application's and stays until one is chosen",
+         WCKSourceObjTypeKeyURLList,
          [](BoxSourceObject& b) {
              b.setBaseSettingsDict({{QUILSourceObjKeyURLListUserAgent, "Gone"}});
          },
-         [](T&) {},
+         [](T& t) {
+             EXPECT_EQ(
+                 t.control<QComboBox>("QUILEditSourceTypeURLListUserAgentPopUp")->currentText(),
+                 "Quillmere");
+         },
          [](const BoxSourceObject& b) {
-             EXPECT_EQ(b.baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent), "Quillmere");
+             EXPECT_EQ(b.baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent), "Gone");
          }},
         {"url list file",
          WCKSourceObjTypeKeyURLListFile,
@@ -724,30 +758,52 @@ TEST_F(SourcePanelTest, ExpertURLIsComposedWithoutItsPassword)
     EXPECT_EQ(control<QLineEdit>("WKLEditSourceTypeExpertURLPasswordField")->text(), "secret");
     EXPECT_EQ(control<QLineEdit>("WKLEditSourceTypeExpertURLPortNumberField")->text(), "80");
     EXPECT_EQ(control<QLineEdit>("WKLEditSourceTypeExpertURLPathField")->text(), "/");
+    // Untouched, the URL stays as stored, password and all.
     panel->writeBack(*noPort);
-    EXPECT_EQ(noPort->expertURLString(), "http://user@example.com:80/");
+    EXPECT_EQ(noPort->expertURLString(), "http://user:secret@example.com");
     EXPECT_TRUE(console.contains("expertURLHeaderParts IGNORED"));
     EXPECT_TRUE(log.lines().contains(
         (LogCapture::Line{4,
                           "WKLEditWindowController:doHandleSourceObjectEdits:ExpertURL:WARNING:"
                           "expertURLHeaderParts UNHANDLED"})));
+    // Composed again, it leaves the password out, and the keyring keeps it for the user.
+    panel->fill(*noPort);
+    setText("WKLEditSourceTypeExpertURLPathField", "/p");
+    panel->writeBack(*noPort);
+    EXPECT_EQ(noPort->expertURLString(), "http://user@example.com:80/p");
+    EXPECT_EQ(Locksmith::getInternetPasswordForServerAccount("example.com", "user"), "secret");
+    EXPECT_TRUE(log.lines().contains(
+        (LogCapture::Line{2,
+                          "Stored the Expert URL password for user on example.com in the "
+                          "keyring."})));
+    EXPECT_FALSE(log.contains("secret"));
 }
 
-TEST_F(SourcePanelTest, ExpertURLThatDoesNotParseLeavesTheControls)
+// The fill of a URL that does not parse shows none of the previous box's parts, and an
+// untouched OK keeps the box exactly as it was.
+TEST_F(SourcePanelTest, ExpertURLThatDoesNotParseShowsNoOtherBoxsParts)
 {
     const Source good = makeSource(WCKSourceObjTypeKeyExpertURL, [](BoxSourceObject& b) {
-        b.setExpertURLString("http://good.example:81/x");
+        b.setExpertURLString("https://ann:pw@good.example:81/x");
+        b.setExpertURLMethod("POST");
     });
     panel->fill(*good);
     const Source bad = makeSource(WCKSourceObjTypeKeyExpertURL, [](BoxSourceObject& b) {
         b.setExpertURLString("http://u:pw@[::bad");
     });
+    const QVariantMap stored = *bad->settings();
     panel->fill(*bad);
     EXPECT_EQ(sheet.shownName, "WKLEditSourceExpertURLView");
-    EXPECT_EQ(control<QLineEdit>("WKLEditSourceTypeExpertURLHostnameField")->text(),
-              "good.example");
+    for (const char* part :
+         {"WKLEditSourceTypeExpertURLHostnameField", "WKLEditSourceTypeExpertURLUsernameField",
+          "WKLEditSourceTypeExpertURLPasswordField", "WKLEditSourceTypeExpertURLPortNumberField",
+          "WKLEditSourceTypeExpertURLPathField"})
+        EXPECT_EQ(control<QLineEdit>(part)->text(), "") << part;
+    EXPECT_EQ(control<QComboBox>("WKLEditSourceTypeExpertURLMethodSelector")->currentText(), "GET");
     EXPECT_TRUE(console.contains("Couldn't make NSURL from expertURLString:http://u@[::bad"));
     EXPECT_FALSE(console.contains("pw"));
+    panel->writeBack(*bad);
+    EXPECT_EQ(*bad->settings(), stored);
 }
 
 // ---- Search query history and counters ----

@@ -1,0 +1,204 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QWidget>
+
+#include <functional>
+
+#include "document/editsheet/EditSheet.h"
+#include "document/editsheet/processor/SheetControls.h"
+
+// One settings row of a box, by its key, tied to the controls that edit it: how the fill
+// shows the row and how the write-back stores the controls. The controls say whether the
+// user edited the row: OK writes a row back only when one of them changed since the fill, so
+// an untouched OK never rewrites a value through a control that cannot show it exactly. A
+// binding without controls is written at every OK. A subtype's panel is a view name and its
+// bindings, in the order the rows are written (which matters where one setter depends on
+// another field, as a password does on its user).
+template <class Box>
+struct FieldBinding
+{
+    QString key;
+    QList<QWidget*> controls;
+    std::function<void(const Box&)> fill;
+    std::function<void(Box&)> writeBack;
+};
+
+template <class Box>
+struct SubtypePanel
+{
+    QString viewName;
+    QList<FieldBinding<Box>> fields;
+};
+
+// The panels of one box kind by subtype. fill and writeBack answer false for a subtype
+// without a panel, having touched nothing.
+template <class Box>
+class SubtypePanels
+{
+public:
+    void add(const QString& subtype, SubtypePanel<Box> panel) { m_panels.insert(subtype, panel); }
+    const SubtypePanel<Box>* find(const QString& subtype) const
+    {
+        const auto it = m_panels.constFind(subtype);
+        return it == m_panels.constEnd() ? nullptr : &*it;
+    }
+    // The row keys the subtype's panel binds, in write order.
+    QStringList keys(const QString& subtype) const
+    {
+        QStringList keys;
+        if (const SubtypePanel<Box>* panel = find(subtype)) {
+            for (const FieldBinding<Box>& field : panel->fields)
+                keys << field.key;
+        }
+        return keys;
+    }
+    bool fill(const QString& subtype, const Box& box)
+    {
+        const SubtypePanel<Box>* panel = find(subtype);
+        m_filledSubtype.clear();
+        m_filledStates.clear();
+        if (!panel)
+            return false;
+        for (const FieldBinding<Box>& field : panel->fields) {
+            if (field.fill)
+                field.fill(box);
+        }
+        // After every fill: a later binding may set a control an earlier one also shows.
+        for (const FieldBinding<Box>& field : panel->fields)
+            m_filledStates << SheetControls::controlStates(field.controls);
+        m_filledSubtype = subtype;
+        return true;
+    }
+    bool writeBack(const QString& subtype, Box& box)
+    {
+        const SubtypePanel<Box>* panel = find(subtype);
+        if (!panel)
+            return false;
+        const bool filled = subtype == m_filledSubtype;
+        QList<QVariantList> written;
+        for (qsizetype i = 0; i < panel->fields.size(); ++i) {
+            const FieldBinding<Box>& field = panel->fields.at(i);
+            written << SheetControls::controlStates(field.controls);
+            const bool edited =
+                !filled || field.controls.isEmpty() || written.last() != m_filledStates.value(i);
+            if (field.writeBack && edited)
+                field.writeBack(box);
+        }
+        // The copy now holds what the controls show.
+        m_filledSubtype = subtype;
+        m_filledStates = written;
+        return true;
+    }
+
+private:
+    QHash<QString, SubtypePanel<Box>> m_panels;
+    QString m_filledSubtype;
+    QList<QVariantList> m_filledStates;
+};
+
+// The binding, also written back when one of the other controls changed: a password filed
+// in the keyring under a user and server is stored again when those change.
+template <class Box>
+FieldBinding<Box> withControls(FieldBinding<Box> binding, const QList<QWidget*>& others)
+{
+    binding.controls << others;
+    return binding;
+}
+
+// Builds a Designer form on a new view and hands the view to the sheet's panel cache under
+// its object name (the view name).
+template <class Form>
+Form& installForm(EditSheet& sheet, Form& form)
+{
+    auto* view = new QWidget;
+    form.setupUi(view);
+    sheet.addPanel(view->objectName(), view);
+    return form;
+}
+
+// The plain conversions. Getters and setters are the box's own accessors.
+namespace Bind {
+
+template <class Box, class Get, class Set>
+FieldBinding<Box> text(const char* key, QLineEdit* field, Get get, Set set)
+{
+    return {key,
+            {field},
+            [=](const Box& box) { field->setText(std::invoke(get, box)); },
+            [=](Box& box) { std::invoke(set, box, field->text()); }};
+}
+
+template <class Box, class Get, class Set>
+FieldBinding<Box> textView(const char* key, QPlainTextEdit* view, Get get, Set set)
+{
+    return {key,
+            {view},
+            [=](const Box& box) { view->setPlainText(std::invoke(get, box)); },
+            [=](Box& box) { std::invoke(set, box, view->toPlainText()); }};
+}
+
+template <class Box, class Get, class Set>
+FieldBinding<Box> number(const char* key, QLineEdit* field, Get get, Set set)
+{
+    return {
+        key,
+        {field},
+        [=](const Box& box) { field->setText(SheetControls::numberText(std::invoke(get, box))); },
+        [=](Box& box) { std::invoke(set, box, SheetControls::integerValue(field->text())); }};
+}
+
+template <class Box, class Get, class Set>
+FieldBinding<Box> checkbox(const char* key, QCheckBox* checkbox, Get get, Set set)
+{
+    return {key,
+            {checkbox},
+            [=](const Box& box) { checkbox->setChecked(std::invoke(get, box)); },
+            [=](Box& box) { std::invoke(set, box, checkbox->isChecked()); }};
+}
+
+template <class Box, class Get, class Set>
+FieldBinding<Box> byPosition(const char* key, QComboBox* popUp, Get get, Set set)
+{
+    return {key,
+            {popUp},
+            [=](const Box& box) { SheetControls::selectPosition(popUp, std::invoke(get, box)); },
+            [=](Box& box) { std::invoke(set, box, SheetControls::selectedPosition(popUp)); }};
+}
+
+template <class Box, class Get, class Set>
+FieldBinding<Box> byTag(const char* key, QComboBox* popUp, Get get, Set set)
+{
+    return {key,
+            {popUp},
+            [=](const Box& box) { SheetControls::selectTag(popUp, std::invoke(get, box)); },
+            [=](Box& box) { std::invoke(set, box, SheetControls::selectedTag(popUp)); }};
+}
+
+template <class Box, class Get, class Set>
+FieldBinding<Box> rowOf(const char* key, QWidget* group, Get get, Set set)
+{
+    return {key,
+            {group},
+            [=](const Box& box) { SheetControls::selectRow(group, std::invoke(get, box)); },
+            [=](Box& box) { std::invoke(set, box, SheetControls::selectedRow(group)); }};
+}
+
+template <class Box, class Get, class Set>
+FieldBinding<Box> cellTagOf(const char* key, QWidget* group, Get get, Set set)
+{
+    return {key,
+            {group},
+            [=](const Box& box) { SheetControls::selectCellTag(group, std::invoke(get, box)); },
+            [=](Box& box) { std::invoke(set, box, SheetControls::selectedCellTag(group)); }};
+}
+
+} // namespace Bind
