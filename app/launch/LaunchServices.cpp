@@ -6,6 +6,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/StringsFileReader.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -193,15 +194,15 @@ void LaunchServices::handleLoadUserAgentStrings()
 void LaunchServices::handleLoadTagListStrings()
 {
     const QString path = StringTable::resourcePath(QStringLiteral("TagsList.txt"));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> tags = RegularFile::read(path, StringsFileReader::MaxFileBytes);
+    if (!tags) {
         Console::logLine(cocoaFormat(
             QStringLiteral("AppController:handleLoadTagListStrings:ERROR:No tags file at %@"),
             {path}));
         m_tagsToRemove = {QStringLiteral("Error loading tag list file!")};
         return;
     }
-    m_tagsToRemove = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    m_tagsToRemove = QString::fromUtf8(*tags).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void LaunchServices::loadApplicationStatistics()

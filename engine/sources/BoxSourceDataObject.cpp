@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -18,6 +19,9 @@
 #include "modules/pdf/PdfModule.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/SizeLimits.h"
+#include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
@@ -92,9 +96,8 @@ QString shortBodyReason(const QNetworkReply& reply, qsizetype received)
 // The user's limit on one body; a value that is no positive number stands for the default.
 qint64 bodySizeLimit()
 {
-    const qint64 limit =
-        UserDefaults::standardUserDefaults().integerForKey(QUILPrefKeyURLLoadSizeLimit);
-    return limit > 0 ? limit : QUILDefaultURLLoadSizeLimit;
+    return sizeLimit(UserDefaults::standardUserDefaults(), QUILPrefKeyURLLoadSizeLimit,
+                     QUILDefaultURLLoadSizeLimit);
 }
 
 const bool registeredAtStart = (BoxSourceDataObject::initialize(), true);
@@ -169,11 +172,14 @@ BoxSourceDataObject::initWithURLUsingUserAgent(const QUrl& url, const QString& a
 
 void BoxSourceDataObject::readFile()
 {
-    QFile file(m_boxDataURLObj.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Error reading file:%@"), {file.errorString()}));
-        m_errorString = file.errorString();
+    QFile file;
+    QString why;
+    // A FIFO would block here and a device never ends: only a regular file is read, under
+    // the body's limit below.
+    if (!RegularFile::open(file, m_boxDataURLObj.toLocalFile(), std::numeric_limits<qint64>::max(),
+                           &why)) {
+        Console::logLine(cocoaFormat(QStringLiteral("Error reading file:%@"), {why}));
+        m_errorString = why;
         m_boxDataDoneLoading = true;
         return;
     }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "toolkit/foundation/RegularFile.h"
+
 namespace {
 // Property-list dates count seconds from 2001-01-01 00:00:00 UTC.
 constexpr qint64 kReferenceDateUnixSeconds = 978307200;
@@ -158,11 +160,11 @@ plist_t PropertyListNodes::nodeFromValue(const QVariant& value, QString& error, 
 
 QVariant PropertyListNodes::dictionaryFromFile(const QString& path, qint64 maximumBytes)
 {
-    QFile file(path);
     maximumBytes = qMin<qint64>(maximumBytes, std::numeric_limits<int32_t>::max());
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > maximumBytes)
+    const std::optional<QByteArray> read = RegularFile::read(path, maximumBytes);
+    if (!read)
         return {};
-    const QByteArray data = file.readAll();
+    const QByteArray& data = *read;
     plist_t root = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &root);
     if (!root)

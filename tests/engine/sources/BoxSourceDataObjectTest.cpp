@@ -10,6 +10,7 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPdf.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
@@ -236,7 +237,6 @@ TEST_F(SourceDataObjectWeb, BodiesPastTheSizeLimitFailTheLoad)
         {server.url("/exact"), false, true},
         {QUrl::fromLocalFile(bigFile).toString(), true, false},
         {QUrl::fromLocalFile(exactFile).toString(), false, true},
-        {QStringLiteral("file:///dev/zero"), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
@@ -383,14 +383,28 @@ TEST(SourceDataObject, PdfThatCannotBeReadGivesEmptyText)
 TEST(SourceDataObject, UnreadableFileEndsFailedWithTheReason)
 {
     PrivateDefaults defaults;
-    ConsoleCapture console;
     TempDir dir;
-    const Load load =
-        BoxSourceDataObject::initWithURL(QUrl::fromLocalFile(dir.filePath("absent.txt")));
-    EXPECT_TRUE(load->boxDataDoneLoading());
-    EXPECT_FALSE(load->boxDataLoadSuccess());
-    EXPECT_FALSE(load->errorString().isEmpty());
-    EXPECT_TRUE(console.contains("Error reading file:"));
+    // A FIFO would block the open and a device would be read to the size limit: neither is
+    // a page.
+    const struct
+    {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {dir.filePath("absent.txt"), QStringLiteral("No such file or directory")},
+        {makeFifo(dir, "fifo.txt"), QStringLiteral("not a regular file")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("not a regular file")},
+        {dir.path(), QStringLiteral("not a regular file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ConsoleCapture console;
+        const Load load = BoxSourceDataObject::initWithURL(QUrl::fromLocalFile(c.path));
+        EXPECT_TRUE(load->boxDataDoneLoading());
+        EXPECT_FALSE(load->boxDataLoadSuccess());
+        EXPECT_EQ(load->errorString(), c.reason);
+        EXPECT_TRUE(console.contains("Error reading file:" + c.reason));
+    }
 }
 
 TEST(SourceDataObject, ExtensionChoosesTheReaderExactly)
