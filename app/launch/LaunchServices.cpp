@@ -5,6 +5,7 @@
 #include "engine/BoxBaseObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/HeaderText.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/StringTable.h"
@@ -167,6 +168,30 @@ void LaunchServices::handleLoadPlugins(const StatusLine& splashLine)
     m_pluginHost.handleLoadPlugins(splashLine);
 }
 
+namespace {
+
+// An agent with a control character in it would put header lines of its own into every
+// request that names it.
+QVariantMap acceptableUserAgents(const QVariantMap& entries)
+{
+    QVariantMap kept;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (HeaderText::hasControlCharacters(it.value().toString())
+            || HeaderText::hasControlCharacters(it.key())) {
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("The user agent %@ holds control characters and was "
+                                           "not loaded."),
+                            {QString::fromLatin1(it.key().toUtf8().toPercentEncoding(" "))}),
+                4);
+            continue;
+        }
+        kept.insert(it.key(), it.value());
+    }
+    return kept;
+}
+
+} // namespace
+
 void LaunchServices::handleLoadUserAgentStrings()
 {
     QVariantMap agents;
@@ -174,7 +199,7 @@ void LaunchServices::handleLoadUserAgentStrings()
     if (QFileInfo::exists(path)) {
         const StringsFileReader::Result table = StringsFileReader::readFile(path);
         if (table.ok())
-            agents.insert(table.entries);
+            agents.insert(acceptableUserAgents(table.entries));
         else
             Console::logLine(QStringLiteral(
                 "AppController:handleLoadUserAgentStrings:ERROR:userAgents dictionary was NIL"));

@@ -19,6 +19,7 @@
 #include "modules/pdf/PdfModule.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/HeaderText.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/SizeLimits.h"
 #include "toolkit/foundation/RegularFile.h"
@@ -210,9 +211,17 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
     QNetworkRequest request(m_boxDataURLObj);
     if (timeout > 0)
         request.setTransferTimeout(int(qMin<qint64>(timeout, 86400) * 1000));
-    const QString agent = userAgent.isEmpty()
-        ? StringTable::localizedString(QStringLiteral("QUILUserAgent"))
-        : userAgent;
+    QString agent = userAgent;
+    if (HeaderText::hasControlCharacters(agent)) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("The user agent for %@ holds control characters; the "
+                                       "program's own was sent instead."),
+                        {boxSourceURL()}),
+            4);
+        agent.clear();
+    }
+    if (agent.isEmpty())
+        agent = StringTable::localizedString(QStringLiteral("QUILUserAgent"));
     request.setHeader(QNetworkRequest::UserAgentHeader, agent);
     QNetworkReply* reply = networkManager().get(request);
     if (!reply) {

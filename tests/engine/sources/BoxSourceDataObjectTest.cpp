@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sources/SourceTypeKeys.h"
+#include "toolkit/foundation/StringTable.h"
 #include "tests/engine/sources/SourceTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/HttpTestServer.h"
@@ -59,6 +60,30 @@ TEST_F(SourceDataObjectWeb, DefaultUserAgentComesFromTheStringTable)
     ASSERT_TRUE(finished(load));
     EXPECT_FALSE(server.requests().at(0).header("User-Agent").isEmpty());
     EXPECT_NE(server.requests().at(0).header("User-Agent"), "AgentX/1");
+}
+
+TEST_F(SourceDataObjectWeb, AnAgentWithControlCharactersIsReplacedByTheProgramsOwn)
+{
+    server.addRoute("/ua", HttpResponse::text(200, "x"));
+    for (const QString& agent :
+         {QStringLiteral("a\r\nX-Injected: 1"), QString::fromUtf8("a\0b", 3)}) {
+        SCOPED_TRACE(agent.toStdString());
+        const qsizetype before = server.requests().size();
+        const Load load =
+            BoxSourceDataObject::initWithURLUsingUserAgent(QUrl(server.url("/ua")), agent);
+        ASSERT_TRUE(finished(load));
+        EXPECT_TRUE(load->boxDataLoadSuccess());
+        ASSERT_EQ(server.requests().size(), before + 1);
+        const HttpRequestRecord request = server.requests().last();
+        EXPECT_EQ(request.header("User-Agent"),
+                  StringTable::localizedString(QStringLiteral("QUILUserAgent")).toUtf8());
+        EXPECT_TRUE(request.header("X-Injected").isEmpty());
+        EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
+            4,
+            QStringLiteral("The user agent for %1 holds control characters; the program's "
+                           "own was sent instead.")
+                .arg(server.url("/ua"))}));
+    }
 }
 
 TEST_F(SourceDataObjectWeb, ErrorStatusesReportThePhraseAndKeepTheBody)

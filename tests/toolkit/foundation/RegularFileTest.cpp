@@ -1,4 +1,5 @@
 #include "toolkit/foundation/FileName.h"
+#include "toolkit/foundation/HeaderText.h"
 #include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/StringsFileReader.h"
 
@@ -129,6 +130,28 @@ TEST(FileName, AFileWithSuchANameIsRead)
     EXPECT_EQ(RegularFile::read(FileName::decode(name), 100), QByteArray("contents"));
     // Qt cannot name the file to remove it with the folder.
     EXPECT_EQ(::unlink(name.constData()), 0);
+}
+
+TEST(HeaderText, ControlCharactersAreFound)
+{
+    const struct
+    {
+        QString text;
+        bool control;
+    } cases[] = {
+        {QStringLiteral("Mozilla/5.0 (X11; Linux)"), false},
+        {QStringLiteral("Ünïcode agent"), false},
+        {QString(), false},
+        {QStringLiteral("agent\r\nX-Injected: 1"), true},
+        {QStringLiteral("agent\nX: 1"), true},
+        {QString::fromUtf8("agent\0tail", 10), true},
+        {QStringLiteral("tab\there"), true},
+        {QStringLiteral("del\x7f"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(HeaderText::hasControlCharacters(c.text), c.control);
+    }
 }
 
 TEST(StringsFileReader, AResourceThatIsNoRegularFileOrTooLargeIsRefusedUnread)
