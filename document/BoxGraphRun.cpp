@@ -40,7 +40,11 @@ public:
                 note(BoxGraphRun::Step::HandOff, source, target);
             };
             handOff.cancelled = [this] { return cancelled(); };
-            BoxHandOff::handOff(outs, source->valueArray(), source->title(), handOff);
+            handOff.releaseValues = m_rules.releaseHandedValues;
+            QVariantList values = source->valueArray();
+            if (m_rules.releaseHandedValues)
+                releaseSourceValues(source);
+            BoxHandOff::handOff(outs, std::move(values), source->title(), handOff);
         }
         note(BoxGraphRun::Step::PassFinished, source);
         for (const BoxPtr& box : m_boxes)

@@ -32,6 +32,9 @@ public:
         // Report boxes also hear handleDocumentDidEndProcessing, right after their
         // handleDocumentSourcesFinishedLoading.
         bool reportsHearTheEnd = false;
+        // Each box lets go of its values once the boxes it feeds have taken them: in a
+        // command-line run nobody looks at them afterwards (see BoxHandOff::Rules).
+        bool releaseHandedValues = false;
         // Tested between steps; empty for a run that cannot be cancelled.
         std::function<bool()> cancelled;
         Note note;

@@ -39,6 +39,13 @@ void dropSourceData(const BoxPtr& box)
         source->setUrlData(QStringLiteral(""));
 }
 
+void releaseSourceValues(const BoxPtr& box)
+{
+    box->valueArray().clear();
+    if (auto* source = dynamic_cast<BoxSourceObject*>(box.get()))
+        source->setPendingLoads({});
+}
+
 int pendingLoadCount(const BoxPtr& box)
 {
     if (auto* source = dynamic_cast<BoxSourceObject*>(box.get()))

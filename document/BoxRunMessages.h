@@ -10,6 +10,8 @@ void handleDocumentSourcesFinishedLoading(const BoxPtr& box);
 void emptyContents(const BoxPtr& box);
 // A source drops what it loaded: an empty value array and an empty URL text.
 void dropSourceData(const BoxPtr& box);
+// A source lets go of its values and its finished loads, which it has handed on.
+void releaseSourceValues(const BoxPtr& box);
 // The number of loads a source still waits for (0 for other kinds).
 int pendingLoadCount(const BoxPtr& box);
 // The box types the runs tell apart.

@@ -15,7 +15,7 @@
 
 #include <QHash>
 
-#include <functional>
+#include <vector>
 
 void DocumentFile::registerBoxClasses()
 {
@@ -41,7 +41,16 @@ QByteArray DocumentFile::dataOfBoxes(const BoxList& boxes, QString* error)
             *error = QStringLiteral("a box could not be archived");
         return QByteArray();
     }
-    return archiver.archiverData();
+    // A file its own reader refuses would lose the whole document at the next open, so the
+    // bytes are read back before anyone writes them.
+    QByteArray data = archiver.archiverData();
+    QString readError;
+    if (!boxesFromData(data, &readError)) {
+        if (error)
+            *error = QStringLiteral("the archive would not read back: ") + readError;
+        return QByteArray();
+    }
+    return data;
 }
 
 qint64 DocumentFile::sizeLimit()
@@ -96,27 +105,38 @@ std::optional<BoxList> DocumentFile::boxesFromData(const QByteArray& data, QStri
 
 QString DocumentFile::boxOnCycle(const BoxList& boxes)
 {
-    // Depth-first colouring: a box met again while still on the path closes a cycle.
+    // Depth-first colouring: a box met again while still on the path closes a cycle. The
+    // path is a list of its own, so a long chain of boxes needs no stack frame per box.
     enum Mark { OnPath = 1, Done = 2 };
-    QHash<const BoxBaseObj*, int> marks;
-    QString found;
-    std::function<bool(const BoxPtr&)> visit = [&](const BoxPtr& box) {
-        const int mark = marks.value(box.get());
-        if (mark == OnPath) {
-            found = box->title();
-            return true;
-        }
-        if (mark == Done)
-            return false;
-        marks.insert(box.get(), OnPath);
-        for (const BoxPtr& next : box->outConnections())
-            if (visit(next))
-                return true;
-        marks.insert(box.get(), Done);
-        return false;
+    struct Step
+    {
+        BoxPtr box;
+        BoxList outs;
+        qsizetype next = 0;
     };
-    for (const BoxPtr& box : boxes)
-        if (visit(box))
-            return found.isNull() ? QStringLiteral("") : found;
+    QHash<const BoxBaseObj*, int> marks;
+    std::vector<Step> path;
+    for (const BoxPtr& root : boxes) {
+        if (marks.value(root.get()) == Done)
+            continue;
+        marks.insert(root.get(), OnPath);
+        path.push_back({root, root->outConnections()});
+        while (!path.empty()) {
+            Step& step = path.back();
+            if (step.next == step.outs.size()) {
+                marks.insert(step.box.get(), Done);
+                path.pop_back();
+                continue;
+            }
+            const BoxPtr next = step.outs.at(step.next++);
+            const int mark = marks.value(next.get());
+            if (mark == OnPath)
+                return next->title().isNull() ? QStringLiteral("") : next->title();
+            if (mark == Done)
+                continue;
+            marks.insert(next.get(), OnPath);
+            path.push_back({next, next->outConnections()});
+        }
+    }
     return QString();
 }

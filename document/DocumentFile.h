@@ -14,7 +14,8 @@ class DocumentFile
 public:
     // Makes sure every box class the program knows is registered with the archive.
     static void registerBoxClasses();
-    // The archive of the boxes; empty with `error` set when a box cannot be written.
+    // The archive of the boxes; empty with `error` set when a box cannot be written or the
+    // archive does not read back as boxes.
     static QByteArray dataOfBoxes(const BoxList& boxes, QString* error = nullptr);
     // Opens a document file: a regular file no larger than the user's document size limit
     // (checked before anything is read); false with `error` saying why otherwise.

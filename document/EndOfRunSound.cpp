@@ -1,7 +1,7 @@
 #include "document/EndOfRunSound.h"
 
 #include "document/SystemSounds.h"
-#include "modules/sound/SoundModule.h"
+#include "toolkit/modules/SoundModule.h"
 #include "toolkit/modules/ModuleLoader.h"
 
 namespace {

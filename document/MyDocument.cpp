@@ -175,7 +175,8 @@ void MyDocument::doLogMessage(const QString& text) const
 
 QByteArray MyDocument::dataRepresentationOfType(const QString&)
 {
-    QString error;
+    QString& error = m_lastWriteError;
+    error.clear();
     const QByteArray data = DocumentFile::dataOfBoxes(m_boxes, &error);
     if (data.isEmpty()) {
         Console::logLine(cocoaFormat(
@@ -210,8 +211,10 @@ bool MyDocument::writeToFile(const QString& path)
     if (data.isEmpty())
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        m_lastWriteError = file.errorString();
         return false;
+    }
     setFilePath(path);
     setModified(false);
     return true;

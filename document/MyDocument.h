@@ -144,6 +144,8 @@ public:
     bool readFromFile(const QString& path);
     // Why the last read failed.
     QString lastReadError() const { return m_lastReadError; }
+    // Why the last write failed; the file on disk is then as it was.
+    QString lastWriteError() const { return m_lastWriteError; }
 
     // Run.
     void doProcess();
@@ -212,6 +214,7 @@ private:
     int m_nextObjectType = 0;
     QString m_filePath;
     QString m_lastReadError;
+    QString m_lastWriteError;
     DocumentCanvas* m_canvas = nullptr;
     std::vector<ObserverHandle> m_observers;
 };

@@ -1,19 +1,53 @@
 #include "engine/BoxHandOff.h"
 
+#include <deque>
+#include <utility>
+
 #include "engine/BoxTypeKeys.h"
 
 namespace BoxHandOff {
 
 namespace {
 
+// One giver's hand-off: its targets, the next one to deliver to, and what runs after the
+// last.
+struct Frame
+{
+    BoxList targets;
+    qsizetype next = 0;
+    QVariantList values;
+    QString fromTitle;
+    Rules rules;
+    std::function<void()> then;
+};
+
+// The work list of one outermost hand-off. A deque, so a frame stays where it is while
+// frames are pushed behind it during a delivery.
+struct Walk
+{
+    std::deque<Frame> frames;
+    // The target whose process() runs now; its handOn() is queued here.
+    const BoxBaseObj* delivering = nullptr;
+    bool releaseValues = false;
+};
+
+thread_local Walk* t_walk = nullptr;
+
 bool cancelledBy(const Rules& rules)
 {
     return rules.cancelled && rules.cancelled();
 }
 
-void handOffTo(const BoxPtr& target, const QVariantList& values, const QString& fromTitle,
-               const Rules& rules)
+void processTarget(Walk& walk, const BoxPtr& target)
 {
+    walk.delivering = target.get();
+    target->process();
+    walk.delivering = nullptr;
+}
+
+void handOffTo(Walk& walk, const BoxPtr& target, Frame& frame)
+{
+    const Rules& rules = frame.rules;
     target->setProcPathName(rules.procPathName);
     const QString kind = target->type();
     const bool isProcessor = kind == WCKObjTypeKeyProcessor;
@@ -21,31 +55,78 @@ void handOffTo(const BoxPtr& target, const QVariantList& values, const QString& 
         if (rules.unknownKind)
             rules.unknownKind(target);
         if (rules.processUnknownKinds)
-            target->process();
+            processTarget(walk, target);
         return;
     }
     if (rules.handingOff)
         rules.handingOff(target);
     if (cancelledBy(rules))
         return;
-    if (isProcessor)
-        target->setValueArray(values);
-    else if (kind == WCKObjTypeKeyResults && rules.resultsWithoutTitle)
-        target->addResult(QVariant(values));
-    else
-        target->addResultFrom(QVariant(values), fromTitle);
-    target->process();
+    {
+        const bool last = frame.next == frame.targets.size();
+        const QVariantList values =
+            rules.releaseValues && last ? std::exchange(frame.values, {}) : frame.values;
+        if (isProcessor)
+            target->setValueArray(values);
+        else if (kind == WCKObjTypeKeyResults && rules.resultsWithoutTitle)
+            target->addResult(QVariant(values));
+        else
+            target->addResultFrom(QVariant(values), frame.fromTitle);
+    }
+    processTarget(walk, target);
+}
+
+// Runs the frame and every frame its targets queue, depth first, before returning.
+void walkFrom(Frame first)
+{
+    Walk walk;
+    Walk* const outer = t_walk;
+    t_walk = &walk;
+    struct Restore
+    {
+        Walk* outer;
+        ~Restore() { t_walk = outer; }
+    } restore{outer};
+    walk.releaseValues = first.rules.releaseValues;
+    walk.frames.push_back(std::move(first));
+    while (!walk.frames.empty()) {
+        Frame& top = walk.frames.back();
+        if (top.next < top.targets.size() && !cancelledBy(top.rules)) {
+            // Held here: the target's run may drop the last other owner.
+            const BoxPtr target = top.targets.at(top.next++);
+            handOffTo(walk, target, top);
+            continue;
+        }
+        std::function<void()> then = std::move(top.then);
+        walk.frames.pop_back();
+        if (then)
+            then();
+    }
 }
 
 } // namespace
 
 void handOff(BoxList targets, QVariantList values, const QString& fromTitle, const Rules& rules)
 {
-    for (const BoxPtr& target : std::as_const(targets)) {
-        if (cancelledBy(rules))
-            break;
-        handOffTo(target, values, fromTitle, rules);
+    walkFrom(Frame{std::move(targets), 0, std::move(values), fromTitle, rules, {}});
+}
+
+void handOn(BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules& rules,
+            std::function<void()> then)
+{
+    Frame frame{std::move(targets), 0, std::move(values), giver.title(), rules, std::move(then)};
+    const bool queued = t_walk && t_walk->delivering == &giver;
+    if (queued)
+        frame.rules.releaseValues = frame.rules.releaseValues || t_walk->releaseValues;
+    if (frame.rules.releaseValues)
+        giver.valueArray().clear();
+    if (queued) {
+        // Once per delivery: the giver's run ends with this call.
+        t_walk->delivering = nullptr;
+        t_walk->frames.push_back(std::move(frame));
+        return;
     }
+    walkFrom(std::move(frame));
 }
 
 } // namespace BoxHandOff

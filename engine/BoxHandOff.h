@@ -33,11 +33,26 @@ struct Rules
     // Tested before each target and again just before it takes the values; true stops the
     // hand-off there. Empty for a hand-off that cannot be cancelled.
     std::function<bool()> cancelled;
+    // Nobody looks at a box's values once it has handed them on (a command-line run): the
+    // giver of handOn() keeps none, and the last target gets the list itself, so values
+    // live only until the next box has made its own. The hand-offs queued by targets
+    // follow the rule of the one delivering to them.
+    bool releaseValues = false;
 };
 
-// Hands `values`, coming from the box titled `fromTitle`, to each of `targets` in order.
+// Hands `values`, coming from the box titled `fromTitle`, to each of `targets` in order,
+// and returns when every target's branch is done.
 // Both lists are taken by value (shared, not copied), so a target's run may edit the
 // giver's connections or values safely, and every target gets the same list data.
 void handOff(BoxList targets, QVariantList values, const QString& fromTitle, const Rules& rules);
+
+// The same for a box handing on at the end of its own run, then `then` (the rest of that
+// run) once every target's branch is done. When `giver` is itself a target of a hand-off
+// that is delivering to it, its targets are queued in front of that hand-off's next target
+// and the call returns at once: the caller must do nothing after it but return. So a chain
+// of boxes runs in the same depth-first order as nested calls would, without a stack frame
+// per box.
+void handOn(BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules& rules,
+            std::function<void()> then);
 
 } // namespace BoxHandOff

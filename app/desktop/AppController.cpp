@@ -13,6 +13,7 @@
 #include "app/desktop/windows/UnixCmdWindowController.h"
 #include "app/desktop/windows/VersionCheck.h"
 #include "document/window/DocumentWindow.h"
+#include "document/dialogs/Alerts.h"
 #include "document/dialogs/FileChooser.h"
 #include "document/MyDocument.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -326,11 +327,17 @@ void AppController::openDocument()
 {
     const QString path = FileChooser::shared().openFileName(nullptr, QStringLiteral("Open"),
                                                             DocumentWindow::fileFilter());
-    if (!path.isEmpty())
-        openDocumentWithContentsOfFile(path);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!openDocumentWithContentsOfFile(path, &error))
+        Alerts::shared().ask(
+            nullptr, QMessageBox::Critical,
+            tr("The document \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName()),
+            error, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& path)
+DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& path, QString* error)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (DocumentWindow* window : documentWindows()) {
@@ -342,6 +349,8 @@ DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& pat
     }
     auto document = std::make_unique<MyDocument>();
     if (!document->readFromFile(absolute)) {
+        if (error)
+            *error = document->lastReadError();
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("The document %@ could not be opened: %@"),
                         {absolute, document->lastReadError()}),

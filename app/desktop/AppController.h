@@ -115,7 +115,8 @@ public:
     // Documents. New and Open of any window come here; each document has one window.
     DocumentWindow* newDocument();
     void openDocument();
-    DocumentWindow* openDocumentWithContentsOfFile(const QString& path);
+    // nullptr, with `error` saying why, when the file cannot be read as a document.
+    DocumentWindow* openDocumentWithContentsOfFile(const QString& path, QString* error = nullptr);
     // Opens the document (or brings its window up) and shows where the term is in it once its
     // window is up: the command line's --search and the D-Bus OpenWithSearch.
     DocumentWindow* openDocumentWithSearch(const QString& path, const QString& term);

@@ -150,6 +150,7 @@ bool CommandLineRun::doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, boo
     BoxGraphRun::Rules rules;
     rules.resultsHearTheSourceTitle = true;
     rules.reportsHearTheEnd = true;
+    rules.releaseHandedValues = true;
     if (debug)
         rules.note = [&](BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target) {
             using Step = BoxGraphRun::Step;

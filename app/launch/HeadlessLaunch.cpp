@@ -51,6 +51,8 @@ std::optional<int> answer(const QStringList& arguments)
 {
     if (!answers(arguments))
         return std::nullopt;
+    // The run's counters and dates reach the store once, when it ends.
+    UserDefaults::standardUserDefaults().holdSaves();
     LaunchServices::initialize();
     LogRecorder log;
     LaunchServices services;
@@ -70,6 +72,7 @@ std::optional<int> answer(const QStringList& arguments)
         [&services](const BoxList& boxes) { services.loadRunServicesFor(boxes); });
     LaunchServices::applicationShouldTerminate();
     services.handleUnloadPlugins();
+    UserDefaults::standardUserDefaults().releaseSaves();
     return status;
 }
 

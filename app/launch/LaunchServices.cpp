@@ -54,9 +54,11 @@ void LaunchServices::initialize()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     const QDateTime now = QDateTime::currentDateTime();
-    if (defaults.objectForKey(WKLLastLaunchDate).isValid())
-        defaults.setIntegerForKey(defaults.objectForKey(WKLNumberOfLaunches).toLongLong() + 1,
-                                  WKLNumberOfLaunches);
+    // The first launch counts from 1 by a step, not a stored 1: launches that start together
+    // on a new store each add theirs.
+    if (defaults.objectForKey(WKLLastLaunchDate).isValid()
+        || !defaults.hasStoredValue(WKLNumberOfLaunches))
+        defaults.incrementIntegerForKey(WKLNumberOfLaunches);
     else
         defaults.setIntegerForKey(1, WKLNumberOfLaunches);
     defaults.setObjectForKey(now, WKLLastLaunchDate);
@@ -242,8 +244,7 @@ void LaunchServices::loadApplicationStatistics()
 void LaunchServices::applicationShouldTerminate()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const qint64 count = defaults.objectForKey(WKLNumberOfTerminates).toLongLong() + 1;
-    defaults.setIntegerForKey(count, WKLNumberOfTerminates);
+    const qint64 count = defaults.incrementIntegerForKey(WKLNumberOfTerminates);
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Thanks for using Quillmere! This was session: %d\n\n\n\n"),
                     {int(count)}),

@@ -141,6 +141,20 @@ void BM_RegexReplaceAll(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
+// An expression that restarts regexec at every position of a text that never completes it:
+// quadratic for regexec, one pass for RE2. Range: kilobytes of "a".
+void BM_RegexHostilePattern(benchmark::State& state)
+{
+    const QString text(qsizetype(state.range(0)) * 1024, u'a');
+    for (auto _ : state) {
+        TextProcessor tp;
+        auto result = tp.doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+            text, QStringLiteral("(a|aa)*b$"), true, false, false);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+
 // The floor: regexec over a ready byte string, nothing collected, asking for as many
 // sub-matches as the operation measured against it (1 for the match list, 16 for replace-all).
 void BM_BareRegexecLoop(benchmark::State& state)
@@ -267,6 +281,7 @@ void BM_RemoveTag(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RegexMatchList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegexHostilePattern)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareRegexecLoop)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegexReplaceAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SedReplaceAll)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -51,6 +51,10 @@ private:
 
 bool DocumentSearch::boxMatches(const BoxBaseObj& box, const QString& term)
 {
+    // Every text holds the empty string; a search for nothing finds nothing, as the results
+    // box's own search already has it.
+    if (term.isEmpty())
+        return false;
     if (box.title().contains(term, Qt::CaseInsensitive))
         return true;
     if (const auto* source = dynamic_cast<const BoxSourceObject*>(&box))

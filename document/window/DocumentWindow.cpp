@@ -150,7 +150,7 @@ bool DocumentWindow::writeDocumentTo(const QString& path)
     Alerts::shared().ask(
         this, QMessageBox::Critical,
         tr("The document \u201c%1\u201d could not be saved.").arg(QFileInfo(path).fileName()),
-        QString(), QMessageBox::Ok, QMessageBox::Ok);
+        m_document->lastWriteError(), QMessageBox::Ok, QMessageBox::Ok);
     return false;
 }
 

@@ -471,9 +471,8 @@ void BoxExportObject::encodeWithCoder(Archiver& coder) const
     if (version >= 2) {
         // The count is the installation's: never written below what is stored already, so
         // archiving a box that read an older value cannot move it backwards.
-        UserDefaults& defaults = UserDefaults::standardUserDefaults();
-        defaults.setIntegerForKey(qMax(m_exportFileOutputLifetimeCount, storedLifetimeCount()),
-                                  WKLPrefKeyExportFileLifetimeCount);
+        UserDefaults::standardUserDefaults().raiseIntegerForKeyTo(
+            m_exportFileOutputLifetimeCount, WKLPrefKeyExportFileLifetimeCount);
     }
 }
 

@@ -215,8 +215,7 @@ void BoxExportObject::incrementLifetimeCount()
     // Read, add and write back at the moment of counting, so boxes made at different times
     // (or read from old documents) never move the installation's count backwards.
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const qint64 count = defaults.integerForKey(WKLPrefKeyExportFileLifetimeCount) + 1;
-    defaults.setIntegerForKey(count, WKLPrefKeyExportFileLifetimeCount);
+    const qint64 count = defaults.incrementIntegerForKey(WKLPrefKeyExportFileLifetimeCount);
     defaults.synchronize();
     m_exportFileOutputLifetimeCount = count;
     LogLines::post(QStringLiteral("Lifetime File Export Count:%d"),

@@ -113,29 +113,36 @@ void BoxProcessorObject::doSubprocess()
 
 void BoxProcessorObject::doneProcessing()
 {
-    // A copy of the list holding the boxes alive: a downstream run may pump events that edit
-    // or delete boxes, and this box's own list may change under the loop.
+    // Held by the rest of the run, which may come after downstream runs that pump events
+    // and edit or delete boxes.
     const BoxPtr keepAlive = weak_from_this().lock();
-    if (isEnabled()) {
-        senderOf(*this)->stopTimerWithMessage(cocoaFormat(
-            QStringLiteral("Processor Object \"%@\":DONE processing (stopped timer)."), {title()}));
-        BoxHandOff::Rules rules;
-        rules.procPathName = procPathName();
-        rules.resultKinds = {WCKObjTypeKeyResults, WCKObjTypeKeyExport, WCKObjTypeKeyReport};
-        // A box of an unknown kind is still told to process, after the complaint.
-        rules.processUnknownKinds = true;
-        rules.unknownKind = [](const BoxPtr& box) {
-            Console::log(
-                QStringLiteral("BoxProcessorObject"), QStringLiteral("process"),
-                QStringLiteral("ERROR"),
-                cocoaFormat(QStringLiteral("UNKNOWN downstream object type:%@"), {box->type()}));
-        };
-        BoxHandOff::handOff(outConnections(), valueArray(), title(), rules);
+    const auto finish = [this, keepAlive] {
+        LogLines::post(QStringLiteral("Processor Object (%@):Subprocessor Calls:%d"),
+                       {title(), appCountSubprocessorCalls()}, 1);
+        setAppCountSubprocessorCalls(0);
+        setProcessing(false);
+        LogLines::post(QStringLiteral("Processor Object \"%@\":Process:Downstream DONE"), {title()},
+                       1);
+        senderOf(*this)->sendDocUpdateUI();
+    };
+    if (!isEnabled()) {
+        finish();
+        return;
     }
-    LogLines::post(QStringLiteral("Processor Object (%@):Subprocessor Calls:%d"),
-                   {title(), appCountSubprocessorCalls()}, 1);
-    setAppCountSubprocessorCalls(0);
-    setProcessing(false);
-    LogLines::post(QStringLiteral("Processor Object \"%@\":Process:Downstream DONE"), {title()}, 1);
-    senderOf(*this)->sendDocUpdateUI();
+    senderOf(*this)->stopTimerWithMessage(cocoaFormat(
+        QStringLiteral("Processor Object \"%@\":DONE processing (stopped timer)."), {title()}));
+    BoxHandOff::Rules rules;
+    rules.procPathName = procPathName();
+    rules.resultKinds = {WCKObjTypeKeyResults, WCKObjTypeKeyExport, WCKObjTypeKeyReport};
+    // A box of an unknown kind is still told to process, after the complaint.
+    rules.processUnknownKinds = true;
+    rules.unknownKind = [](const BoxPtr& box) {
+        Console::log(
+            QStringLiteral("BoxProcessorObject"), QStringLiteral("process"),
+            QStringLiteral("ERROR"),
+            cocoaFormat(QStringLiteral("UNKNOWN downstream object type:%@"), {box->type()}));
+    };
+    // The downstream boxes and then `finish` may run after this returns (see handOn), so
+    // nothing follows the call here or in the callers.
+    BoxHandOff::handOn(*this, outConnections(), valueArray(), rules, finish);
 }

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
@@ -11,12 +10,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <mutex>
 #include <new>
 
 #include "engine/sources/RtfReader.h"
 #include "engine/sources/SourceTypeKeys.h"
-#include "modules/pdf/PdfModule.h"
+#include "toolkit/modules/PdfModule.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/HeaderText.h"
@@ -29,6 +29,7 @@
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/network/NetworkAccess.h"
 #include "toolkit/network/NetworkErrors.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/logging/LogLines.h"
@@ -37,13 +38,6 @@
 namespace {
 
 const QString kClass = QStringLiteral("BoxSourceDataObject");
-
-// One manager for every load of the main thread; it lives as long as the process.
-QNetworkAccessManager& networkManager()
-{
-    static QNetworkAccessManager* manager = new QNetworkAccessManager();
-    return *manager;
-}
 
 bool inlineErrors()
 {
@@ -68,30 +62,15 @@ QString extensionOf(const QString& urlText)
     return dot < 0 ? QString() : last.mid(dot + 1);
 }
 
-// The body with every byte above 0x7f made a '?': the bytes of its lossy ASCII text. The body
-// itself when it is plain ASCII, so a large page is not copied.
-QByteArray lossyAsciiBytes(const QByteArray& body)
+// The body with every byte above 0x7f made a '?': the bytes of its lossy ASCII text. Made in
+// place when the body has no other owner, so a large page is never held twice.
+QByteArray lossyAsciiBytes(QByteArray body)
 {
     const auto high = [](char byte) { return static_cast<unsigned char>(byte) > 0x7f; };
-    if (std::none_of(body.begin(), body.end(), high))
+    if (std::none_of(body.cbegin(), body.cend(), high))
         return body;
-    QByteArray bytes = body;
-    std::replace_if(bytes.begin(), bytes.end(), high, '?');
-    return bytes;
-}
-
-// Why a body that ended without a transfer error is still incomplete: fewer bytes than the
-// declared length. A null string when it is whole, or when the length cannot be compared
-// (a compressed body is declared at its compressed size).
-QString shortBodyReason(const QNetworkReply& reply, qsizetype received)
-{
-    bool known = false;
-    const qint64 declared = reply.rawHeader("Content-Length").trimmed().toLongLong(&known);
-    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-    if (!known || declared <= received || !(coding.isEmpty() || coding == "identity"))
-        return {};
-    return cocoaFormat(QStringLiteral("The connection closed after %d of %d bytes."),
-                       {qint64(received), declared});
+    std::replace_if(body.begin(), body.end(), high, '?');
+    return body;
 }
 
 // The user's limit on one body; a value that is no positive number stands for the default.
@@ -100,6 +79,9 @@ qint64 bodySizeLimit()
     return sizeLimit(UserDefaults::standardUserDefaults(), QUILPrefKeyURLLoadSizeLimit,
                      QUILDefaultURLLoadSizeLimit);
 }
+
+// What Qt may hold of a body that this object has not taken yet.
+constexpr qint64 ReadAheadBytes = 1024 * 1024;
 
 const bool registeredAtStart = (BoxSourceDataObject::initialize(), true);
 
@@ -198,9 +180,7 @@ void BoxSourceDataObject::readFile()
         if (!appendToBody(QByteArrayView(piece.constData(), qsizetype(got))))
             return;
     }
-    const QByteArray body = m_receivedData;
-    m_receivedData.clear();
-    finishWithBody(body, QString());
+    finishWithBody(std::exchange(m_receivedData, QByteArray()), QString());
     m_boxDataDoneLoading = true;
 }
 
@@ -223,7 +203,7 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
     if (agent.isEmpty())
         agent = StringTable::localizedString(QStringLiteral("QUILUserAgent"));
     request.setHeader(QNetworkRequest::UserAgentHeader, agent);
-    QNetworkReply* reply = networkManager().get(request);
+    QNetworkReply* reply = NetworkAccess::shared().get(request);
     if (!reply) {
         Console::log(kClass, QStringLiteral("initWithURL"), QStringLiteral("ERROR"),
                      QStringLiteral("Couldn't create NSURLConnection"));
@@ -231,6 +211,9 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
         m_boxDataDoneLoading = true;
         return;
     }
+    // Qt's network thread would otherwise read ahead of this thread without bound, holding
+    // as much again as the body outside the count of the size limit.
+    reply->setReadBufferSize(ReadAheadBytes);
     m_connection = reply;
     // The reply is owned by the manager and ends with the load. The callbacks hang on a
     // receiver of this object's own, so dropping it cuts them and nothing else: the reply's
@@ -367,9 +350,9 @@ void BoxSourceDataObject::handleFinished()
             failWith(reason, true);
             return;
         }
-        const QByteArray body = m_receivedData;
+        QByteArray body = std::exchange(m_receivedData, QByteArray());
         resetURLConnection();
-        finishWithBody(body, m_charset);
+        finishWithBody(std::move(body), m_charset);
     } catch (const std::bad_alloc&) {
         failOutOfMemory();
     }
@@ -384,8 +367,9 @@ void BoxSourceDataObject::failWith(const QString& reason, bool inlinePayload)
     m_boxDataLoadSuccess = false;
 }
 
-void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& charset)
+void BoxSourceDataObject::finishWithBody(QByteArray body, const QString& charset)
 {
+    const qsizetype bodySize = body.size();
     m_boxDataDoneLoading = true;
     if (body.isEmpty())
         return;
@@ -417,7 +401,8 @@ void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& 
                            {urlText, charset}, 1);
     }
     if (latin1Reading) {
-        setLatin1TextPayload(body.size() > LargeBodyLimit ? lossyAsciiBytes(body) : body);
+        setLatin1TextPayload(bodySize > LargeBodyLimit ? lossyAsciiBytes(std::move(body))
+                                                       : std::move(body));
     } else if (text.isNull()) {
         LogLines::post(
             QStringLiteral("Failed to convert incoming data to a Unicode (or ASCII) string, "
@@ -428,10 +413,8 @@ void BoxSourceDataObject::finishWithBody(const QByteArray& body, const QString& 
         setBoxDataObject(text);
     }
     m_boxDataLoadSuccess = true;
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.setIntegerForKey(defaults.integerForKey(QUILPrefKeyBytesLoadedLifetimeCount)
-                                  + body.size(),
-                              QUILPrefKeyBytesLoadedLifetimeCount);
+    UserDefaults::standardUserDefaults().incrementIntegerForKey(QUILPrefKeyBytesLoadedLifetimeCount,
+                                                                bodySize);
 }
 
 QString BoxSourceDataObject::stringFromPDFData(const QByteArray& body)

@@ -73,7 +73,8 @@ public:
 
     // The finishing step on a body, as run when a load completes (exposed for tests of the
     // conversion rules without a server); `charset` is the response's, empty for a file.
-    void finishWithBody(const QByteArray& body, const QString& charset);
+    // Taken by value: a body with no other owner becomes the payload without a copy.
+    void finishWithBody(QByteArray body, const QString& charset);
 
 private:
     explicit BoxSourceDataObject(Unset);

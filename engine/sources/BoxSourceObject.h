@@ -236,6 +236,8 @@ private:
     QString postgresAccount() const;
     void waitForPendingLoads();
     void dispatchNotBuilt(const QString& worker);
+    // Every source that loads a URL says so for a load that failed, and fails with it.
+    void reportFailedLoad(const QString& url, const QString& reason);
 
     QString m_urlValue;
     SourceLoadList m_pendingLoads;

@@ -9,6 +9,7 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/keychain/Locksmith.h"
 #include "toolkit/network/CURLMan.h"
 #include "toolkit/network/QUILAnalyst.h"
 #include "toolkit/network/URLMan.h"
@@ -75,42 +76,54 @@ void BoxSourceObject::doSubprocessExpertURL()
         fail(invalidLine, {requestText});
         return;
     }
-    const QUrl requestURL(requestText, QUrl::StrictMode);
+    QUrl requestURL(requestText, QUrl::StrictMode);
     if (!requestURL.isValid()) {
         fail(invalidLine, {requestText});
         return;
     }
     const QString sourceURL = rebuiltURL(requestURL);
+    // The edit sheet keeps the user's password in the keyring, out of the URL text.
+    if (!requestURL.userName().isEmpty() && requestURL.password().isEmpty()) {
+        const QString password = Locksmith::getInternetPasswordForServerAccount(
+            requestURL.host(), requestURL.userName());
+        if (!password.isEmpty())
+            requestURL.setPassword(password);
+    }
     const bool withHeader = expertURLIncludeResultHeader();
 
+    const bool inlineErrors =
+        UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyInlineErrorMessages);
     QByteArray data;
+    QString failure;
     if (method == u"GET") {
-        const bool inlineErrors =
-            UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyInlineErrorMessages);
-        data = URLMan::getURLWithHeaderShouldInlineErrors(requestURL, withHeader, inlineErrors);
-        if (data.isEmpty()) {
-            fail(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:loading:GET:"
-                                "resultData == NIL"));
-            return;
-        }
+        data = URLMan::getURLWithHeaderShouldInlineErrors(requestURL, withHeader, inlineErrors,
+                                                          &failure);
     } else if (method == u"POST") {
         if (args.isEmpty()) {
             fail(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:no "
                                 "expertURLArgsString to post!"));
             return;
         }
-        data = URLMan::postDataToURLWithHeader(joined.toUtf8(), requestURL, withHeader);
-        if (data.isEmpty()) {
-            fail(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:loading:POST:"
-                                "resultData == nil"));
-            return;
-        }
+        data = URLMan::postDataToURLWithHeader(joined.toUtf8(), requestURL, withHeader, &failure);
     } else {
         fail(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:loading:UNKNOWN "
                             "METHOD:%@"),
              {method});
         return;
     }
+    // The same rule as for a URL list: a failed load (a cut body too) fails the source, and
+    // only its inline error text goes on, never what arrived as if it were the page.
+    if (!failure.isNull())
+        reportFailedLoad(sourceURL, failure);
+    if (data.isEmpty()) {
+        fail(method == u"GET" ? QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:"
+                                               "loading:GET:resultData == NIL")
+                              : QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:"
+                                               "loading:POST:resultData == nil"));
+        return;
+    }
+    if (!failure.isNull() && !(method == u"GET" && inlineErrors))
+        return;
     valueArray() << BoxDataObj::toVariant(
         BoxDataObj::initWithDataOfTypeFromSourceURL(data, kMadeBySource, sourceURL));
 }

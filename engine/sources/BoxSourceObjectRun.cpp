@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
+
+#include <vector>
 
 #include "engine/BoxDocument.h"
 #include "engine/sources/BoxSourceDataObject.h"
@@ -31,6 +34,9 @@ constexpr int IdleWakeMs = 10;
 // The progress line of a long wait came every 100,000 passes of a 5-microsecond sleep. The
 // wait now sleeps in the event loop, so the count is kept as the time it stood for.
 constexpr qint64 ProgressLineEveryMs = 500;
+
+// How often the wait reads the clock for the per-load time limit.
+constexpr qint64 TimeCheckEveryMs = 100;
 
 // Sleeps in the event loop until the next event arrives or IdleWakeMs have passed, handling
 // what arrived, so the wait costs little CPU without delaying the loads.
@@ -75,6 +81,13 @@ void BoxSourceObject::dispatchNotBuilt(const QString& worker)
         QStringLiteral("Source Object (%@):Process:ERROR:The worker %@ of subtype %@ is not "
                        "built yet; nothing was loaded."),
         {title(), worker, subtype()}, 5);
+    setHasError(true);
+}
+
+void BoxSourceObject::reportFailedLoad(const QString& url, const QString& reason)
+{
+    LogLines::post(QStringLiteral("Source Object \"%@\":A URL failed to load:%@ Reason:%@"),
+                   {title(), url, reason}, 5);
     setHasError(true);
 }
 
@@ -145,51 +158,54 @@ void BoxSourceObject::process()
         LogLines::post(QStringLiteral("Source Object (%@):Process:%d pending loads..."),
                        {title(), count}, 1);
         qsizetype unfinished = 0;
-        QStringList failed;
+        // Each pass looks only at the loads still waiting, and a finished load is counted
+        // once: a pass over every load would make a long list quadratic.
+        std::vector<std::shared_ptr<BoxSourceDataObject>> waiting(m_pendingLoads.cbegin(),
+                                                                  m_pendingLoads.cend());
+        QSet<QString> failed;
+        int succeeded = 0;
         bool overLimit = false;
         bool allDone = false;
         bool cancelled = false;
         qint64 nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
+        qint64 nextTimeCheckMs = 0;
         while (!overLimit && !allDone && !cancelled) {
             const qint64 timeLeft = overallMs - clock.elapsed();
-            unfinished = 0;
-            bool allFinished = true;
-            int succeeded = 0;
-            // In UTC: comparing local times asks the C library for the time zone on every
-            // comparison, which was most of what a pass cost.
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
-                // Made only where a line needs it: most passes find most loads finished,
-                // and a long wait makes many passes.
-                const auto urlText = [&load] { return load->boxDataURLObj().toString(); };
+            // The limits count whole seconds: the clock is read a few times a second, not on
+            // every pass. In UTC: local times ask the C library for the time zone each time.
+            const bool checkTimes = clock.elapsed() >= nextTimeCheckMs;
+            const QDateTime now = checkTimes ? QDateTime::currentDateTimeUtc() : QDateTime();
+            if (checkTimes)
+                nextTimeCheckMs = clock.elapsed() + TimeCheckEveryMs;
+            auto kept = waiting.begin();
+            for (const std::shared_ptr<BoxSourceDataObject>& load : waiting) {
                 if (load->boxDataDoneLoading()) {
                     if (load->boxDataLoadSuccess()) {
                         ++succeeded;
-                    } else if (const QString url = urlText(); !failed.contains(url)) {
-                        LogLines::post(
-                            QStringLiteral(
-                                "Source Object \"%@\":A URL failed to load:%@ Reason:%@"),
-                            {title(), url, load->errorString()}, 5);
-                        failed << url;
-                        setHasError(true);
+                    } else if (const QString url = load->boxDataURLObj().toString();
+                               !failed.contains(url)) {
+                        reportFailedLoad(url, load->errorString());
+                        failed.insert(url);
                     }
-                } else if (!load->boxDataStartTime().isValid()) {
+                    continue;
+                }
+                *kept++ = load;
+                if (!checkTimes)
+                    continue;
+                if (!load->boxDataStartTime().isValid()) {
                     load->setBoxDataStartTime(now);
-                    ++unfinished;
-                    allFinished = false;
                 } else if (load->boxDataStartTime().secsTo(now) > perLoad) {
                     LogLines::post(
                         QStringLiteral("Source Object (%@):URL exceeded individual URL time "
                                        "limit (%0.0f), cancelling:%@"),
-                        {title(), double(perLoad), urlText()}, 5);
+                        {title(), double(perLoad), load->boxDataURLObj().toString()}, 5);
                     setHasError(true);
                     load->handleURLConnectionTimeout();
-                } else {
-                    ++unfinished;
-                    allFinished = false;
                 }
             }
-            if (allFinished) {
+            waiting.erase(kept, waiting.end());
+            unfinished = qsizetype(waiting.size());
+            if (waiting.empty()) {
                 allDone = true;
             } else if (clock.elapsed() >= nextProgressLineMs) {
                 LogLines::post(QStringLiteral("Source Object (%@):Still waiting for pending loads, "

@@ -418,8 +418,12 @@ std::optional<QVariantList> BoxSourceObject::doSubprocessLinksOnPage()
         setHasError(true);
         return std::nullopt;
     }
-    const QByteArray data = URLMan::loadURL(page);
-    if (data.isNull()) {
+    // A page that failed to load, a cut one too, gives no links: its front part would.
+    QString failure;
+    const QByteArray data = URLMan::loadURL(page, &failure);
+    if (!failure.isNull())
+        reportFailedLoad(BlockingHttpRequest::displayString(page), failure);
+    if (data.isNull() || !failure.isNull()) {
         LogLines::post(QStringLiteral("Source Object \"%@\":ERROR:Unable to load URL:%@\n(possibly "
                                       "unable to contact server)"),
                        {title(), BlockingHttpRequest::displayString(page)}, 5);

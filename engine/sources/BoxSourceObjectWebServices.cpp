@@ -215,8 +215,7 @@ QString BoxSourceObject::doSubprocessGoogleSearchWrapperStartAtMaxResults(int st
 void BoxSourceObject::incrementGoogleQueryLifetimeCount()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const qint64 count = defaults.integerForKey(WKLPrefKeyGoogleQueriesLifetimeCount) + 1;
-    defaults.setIntegerForKey(count, WKLPrefKeyGoogleQueriesLifetimeCount);
+    const qint64 count = defaults.incrementIntegerForKey(WKLPrefKeyGoogleQueriesLifetimeCount);
     m_googleQueryLifetimeCount = int(count);
 }
 
@@ -225,11 +224,12 @@ void BoxSourceObject::incrementGoogleQueryDailyCount()
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime last = queryDateFromText(defaults.stringForKey(WKLPrefKeyGoogleQueryLastDate));
-    qint64 count = defaults.integerForKey(WKLPrefKeyGoogleQueriesDailyCount) + 1;
+    qint64 count = 1;
     if (last.isValid() && last.date() != now.date())
-        count = 1;
+        defaults.setIntegerForKey(count, WKLPrefKeyGoogleQueriesDailyCount);
+    else
+        count = defaults.incrementIntegerForKey(WKLPrefKeyGoogleQueriesDailyCount);
     defaults.setObjectForKey(queryDateText(now), WKLPrefKeyGoogleQueryLastDate);
-    defaults.setIntegerForKey(count, WKLPrefKeyGoogleQueriesDailyCount);
     LogLines::post(QStringLiteral("Today's Google Query Count:%d"), {count}, 2);
 }
 

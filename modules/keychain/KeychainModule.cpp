@@ -1,4 +1,4 @@
-#include "modules/keychain/KeychainModule.h"
+#include "toolkit/modules/KeychainModule.h"
 
 #include <libsecret/secret.h>
 

@@ -1,4 +1,4 @@
-#include "modules/pdf/PdfModule.h"
+#include "toolkit/modules/PdfModule.h"
 
 #include <poppler-qt6.h>
 

@@ -1,4 +1,4 @@
-#include "modules/sound/SoundModule.h"
+#include "toolkit/modules/SoundModule.h"
 
 #include <canberra.h>
 

@@ -15,8 +15,10 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/widgets/FakeDialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -32,15 +34,17 @@ const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill"
 // Answers every question with one button and counts the questions.
 struct FixedAlerts : Alerts
 {
-    QMessageBox::StandardButton ask(QWidget*, QMessageBox::Icon, const QString&, const QString&,
-                                    QMessageBox::StandardButtons,
+    QMessageBox::StandardButton ask(QWidget*, QMessageBox::Icon, const QString& text,
+                                    const QString& informativeText, QMessageBox::StandardButtons,
                                     QMessageBox::StandardButton) override
     {
         ++questions;
+        texts << text + QStringLiteral(" | ") + informativeText;
         return answer;
     }
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     int questions = 0;
+    QStringList texts;
 };
 
 // A launch in a private home: no plug-ins, no MySQL, a reachability answer of the test's
@@ -264,6 +268,37 @@ TEST_F(Launch, OpeningAFileOnceAndRefusingWhatIsNoDocument)
     EXPECT_FALSE(controller.applicationOpenFileWithoutUI(kSample));
     EXPECT_EQ(lines.console, QStringList{"AppController:application:openFileWithoutUI:" + kSample});
     EXPECT_EQ(controller.documentWindows().size(), 1);
+}
+
+// File > Open tells the user why a file is no document; the log line alone goes unseen.
+TEST_F(Launch, FileOpenOfWhatIsNoDocumentAlertsWithTheReason)
+{
+    QFile sample(kSample);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray whole = sample.readAll();
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"random bytes", QByteArray("\x13\x99\xfe\x01 no document at all")},
+        {"a truncated document", whole.left(whole.size() / 2)},
+    };
+    AppController controller;
+    FakeFileChooser chooser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_alerts.texts.clear();
+        chooser.openPath = m_dir.writeFile(QStringLiteral("opened.quill"), c.bytes);
+        controller.openDocument();
+        EXPECT_TRUE(controller.documentWindows().isEmpty());
+        ASSERT_EQ(m_alerts.texts.size(), 1);
+        const QString alert = m_alerts.texts.first();
+        EXPECT_TRUE(alert.startsWith("The document \u201copened.quill\u201d could not be opened."))
+            << alert.toStdString();
+        EXPECT_GT(alert.size(), alert.indexOf(" | ") + 3) << "no reason given";
+    }
 }
 
 TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)

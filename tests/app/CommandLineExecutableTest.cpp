@@ -9,6 +9,8 @@
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceTypeKeys.h"
 #include "examples/generator/SampleDocument.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/foundation/archive/Archiver.h"
 
 #include "tests/support/PrivateDefaults.h"
@@ -26,7 +28,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -262,6 +266,31 @@ TEST(CommandLineExecutable, SampleRunsWithoutADisplayAndWritesItsFiles)
     EXPECT_TRUE(report.contains("A squat brick daymark")) << report.toStdString();
     EXPECT_TRUE(report.contains("<td>4475</td>")) << report.toStdString();
     EXPECT_EQ(QDir(root.filePath(SampleDocument::OutputFolder)).entryList(QDir::Files).size(), 3);
+}
+
+// Runs that share a home at the same moment each count their launch and their end.
+TEST(CommandLineExecutable, RunsSharingAHomeLoseNoCount)
+{
+    SampleRoot root;
+    constexpr int Parallel = 8;
+    constexpr int Rounds = 2;
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < Parallel; ++i) {
+            auto child = std::make_unique<QProcess>();
+            child->setProcessEnvironment(privateProgramEnvironment(root.filePath("home")));
+            child->setProcessChannelMode(QProcess::MergedChannels);
+            child->start(kExecutable, {QStringLiteral("--help")});
+            runs.push_back(std::move(child));
+        }
+        for (const auto& child : runs) {
+            ASSERT_TRUE(child->waitForFinished(120000)) << child->readAll().toStdString();
+            EXPECT_EQ(child->exitCode(), 0) << child->readAll().toStdString();
+        }
+    }
+    const UserDefaults store(root.filePath("home/.config/Quillmere/Quillmere.defaults"));
+    EXPECT_EQ(store.integerForKey(WKLNumberOfLaunches), Parallel * Rounds);
+    EXPECT_EQ(store.integerForKey(WKLNumberOfTerminates), Parallel * Rounds);
 }
 
 TEST(CommandLineExecutable, DebugFlagPrintsTheRunSteps)

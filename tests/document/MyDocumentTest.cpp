@@ -1,5 +1,6 @@
 #include "document/DocumentFile.h"
 #include "document/MyDocument.h"
+#include "engine/sources/BoxSourceObject.h"
 #include "toolkit/foundation/archive/Archiver.h"
 
 #include "document/EndOfRunSound.h"
@@ -12,9 +13,11 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/RecordingBox.h"
+#include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -91,6 +94,34 @@ TEST_F(MyDocumentTest, InvalidFilesAreRefusedAndKeepTheBoxes)
         EXPECT_FALSE(doc.lastReadError().isEmpty()) << c.name;
         ASSERT_EQ(doc.numberOfBoxObjects(), 1) << c.name;
     }
+}
+
+// A null text in a list archives as nil, which the reader refuses: the save must fail
+// rather than replace a good file by one that never opens again.
+TEST_F(MyDocumentTest, ASaveThatWouldNotReadBackFailsAndKeepsTheFile)
+{
+    TempDir dir;
+    const QString path = dir.writeFile("kept.quill", QByteArray("the file as it was"));
+    MyDocument doc;
+    auto source = std::make_shared<BoxSourceObject>();
+    source->setSubtype(WCKSourceObjTypeKeyURLList);
+    source->setUrlArray({QStringLiteral("http://a.example/"), QString()});
+    doc.setBoxes({source});
+    doc.setModified(true);
+
+    EXPECT_TRUE(doc.dataRepresentationOfType().isEmpty());
+    EXPECT_FALSE(doc.writeToFile(path));
+    EXPECT_TRUE(doc.lastWriteError().contains("nil element")) << doc.lastWriteError().toStdString();
+    EXPECT_TRUE(doc.isModified());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the file as it was"));
+
+    // Once the list holds only texts, the same document saves and opens again.
+    source->setUrlArray({QStringLiteral("http://a.example/"), QStringLiteral("")});
+    ASSERT_TRUE(doc.writeToFile(path)) << doc.lastWriteError().toStdString();
+    MyDocument reopened;
+    EXPECT_TRUE(reopened.readFromFile(path)) << reopened.lastReadError().toStdString();
 }
 
 TEST_F(MyDocumentTest, RunVisitsSourcesDepthFirstThenEndsInReportResultsExportOrder)
@@ -178,6 +209,20 @@ TEST_F(MyDocumentTest, SecondRunWhileRunningAndCyclesAreRefused)
     connect(c, c);
     EXPECT_EQ(DocumentFile::boxOnCycle({box("X", "Source"), c}), QStringLiteral("C"));
     EXPECT_TRUE(DocumentFile::boxOnCycle({s1, results}).isNull());
+}
+
+// The cycle check walks a chain far longer than the stack would hold as nested calls.
+TEST_F(MyDocumentTest, CycleCheckWalksALongChain)
+{
+    BoxList chain;
+    for (int i = 0; i < 100000; ++i) {
+        chain.append(box(QString::number(i), "Processor"));
+        if (i > 0)
+            connect(chain.at(i - 1), chain.last());
+    }
+    EXPECT_TRUE(DocumentFile::boxOnCycle(chain).isNull());
+    connect(chain.last(), chain.at(50000));
+    EXPECT_EQ(DocumentFile::boxOnCycle(chain), QStringLiteral("50000"));
 }
 
 TEST_F(MyDocumentTest, RunKeepsABoxRemovedMidRunAlive)

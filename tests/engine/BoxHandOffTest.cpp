@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace {
 
 QStringList& journal()
@@ -132,6 +136,129 @@ TEST_F(BoxHandOffTest, HandOffIsDepthFirst)
     EXPECT_EQ(journal(),
               (QStringList{"P1:values=a,b", "P1:process G-", "R1:result from P1=a,b",
                            "R1:process G-P1-", "R2:result from G=a,b", "R2:process G-"}));
+}
+
+// Hands on the way a processor does at the end of its run, with a tail noted as "done";
+// stopped by `*cancelled` when given.
+void handOnLikeAProcessor(HandOffBox& self, const bool* cancelled = nullptr)
+{
+    BoxHandOff::Rules rules = rulesFor({WCKObjTypeKeyResults});
+    rules.procPathName = self.procPathName() + self.title() + u'-';
+    if (cancelled)
+        rules.cancelled = [cancelled] { return *cancelled; };
+    BoxHandOff::handOn(self, self.outConnections(), self.valueArray(), rules,
+                       [&self] { self.note(QStringLiteral("done")); });
+}
+
+std::shared_ptr<HandOffBox> handingOn(const QString& title, const bool* cancelled = nullptr)
+{
+    auto made = box(title, WCKObjTypeKeyProcessor);
+    made->onProcess = [cancelled](HandOffBox& self) { handOnLikeAProcessor(self, cancelled); };
+    return made;
+}
+
+void feed(const BoxPtr& from, const BoxList& targets)
+{
+    for (const BoxPtr& target : targets)
+        from->addOutConnection(target);
+}
+
+// A box that hands on in its own run finishes its whole branch, and then the rest of its
+// run, before the next target of its giver starts; so does the first giver, outside any
+// hand-off.
+TEST_F(BoxHandOffTest, HandingOnKeepsTheOrderOfNestedRuns)
+{
+    const auto giver = handingOn("G");
+    const auto first = handingOn("A");
+    const auto deeper = handingOn("A1");
+    const auto last = handingOn("B");
+    const auto sibling = box("R", WCKObjTypeKeyResults);
+    const auto leaf = box("R1", WCKObjTypeKeyResults);
+    feed(giver, {first, last});
+    feed(first, {deeper, sibling});
+    feed(deeper, {leaf});
+    giver->BoxBaseObj::setValueArray(values);
+    giver->process();
+    EXPECT_EQ(journal(),
+              (QStringList{"G:process ", "A:values=a,b", "A:process G-", "A1:values=a,b",
+                           "A1:process G-A-", "R1:result from A1=a,b", "R1:process G-A-A1-",
+                           "A1:done", "R:result from A=a,b", "R:process G-A-", "A:done",
+                           "B:values=a,b", "B:process G-", "B:done", "G:done"}));
+}
+
+// A chain far longer than the stack could hold as nested calls runs each box once, in order,
+// and finishes their runs from the last box back to the first.
+TEST_F(BoxHandOffTest, ALongChainHandsOnWithoutAStackFramePerBox)
+{
+    constexpr int length = 100000;
+    std::vector<int> processed, finished;
+    processed.reserve(length);
+    finished.reserve(length);
+    std::vector<std::shared_ptr<HandOffBox>> chain;
+    chain.reserve(length);
+    for (int i = 0; i < length; ++i) {
+        auto link = std::make_shared<HandOffBox>(QString(), WCKObjTypeKeyProcessor);
+        link->onProcess = [i, &processed, &finished](HandOffBox& self) {
+            processed.push_back(i);
+            BoxHandOff::handOn(self, self.outConnections(), self.valueArray(),
+                               rulesFor({WCKObjTypeKeyResults}),
+                               [i, &finished] { finished.push_back(i); });
+        };
+        if (!chain.empty())
+            chain.back()->addOutConnection(link);
+        chain.push_back(link);
+    }
+    chain.front()->process();
+    std::vector<int> order(length);
+    std::iota(order.begin(), order.end(), 0);
+    EXPECT_EQ(processed, order);
+    std::reverse(order.begin(), order.end());
+    EXPECT_EQ(finished, order);
+}
+
+// A cancel stops the hand-off at every level, but each box already started still ends its
+// run, innermost first.
+TEST_F(BoxHandOffTest, CancellingInsideABranchStillEndsEveryStartedRun)
+{
+    bool cancelled = false;
+    const auto giver = handingOn("G", &cancelled);
+    const auto first = handingOn("A", &cancelled);
+    const auto stopper = box("S", WCKObjTypeKeyResults);
+    stopper->onProcess = [&cancelled](HandOffBox&) { cancelled = true; };
+    const auto later = handingOn("B", &cancelled);
+    const auto skipped = box("T", WCKObjTypeKeyResults);
+    feed(giver, {first, later});
+    feed(first, {stopper, skipped});
+    giver->process();
+    EXPECT_EQ(journal(),
+              (QStringList{"G:process ", "A:values=", "A:process G-",
+                           "S:result from A=", "S:process G-A-", "A:done", "G:done"}));
+}
+
+// Released values stay only with the boxes fed: the giver keeps none, the last target holds
+// the very list and nobody else, and a hand-off queued by a target releases as well.
+TEST_F(BoxHandOffTest, ReleasedValuesStayOnlyWithTheBoxesFed)
+{
+    const auto giver = handingOn("G");
+    const auto last = handingOn("A");
+    const auto first = box("R", WCKObjTypeKeyResults);
+    const auto leaf = box("L", WCKObjTypeKeyResults);
+    feed(giver, {first, last});
+    feed(last, {leaf});
+    bool onlyOwner = false;
+    last->onProcess = [&onlyOwner](HandOffBox& self) {
+        onlyOwner = self.valueArray().isDetached();
+        handOnLikeAProcessor(self);
+    };
+    // A list of its own, not shared with the fixture's.
+    giver->BoxBaseObj::setValueArray({QStringLiteral("a"), QStringLiteral("b")});
+    BoxHandOff::Rules rules = rulesFor({WCKObjTypeKeyResults});
+    rules.releaseValues = true;
+    BoxHandOff::handOn(*giver, giver->outConnections(), giver->valueArray(), rules, {});
+    EXPECT_TRUE(giver->valueArray().isEmpty());
+    EXPECT_TRUE(onlyOwner);
+    EXPECT_TRUE(last->valueArray().isEmpty());
+    EXPECT_TRUE(journal().contains("L:result from A=a,b"));
 }
 
 // The list of targets is the one given: a target's run that empties the giver's connections

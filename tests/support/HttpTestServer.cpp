@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <map>
 
+#include <sys/socket.h>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -333,7 +335,27 @@ private:
             return;
         }
         socket->write(body);
+        if (cut && response.resetAtCut) {
+            resetSoon(socket);
+            return;
+        }
         finish(socket, closeAtEnd);
+    }
+
+    // Lets the bytes written go out, then ends the connection with a reset: with a zero
+    // linger time the close sends RST instead of FIN.
+    void resetSoon(QTcpSocket* socket)
+    {
+        socket->flush();
+        QPointer<QTcpSocket> guarded(socket);
+        QTimer::singleShot(20, socket, [guarded] {
+            if (!guarded)
+                return;
+            const linger immediately{1, 0};
+            ::setsockopt(int(guarded->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately,
+                         sizeof immediately);
+            guarded->abort();
+        });
     }
 
     // Keeps some bodies queued, topping them up as they go out, while the socket lives; with

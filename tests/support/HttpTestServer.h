@@ -31,7 +31,7 @@
 // What a response may do (see HttpResponse): any status and reason; header fields sent
 // exactly in the given order and spelling; a body; a Content-Length of its own (even a false
 // one); a body cut after a number of bytes followed by a hard close (the declared length
-// stays the full one); a delay before anything is sent; a slow body sent in chunks with a
+// stays the full one), or by a reset; a delay before anything is sent; a slow body sent in chunks with a
 // pause between them; a body repeated without end; no answer at all (the connection stays
 // open and silent until the server stops, or it closes at once). HEAD requests get the
 // header only. "Expect: 100-continue" is answered. Connections are kept alive unless the
@@ -67,6 +67,8 @@ struct HttpResponse
     bool closeAfter = false;
     // >= 0: send only this many body bytes, then drop the connection.
     qsizetype cutBodyAfter = -1;
+    // With cutBodyAfter: drop it with a reset (RST) a moment after those bytes, not a close.
+    bool resetAtCut = false;
     // Wait this long after the request before sending anything.
     int delayBeforeMs = 0;
     // > 0: send the body in pieces of chunkBytes with this pause before each.

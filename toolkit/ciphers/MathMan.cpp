@@ -4,10 +4,6 @@
 
 #include <utility>
 
-namespace {
-const char kHexDigits[] = "0123456789ABCDEF";
-}
-
 QString MathMan::hexStringFromByte(int inVal)
 {
     if (inVal > 255) {
@@ -18,21 +14,12 @@ QString MathMan::hexStringFromByte(int inVal)
     }
     if (inVal < 0)
         return {};
-    const QChar digits[2] = {QLatin1Char(kHexDigits[inVal / 16]),
-                             QLatin1Char(kHexDigits[inVal % 16])};
-    return QString(digits, 2);
+    return hexStringFromBytes(QByteArray(1, char(inVal)));
 }
 
 QString MathMan::hexStringFromBytes(const QByteArray& bytes)
 {
-    QString result(bytes.size() * 2, Qt::Uninitialized);
-    QChar* out = result.data();
-    for (char c : bytes) {
-        const auto value = static_cast<unsigned char>(c);
-        *out++ = QLatin1Char(kHexDigits[value >> 4]);
-        *out++ = QLatin1Char(kHexDigits[value & 0x0F]);
-    }
-    return result;
+    return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
 bool MathMan::MathManTestSuite()

@@ -1,5 +1,7 @@
 #include "toolkit/foundation/Console.h"
 
+#include "toolkit/foundation/URLText.h"
+
 #include <cstdio>
 
 namespace {
@@ -16,8 +18,9 @@ void Console::log(const QString& className, const QString& method, const QString
     logLine(className + u':' + method + u':' + level + u':' + text);
 }
 
-void Console::logLine(const QString& line)
+void Console::logLine(const QString& text)
 {
+    const QString line = URLText::textWithoutPasswords(text);
     if (currentSink()) {
         currentSink()(line);
         return;

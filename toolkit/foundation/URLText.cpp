@@ -1,20 +1,63 @@
 #include "toolkit/foundation/URLText.h"
 
+namespace {
+
+struct Span
+{
+    qsizetype from = -1;
+    qsizetype to = -1;
+};
+
+// Where the password of the URL whose "://" is at `mark` lies (from its ":" to the "@");
+// no `from` when it has none.
+Span passwordOf(const QString& text, qsizetype mark, bool endsAtSpace)
+{
+    const qsizetype authority = mark + 3;
+    qsizetype stop = authority;
+    while (stop < text.size()) {
+        const QChar c = text.at(stop);
+        if (c == u'/' || c == u'?' || c == u'#' || (endsAtSpace && c.isSpace()))
+            break;
+        ++stop;
+    }
+    // The last "@" of the authority ends the user part; its first ":" starts the password.
+    const qsizetype at = stop > authority ? text.lastIndexOf(u'@', stop - 1) : -1;
+    if (at < authority)
+        return {};
+    const qsizetype colon = text.indexOf(u':', authority);
+    if (colon < 0 || colon > at)
+        return {};
+    return {colon, at};
+}
+
+} // namespace
+
 QString URLText::stringWithoutPassword(const QString& url)
 {
-    const qsizetype scheme = url.indexOf(QLatin1String("://"));
-    if (scheme < 0)
+    const qsizetype mark = url.indexOf(QLatin1String("://"));
+    if (mark < 0)
         return url;
-    const qsizetype authority = scheme + 3;
-    qsizetype end = authority;
-    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
-        ++end;
-    // The last "@" of the authority ends the user part; its first ":" starts the password.
-    const qsizetype at = url.lastIndexOf(u'@', end - 1);
-    if (at < authority)
+    const Span password = passwordOf(url, mark, false);
+    if (password.from < 0)
         return url;
-    const qsizetype colon = url.indexOf(u':', authority);
-    if (colon < 0 || colon > at)
-        return url;
-    return url.left(colon) + url.mid(at);
+    return url.left(password.from) + url.mid(password.to);
+}
+
+QString URLText::textWithoutPasswords(const QString& text)
+{
+    QString result;
+    qsizetype copied = 0;
+    for (qsizetype mark = text.indexOf(QLatin1String("://")); mark >= 0;) {
+        const Span password = passwordOf(text, mark, true);
+        if (password.from >= copied) {
+            result += QStringView(text).mid(copied, password.from - copied);
+            copied = password.to;
+        }
+        // Not from the end: an authority without a "/" can run into the next URL's scheme.
+        mark = text.indexOf(QLatin1String("://"), mark + 3);
+    }
+    if (copied == 0)
+        return text;
+    result += QStringView(text).mid(copied);
+    return result;
 }

@@ -3,11 +3,14 @@
 #include <QString>
 
 // URL strings as the system writes them into what leaves it (feeds, reports, file names,
-// database rows): a password in the user part never goes with them.
+// database rows, log lines): a password in the user part never goes with them.
 class URLText
 {
 public:
     // The URL with ":password" of "scheme://user:password@host..." removed; anything else,
     // the user name included, exactly as it stands.
     static QString stringWithoutPassword(const QString& url);
+    // A text that may show URLs anywhere (a log line): each one loses its password the same
+    // way. A URL ends at white space.
+    static QString textWithoutPasswords(const QString& text);
 };

@@ -3,16 +3,25 @@
 #include "toolkit/foundation/Console.h"
 
 #include <QCborMap>
-#include <QCoreApplication>
 #include <QCborValue>
-#include <QDateTime>
-#include <QIODevice>
-#include <QSettings>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 constexpr int SaveDelayMs = 1000;
+// Far above any real store; a larger file is not ours to read whole.
+constexpr qint64 MaxStoreBytes = qint64(64) << 20;
 
 std::unique_ptr<UserDefaults>& sharedInstance()
 {
@@ -26,41 +35,92 @@ QString& privateStore()
     return path;
 }
 
-// QSettings' own formats turn every number into a string; CBOR keeps integers, reals,
-// booleans, strings, dates, data, lists and dictionaries apart, also when nested.
-bool readTypedStore(QIODevice& device, QSettings::SettingsMap& map)
+QString userStorePath()
 {
-    const QByteArray bytes = device.readAll();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Quillmere/Quillmere.defaults");
+}
+
+void logUnreadableStore()
+{
+    Console::log(QStringLiteral("UserDefaults"), QStringLiteral("readTypedStore"),
+                 QStringLiteral("ERROR"),
+                 QStringLiteral("The defaults store cannot be read; it reads as empty."));
+}
+
+// CBOR keeps integers, reals, booleans, strings, dates, data, lists and dictionaries apart,
+// also when nested. A missing store is an empty one.
+QVariantMap readTypedStore(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.read(MaxStoreBytes + 1);
     if (bytes.isEmpty())
-        return true;
+        return {};
     QCborParserError error;
-    const QCborValue root = QCborValue::fromCbor(bytes, &error);
+    const QCborValue root =
+        bytes.size() > MaxStoreBytes ? QCborValue() : QCborValue::fromCbor(bytes, &error);
     if (error.error != QCborError::NoError || !root.isMap()) {
-        Console::log(QStringLiteral("UserDefaults"), QStringLiteral("readTypedStore"),
-                     QStringLiteral("ERROR"),
-                     QStringLiteral("The defaults store cannot be read; it reads as empty."));
-        return false;
+        logUnreadableStore();
+        return {};
     }
+    QVariantMap map;
     const QCborMap cbor = root.toMap();
     for (auto it = cbor.constBegin(); it != cbor.constEnd(); ++it)
         map.insert(it.key().toString(), it.value().toVariant());
-    return true;
+    return map;
 }
 
-bool writeTypedStore(QIODevice& device, const QSettings::SettingsMap& map)
+// Replaces the store in one step, so a reader never sees half a file.
+bool writeTypedStore(const QString& path, const QVariantMap& map)
 {
     QCborMap cbor;
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
         cbor.insert(it.key(), QCborValue::fromVariant(it.value()));
     const QByteArray bytes = cbor.toCborValue().toCbor();
-    return device.write(bytes) == bytes.size();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
-QSettings::Format typedFormat()
+// Held while a process reads the store anew, merges its changes and replaces it.
+class StoreLock
 {
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("defaults"), readTypedStore, writeTypedStore);
-    return format;
+public:
+    explicit StoreLock(const QString& storePath)
+    {
+        QDir().mkpath(QFileInfo(storePath).path());
+        m_fd = ::open(QFile::encodeName(storePath + QStringLiteral(".lock")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    ~StoreLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// The same values of the same types: a number read back as another type is a change.
+bool sameStore(const QVariantMap& a, const QVariantMap& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto i = a.constBegin(), j = b.constBegin(); i != a.constEnd(); ++i, ++j) {
+        if (i.key() != j.key() || i.value().typeId() != j.value().typeId()
+            || i.value() != j.value())
+            return false;
+    }
+    return true;
 }
 
 // A list of strings is kept as a list of values: the store hands lists back that way, so a
@@ -88,6 +148,18 @@ bool isNumber(const QVariant& v)
     case QMetaType::Double: return true;
     default: return false;
     }
+}
+
+// A value read as an integer: a real truncates, a text counts by its leading number.
+qint64 integerOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Double)
+        return qint64(v.toDouble());
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (ok)
+        return n;
+    return v.typeId() == QMetaType::QString ? qint64(v.toString().toDouble()) : 0;
 }
 } // namespace
 
@@ -117,13 +189,8 @@ QString UserDefaults::privateStorePath()
 }
 
 UserDefaults::UserDefaults(const QString& storePath)
-    : m_settings(storePath.isEmpty() ? std::make_unique<QSettings>(
-                     typedFormat(), QSettings::UserScope, QStringLiteral("Quillmere"),
-                     QStringLiteral("Quillmere"))
-                                     : std::make_unique<QSettings>(storePath, typedFormat()))
+    : m_path(storePath.isEmpty() ? userStorePath() : storePath), m_stored(readTypedStore(m_path))
 {
-    // Keys are the system's own strings ("Pref Key Box Size"); no group prefix applies.
-    m_settings->setFallbacksEnabled(false);
 }
 
 UserDefaults::~UserDefaults()
@@ -133,12 +200,13 @@ UserDefaults::~UserDefaults()
         delete m_saveTimer.data();
     }
     savePendingChanges();
-    m_settings->sync();
 }
 
-void UserDefaults::changeStoredValue(const QString& key, const QVariant& value)
+void UserDefaults::change(const QString& key, const Change& change)
 {
-    m_pending.insert(key, value);
+    m_pending.insert(key, change);
+    if (m_savesHeld)
+        return;
     if (m_saveTimer) {
         if (!m_saveTimer->isActive())
             m_saveTimer->start();
@@ -146,44 +214,82 @@ void UserDefaults::changeStoredValue(const QString& key, const QVariant& value)
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || app->thread() != QThread::currentThread()) {
-        // No event loop to save later from: the store takes the change now and writes it
-        // when synchronised or destroyed.
-        savePendingChanges();
+        // No event loop to save later from: the change is written when synchronised or
+        // destroyed.
         return;
     }
     // A child of the application, so it never outlives the event loop that drives it; if the
-    // application goes first, what is pending is handed to the store then.
+    // application goes first, what is pending is written then.
     m_saveTimer = new QTimer(app);
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(SaveDelayMs);
     QObject::connect(m_saveTimer, &QTimer::timeout, m_saveTimer, [this] {
-        savePendingChanges();
-        m_settings->sync();
+        if (!m_savesHeld)
+            savePendingChanges();
     });
     QObject::connect(m_saveTimer, &QObject::destroyed, [this] { savePendingChanges(); });
     m_saveTimer->start();
 }
 
+void UserDefaults::moveCount(const QString& key, qint64 floor, qint64 step)
+{
+    const auto pending = m_pending.constFind(key);
+    Change moved;
+    if (pending != m_pending.constEnd() && pending->replaces) {
+        moved.replaces = true;
+        moved.value = applied(key, Change{false, {}, floor, step}, pending->value);
+    } else if (pending != m_pending.constEnd()) {
+        // max(max(x, F) + A, floor) + step == max(x, F, floor - A) + A + step
+        moved = *pending;
+        moved.floor = qMax(
+            moved.floor, floor == std::numeric_limits<qint64>::min() ? floor : floor - moved.step);
+        moved.step += step;
+    } else {
+        moved.floor = floor;
+        moved.step = step;
+    }
+    change(key, moved);
+}
+
+QVariant UserDefaults::applied(const QString& key, const Change& change,
+                               const QVariant& stored) const
+{
+    if (change.replaces)
+        return change.value;
+    // A count nobody stored starts from the registered one, as integerForKey() reads it.
+    const qint64 count = integerOf(stored.isValid() ? stored : m_registered.value(key));
+    return QVariant(qint64(qMax(count, change.floor) + change.step));
+}
+
 void UserDefaults::savePendingChanges()
 {
+    if (m_pending.isEmpty())
+        return;
+    const StoreLock lock(m_path);
+    const QVariantMap disk = readTypedStore(m_path);
+    QVariantMap merged = disk;
     for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it) {
-        if (it.value().isValid())
-            m_settings->setValue(it.key(), it.value());
+        const QVariant value = applied(it.key(), it.value(), disk.value(it.key()));
+        if (value.isValid())
+            merged.insert(it.key(), value);
         else
-            m_settings->remove(it.key());
+            merged.remove(it.key());
     }
     m_pending.clear();
+    if (!sameStore(merged, disk) && !writeTypedStore(m_path, merged))
+        Console::log(QStringLiteral("UserDefaults"), QStringLiteral("savePendingChanges"),
+                     QStringLiteral("ERROR"),
+                     QStringLiteral("The defaults store cannot be written: ") + m_path);
+    m_stored = merged;
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const
 {
     const auto pending = m_pending.constFind(key);
-    if (pending != m_pending.constEnd())
-        return pending.value().isValid() ? pending.value() : m_registered.value(key);
-    const QVariant stored = m_settings->value(key);
-    if (stored.isValid())
-        return stored;
-    return m_registered.value(key);
+    const QVariant stored = pending != m_pending.constEnd()
+        ? applied(key, pending.value(), m_stored.value(key))
+        : m_stored.value(key);
+    return stored.isValid() ? stored : m_registered.value(key);
 }
 
 QString UserDefaults::stringForKey(const QString& key) const
@@ -206,15 +312,7 @@ bool UserDefaults::boolForKey(const QString& key) const
 
 qint64 UserDefaults::integerForKey(const QString& key) const
 {
-    const QVariant v = objectForKey(key);
-    if (v.typeId() == QMetaType::Double)
-        return qint64(v.toDouble()); // truncates, as an integer getter of a real does
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    if (ok)
-        return n;
-    // A text such as "12.7" still reads as its leading number.
-    return v.typeId() == QMetaType::QString ? qint64(v.toString().toDouble()) : 0;
+    return integerOf(objectForKey(key));
 }
 
 double UserDefaults::doubleForKey(const QString& key) const
@@ -241,11 +339,7 @@ QVariantMap UserDefaults::dictionaryForKey(const QString& key) const
 
 void UserDefaults::setObjectForKey(const QVariant& value, const QString& key)
 {
-    if (!value.isValid()) {
-        removeObjectForKey(key);
-        return;
-    }
-    changeStoredValue(key, normalised(value));
+    change(key, Change{true, normalised(value)});
 }
 
 void UserDefaults::setBoolForKey(bool value, const QString& key)
@@ -265,7 +359,18 @@ void UserDefaults::setDoubleForKey(double value, const QString& key)
 
 void UserDefaults::removeObjectForKey(const QString& key)
 {
-    changeStoredValue(key, QVariant());
+    change(key, Change{true, QVariant()});
+}
+
+qint64 UserDefaults::incrementIntegerForKey(const QString& key, qint64 step)
+{
+    moveCount(key, std::numeric_limits<qint64>::min(), step);
+    return integerForKey(key);
+}
+
+void UserDefaults::raiseIntegerForKeyTo(qint64 value, const QString& key)
+{
+    moveCount(key, value, 0);
 }
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults)
@@ -278,28 +383,41 @@ bool UserDefaults::hasStoredValue(const QString& key) const
 {
     const auto pending = m_pending.constFind(key);
     if (pending != m_pending.constEnd())
-        return pending.value().isValid();
-    return m_settings->contains(key);
+        return !pending->replaces || pending->value.isValid();
+    return m_stored.contains(key);
 }
 
 QStringList UserDefaults::storedKeys() const
 {
-    QStringList keys = m_settings->allKeys();
-    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it) {
-        if (!it.value().isValid())
-            keys.removeAll(it.key());
-        else if (!keys.contains(it.key()))
+    QStringList keys;
+    for (auto it = m_stored.constBegin(); it != m_stored.constEnd(); ++it)
+        if (hasStoredValue(it.key()))
             keys.append(it.key());
-    }
-    if (!m_pending.isEmpty())
-        keys.sort(); // in the store's own order
+    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
+        if (!m_stored.contains(it.key()) && hasStoredValue(it.key()))
+            keys.append(it.key());
+    keys.sort(); // in the store's own order
     return keys;
 }
 
 void UserDefaults::synchronize()
 {
+    if (m_savesHeld)
+        return;
     if (m_saveTimer)
         m_saveTimer->stop();
     savePendingChanges();
-    m_settings->sync();
+}
+
+void UserDefaults::holdSaves()
+{
+    m_savesHeld = true;
+    if (m_saveTimer)
+        m_saveTimer->stop();
+}
+
+void UserDefaults::releaseSaves()
+{
+    m_savesHeld = false;
+    synchronize();
 }

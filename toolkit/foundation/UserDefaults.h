@@ -7,9 +7,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <limits>
 #include <memory>
 
-class QSettings;
 class QTimer;
 
 // The persisted user defaults over QSettings, with an in-memory registration domain that
@@ -18,7 +18,10 @@ class QTimer;
 // store is a typed binary file (an unreadable one reads as empty, with a console line).
 // Changes are saved together a moment after the last one (a run updates its counters on every
 // page; one save per change would write and flush the file hundreds of times), on
-// synchronize() and when the defaults go away.
+// synchronize() and when the defaults go away. Several processes may share one store: a save
+// takes a lock beside it, reads it anew and applies only this process's changes to it, so
+// another process's keys and counts survive; a counter moved with incrementIntegerForKey() adds
+// its steps to the count on disk instead of overwriting it.
 class UserDefaults
 {
 public:
@@ -46,21 +49,46 @@ public:
     void setIntegerForKey(qint64 value, const QString& key);
     void setDoubleForKey(double value, const QString& key);
     void removeObjectForKey(const QString& key);
+    // Adds to a stored count (a missing one counts from 0) and answers the new count. The step
+    // is applied to the count on disk when saved, so runs sharing the store lose none.
+    qint64 incrementIntegerForKey(const QString& key, qint64 step = 1);
+    // Stores value unless the stored count is higher already, also on disk when saved.
+    void raiseIntegerForKeyTo(qint64 value, const QString& key);
 
     void registerDefaults(const QVariantMap& defaults);
     QVariantMap registeredDefaults() const { return m_registered; }
     bool hasStoredValue(const QString& key) const;
     QStringList storedKeys() const;
     void synchronize();
+    // A command-line run writes the store once, at its end: until releaseSaves(), neither the
+    // delayed save nor synchronize() writes (the defaults going away still does).
+    void holdSaves();
+    void releaseSaves();
+
+    QString storeFilePath() const { return m_path; }
 
 private:
-    void changeStoredValue(const QString& key, const QVariant& value);
+    // A change not yet written. It either replaces the value (an invalid one: a removal) or
+    // moves a count: max(count on disk, floor) + step, a form that stays closed when several
+    // steps and floors follow each other.
+    struct Change
+    {
+        bool replaces = false;
+        QVariant value;
+        qint64 floor = std::numeric_limits<qint64>::min();
+        qint64 step = 0;
+    };
+    void change(const QString& key, const Change& change);
+    void moveCount(const QString& key, qint64 floor, qint64 step);
+    QVariant applied(const QString& key, const Change& change, const QVariant& stored) const;
     void savePendingChanges();
 
-    std::unique_ptr<QSettings> m_settings;
+    QString m_path;
+    // The store as this process last read or wrote it.
+    QVariantMap m_stored;
     QVariantMap m_registered;
-    // Changes not yet handed to the store; an invalid value is a removal.
-    QHash<QString, QVariant> m_pending;
+    QHash<QString, Change> m_pending;
+    bool m_savesHeld = false;
     // Lives with the application object, whichever goes first.
     QPointer<QTimer> m_saveTimer;
 };

@@ -1,6 +1,6 @@
 #include "toolkit/keychain/LibsecretSecretStore.h"
 
-#include "modules/keychain/KeychainModule.h"
+#include "toolkit/modules/KeychainModule.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/modules/ModuleLoader.h"
 

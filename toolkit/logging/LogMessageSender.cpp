@@ -2,6 +2,7 @@
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/StringTable.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/plugins/AppControllerServices.h"
 
 LogMessageSender* LogMessageSender::sharedLogMessageSender()
@@ -21,7 +22,8 @@ LogMessageSender::LogMessageSender() : m_startTime(QDateTime::currentDateTime())
 
 void LogMessageSender::sendLogMessageWithPriority(const QString& text, int priority)
 {
-    const QVariantList line{QVariant(priority), QVariant(text)};
+    // Every line reaches the window, the log file and standard error from here.
+    const QVariantList line{QVariant(priority), QVariant(URLText::textWithoutPasswords(text))};
     NotificationCenter::defaultCenter().post(LogWindowMessage, QVariant(line));
 }
 
@@ -32,7 +34,8 @@ void LogMessageSender::sendLogMsgWithPriority(const QString& text, int priority)
 
 void LogMessageSender::sendLogMessage(const QString& text)
 {
-    NotificationCenter::defaultCenter().post(LogWindowMessage, QVariant(text));
+    NotificationCenter::defaultCenter().post(LogWindowMessage,
+                                             QVariant(URLText::textWithoutPasswords(text)));
 }
 
 void LogMessageSender::sendLogMsg(const QString& text)

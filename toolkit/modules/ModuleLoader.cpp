@@ -4,8 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-
-#include <dlfcn.h>
+#include <QLibrary>
 
 #include <mutex>
 
@@ -40,14 +39,15 @@ QString directoryLocked(const LoaderState& loader)
 // The module's table, or nullptr with the reason in `failure`.
 const QuillModuleHeader* open(const QString& name, const QString& path, QString* failure)
 {
-    // A module stays loaded once used: the libraries behind it do not expect to be unloaded.
-    void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* error = dlerror();
-        *failure = error ? QString::fromLocal8Bit(error) : path;
+    // A module stays loaded once used (QLibrary unloads only when asked): the libraries
+    // behind it do not expect to be unloaded.
+    QLibrary library(path);
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library.load()) {
+        *failure = library.errorString();
         return nullptr;
     }
-    auto entry = reinterpret_cast<QuillModuleEntryFunction>(dlsym(library, QuillModuleEntryName));
+    auto entry = reinterpret_cast<QuillModuleEntryFunction>(library.resolve(QuillModuleEntryName));
     const QuillModuleHeader* header = entry ? entry() : nullptr;
     if (!header)
         *failure = cocoaFormat(QStringLiteral("%@ has no %@ entry"),
@@ -57,7 +57,7 @@ const QuillModuleHeader* open(const QString& name, const QString& path, QString*
         *failure = cocoaFormat(QStringLiteral("%@ is not this build's %@ module"), {path, name});
     else
         return header;
-    dlclose(library);
+    library.unload();
     return nullptr;
 }
 

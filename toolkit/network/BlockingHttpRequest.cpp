@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/network/NetworkAccess.h"
 #include "toolkit/network/NetworkErrors.h"
 
 #include <cerrno>
@@ -65,15 +67,18 @@ void setFailure(BlockingHttpRequest::Result& result, int domain, int code)
     result.errorCode = code;
 }
 
-void mapFailure(BlockingHttpRequest::Result& result, QNetworkReply::NetworkError error,
+void mapFailure(BlockingHttpRequest::Result& result, const QNetworkReply& reply,
                 const QList<QSslError>& sslErrors, bool timedOut)
 {
     using D = BlockingHttpRequest;
     if (timedOut) {
         setFailure(result, D::DomainPOSIX, ETIMEDOUT);
+        result.errorString =
+            StringTable::localizedString(QStringLiteral("URL Connection Timed Out"));
         return;
     }
-    switch (error) {
+    result.errorString = reply.errorString();
+    switch (reply.error()) {
     case QNetworkReply::SslHandshakeFailedError:
         setFailure(result, D::DomainSecureTransport, secureTransportCode(sslErrors));
         result.openFailed = true;
@@ -151,8 +156,8 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
         authorization = "Basic " + pair.toUtf8().toBase64();
     }
 
-    QNetworkAccessManager manager;
-    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkAccessManager> manager = NetworkAccess::make();
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QDeadlineTimer deadline(limits.timeoutMs > 0 ? limits.timeoutMs : timeoutMs());
     QUrl current = url;
     QByteArray currentMethod = method;
@@ -171,7 +176,7 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
         if (!authorization.isEmpty() && sameOrigin(current, url))
             request.setRawHeader("Authorization", authorization);
 
-        QNetworkReply* reply = manager.sendCustomRequest(request, currentMethod, currentBody);
+        QNetworkReply* reply = manager->sendCustomRequest(request, currentMethod, currentBody);
         QList<QSslError> sslErrors;
         bool timedOut = false;
         QByteArray received;
@@ -216,7 +221,14 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
             return result;
         }
         if (isTransportFailure(reply->error()) || timedOut) {
-            mapFailure(result, reply->error(), sslErrors, timedOut);
+            mapFailure(result, *reply, sslErrors, timedOut);
+            delete reply;
+            return result;
+        }
+        // Qt fails most cut bodies itself; one that ends short of its length is cut too.
+        if (const QString reason = shortBodyReason(*reply, received.size()); !reason.isNull()) {
+            setFailure(result, DomainPOSIX, ECONNRESET);
+            result.errorString = reason;
             delete reply;
             return result;
         }

@@ -22,7 +22,7 @@ public:
     struct Result
     {
         bool headerReceived = false; // false: the exchange failed before any response
-        bool failed = false; // an open or read failure (time-out included)
+        bool failed = false; // an open or read failure (time-out and a short body included)
         // The failure came before a connection stood: refused, unknown host, TLS handshake.
         // Any other failure (a silent or closing server, a time-out) is one of reading.
         bool openFailed = false;
@@ -32,6 +32,8 @@ public:
         Fields responseHeader; // fields of the last response, in received order
         QByteArray body; // what was read, also when the read failed
         bool bodyTooLarge = false; // the body passed Limits::maximumBodyBytes (failed)
+        // Why the exchange failed, for a log line; empty when it did not (or was too large).
+        QString errorString;
     };
 
     // Bounds a caller may set for one exchange; the defaults are the user default's time-out

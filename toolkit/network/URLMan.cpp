@@ -91,6 +91,22 @@ QString readFailureText(const BlockingHttpRequest::Result& result, const QString
                        QVariantList{shownURL} + numbers);
 }
 
+const QString NoRequestText = QStringLiteral("No request can be made for this URL.");
+
+void setFailure(QString* failure, const QString& text)
+{
+    if (failure)
+        *failure = text;
+}
+
+QString failureText(const BlockingHttpRequest::Result& result)
+{
+    if (!result.errorString.isEmpty())
+        return result.errorString;
+    return cocoaFormat(QStringLiteral("Error:%d Domain:%d"),
+                       {result.errorCode, result.errorDomain});
+}
+
 // The scheme exactly as written (QUrl lower-cases it).
 QString writtenScheme(const QString& string)
 {
@@ -126,10 +142,12 @@ QByteArray URLMan::URLManData() const
 }
 
 QByteArray URLMan::getURLWithHeaderShouldInlineErrors(const QUrl& url, bool withHeader,
-                                                      bool shouldInlineErrors)
+                                                      bool shouldInlineErrors, QString* failure)
 {
     const QString shownURL = BlockingHttpRequest::displayString(url);
+    setFailure(failure, QString());
     if (!canMakeRequest(url)) {
+        setFailure(failure, NoRequestText);
         if (!shouldInlineErrors)
             return {};
         return inlineText(cocoaFormat(
@@ -138,6 +156,8 @@ QByteArray URLMan::getURLWithHeaderShouldInlineErrors(const QUrl& url, bool with
     const BlockingHttpRequest::Result result =
         BlockingHttpRequest::perform("GET", url, {{"User-Agent", "Quillmere"}});
     logTimeout(QStringLiteral("getURL"), result, shownURL);
+    if (result.failed)
+        setFailure(failure, failureText(result));
 
     QByteArray data = result.body;
     if (result.failed && result.openFailed) {
@@ -162,15 +182,19 @@ QByteArray URLMan::getURLWithHeader(const QUrl& url, bool withHeader)
     return getURLWithHeaderShouldInlineErrors(url, withHeader, false);
 }
 
-QByteArray URLMan::loadURL(const QUrl& url)
+QByteArray URLMan::loadURL(const QUrl& url, QString* failure)
 {
-    return getURLWithHeaderShouldInlineErrors(url, false, false);
+    return getURLWithHeaderShouldInlineErrors(url, false, false, failure);
 }
 
-QByteArray URLMan::postDataToURLWithHeader(const QByteArray& body, const QUrl& url, bool withHeader)
+QByteArray URLMan::postDataToURLWithHeader(const QByteArray& body, const QUrl& url, bool withHeader,
+                                           QString* failure)
 {
-    if (!canMakeRequest(url))
+    setFailure(failure, QString());
+    if (!canMakeRequest(url)) {
+        setFailure(failure, NoRequestText);
         return QByteArray("");
+    }
     const BlockingHttpRequest::Fields fields = {
         {"User-Agent", StringTable::localizedString(QStringLiteral("QUILUserAgent")).toUtf8()},
         {"Connection", "Keep-Alive"},
@@ -179,8 +203,10 @@ QByteArray URLMan::postDataToURLWithHeader(const QByteArray& body, const QUrl& u
     const BlockingHttpRequest::Result result =
         BlockingHttpRequest::perform("POST", url, fields, body);
     logTimeout(QStringLiteral("postData"), result, BlockingHttpRequest::displayString(url));
-    if (result.failed)
+    if (result.failed) {
+        setFailure(failure, failureText(result));
         return result.headerReceived ? result.body : QByteArray("");
+    }
     if (!withHeader)
         return result.body;
     if (result.responseHeader.isEmpty()) {

@@ -23,13 +23,16 @@ public:
     // The response body, preceded by the header block when asked for. A request that cannot
     // be made gives a null array without inline errors, else an error text; a failed load
     // gives what was read, followed by an error text when inline errors are on.
+    // `failure`, when given, becomes why the load failed (a cut body included), or a null
+    // string when it did not: what was read of a failed load is never the whole page.
     static QByteArray getURLWithHeaderShouldInlineErrors(const QUrl& url, bool withHeader,
-                                                         bool shouldInlineErrors);
+                                                         bool shouldInlineErrors,
+                                                         QString* failure = nullptr);
     static QByteArray getURLWithHeader(const QUrl& url, bool withHeader);
-    static QByteArray loadURL(const QUrl& url);
-    // A form POST; failures give empty or partial data.
+    static QByteArray loadURL(const QUrl& url, QString* failure = nullptr);
+    // A form POST; failures give empty or partial data, and `failure` as for GET.
     static QByteArray postDataToURLWithHeader(const QByteArray& body, const QUrl& url,
-                                              bool withHeader);
+                                              bool withHeader, QString* failure = nullptr);
 
     static bool validateURL(const QString& string);
     static bool validURL(const QString& string);

@@ -174,9 +174,7 @@ QString MySQLMan::generateInsertQueryForDatabaseTable(const QVariantMap& fields,
 void MySQLMan::incrementMySQLQueryLifetimeCount()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const QVariant stored = defaults.objectForKey(QUILPrefKeyMySQLQueryLifetimeCount);
-    const qint64 count = stored.isValid() ? stored.toLongLong() + 1 : 1;
-    defaults.setIntegerForKey(count, QUILPrefKeyMySQLQueryLifetimeCount);
+    defaults.incrementIntegerForKey(QUILPrefKeyMySQLQueryLifetimeCount);
     defaults.synchronize();
 }
 

@@ -4,7 +4,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
-#include "toolkit/text/ByteDfaRegex.h"
+#include "toolkit/text/Re2PosixRegex.h"
 #include "toolkit/text/TextProcessorInternal.h"
 
 #include <clocale>
@@ -21,7 +21,7 @@ namespace {
 
 // Stands for a character that has no Latin-1 byte, so each character stays one byte and
 // match offsets are character offsets; the matched text is always taken from the original.
-constexpr char kPlaceholderByte = char(ByteDfaRegex::SubstituteByte);
+constexpr char kPlaceholderByte = 0x1A;
 
 void writeMatchingForm(const QString& text, char* __restrict out)
 {
@@ -41,8 +41,7 @@ QByteArray matchingForm(const QString& text)
 // The matching form of a subject and the list of match ranges, in buffers the thread keeps
 // between scans: on a large page, memory fresh from the kernel costs more than the matching
 // itself. A scan that starts while another is running (from an event pumped mid-scan), or a
-// subject beyond the kept size, gets buffers of its own. The form is made when regexec first
-// needs it: the automaton reads the text itself.
+// subject beyond the kept size, gets buffers of its own. The form is made on first use.
 class ScanBuffers
 {
 public:
@@ -79,7 +78,6 @@ public:
         m_data = nullptr;
     }
 
-    const char16_t* units() const { return reinterpret_cast<const char16_t*>(m_text.constData()); }
     const char* data()
     {
         if (!m_data)
@@ -158,12 +156,13 @@ private:
 class CompiledRegex
 {
 public:
-    CompiledRegex(const QString& pattern, int flags)
-        : m_pattern(matchingForm(pattern)), m_flags(flags)
+    CompiledRegex(const QString& pattern, int flags) : m_pattern(matchingForm(pattern))
     {
         // A NUL cannot stand in a pattern handed over as a C string; it ends it.
         CLocaleScope locale;
         m_status = regcomp(&m_regex, m_pattern.constData(), flags);
+        if (m_status == 0)
+            m_linear = Re2PosixRegex::compile(m_pattern, flags);
     }
     ~CompiledRegex()
     {
@@ -190,40 +189,37 @@ public:
         return regexec(&m_regex, bytes + offset, count, matches, REG_STARTEND) == 0;
     }
 
-    // The next whole match in subject[offset, size), as exec() finds it with one match: by
-    // the automaton where the expression allows it, else by regexec.
+    // The next whole match in subject[offset, size), as exec() finds it with one match.
     bool find(ScanBuffers& subject, qsizetype offset, qsizetype& start, qsizetype& end)
     {
-        if (!m_triedAutomaton) {
-            m_triedAutomaton = true;
-            if (m_flags & REG_EXTENDED)
-                m_automaton =
-                    ByteDfaRegex::compile(m_pattern, m_flags & REG_ICASE, m_flags & REG_NEWLINE);
-            if (m_automaton && !m_automaton->prepare(subject.units(), subject.size()))
-                m_automaton.reset();
-        }
-        if (m_automaton) {
-            switch (m_automaton->next(offset, start, end)) {
-            case ByteDfaRegex::Outcome::Match: return true;
-            case ByteDfaRegex::Outcome::NoMatch: return false;
-            case ByteDfaRegex::Outcome::GaveUp: m_automaton.reset(); break;
-            }
-        }
-        regmatch_t match[1];
-        if (!exec(subject, offset, match, 1))
+        regmatch_t whole[1];
+        if (!match(subject, offset, whole, 1))
             return false;
-        start = offset + match[0].rm_so;
-        end = offset + match[0].rm_eo;
+        start = offset + whole[0].rm_so;
+        end = offset + whole[0].rm_eo;
+        return true;
+    }
+
+    // As exec(), by RE2 where the expression allows it and only the whole match is asked
+    // for: RE2's groups under longest match are not POSIX's.
+    bool match(ScanBuffers& subject, qsizetype offset, regmatch_t* matches, size_t count)
+    {
+        if (!m_linear || count > 1)
+            return exec(subject, offset, matches, count);
+        qsizetype start = 0;
+        qsizetype end = 0;
+        if (!m_linear->find(subject.data(), subject.size(), offset, start, end))
+            return false;
+        matches[0].rm_so = regoff_t(start - offset);
+        matches[0].rm_eo = regoff_t(end - offset);
         return true;
     }
 
 private:
     QByteArray m_pattern;
-    int m_flags;
     regex_t m_regex{};
     int m_status = 0;
-    bool m_triedAutomaton = false;
-    std::unique_ptr<ByteDfaRegex> m_automaton;
+    std::unique_ptr<Re2PosixRegex> m_linear;
 };
 
 int compileFlags(bool extended, bool ignoreCase, bool newlines)
@@ -385,15 +381,18 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
     qsizetype copied = 0;
     qsizetype offset = 0;
     size_t count = 0;
+    const bool withGroups = std::any_of(pieces.cbegin(), pieces.cend(),
+                                        [](const TemplatePiece& piece) { return piece.group > 0; });
+    const size_t subMatches = withGroups ? kSubMatches : 1;
     regmatch_t sub[kSubMatches];
     EventPumpThrottle events;
-    while (offset <= length && regex.exec(bytes, offset, sub, kSubMatches)) {
+    while (offset <= length && regex.match(bytes, offset, sub, subMatches)) {
         const qsizetype start = offset + sub[0].rm_so;
         const qsizetype end = offset + sub[0].rm_eo;
         if (end == start)
             break;
         int highest = 0;
-        for (size_t g = 1; g < kSubMatches; ++g) {
+        for (size_t g = 1; g < subMatches; ++g) {
             if (sub[g].rm_so >= 0 && sub[g].rm_eo > sub[g].rm_so)
                 highest = int(g);
         }

@@ -594,9 +594,7 @@ bool PreferenceController::windowShouldClose()
 
 void PreferenceController::updateLifetimeBytesLoaded(qint64 count)
 {
-    UserDefaults& d = defaults();
-    d.setIntegerForKey(d.integerForKey(QUILPrefKeyBytesLoadedLifetimeCount) + count,
-                       QUILPrefKeyBytesLoadedLifetimeCount);
+    defaults().incrementIntegerForKey(QUILPrefKeyBytesLoadedLifetimeCount, count);
 }
 
 bool PreferenceController::eventFilter(QObject* watched, QEvent* event)

@@ -41,7 +41,8 @@ bool SoapParametersTableModel::setData(const QModelIndex& index, const QVariant&
         return false;
     // Editing one column keeps the other.
     QVariantMap parameter = m_parameters.at(index.row()).toMap();
-    parameter.insert(Columns[index.column()], value.toString());
+    const QString text = value.toString();
+    parameter.insert(Columns[index.column()], text.isNull() ? QStringLiteral("") : text);
     m_parameters[index.row()] = parameter;
     Q_EMIT dataChanged(index, index);
     return true;

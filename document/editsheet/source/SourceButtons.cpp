@@ -24,6 +24,9 @@ void logLine(const QString& text, int priority)
     LogMessageSender::sendLogMessageWithPriority(text, priority);
 }
 
+// A new row's text: empty, never null, since the archive has no null element in a list.
+const QString EmptyRow = QStringLiteral("");
+
 QString localized(const char* key)
 {
     return StringTable::localizedString(QLatin1String(key));
@@ -101,7 +104,7 @@ void SourcePanel::urlListButtonClicked(QAbstractButton* sender)
         return;
     } else if (title == QLatin1String("+")) {
         QVariantList urls = box->urlArray();
-        urls << QString();
+        urls << EmptyRow;
         box->setUrlArray(urls);
     } else if (title == QLatin1String("-")) {
         QVariantList urls = box->urlArray();
@@ -257,14 +260,14 @@ void SourcePanel::argumentButtonClicked(QAbstractButton* sender)
         const int row = selectedRow(table);
         if (title == QLatin1String("-") && row < 0)
             logLine(localized("LogVerboseExpertURLArgsNoneToRemove"), 1);
-        if (applyListButton(args, title, QString(), row))
+        if (applyListButton(args, title, EmptyRow, row))
             box->setExpertURLArgs(args);
         reloadTable(table);
     } else if (isOneOf(m_unixCommand->WKLEditSourceTypeUNIXCommandArgsAddButton,
                        m_unixCommand->WKLEditSourceTypeUNIXCommandArgsRemoveButton)) {
         QTableView* table = m_unixCommand->WKLEditSourceTypeUNIXCommandArgsTableView;
         QVariantList args = box->srcUNIXCommandArgs();
-        applyListButton(args, title, QString(), selectedRow(table));
+        applyListButton(args, title, EmptyRow, selectedRow(table));
         box->setSrcUNIXCommandArgs(args);
         reloadTable(table);
     } else if (isOneOf(m_curl->WKLEditSourceTypeCURLHeaderLinesAddButton,
@@ -286,8 +289,8 @@ void SourcePanel::argumentButtonClicked(QAbstractButton* sender)
             selectRow(table, int(pairs.size()) - 1);
     } else {
         QTableView* table = m_soap->QUILEditSourceTypeSOAPParametersTableView;
-        const QVariantMap added{{QStringLiteral("name"), QString()},
-                                {QStringLiteral("value"), QString()}};
+        const QVariantMap added{{QStringLiteral("name"), EmptyRow},
+                                {QStringLiteral("value"), EmptyRow}};
         applyListButton(m_soapParameters, title, added, selectedRow(table));
         reloadTable(table);
     }

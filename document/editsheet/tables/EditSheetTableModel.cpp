@@ -39,8 +39,10 @@ bool EditSheetTableModel::setData(const QModelIndex& index, const QVariant& valu
 {
     if (!index.isValid() || role != Qt::EditRole || !cellsEditable())
         return false;
-    setObjectValueForTableColumnRow(value.toString(), columnIdentifier(index.column()),
-                                    index.row());
+    // An emptied cell's editor may answer a null text; the lists hold empty ones instead.
+    const QString text = value.toString();
+    setObjectValueForTableColumnRow(text.isNull() ? QStringLiteral("") : text,
+                                    columnIdentifier(index.column()), index.row());
     return true;
 }
 

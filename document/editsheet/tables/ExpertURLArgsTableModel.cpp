@@ -61,7 +61,8 @@ void ExpertURLArgsTableModel::setCellText(int row, const QString& column, const 
     if (column == ArgColumn) {
         pairs[row] = pairOf(text, valueOfPair(old));
     } else if (column == ValueColumn) {
-        pairs[row] = pairOf(argOfPair(old), text);
+        // A text without "=" is an argument without a value: its name stays.
+        pairs[row] = pairOf(old.contains(u'=') ? argOfPair(old) : old, text);
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("WKLEditWindowController:tableView:setObjectValue:ERROR:Unknown table "

@@ -89,7 +89,7 @@ TEST_F(DocumentSearchTest, BoxesMatchByTitleURLsAndKeptResults)
     };
     const QList<Case> cases = {
         {"tidy", {0}},      {"TIDY PAGE", {0}}, {"news.EXAMPLE", {1}}, {"weather", {2}},
-        {"lisbon", {2, 3}}, {"nowhere", {}},    {"e", {0, 1, 2, 3}},
+        {"lisbon", {2, 3}}, {"nowhere", {}},    {"e", {0, 1, 2, 3}},   {"", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);

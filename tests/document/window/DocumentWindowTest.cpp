@@ -3,6 +3,7 @@
 #include "document/editsheet/WKLEditWindowController.h"
 #include "document/window/DocumentWindow.h"
 #include "document/window/PresetsSheet.h"
+#include "engine/sources/BoxSourceObject.h"
 #include "toolkit/foundation/EventPump.h"
 
 #include "tests/support/LogCapture.h"
@@ -12,6 +13,7 @@
 #include "tests/support/widgets/FakeDialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QDialog>
 #include <QLabel>
@@ -65,6 +67,29 @@ TEST_F(DocumentWindowTest, TitleAndStatusFollowTheDocument)
     MyDocument reopened;
     ASSERT_TRUE(reopened.readFromFile(dir.filePath("Fetch.quill")));
     EXPECT_EQ(reopened.numberOfBoxObjects(), 1);
+    delete window;
+}
+
+// A document its own reader would refuse is not written: the user is told why, the file
+// keeps what it held and the window stays modified.
+TEST_F(DocumentWindowTest, ASaveThatWouldNotOpenAgainAlertsWithTheReason)
+{
+    const QString path = dir.writeFile("kept.quill", QByteArray("as it was"));
+    auto* window = new DocumentWindow(new MyDocument);
+    auto source = std::make_shared<BoxSourceObject>();
+    source->setUrlArray({QString()});
+    window->document()->setBoxes({source});
+    window->document()->setModified(true);
+    chooser.savePath = path;
+    EXPECT_FALSE(window->saveAs());
+    ASSERT_EQ(alerts.asked.size(), 1);
+    EXPECT_TRUE(alerts.asked.first().contains("could not be saved"));
+    EXPECT_TRUE(alerts.informed.first().contains("nil element"))
+        << alerts.informed.first().toStdString();
+    EXPECT_TRUE(window->isWindowModified());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("as it was"));
     delete window;
 }
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 #include "tests/engine/processors/ProcessorRunTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
@@ -345,4 +347,36 @@ TEST(BoxProcessorObjectRun, UnknownDownstreamTypeGetsNoDataButRuns)
     EXPECT_EQ(journal, QStringList{QStringLiteral("O process")});
     EXPECT_TRUE(console.lines().contains(
         QStringLiteral("BoxProcessorObject:process:ERROR:UNKNOWN downstream object type:Oddity")));
+}
+
+// Thousands of processors in a row once took five stack frames each and ended the process;
+// every one runs now, and each ends its run after the boxes behind it.
+TEST(BoxProcessorObjectRun, ALongChainRunsToItsEnd)
+{
+    // Untitled boxes keep the processing path, which grows by each title, small.
+    constexpr int length = 3000;
+    QStringList journal;
+    std::vector<std::shared_ptr<BoxProcessorObject>> chain;
+    for (int i = 0; i < length; ++i) {
+        chain.push_back(findReplace(QString(), QStringLiteral("zzz"), QStringLiteral("y")));
+        if (i > 0)
+            connect(chain[size_t(i) - 1], chain.back());
+    }
+    auto results =
+        std::make_shared<RecordingBox>(QStringLiteral("R"), QStringLiteral("Results"), &journal);
+    connect(chain.back(), results);
+    results->setOnProcess([&] {
+        EXPECT_TRUE(std::all_of(chain.begin(), chain.end(),
+                                [](const auto& box) { return box->processing(); }));
+    });
+    chain.front()->setValueArray({data(QStringLiteral("page"))});
+    chain.front()->setProcPathName(QStringLiteral("S-"));
+    chain.front()->process();
+
+    ASSERT_EQ(results->deliveries().size(), 1);
+    EXPECT_EQ(payloadsOf(results->deliveries().first().values),
+              QVariantList{QStringLiteral("page")});
+    EXPECT_EQ(results->pathsSeen(), QStringList{QStringLiteral("S-") + QString(length, u'-')});
+    EXPECT_TRUE(std::none_of(chain.begin(), chain.end(),
+                             [](const auto& box) { return box->processing(); }));
 }

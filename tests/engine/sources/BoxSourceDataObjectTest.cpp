@@ -8,10 +8,12 @@
 #include "toolkit/foundation/StringTable.h"
 #include "tests/engine/sources/SourceTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/CutBodies.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/SpecialFiles.h"
+#include "tests/support/StandInNetwork.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPdf.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
@@ -139,20 +141,70 @@ TEST_F(SourceDataObjectWeb, TransferBrokenAfterTheHeaderIsAFailedLoad)
     trickleThenCut.chunkBytes = 100;
     trickleThenCut.chunkDelayMs = 50;
     server.addRoute("/trickle-cut", trickleThenCut);
+    QList<QByteArray> paths = {"/cut", "/overstated", "/trickle-cut"};
+    paths << addCutBodyRoutes(server, "/broken", "broken");
 
     for (bool inlineErrors : {false, true}) {
         defaults.defaults().setObjectForKey(inlineErrors ? "YES" : "NO",
                                             WKLPrefKeyInlineErrorMessages);
-        for (const char* path : {"/cut", "/overstated", "/trickle-cut"}) {
-            SCOPED_TRACE(std::string(path) + (inlineErrors ? " inline" : ""));
+        for (const QByteArray& path : paths) {
+            SCOPED_TRACE(path.toStdString() + (inlineErrors ? " inline" : ""));
             defaults.defaults().setIntegerForKey(0, QUILPrefKeyBytesLoadedLifetimeCount);
-            const Load load = BoxSourceDataObject::initWithURL(QUrl(server.url(path)));
+            const Load load =
+                BoxSourceDataObject::initWithURL(QUrl(server.url(QString::fromLatin1(path))));
             ASSERT_TRUE(finished(load));
             EXPECT_FALSE(load->boxDataLoadSuccess());
             EXPECT_FALSE(load->errorString().isEmpty());
             EXPECT_EQ(load->stringValue(), inlineErrors ? load->errorString() : QString());
             EXPECT_FALSE(load->hasRunningConnection());
             EXPECT_EQ(defaults.defaults().integerForKey(QUILPrefKeyBytesLoadedLifetimeCount), 0);
+        }
+    }
+}
+
+// Qt fails a cut body on a real socket itself; a reply that still ends without any error
+// but short of its declared length is cut all the same. A compressed body is declared at
+// its compressed size, and a body due to nobody has no length to reach.
+TEST(SourceDataObject, ReplyEndingShortOfItsLengthIsAFailedLoad)
+{
+    PrivateDefaults defaults;
+    struct Case
+    {
+        const char* name;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int status;
+        QString error; // empty: a whole body
+    };
+    const QList<Case> cases = {
+        {"short",
+         {{"Content-Length", "4000"}},
+         200,
+         "The connection closed after 100 of 4000 bytes."},
+        {"short error page",
+         {{"Content-Length", "101"}},
+         404,
+         "The connection closed after 100 of 101 bytes."},
+        {"whole", {{"Content-Length", "100"}}, 200, ""},
+        {"no length", {}, 200, ""},
+        {"compressed", {{"Content-Length", "4000"}, {"Content-Encoding", "gzip"}}, 200, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInNetwork network([&c](const QNetworkRequest&) {
+            return StandInNetwork::Reply{c.status, c.headers, QByteArray(100, 'b')};
+        });
+        defaults.defaults().setIntegerForKey(0, QUILPrefKeyBytesLoadedLifetimeCount);
+        const Load load = BoxSourceDataObject::initWithURL(QUrl("http://stand.in/page"));
+        ASSERT_TRUE(finished(load));
+        EXPECT_FALSE(load->hasRunningConnection());
+        if (!c.error.isEmpty()) {
+            EXPECT_FALSE(load->boxDataLoadSuccess());
+            EXPECT_EQ(load->errorString(), c.error);
+            EXPECT_EQ(load->stringValue(), QString());
+            EXPECT_EQ(defaults.defaults().integerForKey(QUILPrefKeyBytesLoadedLifetimeCount), 0);
+        } else {
+            EXPECT_TRUE(load->boxDataLoadSuccess());
+            EXPECT_EQ(load->stringValue(), QString(100, u'b'));
         }
     }
 }
@@ -197,7 +249,8 @@ TEST_F(SourceDataObjectWeb, BodyArrivingInPiecesIsWholeAndInOrder)
     for (const auto& [path, expected] : cases) {
         SCOPED_TRACE(path);
         defaults.defaults().setIntegerForKey(0, QUILPrefKeyBytesLoadedLifetimeCount);
-        const Load load = BoxSourceDataObject::initWithURL(QUrl(server.url(path)));
+        const Load load =
+            BoxSourceDataObject::initWithURL(QUrl(server.url(QString::fromLatin1(path))));
         ASSERT_TRUE(finished(load));
         EXPECT_TRUE(load->boxDataLoadSuccess());
         EXPECT_EQ(load->stringValue(), QString::fromLatin1(expected));
@@ -477,6 +530,15 @@ TEST(SourceDataObject, LargeBodiesAreReadAsLossyAscii)
                   large ? QString("??") : (QString(QChar(0xe9)) + "a"));
         EXPECT_TRUE(body.isDetached()); // neither text keeps the body's bytes
     }
+    // A large body that nothing else holds is made lossy where it lies, never held twice.
+    QByteArray body(BoxSourceDataObject::LargeBodyLimit + 1, 'a');
+    body.replace(0, 2, "\xc3\xa9");
+    const char* const bytes = body.constData();
+    BoxSourceDataObject object;
+    object.setBoxSourceURL("http://h/big.txt");
+    object.finishWithBody(std::move(body), "utf-8");
+    EXPECT_EQ(object.latin1TextPayload().constData(), bytes);
+    EXPECT_TRUE(object.latin1TextPayload().startsWith("??a"));
 }
 
 // Once a body's text is made, its bytes are let go; a text that is the bytes read one per

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/CutBodies.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
@@ -284,6 +285,20 @@ TEST_F(ExpertURL, SourceURLIsRebuiltFromTheRequestParts)
     EXPECT_EQ(objects().at(0)->boxSourceURL(), "http://127.0.0.1/none?q=1");
 }
 
+// The edit sheet keeps the password of a URL's user in the keyring, not in the URL text.
+TEST_F(ExpertURL, AUserWithoutAPasswordSendsTheKeyringsOne)
+{
+    ASSERT_TRUE(Locksmith::createNewInternetKeychainItemAccountServerLabelPathProtocolPort(
+        "kept", "u", "127.0.0.1", "label", QString(), Locksmith::ProtocolHTTP, 0));
+    configure(server.urlWithUserInfo("/echo", "u"), "GET", {});
+    box.doSubprocessExpertURL();
+    ASSERT_EQ(box.valueArray().size(), 1);
+    EXPECT_EQ(server.requests().value(0).basicCredentials(), "u:kept");
+    EXPECT_EQ(objects().at(0)->boxSourceURL(), server.url("/echo"));
+    EXPECT_FALSE(log.contains("kept"));
+    EXPECT_FALSE(console.contains("kept"));
+}
+
 TEST_F(ExpertURL, FailuresAreReportedAndMarkTheBox)
 {
     struct Case
@@ -330,6 +345,39 @@ TEST_F(ExpertURL, FailuresAreReportedAndMarkTheBox)
                 << line.toStdString();
         }
         EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
+// A body that breaks off fails the source as a URL list's load does: without inline errors
+// nothing goes on, with them only what arrived followed by the error text.
+TEST_F(ExpertURL, CutBodiesFailTheSource)
+{
+    const QList<QByteArray> paths = addCutBodyRoutes(server, "/page", "<p>front</p>");
+    for (const char* method : {"GET", "POST"}) {
+        for (bool inlineErrors : {false, true}) {
+            defaults.defaults().setObjectForKey(inlineErrors ? "YES" : "NO",
+                                                WKLPrefKeyInlineErrorMessages);
+            for (const QByteArray& path : paths) {
+                SCOPED_TRACE((method + (' ' + path) + (inlineErrors ? " inline" : ""))
+                                 .toStdString());
+                const bool get = qstrcmp(method, "GET") == 0;
+                const QString url = server.url(QString::fromLatin1(path));
+                configure(url, method, {"a=1"});
+                box.doSubprocessExpertURL();
+                EXPECT_TRUE(box.hasError());
+                const QString shown = get ? url + "?a=1" : url;
+                EXPECT_TRUE(log.contains("Source Object \"Src\":A URL failed to load:" + shown
+                                         + " Reason:"))
+                    << log.texts().join("\n").toStdString();
+                if (!inlineErrors || !get) {
+                    EXPECT_TRUE(box.valueArray().isEmpty());
+                    continue;
+                }
+                ASSERT_EQ(box.valueArray().size(), 1);
+                EXPECT_TRUE(objects().at(0)->boxDataObject().toByteArray().contains(
+                    "HTTP Error loading while loading " + shown.toUtf8()));
+            }
+        }
     }
 }
 

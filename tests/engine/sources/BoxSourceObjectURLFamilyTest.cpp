@@ -7,6 +7,7 @@
 
 #include "engine/sources/BoxSourceDataObject.h"
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/CutBodies.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
@@ -422,6 +423,21 @@ TEST_F(LinksOnPage, FailuresGiveNoList)
         } else {
             EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join("\n").toStdString();
         }
+    }
+}
+
+// A page that breaks off gives no links, not those of its front part.
+TEST_F(LinksOnPage, CutPageGivesNoList)
+{
+    for (const QByteArray& path : addCutBodyRoutes(server, "/links", "<a href=\"a.html\">a</a>")) {
+        SCOPED_TRACE(path.toStdString());
+        log.clear();
+        box.setHasError(false);
+        box.setSourceLinksOnPageURL(server.url(QString::fromLatin1(path)));
+        EXPECT_FALSE(box.doSubprocessLinksOnPage());
+        EXPECT_TRUE(box.hasError());
+        EXPECT_TRUE(log.contains("A URL failed to load:" + server.url(QString::fromLatin1(path))));
+        EXPECT_TRUE(log.contains("ERROR:Unable to load URL:"));
     }
 }
 

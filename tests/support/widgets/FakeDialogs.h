@@ -43,6 +43,8 @@ public:
     QString savePath;
     QString folderPath;
     QStringList asked;
+    // The informative texts, one per question.
+    QStringList informed;
     QPointer<QWidget> lastWindow;
 };
 
@@ -54,16 +56,19 @@ public:
     FakeAlerts() { Alerts::setShared(this); }
     ~FakeAlerts() override { Alerts::setShared(nullptr); }
     QMessageBox::StandardButton ask(QWidget* window, QMessageBox::Icon, const QString& text,
-                                    const QString&, QMessageBox::StandardButtons,
+                                    const QString& informativeText, QMessageBox::StandardButtons,
                                     QMessageBox::StandardButton) override
     {
         asked << text;
+        informed << informativeText;
         lastWindow = window;
         return answer;
     }
 
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     QStringList asked;
+    // The informative texts, one per question.
+    QStringList informed;
     QPointer<QWidget> lastWindow;
 };
 

@@ -4,6 +4,9 @@
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/TempDir.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
@@ -161,6 +164,43 @@ TEST_F(StringTableTest, ShippedTableReadsWholeAndHoldsTheProgramsKeys)
     // The build copies it into the resources folder the program reads.
     StringTable::setResourceDirectory(QStringLiteral(QUILL_RESOURCE_DIR));
     EXPECT_EQ(StringTable::localizedString("Process Results"), r.entries.value("Process Results"));
+}
+
+// A key without text is shown to the user as the key itself: "MyDoc-NoneSet" in a field.
+// Keys that read as their own text (with a blank or a final dot, "Export...") may go without.
+TEST(StringTableKeys, EveryKeyTheProgramShowsHasItsText)
+{
+    const StringsFileReader::Result table = StringsFileReader::readFile(
+        QStringLiteral(QUILL_SOURCE_DIR) + "/resources/Localizable.strings");
+    ASSERT_TRUE(table.ok());
+    // A key handed to the table directly, and the log keys that reach it through a variable.
+    const QList<QRegularExpression> patterns = {
+        QRegularExpression(
+            R"re(localized(?:String)?\((?:QStringLiteral|QLatin1String)?\(?"([^"]+)")re"),
+        QRegularExpression(R"re("(Log(?:Verbose|Quiet|Loud)[A-Za-z]+)")re")};
+    const QRegularExpression readsAsText(QStringLiteral(R"([\s.:])"));
+    QStringList missing;
+    int keysSeen = 0;
+    for (const char* folder : {"app", "document", "engine", "toolkit", "plugins", "modules"}) {
+        QDirIterator files(QStringLiteral(QUILL_SOURCE_DIR "/") + folder,
+                           {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString source = QString::fromUtf8(file.readAll());
+            for (const QRegularExpression& pattern : patterns) {
+                for (const QRegularExpressionMatch& match : pattern.globalMatch(source)) {
+                    const QString key = match.captured(1);
+                    ++keysSeen;
+                    if (!readsAsText.match(key).hasMatch() && !table.entries.contains(key))
+                        missing << QFileInfo(file.fileName()).fileName() + ": " + key;
+                }
+            }
+        }
+    }
+    EXPECT_GT(keysSeen, 0) << "the patterns no longer find the program's keys";
+    EXPECT_EQ(missing, QStringList());
 }
 
 } // namespace

@@ -10,8 +10,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,6 +221,136 @@ TEST(UserDefaults, UnreadableStoreReadsAsEmpty)
     UserDefaults d(path);
     EXPECT_FALSE(d.objectForKey("anything").isValid());
     EXPECT_TRUE(console.contains("UserDefaults:readTypedStore:ERROR:"));
+}
+
+// Processes that share one store, as runs sharing a home do: each adds to a count and keeps
+// a key of its own, saving after every step.
+TEST(UserDefaults, ProcessesSharingAStoreLoseNoChange)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.store"));
+    {
+        UserDefaults first(path);
+        first.setObjectForKey(QStringLiteral("kept"), "before");
+    }
+    constexpr int Children = 8;
+    constexpr int Steps = 5;
+    std::vector<pid_t> children;
+    for (int child = 0; child < Children; ++child) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            UserDefaults d(path);
+            d.holdSaves();
+            for (int step = 1; step <= Steps; ++step) {
+                d.incrementIntegerForKey("counter");
+                d.setIntegerForKey(step, QStringLiteral("child-%1").arg(child));
+                d.releaseSaves();
+                d.holdSaves();
+            }
+            d.releaseSaves();
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const UserDefaults reader(path);
+    EXPECT_EQ(reader.integerForKey("counter"), Children * Steps);
+    EXPECT_EQ(reader.stringForKey("before"), "kept");
+    for (int child = 0; child < Children; ++child)
+        EXPECT_EQ(reader.integerForKey(QStringLiteral("child-%1").arg(child)), Steps) << child;
+}
+
+// Two sessions that read the store at the same moment, then save one after the other: the
+// second applies its own changes to what the first wrote.
+TEST(UserDefaults, ASaveAppliesOnlyItsOwnChangesToTheStoreOnDisk)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(UserDefaults&)> first, second;
+        std::function<void(const UserDefaults&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"steps add up", [](UserDefaults& d) { d.incrementIntegerForKey("n", 3); },
+         [](UserDefaults& d) { d.incrementIntegerForKey("n", 2); },
+         [](const UserDefaults& d) { EXPECT_EQ(d.integerForKey("n"), 15); }},
+        {"an untouched key keeps the other's value",
+         [](UserDefaults& d) { d.setObjectForKey(QStringLiteral("new"), "k"); },
+         [](UserDefaults& d) { d.setObjectForKey(QStringLiteral("other"), "z"); },
+         [](const UserDefaults& d) {
+             EXPECT_EQ(d.stringForKey("k"), "new");
+             EXPECT_EQ(d.stringForKey("z"), "other");
+         }},
+        {"a floor never lowers a higher count",
+         [](UserDefaults& d) { d.incrementIntegerForKey("n", 20); },
+         [](UserDefaults& d) { d.raiseIntegerForKeyTo(12, "n"); },
+         [](const UserDefaults& d) { EXPECT_EQ(d.integerForKey("n"), 30); }},
+        {"a step after a floor counts from the floor",
+         [](UserDefaults& d) { d.removeObjectForKey("k"); },
+         [](UserDefaults& d) {
+             d.raiseIntegerForKeyTo(40, "n");
+             d.incrementIntegerForKey("n", 2);
+         },
+         [](const UserDefaults& d) {
+             EXPECT_EQ(d.integerForKey("n"), 42);
+             EXPECT_FALSE(d.hasStoredValue("k"));
+         }},
+        {"a removal wins over the other's count",
+         [](UserDefaults& d) { d.incrementIntegerForKey("n"); },
+         [](UserDefaults& d) { d.removeObjectForKey("n"); },
+         [](const UserDefaults& d) { EXPECT_FALSE(d.hasStoredValue("n")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("shared.store"));
+        {
+            UserDefaults seed(path);
+            seed.setIntegerForKey(10, "n");
+            seed.setObjectForKey(QStringLiteral("old"), "k");
+        }
+        UserDefaults first(path);
+        UserDefaults second(path);
+        c.first(first);
+        c.second(second);
+        first.synchronize();
+        second.synchronize();
+        c.check(UserDefaults(path));
+        // The second session now reads what both wrote.
+        c.check(second);
+    }
+}
+
+TEST(UserDefaults, HeldSavesAndUnchangedValuesWriteNothing)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("held.store"));
+    const auto inode = [&path] {
+        struct stat info
+        { };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+    };
+    UserDefaults d(path);
+    d.holdSaves();
+    d.setObjectForKey(QStringLiteral("value"), "key");
+    d.synchronize();
+    EXPECT_FALSE(UserDefaults(path).objectForKey("key").isValid());
+    d.releaseSaves();
+    EXPECT_EQ(UserDefaults(path).stringForKey("key"), "value");
+
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+    d.setObjectForKey(QStringLiteral("value"), "key");
+    d.synchronize();
+    EXPECT_EQ(inode(), written); // the same value again: the file is not replaced
+    d.setObjectForKey(QStringLiteral("changed"), "key");
+    d.synchronize();
+    EXPECT_NE(inode(), written);
 }
 
 TEST(PreferenceKeys, EveryRegisteredKeyHasItsValue)

@@ -7,6 +7,7 @@
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/PrivateDefaults.h"
+#include "tests/support/StandInNetwork.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
@@ -69,6 +70,42 @@ TEST_F(URLManHttpTest, BrokenTransferKeepsBytesAndAppendsReadFailure)
             .arg(server.url("/cut"));
     EXPECT_EQ(inlined, QByteArray(1500, 'x') + text(expectedText));
     EXPECT_EQ(URLMan::getURLWithHeader(url("/cut"), true), QByteArray(1500, 'x'));
+}
+
+// What was read of a failed load still comes back, but the caller learns that it failed: a
+// cut body is never the whole page. A reply ending short of its length without any error
+// from Qt fails the same way.
+TEST_F(URLManHttpTest, FailedLoadsSayWhy)
+{
+    HttpResponse cut = HttpResponse::text(200, QByteArray(4000, 'x'), "text/plain");
+    cut.cutBodyAfter = 1500;
+    server.addRoute("/cut", cut);
+    server.addRoute("/whole", HttpResponse::text(200, "whole", "text/plain"));
+    QString failure = QStringLiteral("not reset");
+    EXPECT_EQ(URLMan::loadURL(url("/whole"), &failure), QByteArray("whole"));
+    EXPECT_TRUE(failure.isNull());
+    EXPECT_EQ(URLMan::loadURL(url("/cut"), &failure), QByteArray(1500, 'x'));
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_EQ(URLMan::postDataToURLWithHeader("a=b", url("/cut"), false, &failure),
+              QByteArray(1500, 'x'));
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_TRUE(URLMan::loadURL(QUrl(), &failure).isNull());
+    EXPECT_FALSE(failure.isEmpty());
+
+    StandInNetwork network([](const QNetworkRequest&) {
+        return StandInNetwork::Reply{200, {{"Content-Length", "4000"}}, QByteArray(100, 's')};
+    });
+    const QString shortBody = QStringLiteral("The connection closed after 100 of 4000 bytes.");
+    const QUrl page("http://stand.in/page");
+    EXPECT_EQ(URLMan::loadURL(page, &failure), QByteArray(100, 's'));
+    EXPECT_EQ(failure, shortBody);
+    EXPECT_EQ(URLMan::getURLWithHeaderShouldInlineErrors(page, false, true),
+              QByteArray(100, 's')
+                  + text(QStringLiteral("HTTP Error loading while loading http://stand.in/page : "
+                                        "(Error:104 Domain:1 StreamStatus:7)\nHeader:{\n"
+                                        "    \"Content-Length\" = 4000;\n}")));
+    EXPECT_EQ(URLMan::postDataToURLWithHeader("a=b", page, false, &failure), QByteArray(100, 's'));
+    EXPECT_EQ(failure, shortBody);
 }
 
 TEST_F(URLManHttpTest, RequestThatCannotBeMade)

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "document/DocumentFile.h"
 #include "document/editsheet/KindPanel.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "tests/support/ConsoleCapture.h"
@@ -273,6 +274,46 @@ TEST_F(SourceButtons, ArgumentListButtonsAddTheirEntries)
     }
     EXPECT_TRUE(log.lines().contains((
         LogCapture::Line{1, StringTable::localizedString("LogVerboseExpertURLArgsNoneToRemove")})));
+}
+
+// A row added by "+", or a cell emptied, must hold an empty text: the document file has no
+// form for a null one, and its reader refuses the whole document.
+TEST_F(SourceButtons, AddedAndEmptiedRowsKeepTheDocumentReadable)
+{
+    struct Case
+    {
+        const char* name;
+        QString subtype;
+        const char* add;
+        const char* table;
+    };
+    const QList<Case> cases{
+        {"url list", WCKSourceObjTypeKeyURLList, "WKLEditSourceTypeURLListAddButton",
+         "WKLEditSourceTypeURLListTableView"},
+        {"expert url", WCKSourceObjTypeKeyExpertURL, "WKLEditSourceTypeExpertURLArgsAddButton",
+         "WKLEditSourceTypeExpertURLArgsTableView"},
+        {"command", WCKSourceObjTypeKeyUNIXCommand, "WKLEditSourceTypeUNIXCommandArgsAddButton",
+         "WKLEditSourceTypeUNIXCommandArgsTableView"},
+        {"soap", QUILSourceObjTypeKeySOAP, "QUILEditSourceTypeSOAPParametersAddButton",
+         "QUILEditSourceTypeSOAPParametersTableView"},
+    };
+    for (const Case& c : cases) {
+        for (const bool emptied : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (emptied ? " emptied" : " added"));
+            const Source box = edit(c.subtype);
+            click(c.add);
+            click(c.add);
+            if (emptied) {
+                QAbstractItemModel* model = control<QTableView>(c.table)->model();
+                model->setData(model->index(1, model->columnCount() - 1), QString());
+            }
+            panel->writeBack(*box);
+            QString error;
+            const QByteArray data = DocumentFile::dataOfBoxes({box}, &error);
+            EXPECT_FALSE(data.isEmpty()) << error.toStdString();
+            EXPECT_TRUE(DocumentFile::boxesFromData(data, &error)) << error.toStdString();
+        }
+    }
 }
 
 TEST_F(SourceButtons, SoapParametersAreTheSheetsUntilOK)

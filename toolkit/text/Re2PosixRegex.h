@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace re2 {
+class RE2;
+}
+
+// Leftmost-longest whole matches of a POSIX extended expression over bytes, the ones glibc's
+// regexec finds in the C locale, found by RE2 in time linear in the text. The expression is
+// rewritten into RE2's syntax with every character set spelled out byte by byte, so case
+// folding, classes and newlines follow the C locale's rules rather than RE2's.
+class Re2PosixRegex
+{
+public:
+    // nullptr for what only regexec does (back-references, basic syntax, GNU escapes,
+    // collating elements, empty alternatives...) and for an expression RE2 cannot build
+    // within its memory bound. The expression must have compiled with regcomp(flags).
+    static std::unique_ptr<Re2PosixRegex> compile(const QByteArray& pattern, int flags);
+    ~Re2PosixRegex();
+    Re2PosixRegex(const Re2PosixRegex&) = delete;
+    Re2PosixRegex& operator=(const Re2PosixRegex&) = delete;
+
+    // The first match in subject[from, size), which is read as a text of its own (as regexec
+    // reads subject + from): "^" matches at from.
+    bool find(const char* subject, qsizetype size, qsizetype from, qsizetype& start,
+              qsizetype& end) const;
+
+private:
+    Re2PosixRegex() = default;
+
+    std::unique_ptr<re2::RE2> m_re2;
+};
