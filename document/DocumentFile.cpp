@@ -5,6 +5,10 @@
 #include "engine/reports/BoxReportObject.h"
 #include "engine/results/BoxResultObject.h"
 #include "engine/sources/BoxSourceObject.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/SizeLimits.h"
+#include "toolkit/foundation/RegularFile.h"
+#include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
@@ -49,13 +53,23 @@ QByteArray DocumentFile::dataOfBoxes(const BoxList& boxes, QString* error)
     return data;
 }
 
-std::optional<QByteArray> DocumentFile::readData(QIODevice& file, QString* error)
+qint64 DocumentFile::sizeLimit()
 {
-    QByteArray data = file.read(Unarchiver::MaxHeaderLength);
-    if (!data.isEmpty() && !Unarchiver::startsWithHeader(data, error))
+    return ::sizeLimit(UserDefaults::standardUserDefaults(), QUILPrefKeyDocumentSizeLimit,
+                       QUILDefaultDocumentSizeLimit);
+}
+
+bool DocumentFile::openFile(QFile& file, const QString& path, QString* error)
+{
+    return RegularFile::open(file, path, sizeLimit(), error);
+}
+
+std::optional<QByteArray> DocumentFile::readData(QFile& file, QString* error)
+{
+    const QByteArray first = file.read(Unarchiver::MaxHeaderLength);
+    if (!first.isEmpty() && !Unarchiver::startsWithHeader(first, error))
         return std::nullopt;
-    data += file.readAll();
-    return data;
+    return RegularFile::readRest(file, sizeLimit(), first, error);
 }
 
 std::optional<BoxList> DocumentFile::boxesFromData(const QByteArray& data, QString* error)

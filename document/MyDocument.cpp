@@ -222,11 +222,9 @@ bool MyDocument::writeToFile(const QString& path)
 
 bool MyDocument::readFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_lastReadError = file.errorString();
+    QFile file;
+    if (!DocumentFile::openFile(file, path, &m_lastReadError))
         return false;
-    }
     const std::optional<QByteArray> data = DocumentFile::readData(file, &m_lastReadError);
     if (!data || !loadDataRepresentationOfType(*data))
         return false;

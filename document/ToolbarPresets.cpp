@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 QVariantMap ToolbarPresets::presets()
 {
     return UserDefaults::standardUserDefaults().dictionaryForKey(WKLPrefKeyToolbarPresets);
@@ -44,16 +46,40 @@ QString ToolbarPresets::newIdentifier(const QString& prefix, const QVariantMap& 
 
 QVariantMap ToolbarPresets::withoutPasswords(const QVariantMap& settings)
 {
-    QVariantMap kept;
-    for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
-        if (it.key().endsWith(QStringLiteral("password"), Qt::CaseInsensitive))
+    // Settings from the clipboard or a document nest as deep as their reader allows, far
+    // beyond what recursion here would survive: the walk keeps its own stack of levels.
+    struct Level
+    {
+        QVariantMap source;
+        QVariantMap::const_iterator next;
+        QVariantMap kept;
+        QString key; // of this level in the one above
+    };
+    std::vector<Level> levels;
+    levels.push_back({settings, {}, {}, {}});
+    levels.back().next = levels.back().source.cbegin();
+    for (;;) {
+        Level& level = levels.back();
+        if (level.next == level.source.cend()) {
+            QVariantMap done = std::move(level.kept);
+            const QString key = std::move(level.key);
+            levels.pop_back();
+            if (levels.empty())
+                return done;
+            levels.back().kept.insert(key, done);
             continue;
-        if (it.value().typeId() == QMetaType::QVariantMap)
-            kept.insert(it.key(), withoutPasswords(it.value().toMap()));
-        else
-            kept.insert(it.key(), it.value());
+        }
+        const auto entry = level.next++;
+        if (entry.key().endsWith(QStringLiteral("password"), Qt::CaseInsensitive))
+            continue;
+        if (entry.value().typeId() != QMetaType::QVariantMap) {
+            level.kept.insert(entry.key(), entry.value());
+            continue;
+        }
+        const QString key = entry.key();
+        levels.push_back({entry.value().toMap(), {}, {}, key});
+        levels.back().next = levels.back().source.cbegin();
     }
-    return kept;
 }
 
 int ToolbarPresets::count()

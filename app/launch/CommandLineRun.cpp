@@ -5,10 +5,10 @@
 #include "document/DocumentFile.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/StringTable.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 using namespace BoxRunMessages;
 
@@ -119,13 +119,13 @@ QString CommandLineRun::helpText()
 std::optional<BoxList> CommandLineRun::readDocument(const QString& path, QString* error,
                                                     qsizetype* bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = cocoaFormat(QStringLiteral("Sorry, the file could not be read: %@ (%@)"),
-                             {path, file.errorString()});
+    QFile file;
+    QString why;
+    if (!DocumentFile::openFile(file, path, &why)) {
+        *error =
+            cocoaFormat(QStringLiteral("Sorry, the file could not be read: %@ (%@)"), {path, why});
         return std::nullopt;
     }
-    QString why;
     const std::optional<QByteArray> data = DocumentFile::readData(file, &why);
     std::optional<BoxList> boxes = data ? DocumentFile::boxesFromData(*data, &why) : std::nullopt;
     if (!boxes) {
@@ -157,7 +157,7 @@ std::optional<int> CommandLineRun::execute(const QStringList& arguments, const P
         return Refused;
     case Action::Run: break;
     }
-    if (!QFileInfo(request.path).isFile()) {
+    if (!RegularFile::isRegularFile(request.path)) {
         print(cocoaFormat(QStringLiteral("Sorry, requested file not found: %@"), {request.path}));
         return Refused;
     }

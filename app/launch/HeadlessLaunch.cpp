@@ -6,13 +6,14 @@
 #include "app/launch/RunNeeds.h"
 #include "document/DocumentFile.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/FileName.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 namespace HeadlessLaunch {
 
@@ -24,7 +25,7 @@ bool answers(const QStringList& arguments)
     if (request.action != CommandLineRun::Action::Run)
         return false;
     // A document that cannot be read is refused here, with the same words as ever.
-    if (!QFileInfo(request.path).isFile())
+    if (!RegularFile::isRegularFile(request.path))
         return true;
     DocumentFile::registerBoxClasses();
     // Boxes read their registered defaults as they are made; the registration that writes
@@ -39,7 +40,9 @@ bool answers(const QStringList& arguments)
 std::optional<int> run(int& argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return answer(QCoreApplication::arguments());
+    // Qt's own list would replace the bytes of a document name that are not UTF-8; the
+    // application object has taken its own options out of argv by now.
+    return answer(FileName::arguments(argc, argv));
 }
 
 std::optional<int> answer(const QStringList& arguments)

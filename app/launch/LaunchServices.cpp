@@ -5,7 +5,9 @@
 #include "engine/BoxBaseObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/HeaderText.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/StringsFileReader.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -168,6 +170,30 @@ void LaunchServices::handleLoadPlugins(const StatusLine& splashLine)
     m_pluginHost.handleLoadPlugins(splashLine);
 }
 
+namespace {
+
+// An agent with a control character in it would put header lines of its own into every
+// request that names it.
+QVariantMap acceptableUserAgents(const QVariantMap& entries)
+{
+    QVariantMap kept;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (HeaderText::hasControlCharacters(it.value().toString())
+            || HeaderText::hasControlCharacters(it.key())) {
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("The user agent %@ holds control characters and was "
+                                           "not loaded."),
+                            {QString::fromLatin1(it.key().toUtf8().toPercentEncoding(" "))}),
+                4);
+            continue;
+        }
+        kept.insert(it.key(), it.value());
+    }
+    return kept;
+}
+
+} // namespace
+
 void LaunchServices::handleLoadUserAgentStrings()
 {
     QVariantMap agents;
@@ -175,7 +201,7 @@ void LaunchServices::handleLoadUserAgentStrings()
     if (QFileInfo::exists(path)) {
         const StringsFileReader::Result table = StringsFileReader::readFile(path);
         if (table.ok())
-            agents.insert(table.entries);
+            agents.insert(acceptableUserAgents(table.entries));
         else
             Console::logLine(QStringLiteral(
                 "AppController:handleLoadUserAgentStrings:ERROR:userAgents dictionary was NIL"));
@@ -195,15 +221,15 @@ void LaunchServices::handleLoadUserAgentStrings()
 void LaunchServices::handleLoadTagListStrings()
 {
     const QString path = StringTable::resourcePath(QStringLiteral("TagsList.txt"));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> tags = RegularFile::read(path, StringsFileReader::MaxFileBytes);
+    if (!tags) {
         Console::logLine(cocoaFormat(
             QStringLiteral("AppController:handleLoadTagListStrings:ERROR:No tags file at %@"),
             {path}));
         m_tagsToRemove = {QStringLiteral("Error loading tag list file!")};
         return;
     }
-    m_tagsToRemove = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    m_tagsToRemove = QString::fromUtf8(*tags).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void LaunchServices::loadApplicationStatistics()

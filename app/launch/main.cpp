@@ -1,6 +1,7 @@
 #include "app/launch/CommandLineRun.h"
 #include "app/launch/DesktopModule.h"
 #include "app/launch/HeadlessLaunch.h"
+#include "toolkit/foundation/FileName.h"
 #include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/network/Reachability.h"
 
@@ -15,9 +16,7 @@ int main(int argc, char** argv)
     // A run of one document from the shell ends with its process: keeping every block in one
     // heap of 2 MiB pages saves most of its page faults (measured: a third to a half of a
     // run over many or large pages). A window session keeps the ordinary heap.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = FileName::arguments(argc, argv);
     if (CommandLineRun::parse(arguments).action == CommandLineRun::Action::Run)
         ProcessMemory::keepTheHeapInHugePages();
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILL_VERSION));

@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/SizeLimits.h"
+#include "toolkit/foundation/RegularFile.h"
+#include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/network/URLMan.h"
 #include "toolkit/text/TextProcessor.h"
 
@@ -31,10 +35,10 @@ bool isExistingFile(const QString& text)
 
 QByteArray readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return RegularFile::read(path,
+                             sizeLimit(UserDefaults::standardUserDefaults(),
+                                       QUILPrefKeyURLLoadSizeLimit, QUILDefaultURLLoadSizeLimit))
+        .value_or(QByteArray());
 }
 
 } // namespace

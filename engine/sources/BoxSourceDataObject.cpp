@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <mutex>
 #include <new>
@@ -18,6 +19,10 @@
 #include "toolkit/modules/PdfModule.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/HeaderText.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/SizeLimits.h"
+#include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
@@ -70,9 +75,8 @@ QByteArray lossyAsciiBytes(QByteArray body)
 // The user's limit on one body; a value that is no positive number stands for the default.
 qint64 bodySizeLimit()
 {
-    const qint64 limit =
-        UserDefaults::standardUserDefaults().integerForKey(QUILPrefKeyURLLoadSizeLimit);
-    return limit > 0 ? limit : QUILDefaultURLLoadSizeLimit;
+    return sizeLimit(UserDefaults::standardUserDefaults(), QUILPrefKeyURLLoadSizeLimit,
+                     QUILDefaultURLLoadSizeLimit);
 }
 
 // What Qt may hold of a body that this object has not taken yet.
@@ -150,11 +154,14 @@ BoxSourceDataObject::initWithURLUsingUserAgent(const QUrl& url, const QString& a
 
 void BoxSourceDataObject::readFile()
 {
-    QFile file(m_boxDataURLObj.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Error reading file:%@"), {file.errorString()}));
-        m_errorString = file.errorString();
+    QFile file;
+    QString why;
+    // A FIFO would block here and a device never ends: only a regular file is read, under
+    // the body's limit below.
+    if (!RegularFile::open(file, m_boxDataURLObj.toLocalFile(), std::numeric_limits<qint64>::max(),
+                           &why)) {
+        Console::logLine(cocoaFormat(QStringLiteral("Error reading file:%@"), {why}));
+        m_errorString = why;
         m_boxDataDoneLoading = true;
         return;
     }
@@ -183,9 +190,17 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
     QNetworkRequest request(m_boxDataURLObj);
     if (timeout > 0)
         request.setTransferTimeout(int(qMin<qint64>(timeout, 86400) * 1000));
-    const QString agent = userAgent.isEmpty()
-        ? StringTable::localizedString(QStringLiteral("QUILUserAgent"))
-        : userAgent;
+    QString agent = userAgent;
+    if (HeaderText::hasControlCharacters(agent)) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("The user agent for %@ holds control characters; the "
+                                       "program's own was sent instead."),
+                        {boxSourceURL()}),
+            4);
+        agent.clear();
+    }
+    if (agent.isEmpty())
+        agent = StringTable::localizedString(QStringLiteral("QUILUserAgent"));
     request.setHeader(QNetworkRequest::UserAgentHeader, agent);
     QNetworkReply* reply = NetworkAccess::shared().get(request);
     if (!reply) {

@@ -14,6 +14,11 @@
 #include "toolkit/network/URLMan.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/SizeLimits.h"
+#include "toolkit/foundation/RegularFile.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/logging/LogLines.h"
 
 namespace {
 
@@ -23,10 +28,13 @@ namespace {
 // file cannot be read.
 QString readTextFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read =
+        RegularFile::read(path,
+                          sizeLimit(UserDefaults::standardUserDefaults(),
+                                    QUILPrefKeyURLLoadSizeLimit, QUILDefaultURLLoadSizeLimit));
+    if (!read)
         return QString();
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     const bool bom = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     if (bom) {
         QStringDecoder decoder(QStringDecoder::Utf16);

@@ -27,7 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -182,6 +184,27 @@ TEST(CommandLineExecutable, ArgumentsGiveTheirExitStatusAndMessage)
     }
     // Nothing of the refused or help runs reached the output folder.
     EXPECT_TRUE(QDir(root.filePath(SampleDocument::OutputFolder)).isEmpty());
+}
+
+TEST(CommandLineExecutable, ADocumentNameThatIsNoUTF8NamesItsFile)
+{
+    SampleRoot root;
+    const QString written = root.writeFile(QStringLiteral("sample.quill"), readAll(kSample));
+    const QByteArray name("bad\xffutf8.quill");
+    ASSERT_EQ(::rename(QFile::encodeName(written).constData(),
+                       (QFile::encodeName(root.path()) + '/' + name).constData()),
+              0);
+    // QProcess passes its arguments as text; the shell hands the program the very bytes.
+    const Outcome outcome = root.run(
+        {QStringLiteral("-c"),
+         QStringLiteral("exec \"$0\" -f \"$(printf 'bad\\377utf8.quill')\" -r"), kExecutable},
+        QStringLiteral("/bin/sh"));
+    ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+    EXPECT_FALSE(outcome.console.contains("not found")) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains("Completed processing")) << outcome.console.toStdString();
+    // Qt cannot name the file to remove it with the folder.
+    EXPECT_EQ(::unlink((QFile::encodeName(root.path()) + '/' + name).constData()), 0);
 }
 
 TEST(CommandLineExecutable, FilesThatAreNoDocumentAreRefusedWithoutACrash)

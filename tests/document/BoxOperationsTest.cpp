@@ -6,6 +6,7 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 
+#include "tests/support/DeepValues.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
@@ -289,6 +290,21 @@ TEST_F(BoxOperationsTest, PresetsTakeAFreeNumberAndNeverAPassword)
              {"sourcePostgresSettings", QVariantMap{{"password", "x"}, {"host", "h"}}},
              {"title", "t"}}),
         (QVariantMap{{"sourcePostgresSettings", QVariantMap{{"host", "h"}}}, {"title", "t"}}));
+}
+
+TEST(ToolbarPresets, PasswordsGoAtAnyDepthWithoutAStackPerLevel)
+{
+    QVariantMap deep = DeepValues::nestedDictionaries(100000);
+    QVariantMap kept;
+    DeepValues::onSmallStack([&] { kept = ToolbarPresets::withoutPasswords(deep); });
+    for (int level : {0, 1, 50000, 99999}) {
+        SCOPED_TRACE(level);
+        const QVariantMap map = DeepValues::levelDown(kept, level).toMap();
+        EXPECT_EQ(map.keys(), QStringList{"k"});
+    }
+    EXPECT_EQ(DeepValues::levelDown(kept, 100000), QVariant(QVariantMap{{"leaf", "bottom"}}));
+    DeepValues::release(deep);
+    DeepValues::release(kept);
 }
 
 TEST_F(BoxOperationsTest, PresetsWithTheSameSettingsAreDeletedTogether)

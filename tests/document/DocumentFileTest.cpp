@@ -4,7 +4,12 @@
 #include "engine/sources/BoxSourceObject.h"
 #include "examples/generator/SampleDocument.h"
 
+#include "document/MyDocument.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/SizeLimits.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 
 #include <QFile>
@@ -47,6 +52,44 @@ TEST(DocumentFile, ALongChainOfConnectedBoxesSavesAndOpens)
         }
         EXPECT_EQ(boxes->last()->title(), QStringLiteral("Kept"));
         EXPECT_EQ(DocumentFile::dataOfBoxes(*boxes), data);
+    }
+}
+
+TEST(DocumentFile, OnlyARegularFileWithinTheSizeLimitIsOpened)
+{
+    PrivateDefaults defaults;
+    TempDir dir;
+    const QByteArray sample = SampleDocument::sampleData();
+    // A valid header, then zeros far past the limit; sparse, so it takes no disk.
+    const QString huge = dir.writeFile(QStringLiteral("huge.quill"), sample.left(32));
+    ASSERT_TRUE(QFile::resize(huge, qint64(4) << 30));
+    const QString atLimit = dir.writeFile(QStringLiteral("sample.quill"), sample);
+    struct Case
+    {
+        const char* name;
+        QString path;
+        qint64 limit; // 0: the registered default
+        QString error; // empty: opened
+    };
+    const Case cases[] = {
+        {"a FIFO no one writes to", makeFifo(dir, QStringLiteral("fifo.quill")), 0,
+         QStringLiteral("not a regular file")},
+        {"an endless device", QStringLiteral("/dev/zero"), 0, QStringLiteral("not a regular file")},
+        {"a folder", dir.makeFolder(QStringLiteral("folder.quill")), 0,
+         QStringLiteral("not a regular file")},
+        {"4 GB behind a valid header", huge, 0, QStringLiteral("larger than 268435456 bytes")},
+        {"a document at the limit", atLimit, sample.size(), QString()},
+        {"a document one byte over it", atLimit, sample.size() - 1,
+         QStringLiteral("larger than %1 bytes").arg(sample.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.defaults().setIntegerForKey(c.limit, QUILPrefKeyDocumentSizeLimit);
+        MyDocument document;
+        EXPECT_EQ(document.readFromFile(c.path), c.error.isEmpty());
+        EXPECT_EQ(document.lastReadError(), c.error);
+        EXPECT_EQ(document.mySetOfBoxObjects().size(),
+                  c.error.isEmpty() ? SampleDocument::sampleBoxes().size() : 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 
 #include "toolkit/foundation/MakerWebServer.h"
+#include "toolkit/foundation/SizeLimits.h"
 #include "toolkit/foundation/UserDefaults.h"
 
 #include <QDir>
@@ -44,6 +45,7 @@ QVariantMap applicationDefaults(const QString& supportPath)
     table.insert(WKLPrefKeySourceOverallTimeout, 600);
     table.insert(WKLPrefKeyURLLoadTimeout, 180);
     table.insert(QUILPrefKeyURLLoadSizeLimit, QUILDefaultURLLoadSizeLimit);
+    table.insert(QUILPrefKeyDocumentSizeLimit, QUILDefaultDocumentSizeLimit);
     table.insert(QUILPrefKeyDelayBetweenURLLoads, 0.0);
     if (!supportPath.isNull())
         table.insert(WKLPrefKeyPreviewTmpFilePath,
@@ -76,4 +78,10 @@ double objectBoxSize(const UserDefaults& defaults)
     bool ok = false;
     const double size = defaults.objectForKey(WKLPrefKeyObjectBoxSize).toDouble(&ok);
     return ok && size > 0.0 && std::isfinite(size) ? size : WKLDefaultObjectBoxSize;
+}
+
+qint64 sizeLimit(const UserDefaults& defaults, const QString& key, qint64 fallback)
+{
+    const qint64 limit = defaults.integerForKey(key);
+    return limit > 0 ? limit : fallback;
 }

@@ -1,5 +1,7 @@
 #include "toolkit/foundation/StringsFileReader.h"
 
+#include "toolkit/foundation/RegularFile.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QVariantList>
@@ -366,11 +368,12 @@ StringsFileReader::Result StringsFileReader::parseData(const QByteArray& bytes)
 
 StringsFileReader::Result StringsFileReader::readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QString why;
+    const std::optional<QByteArray> bytes = RegularFile::read(path, MaxFileBytes, &why);
+    if (!bytes) {
         Result result;
-        result.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        result.error = QStringLiteral("cannot open %1: %2").arg(path, why);
         return result;
     }
-    return parseData(file.readAll());
+    return parseData(*bytes);
 }

@@ -23,5 +23,7 @@ public:
     static Result parse(const QString& text);
     // Decodes by byte-order mark (UTF-16 either order, UTF-8), else as UTF-8.
     static Result parseData(const QByteArray& bytes);
+    // Resource files are small; a larger one (or a device, a FIFO) is refused unread.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
     static Result readFile(const QString& path);
 };

@@ -1,6 +1,7 @@
 #include "toolkit/gui/EggMan.h"
 
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/RegularFile.h"
 #include "toolkit/gui/StyleValueConversions.h"
 #include "toolkit/network/BlockingHttpRequest.h"
 
@@ -40,8 +41,9 @@ QImage readImage(QIODevice* device)
 QImage loadImage(const QUrl& url)
 {
     if (url.isLocalFile()) {
-        QFile file(url.toLocalFile());
-        if (!file.open(QIODevice::ReadOnly))
+        // A FIFO would block the open; a device would be read without end.
+        QFile file;
+        if (!RegularFile::open(file, url.toLocalFile(), EggMan::MaximumImageBytes))
             return {};
         return readImage(&file);
     }

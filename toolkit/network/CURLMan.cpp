@@ -2,6 +2,7 @@
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/HeaderText.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/BlockingHttpRequest.h"
 #include "toolkit/network/URLMan.h"
@@ -55,7 +56,10 @@ QStringList CURLMan::argumentsForSettings(const QVariantMap& settings, const QSt
     else if (dataReturned == 2)
         arguments << QStringLiteral("-i");
     const QString agent = nonEmptyString(settings, QStringLiteral("User-Agent"));
-    if (!agent.isEmpty())
+    if (HeaderText::hasControlCharacters(agent))
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("The CURL user agent holds control characters and was not sent."), 4);
+    else if (!agent.isEmpty())
         arguments << QStringLiteral("--user-agent") << agent;
     const QString cookie = nonEmptyString(settings, QStringLiteral("Cookie"));
     if (!cookie.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/scripting/PropertyListDepth.h"
 #include "toolkit/scripting/PropertyListNodes.h"
 
 #include <limits>
@@ -15,7 +16,7 @@ QVariant NSDataPList::propertyListFromXML(const QByteArray& data)
         error = QStringLiteral("data too large");
     else if (!data.trimmed().startsWith('<'))
         error = QStringLiteral("data is not an XML property list");
-    else
+    else if (PropertyListDepth::withinLimit(data, PropertyListNodes::MaximumDepth + 1, error))
         plist_from_xml(data.constData(), uint32_t(data.size()), &root);
     QVariant result;
     if (root) {

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "toolkit/foundation/RegularFile.h"
+#include "toolkit/scripting/PropertyListDepth.h"
+
 namespace {
 // Property-list dates count seconds from 2001-01-01 00:00:00 UTC.
 constexpr qint64 kReferenceDateUnixSeconds = 978307200;
@@ -65,13 +68,24 @@ QVariant PropertyListNodes::valueFromNode(plist_t node, QString& error, int dept
     }
     case PLIST_ARRAY: {
         QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i) {
-            const QVariant item = valueFromNode(plist_array_get_item(node, i), error, depth + 1);
-            if (!item.isValid())
+        list.reserve(qsizetype(plist_array_get_size(node)));
+        // The binary reader builds arrays without an index, so asking for item i walks i
+        // items: iterating keeps a long array linear.
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        for (;;) {
+            plist_t child = nullptr;
+            plist_array_next_item(node, it, &child);
+            if (!child)
+                break;
+            const QVariant item = valueFromNode(child, error, depth + 1);
+            if (!item.isValid()) {
+                std::free(it);
                 return {};
+            }
             list << item;
         }
+        std::free(it);
         return list;
     }
     case PLIST_DICT: {
@@ -158,16 +172,18 @@ plist_t PropertyListNodes::nodeFromValue(const QVariant& value, QString& error, 
 
 QVariant PropertyListNodes::dictionaryFromFile(const QString& path, qint64 maximumBytes)
 {
-    QFile file(path);
     maximumBytes = qMin<qint64>(maximumBytes, std::numeric_limits<int32_t>::max());
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > maximumBytes)
+    const std::optional<QByteArray> read = RegularFile::read(path, maximumBytes);
+    if (!read)
         return {};
-    const QByteArray data = file.readAll();
+    const QByteArray& data = *read;
+    QString error;
+    if (!PropertyListDepth::withinLimit(data, MaximumDepth + 1, error))
+        return {};
     plist_t root = nullptr;
     plist_from_memory(data.constData(), uint32_t(data.size()), &root);
     if (!root)
         return {};
-    QString error;
     const QVariant value = valueFromNode(root, error);
     plist_free(root);
     return value.typeId() == QMetaType::QVariantMap ? value : QVariant();

@@ -5,6 +5,7 @@
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -256,10 +257,10 @@ QString UnixCmdWindowController::manualPagePath(const QString& name)
 
 QByteArray UnixCmdWindowController::readManualPage(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaximumPageBytes)
+    const std::optional<QByteArray> read = RegularFile::read(path, MaximumPageBytes);
+    if (!read)
         return {};
-    const QByteArray data = file.readAll();
+    const QByteArray& data = *read;
     return path.endsWith(QLatin1String(".gz")) ? gunzip(data) : data;
 }
 

@@ -7,6 +7,8 @@
 #include "toolkit/files/FileMan.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/SizeLimits.h"
+#include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -20,10 +22,13 @@ namespace {
 // A null string when the file cannot be opened; UTF-8, else Latin-1 (any byte is a character).
 QString readText(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read =
+        RegularFile::read(path,
+                          sizeLimit(UserDefaults::standardUserDefaults(),
+                                    QUILPrefKeyURLLoadSizeLimit, QUILDefaultURLLoadSizeLimit));
+    if (!read)
         return QString();
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())

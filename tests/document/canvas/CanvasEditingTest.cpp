@@ -6,9 +6,11 @@
 #include "engine/BoxTypeKeys.h"
 #include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/archive/Archiver.h"
+#include "toolkit/foundation/archive/StackRoom.h"
 #include "toolkit/scripting/RectStrings.h"
 
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/DeepValues.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/RecordingBox.h"
@@ -409,6 +411,40 @@ TEST_F(CanvasEditingTest, ACopiedBoxPastesAsOftenAsWantedIntoAnotherDocument)
     EXPECT_TRUE(alerts.asked.isEmpty());
     view->paste();
     EXPECT_EQ(titles(document.mySetOfBoxObjects()), QStringList{"Copy of Feed"});
+}
+
+TEST_F(CanvasEditingTest, ABoxNestedTooDeeplyIsNeitherPastedNorCopiedIntoACrash)
+{
+    // Any program can put such a box on the clipboard; a document can hold one.
+    QVariantMap settings{{"type", WCKObjTypeKeySource},
+                         {"title", "Deep"},
+                         {"deep", DeepValues::nestedDictionaries(100000)}};
+    QByteArray archive;
+    StackRoom::runOnLargeStack(
+        [&] { archive = Archiver::archivedDataWithRootObject(QVariant(settings)); });
+    ASSERT_FALSE(archive.isEmpty());
+    auto* data = new QMimeData;
+    data->setData(CanvasPasteboard::mimeType(), archive);
+    QGuiApplication::clipboard()->setMimeData(data);
+    LogCapture log;
+    view->paste();
+    EXPECT_EQ(document.numberOfBoxObjects(), 0);
+    ASSERT_EQ(log.prioritisedLines().size(), 1);
+    EXPECT_TRUE(log.prioritisedLines().first().text.startsWith(
+        QStringLiteral("Nothing was pasted: values nested too deeply")))
+        << log.prioritisedLines().first().text.toStdString();
+
+    // Copying a box that holds them leaves out every password, however deep, without a
+    // stack frame per level: the stack here holds Qt's own destruction of the copy, which
+    // takes far less per level than a walk that recurses.
+    auto deep = std::make_shared<SettingsBox>("Deep", settings);
+    std::unique_ptr<QMimeData> copied;
+    DeepValues::onStackOf(16 << 20, [&] { copied.reset(CanvasPasteboard::mimeDataForBox(*deep)); });
+    if (copied) {
+        EXPECT_FALSE(copied->data(CanvasPasteboard::mimeType()).contains("secret"));
+    }
+    DeepValues::release(settings);
+    DeepValues::release(deep);
 }
 
 TEST_F(CanvasEditingTest, ACopyCarriesNoPasswordAndNoPlace)

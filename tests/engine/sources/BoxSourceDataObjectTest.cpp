@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/sources/SourceTypeKeys.h"
+#include "toolkit/foundation/StringTable.h"
 #include "tests/engine/sources/SourceTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/CutBodies.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/StandInNetwork.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPdf.h"
@@ -60,6 +62,30 @@ TEST_F(SourceDataObjectWeb, DefaultUserAgentComesFromTheStringTable)
     ASSERT_TRUE(finished(load));
     EXPECT_FALSE(server.requests().at(0).header("User-Agent").isEmpty());
     EXPECT_NE(server.requests().at(0).header("User-Agent"), "AgentX/1");
+}
+
+TEST_F(SourceDataObjectWeb, AnAgentWithControlCharactersIsReplacedByTheProgramsOwn)
+{
+    server.addRoute("/ua", HttpResponse::text(200, "x"));
+    for (const QString& agent :
+         {QStringLiteral("a\r\nX-Injected: 1"), QString::fromUtf8("a\0b", 3)}) {
+        SCOPED_TRACE(agent.toStdString());
+        const qsizetype before = server.requests().size();
+        const Load load =
+            BoxSourceDataObject::initWithURLUsingUserAgent(QUrl(server.url("/ua")), agent);
+        ASSERT_TRUE(finished(load));
+        EXPECT_TRUE(load->boxDataLoadSuccess());
+        ASSERT_EQ(server.requests().size(), before + 1);
+        const HttpRequestRecord request = server.requests().last();
+        EXPECT_EQ(request.header("User-Agent"),
+                  StringTable::localizedString(QStringLiteral("QUILUserAgent")).toUtf8());
+        EXPECT_TRUE(request.header("X-Injected").isEmpty());
+        EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
+            4,
+            QStringLiteral("The user agent for %1 holds control characters; the program's "
+                           "own was sent instead.")
+                .arg(server.url("/ua"))}));
+    }
 }
 
 TEST_F(SourceDataObjectWeb, ErrorStatusesReportThePhraseAndKeepTheBody)
@@ -289,7 +315,6 @@ TEST_F(SourceDataObjectWeb, BodiesPastTheSizeLimitFailTheLoad)
         {server.url("/exact"), false, true},
         {QUrl::fromLocalFile(bigFile).toString(), true, false},
         {QUrl::fromLocalFile(exactFile).toString(), false, true},
-        {QStringLiteral("file:///dev/zero"), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
@@ -436,14 +461,28 @@ TEST(SourceDataObject, PdfThatCannotBeReadGivesEmptyText)
 TEST(SourceDataObject, UnreadableFileEndsFailedWithTheReason)
 {
     PrivateDefaults defaults;
-    ConsoleCapture console;
     TempDir dir;
-    const Load load =
-        BoxSourceDataObject::initWithURL(QUrl::fromLocalFile(dir.filePath("absent.txt")));
-    EXPECT_TRUE(load->boxDataDoneLoading());
-    EXPECT_FALSE(load->boxDataLoadSuccess());
-    EXPECT_FALSE(load->errorString().isEmpty());
-    EXPECT_TRUE(console.contains("Error reading file:"));
+    // A FIFO would block the open and a device would be read to the size limit: neither is
+    // a page.
+    const struct
+    {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {dir.filePath("absent.txt"), QStringLiteral("No such file or directory")},
+        {makeFifo(dir, "fifo.txt"), QStringLiteral("not a regular file")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("not a regular file")},
+        {dir.path(), QStringLiteral("not a regular file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ConsoleCapture console;
+        const Load load = BoxSourceDataObject::initWithURL(QUrl::fromLocalFile(c.path));
+        EXPECT_TRUE(load->boxDataDoneLoading());
+        EXPECT_FALSE(load->boxDataLoadSuccess());
+        EXPECT_EQ(load->errorString(), c.reason);
+        EXPECT_TRUE(console.contains("Error reading file:" + c.reason));
+    }
 }
 
 TEST(SourceDataObject, ExtensionChoosesTheReaderExactly)

@@ -12,6 +12,7 @@
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/ProgramEnvironment.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/widgets/FakeDialogs.h"
 
@@ -73,6 +74,48 @@ QByteArray propertyList(const QVariant& value, Form form)
     QByteArray data(bytes, qsizetype(length));
     std::free(bytes);
     plist_free(node);
+    return data;
+}
+
+// A history whose list of dates holds arrays `depth` deep: as XML, and as a binary list written
+// by hand (libplist's own writer recurses per level).
+QByteArray nestedHistory(int depth, Form form)
+{
+    const QByteArray key("WebHistoryDates");
+    if (form == Form::Xml) {
+        QByteArray data("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" + key
+                        + "</key>");
+        data.reserve(data.size() + qsizetype(depth) * 15 + 32);
+        for (int i = 0; i < depth; ++i)
+            data += "<array>";
+        for (int i = 0; i < depth; ++i)
+            data += "</array>";
+        return data + "</dict></plist>";
+    }
+    // Object 0 the dictionary, 1 its key, 2 .. depth+1 the arrays, each holding the next.
+    auto word = [](quint64 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[3 - i] = char(value >> (8 * i));
+        return bytes;
+    };
+    QByteArray data("bplist00");
+    QList<quint64> offsets;
+    offsets << quint64(data.size());
+    data += char(0xD1) + word(1) + word(2);
+    offsets << quint64(data.size());
+    data += char(0x5F) + QByteArray(1, char(0x10)) + char(key.size()) + key; // length follows
+    for (int i = 0; i < depth; ++i) {
+        offsets << quint64(data.size());
+        data += i + 1 < depth ? char(0xA1) + word(quint64(i) + 3) : QByteArray(1, char(0xA0));
+    }
+    const quint64 table = quint64(data.size());
+    for (quint64 offset : offsets)
+        data += word(offset);
+    data += QByteArray(6, '\0') + char(4) + char(4);
+    data += QByteArray(4, '\0') + word(quint64(offsets.size()));
+    data += QByteArray(8, '\0');
+    data += QByteArray(4, '\0') + word(table);
     return data;
 }
 
@@ -168,6 +211,17 @@ TEST(QUILSafariPlugin, AChosenFileIsReturnedWholeOrNotAtAll)
     const QString junk =
         dir.writeFile(QStringLiteral("junk.plist"), QByteArray("<plist><dict><key>"));
     const QString missing = dir.filePath(QStringLiteral("none.plist"));
+    // A FIFO blocks an ordinary open, a device never ends, and lists nested far deeper than
+    // any history would exhaust the stack inside the library that reads and frees them.
+    const QString fifo = makeFifo(dir, QStringLiteral("fifo.plist"));
+    const QString device = QStringLiteral("/dev/zero");
+    const QString deepXml =
+        dir.writeFile(QStringLiteral("deep.plist"), nestedHistory(1000000, Form::Xml));
+    const QString deepBinary =
+        dir.writeFile(QStringLiteral("deep.bplist"), nestedHistory(1000000, Form::Binary));
+    // Nested as deep as is still read, so the binary form written here is shown to be sound.
+    const QString nestedBinary =
+        dir.writeFile(QStringLiteral("nested.bplist"), nestedHistory(3, Form::Binary));
     struct Case
     {
         QVariantMap settings;
@@ -192,6 +246,30 @@ TEST(QUILSafariPlugin, AChosenFileIsReturnedWholeOrNotAtAll)
          QStringLiteral(
              "QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at ")
              + missing},
+        {{{path, nestedBinary}},
+         PropertyListDescription::describe(QVariantMap{
+             {QStringLiteral("WebHistoryDates"), QVariantList{QVariantList{QVariantList{}}}}}),
+         {}},
+        {{{path, fifo}},
+         QVariant(),
+         QStringLiteral(
+             "QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at ")
+             + fifo},
+        {{{path, device}},
+         QVariant(),
+         QStringLiteral(
+             "QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at ")
+             + device},
+        {{{path, deepXml}},
+         QVariant(),
+         QStringLiteral(
+             "QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at ")
+             + deepXml},
+        {{{path, deepBinary}},
+         QVariant(),
+         QStringLiteral(
+             "QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at ")
+             + deepBinary},
         {{},
          QVariant(),
          QStringLiteral(

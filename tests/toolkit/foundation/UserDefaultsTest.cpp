@@ -1,5 +1,6 @@
 #include "toolkit/foundation/MakerWebServer.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/SizeLimits.h"
 #include "toolkit/foundation/UserDefaults.h"
 
 #include "tests/support/ConsoleCapture.h"
@@ -376,6 +377,7 @@ TEST(PreferenceKeys, EveryRegisteredKeyHasItsValue)
         {WKLPrefKeySourceOverallTimeout, "Pref Key Source Overall Timeout", 600},
         {WKLPrefKeyURLLoadTimeout, "Pref Key URL Load Timeout", 180},
         {QUILPrefKeyURLLoadSizeLimit, "QUIL Pref Key URL Load Size Limit", 536870912LL},
+        {QUILPrefKeyDocumentSizeLimit, "QUIL Pref Key Document Size Limit", 268435456LL},
         {QUILPrefKeyDelayBetweenURLLoads, "Pref Key Delay Between URL Loads", 0.0},
         {WKLPrefKeyPreviewTmpFilePath, "Pref Key Preview Temp File Path",
          support + "/QuillmereTemp.html"},

@@ -3,6 +3,7 @@
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>
@@ -189,6 +190,12 @@ TEST_F(EggManRendering, unusableInputsGiveNothingWithAConsoleLine)
          prefix + "Unable to make NSImage from NSURL:file://"},
         {"notAnImage",
          {{"sourceURL", QUrl::fromLocalFile(notAnImage).toString()}},
+         prefix + "Unable to make NSImage from NSURL:"},
+        {"aFifo",
+         {{"sourceURL", QUrl::fromLocalFile(makeFifo(m_dir, "fifo.png")).toString()}},
+         prefix + "Unable to make NSImage from NSURL:"},
+        {"aDevice",
+         {{"sourceURL", QStringLiteral("file:///dev/zero")}},
          prefix + "Unable to make NSImage from NSURL:"},
         {"zeroColumns", {{"outputColumns", 0}}, prefix + "output of 0 columns"},
         {"zeroLines", {{"scrunch", 0.0}}, prefix + "output of 4 columns and 0 lines"},

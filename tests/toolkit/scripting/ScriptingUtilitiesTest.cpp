@@ -5,6 +5,7 @@
 #include "toolkit/scripting/NSObjectClassTests.h"
 #include "toolkit/scripting/ScriptMan.h"
 #include "toolkit/scripting/SelfTestFailure.h"
+#include "toolkit/scripting/ValueDescription.h"
 
 #include <QDateTime>
 #include <QPoint>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/DeepValues.h"
 
 namespace {
 
@@ -84,6 +86,37 @@ TEST(ScriptManRunner, AnswersAnErrorTextWithoutAppleScript)
     EXPECT_EQ(console.lines(),
               (QStringList{"ScriptMan:doTestAppleScript:script one (snippet):PASS",
                            "ScriptMan:doTestAppleScript:script two (testing error result):PASS"}));
+}
+
+TEST(ValueDescriptions, NestedValuesAreWrittenAsTheyNest)
+{
+    struct Case
+    {
+        const char* name;
+        QVariant value;
+        QString text;
+    };
+    const Case cases[] = {
+        {"nil", QVariant(), "(null)"},
+        {"flat list", QVariantList{1, "a", true}, "(1, a, 1)"},
+        {"empty list and dictionary", QVariantList{QVariantList(), QVariantMap()}, "((), {})"},
+        {"dictionary in a list in a dictionary",
+         QVariantMap{{"a", QVariantList{QVariantMap{{"b", QByteArray("\x01")}}, 2}}, {"c", 3}},
+         "{a = ({b = <01>; }, 2); c = 3; }"},
+        {"string list", QStringList{"x", "y"}, "(x, y)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ValueDescription::describe(c.value), c.text);
+    }
+    // As deep as a document's settings can be, on a stack that recursion per level exhausts.
+    QVariant deep = DeepValues::nestedDictionaries(100000);
+    QString text;
+    DeepValues::onSmallStack([&] { text = ValueDescription::describe(deep); });
+    EXPECT_TRUE(text.startsWith("{k = {k = {k = ")) << text.left(40).toStdString();
+    EXPECT_TRUE(text.contains("{leaf = bottom; }; password = secret; }"));
+    EXPECT_EQ(text.count(u'{'), 100001);
+    DeepValues::release(deep);
 }
 
 TEST(PropertyLists, RoundTripEveryKind)
