@@ -172,7 +172,7 @@ bool CanvasDrops::performDragOperation(const QMimeData* data, QPointF modelPoint
                                 QVariantList{url.toString(QUrl::FullyEncoded)});
     }
     if (!handled && !hasString)
-        LogMessageSender::sharedLogMessageSender()->sendLogMsgWithPriority(
+        LogMessageSender::sharedLogMessageSender()->sendLogMessageWithPriority(
             QStringLiteral("There was no dropped string to work with."), 2);
     else if (!handled)
         handled = URLMan::validURL(string) ? dropString(boxes, string) : dropRtf(boxes, *data);

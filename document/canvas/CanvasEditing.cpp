@@ -43,7 +43,7 @@ bool CanvasEditing::refusedDuringRun(const QString& what) const
     MyDocument* document = m_view.document();
     if (!document || !document->isRunning())
         return false;
-    logger().sendLogMsgWithPriority(
+    logger().sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("The document is running: the %@ was not deleted."), {what}), 4);
     return true;
 }
@@ -77,7 +77,7 @@ void CanvasEditing::paste()
     const std::optional<QVariantMap> settings =
         CanvasPasteboard::settingsFromMimeData(data, &error);
     if (!settings) {
-        logger().sendLogMsgWithPriority(QStringLiteral("Nothing was pasted: ") + error, 4);
+        logger().sendLogMessageWithPriority(QStringLiteral("Nothing was pasted: ") + error, 4);
         return;
     }
     document->doAddBoxFromSettings(*settings);

@@ -276,7 +276,7 @@ void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const 
     if (!icon.isNull()) {
         painter.drawPixmap(onScreen.topLeft(), icon);
     } else {
-        m_logger->sendLogMsgWithPriority(
+        m_logger->sendLogMessageWithPriority(
             QStringLiteral("Quillmere Object View:drawRect:ERROR:unable to load image named:%1")
                 .arg(imageName),
             5);
@@ -298,7 +298,7 @@ void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const 
                 toView.mapRect(QRectF(QPointF(r.x() + r.width() / 2, r.y()), natural)).topLeft(),
                 badge);
         } else {
-            m_logger->sendLogMsgWithPriority(
+            m_logger->sendLogMessageWithPriority(
                 QStringLiteral("WickleView:drawRect:ERROR:unable to load Warning Badge image!"), 5);
         }
     }

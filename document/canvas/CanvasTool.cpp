@@ -152,12 +152,12 @@ void CanvasTool::connectByMouse()
         const QRectF square(target->rect().topLeft(), QSizeF(b, b));
         if (square == m_startRect || !square.contains(m_currentPoint))
             continue;
-        logger().sendLogMsgWithPriority(QStringLiteral("Connecting object %1 to object %2")
-                                            .arg(source->title(), target->title()),
-                                        1);
+        logger().sendLogMessageWithPriority(QStringLiteral("Connecting object %1 to object %2")
+                                                .arg(source->title(), target->title()),
+                                            1);
         const QString refusal = ConnectionRules::refusalForConnecting(*source, *target);
         if (!refusal.isNull()) {
-            logger().sendLogMsgWithPriority(refusal, 4);
+            logger().sendLogMessageWithPriority(refusal, 4);
             continue;
         }
         document->connectBoxes(source, target);
@@ -214,7 +214,7 @@ void CanvasTool::insertIntoTouchedConnections()
         return;
     for (const auto& [a, z] : pairs) {
         if (ConnectionRules::insertionMakesLoop(*s, *a, *z)) {
-            logger().sendLogMsgWithPriority(ConnectionRules::loopText(), 4);
+            logger().sendLogMessageWithPriority(ConnectionRules::loopText(), 4);
             continue;
         }
         document->disconnectBoxes(a, z);

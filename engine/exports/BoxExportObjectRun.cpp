@@ -116,9 +116,11 @@ void BoxExportObject::exportFilePass()
     if (m_exportFileOutputMethod == ExportFileCombined)
         return;
     if (handleExportFileMethod()) {
-        LogLines::post(
-            QStringLiteral("Export Object \"%@\":Process:Exported one of mutliple files."),
-            {title()}, 2);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Export Object \"%@\":Process:Exported one of mutliple files."),
+                {title()}),
+            2);
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Export Object:Error During Processing:Exporting one of "
@@ -153,8 +155,10 @@ void BoxExportObject::exportMySQLAtEnd()
 {
     if (m_exportMySQLEntryMethod == ExportMySQLMultipleEntries) {
         if (handleMySQLExportMultiple()) {
-            LogLines::post(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"),
-                           {title()}, 2);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"),
+                            {title()}),
+                2);
         } else {
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral(
@@ -180,13 +184,18 @@ void BoxExportObject::exportMySQLAtEnd()
 void BoxExportObject::exportFileAtEnd()
 {
     if (m_exportFileOutputMethod == ExportFileCombined) {
-        LogLines::post(QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."),
-                       {title()}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."),
+                {title()}),
+            1);
         handleExportFileMethodCombined();
     } else {
-        LogLines::post(QStringLiteral("Export Object (%@):File Type:Did not combine results, "
-                                      "so nothing to do when Document did end processing."),
-                       {title()}, 1);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):File Type:Did not combine results, "
+                                       "so nothing to do when Document did end processing."),
+                        {title()}),
+            1);
     }
 }
 

@@ -67,8 +67,10 @@ void BoxProcessorObject::doSubprocess()
             SubtypeRegistry::find(ProcessorRegistry::subtypes(), kind))
         (this->*(entry->worker))();
     else
-        LogLines::post(
-            QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"), {kind},
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"),
+                {kind}),
             5);
     doneProcessing();
 }

@@ -132,9 +132,11 @@ void BoxSourceObject::process()
         if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
             doSubprocessPlugin(plugin);
         else
-            LogLines::post(
-                QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
-                {title(), kind}, 4);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
+                    {title(), kind}),
+                4);
     }
 
     if (!m_pendingLoads.isEmpty()) {

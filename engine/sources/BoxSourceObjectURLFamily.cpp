@@ -18,7 +18,6 @@
 #include "toolkit/foundation/SizeLimits.h"
 #include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/UserDefaults.h"
-#include "toolkit/logging/LogLines.h"
 
 namespace {
 

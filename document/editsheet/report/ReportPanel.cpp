@@ -107,7 +107,7 @@ void ReportPanel::addConditionalPanel()
          {{QString(),
            {},
            [=](const Box&) {
-               console(prefix + "doHandleEditReport:QUILReportObjTypeKeyConditional");
+               Console::logLine(prefix + "doHandleEditReport:QUILReportObjTypeKeyConditional");
            },
            [=](Box&) {
                Console::logLine(
@@ -137,8 +137,9 @@ void ReportPanel::addConditionalPanel()
           {QString(),
            {},
            [=](const Box& box) {
-               console(prefix + "doHandleEditReport:quilReportConditionalDataType:%d",
-                       {box.quilReportConditionalDataType()});
+               Console::logLine(
+                   cocoaFormat(prefix + "doHandleEditReport:quilReportConditionalDataType:%d",
+                               {box.quilReportConditionalDataType()}));
                doSetupConditionalOptions(QVariant());
            },
            {}},

@@ -175,9 +175,10 @@ void SourcePanel::storeExpertURLPassword(const QString& user, const QString& hos
         return;
     const QString account = QUrl::fromPercentEncoding(user.toUtf8());
     if (account.isEmpty() || host.isEmpty()) {
-        logLine(QStringLiteral("Expert URL:The password was not kept: it needs a user and a "
-                               "host to be stored in the keyring."),
-                4);
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Expert URL:The password was not kept: it needs a user and a "
+                           "host to be stored in the keyring."),
+            4);
         return;
     }
     if (Locksmith::getInternetPasswordForServerAccount(host, account) == password)
@@ -186,15 +187,17 @@ void SourcePanel::storeExpertURLPassword(const QString& user, const QString& hos
             password, account, host,
             cocoaFormat(QStringLiteral("Quillmere Expert URL Source (%@)"), {account}), QString(),
             Locksmith::ProtocolHTTP, 0))
-        logLine(cocoaFormat(QStringLiteral("Stored the Expert URL password for %@ on %@ in the "
-                                           "keyring."),
-                            {account, host}),
-                2);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Stored the Expert URL password for %@ on %@ in the "
+                                       "keyring."),
+                        {account, host}),
+            2);
     else
-        logLine(cocoaFormat(QStringLiteral("FAILED to store the Expert URL password for %@ on %@ "
-                                           "in the keyring."),
-                            {account, host}),
-                4);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("FAILED to store the Expert URL password for %@ on %@ "
+                                       "in the keyring."),
+                        {account, host}),
+            4);
 }
 
 void SourcePanel::fillSOAP(const BoxSourceObject& box)
@@ -249,9 +252,10 @@ void SourcePanel::giveFirstFixedWidthFont(BoxSourceObject& box)
     Console::logLine(
         QStringLiteral("WKLEditWindowController:doHandleSourceObjectEdits:ASCII ART:ERROR: "
                        "System has no NSFixedPitchFontMask fonts!"));
-    logLine(QStringLiteral("SORRY! Your system has no Fixed-Width fonts available, please install "
-                           "one and try again!"),
-            4);
+    LogMessageSender::sendLogMessageWithPriority(
+        QStringLiteral("SORRY! Your system has no Fixed-Width fonts available, please install "
+                       "one and try again!"),
+        4);
 }
 
 void SourcePanel::fillPostgres(BoxSourceObject& box)
