@@ -1,7 +1,6 @@
 // The typed-stream reader on a document of 10,000 boxes, in memory: what a launch spends on
 // the file before any box runs.
-#include "LargeDocument.h"
-
+#include "bench/support/LargeDocument.h"
 #include "document/DocumentFile.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +9,8 @@ namespace {
 
 void BM_ReadLargeDocument(benchmark::State& state)
 {
-    const QByteArray data = largeDocument(int(state.range(0)));
+    DocumentFile::registerBoxClasses();
+    const QByteArray data = LargeDocument::data(int(state.range(0)), false);
     if (data.isEmpty()) {
         state.SkipWithError("the document could not be written");
         return;

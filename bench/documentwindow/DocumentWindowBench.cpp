@@ -2,7 +2,7 @@
 // made and shown, and its first paint done. The first (cold) open is reported apart from the
 // warm ones that follow, and so is the growth of the peak memory that the first open causes.
 // run-launch.sh times the whole program's launch to its first paint.
-#include "bench/documentwindow/LargeDocument.h"
+#include "bench/support/LargeDocument.h"
 #include "bench/support/CanvasResources.h"
 #include "document/DocumentFile.h"
 #include "document/MyDocument.h"

@@ -1,6 +1,6 @@
 // Writes the large document of the window benchmarks, for run-launch.sh.
 // quill_write_large_document <file> [boxes=10000]
-#include "bench/documentwindow/LargeDocument.h"
+#include "bench/support/LargeDocument.h"
 
 #include "document/DocumentFile.h"
 

@@ -1,13 +1,12 @@
-#include "LargeDocument.h"
+#include "bench/support/LargeDocument.h"
 
 #include "document/DocumentFile.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/results/BoxResultObject.h"
 #include "engine/sources/BoxSourceObject.h"
 
-QByteArray largeDocument(int count)
+QByteArray LargeDocument::data(int count, bool enabled)
 {
-    DocumentFile::registerBoxClasses();
     constexpr int perRow = 100;
     BoxList boxes;
     boxes.reserve(count);
@@ -25,7 +24,7 @@ QByteArray largeDocument(int count)
                          ? QStringLiteral("Source")
                          : (last ? QStringLiteral("Results") : QStringLiteral("Processor")));
         box->setTitle(QStringLiteral("Box %1").arg(i));
-        box->setIsEnabled(false);
+        box->setIsEnabled(enabled);
         box->setRect(QRectF(32 + column * 96, 32 + (i / perRow) * 96, 64, 64));
         if (column > 0) {
             boxes.last()->addOutConnection(box);
