@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -29,7 +27,6 @@
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
 #include "toolkit/logging/LogMessageSender.h"
-#include "toolkit/network/NetworkAccess.h"
 #include "toolkit/network/NetworkErrors.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/modules/ModuleLoader.h"
@@ -78,9 +75,6 @@ qint64 bodySizeLimit()
     return sizeLimit(UserDefaults::standardUserDefaults(), QUILPrefKeyURLLoadSizeLimit,
                      QUILDefaultURLLoadSizeLimit);
 }
-
-// What Qt may hold of a body that this object has not taken yet.
-constexpr qint64 ReadAheadBytes = 1024 * 1024;
 
 const bool registeredAtStart = (BoxSourceDataObject::initialize(), true);
 
@@ -134,10 +128,7 @@ BoxSourceDataObject::~BoxSourceDataObject()
     if (m_connection) {
         Console::log(kClass, QStringLiteral("dealloc"), QStringLiteral("DEBUG"),
                      QStringLiteral("lingering NSURLConnection"));
-        QNetworkReply* reply = m_connection.data();
-        m_callbacks.reset();
-        reply->abort();
-        reply->deleteLater();
+        m_connection.reset();
     }
 }
 
@@ -187,9 +178,11 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
 {
     const qint64 timeout =
         UserDefaults::standardUserDefaults().integerForKey(WKLPrefKeyURLLoadTimeout);
-    QNetworkRequest request(m_boxDataURLObj);
+    HttpTransfer::Request request;
+    request.url = m_boxDataURLObj;
+    request.followRedirects = true;
     if (timeout > 0)
-        request.setTransferTimeout(int(qMin<qint64>(timeout, 86400) * 1000));
+        request.stallTimeoutMs = int(qMin<qint64>(timeout, 86400) * 1000);
     QString agent = userAgent;
     if (HeaderText::hasControlCharacters(agent)) {
         LogMessageSender::sendLogMessageWithPriority(
@@ -201,58 +194,28 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
     }
     if (agent.isEmpty())
         agent = StringTable::localizedString(QStringLiteral("QUILUserAgent"));
-    request.setHeader(QNetworkRequest::UserAgentHeader, agent);
-    QNetworkReply* reply = NetworkAccess::shared().get(request);
-    if (!reply) {
-        Console::log(kClass, QStringLiteral("initWithURL"), QStringLiteral("ERROR"),
-                     QStringLiteral("Couldn't create NSURLConnection"));
-        m_errorString = QStringLiteral("Couldn't create a connection");
-        m_boxDataDoneLoading = true;
-        return;
-    }
-    // Qt's network thread would otherwise read ahead of this thread without bound, holding
-    // as much again as the body outside the count of the size limit.
-    reply->setReadBufferSize(ReadAheadBytes);
-    m_connection = reply;
-    // The reply is owned by the manager and ends with the load. The callbacks hang on a
-    // receiver of this object's own, so dropping it cuts them and nothing else: the reply's
-    // connections to Qt's network thread must stay, or an abort never reaches that thread
-    // and the reply is given a second error.
-    m_callbacks = std::make_unique<QObject>();
-    QObject* receiver = m_callbacks.get();
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, receiver,
-                     [this] { handleResponse(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, receiver, [this] { handleData(); });
-    QObject::connect(reply, &QNetworkReply::finished, receiver, [this] { handleFinished(); });
+    request.fields = {{"User-Agent", agent.toUtf8()}};
+    // The body arrives straight into this object: nothing holds a copy ahead of it.
+    HttpTransfer::Handlers handlers;
+    handlers.response = [this](const HttpTransfer::Response& response) {
+        handleResponse(response);
+    };
+    handlers.data = [this](QByteArrayView bytes) { return handleData(bytes); };
+    handlers.finished = [this](const HttpTransfer::Outcome& outcome) { handleFinished(outcome); };
+    m_connection = std::make_unique<HttpTransfer>(HttpSession::shared(), std::move(request),
+                                                  std::move(handlers));
 }
 
-void BoxSourceDataObject::handleData()
+bool BoxSourceDataObject::handleData(QByteArrayView bytes)
 {
-    if (!m_connection)
-        return;
     // Memory may run out before the limit is reached; that fails this load, and nothing is
     // thrown into the event loop.
     try {
-        readIntoBody(*m_connection);
+        return appendToBody(bytes);
     } catch (const std::bad_alloc&) {
         failOutOfMemory();
-    }
-}
-
-bool BoxSourceDataObject::readIntoBody(QNetworkReply& reply)
-{
-    // Straight into the body: readAll() would build a buffer of its own, growing it step by
-    // step, only for the body to copy it again.
-    const qint64 available = reply.bytesAvailable();
-    if (available <= 0)
-        return true;
-    if (!bodyHasRoomFor(qsizetype(available)))
         return false;
-    const qsizetype start = m_receivedData.size();
-    m_receivedData.resize(start + qsizetype(available));
-    const qint64 got = reply.read(m_receivedData.data() + start, available);
-    m_receivedData.resize(start + qsizetype(qMax<qint64>(got, 0)));
-    return true;
+    }
 }
 
 bool BoxSourceDataObject::appendToBody(QByteArrayView bytes)
@@ -292,24 +255,17 @@ void BoxSourceDataObject::failOutOfMemory()
 
 void BoxSourceDataObject::stopConnection()
 {
-    if (QNetworkReply* reply = m_connection.data()) {
-        m_callbacks.reset();
-        reply->abort();
-    }
+    m_connection.reset();
 }
 
-void BoxSourceDataObject::handleResponse()
+void BoxSourceDataObject::handleResponse(const HttpTransfer::Response& response)
 {
-    QNetworkReply* reply = m_connection.data();
-    if (!reply)
-        return;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int code = response.status;
     // A redirect that is being followed is not the answer; the next response is.
     static const QList<int> followed = {301, 302, 303, 307, 308};
-    if (followed.contains(status.toInt()) && reply->hasRawHeader("Location"))
+    if (followed.contains(code) && !HttpTransfer::field(response.fields, "Location").isNull())
         return;
-    if (status.isValid() && status.toInt() != 200) {
-        const int code = status.toInt();
+    if (code != 0 && code != 200) {
         const QString phrase = reasonPhraseForStatusCode(code);
         if (inlineErrors())
             setBoxDataObject(phrase);
@@ -324,31 +280,29 @@ void BoxSourceDataObject::handleResponse()
                     {code, phrase}),
                 5);
     }
-    m_statusCode = status.toInt();
-    m_charset = charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    m_statusCode = code;
+    m_responseFields = response.fields;
+    m_charset = charsetOf(HttpTransfer::field(response.fields, "Content-Type"));
     m_receivedData.clear();
     // With the declared length the body grows in one buffer instead of being copied on
     // every reallocation; the length is the server's word, so it is only a capped hint.
-    const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const qint64 declared =
+        HttpTransfer::field(response.fields, "Content-Length").trimmed().toLongLong();
     if (declared > 0)
         m_receivedData.reserve(qsizetype(qMin<qint64>(declared, LargeBodyLimit + 1)));
 }
 
-void BoxSourceDataObject::handleFinished()
+void BoxSourceDataObject::handleFinished(const HttpTransfer::Outcome& outcome)
 {
-    QNetworkReply* reply = m_connection.data();
-    if (!reply)
-        return;
     // A transfer that breaks after the header is as failed as one that never starts: what
     // arrived is only the front of the body.
-    if (isTransportFailure(reply->error())) {
-        failWith(reply->errorString(), true);
+    if (outcome.failure != HttpTransfer::Failure::None) {
+        failWith(outcome.errorString, true);
         return;
     }
     try {
-        if (!readIntoBody(*reply))
-            return;
-        if (const QString reason = shortBodyReason(*reply, m_receivedData.size());
+        if (const QString reason =
+                shortBodyReason("GET", m_statusCode, m_responseFields, m_receivedData.size());
             !reason.isNull()) {
             failWith(reason, true);
             return;
@@ -483,19 +437,15 @@ QString BoxSourceDataObject::stringFromDOCorRTFData(const QByteArray& body,
 
 void BoxSourceDataObject::resetURLConnection()
 {
-    if (QNetworkReply* reply = m_connection.data()) {
-        m_callbacks.reset();
-        reply->deleteLater();
-        m_connection.clear();
-    }
+    m_connection.reset();
+    m_responseFields.clear();
     m_receivedData.clear();
     m_boxDataDoneLoading = true;
 }
 
 void BoxSourceDataObject::cancelURLConnectionLoad()
 {
-    QNetworkReply* reply = m_connection.data();
-    if (!reply) {
+    if (!m_connection) {
         Console::log(kClass, QStringLiteral("cancelURLConnectionLoad"), QStringLiteral("WARNING"),
                      QStringLiteral("The connection was nil, nothing to cancel."));
         if (!m_boxDataDoneLoading) {
@@ -504,8 +454,7 @@ void BoxSourceDataObject::cancelURLConnectionLoad()
         }
         return;
     }
-    m_callbacks.reset();
-    reply->abort();
+    m_connection.reset();
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Connection cancelled for URL %@"), {boxSourceURL()}), 4);
     resetURLConnection();

@@ -2,15 +2,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <memory>
 
 #include "toolkit/data/BoxDataObj.h"
-
-class QNetworkReply;
+#include "toolkit/network/HttpTransfer.h"
 
 // A data object that loads one URL by itself. A file URL is read while the object is made;
 // a web URL is fetched asynchronously on the main thread's event loop while the source box
@@ -51,7 +49,7 @@ public:
     void setErrorString(const QString& text) { m_errorString = text; }
     // Status code of the last response; 0 before one (and for files).
     int responseStatusCode() const { return m_statusCode; }
-    bool hasRunningConnection() const { return !m_connection.isNull(); }
+    bool hasRunningConnection() const { return m_connection != nullptr; }
 
     // Cancels a running connection, then sets the "URL Connection Timed Out" error text.
     void handleURLConnectionTimeout();
@@ -80,13 +78,12 @@ private:
     explicit BoxSourceDataObject(Unset);
     void startWebLoad(const QString& userAgent);
     void readFile();
-    void handleResponse();
-    void handleData();
-    void handleFinished();
+    void handleResponse(const HttpTransfer::Response& response);
+    // False when the load ended on these bytes (the limit, or no memory for them).
+    bool handleData(QByteArrayView bytes);
+    void handleFinished(const HttpTransfer::Outcome& outcome);
     // False, with the load failed, when the bytes would pass the body-size limit.
     bool appendToBody(QByteArrayView bytes);
-    // Appends what the reply holds, under the same limit.
-    bool readIntoBody(QNetworkReply& reply);
     // Whether the body may grow by this much; when not, the load fails with the limit's reason.
     bool bodyHasRoomFor(qsizetype more);
     void failOutOfMemory();
@@ -102,8 +99,7 @@ private:
     QString m_errorString;
     QByteArray m_receivedData;
     QString m_charset;
+    HttpTransfer::Fields m_responseFields;
     int m_statusCode = 0;
-    QPointer<QNetworkReply> m_connection;
-    // The receiver of the running connection's callbacks; see startWebLoad().
-    std::unique_ptr<QObject> m_callbacks;
+    std::unique_ptr<HttpTransfer> m_connection;
 };

@@ -2,21 +2,17 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslError>
-#include <QTimer>
 
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
-#include "toolkit/network/NetworkAccess.h"
+#include "toolkit/network/HttpTransfer.h"
 #include "toolkit/network/NetworkErrors.h"
 
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
+#include <openssl/x509_vfy.h>
 
 namespace {
 
@@ -37,27 +33,22 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-int secureTransportCode(const QList<QSslError>& errors)
+// The verification's result in the numbering the texts report.
+int secureTransportCode(long verifyResult)
 {
-    for (const QSslError& error : errors) {
-        switch (error.error()) {
-        case QSslError::SelfSignedCertificate:
-        case QSslError::SelfSignedCertificateInChain:
-        case QSslError::UnableToGetLocalIssuerCertificate:
-        case QSslError::UnableToVerifyFirstCertificate:
-        case QSslError::CertificateUntrusted:
-        case QSslError::UnableToGetIssuerCertificate:
-            return BlockingHttpRequest::BadCertificateCode;
-        default: break;
-        }
+    switch (verifyResult) {
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT: return BlockingHttpRequest::BadCertificateCode;
+    // A chain the library accepts fails only on the host name, which is checked after it.
+    case X509_V_OK:
+    case X509_V_ERR_HOSTNAME_MISMATCH: return -9843;
+    case X509_V_ERR_CERT_HAS_EXPIRED: return -9814;
+    default: return -9807;
     }
-    for (const QSslError& error : errors) {
-        if (error.error() == QSslError::HostNameMismatch)
-            return -9843;
-        if (error.error() == QSslError::CertificateExpired)
-            return -9814;
-    }
-    return -9807;
 }
 
 void setFailure(BlockingHttpRequest::Result& result, int domain, int code)
@@ -67,52 +58,53 @@ void setFailure(BlockingHttpRequest::Result& result, int domain, int code)
     result.errorCode = code;
 }
 
-void mapFailure(BlockingHttpRequest::Result& result, const QNetworkReply& reply,
-                const QList<QSslError>& sslErrors, bool timedOut)
+void mapFailure(BlockingHttpRequest::Result& result, const HttpTransfer::Outcome& outcome)
 {
     using D = BlockingHttpRequest;
-    if (timedOut) {
+    using F = HttpTransfer::Failure;
+    result.errorString = outcome.errorString;
+    switch (outcome.failure) {
+    case F::None: break;
+    case F::TimedOut:
         setFailure(result, D::DomainPOSIX, ETIMEDOUT);
         result.errorString =
             StringTable::localizedString(QStringLiteral("URL Connection Timed Out"));
-        return;
-    }
-    result.errorString = reply.errorString();
-    switch (reply.error()) {
-    case QNetworkReply::SslHandshakeFailedError:
-        setFailure(result, D::DomainSecureTransport, secureTransportCode(sslErrors));
+        break;
+    case F::Certificate:
+        setFailure(result, D::DomainSecureTransport,
+                   secureTransportCode(outcome.certificateResult));
         result.openFailed = true;
         break;
-    case QNetworkReply::ConnectionRefusedError:
-        setFailure(result, D::DomainPOSIX, ECONNREFUSED);
+    case F::Tls:
+        setFailure(result, D::DomainSecureTransport, -9807);
         result.openFailed = true;
         break;
-    case QNetworkReply::RemoteHostClosedError:
-        setFailure(result, D::DomainPOSIX, ECONNRESET);
+    case F::ConnectFailed:
+        setFailure(result, D::DomainPOSIX, outcome.osErrno ? outcome.osErrno : ECONNREFUSED);
+        result.openFailed = true;
         break;
-    case QNetworkReply::HostNotFoundError:
+    case F::HostNotFound:
         setFailure(result, D::DomainNetDB, EAI_NONAME);
         result.openFailed = true;
         break;
-    case QNetworkReply::TimeoutError: setFailure(result, D::DomainPOSIX, ETIMEDOUT); break;
-    case QNetworkReply::ProtocolUnknownError:
+    case F::Cut: setFailure(result, D::DomainPOSIX, ECONNRESET); break;
+    case F::Unsupported:
         setFailure(result, D::DomainHTTP, -1);
         result.openFailed = true; // a scheme without a client: nothing was opened
         break;
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolInvalidOperationError: setFailure(result, D::DomainHTTP, -1); break;
-    default: setFailure(result, D::DomainPOSIX, EIO); break;
+    case F::Protocol: setFailure(result, D::DomainHTTP, -1); break;
+    case F::Other: setFailure(result, D::DomainPOSIX, EIO); break;
     }
 }
 
-// Reads what the reply holds now, through the shared buffer, chunk by chunk.
-void drain(QNetworkReply* reply, QByteArray& into)
+// Takes the bytes as they arrive, through the shared buffer, chunk by chunk.
+void takeThroughSharedBuffer(QByteArrayView bytes, QByteArray& into)
 {
-    while (reply->isOpen()) {
-        const qint64 count = reply->read(g_readBuffer, ReadChunk);
-        if (count <= 0)
-            return;
+    while (!bytes.isEmpty()) {
+        const qsizetype count = qMin<qsizetype>(bytes.size(), ReadChunk);
+        std::memcpy(g_readBuffer, bytes.data(), size_t(count));
         into.append(g_readBuffer, count);
+        bytes = bytes.sliced(count);
     }
 }
 
@@ -156,8 +148,8 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
         authorization = "Basic " + pair.toUtf8().toBase64();
     }
 
-    const std::unique_ptr<QNetworkAccessManager> manager = NetworkAccess::make();
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // A session of its own: no cookie or connection passes from one exchange to the next.
+    HttpSession session;
     QDeadlineTimer deadline(limits.timeoutMs > 0 ? limits.timeoutMs : timeoutMs());
     QUrl current = url;
     QByteArray currentMethod = method;
@@ -165,75 +157,70 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
     Fields currentFields = fields;
 
     for (int hop = 0;; ++hop) {
-        QUrl target = current;
-        target.setUserInfo(QString());
-        QNetworkRequest request(target);
-        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                             QNetworkRequest::AlwaysNetwork);
-        for (const auto& field : currentFields)
-            request.setRawHeader(field.first, field.second);
+        HttpTransfer::Request request;
+        request.method = currentMethod;
+        request.url = current;
+        request.url.setUserInfo(QString());
+        request.fields = currentFields;
         if (!authorization.isEmpty() && sameOrigin(current, url))
-            request.setRawHeader("Authorization", authorization);
+            request.fields.append({"Authorization", authorization});
+        request.body = currentBody;
+        request.timeoutMs = int(qMax<qint64>(deadline.remainingTime(), 1));
 
-        QNetworkReply* reply = manager->sendCustomRequest(request, currentMethod, currentBody);
-        QList<QSslError> sslErrors;
-        bool timedOut = false;
-        QByteArray received;
         QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
+        QByteArray received;
+        HttpTransfer::Response response;
+        HttpTransfer::Outcome outcome;
+        bool ended = false;
         bool tooLarge = false;
         const auto overLimit = [&limits, &received] {
             return limits.maximumBodyBytes >= 0 && received.size() > limits.maximumBodyBytes;
         };
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, reply] {
-            drain(reply, received);
-            if (overLimit()) {
-                tooLarge = true;
-                reply->abort();
-            }
-        });
-        QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                         [&sslErrors](const QList<QSslError>& errors) { sslErrors += errors; });
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
-            timedOut = true;
-            reply->abort();
-        });
-        if (!reply->isFinished()) {
-            timer.start(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 0)));
+        HttpTransfer::Handlers handlers;
+        handlers.response = [&response](const HttpTransfer::Response& answer) {
+            response = answer;
+        };
+        handlers.data = [&](QByteArrayView bytes) {
+            takeThroughSharedBuffer(bytes, received);
+            if (!overLimit())
+                return true;
+            tooLarge = true;
+            ended = true;
+            loop.quit();
+            return false;
+        };
+        handlers.finished = [&](const HttpTransfer::Outcome& result) {
+            outcome = result;
+            ended = true;
+            loop.quit();
+        };
+        HttpTransfer transfer(session, std::move(request), std::move(handlers));
+        if (!ended)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
-        }
-        timer.stop();
-        drain(reply, received);
 
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        result.headerReceived = status.isValid();
-        result.statusCode = status.toInt();
-        result.responseHeader = reply->rawHeaderPairs();
+        result.headerReceived = outcome.headerReceived || response.status != 0;
+        result.statusCode = response.status;
+        result.responseHeader = response.fields;
         result.body = received;
         if (tooLarge || overLimit()) {
             result.failed = true;
             result.bodyTooLarge = true;
             result.body.truncate(limits.maximumBodyBytes);
-            delete reply;
             return result;
         }
-        if (isTransportFailure(reply->error()) || timedOut) {
-            mapFailure(result, *reply, sslErrors, timedOut);
-            delete reply;
+        if (outcome.failure != HttpTransfer::Failure::None) {
+            mapFailure(result, outcome);
             return result;
         }
-        // Qt fails most cut bodies itself; one that ends short of its length is cut too.
-        if (const QString reason = shortBodyReason(*reply, received.size()); !reason.isNull()) {
+        // libcurl fails a cut body itself; one that still ends short of its length is cut too.
+        if (const QString reason =
+                shortBodyReason(currentMethod, response.status, response.fields, received.size());
+            !reason.isNull()) {
             setFailure(result, DomainPOSIX, ECONNRESET);
             result.errorString = reason;
-            delete reply;
             return result;
         }
-        const QByteArray location = reply->rawHeader("Location");
-        delete reply;
+        const QByteArray location = HttpTransfer::field(response.fields, "Location");
         if (!isRedirect(result.statusCode) || location.isEmpty() || hop >= MaxRedirects)
             return result;
 

@@ -1,18 +1,16 @@
 #include "toolkit/network/NetworkErrors.h"
 
-#include <QNetworkRequest>
-
 #include "toolkit/foundation/CocoaFormat.h"
 
-QString shortBodyReason(const QNetworkReply& reply, qint64 received)
+QString shortBodyReason(const QByteArray& method, int status, const HttpTransfer::Fields& fields,
+                        qint64 received)
 {
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply.operation() == QNetworkAccessManager::HeadOperation || (status >= 100 && status < 200)
-        || status == 204 || status == 304)
+    if (method == "HEAD" || (status >= 100 && status < 200) || status == 204 || status == 304)
         return {};
     bool known = false;
-    const qint64 declared = reply.rawHeader("Content-Length").trimmed().toLongLong(&known);
-    const QByteArray coding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    const qint64 declared =
+        HttpTransfer::field(fields, "Content-Length").trimmed().toLongLong(&known);
+    const QByteArray coding = HttpTransfer::field(fields, "Content-Encoding").trimmed().toLower();
     if (!known || declared <= received || !(coding.isEmpty() || coding == "identity"))
         return {};
     return cocoaFormat(QStringLiteral("The connection closed after %d of %d bytes."),

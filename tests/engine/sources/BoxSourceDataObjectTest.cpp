@@ -190,7 +190,7 @@ TEST(SourceDataObject, ReplyEndingShortOfItsLengthIsAFailedLoad)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StandInNetwork network([&c](const QNetworkRequest&) {
+        StandInNetwork network([&c](const HttpTransfer::Request&) {
             return StandInNetwork::Reply{c.status, c.headers, QByteArray(100, 'b')};
         });
         defaults.defaults().setIntegerForKey(0, QUILPrefKeyBytesLoadedLifetimeCount);

@@ -361,10 +361,6 @@ TEST_F(ExpertURL, CutBodiesFailTheSource)
                 SCOPED_TRACE(
                     (method + (' ' + path) + (inlineErrors ? " inline" : "")).toStdString());
                 const bool get = qstrcmp(method, "GET") == 0;
-                // Known fault, still open: a POST whose chunked answer is cut after its first
-                // chunk ends without an error in the blocking request, so it is taken as whole.
-                if (!get && path.endsWith("chunked-cut"))
-                    continue;
                 const QString url = server.url(QString::fromLatin1(path));
                 configure(url, method, {"a=1"});
                 box.doSubprocessExpertURL();

@@ -1,14 +1,12 @@
 #include "engine/sources/BoxSourceObject.h"
 
-#include <QSslCertificate>
-#include <QSslConfiguration>
-
 #include <gtest/gtest.h>
 
 #include "engine/sources/BoxSourceDataObject.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/CutBodies.h"
 #include "tests/support/HttpTestServer.h"
+#include "toolkit/network/HttpTransfer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
@@ -366,16 +364,12 @@ TEST_F(LinksOnPage, HttpsPageLinksStayOnHttps)
 {
     HttpTestServer tls(HttpTestServer::Tls);
     ASSERT_TRUE(tls.start());
-    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = previous;
-    trusting.addCaCertificates(
-        QSslCertificate::fromData(HttpTestServer::selfSignedCertificatePem()));
-    QSslConfiguration::setDefaultConfiguration(trusting);
+    HttpSession::setExtraTrustedCertificates(HttpTestServer::selfSignedCertificatePem());
     tls.addRoute("/dir/page.html",
                  HttpResponse::text(200, "<a href=\"x.html\">x</a><a href=\"/y.html\">y</a>"));
     box.setSourceLinksOnPageURL(tls.url("/dir/page.html"));
     const auto links = box.doSubprocessLinksOnPage();
-    QSslConfiguration::setDefaultConfiguration(previous);
+    HttpSession::setExtraTrustedCertificates({});
     ASSERT_TRUE(links);
     EXPECT_EQ(strings(*links), (QStringList{tls.url("/dir/x.html"), tls.url("/y.html")}));
 }

@@ -92,7 +92,7 @@ TEST_F(URLManHttpTest, FailedLoadsSayWhy)
     EXPECT_TRUE(URLMan::loadURL(QUrl(), &failure).isNull());
     EXPECT_FALSE(failure.isEmpty());
 
-    StandInNetwork network([](const QNetworkRequest&) {
+    StandInNetwork network([](const HttpTransfer::Request&) {
         return StandInNetwork::Reply{200, {{"Content-Length", "4000"}}, QByteArray(100, 's')};
     });
     const QString shortBody = QStringLiteral("The connection closed after 100 of 4000 bytes.");

@@ -1,0 +1,163 @@
+#include "toolkit/network/HttpTransfer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "tests/support/CutBodies.h"
+#include "tests/support/HttpTestServer.h"
+
+namespace {
+
+struct Load
+{
+    std::unique_ptr<HttpTransfer> transfer;
+    QByteArray body;
+    int status = 0;
+    int finishedCalls = 0;
+    HttpTransfer::Outcome outcome;
+};
+
+HttpTransfer::Handlers recordInto(Load& load)
+{
+    HttpTransfer::Handlers handlers;
+    handlers.response = [&load](const HttpTransfer::Response& response) {
+        load.status = response.status;
+    };
+    handlers.data = [&load](QByteArrayView bytes) {
+        load.body.append(bytes);
+        return true;
+    };
+    handlers.finished = [&load](const HttpTransfer::Outcome& outcome) {
+        ++load.finishedCalls;
+        load.outcome = outcome;
+    };
+    return handlers;
+}
+
+HttpTransfer::Request get(const QString& url)
+{
+    HttpTransfer::Request request;
+    request.url = QUrl(url);
+    return request;
+}
+
+bool runUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+} // namespace
+
+// More exchanges than may run at once: each waits its turn and ends whole, with its own body.
+TEST(HttpTransfer, ManyExchangesAtOnceEachEndWithTheirOwnBody)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    constexpr int Count = 60;
+    for (int i = 0; i < Count; ++i) {
+        const QByteArray name = QByteArray::number(i);
+        server.addRoute("/p" + name, HttpResponse::text(200, QByteArray(2000 + i, 'a' + i % 26)));
+    }
+    HttpSession session;
+    std::vector<Load> loads(Count);
+    for (int i = 0; i < Count; ++i) {
+        loads[i].transfer = std::make_unique<HttpTransfer>(
+            session, get(server.url("/p" + QString::number(i))), recordInto(loads[i]));
+    }
+    ASSERT_TRUE(runUntil([&] {
+        return std::all_of(loads.begin(), loads.end(),
+                           [](const Load& load) { return load.finishedCalls > 0; });
+    }));
+    for (int i = 0; i < Count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(loads[i].finishedCalls, 1);
+        EXPECT_EQ(loads[i].outcome.failure, HttpTransfer::Failure::None);
+        EXPECT_EQ(loads[i].status, 200);
+        EXPECT_EQ(loads[i].body, QByteArray(2000 + i, 'a' + i % 26));
+    }
+}
+
+// A body that breaks off is a failure every time, however its last bytes and the close
+// arrive together; the chunked one closes before its last chunk.
+TEST(HttpTransfer, CutBodiesFailEveryTime)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    const QList<QByteArray> paths = addCutBodyRoutes(server, "/x", "front");
+    HttpSession session;
+    for (int round = 0; round < 20; ++round) {
+        for (const QByteArray& path : paths) {
+            SCOPED_TRACE(path.toStdString() + " round " + std::to_string(round));
+            Load load;
+            load.transfer = std::make_unique<HttpTransfer>(
+                session, get(server.url(QString::fromLatin1(path))), recordInto(load));
+            ASSERT_TRUE(runUntil([&] { return load.finishedCalls > 0; }));
+            EXPECT_EQ(load.outcome.failure, HttpTransfer::Failure::Cut);
+            EXPECT_TRUE(load.outcome.headerReceived);
+            EXPECT_FALSE(load.outcome.errorString.isEmpty());
+        }
+    }
+}
+
+// A transfer ended from inside any of its handlers calls nothing more, and the exchanges
+// beside it run on.
+TEST(HttpTransfer, EndedFromInsideAHandlerCallsNothingMore)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    HttpResponse slow = HttpResponse::text(200, QByteArray(3000, 's'));
+    slow.chunkBytes = 500;
+    slow.chunkDelayMs = 10;
+    server.addRoute("/slow", slow);
+    server.addRoute("/other", HttpResponse::text(200, "other"));
+    enum Where { InResponse, InData, InFinished };
+    for (Where where : {InResponse, InData, InFinished}) {
+        SCOPED_TRACE(int(where));
+        HttpSession session;
+        Load ended;
+        int calls[3] = {};
+        HttpTransfer::Handlers handlers;
+        handlers.response = [&](const HttpTransfer::Response&) {
+            ++calls[InResponse];
+            if (where == InResponse)
+                ended.transfer.reset();
+        };
+        handlers.data = [&](QByteArrayView) {
+            ++calls[InData];
+            if (where == InData)
+                ended.transfer.reset();
+            return true;
+        };
+        handlers.finished = [&](const HttpTransfer::Outcome&) {
+            ++calls[InFinished];
+            ended.transfer.reset();
+        };
+        ended.transfer =
+            std::make_unique<HttpTransfer>(session, get(server.url("/slow")), std::move(handlers));
+        Load other;
+        other.transfer =
+            std::make_unique<HttpTransfer>(session, get(server.url("/other")), recordInto(other));
+        ASSERT_TRUE(runUntil([&] { return !ended.transfer && other.finishedCalls > 0; }));
+        // Long enough for the rest of the slow body to arrive.
+        QDeadlineTimer settle(300);
+        while (!settle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(calls[InResponse], 1);
+        if (where == InFinished)
+            EXPECT_GE(calls[InData], 1);
+        else
+            EXPECT_EQ(calls[InData], where == InData ? 1 : 0);
+        EXPECT_EQ(calls[InFinished], where == InFinished ? 1 : 0);
+        EXPECT_EQ(other.body, "other");
+    }
+}
