@@ -60,9 +60,12 @@ QByteArray ReportURLLoader::load(const QString& text)
     if (url.isLocalFile())
         return readFile(url.toLocalFile());
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return URLMan::loadURL(url);
-    return {};
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return {};
+    // A load that failed, a body cut short included, gives no data: its front is not the page.
+    QString failure;
+    QByteArray bytes = URLMan::loadURL(url, &failure);
+    return failure.isEmpty() ? bytes : QByteArray();
 }
 
 QString ReportURLLoader::loadASCII(const QString& text)

@@ -5,6 +5,7 @@
 #include "engine/results/ResultsMan.h"
 #include "tests/engine/reports/ReportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/CutBodies.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
@@ -252,13 +253,17 @@ TEST(UrlTemplate, FailuresLogAndLeaveTheReportEmpty)
         QString logged;
         bool setsError;
     };
-    const QList<FailCase> cases = {
+    QList<FailCase> cases = {
         // Without a scheme and naming no file, a template "URL" is refused.
         {"plain text", "my template %@ %d", "LogErrorReportTemplateURLInvalid", false},
         {"missing file", dir.filePath("absent.html"), "LogErrorReportTemplateURLInvalid", false},
         {"empty body", f.server.url("/empty"), "LogErrorReportTemplateLoadFail", true},
         {"not ascii", latin, "LogErrorReportTemplateLoadFail", true},
     };
+    // The front of a body that broke off is not the template.
+    for (const QByteArray& path : addCutBodyRoutes(f.server, "/cut", "<p>%@</p>"))
+        cases.append({"cut body", f.server.url(QString::fromLatin1(path)),
+                      "LogErrorReportTemplateLoadFail", true});
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
