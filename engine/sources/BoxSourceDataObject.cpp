@@ -163,14 +163,14 @@ void BoxSourceDataObject::readFile()
     // fresh memory, which costs far less than the kernel filling fresh memory itself.
     const qint64 size = file.size();
     if (size > 0 && size <= bodySizeLimit())
-        m_receivedData.reserve(qsizetype(size));
+        m_body.reserve(qsizetype(size));
     thread_local QByteArray piece(256 * 1024, Qt::Uninitialized);
     for (qint64 got = file.read(piece.data(), piece.size()); got > 0;
          got = file.read(piece.data(), piece.size())) {
         if (!appendToBody(QByteArrayView(piece.constData(), qsizetype(got))))
             return;
     }
-    finishWithBody(std::exchange(m_receivedData, QByteArray()), QString());
+    finishWithBody(m_body.take(), QString());
     m_boxDataDoneLoading = true;
 }
 
@@ -222,14 +222,14 @@ bool BoxSourceDataObject::appendToBody(QByteArrayView bytes)
 {
     if (!bodyHasRoomFor(bytes.size()))
         return false;
-    m_receivedData.append(bytes);
+    m_body.append(bytes);
     return true;
 }
 
 bool BoxSourceDataObject::bodyHasRoomFor(qsizetype more)
 {
     const qint64 limit = bodySizeLimit();
-    if (qint64(m_receivedData.size()) + more <= limit)
+    if (qint64(m_body.size()) + more <= limit)
         return true;
     stopConnection();
     const QString reason =
@@ -244,7 +244,7 @@ bool BoxSourceDataObject::bodyHasRoomFor(qsizetype more)
 void BoxSourceDataObject::failOutOfMemory()
 {
     stopConnection();
-    m_receivedData = QByteArray();
+    m_body.clear();
     const QString reason =
         cocoaFormat(QStringLiteral("Not enough memory for the data from URL %@; the load was "
                                    "stopped."),
@@ -283,13 +283,14 @@ void BoxSourceDataObject::handleResponse(const HttpTransfer::Response& response)
     m_statusCode = code;
     m_responseFields = response.fields;
     m_charset = charsetOf(HttpTransfer::field(response.fields, "Content-Type"));
-    m_receivedData.clear();
-    // With the declared length the body grows in one buffer instead of being copied on
-    // every reallocation; the length is the server's word, so it is only a capped hint.
+    m_body.clear();
+    // With the declared length the body goes into one block. The length is the server's
+    // word, so the block is never larger than the limit; room not written to costs no
+    // memory.
     const qint64 declared =
         HttpTransfer::field(response.fields, "Content-Length").trimmed().toLongLong();
     if (declared > 0)
-        m_receivedData.reserve(qsizetype(qMin<qint64>(declared, LargeBodyLimit + 1)));
+        m_body.reserve(qsizetype(qMin<qint64>(declared, bodySizeLimit())));
 }
 
 void BoxSourceDataObject::handleFinished(const HttpTransfer::Outcome& outcome)
@@ -302,12 +303,12 @@ void BoxSourceDataObject::handleFinished(const HttpTransfer::Outcome& outcome)
     }
     try {
         if (const QString reason =
-                shortBodyReason("GET", m_statusCode, m_responseFields, m_receivedData.size());
+                shortBodyReason("GET", m_statusCode, m_responseFields, m_body.size());
             !reason.isNull()) {
             failWith(reason, true);
             return;
         }
-        QByteArray body = std::exchange(m_receivedData, QByteArray());
+        QByteArray body = m_body.take();
         resetURLConnection();
         finishWithBody(std::move(body), m_charset);
     } catch (const std::bad_alloc&) {
@@ -439,7 +440,7 @@ void BoxSourceDataObject::resetURLConnection()
 {
     m_connection.reset();
     m_responseFields.clear();
-    m_receivedData.clear();
+    m_body.clear();
     m_boxDataDoneLoading = true;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "toolkit/data/BoxDataObj.h"
+#include "toolkit/network/BodyBuffer.h"
 #include "toolkit/network/HttpTransfer.h"
 
 // A data object that loads one URL by itself. A file URL is read while the object is made;
@@ -97,7 +98,7 @@ private:
     bool m_boxDataDoneLoading = false;
     bool m_boxDataLoadSuccess = false;
     QString m_errorString;
-    QByteArray m_receivedData;
+    BodyBuffer m_body;
     QString m_charset;
     HttpTransfer::Fields m_responseFields;
     int m_statusCode = 0;

@@ -11,6 +11,7 @@
 #include "tests/support/CutBodies.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryLimitedRun.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/StandInNetwork.h"
@@ -339,6 +340,24 @@ TEST_F(SourceDataObjectWeb, BodiesPastTheSizeLimitFailTheLoad)
         EXPECT_EQ(load->boxDataObject().metaType(), expected.metaType());
         EXPECT_EQ(load->boxDataObject(), expected);
     }
+}
+
+// The limit bounds what the load holds, not only what it counts: a body growing by copies
+// of itself would hold about twice the limit before it stops.
+TEST_F(SourceDataObjectWeb, AnEndlessBodyHoldsLittleMoreThanTheLimit)
+{
+    const qint64 limit = 32LL << 20;
+    defaults.defaults().setIntegerForKey(limit, QUILPrefKeyURLLoadSizeLimit);
+    HttpResponse endless = HttpResponse::text(200, QByteArray(256 * 1024, 'e'));
+    endless.endlessBody = true;
+    server.addRoute("/endless", endless);
+    const QUrl url(server.url("/endless"));
+    const MemoryLimitedRun run = MemoryLimitedRun::run(limit + limit / 4 + (16LL << 20), [&] {
+        const Load load = BoxSourceDataObject::initWithURL(url);
+        return finished(load) && !load->boxDataLoadSuccess()
+            && load->errorString().contains(QStringLiteral("larger than the limit"));
+    });
+    EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
 }
 
 TEST(SourceDataObject, RefusedConnectionEndsFailedWithAReason)
