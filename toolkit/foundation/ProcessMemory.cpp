@@ -31,6 +31,23 @@ void ProcessMemory::adviseHugePages(const void* block, size_t size)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+void* ProcessMemory::mapStack(size_t size)
+{
+    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void ProcessMemory::releasePages(void* block, size_t size)
+{
+    madvise(block, size, MADV_DONTNEED);
+}
+
+void ProcessMemory::unmapStack(void* block, size_t size)
+{
+    munmap(block, size);
+}
+
 void ProcessMemory::keepTheHeapInHugePages()
 {
     // The sanitizer's allocator ignores these settings, and would mark the whole reserve.

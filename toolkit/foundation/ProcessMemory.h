@@ -17,4 +17,11 @@ void keepTheHeapInHugePages();
 // from its start: one fault per 2 MiB instead of one per 4 KiB (measured: a fifth of a run
 // over one 20 MB page). Pages are still made only where the block is written.
 void adviseHugePages(const void* block, size_t size);
+// A stack of its own for deep work: address space reserved, pages made where it is used;
+// nullptr when none can be had.
+void* mapStack(size_t size);
+// Hands the pages of a mapping back; the addresses stay reserved and read as zeros.
+void releasePages(void* block, size_t size);
+// Ends a mapping made by mapStack.
+void unmapStack(void* block, size_t size);
 } // namespace ProcessMemory

@@ -1,10 +1,11 @@
 #include "toolkit/foundation/archive/StackRoom.h"
 
 #include <pthread.h>
-#include <sys/mman.h>
 #include <ucontext.h>
 
 #include <exception>
+
+#include "toolkit/foundation/ProcessMemory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -38,7 +39,7 @@ struct LargeStack
     ~LargeStack()
     {
         if (base)
-            munmap(base, StackRoom::LargeStackSize);
+            ProcessMemory::unmapStack(base, StackRoom::LargeStackSize);
     }
 };
 thread_local LargeStack largeStack;
@@ -121,12 +122,8 @@ void StackRoom::runOnLargeStack(const std::function<void()>& work)
 {
     LargeStack& stack = largeStack;
     if (!stack.base && !stack.failed) {
-        void* memory = mmap(nullptr, LargeStackSize, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-        if (memory == MAP_FAILED)
-            stack.failed = true;
-        else
-            stack.base = static_cast<char*>(memory);
+        stack.base = static_cast<char*>(ProcessMemory::mapStack(LargeStackSize));
+        stack.failed = !stack.base;
     }
     if (stack.inUse) {
         work();
@@ -163,7 +160,7 @@ void StackRoom::runOnLargeStack(const std::function<void()>& work)
 #endif
     currentCall = outer;
     // The pages a deep document used go back; the address range stays for the next run.
-    madvise(stack.base, LargeStackSize, MADV_DONTNEED);
+    ProcessMemory::releasePages(stack.base, LargeStackSize);
     if (call.error)
         std::rethrow_exception(call.error);
 }
