@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QList>
 
 #include "engine/SubtypeRegistry.h"
@@ -12,6 +14,6 @@ namespace ProcessorRegistry {
 using Worker = void (BoxProcessorObject::*)();
 using Entry = SubtypeRegistry::Subtype<Worker>;
 
-const QList<Entry>& subtypes();
+QUILL_CORE_EXPORT const QList<Entry>& subtypes();
 
 } // namespace ProcessorRegistry

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QList>
 #include <QVariantList>
 
@@ -24,6 +26,6 @@ struct Worker
 };
 using Entry = SubtypeRegistry::Subtype<Worker>;
 
-const QList<Entry>& subtypes();
+QUILL_CORE_EXPORT const QList<Entry>& subtypes();
 
 } // namespace SourceRegistry
