@@ -16,11 +16,11 @@ set(QUILL_PCH_HEADERS <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant>
 
 # One precompiled header for every library and one for every test, instead of one per target:
 # each is about 150 MB under the sanitizers and costs seconds to make.
-# It is made with the core's hidden visibility; the flag does not change what the header holds.
+# It keeps the default visibility even for the core's hidden parts: Qt's types made hidden in
+# it would be hidden in the window code too, whose classes hold them.
 add_library(quill_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
 target_link_libraries(quill_pch PUBLIC quill_base)
 target_precompile_headers(quill_pch PRIVATE ${QUILL_PCH_HEADERS})
-set_target_properties(quill_pch PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The core (toolkit, engine, document model, app/launch) is one shared library,
 # libquillmere-core.so (target quillmere_core, made in app/), so that the program, its desktop
