@@ -277,8 +277,9 @@ TEST_F(Launch, OpeningAFileOnceAndRefusingWhatIsNoDocument)
     EXPECT_EQ(controller.documentWindows().size(), 1);
 }
 
-// File > Open tells the user why a file is no document; the log line alone goes unseen.
-TEST_F(Launch, FileOpenOfWhatIsNoDocumentAlertsWithTheReason)
+// File > Open, and a file given at launch or by a file manager, tell the user why a file is
+// no document; the log line alone goes unseen.
+TEST_F(Launch, OpeningWhatIsNoDocumentAlertsWithTheReason)
 {
     QFile sample(kSample);
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
@@ -294,17 +295,23 @@ TEST_F(Launch, FileOpenOfWhatIsNoDocumentAlertsWithTheReason)
     };
     AppController controller;
     FakeFileChooser chooser;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_alerts.texts.clear();
-        chooser.openPath = m_dir.writeFile(QStringLiteral("opened.quill"), c.bytes);
-        controller.openDocument();
-        EXPECT_TRUE(controller.documentWindows().isEmpty());
-        ASSERT_EQ(m_alerts.texts.size(), 1);
-        const QString alert = m_alerts.texts.first();
-        EXPECT_TRUE(alert.startsWith("The document \u201copened.quill\u201d could not be opened."))
-            << alert.toStdString();
-        EXPECT_GT(alert.size(), alert.indexOf(" | ") + 3) << "no reason given";
+    for (const bool atLaunch : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (atLaunch ? ", given at launch" : ", File > Open"));
+            m_alerts.texts.clear();
+            chooser.openPath = m_dir.writeFile(QStringLiteral("opened.quill"), c.bytes);
+            if (atLaunch)
+                EXPECT_FALSE(controller.applicationOpenFile(chooser.openPath));
+            else
+                controller.openDocument();
+            EXPECT_TRUE(controller.documentWindows().isEmpty());
+            ASSERT_EQ(m_alerts.texts.size(), 1);
+            const QString alert = m_alerts.texts.first();
+            EXPECT_TRUE(
+                alert.startsWith("The document \u201copened.quill\u201d could not be opened."))
+                << alert.toStdString();
+            EXPECT_GT(alert.size(), alert.indexOf(" | ") + 3) << "no reason given";
+        }
     }
 }
 
