@@ -279,12 +279,14 @@ bool AppController::applicationShouldOpenUntitledFile() const
 
 bool AppController::applicationOpenFile(const QString& path)
 {
-    if (m_stillLoading)
-        m_openingWithFileDoubleClick = true;
-    // A file given at launch or by a file manager fails as loudly as File > Open.
+    // A file given at launch or by a file manager fails as loudly as File > Open, and
+    // start-up then goes on as without one.
     QString error;
-    if (openDocumentWithContentsOfFile(path, &error))
+    if (openDocumentWithContentsOfFile(path, &error)) {
+        if (m_stillLoading)
+            m_openingWithFileDoubleClick = true;
         return true;
+    }
     alertOpenFailed(path, error);
     return false;
 }

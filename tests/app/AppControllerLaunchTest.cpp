@@ -220,7 +220,9 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
         bool openFile;
         int windows;
         bool logShown;
+        bool noDocument = false; // the file opened at launch cannot be read
     };
+    const QString bad = m_dir.writeFile(QStringLiteral("bad.quill"), QByteArray("no archive"));
     const Case cases[] = {
         {"untitled asked for", "YES", "NO", false, 1, false},
         {"both asked for", "YES", "YES", false, 1, true},
@@ -228,6 +230,8 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
         // With nothing asked for, the log window keeps the program reachable.
         {"neither", "NO", "NO", false, 0, true},
         {"a file opened at launch replaces the untitled document", "YES", "NO", true, 1, false},
+        // The alert says why; start-up then goes on as without a file.
+        {"a file at launch that is no document", "YES", "NO", true, 1, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,15 +241,19 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
                                            WKLPrefKeyShowLogWindowAtStartup);
         m_store.defaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowHintsAtStartup);
         AppController controller;
+        const QString file = c.noDocument ? bad : kSample;
         const QStringList arguments =
-            c.openFile ? QStringList{"Quillmere", kSample} : QStringList{"Quillmere"};
+            c.openFile ? QStringList{"Quillmere", file} : QStringList{"Quillmere"};
+        m_alerts.texts.clear();
         launch(controller, arguments);
-        EXPECT_EQ(controller.openingWithFileDoubleClick(), c.openFile);
+        const bool opened = c.openFile && !c.noDocument;
+        EXPECT_EQ(controller.openingWithFileDoubleClick(), opened);
         EXPECT_EQ(controller.applicationShouldOpenUntitledFile(),
-                  !c.openFile && QString(c.untitled) == "YES");
+                  !opened && QString(c.untitled) == "YES");
+        EXPECT_EQ(m_alerts.texts.size(), c.noDocument ? 1 : 0);
         const QList<DocumentWindow*> windows = controller.documentWindows();
         ASSERT_EQ(windows.size(), c.windows);
-        if (c.openFile) {
+        if (opened) {
             EXPECT_EQ(windows.first()->document()->filePath(), kSample);
             EXPECT_GT(windows.first()->document()->numberOfBoxObjects(), 0);
         }
