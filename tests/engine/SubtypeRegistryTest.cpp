@@ -148,6 +148,7 @@ void expectOwnWorkerClasses(const Registry& registry)
 TEST(SubtypeRegistry, EverySubtypeHasAWorkerClassOfItsOwn)
 {
     expectOwnWorkerClasses(ProcessorRegistry::subtypes());
+    expectOwnWorkerClasses(ExportRegistry::subtypes());
 }
 
 // Every processor worker, handed nothing, hands nothing on.
