@@ -16,7 +16,6 @@
 #include "toolkit/tasks/AsynchTaskManClient.h"
 
 class AsynchTaskMan;
-class TextProcessor;
 
 // The one class behind every processor subtype. It carries the settings of all subtypes at
 // once, in fixed groups; only the current subtype's group takes part in a run and in the
@@ -186,43 +185,14 @@ public:
     // (whose settings travel in baseSettingsDict) with no rows of its own.
     static QStringList subtypesWithSettings();
 
-    // The run: dispatch to the subtype's worker and depth-first hand-off downstream.
+    // The run: the subtype's worker and depth-first hand-off downstream.
     void process() override;
     void NEWprocess();
     void doSubprocess();
+    // The current subtype's worker (engine/processors/workers), found through the registry,
+    // on the value array, which becomes the worker's output.
+    void runWorker();
     void doneProcessing();
-
-    // Text workers.
-    void doSubprocessUsingTPOnDataObjs();
-    // One piece of text: a string, a list of strings, or invalid when it gives nothing.
-    QVariant doSubprocessUsingTPOnDataObjsSubprocessor(const QString& text);
-    void doSubprocessWrapUsingDataObjs();
-    void doSubprocessSplitJoinUsingDataObjs();
-
-    // Subprocessors (BoxProcessorObjectSubprocessors.cpp and the files beside it).
-    void doSubprocessStripTextInPlaceUsingTP(QString& text, TextProcessor& tp);
-    void doSubprocessUnixCmdUsingDataObjs();
-    void doSubprocessUnixCmdPerformCmdOnString(QString& text);
-    // May throw ProcessorException; doSubprocessExcerptReportingFailure catches it, as the
-    // registry's worker of the subtype.
-    void doSubprocessExcerpt();
-    void doSubprocessExcerptReportingFailure();
-    // The testing subtype's worker: one console line.
-    void doSubprocessTest();
-    void doSubprocessConcatenate();
-    void doSubprocessTableUsingDataObjs();
-    // A null QString when the text gives nothing.
-    QString doSubprocessTableReturningString(const QString& html);
-    QVariantList doSubprocessTableReturningArray(const QString& html);
-    void doSubprocessFixLinksUsingDataObjs();
-    // A null QString when the text is missing or empty.
-    QString doSubprocessHandleFixLinksInStringRelativeTo(const QString& text,
-                                                         const QString& baseURL);
-    void doSubprocessConditional();
-    // The text to pass on, or a null QString to drop it.
-    QString doSubprocessConditionalSubprocessor(const QString& text);
-    void doSubprocessRemoveTag();
-    void doSubprocessXSLT();
 
     // Callbacks of the asynchronous command runner.
     void AsynchTaskDidFinishLoading(AsynchTaskMan* runner) override;
@@ -241,7 +211,6 @@ public:
 private:
     void runProcess(const QString& startFormat, const QString& noConnectionsFormat,
                     int noConnectionsPriority);
-    QVariant applyTextOperationToPayload(const QVariant& payload, bool& usable);
 
     QString m_findString;
     QString m_replaceString;
@@ -309,7 +278,7 @@ private:
     // Runners of this box; never archived, absent on a decoded box.
     std::optional<QList<std::shared_ptr<AsynchTaskMan>>> m_asynchTaskMen;
 
-    // ---- Added by the subprocessors' author (BoxProcessorObjectSubprocessors.cpp) ----
+    // ---- Added by the subprocessors' author ----
 public:
     // A debugging hook: writes one console line and does nothing else.
     void count() const;

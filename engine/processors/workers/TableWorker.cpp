@@ -1,3 +1,5 @@
+#include "engine/processors/workers/TableWorker.h"
+
 #include "engine/processors/BoxProcessorObject.h"
 
 #include "engine/processors/ProcessorWorkerSupport.h"
@@ -35,21 +37,21 @@ bool usesStringMode(const BoxProcessorObject& box)
 
 } // namespace
 
-QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html)
+QString TableWorker::tableAsString(BoxProcessorObject& box, const QString& html)
 {
     TextProcessor tp;
     const QVariantList tables = tp.doParseHTMLTables(html);
-    const int tableNumber = leadingInteger(tableSpecific());
+    const int tableNumber = leadingInteger(box.tableSpecific());
     const QString table = elementAt(tables, qsizetype(tableNumber) - 1);
     QString result;
 
-    if (!tableExtractRowCol()) {
+    if (!box.tableExtractRowCol()) {
         if (table.isNull())
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Processor Object (%@):Table:WARNING:Requested specific table "
                                    "(%@) out of range."),
-                    {title(), tableSpecific()}),
+                    {box.title(), box.tableSpecific()}),
                 4);
         else
             result = table;
@@ -58,14 +60,14 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
             cocoaFormat(
                 QStringLiteral("Processor Object (%@):Table:Extract Row/Column from Specific "
                                "Table to HTML:Requested Specific Table is Out of Range."),
-                {title()}),
+                {box.title()}),
             1);
     } else {
         // Positions typed by the user count from 1 here.
-        const qsizetype row = qsizetype(leadingInteger(tableSpecificRow())) - 1;
-        const qsizetype column = qsizetype(leadingInteger(tableSpecificCol())) - 1;
-        const bool rowGiven = !tableSpecificRow().isEmpty();
-        const bool columnGiven = !tableSpecificCol().isEmpty();
+        const qsizetype row = qsizetype(leadingInteger(box.tableSpecificRow())) - 1;
+        const qsizetype column = qsizetype(leadingInteger(box.tableSpecificCol())) - 1;
+        const bool rowGiven = !box.tableSpecificRow().isEmpty();
+        const bool columnGiven = !box.tableSpecificCol().isEmpty();
         const QVariantList rows =
             tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TR"), table, false);
         auto cellsOf = [&tp](const QString& rowHTML) {
@@ -83,7 +85,7 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
                             QStringLiteral("Processor Object (%@):Table:Extract Row/Column from "
                                            "Specific Table:Requested Specific Row is Out of "
                                            "Range."),
-                            {title()}),
+                            {box.title()}),
                         1);
                 } else {
                     result = elementAt(cellsOf(rowHTML), column);
@@ -93,7 +95,7 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
                                 QStringLiteral("Processor Object (%@):Table:Extract Row/Column "
                                                "from Specific Table:Requested Specific Column is "
                                                "Out of Range."),
-                                {title()}),
+                                {box.title()}),
                             1);
                 }
             }
@@ -130,41 +132,41 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Processor Object (%@):Table:Returning an empty (nil) value."),
-                {title()}),
+                {box.title()}),
             1);
     return result;
 }
 
-QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& html)
+QVariantList TableWorker::tableAsArray(BoxProcessorObject& box, const QString& html)
 {
     TextProcessor tp;
     const QVariantList tables =
         tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("table"), html, false);
-    const int wanted = leadingInteger(tableSpecific());
+    const int wanted = leadingInteger(box.tableSpecific());
     // Positions count from 0 in array mode.
-    const int row = leadingInteger(tableSpecificRow());
-    const int column = leadingInteger(tableSpecificCol());
-    const bool rowGiven = !tableSpecificRow().isEmpty();
-    const bool columnGiven = !tableSpecificCol().isEmpty();
+    const int row = leadingInteger(box.tableSpecificRow());
+    const int column = leadingInteger(box.tableSpecificCol());
+    const bool rowGiven = !box.tableSpecificRow().isEmpty();
+    const bool columnGiven = !box.tableSpecificCol().isEmpty();
     QVariantList res;
 
     int number = 0;
     for (const QVariant& tableValue : tables) {
         ++number;
-        if (!tableExtractAll() && number != wanted)
+        if (!box.tableExtractAll() && number != wanted)
             continue;
         const QString table = tableValue.toString();
 
-        if (tableMakeHTMLIntoArray()) {
+        if (box.tableMakeHTMLIntoArray()) {
             const QVariantList cells = tp.htmlTableToArray(table);
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
                                    "rows."),
-                    {title(), qint64(cells.size())}),
+                    {box.title(), qint64(cells.size())}),
                 1);
-            if (!tableExtractRowCol()) {
-                if (tableExtractAll())
+            if (!box.tableExtractRowCol()) {
+                if (box.tableExtractAll())
                     res.append(QVariant(cells));
                 else
                     res.append(cells);
@@ -179,14 +181,14 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                                 QStringLiteral("Processor Object (%@):Table:Extract Row/Col:"
                                                "Requested Column Too High (Requested:%d / "
                                                "Total:%d), skipping."),
-                                {title(), column, qint64(rowCells.size())}),
+                                {box.title(), column, qint64(rowCells.size())}),
                             5);
                 } else {
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Table:Extract Row/Col:Requested "
                                            "Row Too High (Requested:%d Total:%d), skipping."),
-                            {title(), row, qint64(cells.size())}),
+                            {box.title(), row, qint64(cells.size())}),
                         5);
                 }
             } else if (rowGiven) {
@@ -207,7 +209,7 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
                                            "of range?)."),
-                            {title(), column}),
+                            {box.title(), column}),
                         4);
             } else {
                 Console::logLine(
@@ -216,7 +218,7 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                                                "Array, but didn't specify row or column."),
                                 {}));
             }
-        } else if (!tableExtractRowCol()) {
+        } else if (!box.tableExtractRowCol()) {
             res.append(table);
         } else if (tp.doSubstr_CountInString(QStringLiteral("<table"), table) < 2) {
             const QVariantList rows =
@@ -232,14 +234,14 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                             cocoaFormat(
                                 QStringLiteral("Processor Object (%@):Table:Requested Column Out "
                                                "of Range (Requested:%d Count:%d)"),
-                                {title(), column, qint64(rowCells.size())}),
+                                {box.title(), column, qint64(rowCells.size())}),
                             4);
                 } else {
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Table:Requested Row Out of "
                                            "Range (Requested:%d Count:%d)"),
-                            {title(), row, qint64(rows.size())}),
+                            {box.title(), row, qint64(rows.size())}),
                         4);
                 }
             } else if (rowGiven) {
@@ -272,17 +274,16 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
             cocoaFormat(
                 QStringLiteral("Processor Object (%@):WARNING:Table subprocessor returned zero "
                                "results from %d characters of input."),
-                {title(), qint64(html.size())}),
+                {box.title(), qint64(html.size())}),
             4);
     return res;
 }
 
-void BoxProcessorObject::doSubprocessTableUsingDataObjs()
+QVariantList TableWorker::process(BoxProcessorObject& box, const QVariantList& input) const
 {
-    const bool stringMode = usesStringMode(*this);
-    const QVariantList input = valueArray();
+    const bool stringMode = usesStringMode(box);
     if (input.isEmpty())
-        return;
+        return input;
 
     QVariantList output;
     for (const QVariant& element : input) {
@@ -298,28 +299,28 @@ void BoxProcessorObject::doSubprocessTableUsingDataObjs()
         if (isRawBytes(payload)) {
             const QString text = decodeASCII(payload.toByteArray());
             if (stringMode) {
-                const QString result = doSubprocessTableReturningString(text);
+                const QString result = tableAsString(box, text);
                 n->setBoxDataObject(result.isNull() ? QVariant() : QVariant(result));
             } else {
-                n->setBoxDataObject(QVariant(doSubprocessTableReturningArray(text)));
+                n->setBoxDataObject(QVariant(tableAsArray(box, text)));
             }
         } else if (isString(payload)) {
             if (stringMode) {
-                const QString result = doSubprocessTableReturningString(payload.toString());
+                const QString result = tableAsString(box, payload.toString());
                 if (!result.isNull())
                     n->setBoxDataObject(result);
             } else {
-                n->setBoxDataObject(QVariant(doSubprocessTableReturningArray(payload.toString())));
+                n->setBoxDataObject(QVariant(tableAsArray(box, payload.toString())));
             }
         } else if (isArray(payload)) {
             QVariantList results;
             for (const QVariant& item : payload.toList()) {
                 if (isString(item)) {
                     if (!stringMode) {
-                        results.append(QVariant(doSubprocessTableReturningArray(item.toString())));
+                        results.append(QVariant(tableAsArray(box, item.toString())));
                         continue;
                     }
-                    const QString result = doSubprocessTableReturningString(item.toString());
+                    const QString result = tableAsString(box, item.toString());
                     if (result.isNull())
                         Console::logLine(cocoaFormat(
                             QStringLiteral("BoxProcessorObject:doSubprocessTable:WARNING:"
@@ -345,8 +346,7 @@ void BoxProcessorObject::doSubprocessTableUsingDataObjs()
                             {}));
                     } else {
                         for (const QVariant& cell : cells) {
-                            const QString result =
-                                doSubprocessTableReturningString(cell.toString());
+                            const QString result = tableAsString(box, cell.toString());
                             if (result.isNull())
                                 Console::logLine(cocoaFormat(
                                     QStringLiteral("BoxProcessorObejct:doSubprocessTable:"
@@ -374,5 +374,5 @@ void BoxProcessorObject::doSubprocessTableUsingDataObjs()
         }
         output.append(BoxDataObj::toVariant(n));
     }
-    setValueArray(output);
+    return output;
 }

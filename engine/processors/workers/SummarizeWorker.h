@@ -1,0 +1,10 @@
+#pragma once
+
+#include "engine/processors/workers/TextWorker.h"
+
+// Summarize: the text cut down to some of its sentences.
+class SummarizeWorker : public TextWorker
+{
+protected:
+    QVariant transform(BoxProcessorObject& box, const QString& text) const override;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "engine/processors/workers/TextWorker.h"
+
+// Text Between: every piece of text between a start and an end text.
+class TextBetweenWorker : public TextWorker
+{
+protected:
+    QVariant transform(BoxProcessorObject& box, const QString& text) const override;
+};

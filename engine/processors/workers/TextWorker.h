@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include "engine/processors/workers/ProcessorWorker.h"
+
+// The text family's walk, shared by the subtypes that work on one piece of text at a time:
+// every string of every data object of the input, at any depth, goes through the subtype's
+// transform; a raw payload is read as text first.
+class TextWorker : public ProcessorWorker
+{
+public:
+    QVariantList process(BoxProcessorObject& box, const QVariantList& input) const override;
+    // One piece of text: a string, a list of strings, or invalid when it gives nothing.
+    // Counts the call on the shared counter and lets the interface breathe now and then.
+    QVariant processText(BoxProcessorObject& box, const QString& text) const;
+
+protected:
+    // The subtype's operation on one piece of text, answering as processText does.
+    virtual QVariant transform(BoxProcessorObject& box, const QString& text) const = 0;
+
+private:
+    QVariant applyTextOperationToPayload(BoxProcessorObject& box, const QVariant& payload,
+                                         bool& usable) const;
+};
