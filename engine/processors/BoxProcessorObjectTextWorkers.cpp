@@ -13,6 +13,7 @@
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/markup/TagMan.h"
+#include "toolkit/text/PageText.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/xml/XMLMan.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
@@ -85,6 +86,103 @@ std::shared_ptr<BoxDataObj> newProcessorObject(const std::shared_ptr<BoxDataObj>
                                                        from->boxSourceURL());
 }
 
+// Every per-string call of the text workers lets pending events in now and then.
+void countSubprocessorCall()
+{
+    if (BoxProcessorObject::appCountSubprocessorCalls() % 25 == 0)
+        pumpOnePendingEvent();
+    sched_yield();
+    BoxProcessorObject::setAppCountSubprocessorCalls(BoxProcessorObject::appCountSubprocessorCalls()
+                                                     + 1);
+}
+
+// The Text Between result over an input of `characters` characters, whose pieces
+// matchesOf finds.
+QVariant textBetweenResult(const BoxProcessorObject& box, qsizetype characters,
+                           const std::function<QVariantList()>& matchesOf)
+{
+    if (characters == 0) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor (%@):WARNING:There was no source data on which to "
+                               "perform %@."),
+                {box.title(), box.subtype()}),
+            1);
+        return {};
+    }
+    // An empty start text matches nothing.
+    const QVariantList matches = box.startString().isEmpty() ? QVariantList() : matchesOf();
+    if (matches.isEmpty()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Processor (%@):WARNING:An input failed to match any text "
+                                       "between in %d characters of source data."),
+                        {box.title(), int(characters)}),
+            1);
+        return {};
+    }
+    return matchesResult(matches);
+}
+
+// The XPath result over an input of `characters` characters, whose node strings valuesOf
+// finds.
+QVariant xpathResult(const BoxProcessorObject& box, qsizetype characters,
+                     const std::function<std::optional<QVariantList>()>& valuesOf)
+{
+    if (characters == 0 || box.xpathCommandString().isEmpty()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object (%@):String to process or XPath command was "
+                               "empty. (%d / %d)"),
+                {box.title(), int(characters), int(box.xpathCommandString().size())}),
+            5);
+        return {};
+    }
+    const auto values = valuesOf();
+    if (!values) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Processor Object (%@):Nil result for XPath command \"%@\" "
+                                       "on %d characters of input data."),
+                        {box.title(), box.xpathCommandString(), int(characters)}),
+            5);
+        return {};
+    }
+    if (values->size() == 1)
+        return values->first();
+    return *values;
+}
+
+// The result straight from a page's bytes, for the workers that only cut pieces out of it:
+// the page is never decoded whole. Nothing when the worker needs the decoded text.
+std::optional<QVariant> pageResult(const BoxProcessorObject& box, const PageText& page)
+{
+    const QString kind = box.subtype();
+    if (kind == WCKProcessorTypeKeyTextBetween) {
+        const Qt::CaseSensitivity cs =
+            box.textbtwnIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (!page.searchesLikeText(box.startString(), cs)
+            || !page.searchesLikeText(box.endString(), cs))
+            return std::nullopt;
+        countSubprocessorCall();
+        TextProcessor tp;
+        return textBetweenResult(box, page.textLength(), [&] {
+            return tp
+                .doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                    page, box.startString(), box.endString(), box.textbtwnIgnoreCase(),
+                    box.textbtwnIncludeStart(), box.textbtwnIncludeEnd());
+        });
+    }
+    // The parser reads UTF-8: valid UTF-8 bytes are what encoding the decoded text gives.
+    if (kind == QUILProcessorTypeKeyXpath && page.isUtf8()) {
+        countSubprocessorCall();
+        return xpathResult(box, page.textLength(), [&] {
+            return XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+                page.textBytes(), box.xpathCommandString(), box.xpathCommandStringMethod(),
+                box.xpathTidyXML(), box.xpathTidyHTML());
+        });
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QVariant BoxProcessorObject::applyTextOperationToPayload(const QVariant& payload, bool& usable)
@@ -144,7 +242,13 @@ void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
         }
         const QVariant payload = object->boxDataObject();
         QVariant result;
-        if (isBytes(payload)) {
+        std::optional<QVariant> fromPage;
+        if (isBytes(payload))
+            fromPage =
+                pageResult(*this, PageText(payload.toByteArray(), PageText::Reading::Utf8OrLatin1));
+        if (fromPage) {
+            result = *fromPage;
+        } else if (isBytes(payload)) {
             const QString text = ProcessorWorkerSupport::decodeUTF8OrASCII(payload.toByteArray());
             if (text.isNull()) {
                 LogMessageSender::sendLogMessageWithPriority(
@@ -197,10 +301,7 @@ void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
 
 QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QString& text)
 {
-    if (appCountSubprocessorCalls() % 25 == 0)
-        pumpOnePendingEvent();
-    sched_yield();
-    setAppCountSubprocessorCalls(appCountSubprocessorCalls() + 1);
+    countSubprocessorCall();
 
     TextProcessor tp;
     QString working = text;
@@ -226,31 +327,12 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
         return working.isNull() ? QStringLiteral("") : working;
     }
     if (kind == WCKProcessorTypeKeyTextBetween) {
-        if (working.isEmpty()) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Processor (%@):WARNING:There was no source data on which to "
-                                   "perform %@."),
-                    {title(), kind}),
-                1);
-            return {};
-        }
-        // An empty start text matches nothing.
-        const QVariantList matches = startString().isEmpty()
-            ? QVariantList()
-            : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-                working, startString(), endString(), textbtwnIgnoreCase(), textbtwnIncludeStart(),
-                textbtwnIncludeEnd());
-        if (matches.isEmpty()) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral(
-                                "Processor (%@):WARNING:An input failed to match any text between "
-                                "in %d characters of source data."),
-                            {title(), int(working.size())}),
-                1);
-            return {};
-        }
-        return matchesResult(matches);
+        return textBetweenResult(*this, working.size(), [&] {
+            return tp
+                .doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+                    working, startString(), endString(), textbtwnIgnoreCase(),
+                    textbtwnIncludeStart(), textbtwnIncludeEnd());
+        });
     }
     if (kind == WCKProcessorTypeKeyTextNear) {
         if (textNearSearchString().isEmpty())
@@ -328,30 +410,11 @@ QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QSt
         return summary.isNull() ? QVariant() : QVariant(summary);
     }
     if (kind == QUILProcessorTypeKeyXpath) {
-        if (text.isEmpty() || xpathCommandString().isEmpty()) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Processor Object (%@):String to process or XPath command was "
-                                   "empty. (%d / %d)"),
-                    {title(), int(text.size()), int(xpathCommandString().size())}),
-                5);
-            return {};
-        }
-        const auto values = XMLMan::arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
-            text, xpathCommandString(), xpathCommandStringMethod(), xpathTidyXML(),
-            xpathTidyHTML());
-        if (!values) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral(
-                                "Processor Object (%@):Nil result for XPath command \"%@\" on %d "
-                                "characters of input data."),
-                            {title(), xpathCommandString(), int(text.size())}),
-                5);
-            return {};
-        }
-        if (values->size() == 1)
-            return values->first();
-        return *values;
+        return xpathResult(*this, text.size(), [&] {
+            return XMLMan::arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
+                text, xpathCommandString(), xpathCommandStringMethod(), xpathTidyXML(),
+                xpathTidyHTML());
+        });
     }
     console("doSubprocessUsingTPOnDataObjsSubprocessor", "ERROR",
             cocoaFormat(QStringLiteral("Unsupported subtype in Subprocessor:%@"), {kind}));
