@@ -5,6 +5,7 @@
 #include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/scripting/ValueDescription.h"
+#include "toolkit/text/PageText.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -35,14 +36,10 @@ bool usesStringMode(const BoxProcessorObject& box)
     return !box.tableExtractAll() && (!box.tableMakeHTMLIntoArray() || rowAndColumnGiven(box));
 }
 
-} // namespace
-
-QString TableWorker::tableAsString(BoxProcessorObject& box, const QString& html)
+// The string-mode result of the specific table, cut out already (a null text when there is
+// no such table).
+QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QString& table)
 {
-    TextProcessor tp;
-    const QVariantList tables = tp.doParseHTMLTables(html);
-    const int tableNumber = leadingInteger(box.tableSpecific());
-    const QString table = elementAt(tables, qsizetype(tableNumber) - 1);
     QString result;
 
     if (!box.tableExtractRowCol()) {
@@ -137,11 +134,11 @@ QString TableWorker::tableAsString(BoxProcessorObject& box, const QString& html)
     return result;
 }
 
-QVariantList TableWorker::tableAsArray(BoxProcessorObject& box, const QString& html)
+// The array-mode result over the tables of an input of `characters` characters; tableAt
+// cuts the table of an index out of the input, so only the tables used are ever copied.
+QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qsizetype count,
+                            const std::function<QString(qsizetype)>& tableAt, qsizetype characters)
 {
-    TextProcessor tp;
-    const QVariantList tables =
-        tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("table"), html, false);
     const int wanted = leadingInteger(box.tableSpecific());
     // Positions count from 0 in array mode.
     const int row = leadingInteger(box.tableSpecificRow());
@@ -150,12 +147,10 @@ QVariantList TableWorker::tableAsArray(BoxProcessorObject& box, const QString& h
     const bool columnGiven = !box.tableSpecificCol().isEmpty();
     QVariantList res;
 
-    int number = 0;
-    for (const QVariant& tableValue : tables) {
-        ++number;
-        if (!box.tableExtractAll() && number != wanted)
+    for (qsizetype index = 0; index < count; ++index) {
+        if (!box.tableExtractAll() && index + 1 != wanted)
             continue;
-        const QString table = tableValue.toString();
+        const QString table = tableAt(index);
 
         if (box.tableMakeHTMLIntoArray()) {
             const QVariantList cells = tp.htmlTableToArray(table);
@@ -274,9 +269,30 @@ QVariantList TableWorker::tableAsArray(BoxProcessorObject& box, const QString& h
             cocoaFormat(
                 QStringLiteral("Processor Object (%@):WARNING:Table subprocessor returned zero "
                                "results from %d characters of input."),
-                {box.title(), qint64(html.size())}),
+                {box.title(), qint64(characters)}),
             4);
     return res;
+}
+
+} // namespace
+
+QString TableWorker::tableAsString(BoxProcessorObject& box, const QString& html)
+{
+    TextProcessor tp;
+    const QVariantList tables = tp.doParseHTMLTables(html);
+    return tableStringOf(box, tp,
+                         elementAt(tables, qsizetype(leadingInteger(box.tableSpecific())) - 1));
+}
+
+QVariantList TableWorker::tableAsArray(BoxProcessorObject& box, const QString& html)
+{
+    TextProcessor tp;
+    const std::vector<TextRange> tables =
+        tp.doStackParseRangesOfThisTagInThisHTML(QStringLiteral("table"), html);
+    return tablesAsArrays(
+        box, tp, qsizetype(tables.size()),
+        [&](qsizetype i) { return html.mid(tables[size_t(i)].location, tables[size_t(i)].length); },
+        html.size());
 }
 
 QVariantList TableWorker::process(BoxProcessorObject& box, const QVariantList& input) const
@@ -297,12 +313,27 @@ QVariantList TableWorker::process(BoxProcessorObject& box, const QVariantList& i
         const QVariant payload = d->boxDataObject();
 
         if (isRawBytes(payload)) {
-            const QString text = decodeASCII(payload.toByteArray());
+            // Read as ASCII (a byte per character), without making that text of the whole page:
+            // only the tables used are decoded.
+            const PageText page(payload.toByteArray(), PageText::Reading::Latin1);
+            TextProcessor tp;
             if (stringMode) {
-                const QString result = tableAsString(box, text);
+                const std::vector<TextRange> tables = tp.doParseHTMLTableRanges(page);
+                const qsizetype index = qsizetype(leadingInteger(box.tableSpecific())) - 1;
+                const QString table = index >= 0 && index < qsizetype(tables.size())
+                    ? page.text(tables[size_t(index)].location, tables[size_t(index)].length)
+                    : QString();
+                const QString result = tableStringOf(box, tp, table);
                 n->setBoxDataObject(result.isNull() ? QVariant() : QVariant(result));
             } else {
-                n->setBoxDataObject(QVariant(tableAsArray(box, text)));
+                const std::vector<TextRange> tables =
+                    tp.doStackParseRangesOfThisTagInThisPage(QStringLiteral("table"), page);
+                n->setBoxDataObject(QVariant(tablesAsArrays(
+                    box, tp, qsizetype(tables.size()),
+                    [&](qsizetype i) {
+                        return page.text(tables[size_t(i)].location, tables[size_t(i)].length);
+                    },
+                    page.textLength())));
             }
         } else if (isString(payload)) {
             if (stringMode) {

@@ -106,7 +106,12 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
         }
         const QVariant payload = object->boxDataObject();
         QVariant result;
-        if (isRawBytes(payload)) {
+        std::optional<QVariant> fromBytes;
+        if (isRawBytes(payload))
+            fromBytes = transformBytes(box, payload.toByteArray());
+        if (fromBytes) {
+            result = *fromBytes;
+        } else if (isRawBytes(payload)) {
             const QString text = ProcessorWorkerSupport::decodeUTF8OrASCII(payload.toByteArray());
             if (text.isNull()) {
                 LogMessageSender::sendLogMessageWithPriority(
@@ -159,10 +164,20 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
 
 QVariant TextWorker::processText(BoxProcessorObject& box, const QString& text) const
 {
+    countCall();
+    return transform(box, text);
+}
+
+std::optional<QVariant> TextWorker::transformBytes(BoxProcessorObject&, const QByteArray&) const
+{
+    return std::nullopt;
+}
+
+void TextWorker::countCall()
+{
     if (BoxProcessorObject::appCountSubprocessorCalls() % 25 == 0)
         pumpOnePendingEvent();
     sched_yield();
     BoxProcessorObject::setAppCountSubprocessorCalls(BoxProcessorObject::appCountSubprocessorCalls()
                                                      + 1);
-    return transform(box, text);
 }

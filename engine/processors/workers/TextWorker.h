@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 #include "engine/processors/workers/ProcessorWorker.h"
 
@@ -19,6 +22,12 @@ public:
 protected:
     // The subtype's operation on one piece of text, answering as processText does.
     virtual QVariant transform(BoxProcessorObject& box, const QString& text) const = 0;
+    // The result straight from a raw payload, for the subtypes that only cut pieces out of
+    // it: a large page is then never decoded whole. Nothing when the decoded text is needed.
+    virtual std::optional<QVariant> transformBytes(BoxProcessorObject& box,
+                                                   const QByteArray& bytes) const;
+    // Counts a call on the shared counter and lets the interface breathe now and then.
+    static void countCall();
 
 private:
     QVariant applyTextOperationToPayload(BoxProcessorObject& box, const QVariant& payload,

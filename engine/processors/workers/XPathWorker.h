@@ -7,4 +7,6 @@ class XPathWorker : public TextWorker
 {
 protected:
     QVariant transform(BoxProcessorObject& box, const QString& text) const override;
+    std::optional<QVariant> transformBytes(BoxProcessorObject& box,
+                                           const QByteArray& bytes) const override;
 };
