@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include "toolkit/tasks/AsynchTaskManClient.h"
 
 class AsynchTaskMan;
+class BoxDataObj;
 class TextProcessor;
 
 // The one class behind every processor subtype. It carries the settings of all subtypes at
@@ -196,6 +198,16 @@ public:
     void doSubprocessUsingTPOnDataObjs();
     // One piece of text: a string, a list of strings, or invalid when it gives nothing.
     QVariant doSubprocessUsingTPOnDataObjsSubprocessor(const QString& text);
+
+    // A command-line run, where nobody looks at an input once it is handed on: the text step
+    // on one input as it arrives, ahead of the box's run, so that the source need not hold
+    // the input until then. Only a step that posts no line runs ahead (its lines would come
+    // before the box's start); it answers whether it did, and then the input's payload is
+    // let go and the box's run takes the result in its place. Lines, results and the call
+    // count stay those of the run without it.
+    bool workAheadOn(const std::shared_ptr<BoxDataObj>& input);
+    // Whether the box's run will apply a text step that workAheadOn may run ahead.
+    bool canWorkAhead() const;
     void doSubprocessWrapUsingDataObjs();
     void doSubprocessSplitJoinUsingDataObjs();
 
@@ -242,6 +254,12 @@ private:
     void runProcess(const QString& startFormat, const QString& noConnectionsFormat,
                     int noConnectionsPriority);
     QVariant applyTextOperationToPayload(const QVariant& payload, bool& usable);
+    // The text step without the call's bookkeeping (countSubprocessorCall).
+    QVariant textStep(const QString& text);
+    // Counts one call of the text step, handing the interface an event every 25.
+    static void countSubprocessorCall();
+    // The result that workAheadOn made for the input, taken out; none when it made none.
+    std::optional<QVariant> takeResultMadeAhead(const std::shared_ptr<BoxDataObj>& input);
 
     QString m_findString;
     QString m_replaceString;
@@ -308,6 +326,14 @@ private:
     qint32 m_filterTagFilterType = 0;
     // Runners of this box; never archived, absent on a decoded box.
     std::optional<QList<std::shared_ptr<AsynchTaskMan>>> m_asynchTaskMen;
+    // What workAheadOn made, by input; the input is held weakly, so an address used again
+    // never finds another's result.
+    struct MadeAhead
+    {
+        std::weak_ptr<BoxDataObj> input;
+        QVariant result;
+    };
+    QHash<const BoxDataObj*, MadeAhead> m_madeAhead;
 
     // ---- Added by the subprocessors' author (BoxProcessorObjectSubprocessors.cpp) ----
 public:

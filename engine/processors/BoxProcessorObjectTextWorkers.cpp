@@ -142,9 +142,13 @@ void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
             setHasError(true);
             continue;
         }
-        const QVariant payload = object->boxDataObject();
+        std::optional<QVariant> madeAhead = takeResultMadeAhead(object);
+        const QVariant payload = madeAhead ? QVariant() : object->boxDataObject();
         QVariant result;
-        if (isBytes(payload)) {
+        if (madeAhead) {
+            countSubprocessorCall();
+            result = std::move(*madeAhead);
+        } else if (isBytes(payload)) {
             const QString text = ProcessorWorkerSupport::decodeUTF8OrASCII(payload.toByteArray());
             if (text.isNull()) {
                 LogMessageSender::sendLogMessageWithPriority(
@@ -192,16 +196,26 @@ void BoxProcessorObject::doSubprocessUsingTPOnDataObjs()
         made->setBoxDataObject(result);
         output << BoxDataObj::toVariant(made);
     }
+    m_madeAhead.clear();
     setValueArray(output);
 }
 
 QVariant BoxProcessorObject::doSubprocessUsingTPOnDataObjsSubprocessor(const QString& text)
 {
+    countSubprocessorCall();
+    return textStep(text);
+}
+
+void BoxProcessorObject::countSubprocessorCall()
+{
     if (appCountSubprocessorCalls() % 25 == 0)
         pumpOnePendingEvent();
     sched_yield();
     setAppCountSubprocessorCalls(appCountSubprocessorCalls() + 1);
+}
 
+QVariant BoxProcessorObject::textStep(const QString& text)
+{
     TextProcessor tp;
     QString working = text;
     const QString kind = subtype();
