@@ -223,9 +223,12 @@ TEST_P(ArrivingPages, TheRunHoldsOnlyThePagesNotYetWorkedOn)
         };
         const long long keptAll = peakOfRun(false);
         const long long workedAhead = peakOfRun(true);
-        std::fprintf(stderr, "pages %lld bytes; held at most %lld kept, %lld worked ahead\n",
-                     allPages, keptAll, workedAhead);
-        return keptAll >= allPages * 3 / 4 && workedAhead >= 0 && workedAhead < allPages / 4;
+        const bool bounded =
+            keptAll >= allPages * 3 / 4 && workedAhead >= 0 && workedAhead < allPages / 4;
+        if (!bounded)
+            std::fprintf(stderr, "pages %lld bytes; held at most %lld kept, %lld worked ahead\n",
+                         allPages, keptAll, workedAhead);
+        return bounded;
     });
     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
 }
