@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include "toolkit/tasks/AsynchTaskManClient.h"
 
 class AsynchTaskMan;
+class BoxDataObj;
 
 // The one class behind every processor subtype. It carries the settings of all subtypes at
 // once, in fixed groups; only the current subtype's group takes part in a run and in the
@@ -194,6 +196,19 @@ public:
     void runWorker();
     void doneProcessing();
 
+    // A command-line run, where nobody looks at an input once it is handed on: the text step
+    // on one input as it arrives, ahead of the box's run, so that the source need not hold
+    // the input until then. Only a step that posts no line runs ahead (its lines would come
+    // before the box's start); it answers whether it did, and then the input's payload is
+    // let go and the box's run takes the result in its place. Lines, results and the call
+    // count stay those of the run without it.
+    bool workAheadOn(const std::shared_ptr<BoxDataObj>& input);
+    // Whether the box's run will apply a text step that workAheadOn may run ahead.
+    bool canWorkAhead() const;
+    // The result that workAheadOn made for the input, taken out by the text worker; none
+    // when it made none.
+    std::optional<QVariant> takeResultMadeAhead(const std::shared_ptr<BoxDataObj>& input);
+
     // Callbacks of the asynchronous command runner.
     void AsynchTaskDidFinishLoading(AsynchTaskMan* runner) override;
     void AsynchTaskDidFailWithError(AsynchTaskMan* runner, const QString& error) override;
@@ -277,6 +292,14 @@ private:
     qint32 m_filterTagFilterType = 0;
     // Runners of this box; never archived, absent on a decoded box.
     std::optional<QList<std::shared_ptr<AsynchTaskMan>>> m_asynchTaskMen;
+    // What workAheadOn made, by input; the input is held weakly, so an address used again
+    // never finds another's result.
+    struct MadeAhead
+    {
+        std::weak_ptr<BoxDataObj> input;
+        QVariant result;
+    };
+    QHash<const BoxDataObj*, MadeAhead> m_madeAhead;
 
     // ---- Added by the subprocessors' author ----
 public:

@@ -81,6 +81,7 @@ void BoxProcessorObject::runWorker()
     // The worker reads a copy: events pumped during the work may hand the box new values.
     const QVariantList input = valueArray();
     setValueArray(entry->worker->process(*this, input));
+    m_madeAhead.clear();
 }
 
 void BoxProcessorObject::doneProcessing()

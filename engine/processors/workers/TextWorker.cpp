@@ -104,12 +104,16 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
             box.setHasError(true);
             continue;
         }
-        const QVariant payload = object->boxDataObject();
+        std::optional<QVariant> madeAhead = box.takeResultMadeAhead(object);
+        const QVariant payload = madeAhead ? QVariant() : object->boxDataObject();
         QVariant result;
         std::optional<QVariant> fromBytes;
         if (isRawBytes(payload))
             fromBytes = transformBytes(box, payload.toByteArray());
-        if (fromBytes) {
+        if (madeAhead) {
+            countCall();
+            result = std::move(*madeAhead);
+        } else if (fromBytes) {
             result = *fromBytes;
         } else if (isRawBytes(payload)) {
             const QString text = ProcessorWorkerSupport::decodeUTF8OrASCII(payload.toByteArray());

@@ -18,6 +18,11 @@ public:
     // One piece of text: a string, a list of strings, or invalid when it gives nothing.
     // Counts the call on the shared counter and lets the interface breathe now and then.
     QVariant processText(BoxProcessorObject& box, const QString& text) const;
+    // The same without counting the call: the step run ahead of the box's run.
+    QVariant step(BoxProcessorObject& box, const QString& text) const
+    {
+        return transform(box, text);
+    }
 
 protected:
     // The subtype's operation on one piece of text, answering as processText does.
