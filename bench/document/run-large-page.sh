@@ -6,7 +6,8 @@
 # The documents come from quill_make_large_page_documents; every run is held to
 # QUILL_BENCH_MEMORY_MB of address space (6144 by default) so a fault cannot take the machine.
 # Usage: bench/document/run-large-page.sh [MB of the page=200] [job...]
-# Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it).
+# Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it); QUILL_BENCH_PROGRAM
+# runs another build's program on the same documents, to compare the two.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${QUILL_BENCH_BUILD:-$root/build-bench}"
@@ -29,7 +30,7 @@ page_bytes="$(stat -c %s "$work/page.html")"
 
 # Headless, and with defaults of its own rather than the user's.
 source "$root/bench/document/headless-home.sh"
-quill="$build/bin/Quillmere"
+quill="${QUILL_BENCH_PROGRAM:-$build/bin/Quillmere}"
 measure="$root/bench/document/measure-run.py"
 
 median() { # numbers
