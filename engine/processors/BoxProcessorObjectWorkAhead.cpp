@@ -14,18 +14,6 @@
 
 namespace {
 
-// The subtypes whose step is plain work on the text: no events, no other process, no
-// library that may write on its own. The others always wait for the box's run.
-bool stepRunsAhead(const QString& kind)
-{
-    static const QStringList kinds{
-        WCKProcessorTypeKeyFindReplace,    WCKProcessorTypeKeyStrip,
-        WCKProcessorTypeKeyUnifyLinefeeds, WCKProcessorTypeKeyTextBetween,
-        WCKProcessorTypeKeyTextNear,       WCKProcessorTypeKeyRegex,
-        WCKProcessorTypeKeySummarize};
-    return kinds.contains(kind);
-}
-
 // Counts the console lines written while it lives, instead of writing them.
 class ConsoleWithheld
 {
@@ -41,23 +29,28 @@ private:
     Console::Sink m_previous;
 };
 
+// The subtype's text worker when its step may run ahead; nullptr for every other subtype.
+const TextWorker* workerRunningAhead(const QString& kind)
+{
+    const ProcessorRegistry::Entry* entry =
+        SubtypeRegistry::find(ProcessorRegistry::subtypes(), kind);
+    const auto* worker = entry ? dynamic_cast<const TextWorker*>(entry->worker.get()) : nullptr;
+    return worker && worker->runsAhead() ? worker : nullptr;
+}
+
 } // namespace
 
 bool BoxProcessorObject::canWorkAhead() const
 {
     // A disabled box or one without outgoing connections runs no step at all.
-    return isEnabled() && !outConnections().isEmpty() && stepRunsAhead(subtype());
+    return isEnabled() && !outConnections().isEmpty() && workerRunningAhead(subtype());
 }
 
 bool BoxProcessorObject::workAheadOn(const std::shared_ptr<BoxDataObj>& input)
 {
     if (!input || !canWorkAhead())
         return false;
-    const ProcessorRegistry::Entry* entry =
-        SubtypeRegistry::find(ProcessorRegistry::subtypes(), subtype());
-    const auto* worker = entry ? dynamic_cast<const TextWorker*>(entry->worker.get()) : nullptr;
-    if (!worker)
-        return false;
+    const TextWorker* worker = workerRunningAhead(subtype());
     QString text;
     {
         const QVariant payload = input->boxDataObject();

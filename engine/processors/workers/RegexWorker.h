@@ -5,6 +5,9 @@
 // Regular Expression: the matches of a pattern.
 class RegexWorker : public TextWorker
 {
+public:
+    bool runsAhead() const override { return true; }
+
 protected:
     QVariant transform(BoxProcessorObject& box, const QString& text) const override;
 };

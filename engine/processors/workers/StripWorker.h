@@ -8,6 +8,7 @@ class TextProcessor;
 class StripWorker : public TextWorker
 {
 public:
+    bool runsAhead() const override { return true; }
     // The strip step on one text, in place, as the box's settings ask.
     static void stripTextInPlace(const BoxProcessorObject& box, QString& text, TextProcessor& tp);
 

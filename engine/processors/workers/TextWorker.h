@@ -18,6 +18,10 @@ public:
     // One piece of text: a string, a list of strings, or invalid when it gives nothing.
     // Counts the call on the shared counter and lets the interface breathe now and then.
     QVariant processText(BoxProcessorObject& box, const QString& text) const;
+    // Whether the step is plain work on the text (no events, no other process, no library
+    // that may write on its own), so that a command-line run may apply it to an input as it
+    // arrives, ahead of the box's run.
+    virtual bool runsAhead() const { return false; }
     // The same without counting the call: the step run ahead of the box's run.
     QVariant step(BoxProcessorObject& box, const QString& text) const
     {
