@@ -85,6 +85,15 @@ protected:
         pause(300);
     }
     bool programEnds(int timeoutMs) { return m_app.waitForFinished(timeoutMs); }
+    // Once a start-up alert is answered: the untitled document comes, and the program keeps
+    // running.
+    void expectStartUpGoesOn()
+    {
+        const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
+        EXPECT_EQ(documents.size(), 1) << "no untitled document after the alert";
+        pause(3000);
+        EXPECT_EQ(m_app.state(), QProcess::Running) << "closing the alert ended the program";
+    }
 
     XvfbSession m_x;
     TempDir m_home;
@@ -172,12 +181,8 @@ TEST_F(ShellLifecycleOnXvfb, TheNewVersionAlertLeavesTheStartUpGoingAndEscapeMea
     clickInto(alerts.first(), 5, 5);
     xdotool({"key", "Escape"});
 
-    // Start-up goes on to its untitled document and the program keeps running; nothing but
-    // the version file was asked for.
-    const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
-    EXPECT_EQ(documents.size(), 1) << "no untitled document after the alert";
-    pause(3000);
-    EXPECT_EQ(m_app.state(), QProcess::Running) << "the alert ended the program";
+    // Nothing but the version file was asked for.
+    expectStartUpGoesOn();
     for (const auto& request : server.requests())
         EXPECT_EQ(request.path, QByteArrayLiteral("/HostAppInfo.xml"));
 }
@@ -200,11 +205,7 @@ TEST_F(ShellLifecycleOnXvfb, ADocumentAtLaunchThatCannotBeReadAlertsAndStartUpGo
     m_x.screenshot(alert, kShots + QStringLiteral("/launch-open-alert.png"));
     clickInto(alert, 5, 5);
     xdotool({"key", "Return"});
-
-    const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
-    EXPECT_EQ(documents.size(), 1) << "no untitled document after the alert";
-    pause(2000);
-    EXPECT_EQ(m_app.state(), QProcess::Running) << "closing the alert ended the program";
+    expectStartUpGoesOn();
 }
 
 TEST_F(ShellLifecycleOnXvfb, TheLogWindowAloneCreatesAndQuits)
