@@ -2,6 +2,9 @@
 
 #include "document/BoxRunMessages.h"
 #include "engine/BoxHandOff.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/sources/BoxSourceDataObject.h"
+#include "engine/sources/BoxSourceObject.h"
 
 using namespace BoxRunMessages;
 
@@ -26,8 +29,13 @@ public:
         if (outs.isEmpty() && !m_rules.passAfterUnconnectedSource)
             return;
         if (!outs.isEmpty()) {
-            if (!cancelled())
+            if (!cancelled()) {
+                const bool watched = m_rules.releaseHandedValues && m_rules.workAheadOnArrivals
+                    && watchArrivals(source, outs);
                 source->process();
+                if (watched)
+                    static_cast<BoxSourceObject&>(*source).setArrival({});
+            }
             note(BoxGraphRun::Step::SourceProcessed, source);
             BoxHandOff::Rules handOff;
             handOff.procPathName = source->title() + QStringLiteral("-");
@@ -53,6 +61,24 @@ public:
     }
 
 private:
+    // Has the source hand each load to the one processor it feeds, as the load arrives,
+    // when that processor can work on it then; answers whether it does.
+    static bool watchArrivals(const BoxPtr& source, const BoxList& outs)
+    {
+        auto* loading = dynamic_cast<BoxSourceObject*>(source.get());
+        const std::shared_ptr<BoxProcessorObject> processor = outs.size() == 1
+            ? std::dynamic_pointer_cast<BoxProcessorObject>(outs.first())
+            : nullptr;
+        if (!loading || !processor || processor->type() != Processor || !processor->canWorkAhead())
+            return false;
+        loading->setArrival([processor = std::weak_ptr(processor)](
+                                const std::shared_ptr<BoxSourceDataObject>& load) {
+            if (const std::shared_ptr<BoxProcessorObject> taker = processor.lock())
+                taker->workAheadOn(load);
+        });
+        return true;
+    }
+
     const BoxList& m_boxes;
     const BoxGraphRun::Rules& m_rules;
 };

@@ -35,6 +35,11 @@ public:
         // Each box lets go of its values once the boxes it feeds have taken them: in a
         // command-line run nobody looks at them afterwards (see BoxHandOff::Rules).
         bool releaseHandedValues = false;
+        // A source that feeds only a processor lets it work on each load as the load
+        // arrives, where the processor can do so without a change to what anyone sees
+        // (BoxProcessorObject::workAheadOn): the loads need not wait, whole, for the last.
+        // Only with releaseHandedValues, as the loads lose their data to it.
+        bool workAheadOnArrivals = false;
         // Tested between steps; empty for a run that cannot be cancelled.
         std::function<bool()> cancelled;
         Note note;

@@ -279,9 +279,16 @@ bool AppController::applicationShouldOpenUntitledFile() const
 
 bool AppController::applicationOpenFile(const QString& path)
 {
-    if (m_stillLoading)
-        m_openingWithFileDoubleClick = true;
-    return openDocumentWithContentsOfFile(path) != nullptr;
+    // A file given at launch or by a file manager fails as loudly as File > Open, and
+    // start-up then goes on as without one.
+    QString error;
+    if (openDocumentWithContentsOfFile(path, &error)) {
+        if (m_stillLoading)
+            m_openingWithFileDoubleClick = true;
+        return true;
+    }
+    alertOpenFailed(path, error);
+    return false;
 }
 
 DocumentWindow* AppController::openDocumentWithSearch(const QString& path, const QString& term)
@@ -324,10 +331,15 @@ void AppController::openDocument()
         return;
     QString error;
     if (!openDocumentWithContentsOfFile(path, &error))
-        Alerts::shared().ask(
-            nullptr, QMessageBox::Critical,
-            tr("The document \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName()),
-            error, QMessageBox::Ok, QMessageBox::Ok);
+        alertOpenFailed(path, error);
+}
+
+void AppController::alertOpenFailed(const QString& path, const QString& error)
+{
+    Alerts::shared().ask(
+        nullptr, QMessageBox::Critical,
+        tr("The document \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName()),
+        error, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& path, QString* error)

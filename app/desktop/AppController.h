@@ -203,6 +203,7 @@ private:
         return [this](const QString& line) { queueSplashStatus(line); };
     }
     void adoptWindow(DocumentWindow* window);
+    void alertOpenFailed(const QString& path, const QString& error);
     void buildMenuActions();
     QAction* addMenuAction(const QString& title, int tag,
                            const std::function<void(QAction*)>& handler,

@@ -203,6 +203,7 @@ bool CommandLineRun::doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, boo
     rules.resultsHearTheSourceTitle = true;
     rules.reportsHearTheEnd = true;
     rules.releaseHandedValues = true;
+    rules.workAheadOnArrivals = true;
     if (debug)
         rules.note = [&](BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target) {
             using Step = BoxGraphRun::Step;

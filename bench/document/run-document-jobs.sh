@@ -68,12 +68,7 @@ server_pid="$(serve "$work/small/pages" "$port")"
 large_server_pid="$(serve "$work/large/pages" "$large_port")"
 
 # Headless, and with defaults of its own rather than the user's.
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/home" XDG_STATE_HOME="$work/home/.local/state"
-mkdir -p "$HOME"
-chmod 700 "$HOME"
-export LC_ALL=C
+source "$root/bench/document/headless-home.sh"
 quill="$build/bin/Quillmere"
 
 # The peers, each as one script.

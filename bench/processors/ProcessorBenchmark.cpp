@@ -59,11 +59,11 @@ QVariantList runChain(const QString& text)
     match->setRegexString(QStringLiteral("pear[0-9]+"));
     strip->setValueArray({BoxDataObj::toVariant(BoxDataObj::initWithDataOfTypeFromSourceURL(
         text, BoxDataObj::KindSource, QStringLiteral("file:///bench")))});
-    strip->doSubprocessUsingTPOnDataObjs();
+    strip->runWorker();
     replace->setValueArray(strip->valueArray());
-    replace->doSubprocessUsingTPOnDataObjs();
+    replace->runWorker();
     match->setValueArray(replace->valueArray());
-    match->doSubprocessUsingTPOnDataObjs();
+    match->runWorker();
     auto out = BoxDataObj::fromVariant(match->valueArray().value(0));
     return out ? out->boxDataObject().toList() : QVariantList();
 }
@@ -160,10 +160,10 @@ void BM_TextWorkerOverDataObjects(benchmark::State& state)
     // process's first touch of its output memory while the smaller ones reuse theirs, which
     // looks like a cost growing faster than the count.
     replace->setValueArray(input);
-    replace->doSubprocessUsingTPOnDataObjs();
+    replace->runWorker();
     for (auto _ : state) {
         replace->setValueArray(input);
-        replace->doSubprocessUsingTPOnDataObjs();
+        replace->runWorker();
     }
     state.SetComplexityN(state.range(0));
 }

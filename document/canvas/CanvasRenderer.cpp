@@ -22,6 +22,8 @@ namespace {
 constexpr int TitlePad = 2;
 // The title pixmaps kept, in bytes.
 constexpr int TitleCacheBytes = 32 * 1024 * 1024;
+// The side of the squares of the canvas whose arrow heads are filled as one path.
+constexpr double HeadTile = 64.0;
 
 } // namespace
 
@@ -199,10 +201,12 @@ void CanvasRenderer::drawConnections(QPainter& painter, const CanvasScene& scene
     const double h = scene.height;
     const bool arrows = scene.detail == CanvasScene::Detail::Full;
     QList<QLineF> lines;
-    // One path for every arrow head, filled at once: stroking each outline costs more than
-    // all the lines.
-    QPainterPath heads;
-    heads.setFillRule(Qt::WindingFill);
+    lines.reserve(m_lastConnectionCount);
+    // The arrow heads filled one square of the canvas at a time: stroking each outline costs
+    // more than all the lines, and filling one path costs in proportion to the area it spans.
+    // The heads all turn the same way and are filled without antialiasing, so the squares'
+    // paths cover the pixels that one path would.
+    QHash<QPoint, QPainterPath> heads;
     for (const BoxPtr& from : *scene.boxes) {
         const QPointF start = from->rect().center();
         for (const BoxPtr& to : from->outConnections()) {
@@ -216,12 +220,17 @@ void CanvasRenderer::drawConnections(QPainter& painter, const CanvasScene& scene
             const QPointF u = CanvasGeometry::connectionDirection(start, end);
             const auto corners =
                 CanvasGeometry::triangleCorners(segment.p2(), start, segment.p2() + 3 * u);
-            heads.moveTo(corners[0].x(), h - corners[0].y());
-            heads.lineTo(corners[1].x(), h - corners[1].y());
-            heads.lineTo(corners[2].x(), h - corners[2].y());
-            heads.closeSubpath();
+            const QPoint tile(int(std::floor(segment.x2() / HeadTile)),
+                              int(std::floor((h - segment.y2()) / HeadTile)));
+            QPainterPath& path = heads[tile];
+            path.setFillRule(Qt::WindingFill);
+            path.moveTo(corners[0].x(), h - corners[0].y());
+            path.lineTo(corners[1].x(), h - corners[1].y());
+            path.lineTo(corners[2].x(), h - corners[2].y());
+            path.closeSubpath();
         }
     }
+    m_lastConnectionCount = lines.size();
     if (lines.isEmpty())
         return;
     QPen gray(Qt::gray, 1);
@@ -229,8 +238,8 @@ void CanvasRenderer::drawConnections(QPainter& painter, const CanvasScene& scene
     painter.setPen(gray);
     painter.setBrush(Qt::NoBrush);
     painter.drawLines(lines);
-    if (arrows)
-        painter.fillPath(heads, Qt::gray);
+    for (const QPainterPath& path : std::as_const(heads))
+        painter.fillPath(path, Qt::gray);
 }
 
 void CanvasRenderer::drawOverviewBox(QPainter& painter, const CanvasScene& scene,

@@ -116,4 +116,6 @@ private:
     mutable QHash<QString, QSizeF> m_titleSizes;
     QCache<QString, QPixmap> m_titlePixmaps;
     qreal m_titleRatio = 0;
+    // The lines of the last pass, to reserve as many for the next.
+    mutable qsizetype m_lastConnectionCount = 0;
 };

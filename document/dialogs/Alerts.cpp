@@ -14,6 +14,9 @@ public:
         box.setInformativeText(informativeText);
         box.setDefaultButton(defaultButton);
         box.setWindowModality(Qt::WindowModal);
+        // An alert shown before any other window (at start-up) must not end the program when
+        // it closes.
+        box.setAttribute(Qt::WA_QuitOnClose, false);
         return QMessageBox::StandardButton(box.exec());
     }
 };

@@ -6,6 +6,7 @@
 #include "document/dialogs/FileChooser.h"
 #include "document/editsheet/WKLEditWindowController.h"
 #include "document/window/Bartender.h"
+#include "document/window/CanvasScrollArea.h"
 #include "document/window/PresetsSheet.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScrollArea>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -31,7 +31,7 @@ DocumentWindow::DocumentWindow(MyDocument* document, QWidget* parent)
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    m_scrollView = new QScrollArea(content);
+    m_scrollView = new CanvasScrollArea(content);
     m_scrollView->setObjectName(QStringLiteral("myScrollView"));
     m_scrollView->setWidgetResizable(true);
     m_wickleView = new WickleView(m_document);

@@ -143,33 +143,13 @@ public:
     // The platform string encoding of exportEncodingMethod.
     unsigned long currentEncodingSetting() const;
 
-    // ---- File export ----
-    bool handleExportFileMethodCombined();
-    bool handleExportFileMethod();
-    bool doHandleActualExport(const QString& path, const QString& text);
-
-    // ---- Database exports ----
-    bool handleMySQLExport();
-    bool handleMySQLExportMultiple();
-    bool doMySQLQuery(const QString& statements);
-    bool handlePostgresExport();
-    QString buildInsertQueryFromResultsUsingSettings(const QVariantMap& settings) const;
-
-    // ---- The subtypes' workers (engine/exports/ExportRegistry.h) ----
-    void exportFilePass();
-    void exportFileAtEnd();
-    void exportMySQLAtEnd();
-    void exportPostgresAtEnd();
-    void exportStdOutPass();
-    void exportStdOutAtEnd();
-
-    // ---- Standard output and AppleScript ----
+    // ---- For the subtypes' workers (engine/exports/workers) ----
+    // The text of one data object as the exports write it.
     static QString formatBDObj(const QVariant& dataObject);
-    void handleStdOutExport();
-    void handleStdOutExportDeferred();
-    void handleAppleScriptExport();
-    // The script with every upstream title replaced by its quoted text.
-    QString appleScriptWithInputs() const;
+    // A lossy conversion of this run's output, logged once per run naming the encoding.
+    void reportLossyConversion(unsigned long encoding);
+    // One more file written in this run.
+    void incrementProcessCount() { ++m_exportFileOutputProcessCount; }
 
     QString className() const override { return QStringLiteral("BoxExportObject"); }
     void encodeWithCoder(Archiver& coder) const override;
@@ -179,24 +159,9 @@ private:
     void applyPostgresSettings(const QVariantMap& settings);
     // Takes an entry of the option dictionary, or says that it is missing.
     void applyOption(const QVariantMap& settings, const QString& key, const char* name);
-    // A lossy conversion of this run's output, logged once per run naming the encoding.
-    void reportLossyConversion(unsigned long encoding);
-    QString inClientEncoding(const QString& text, unsigned long encoding);
     // The keyring accounts of the two password items.
     QString mysqlAccount() const;
     QString postgresAccount() const;
-    QString exportFolder() const;
-    // A file name from outside data (a URL's last component) that may stand in the folder.
-    bool fileNameIsSafe(const QString& name, const QString& folder) const;
-    QString perPassText(const QVariant& payload, const QString& sourceURL, const QString& ext,
-                        const QString& lineEnd, const QString& recordTitle, bool& refused);
-    QString combinedPieceForSource(const QString& source, int sourceCount, const QString& lineEnd);
-    // The client path, checked; a null string with a log line when it cannot be run.
-    QString mysqlClientPath() const;
-    // Runs the client; the output (empty when none). ok false when it could not run at all.
-    QString runMySQLClient(const QString& statement, bool withConnectionWithoutUser,
-                           bool forceStdin, bool& ok);
-    bool writeStdOutText(const QString& text);
 
     // Fields in declared order.
     std::shared_ptr<ResultsMan> m_resultsMan;

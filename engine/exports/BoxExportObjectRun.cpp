@@ -1,5 +1,5 @@
-// The run flow of an export box: deliveries, passes, the end of the run, names, line ends
-// and the lifetime count.
+// The run flow of an export box: deliveries, passes, the end of the run, names, line ends,
+// the encoding and the lifetime count.
 #include "engine/exports/BoxExportObject.h"
 
 #include "engine/exports/ExportRegistry.h"
@@ -10,14 +10,6 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
-
-namespace {
-bool optionIsYes(const QVariantMap& options, const QString& key)
-{
-    const QVariant v = options.value(key);
-    return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("YES");
-}
-} // namespace
 
 void BoxExportObject::handleDocumentDidStartProcessing()
 {
@@ -97,8 +89,7 @@ void BoxExportObject::process()
             4);
         setHasError(true);
     } else if (entry) {
-        if (entry->worker.pass)
-            (this->*(entry->worker.pass))();
+        entry->worker->pass(*this);
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -110,105 +101,19 @@ void BoxExportObject::process()
     setProcessing(false);
 }
 
-void BoxExportObject::exportFilePass()
-{
-    // A combined file is written once, at the end of the run.
-    if (m_exportFileOutputMethod == ExportFileCombined)
-        return;
-    if (handleExportFileMethod()) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral("Export Object \"%@\":Process:Exported one of mutliple files."),
-                {title()}),
-            2);
-    } else {
-        LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Export Object:Error During Processing:Exporting one of "
-                           "multiple files Failed."),
-            5);
-        setHasError(true);
-    }
-}
-
-void BoxExportObject::exportStdOutPass()
-{
-    if (!optionIsYes(m_QUILExportObjectSettings, QUILExportObjSettingsKeyStdOutBuffer))
-        handleStdOutExport();
-}
-
 void BoxExportObject::handleDocumentDidEndProcessing()
 {
     setProcessing(true);
     const QString kind = subtype();
     const ExportRegistry::Entry* entry = SubtypeRegistry::find(ExportRegistry::subtypes(), kind);
-    if (entry && entry->worker.atEnd)
-        (this->*(entry->worker.atEnd))();
+    if (entry)
+        entry->worker->atEnd(*this);
     else
         Console::logLine(cocoaFormat(
             QStringLiteral(
                 "BoxExportObject:handleDocumentDidEndProcessing:DEBUG:ERROR:Unhandled subtype:%@"),
             {kind}));
     setProcessing(false);
-}
-
-void BoxExportObject::exportMySQLAtEnd()
-{
-    if (m_exportMySQLEntryMethod == ExportMySQLMultipleEntries) {
-        if (handleMySQLExportMultiple()) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"),
-                            {title()}),
-                2);
-        } else {
-            LogMessageSender::sendLogMessageWithPriority(
-                QStringLiteral(
-                    "Export Object:Process Finishing:ERROR:MySQL Export Multiple Failed!"),
-                5);
-            setHasError(true);
-        }
-    } else if (m_exportMySQLEntryMethod == ExportMySQLSingleEntry) {
-        if (handleMySQLExport()) {
-            LogMessageSender::sendLogMessageWithPriority(
-                QStringLiteral("BoxExportObject:handleDocumentDidEndProcessing:INFO:Deferred "
-                               "Single Entry MySQL Export SUCCESS!"),
-                2);
-        } else {
-            LogMessageSender::sendLogMessageWithPriority(
-                QStringLiteral("Export Object:ERROR:Deferred Single Entry MySQL Export Failed!"),
-                5);
-            setHasError(true);
-        }
-    }
-}
-
-void BoxExportObject::exportFileAtEnd()
-{
-    if (m_exportFileOutputMethod == ExportFileCombined) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."),
-                {title()}),
-            1);
-        handleExportFileMethodCombined();
-    } else {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object (%@):File Type:Did not combine results, "
-                                       "so nothing to do when Document did end processing."),
-                        {title()}),
-            1);
-    }
-}
-
-void BoxExportObject::exportPostgresAtEnd()
-{
-    if (!handlePostgresExport())
-        setHasError(true);
-}
-
-void BoxExportObject::exportStdOutAtEnd()
-{
-    if (optionIsYes(m_QUILExportObjectSettings, QUILExportObjSettingsKeyStdOutBuffer))
-        handleStdOutExportDeferred();
 }
 
 QString BoxExportObject::getOutputNameFromTypeAndModifier() const
@@ -257,4 +162,25 @@ void BoxExportObject::incrementLifetimeCount()
         cocoaFormat(QStringLiteral("Lifetime File Export Count:%d"),
                     {defaults.integerForKey(WKLPrefKeyExportFileLifetimeCount)}),
         2);
+}
+
+unsigned long BoxExportObject::currentEncodingSetting() const
+{
+    switch (m_exportEncodingMethod) {
+    case 0: return 1;
+    case 1: return 10;
+    case 2: return 12;
+    case 3: return 4;
+    case 4: return 5;
+    case 6: return 11;
+    case 7: return 8;
+    case 8: return 3;
+    case 9: return 4;
+    default:
+        Console::logLine(
+            cocoaFormat(QStringLiteral("BoxExportObject:currentEncodingSetting:WARNING:"
+                                       "exportEncodingMethod UNKNOWN:%d (using ASCII)"),
+                        {m_exportEncodingMethod}));
+        return 1;
+    }
 }

@@ -1,33 +1,36 @@
 #include "engine/exports/ExportRegistry.h"
 
-#include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportTypeKeys.h"
+#include "engine/exports/workers/AppleScriptExportWorker.h"
+#include "engine/exports/workers/FileExportWorker.h"
+#include "engine/exports/workers/MySQLExportWorker.h"
+#include "engine/exports/workers/PostgresExportWorker.h"
+#include "engine/exports/workers/StdOutExportWorker.h"
 
 namespace {
 
 using SubtypeRegistry::Needs;
 using SubtypeRegistry::Offered;
 using SubtypeRegistry::PluginPanel;
-using B = BoxExportObject;
+
+template <class W>
+ExportRegistry::Worker worker()
+{
+    return std::make_shared<const W>();
+}
 
 } // namespace
 
 const QList<ExportRegistry::Entry>& ExportRegistry::subtypes()
 {
     static const QList<Entry> registry = {
-        {&WCKExportObjTypeKeyFile, {&B::exportFilePass, &B::exportFileAtEnd}, "WKLEditExportView"},
-        {&WCKExportObjTypeKeyMySQL, {nullptr, &B::exportMySQLAtEnd}, "WKLEditExportMySQLView"},
-        {&QUILExportObjTypeKeyPostgres,
-         {nullptr, &B::exportPostgresAtEnd},
-         PluginPanel,
-         Offered::WithPostgresPlugin,
-         Needs{.module = true}},
-        {&QUILExportObjTypeKeyAppleScript,
-         {nullptr, &B::handleAppleScriptExport},
+        {&WCKExportObjTypeKeyFile, worker<FileExportWorker>(), "WKLEditExportView"},
+        {&WCKExportObjTypeKeyMySQL, worker<MySQLExportWorker>(), "WKLEditExportMySQLView"},
+        {&QUILExportObjTypeKeyPostgres, worker<PostgresExportWorker>(), PluginPanel,
+         Offered::WithPostgresPlugin, Needs{.module = true}},
+        {&QUILExportObjTypeKeyAppleScript, worker<AppleScriptExportWorker>(),
          "QUILEditExportAppleScriptView"},
-        {&QUILExportObjTypeKeyStdOut,
-         {&B::exportStdOutPass, &B::exportStdOutAtEnd},
-         "QUILEditExportStdOutView"},
+        {&QUILExportObjTypeKeyStdOut, worker<StdOutExportWorker>(), "QUILEditExportStdOutView"},
     };
     return registry;
 }

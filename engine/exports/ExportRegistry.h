@@ -4,22 +4,16 @@
 
 #include <QList>
 
+#include <memory>
+
 #include "engine/SubtypeRegistry.h"
+#include "engine/exports/workers/ExportWorker.h"
 
-class BoxExportObject;
-
-// The export's subtypes, in the order the subtype menu offers them.
+// The export's subtypes, in the order the subtype menu offers them. Each worker is a class in
+// engine/exports/workers.
 namespace ExportRegistry {
 
-// An export writes on each pass of a run, at the end of the run, or (as its settings say)
-// at either; nullptr where it does nothing.
-struct Worker
-{
-    void (BoxExportObject::*pass)() = nullptr;
-    void (BoxExportObject::*atEnd)() = nullptr;
-
-    bool isSet() const { return pass || atEnd; }
-};
+using Worker = std::shared_ptr<const ExportWorker>;
 using Entry = SubtypeRegistry::Subtype<Worker>;
 
 QUILL_CORE_EXPORT const QList<Entry>& subtypes();

@@ -310,3 +310,8 @@ void BoxProcessorObject::AsynchTaskDidFailWithError(AsynchTaskMan* runner, const
     Console::logLine(cocoaFormat(
         QStringLiteral("BoxProcessorObject:ERROR:AsynchTask:didFailWithError:%@"), {error}));
 }
+
+void BoxProcessorObject::count() const
+{
+    Console::logLine(QStringLiteral("BoxProcessorObject:count:FOR DEBUGGING ONLY"));
+}

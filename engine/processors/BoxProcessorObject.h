@@ -2,6 +2,7 @@
 
 #include "core/CoreExport.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,7 @@
 #include "toolkit/tasks/AsynchTaskManClient.h"
 
 class AsynchTaskMan;
-class TextProcessor;
+class BoxDataObj;
 
 // The one class behind every processor subtype. It carries the settings of all subtypes at
 // once, in fixed groups; only the current subtype's group takes part in a run and in the
@@ -188,43 +189,27 @@ public:
     // (whose settings travel in baseSettingsDict) with no rows of its own.
     static QStringList subtypesWithSettings();
 
-    // The run: dispatch to the subtype's worker and depth-first hand-off downstream.
+    // The run: the subtype's worker and depth-first hand-off downstream.
     void process() override;
     void NEWprocess();
     void doSubprocess();
+    // The current subtype's worker (engine/processors/workers), found through the registry,
+    // on the value array, which becomes the worker's output.
+    void runWorker();
     void doneProcessing();
 
-    // Text workers.
-    void doSubprocessUsingTPOnDataObjs();
-    // One piece of text: a string, a list of strings, or invalid when it gives nothing.
-    QVariant doSubprocessUsingTPOnDataObjsSubprocessor(const QString& text);
-    void doSubprocessWrapUsingDataObjs();
-    void doSubprocessSplitJoinUsingDataObjs();
-
-    // Subprocessors (BoxProcessorObjectSubprocessors.cpp and the files beside it).
-    void doSubprocessStripTextInPlaceUsingTP(QString& text, TextProcessor& tp);
-    void doSubprocessUnixCmdUsingDataObjs();
-    void doSubprocessUnixCmdPerformCmdOnString(QString& text);
-    // May throw ProcessorException; doSubprocessExcerptReportingFailure catches it, as the
-    // registry's worker of the subtype.
-    void doSubprocessExcerpt();
-    void doSubprocessExcerptReportingFailure();
-    // The testing subtype's worker: one console line.
-    void doSubprocessTest();
-    void doSubprocessConcatenate();
-    void doSubprocessTableUsingDataObjs();
-    // A null QString when the text gives nothing.
-    QString doSubprocessTableReturningString(const QString& html);
-    QVariantList doSubprocessTableReturningArray(const QString& html);
-    void doSubprocessFixLinksUsingDataObjs();
-    // A null QString when the text is missing or empty.
-    QString doSubprocessHandleFixLinksInStringRelativeTo(const QString& text,
-                                                         const QString& baseURL);
-    void doSubprocessConditional();
-    // The text to pass on, or a null QString to drop it.
-    QString doSubprocessConditionalSubprocessor(const QString& text);
-    void doSubprocessRemoveTag();
-    void doSubprocessXSLT();
+    // A command-line run, where nobody looks at an input once it is handed on: the text step
+    // on one input as it arrives, ahead of the box's run, so that the source need not hold
+    // the input until then. Only a step that posts no line runs ahead (its lines would come
+    // before the box's start); it answers whether it did, and then the input's payload is
+    // let go and the box's run takes the result in its place. Lines, results and the call
+    // count stay those of the run without it.
+    bool workAheadOn(const std::shared_ptr<BoxDataObj>& input);
+    // Whether the box's run will apply a text step that workAheadOn may run ahead.
+    bool canWorkAhead() const;
+    // The result that workAheadOn made for the input, taken out by the text worker; none
+    // when it made none.
+    std::optional<QVariant> takeResultMadeAhead(const std::shared_ptr<BoxDataObj>& input);
 
     // Callbacks of the asynchronous command runner.
     void AsynchTaskDidFinishLoading(AsynchTaskMan* runner) override;
@@ -243,7 +228,6 @@ public:
 private:
     void runProcess(const QString& startFormat, const QString& noConnectionsFormat,
                     int noConnectionsPriority);
-    QVariant applyTextOperationToPayload(const QVariant& payload, bool& usable);
 
     QString m_findString;
     QString m_replaceString;
@@ -310,8 +294,16 @@ private:
     qint32 m_filterTagFilterType = 0;
     // Runners of this box; never archived, absent on a decoded box.
     std::optional<QList<std::shared_ptr<AsynchTaskMan>>> m_asynchTaskMen;
+    // What workAheadOn made, by input; the input is held weakly, so an address used again
+    // never finds another's result.
+    struct MadeAhead
+    {
+        std::weak_ptr<BoxDataObj> input;
+        QVariant result;
+    };
+    QHash<const BoxDataObj*, MadeAhead> m_madeAhead;
 
-    // ---- Added by the subprocessors' author (BoxProcessorObjectSubprocessors.cpp) ----
+    // ---- Added by the subprocessors' author ----
 public:
     // A debugging hook: writes one console line and does nothing else.
     void count() const;

@@ -2,7 +2,6 @@
 
 #include "engine/BoxHandOff.h"
 #include "engine/BoxTypeKeys.h"
-#include "engine/processors/ProcessorException.h"
 #include "engine/processors/ProcessorRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -62,38 +61,27 @@ void BoxProcessorObject::runProcess(const QString& startFormat, const QString& n
 void BoxProcessorObject::doSubprocess()
 {
     const BoxPtr keepAlive = weak_from_this().lock();
+    runWorker();
+    doneProcessing();
+}
+
+void BoxProcessorObject::runWorker()
+{
     const QString kind = subtype();
-    if (const ProcessorRegistry::Entry* entry =
-            SubtypeRegistry::find(ProcessorRegistry::subtypes(), kind))
-        (this->*(entry->worker))();
-    else
+    const ProcessorRegistry::Entry* entry =
+        SubtypeRegistry::find(ProcessorRegistry::subtypes(), kind);
+    if (!entry) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"),
                 {kind}),
             5);
-    doneProcessing();
-}
-
-void BoxProcessorObject::doSubprocessExcerptReportingFailure()
-{
-    try {
-        doSubprocessExcerpt();
-    } catch (const ProcessorException& exception) {
-        Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
-                     QStringLiteral("ERROR"),
-                     cocoaFormat(QStringLiteral("Caught Exception in %@:%@"),
-                                 {title(), exception.description()}));
-        Console::log(
-            QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
-            QStringLiteral("ERROR"),
-            cocoaFormat(QStringLiteral("Caught Exception at processor path:%@"), {procPathName()}));
+        return;
     }
-}
-
-void BoxProcessorObject::doSubprocessTest()
-{
-    Console::logLine(QStringLiteral("BoxProcessorObject:doSubprocess:WCKProcessorTypeKeyTEST:"));
+    // The worker reads a copy: events pumped during the work may hand the box new values.
+    const QVariantList input = valueArray();
+    setValueArray(entry->worker->process(*this, input));
+    m_madeAhead.clear();
 }
 
 void BoxProcessorObject::doneProcessing()

@@ -4,14 +4,16 @@
 
 #include <QList>
 
+#include <memory>
+
 #include "engine/SubtypeRegistry.h"
+#include "engine/processors/workers/ProcessorWorker.h"
 
-class BoxProcessorObject;
-
-// The processor's subtypes, in the order the subtype menu offers them.
+// The processor's subtypes, in the order the subtype menu offers them. Each worker is a class
+// in engine/processors/workers.
 namespace ProcessorRegistry {
 
-using Worker = void (BoxProcessorObject::*)();
+using Worker = std::shared_ptr<const ProcessorWorker>;
 using Entry = SubtypeRegistry::Subtype<Worker>;
 
 QUILL_CORE_EXPORT const QList<Entry>& subtypes();

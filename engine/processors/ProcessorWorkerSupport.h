@@ -15,7 +15,7 @@
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/foundation/StringEncodings.h"
 
-// Small helpers shared by the processor's subprocessor files. The texts are the system's own
+// Small helpers shared by the processor's workers (engine/processors/workers). The texts are the system's own
 // formats; outside text only ever goes in as an argument.
 namespace ProcessorWorkerSupport {
 
@@ -104,6 +104,17 @@ inline int leadingInteger(const QString& text)
         ++at;
     }
     return int(negative ? -value : value);
+}
+
+// A list of matches as the text family hands it on: none is nothing, one is that string,
+// several stay a list.
+inline QVariant matchesResult(const QVariantList& matches)
+{
+    if (matches.isEmpty())
+        return {};
+    if (matches.size() == 1)
+        return matches.first();
+    return matches;
 }
 
 // An empty text that is not null: a result that exists but holds nothing.

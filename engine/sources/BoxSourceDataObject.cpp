@@ -313,7 +313,10 @@ void BoxSourceDataObject::handleFinished(const HttpTransfer::Outcome& outcome)
         finishWithBody(std::move(body), m_charset);
     } catch (const std::bad_alloc&) {
         failOutOfMemory();
+        return;
     }
+    if (const std::function<void()> loaded = std::exchange(m_whenLoaded, {}))
+        loaded();
 }
 
 void BoxSourceDataObject::failWith(const QString& reason, bool inlinePayload)

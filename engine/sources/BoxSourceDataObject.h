@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 #include "toolkit/data/BoxDataObj.h"
@@ -51,6 +52,9 @@ public:
     // Status code of the last response; 0 before one (and for files).
     int responseStatusCode() const { return m_statusCode; }
     bool hasRunningConnection() const { return m_connection != nullptr; }
+    // Called once, when the body of a web load has become the payload; never for a load
+    // that fails, nor for a file, which is read while the object is made.
+    void setWhenLoaded(std::function<void()> loaded) { m_whenLoaded = std::move(loaded); }
 
     // Cancels a running connection, then sets the "URL Connection Timed Out" error text.
     void handleURLConnectionTimeout();
@@ -103,4 +107,5 @@ private:
     HttpTransfer::Fields m_responseFields;
     int m_statusCode = 0;
     std::unique_ptr<HttpTransfer> m_connection;
+    std::function<void()> m_whenLoaded;
 };

@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -211,6 +212,11 @@ public:
     // The list of a URL-family subtype; std::nullopt when there is none.
     std::optional<QVariantList> doSubprocessGetURLArray();
     void doProcessArrayOfURLs(const QVariantList& items);
+    // Told of each load started by doProcessArrayOfURLs as soon as its data are in, while
+    // the run still waits for the others (a command-line run, which lets the box it feeds
+    // work on each load then; see BoxGraphRun). Empty for none, as in the window session.
+    using Arrival = std::function<void(const std::shared_ptr<BoxSourceDataObject>& load)>;
+    void setArrival(Arrival arrival) { m_arrival = std::move(arrival); }
     bool stringFoundInURLs(const QString& term) const;
 
     // ---- Archive ----
@@ -231,12 +237,15 @@ private:
     QString mysqlAccount() const;
     QString postgresAccount() const;
     void waitForPendingLoads();
+    // Tells m_arrival of the load once its data are in: now, or when they arrive.
+    void watchForArrival(const std::shared_ptr<BoxSourceDataObject>& load);
     void dispatchNotBuilt(const QString& worker);
     // Every source that loads a URL says so for a load that failed, and fails with it.
     void reportFailedLoad(const QString& url, const QString& reason);
 
     QString m_urlValue;
     SourceLoadList m_pendingLoads;
+    Arrival m_arrival;
     QVariantList m_urlArray;
     QString m_urlData;
     QString m_urlListFilePath;

@@ -400,9 +400,12 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
             setHasError(true);
             continue;
         }
-        m_pendingLoads << (agent.isEmpty()
-                               ? BoxSourceDataObject::initWithURL(url)
-                               : BoxSourceDataObject::initWithURLUsingUserAgent(url, agent));
+        std::shared_ptr<BoxSourceDataObject> load = agent.isEmpty()
+            ? BoxSourceDataObject::initWithURL(url)
+            : BoxSourceDataObject::initWithURLUsingUserAgent(url, agent);
+        if (m_arrival)
+            watchForArrival(load);
+        m_pendingLoads << std::move(load);
         if (count != 1 && delay != 0) {
             if (!delayLogged) {
                 LogMessageSender::sendLogMessageWithPriority(
@@ -417,6 +420,18 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
             // The pause blocks on purpose: it spaces the requests out for the server.
             QThread::msleep(static_cast<unsigned long>(qMax(0.0, delay) * 1000));
         }
+    }
+}
+
+void BoxSourceObject::watchForArrival(const std::shared_ptr<BoxSourceDataObject>& load)
+{
+    if (!load->boxDataDoneLoading()) {
+        load->setWhenLoaded([arrival = m_arrival, weak = std::weak_ptr(load)] {
+            if (const std::shared_ptr<BoxSourceDataObject> loaded = weak.lock())
+                arrival(loaded);
+        });
+    } else if (load->boxDataLoadSuccess()) {
+        m_arrival(load);
     }
 }
 

@@ -220,7 +220,9 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
         bool openFile;
         int windows;
         bool logShown;
+        bool noDocument = false; // the file opened at launch cannot be read
     };
+    const QString bad = m_dir.writeFile(QStringLiteral("bad.quill"), QByteArray("no archive"));
     const Case cases[] = {
         {"untitled asked for", "YES", "NO", false, 1, false},
         {"both asked for", "YES", "YES", false, 1, true},
@@ -228,6 +230,8 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
         // With nothing asked for, the log window keeps the program reachable.
         {"neither", "NO", "NO", false, 0, true},
         {"a file opened at launch replaces the untitled document", "YES", "NO", true, 1, false},
+        // The alert says why; start-up then goes on as without a file.
+        {"a file at launch that is no document", "YES", "NO", true, 1, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,15 +241,19 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
                                            WKLPrefKeyShowLogWindowAtStartup);
         m_store.defaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowHintsAtStartup);
         AppController controller;
+        const QString file = c.noDocument ? bad : kSample;
         const QStringList arguments =
-            c.openFile ? QStringList{"Quillmere", kSample} : QStringList{"Quillmere"};
+            c.openFile ? QStringList{"Quillmere", file} : QStringList{"Quillmere"};
+        m_alerts.texts.clear();
         launch(controller, arguments);
-        EXPECT_EQ(controller.openingWithFileDoubleClick(), c.openFile);
+        const bool opened = c.openFile && !c.noDocument;
+        EXPECT_EQ(controller.openingWithFileDoubleClick(), opened);
         EXPECT_EQ(controller.applicationShouldOpenUntitledFile(),
-                  !c.openFile && QString(c.untitled) == "YES");
+                  !opened && QString(c.untitled) == "YES");
+        EXPECT_EQ(m_alerts.texts.size(), c.noDocument ? 1 : 0);
         const QList<DocumentWindow*> windows = controller.documentWindows();
         ASSERT_EQ(windows.size(), c.windows);
-        if (c.openFile) {
+        if (opened) {
             EXPECT_EQ(windows.first()->document()->filePath(), kSample);
             EXPECT_GT(windows.first()->document()->numberOfBoxObjects(), 0);
         }
@@ -277,8 +285,9 @@ TEST_F(Launch, OpeningAFileOnceAndRefusingWhatIsNoDocument)
     EXPECT_EQ(controller.documentWindows().size(), 1);
 }
 
-// File > Open tells the user why a file is no document; the log line alone goes unseen.
-TEST_F(Launch, FileOpenOfWhatIsNoDocumentAlertsWithTheReason)
+// File > Open, and a file given at launch or by a file manager, tell the user why a file is
+// no document; the log line alone goes unseen.
+TEST_F(Launch, OpeningWhatIsNoDocumentAlertsWithTheReason)
 {
     QFile sample(kSample);
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
@@ -294,17 +303,23 @@ TEST_F(Launch, FileOpenOfWhatIsNoDocumentAlertsWithTheReason)
     };
     AppController controller;
     FakeFileChooser chooser;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_alerts.texts.clear();
-        chooser.openPath = m_dir.writeFile(QStringLiteral("opened.quill"), c.bytes);
-        controller.openDocument();
-        EXPECT_TRUE(controller.documentWindows().isEmpty());
-        ASSERT_EQ(m_alerts.texts.size(), 1);
-        const QString alert = m_alerts.texts.first();
-        EXPECT_TRUE(alert.startsWith("The document \u201copened.quill\u201d could not be opened."))
-            << alert.toStdString();
-        EXPECT_GT(alert.size(), alert.indexOf(" | ") + 3) << "no reason given";
+    for (const bool atLaunch : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (atLaunch ? ", given at launch" : ", File > Open"));
+            m_alerts.texts.clear();
+            chooser.openPath = m_dir.writeFile(QStringLiteral("opened.quill"), c.bytes);
+            if (atLaunch)
+                EXPECT_FALSE(controller.applicationOpenFile(chooser.openPath));
+            else
+                controller.openDocument();
+            EXPECT_TRUE(controller.documentWindows().isEmpty());
+            ASSERT_EQ(m_alerts.texts.size(), 1);
+            const QString alert = m_alerts.texts.first();
+            EXPECT_TRUE(
+                alert.startsWith("The document \u201copened.quill\u201d could not be opened."))
+                << alert.toStdString();
+            EXPECT_GT(alert.size(), alert.indexOf(" | ") + 3) << "no reason given";
+        }
     }
 }
 

@@ -3,10 +3,22 @@
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceTypeKeys.h"
+#include "examples/generator/SampleDocument.h"
 #include "toolkit/data/BoxDataObj.h"
+#include "toolkit/logging/LogMessageSender.h"
 
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryLimitedRun.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/RecordingBox.h"
+#include "tests/support/TempDir.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -74,5 +86,196 @@ TEST(BoxGraphRun, CommandLineRunLetsGoOfHandedValues)
             EXPECT_EQ(box->valueArray().isEmpty(), release) << box->title().toStdString();
     }
 }
+
+// ---- A command-line run works on each page as it arrives ----
+
+// A page of about `bytes` bytes with `headlines` headlines in the middle of filler.
+QByteArray page(int number, int headlines, qsizetype bytes)
+{
+    const QByteArray filler =
+        QByteArray("<p>harbour tide lantern keeper</p>\n").repeated(int(bytes / 2 / 36));
+    QByteArray text = "<html><body>\n" + filler;
+    for (int i = 0; i < headlines; ++i)
+        text += "<h2 class=\"headline\">Item " + QByteArray::number(number) + "."
+            + QByteArray::number(i) + "</h2>\n";
+    return text + filler + "</body></html>\n";
+}
+
+QString pageName(int number)
+{
+    return QStringLiteral("page-%1.html").arg(number, 4, 10, QLatin1Char('0'));
+}
+
+BoxGraphRun::Rules commandLineRules(bool workAhead)
+{
+    BoxGraphRun::Rules rules;
+    rules.resultsHearTheSourceTitle = true;
+    rules.reportsHearTheEnd = true;
+    rules.releaseHandedValues = true;
+    rules.workAheadOnArrivals = workAhead;
+    return rules;
+}
+
+// The payloads a results box received, in order, each list of matches joined.
+QStringList receivedTexts(const RecordingBox& results)
+{
+    QStringList texts;
+    for (const QVariant& delivery : results.received)
+        for (const QVariant& value : delivery.toList()) {
+            const auto object = BoxDataObj::fromVariant(value);
+            const QVariant payload = object ? object->boxDataObject() : QVariant();
+            texts << (payload.metaType().id() == QMetaType::QVariantList
+                          ? payload.toStringList().join(u'|')
+                          : payload.toString());
+        }
+    return texts;
+}
+
+enum class PagesFrom { Folder, Server };
+
+// Pages → Text Between → results, either from a folder or as a URL list from the server.
+struct PageRun
+{
+    BoxPtr source;
+    BoxPtr headlines;
+    std::shared_ptr<RecordingBox> results;
+
+    BoxList boxes() const { return {source, headlines, results}; }
+};
+
+PageRun pageRun(PagesFrom from, const QString& folder, const QStringList& urls)
+{
+    PageRun run;
+    if (from == PagesFrom::Folder) {
+        run.source = SampleDocument::directorySource(QStringLiteral("Pages"), folder,
+                                                     QStringLiteral("html"), {});
+    } else {
+        auto source =
+            SampleDocument::placed(std::make_shared<BoxSourceObject>(), QStringLiteral("Source"),
+                                   WCKSourceObjTypeKeyURLList, QStringLiteral("Pages"), {});
+        QVariantList list;
+        for (const QString& url : urls)
+            list << url;
+        source->setUrlArray(list);
+        run.source = source;
+    }
+    run.headlines = SampleDocument::textBetween(QStringLiteral("Headlines"),
+                                                QStringLiteral("<h2 class=\"headline\">"),
+                                                QStringLiteral("</h2>"), {});
+    run.results = RecordingBox::make("R", "Results");
+    RecordingBox::connect(run.source, run.headlines);
+    RecordingBox::connect(run.headlines, run.results);
+    return run;
+}
+
+class ArrivingPages : public ::testing::TestWithParam<PagesFrom>
+{
+protected:
+    void SetUp() override
+    {
+        RecordingBox::startTest();
+        ASSERT_TRUE(server.start());
+    }
+    // Writes the pages into the folder and serves them; answers their URLs.
+    QStringList makePages(const QList<QByteArray>& pages)
+    {
+        QStringList urls;
+        for (int i = 0; i < pages.size(); ++i) {
+            folder.writeFile(pageName(i), pages.at(i));
+            server.addRoute("/" + pageName(i).toLatin1(),
+                            HttpResponse::text(200, pages.at(i), "text/html; charset=utf-8"));
+            urls << server.url(QStringLiteral("/") + pageName(i));
+        }
+        return urls;
+    }
+
+    PrivateDefaults defaults;
+    TempDir folder;
+    HttpTestServer server;
+};
+
+// Every page lives only until the processor has worked on it: what the run holds at any of
+// its log lines stays far below the pages together, which a run that keeps them all until
+// the last has arrived holds at once.
+TEST_P(ArrivingPages, TheRunHoldsOnlyThePagesNotYetWorkedOn)
+{
+    constexpr int Pages = 300;
+    constexpr qsizetype PageBytes = 40 * 1024;
+    QList<QByteArray> pages;
+    for (int i = 0; i < Pages; ++i)
+        pages << page(i, 1, PageBytes);
+    const QStringList urls = makePages(pages);
+    const long long allPages = Pages * PageBytes;
+
+    const MemoryLimitedRun run = MemoryLimitedRun::run(512LL << 20, [&] {
+        // The most the run holds above its start, looked at on every line it posts.
+        const auto peakOfRun = [&](bool workAhead) {
+            const PageRun boxes = pageRun(GetParam(), folder.path(), urls);
+            const long long start = MemoryLimitedRun::heapBytesInUse();
+            long long peak = 0;
+            NotificationCenter& center = NotificationCenter::defaultCenter();
+            const ObserverHandle watch(
+                center, center.addObserver(LogWindowMessage, [&](const Notification&) {
+                    peak = std::max(peak, MemoryLimitedRun::heapBytesInUse() - start);
+                }));
+            BoxGraphRun::run(boxes.boxes(), commandLineRules(workAhead));
+            return receivedTexts(*boxes.results).size() == Pages ? peak : -1;
+        };
+        const long long keptAll = peakOfRun(false);
+        const long long workedAhead = peakOfRun(true);
+        const bool bounded =
+            keptAll >= allPages * 3 / 4 && workedAhead >= 0 && workedAhead < allPages / 4;
+        if (!bounded)
+            std::fprintf(stderr, "pages %lld bytes; held at most %lld kept, %lld worked ahead\n",
+                         allPages, keptAll, workedAhead);
+        return bounded;
+    });
+    EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+}
+
+// Working ahead changes nothing anyone sees: the same results, log lines and console lines
+// in the same order, also for a page on which the step posts a warning (it waits for the
+// box's run), one with two headlines and an empty one.
+TEST_P(ArrivingPages, WorkingAheadGivesTheSameRun)
+{
+    const QStringList urls = makePages({page(0, 1, 4096), page(1, 0, 4096), page(2, 2, 4096),
+                                        QByteArray(), page(4, 1, 70000), page(5, 1, 10)});
+    // The run's time and the order in which loads finish are no part of what it gives.
+    const QRegularExpression runTime(QStringLiteral("[0-9]+\\.[0-9]+ seconds"));
+    const auto linesOf = [&](const LogCapture& log, const ConsoleCapture& console) {
+        QStringList lines;
+        for (const LogCapture::Line& line : log.lines())
+            lines << QString::number(line.priority) + u' '
+                    + QString(line.text).replace(runTime, "T");
+        lines << console.lines();
+        if (GetParam() == PagesFrom::Server)
+            lines.sort();
+        return lines;
+    };
+    QStringList before;
+    QStringList results;
+    for (bool workAhead : {false, true}) {
+        SCOPED_TRACE(workAhead);
+        const PageRun run = pageRun(GetParam(), folder.path(), urls);
+        const LogCapture log;
+        const ConsoleCapture console;
+        BoxGraphRun::run(run.boxes(), commandLineRules(workAhead));
+        if (!workAhead) {
+            before = linesOf(log, console);
+            results = receivedTexts(*run.results);
+            continue;
+        }
+        EXPECT_EQ(linesOf(log, console), before);
+        EXPECT_EQ(receivedTexts(*run.results), results);
+    }
+    EXPECT_EQ(results, QStringList({"Item 0.0", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0"}));
+    EXPECT_TRUE(before.join(u'\n').contains("failed to match any text between"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BoxGraphRun, ArrivingPages,
+                         ::testing::Values(PagesFrom::Folder, PagesFrom::Server),
+                         [](const auto& info) {
+                             return info.param == PagesFrom::Folder ? "Folder" : "Server";
+                         });
 
 } // namespace

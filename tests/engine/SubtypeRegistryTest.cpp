@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <typeinfo>
+
 #include "engine/BoxTypeKeys.h"
 #include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportRegistry.h"
@@ -22,10 +24,10 @@ using SettingsTable::Form;
 template <class Worker>
 bool hasWorker(const Worker& worker)
 {
-    if constexpr (std::is_member_function_pointer_v<Worker>)
-        return worker != nullptr;
-    else
+    if constexpr (requires { worker.isSet(); })
         return worker.isSet();
+    else
+        return worker != nullptr;
 }
 
 // A value in the row's form that differs from every default, or invalid for a row whose
@@ -125,6 +127,42 @@ TEST(SubtypeRegistry, EverySourceSubtypeHasWorkerPanelAndArchivedRows)
 TEST(SubtypeRegistry, EveryProcessorSubtypeHasWorkerPanelAndArchivedRows)
 {
     walk<BoxProcessorObject>(WCKObjTypeKeyProcessor, ProcessorRegistry::subtypes());
+}
+
+// Each subtype has a worker class of its own, so a registry line naming another subtype's
+// worker is caught.
+template <class Registry>
+void expectOwnWorkerClasses(const Registry& registry)
+{
+    QSet<QString> classes;
+    for (const auto& entry : registry) {
+        SCOPED_TRACE(entry.keyString().toStdString());
+        ASSERT_TRUE(entry.worker);
+        const auto& worker = *entry.worker;
+        const QString name = QString::fromLatin1(typeid(worker).name());
+        EXPECT_FALSE(classes.contains(name)) << name.toStdString();
+        classes.insert(name);
+    }
+}
+
+TEST(SubtypeRegistry, EverySubtypeHasAWorkerClassOfItsOwn)
+{
+    expectOwnWorkerClasses(ProcessorRegistry::subtypes());
+    expectOwnWorkerClasses(ExportRegistry::subtypes());
+}
+
+// Every processor worker, handed nothing, hands nothing on.
+TEST(SubtypeRegistry, EveryProcessorWorkerGivesNothingForNothing)
+{
+    PrivateDefaults defaults;
+    ConsoleCapture console;
+    for (const ProcessorRegistry::Entry& entry : ProcessorRegistry::subtypes()) {
+        SCOPED_TRACE(entry.keyString().toStdString());
+        auto box = std::make_shared<BoxProcessorObject>();
+        box->setSubtype(entry.keyString());
+        box->setTitle(QStringLiteral("Walked"));
+        EXPECT_EQ(entry.worker->process(*box, {}), QVariantList());
+    }
 }
 
 TEST(SubtypeRegistry, EveryExportSubtypeHasWorkerPanelAndArchivedRows)

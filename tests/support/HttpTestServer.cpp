@@ -1,17 +1,19 @@
 #include "tests/support/HttpTestServer.h"
 
-#include <QDir>
+#include <QAbstractHttpServer>
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QMetaEnum>
 #include <QMetaObject>
 #include <QMutex>
 #include <QPointer>
 #include <QProcess>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
-#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -20,7 +22,6 @@
 #include <QWaitCondition>
 
 #include <cstdio>
-#include <map>
 
 #include <sys/socket.h>
 
@@ -98,6 +99,21 @@ const Certificate& selfSignedCertificate()
     return made;
 }
 
+HttpRequestRecord recordOf(const QHttpServerRequest& request, const QTcpSocket& socket)
+{
+    HttpRequestRecord record;
+    record.method = QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
+                                   int(request.method())))
+                        .toUpper();
+    record.target = request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    const qsizetype query = record.target.indexOf('?');
+    record.path = query < 0 ? record.target : record.target.left(query);
+    record.headers = request.headers();
+    record.body = request.body();
+    record.localPort = socket.localPort();
+    return record;
+}
+
 } // namespace
 
 QByteArray HttpRequestRecord::header(const QByteArray& name) const
@@ -167,146 +183,96 @@ struct HttpTestServer::Shared
     }
 };
 
-// Lives on the server thread; owns the listening socket and every connection.
-class HttpTestServerWorker
+// Answers "Expect: 100-continue", which the library leaves alone, so that a client sends its
+// body at once instead of after a wait of its own. Such a client sends nothing more until
+// it hears back: the header block that asks is the end of what has come.
+template <typename Server>
+class ContinuingServer final : public Server
 {
 public:
-    HttpTestServerWorker(std::shared_ptr<HttpTestServer::Shared> shared, bool tls)
+    QTcpSocket* nextPendingConnection() override
+    {
+        QTcpSocket* socket = Server::nextPendingConnection();
+        // Connected before the library's own slot, so the bytes are still there to peek at.
+        if (socket)
+            QObject::connect(socket, &QIODevice::readyRead, socket, [socket] {
+                const QByteArray came = socket->peek(socket->bytesAvailable());
+                if (came.endsWith("\r\n\r\n")
+                    && came.toLower().contains("\r\nexpect: 100-continue\r\n"))
+                    socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            });
+        return socket;
+    }
+};
+
+// Lives on the server thread. The library listens, shakes hands and parses requests; the
+// answers are written on the socket itself, since they may be slow, cut, reset or malformed.
+class HttpTestServerWorker : public QAbstractHttpServer
+{
+public:
+    explicit HttpTestServerWorker(std::shared_ptr<HttpTestServer::Shared> shared)
         : m_shared(std::move(shared))
     {
+    }
+
+    // The port, or 0 when it cannot listen.
+    quint16 listen(bool tls)
+    {
+        QTcpServer* server = nullptr;
         if (tls) {
-            auto* sslServer = new QSslServer;
+            auto* sslServer = new ContinuingServer<QSslServer>;
             QSslConfiguration config = QSslConfiguration::defaultConfiguration();
             const Certificate& certificate = selfSignedCertificate();
             config.setLocalCertificate(QSslCertificate(certificate.certPem, QSsl::Pem));
             config.setPrivateKey(QSslKey(certificate.keyPem, QSsl::Ec, QSsl::Pem));
-            config.setPeerVerifyMode(QSslSocket::VerifyNone);
             sslServer->setSslConfiguration(config);
-            m_server = sslServer;
+            server = sslServer;
         } else {
-            m_server = new QTcpServer;
+            server = new ContinuingServer<QTcpServer>;
         }
-        QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, m_server,
-                         [this] { takeConnections(); });
-    }
-
-    ~HttpTestServerWorker()
-    {
-        for (auto& entry : m_connections) {
-            entry.first->disconnect();
-            entry.first->abort();
-            delete entry.first;
-        }
-        delete m_server;
-    }
-
-    quint16 listen()
-    {
-        if (!m_server->listen(QHostAddress::LocalHost, 0))
+        server->setParent(this);
+        if (!server->listen(QHostAddress::LocalHost, 0))
             return 0;
-        return m_server->serverPort();
+        bind(server);
+        return server->serverPort();
     }
 
-private:
-    struct Connection
+protected:
+    bool handleRequest(const QHttpServerRequest& parsed, QTcpSocket* socket) override
     {
-        QByteArray buffer;
-        bool busy = false;
-        bool continueSent = false;
-    };
-
-    void takeConnections()
-    {
-        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-            m_connections[socket] = Connection{};
-            QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                             [this, socket] { readFrom(socket); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-                m_connections.erase(socket);
-                socket->deleteLater();
-            });
-            readFrom(socket);
+        const HttpRequestRecord request = recordOf(parsed, *socket);
+        m_shared->record(request);
+        const HttpHandler handler = m_shared->handlerFor(request);
+        const HttpResponse response =
+            handler ? handler(request) : HttpResponse::text(404, "Not Found", "text/plain");
+        if (response.neverAnswer)
+            return true;
+        if (response.closeWithoutAnswer) {
+            socket->disconnectFromHost();
+            return true;
         }
-    }
-
-    void readFrom(QTcpSocket* socket)
-    {
-        auto found = m_connections.find(socket);
-        if (found == m_connections.end())
-            return;
-        Connection& connection = found->second;
-        connection.buffer += socket->readAll();
-        while (!connection.busy) {
-            HttpRequestRecord request;
-            if (!takeRequest(socket, connection, request))
-                return;
-            request.localPort = m_server->serverPort();
-            m_shared->record(request);
-            const HttpHandler handler = m_shared->handlerFor(request);
-            HttpResponse response =
-                handler ? handler(request) : HttpResponse::text(404, "Not Found", "text/plain");
-            if (response.neverAnswer) {
-                connection.busy = true;
-                return;
-            }
-            if (response.closeWithoutAnswer) {
-                connection.busy = true;
-                socket->disconnectFromHost();
-                return;
-            }
-            connection.busy = true;
+        const bool head = request.method == "HEAD";
+        if (response.delayBeforeMs > 0) {
             QPointer<QTcpSocket> guarded(socket);
-            const bool head = request.method == "HEAD";
-            if (response.delayBeforeMs > 0) {
-                QTimer::singleShot(response.delayBeforeMs, socket, [this, guarded, response, head] {
-                    if (guarded)
-                        send(guarded, response, head);
-                });
-                return;
-            }
-            send(socket, response, head);
+            QTimer::singleShot(response.delayBeforeMs, socket, [this, guarded, response, head] {
+                if (guarded)
+                    send(guarded, response, head);
+            });
+            return true;
         }
-    }
-
-    // Cuts one complete request off the buffer; false while it is still incomplete.
-    bool takeRequest(QTcpSocket* socket, Connection& connection, HttpRequestRecord& request)
-    {
-        const qsizetype headEnd = connection.buffer.indexOf("\r\n\r\n");
-        if (headEnd < 0)
-            return false;
-        const QList<QByteArray> lines = connection.buffer.left(headEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        request.method = requestLine.value(0);
-        request.target = requestLine.value(1);
-        const qsizetype query = request.target.indexOf('?');
-        request.path = query < 0 ? request.target : request.target.left(query);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0)
-                request.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
-        }
-        const qsizetype length = request.header("Content-Length").toLongLong();
-        const qsizetype total = headEnd + 4 + length;
-        if (connection.buffer.size() < total) {
-            if (!connection.continueSent
-                && request.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
-                socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-                connection.continueSent = true;
-            }
-            return false;
-        }
-        request.body = connection.buffer.mid(headEnd + 4, length);
-        connection.buffer.remove(0, total);
-        connection.continueSent = false;
+        send(socket, response, head);
         return true;
     }
 
+    // Never called: every request is handled above.
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override { }
+
+private:
     void send(QTcpSocket* socket, const HttpResponse& response, bool head)
     {
         if (!response.rawBytes.isEmpty()) {
             socket->write(response.rawBytes);
-            finish(socket, true);
+            socket->disconnectFromHost();
             return;
         }
         QByteArray block = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
@@ -339,12 +305,13 @@ private:
             resetSoon(socket);
             return;
         }
-        finish(socket, closeAtEnd);
+        if (closeAtEnd)
+            socket->disconnectFromHost();
     }
 
     // Lets the bytes written go out, then ends the connection with a reset: with a zero
     // linger time the close sends RST instead of FIN.
-    void resetSoon(QTcpSocket* socket)
+    static void resetSoon(QTcpSocket* socket)
     {
         socket->flush();
         QPointer<QTcpSocket> guarded(socket);
@@ -360,11 +327,11 @@ private:
 
     // Keeps some bodies queued, topping them up as they go out, while the socket lives; with
     // a pause, one body goes out after each pause instead.
-    void sendEndlessly(QTcpSocket* socket, const QByteArray& body, int delayMs)
+    static void sendEndlessly(QTcpSocket* socket, const QByteArray& body, int delayMs)
     {
         if (delayMs > 0) {
             QPointer<QTcpSocket> guarded(socket);
-            QTimer::singleShot(delayMs, socket, [=, this] {
+            QTimer::singleShot(delayMs, socket, [=] {
                 if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
                     return;
                 guarded->write(body);
@@ -381,39 +348,23 @@ private:
         topUp();
     }
 
-    void sendSlowly(QTcpSocket* socket, const QByteArray& rest, qsizetype chunk, int delayMs,
-                    bool closeAtEnd)
+    static void sendSlowly(QTcpSocket* socket, const QByteArray& rest, qsizetype chunk, int delayMs,
+                           bool closeAtEnd)
     {
         QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(delayMs, socket, [=, this] {
+        QTimer::singleShot(delayMs, socket, [=] {
             if (!guarded)
                 return;
             guarded->write(rest.left(chunk));
             guarded->flush();
             if (rest.size() > chunk)
                 sendSlowly(guarded, rest.mid(chunk), chunk, delayMs, closeAtEnd);
-            else
-                finish(guarded, closeAtEnd);
+            else if (closeAtEnd)
+                guarded->disconnectFromHost();
         });
     }
 
-    void finish(QTcpSocket* socket, bool close)
-    {
-        if (close) {
-            socket->disconnectFromHost();
-            return;
-        }
-        auto found = m_connections.find(socket);
-        if (found == m_connections.end())
-            return;
-        found->second.busy = false;
-        if (!found->second.buffer.isEmpty())
-            readFrom(socket);
-    }
-
     std::shared_ptr<HttpTestServer::Shared> m_shared;
-    QTcpServer* m_server = nullptr;
-    std::map<QTcpSocket*, Connection> m_connections;
 };
 
 HttpTestServer::HttpTestServer(Mode mode) : m_mode(mode), m_shared(std::make_shared<Shared>()) { }
@@ -436,8 +387,8 @@ bool HttpTestServer::start()
     QMetaObject::invokeMethod(
         &context,
         [this] {
-            m_worker = new HttpTestServerWorker(m_shared, m_mode == Tls);
-            m_port = m_worker->listen();
+            m_worker = new HttpTestServerWorker(m_shared);
+            m_port = m_worker->listen(m_mode == Tls);
         },
         Qt::BlockingQueuedConnection);
     if (m_port == 0)
@@ -451,6 +402,7 @@ void HttpTestServer::stop()
         return;
     QObject context;
     context.moveToThread(m_thread);
+    // The connections are the library's children: they go, silent ones included, with it.
     QMetaObject::invokeMethod(
         &context,
         [this] {

@@ -9,9 +9,11 @@
 #include <memory>
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests, plain or TLS with a self-signed
-// certificate. It runs in a thread of its own, so it keeps answering while the test's
-// thread is blocked (a child process such as curl, a blocking read loop) as well as while
-// the test's thread runs a local event loop.
+// certificate. Qt HTTP Server takes the connections and parses the requests; the answers are
+// written on the socket byte for byte, so that they may be slow, cut, reset or malformed. It
+// runs in a thread of its own, so it keeps answering while the test's thread is blocked (a
+// child process such as curl, a blocking read loop) as well as while the test's thread runs
+// a local event loop.
 //
 //     HttpTestServer server;                       // or HttpTestServer(HttpTestServer::Tls)
 //     ASSERT_TRUE(server.start());
@@ -31,17 +33,19 @@
 // What a response may do (see HttpResponse): any status and reason; header fields sent
 // exactly in the given order and spelling; a body; a Content-Length of its own (even a false
 // one); a body cut after a number of bytes followed by a hard close (the declared length
-// stays the full one), or by a reset; a delay before anything is sent; a slow body sent in chunks with a
-// pause between them; a body repeated without end; no answer at all (the connection stays
-// open and silent until the server stops, or it closes at once). HEAD requests get the
-// header only. "Expect: 100-continue" is answered. Connections are kept alive unless the
-// response closes them.
+// stays the full one), or by a reset; a delay before anything is sent; a slow body sent in
+// chunks with a pause between them; a body repeated without end; no answer at all (the
+// connection stays open and silent until the server stops, or it closes at once). HEAD
+// requests get the header only. "Expect: 100-continue" is answered. Connections are kept
+// alive unless the response closes them.
 
 // One received request, as the server saw it.
 struct HttpRequestRecord
 {
-    QByteArray method;
-    QByteArray target; // path and query as sent, such as "/search?q=1"
+    QByteArray method; // "UNKNOWN" for a method outside the library's list
+    // Path and query, such as "/search?q=1", as the parser gives them back: escapes of
+    // unreserved characters ("%7E") read decoded.
+    QByteArray target;
     QByteArray path; // target without the query
     QList<QPair<QByteArray, QByteArray>> headers; // in the order received
     QByteArray body;

@@ -1,5 +1,6 @@
 #include "tests/support/MemoryLimitedRun.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,12 @@
 #if __has_feature(address_sanitizer)
 #define QUILL_TEST_ASAN 1
 #endif
+#endif
+
+#ifdef QUILL_TEST_ASAN
+// From the sanitizer's runtime (its header is not always installed): the bytes handed out
+// and not yet freed, without those it keeps back after they are freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -127,4 +134,14 @@ MemoryLimitedRun MemoryLimitedRun::run(long long limitBytes, const std::function
     default: result.outcome = Outcome::Crashed; break;
     }
     return result;
+}
+
+long long MemoryLimitedRun::heapBytesInUse()
+{
+#ifdef QUILL_TEST_ASAN
+    return (long long)__sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return (long long)(info.uordblks + info.hblkhd);
+#endif
 }

@@ -33,4 +33,9 @@ struct MemoryLimitedRun
 
     // work returns whether its own checks passed; it runs on the child's only thread.
     static MemoryLimitedRun run(long long limitBytes, const std::function<bool()>& work);
+
+    // The bytes the allocator has handed out and not had back: what the program holds at
+    // this moment. Unlike the resident size it is not swollen by memory the sanitizer keeps
+    // back after it is freed, so a work may check what it holds at given moments.
+    static long long heapBytesInUse();
 };

@@ -1,5 +1,7 @@
 #include "toolkit/logging/LogMessageSender.h"
 
+#include "toolkit/logging/LogWithhold.h"
+
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/URLText.h"
@@ -23,12 +25,16 @@ LogMessageSender::LogMessageSender() : m_startTime(QDateTime::currentDateTime())
 void LogMessageSender::sendLogMessageWithPriority(const QString& text, int priority)
 {
     // Every line reaches the window, the log file and standard error from here.
+    if (LogWithhold::withheld())
+        return;
     const QVariantList line{QVariant(priority), QVariant(URLText::textWithoutPasswords(text))};
     NotificationCenter::defaultCenter().post(LogWindowMessage, QVariant(line));
 }
 
 void LogMessageSender::sendLogMessage(const QString& text)
 {
+    if (LogWithhold::withheld())
+        return;
     NotificationCenter::defaultCenter().post(LogWindowMessage,
                                              QVariant(URLText::textWithoutPasswords(text)));
 }

@@ -151,6 +151,9 @@ struct HttpSession::Private
     std::deque<HttpExchange*> waiting;
     int running = 0;
     int busy = 0; // inside libcurl or a handler: nothing may be freed
+    // Exchanges whose transfer let go, still to be freed: a sweep over thousands of running
+    // ones on every socket event would make a long list quadratic.
+    int released = 0;
 };
 
 namespace {
@@ -496,21 +499,22 @@ void HttpSession::Private::takeOut(HttpExchange& exchange)
 
 void HttpSession::Private::sweep()
 {
-    if (busy > 0)
+    if (busy > 0 || released == 0)
         return;
     for (const auto& exchange : exchanges) {
         if (!exchange->owner && !exchange->answerPending)
             takeOut(*exchange);
     }
-    std::erase_if(exchanges, [](const std::unique_ptr<HttpExchange>& exchange) {
+    released -= int(std::erase_if(exchanges, [](const std::unique_ptr<HttpExchange>& exchange) {
         return !exchange->owner && exchange->ended;
-    });
+    }));
 }
 
 void HttpSession::Private::release(HttpExchange* exchange)
 {
     // Its handlers may be running now: they are freed with it, once nothing is.
     exchange->owner = nullptr;
+    ++released;
     std::erase(waiting, exchange);
     sweep();
     letIn();

@@ -8,6 +8,9 @@
 #include <QVariantList>
 
 #include <optional>
+#include <vector>
+
+class PageText;
 
 // A character range (location, length) in a text, counted in UTF-16 units.
 struct TextRange
@@ -75,6 +78,12 @@ public:
     doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
         const QString& text, const QString& startString, const QString& endString, bool ignoreCase,
         bool includeStart, bool includeEnd);
+    // The same over a page's bytes; the start and end strings search it like its text
+    // (PageText::searchesLikeText), and only the pieces are decoded.
+    QVariantList
+    doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+        const PageText& page, const QString& startString, const QString& endString, bool ignoreCase,
+        bool includeStart, bool includeEnd);
     QVariantList doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCase(
         const QString& text, const QString& startString, const QString& endString, bool ignoreCase);
     QVariantList OLDdoGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCase(
@@ -133,6 +142,14 @@ public:
     QString removeTagFromThisHTMLOmittingTagContents(const QString& tag, const QString& html,
                                                      bool omittingTagContents);
     QVariantList doParseHTMLTables(const QString& html);
+    // The tables doParseHTMLTables cuts, as ranges of the page's bytes; nothing is copied.
+    std::vector<TextRange> doParseHTMLTableRanges(const PageText& page);
+    // doStackParseThisTagInThisHTMLOmittingTheTag with the tags kept, as ranges: of the
+    // page's bytes, or of the text.
+    std::vector<TextRange> doStackParseRangesOfThisTagInThisPage(const QString& tag,
+                                                                 const PageText& page);
+    std::vector<TextRange> doStackParseRangesOfThisTagInThisHTML(const QString& tag,
+                                                                 const QString& html);
     QVariantList htmlTableToArray(const QString& table);
     QVariantList OLDhtmlTableToArray(QString& table);
     int doSubstr_CountInString(const QString& needle, const QString& text);
@@ -180,6 +197,8 @@ public:
 
 private:
     QVariantList htmlTableRows(QString& table, bool tracing);
+    template <typename View>
+    std::vector<TextRange> parseHTMLTableRanges(View html);
 
     QString m_lastError;
 };

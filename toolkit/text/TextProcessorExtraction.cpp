@@ -3,6 +3,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
+#include "toolkit/text/PageText.h"
 #include "toolkit/text/TextProcessorInternal.h"
 
 #include <thread>
@@ -11,14 +12,15 @@
 
 using namespace TextProcessorInternal;
 
-QVariantList
-TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
-    const QString& text, const QString& startString, const QString& endString, bool ignoreCase,
-    bool includeStart, bool includeEnd)
+namespace {
+
+// The ranges of the text between the strings, found in text (a QString or the bytes of a
+// page), the strings themselves included as asked.
+template <typename Text>
+std::vector<TextRange> textBetweenRanges(const Text& text, const QString& startString,
+                                         const QString& endString, Qt::CaseSensitivity cs,
+                                         bool includeStart, bool includeEnd)
 {
-    const Qt::CaseSensitivity cs = caseOf(ignoreCase);
-    // The ranges first, so the list is sized once: growing a list of a few hundred thousand
-    // texts moves it again and again.
     std::vector<TextRange> ranges;
     qsizetype p = 0;
     while (p < text.size()) {
@@ -37,11 +39,41 @@ TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseInc
             break; // empty start and end strings would not move on
         p = afterEnd;
     }
+    return ranges;
+}
+
+// The pieces cut out of the ranges, the list sized once: growing a list of a few hundred
+// thousand texts moves it again and again.
+template <typename Cut>
+QVariantList piecesOf(const std::vector<TextRange>& ranges, const Cut& cut)
+{
     QVariantList pieces;
     pieces.reserve(qsizetype(ranges.size()));
     for (const TextRange& range : ranges)
-        pieces.append(text.mid(range.location, range.length));
+        pieces.append(cut(range));
     return pieces;
+}
+
+} // namespace
+
+QVariantList
+TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+    const QString& text, const QString& startString, const QString& endString, bool ignoreCase,
+    bool includeStart, bool includeEnd)
+{
+    return piecesOf(textBetweenRanges(text, startString, endString, caseOf(ignoreCase),
+                                      includeStart, includeEnd),
+                    [&](const TextRange& r) { return text.mid(r.location, r.length); });
+}
+
+QVariantList
+TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+    const PageText& page, const QString& startString, const QString& endString, bool ignoreCase,
+    bool includeStart, bool includeEnd)
+{
+    return piecesOf(textBetweenRanges(ByteText(page.bytes()), startString, endString,
+                                      caseOf(ignoreCase), includeStart, includeEnd),
+                    [&](const TextRange& r) { return page.text(r.location, r.length); });
 }
 
 QVariantList TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCase(

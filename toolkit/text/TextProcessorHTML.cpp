@@ -2,6 +2,7 @@
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/text/PageText.h"
 #include "toolkit/text/TextProcessorInternal.h"
 #include "toolkit/logging/LogMessageSender.h"
 
@@ -182,7 +183,8 @@ namespace {
 
 // The stack parse as ranges of html, appended to elements; callers copy out only the texts
 // they keep. Elements nested too deep end the walk with a log line.
-void stackParseRanges(const QString& tag, QStringView html, bool omittingTheTag,
+template <typename View>
+void stackParseRanges(const QString& tag, View html, bool omittingTheTag,
                       std::vector<TextRange>& elements)
 {
     const QString open = u'<' + tag;
@@ -367,28 +369,39 @@ QString TextProcessor::removeTagFromThisHTMLOmittingTagContents(const QString& t
                                                                  false);
 }
 
-int TextProcessor::doSubstr_CountInString(const QString& needle, const QString& text)
+namespace {
+
+template <typename View>
+int countInText(View text, QStringView needle)
 {
     if (needle.isEmpty())
         return 0;
     int count = 0;
-    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
+    for (qsizetype at = indexOfText(text, needle, 0, Qt::CaseInsensitive); at >= 0;
+         at = indexOfText(text, needle, at + needle.size(), Qt::CaseInsensitive))
         ++count;
     return count;
 }
 
-QVariantList TextProcessor::doParseHTMLTables(const QString& html)
+} // namespace
+
+int TextProcessor::doSubstr_CountInString(const QString& needle, const QString& text)
 {
-    const int openings = doSubstr_CountInString(kTableOpen, html);
-    const int closings = doSubstr_CountInString(kTableClose, html);
+    return countInText(QStringView(text), needle);
+}
+
+template <typename View>
+std::vector<TextRange> TextProcessor::parseHTMLTableRanges(View html)
+{
+    const int openings = countInText(html, kTableOpen);
+    const int closings = countInText(html, kTableClose);
     if (openings != closings)
         setLastError(cocoaFormat(
             QStringLiteral(
                 "TextProcessor:doParseHTMLTables:WARNING:UNBALANCED TABLE TAGS:starts:%d "
                 "ends:%d"),
             {openings, closings}));
-    QVariantList tables;
+    std::vector<TextRange> tables;
     if (openings == 0) {
         setLastError(cocoaFormat(
             QStringLiteral("TextProcessor:doParseHTMLTables:WARNING:NO START TAGS in %d bytes of "
@@ -430,11 +443,42 @@ QVariantList TextProcessor::doParseHTMLTables(const QString& html)
         }
         const qsizetype s = starts.back();
         starts.pop_back();
-        tables.append(html.mid(s, p + kTableClose.size() - s));
-        if (tables.size() == openings)
+        tables.push_back({s, p + kTableClose.size() - s});
+        if (qsizetype(tables.size()) == openings)
             break;
     }
     return tables;
+}
+
+QVariantList TextProcessor::doParseHTMLTables(const QString& html)
+{
+    QVariantList tables;
+    for (const TextRange& range : parseHTMLTableRanges(QStringView(html)))
+        tables.append(html.mid(range.location, range.length));
+    return tables;
+}
+
+std::vector<TextRange> TextProcessor::doParseHTMLTableRanges(const PageText& page)
+{
+    return parseHTMLTableRanges(ByteText(page.bytes()));
+}
+
+std::vector<TextRange> TextProcessor::doStackParseRangesOfThisTagInThisPage(const QString& tag,
+                                                                            const PageText& page)
+{
+    std::vector<TextRange> ranges;
+    if (!page.isEmpty())
+        stackParseRanges(tag, ByteText(page.bytes()), false, ranges);
+    return ranges;
+}
+
+std::vector<TextRange> TextProcessor::doStackParseRangesOfThisTagInThisHTML(const QString& tag,
+                                                                            const QString& html)
+{
+    std::vector<TextRange> ranges;
+    if (!html.isEmpty())
+        stackParseRanges(tag, QStringView(html), false, ranges);
+    return ranges;
 }
 
 QList<TextRange> TextProcessor::doSortTheseTablesEnds(const QList<qsizetype>& starts,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -43,6 +45,82 @@ inline qsizetype indexOfText(const QString& text, const QString& needle, qsizety
             return p;
     }
     return -1;
+}
+
+// The bytes of a page read a byte per character, with the searches the parsers make; an
+// ASCII needle found here is found at the same place in the page's decoded text (see
+// PageText). Qt's own Latin-1 searches would widen the whole page to UTF-16 on every call.
+class ByteText
+{
+public:
+    explicit ByteText(QByteArrayView bytes) : m_bytes(bytes) { }
+    qsizetype size() const { return m_bytes.size(); }
+    bool isEmpty() const { return m_bytes.isEmpty(); }
+    QByteArrayView bytes() const { return m_bytes; }
+    ByteText mid(qsizetype position, qsizetype length) const
+    {
+        return ByteText(m_bytes.sliced(position, length));
+    }
+    // c is ASCII.
+    qsizetype indexOf(QChar c, qsizetype from = 0) const
+    {
+        return from >= m_bytes.size() ? -1 : m_bytes.indexOf(char(c.unicode()), from);
+    }
+
+private:
+    QByteArrayView m_bytes;
+};
+
+inline bool occursAt(ByteText text, qsizetype position, QStringView needle, Qt::CaseSensitivity cs)
+{
+    if (position < 0 || position + needle.size() > text.size())
+        return false;
+    return QLatin1StringView(text.bytes().sliced(position, needle.size())).compare(needle, cs) == 0;
+}
+
+// The first position from `from` on where the ASCII needle stands in the bytes.
+inline qsizetype indexOfText(ByteText text, QStringView needle, qsizetype from,
+                             Qt::CaseSensitivity cs)
+{
+    if (from < 0 || from > text.size())
+        return -1;
+    if (needle.isEmpty())
+        return from;
+    const char16_t first = needle.front().unicode();
+    const bool letter = (first | 0x20) >= u'a' && (first | 0x20) <= u'z';
+    const qsizetype last = text.size() - needle.size();
+    if (cs == Qt::CaseSensitive || !letter) {
+        for (qsizetype p = text.indexOf(QChar(first), from); p >= 0 && p <= last;
+             p = text.indexOf(QChar(first), p + 1)) {
+            if (occursAt(text, p, needle, cs))
+                return p;
+        }
+        return -1;
+    }
+    // Either case of the first letter may start a match.
+    const QChar lower(first | 0x20);
+    const QChar upper(first & ~0x20);
+    qsizetype nextLower = text.indexOf(lower, from);
+    qsizetype nextUpper = text.indexOf(upper, from);
+    while (nextLower >= 0 || nextUpper >= 0) {
+        const bool takeLower = nextUpper < 0 || (nextLower >= 0 && nextLower < nextUpper);
+        const qsizetype p = takeLower ? nextLower : nextUpper;
+        if (p > last)
+            return -1;
+        if (occursAt(text, p, needle, cs))
+            return p;
+        if (takeLower)
+            nextLower = text.indexOf(lower, p + 1);
+        else
+            nextUpper = text.indexOf(upper, p + 1);
+    }
+    return -1;
+}
+
+inline qsizetype indexOfText(QStringView text, QStringView needle, qsizetype from,
+                             Qt::CaseSensitivity cs)
+{
+    return text.indexOf(needle, from, cs);
 }
 
 // A new text of a large page, about to be written whole from its start.

@@ -185,13 +185,20 @@ struct XPathObjectDeleter
 std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
     const QString& text, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML)
 {
+    return arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(text.toUtf8(), xpath, stringMethod,
+                                                              tidyXML, tidyHTML);
+}
+
+std::optional<QVariantList> XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+    QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML)
+{
     XmlErrorCapture errors;
     XmlDocumentParser::Options options;
     options.tidyXML = tidyXML;
     options.tidyHTML = tidyHTML;
     options.preserveWhitespace = true;
     options.preserveCDATA = true;
-    const XmlDocumentPointer doc = XmlDocumentParser::parse(text.toUtf8(), options);
+    const XmlDocumentPointer doc = XmlDocumentParser::parse(utf8, options);
     const QString method = QStringLiteral("arrayFromString");
     if (!doc) {
         const QString reason = describe(errors, QStringLiteral("no document could be made"));

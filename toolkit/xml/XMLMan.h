@@ -2,6 +2,7 @@
 
 #include "core/CoreExport.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -19,6 +20,9 @@ public:
     // comments; anything else: XML text.
     static std::optional<QVariantList> arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
         const QString& text, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML);
+    // The same over UTF-8 bytes (a page as it came, with no text made of it).
+    static std::optional<QVariantList> arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+        QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML);
     static std::optional<QVariantList> arrayFromStringUsingXpathStringMethod(const QString& text,
                                                                              const QString& xpath,
                                                                              int stringMethod);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -149,7 +150,7 @@ quint64 XmlDocumentParser::expandedTextSize(xmlDocPtr doc, quint64 limit)
     return total;
 }
 
-XmlDocumentPointer XmlDocumentParser::parse(const QByteArray& utf8, const Options& options)
+XmlDocumentPointer XmlDocumentParser::parse(QByteArrayView utf8, const Options& options)
 {
     initialise();
     if (utf8.size() > INT_MAX)
@@ -159,8 +160,24 @@ XmlDocumentPointer XmlDocumentParser::parse(const QByteArray& utf8, const Option
         int flags = HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC;
         if (!options.preserveWhitespace)
             flags |= HTML_PARSE_NOBLANKS;
+        // Read through the parser's input callbacks rather than from memory: the memory
+        // reader copies the whole text and then converts all of that copy at once, two more
+        // copies of a page beside the tree; read in pieces, the parser holds only what it has
+        // not parsed yet.
+        std::unique_ptr<htmlParserCtxt, decltype(&htmlFreeParserCtxt)> context(htmlNewParserCtxt(),
+                                                                               &htmlFreeParserCtxt);
+        if (!context)
+            return {};
+        QByteArrayView unread = utf8;
+        const auto read = [](void* from, char* buffer, int length) {
+            auto* rest = static_cast<QByteArrayView*>(from);
+            const qsizetype count = std::min(qsizetype(length), rest->size());
+            std::copy_n(rest->data(), count, buffer);
+            *rest = rest->sliced(count);
+            return int(count);
+        };
         return XmlDocumentPointer(
-            htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8", flags));
+            htmlCtxtReadIO(context.get(), read, nullptr, &unread, nullptr, "UTF-8", flags));
     }
     int flags = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
     if (options.tidyXML)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <libxml/tree.h>
@@ -33,7 +34,7 @@ public:
     };
 
     // The document, or nullptr; what the libraries reported goes to the capture.
-    static XmlDocumentPointer parse(const QByteArray& utf8, const Options& options);
+    static XmlDocumentPointer parse(QByteArrayView utf8, const Options& options);
 
     // Installs the entity loader, the EXSLT functions and libxslt's security defaults once.
     static void initialise();

@@ -121,7 +121,7 @@ TEST_F(CanvasOnXvfb, ShiftTabGivesTheCanvasItsKeysBack)
 }
 
 // A box moved in a canvas scrolled to the right stays where it was dropped: the release
-// does not scroll the view back to the content's upper-left corner.
+// does not scroll the view back to the content's upper-left corner, nor does a focus move.
 TEST_F(CanvasOnXvfb, AMoveKeepsTheScrollPosition)
 {
     // Wider than the window: the two boxes on the right are out of sight at first.
@@ -163,6 +163,16 @@ TEST_F(CanvasOnXvfb, AMoveKeepsTheScrollPosition)
     EXPECT_GE(after.worstFill, 0.2) << "the moved box or its neighbour left the view";
     EXPECT_EQ(after.ax, scrolled.ax);
     EXPECT_EQ(after.ay, scrolled.ay);
+
+    // Tab away and Shift-Tab back: the view stays where it was.
+    for (const char* key : {"Tab", "shift+Tab"}) {
+        xdotool({"key", key});
+        pause(400);
+    }
+    const Placement tabbed = placementOf(window, right, QStringLiteral("/canvas-after-tabs.png"));
+    EXPECT_GE(tabbed.worstFill, 0.2) << "Shift-Tab back into the canvas scrolled it away";
+    EXPECT_EQ(tabbed.ax, scrolled.ax);
+    EXPECT_EQ(tabbed.ay, scrolled.ay);
 }
 
 } // namespace

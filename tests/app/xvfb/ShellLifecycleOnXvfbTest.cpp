@@ -85,6 +85,15 @@ protected:
         pause(300);
     }
     bool programEnds(int timeoutMs) { return m_app.waitForFinished(timeoutMs); }
+    // Once a start-up alert is answered: the untitled document comes, and the program keeps
+    // running.
+    void expectStartUpGoesOn()
+    {
+        const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
+        EXPECT_EQ(documents.size(), 1) << "no untitled document after the alert";
+        pause(3000);
+        EXPECT_EQ(m_app.state(), QProcess::Running) << "closing the alert ended the program";
+    }
 
     XvfbSession m_x;
     TempDir m_home;
@@ -172,14 +181,31 @@ TEST_F(ShellLifecycleOnXvfb, TheNewVersionAlertLeavesTheStartUpGoingAndEscapeMea
     clickInto(alerts.first(), 5, 5);
     xdotool({"key", "Escape"});
 
-    // Start-up goes on to its untitled document and the program keeps running; nothing but
-    // the version file was asked for.
-    const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
-    EXPECT_EQ(documents.size(), 1) << "no untitled document after the alert";
-    pause(3000);
-    EXPECT_EQ(m_app.state(), QProcess::Running) << "the alert ended the program";
+    // Nothing but the version file was asked for.
+    expectStartUpGoesOn();
     for (const auto& request : server.requests())
         EXPECT_EQ(request.path, QByteArrayLiteral("/HostAppInfo.xml"));
+}
+
+// A file given at launch that is no document: an alert says why, and closing it leaves
+// start-up going on to its untitled document, as without a file.
+TEST_F(ShellLifecycleOnXvfb, ADocumentAtLaunchThatCannotBeReadAlertsAndStartUpGoesOn)
+{
+    const QString bad = m_home.filePath(QStringLiteral("bad.quill"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x13\x99 no document at all");
+    file.close();
+    XvfbSession::writeDefaults(m_home.path(), startUpDefaults(true));
+    ASSERT_TRUE(m_x.launchProgram(m_app, {bad}, m_home.path()));
+    // The alert comes before any other window; it has no title.
+    const QString alert = waitForNewWindow({}, 60000);
+    ASSERT_FALSE(alert.isEmpty()) << "no alert";
+    pause(1500);
+    m_x.screenshot(alert, kShots + QStringLiteral("/launch-open-alert.png"));
+    clickInto(alert, 5, 5);
+    xdotool({"key", "Return"});
+    expectStartUpGoesOn();
 }
 
 TEST_F(ShellLifecycleOnXvfb, TheLogWindowAloneCreatesAndQuits)

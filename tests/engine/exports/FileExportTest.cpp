@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 
+#include "engine/exports/workers/FileExportWorker.h"
 #include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
@@ -184,7 +185,8 @@ TEST(FileExport, OverwriteAndAppendRules)
         box->setExportShouldAppend(c.append);
         if (c.exists)
             dir.writeFile("out.txt", QByteArray("old"));
-        EXPECT_EQ(box->doHandleActualExport(dir.filePath("out.txt"), "new"), c.ok);
+        EXPECT_EQ(FileExportWorker::doHandleActualExport(*box, dir.filePath("out.txt"), "new"),
+                  c.ok);
         EXPECT_EQ(dir.readFile("out.txt"), c.result);
         EXPECT_EQ(log.contains("file exists at path and Overwrite NOT ok"), !c.ok);
     }
@@ -199,16 +201,17 @@ TEST(FileExport, AppendAddsOnlyTheNewBytes)
     box->setExportEncodingMethod(4); // Latin 1
     const QByteArray old("caf\xe9\x80\xff", 6); // not valid as text in any reading
     dir.writeFile("out.txt", old);
-    ASSERT_TRUE(box->doHandleActualExport(dir.filePath("out.txt"), QStringLiteral("\u00e9")));
+    ASSERT_TRUE(FileExportWorker::doHandleActualExport(*box, dir.filePath("out.txt"),
+                                                       QStringLiteral("\u00e9")));
     EXPECT_EQ(dir.readFile("out.txt"), old + "\xe9");
 
     box->setExportEncodingMethod(1); // UTF-16: the byte-order mark stays at the start only
     dir.writeFile("u.txt", QByteArray());
     box->setExportOverwriteOK(true);
-    ASSERT_TRUE(box->doHandleActualExport(dir.filePath("u.txt"), "a"));
+    ASSERT_TRUE(FileExportWorker::doHandleActualExport(*box, dir.filePath("u.txt"), "a"));
     box->setExportOverwriteOK(false);
     const QByteArray first = dir.readFile("u.txt");
-    ASSERT_TRUE(box->doHandleActualExport(dir.filePath("u.txt"), "b"));
+    ASSERT_TRUE(FileExportWorker::doHandleActualExport(*box, dir.filePath("u.txt"), "b"));
     const QByteArray both = dir.readFile("u.txt");
     EXPECT_EQ(both.size(), first.size() + 2);
 }
@@ -250,7 +253,7 @@ TEST(FileExport, EncodingsAreByteExact)
         TempDir dir;
         auto box = fileBox(dir, ".txt", 1);
         box->setExportEncodingMethod(c.method);
-        ASSERT_TRUE(box->doHandleActualExport(dir.filePath("e.txt"), c.text));
+        ASSERT_TRUE(FileExportWorker::doHandleActualExport(*box, dir.filePath("e.txt"), c.text));
         EXPECT_EQ(dir.readFile("e.txt"), c.bytes);
         EXPECT_EQ(
             log.contains("String cannot be converted to chosen encoding, expect lossy conversion."),
@@ -265,10 +268,10 @@ TEST(FileExport, WriterRefusesMissingPathOrText)
     TempDir dir;
     LogCapture log;
     auto box = fileBox(dir, ".txt", 1);
-    EXPECT_FALSE(box->doHandleActualExport(QString(), "x"));
+    EXPECT_FALSE(FileExportWorker::doHandleActualExport(*box, QString(), "x"));
     EXPECT_TRUE(log.contains("Export Object(Feed):ERROR:File path was nil."));
-    EXPECT_FALSE(box->doHandleActualExport(dir.filePath("a"), QString()));
-    EXPECT_FALSE(box->doHandleActualExport(dir.filePath("a"), ""));
+    EXPECT_FALSE(FileExportWorker::doHandleActualExport(*box, dir.filePath("a"), QString()));
+    EXPECT_FALSE(FileExportWorker::doHandleActualExport(*box, dir.filePath("a"), ""));
     EXPECT_TRUE(log.contains("Export Object (Feed):Handle Export:ERROR:No string data."));
     EXPECT_EQ(defaults.defaults().integerForKey(WKLPrefKeyExportFileLifetimeCount), 0);
 }
@@ -340,7 +343,7 @@ TEST(FileExport, AFailedAppendIsUndoneAndReported)
     rlimit limited = previous;
     limited.rlim_cur = 32768;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool ok = box->doHandleActualExport(dir.filePath("out.txt"), big);
+    const bool ok = FileExportWorker::doHandleActualExport(*box, dir.filePath("out.txt"), big);
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(ok);
@@ -351,7 +354,8 @@ TEST(FileExport, AFailedAppendIsUndoneAndReported)
             && line.text.contains("cut back to its earlier 34 bytes");
     EXPECT_TRUE(reported) << log.texts().join('\n').toStdString();
     // A later append that fits goes on from the intact file.
-    ASSERT_TRUE(box->doHandleActualExport(dir.filePath("out.txt"), "fourth line\n"));
+    ASSERT_TRUE(
+        FileExportWorker::doHandleActualExport(*box, dir.filePath("out.txt"), "fourth line\n"));
     EXPECT_EQ(dir.readFile("out.txt"), old + "fourth line\n");
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/exports/workers/MySQLExportWorker.h"
 #include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
@@ -140,7 +141,7 @@ TEST(MySQLExport, SingleEntryStatementAndDelimiters)
         box->addInConnection(in);
         box->addInConnection(empty);
         LogCapture log;
-        ASSERT_TRUE(box->handleMySQLExport());
+        ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
         const QList<ClientRun> runs = client.runs();
         ASSERT_EQ(runs.size(), 1);
         QString escaped = c.value;
@@ -165,7 +166,7 @@ TEST(MySQLExport, ArgumentsPasswordFileAndThreshold)
     for (const auto& [length, viaArgument] : {std::pair{8195, true}, std::pair{8196, false}}) {
         auto in = upstream("A", {dataObject(QString(length - fixed.size(), u'x'))});
         box->setInConnections({in});
-        ASSERT_TRUE(box->handleMySQLExport());
+        ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
         const ClientRun run = client.runs().last();
         EXPECT_EQ(statementOf(run).size(), length);
         EXPECT_EQ(run.args.contains("-e"), viaArgument);
@@ -187,11 +188,11 @@ TEST(MySQLExport, HostIsPassedOnlyWithAUserInSingleEntry)
     auto box = mysqlBox();
     box->setExportMySQLHost("dbhost");
     box->setInConnections({upstream("A", {dataObject("x")})});
-    ASSERT_TRUE(box->handleMySQLExport());
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
     EXPECT_FALSE(client.runs().last().args.contains("dbhost"));
     LogCapture log;
     box->setExportMySQLUser("bob");
-    ASSERT_TRUE(box->handleMySQLExport());
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
     EXPECT_TRUE(client.runs().last().args.contains("dbhost"));
     EXPECT_TRUE(
         log.contains("Export Object (Feed):MySQL:DEBUG:Username present, but No Password Set"));
@@ -240,7 +241,7 @@ TEST(MySQLExport, RefusalsBeforeTheClientRuns)
         auto box = mysqlBox();
         box->setInConnections({upstream("A", {dataObject("42")})});
         c.setup(*box);
-        EXPECT_FALSE(box->handleMySQLExport());
+        EXPECT_FALSE(MySQLExportWorker::handleMySQLExport(*box));
         EXPECT_TRUE(log.contains(c.line));
         EXPECT_TRUE(client.runs().isEmpty());
     }
@@ -254,7 +255,7 @@ TEST(MySQLExport, UnquotedNumbersGoBare)
     box->setQUILExportObjectSettings({{QUILExportObjSettingsKeyMySQLQuoteValues, "NO"}});
     box->setInConnections(
         {upstream("A", {dataObject("-4.5")}), upstream("B", {dataObject("NULL")})});
-    ASSERT_TRUE(box->handleMySQLExport());
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
     EXPECT_EQ(statementOf(client.runs().last()),
               "INSERT INTO `db`.`t` (`A`,`B`) VALUES (-4.5,NULL)");
 }
@@ -267,7 +268,7 @@ TEST(MySQLExport, ClientOutputIsFailure)
     LogCapture log;
     auto box = mysqlBox();
     box->setInConnections({upstream("A", {dataObject("x")})});
-    EXPECT_FALSE(box->handleMySQLExport());
+    EXPECT_FALSE(MySQLExportWorker::handleMySQLExport(*box));
     EXPECT_TRUE(box->hasError());
     EXPECT_TRUE(log.contains("MySQL Client Process Reported a Problem:ERROR 1146"));
 }
@@ -298,7 +299,7 @@ TEST(MySQLExport, MultipleEntriesInBatches)
         box->setExportMySQLEntryMethod(1);
         box->setExportMySQLBatchSize(c.batch);
         deliverRows(*box, 5);
-        ASSERT_TRUE(box->handleMySQLExportMultiple());
+        ASSERT_TRUE(MySQLExportWorker::handleMySQLExportMultiple(*box));
         QList<int> perRun;
         for (const ClientRun& run : client.runs()) {
             EXPECT_FALSE(run.args.contains("-e"));
@@ -318,7 +319,7 @@ TEST(MySQLExport, FailingBatchDoesNotStopLaterBatches)
     auto box = mysqlBox();
     box->setExportMySQLBatchSize(2);
     deliverRows(*box, 5);
-    EXPECT_FALSE(box->handleMySQLExportMultiple());
+    EXPECT_FALSE(MySQLExportWorker::handleMySQLExportMultiple(*box));
     EXPECT_EQ(client.runs().size(), 3);
 }
 
@@ -332,7 +333,7 @@ TEST(MySQLExport, StatementsCarryEscapedValuesAndNamesWholly)
     box->setExportMySQLIncludeURLField("u`rl");
     box->setInConnections(
         {upstream("Ti`tle", {dataObject("it's a \\ back\\'slash; --", "http://bob:pw@h/x'y")})});
-    ASSERT_TRUE(box->handleMySQLExport());
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
     EXPECT_EQ(
         statementOf(client.runs().last()),
         "INSERT INTO `db`.`t` (`Ti``tle`,`u``rl`) VALUES ('it\\'s a \\\\ back\\\\\\'slash; --',"
@@ -342,7 +343,7 @@ TEST(MySQLExport, StatementsCarryEscapedValuesAndNamesWholly)
     box->setExportMySQLIncludeURL(false);
     box->handleDocumentDidStartProcessing();
     box->addResultFrom(QVariantList{dataObject(strings({"a'b", "c\\d"}))}, "A`b");
-    ASSERT_TRUE(box->handleMySQLExportMultiple());
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExportMultiple(*box));
     const QList<ClientRun> runs = client.runs();
     ASSERT_EQ(runs.size(), 3);
     // Each statement as the text runner hands it over: its line feed, one more, and the
@@ -370,18 +371,18 @@ TEST(MySQLExport, ALossyConversionIsReportedOncePerRun)
     };
     LogCapture log;
     box->handleDocumentDidStartProcessing();
-    ASSERT_TRUE(box->handleMySQLExport());
-    ASSERT_TRUE(box->handleMySQLExport());
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
     EXPECT_EQ(reports(log), 1) << log.texts().join('\n').toStdString();
     box->handleDocumentDidStartProcessing();
-    ASSERT_TRUE(box->handleMySQLExport());
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
     EXPECT_EQ(reports(log), 2);
 
     // Text the encoding holds is not reported.
     LogCapture clean;
     box->handleDocumentDidStartProcessing();
     box->setInConnections({upstream("A", {dataObject("plain")})});
-    ASSERT_TRUE(box->handleMySQLExport());
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
     EXPECT_EQ(reports(clean), 0);
 }
 
@@ -393,7 +394,7 @@ TEST(MySQLExport, MultipleEntriesRefuseAnUnbalancedGrid)
     auto box = mysqlBox();
     box->addResultFrom(QVariantList{dataObject("a", "http://one/")}, "A");
     box->addResultFrom(QVariantList{dataObject("b", "http://two/")}, "B");
-    EXPECT_FALSE(box->handleMySQLExportMultiple());
+    EXPECT_FALSE(MySQLExportWorker::handleMySQLExportMultiple(*box));
     EXPECT_TRUE(log.contains("There were an unbalanced number of results to work with."));
     EXPECT_TRUE(client.runs().isEmpty());
 }
@@ -492,7 +493,7 @@ TEST(MySQLServer, ServerErrorIsReportedAsFailure)
     box->setExportMySQLPassword(server.password);
     box->setInConnections({upstream("A", {dataObject("x")})});
     LogCapture log;
-    EXPECT_FALSE(box->handleMySQLExport());
+    EXPECT_FALSE(MySQLExportWorker::handleMySQLExport(*box));
     EXPECT_TRUE(log.contains("MySQL Client Process Reported a Problem"));
 }
 

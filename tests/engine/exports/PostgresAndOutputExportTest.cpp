@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/exports/workers/AppleScriptExportWorker.h"
+#include "engine/exports/workers/PostgresExportWorker.h"
 #include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/FakeAppController.h"
@@ -69,7 +71,8 @@ TEST(PostgresExport, StatementsQuoteValuesAndListOnlyInputsWithAValue)
             QVariantList{dataObject("it's", "http://one/"), dataObject("two", "http://two/")}, "A");
         box->addResultFrom(
             QVariantList{dataObject("b1", "http://one/"), dataObject("b2", "http://two/")}, "B");
-        EXPECT_EQ(box->buildInsertQueryFromResultsUsingSettings(box->exportPostgresSettings()),
+        EXPECT_EQ(PostgresExportWorker::buildInsertQueryFromResultsUsingSettings(
+                      *box, box->exportPostgresSettings()),
                   c.expected);
     }
 }
@@ -81,7 +84,9 @@ TEST(PostgresExport, UnbalancedGridGivesNoStatement)
     box->addResultFrom(
         QVariantList{dataObject("a", "http://one/"), dataObject("a2", "http://one/")}, "A");
     box->addResultFrom(QVariantList{dataObject("b", "http://one/")}, "B");
-    EXPECT_EQ(box->buildInsertQueryFromResultsUsingSettings(box->exportPostgresSettings()), "");
+    EXPECT_EQ(PostgresExportWorker::buildInsertQueryFromResultsUsingSettings(
+                  *box, box->exportPostgresSettings()),
+              "");
     EXPECT_TRUE(log.contains("Postgres:VAZ:Inputs have mismatched numbers of items."));
 }
 
@@ -187,7 +192,7 @@ TEST(OutputExport, AppleScriptTitlesBecomeQuotedTexts)
             keep << upstreamBox(title, {dataObject(text)});
             box->addInConnection(keep.last());
         }
-        EXPECT_EQ(box->appleScriptWithInputs(), c.expected);
+        EXPECT_EQ(AppleScriptExportWorker::appleScriptWithInputs(*box), c.expected);
     }
 }
 

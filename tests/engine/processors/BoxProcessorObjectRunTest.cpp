@@ -329,7 +329,7 @@ TEST(BoxProcessorObjectRun, TextWorkerHandsTheInterfaceAPendingEvent)
     QTimer::singleShot(0, [&] { delivered = true; });
     BoxProcessorObject::setAppCountSubprocessorCalls(0);
     p->setValueArray({data(QStringLiteral("a"))});
-    p->doSubprocessUsingTPOnDataObjs();
+    p->runWorker();
     EXPECT_TRUE(delivered);
     EXPECT_EQ(BoxProcessorObject::appCountSubprocessorCalls(), 1);
 }

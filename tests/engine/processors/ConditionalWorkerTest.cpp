@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/processors/workers/ConditionalWorker.h"
 #include "tests/engine/processors/WorkerTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
@@ -62,7 +63,7 @@ TEST_P(ConditionalTest, OneText)
     ConsoleCapture console;
     LogCapture log;
 
-    const QString result = box->doSubprocessConditionalSubprocessor(c.input);
+    const QString result = ConditionalWorker::testText(*box, c.input);
 
     EXPECT_EQ(result.isNull(), c.expected.isNull()) << result.toStdString();
     EXPECT_EQ(result, c.expected);
@@ -200,7 +201,7 @@ TEST(ConditionalWorker, EmptyMatchTextBlocksEveryNonEmptyText)
                         dataObject(QString::fromLatin1(""))});
     LogCapture log;
 
-    box->doSubprocessConditional();
+    box->runWorker();
 
     EXPECT_EQ(payloads(*box), list({QString::fromLatin1("")}));
     int warnings = 0;
@@ -231,7 +232,7 @@ TEST(ConditionalWorker, PayloadShapes)
     LogCapture log;
     ConsoleCapture console;
 
-    box->doSubprocessConditional();
+    box->runWorker();
 
     // Raw bytes are read as ASCII with bytes >= 0x80 as their Latin-1 characters.
     const QVariantList expected{keep,         QString::fromUtf8("keep \u00ff"), keep,    list({}),
@@ -259,7 +260,7 @@ TEST(ConditionalWorker, EmptyValueArrayReturnsSilently)
     apply(*box, {Contains, QStringLiteral("a")});
     LogCapture log;
 
-    box->doSubprocessConditional();
+    box->runWorker();
 
     EXPECT_TRUE(box->valueArray().isEmpty());
     EXPECT_TRUE(log.lines().isEmpty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/processors/ProcessorException.h"
+#include "engine/processors/workers/ExcerptWorker.h"
 #include "tests/engine/processors/WorkerTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
@@ -10,6 +11,13 @@
 using namespace WorkerTestSupport;
 
 namespace {
+
+// The excerpt on the box's value array; a range that cannot be cut throws, before the box
+// would catch it.
+void cutExcerpt(BoxProcessorObject& box)
+{
+    box.setValueArray(ExcerptWorker().excerpt(box, box.valueArray()));
+}
 
 QVariantList texts(std::initializer_list<const char*> items)
 {
@@ -52,7 +60,7 @@ TEST_P(ArrayExcerpt, SlicesEveryArrayWithinItsBounds)
     LogCapture log;
     ConsoleCapture console;
 
-    box->doSubprocessExcerpt();
+    cutExcerpt(*box);
 
     const QVariantList out = payloads(*box);
     if (c.expected) {
@@ -183,7 +191,7 @@ TEST(ExcerptWorker, ImpossibleRangesThrowAndLeaveTheInput)
         const QVariantList input{dataObject(c.payload)};
         box->setValueArray(input);
 
-        EXPECT_THROW(box->doSubprocessExcerpt(), ProcessorException) << c.start << " " << c.end;
+        EXPECT_THROW(cutExcerpt(*box), ProcessorException) << c.start << " " << c.end;
         EXPECT_EQ(box->valueArray(), input);
     }
 }
@@ -197,7 +205,7 @@ TEST(ExcerptWorker, NonArrayPayloadsPassUnchanged)
     box->setValueArray({text, bytes, QVariant(5)});
     ConsoleCapture console;
 
-    box->doSubprocessExcerpt();
+    cutExcerpt(*box);
 
     EXPECT_EQ(box->valueArray(), QVariantList({text, bytes}));
     EXPECT_TRUE(console.contains(
@@ -213,7 +221,7 @@ TEST(ExcerptWorker, EmptyInputIsAnError)
     box->setExcerptType(1);
     LogCapture log;
 
-    box->doSubprocessExcerpt();
+    cutExcerpt(*box);
 
     EXPECT_TRUE(box->hasError());
     EXPECT_TRUE(log.lines().contains(LogCapture::Line{
@@ -230,7 +238,7 @@ TEST(ExcerptWorker, UnknownTypeLeavesValueArray)
     box->setValueArray(input);
     ConsoleCapture console;
 
-    box->doSubprocessExcerpt();
+    cutExcerpt(*box);
 
     EXPECT_EQ(box->valueArray(), input);
     EXPECT_TRUE(console.contains(QStringLiteral(
@@ -271,7 +279,7 @@ TEST(ExcerptDispatch, CharacterExcerptGoesThroughTheTextWorker)
     box->setExcerptEnd(3);
     box->setValueArray({dataObject(QStringLiteral("abcdef"))});
 
-    box->doSubprocessExcerpt();
+    cutExcerpt(*box);
 
     EXPECT_EQ(payloads(*box), list({QStringLiteral("bc")}));
 }

@@ -39,7 +39,7 @@ TEST_P(LinkFixing, CompletesRelativeLinksOnly)
     box->setValueArray({dataObject(c.input, c.sourceURL)});
     ConsoleCapture console;
 
-    box->doSubprocessFixLinksUsingDataObjs();
+    box->runWorker();
 
     ASSERT_EQ(payloads(*box).size(), 1);
     EXPECT_EQ(payloads(*box).first().toString(), c.expected);
@@ -118,7 +118,7 @@ TEST(FixLinksWorker, UnusableSourceURLForPageIsAnError)
     box->setValueArray({dataObject(QStringLiteral("<a href=\"/x\">"), QStringLiteral("label"))});
     LogCapture log;
 
-    box->doSubprocessFixLinksUsingDataObjs();
+    box->runWorker();
 
     EXPECT_EQ(payloads(*box), list({QStringLiteral("<a href=\"/x\">")}));
     EXPECT_TRUE(box->hasError());
@@ -147,7 +147,7 @@ TEST(FixLinksWorker, PayloadShapes)
                         dataObject(QVariant::fromValue(StyledText(link))), QVariant(42)});
     ConsoleCapture console;
 
-    box->doSubprocessFixLinksUsingDataObjs();
+    box->runWorker();
 
     const QVariantList expected{
         fixed,    emptyBytes(), list({fixed, fixed}), list({list({fixed}), list({})}),
@@ -170,7 +170,7 @@ TEST(FixLinksWorker, EmptyValueArrayIsReported)
     auto box = makeProcessor(QStringLiteral("Fix Links"));
     LogCapture log;
 
-    box->doSubprocessFixLinksUsingDataObjs();
+    box->runWorker();
 
     EXPECT_TRUE(box->valueArray().isEmpty());
     EXPECT_TRUE(log.lines().contains(LogCapture::Line{

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/processors/workers/StripWorker.h"
 #include "tests/engine/processors/WorkerTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
@@ -45,7 +46,7 @@ TEST_P(StripStep, AppliesTheChosenStepsInOrder)
     const QString input(c.input.constData(), c.input.size());
     ConsoleCapture console;
 
-    box->doSubprocessStripTextInPlaceUsingTP(text, tp);
+    StripWorker::stripTextInPlace(*box, text, tp);
 
     EXPECT_EQ(text, c.expected);
     EXPECT_EQ(c.input, input); // the text handed in is shared with the upstream box
@@ -242,7 +243,7 @@ TEST_P(Concatenate, JoinsThePayloadsIntoOneDataObject)
     box->setValueArray(input);
     ConsoleCapture console;
 
-    box->doSubprocessConcatenate();
+    box->runWorker();
 
     ASSERT_EQ(box->valueArray().size(), 1);
     EXPECT_TRUE(samePayload(payloads(*box).first(), c.expected));
@@ -284,7 +285,7 @@ TEST(ConcatenateWorker, InputsFromSeveralPagesAreLabelledWithTheTitle)
     box->setValueArray({dataObject(QStringLiteral("a"), QStringLiteral("http://one/")),
                         dataObject(QStringLiteral("b"), QStringLiteral("http://two/"))});
 
-    box->doSubprocessConcatenate();
+    box->runWorker();
 
     ASSERT_EQ(box->valueArray().size(), 1);
     EXPECT_EQ(BoxDataObj::fromVariant(box->valueArray().first())->boxSourceURL(),
@@ -296,7 +297,7 @@ TEST(ConcatenateWorker, EmptyValueArrayWarnsAndStaysEmpty)
     auto box = makeProcessor(QStringLiteral("Concatenate"));
     ConsoleCapture console;
 
-    box->doSubprocessConcatenate();
+    box->runWorker();
 
     EXPECT_TRUE(box->valueArray().isEmpty());
     EXPECT_TRUE(console.contains(QStringLiteral(
@@ -330,7 +331,7 @@ TEST_P(FilterTag, RemovesOrKeepsTheTag)
     box->setFilterTagFilterType(c.filterType);
     box->setValueArray({dataObject(c.input)});
 
-    box->doSubprocessRemoveTag();
+    box->runWorker();
 
     ASSERT_EQ(box->valueArray().size(), 1);
     EXPECT_TRUE(samePayload(payloads(*box).first(), c.expected));
@@ -357,7 +358,7 @@ TEST(FilterTagWorker, OtherPayloadsAreDroppedAndReported)
         {dataObject(list({QStringLiteral("<b>x</b>")})), dataObject(QByteArray("<b>x</b>"))});
     LogCapture log;
 
-    box->doSubprocessRemoveTag();
+    box->runWorker();
 
     EXPECT_TRUE(box->valueArray().isEmpty());
     EXPECT_TRUE(log.lines().contains(LogCapture::Line{
@@ -409,7 +410,7 @@ TEST(XsltWorker, TransformsEveryTextAndKeepsFailuresAsEmptyDataObjects)
         LogCapture log;
         ConsoleCapture console;
 
-        box->doSubprocessXSLT();
+        box->runWorker();
 
         ASSERT_EQ(box->valueArray().size(), 2) << c.name;
         for (const QVariant& payload : payloads(*box))
@@ -431,7 +432,7 @@ TEST(XsltWorker, ExternalEntitiesOfThePageAreNotRead)
     LogCapture log;
     ConsoleCapture console;
 
-    box->doSubprocessXSLT();
+    box->runWorker();
 
     ASSERT_EQ(box->valueArray().size(), 1);
     EXPECT_FALSE(payloads(*box).first().toString().contains(QStringLiteral("top secret")));
@@ -441,12 +442,12 @@ TEST(XsltWorker, OtherPayloadsAreDroppedAndEmptyInputPasses)
 {
     auto box = xsltBox(textOfRoot);
     ConsoleCapture console;
-    box->doSubprocessXSLT();
+    box->runWorker();
     EXPECT_TRUE(box->valueArray().isEmpty());
 
     box->setValueArray(
         {dataObject(QByteArray("<r/>")), dataObject(list({QStringLiteral("<r/>")}))});
-    box->doSubprocessXSLT();
+    box->runWorker();
 
     EXPECT_TRUE(box->valueArray().isEmpty());
     EXPECT_TRUE(console.contains(QStringLiteral(

@@ -68,7 +68,7 @@ TEST_P(TableExtraction, GivesOneDataObjectPerInput)
     LogCapture log;
     ConsoleCapture console;
 
-    box->doSubprocessTableUsingDataObjs();
+    box->runWorker();
 
     const QVariantList out = payloads(*box);
     ASSERT_EQ(out.size(), 1);
@@ -226,7 +226,7 @@ TEST(TableWorker, NonASCIIBytesAreReadAsLatin1)
     box->setValueArray({dataObject(QByteArray("<table><tr><td>caf\xe9</td></tr></table>"))});
     LogCapture log;
 
-    box->doSubprocessTableUsingDataObjs();
+    box->runWorker();
 
     ASSERT_EQ(payloads(*box).size(), 1);
     EXPECT_TRUE(
@@ -243,7 +243,7 @@ TEST(TableWorker, DeeperListsAreRefusedWithVazLine)
     box->setValueArray({dataObject(list({list({list({page})})}))});
     ConsoleCapture console;
 
-    box->doSubprocessTableUsingDataObjs();
+    box->runWorker();
 
     EXPECT_TRUE(console.contains(QStringLiteral("VAZ:Can't process array greater than 2-D")));
 }
@@ -253,7 +253,7 @@ TEST(TableWorker, EmptyValueArrayReturnsSilently)
     auto box = makeProcessor(QStringLiteral("Table"));
     LogCapture log;
 
-    box->doSubprocessTableUsingDataObjs();
+    box->runWorker();
 
     EXPECT_TRUE(box->valueArray().isEmpty());
     EXPECT_TRUE(log.lines().isEmpty());
@@ -303,7 +303,7 @@ TEST(TableWorker, DeeplyNestedTablesStayWithinMemory)
                 box->setValueArray({dataObject(hostile)});
                 LogCapture log;
                 ConsoleCapture console;
-                box->doSubprocessTableUsingDataObjs();
+                box->runWorker();
                 const QVariantList out = payloads(*box);
                 return out.size() == 1
                     && textLength(out.first())

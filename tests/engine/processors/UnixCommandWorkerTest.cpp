@@ -44,7 +44,7 @@ TEST_P(UnixCommandShapes, EachShapeRunsOncePerTextAndKeepsItsShape)
     LogCapture log;
     ConsoleCapture console;
 
-    box->doSubprocessUnixCmdUsingDataObjs();
+    box->runWorker();
 
     const QVariantList out = payloads(*box);
     ASSERT_EQ(out.size(), c.expected.size());
@@ -206,7 +206,7 @@ TEST(UnixCommandWorker, WithoutPathEveryTextPassesUnchangedAndIsReported)
     box->setValueArray({dataObject(QStringLiteral("one")), dataObject(QStringLiteral("two"))});
     LogCapture log;
 
-    box->doSubprocessUnixCmdUsingDataObjs();
+    box->runWorker();
 
     EXPECT_EQ(payloads(*box), list({QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_TRUE(box->hasError());
@@ -229,7 +229,7 @@ TEST(UnixCommandWorker, LargeArrayWarningStartsAboveFifty)
         box->setValueArray({dataObject(texts)});
         LogCapture log;
 
-        box->doSubprocessUnixCmdUsingDataObjs();
+        box->runWorker();
 
         bool warned = false;
         for (const LogCapture::Line& line : log.lines())
@@ -246,7 +246,7 @@ TEST(UnixCommandWorker, EmptyValueArrayIsReportedAndStaysEmpty)
     box->setUnixCMDStr(QStringLiteral("/bin/cat"));
     LogCapture log;
 
-    box->doSubprocessUnixCmdUsingDataObjs();
+    box->runWorker();
 
     EXPECT_TRUE(box->valueArray().isEmpty());
     EXPECT_FALSE(box->hasError());
@@ -264,7 +264,7 @@ TEST(UnixCommandWorker, ReceivedListAndDataObjectsStayUntouched)
     const QVariantList received{input};
     box->setValueArray(received);
 
-    box->doSubprocessUnixCmdUsingDataObjs();
+    box->runWorker();
 
     ASSERT_EQ(payloads(*box).size(), 1);
     EXPECT_TRUE(payloads(*box).first().toString().startsWith(QStringLiteral("SHOUT\n")));

@@ -1,5 +1,6 @@
 #include "document/editsheet/KindPanel.h"
 #include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/workers/XSLTWorker.h"
 #include "toolkit/data/BoxDataObj.h"
 
 #include "tests/support/ConsoleCapture.h"
@@ -479,7 +480,7 @@ TEST_F(ProcessorPanelTest, EveryXSLTOptionOnStillReadsNothingOutsideThePage)
         LogCapture log;
         box.setValueArray({BoxDataObj::toVariant(
             BoxDataObj::initWithDataOfTypeFromSourceURL(page, 1, "http://example.org/"))});
-        box.doSubprocessXSLT();
+        box.setValueArray(XSLTWorker().process(box, box.valueArray()));
         ASSERT_EQ(box.valueArray().size(), 1);
         for (const QVariant& value : box.valueArray()) {
             const auto data = BoxDataObj::fromVariant(value);

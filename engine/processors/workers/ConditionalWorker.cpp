@@ -1,3 +1,5 @@
+#include "engine/processors/workers/ConditionalWorker.h"
+
 #include "engine/processors/BoxProcessorObject.h"
 
 #include "engine/processors/ProcessorWorkerSupport.h"
@@ -22,18 +24,18 @@ bool isLiteralTest(int matchType)
 
 } // namespace
 
-QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& text)
+QString ConditionalWorker::testText(const BoxProcessorObject& box, const QString& text)
 {
     if (text.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Processor Object (%@):Conditional Subprocessor:Input was nil or "
                                "zero-length, returning untouched."),
-                {title()}),
+                {box.title()}),
             1);
         return text;
     }
-    if (conditionalMatchString().isEmpty()) {
+    if (box.conditionalMatchString().isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Conditional Processor test string was empty. If you're trying to "
@@ -43,13 +45,13 @@ QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& t
             4);
         return QString();
     }
-    const QString match = TextProcessor::convertToControlChars(conditionalMatchString());
-    QString replacement = TextProcessor::convertToControlChars(conditionalReplaceText());
+    const QString match = TextProcessor::convertToControlChars(box.conditionalMatchString());
+    QString replacement = TextProcessor::convertToControlChars(box.conditionalReplaceText());
     if (replacement.isNull())
         replacement = emptyText();
-    const bool ignoreCase = conditionalIgnoreCase();
+    const bool ignoreCase = box.conditionalIgnoreCase();
     const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    const int matchType = conditionalMatchType();
+    const int matchType = box.conditionalMatchType();
 
     bool holds = false;
     QString matchedPart;
@@ -82,8 +84,8 @@ QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& t
     if (!holds)
         return QString();
 
-    const bool wholeText = conditionalThenActionScope() == ConditionalScopeWholeText;
-    switch (conditionalThenActionType()) {
+    const bool wholeText = box.conditionalThenActionScope() == ConditionalScopeWholeText;
+    switch (box.conditionalThenActionType()) {
     case Pass:
         if (wholeText)
             return text;
@@ -97,7 +99,7 @@ QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& t
         return text;
     case Block: {
         if (wholeText)
-            return conditionalShouldPassEmpty() ? emptyText() : QString();
+            return box.conditionalShouldPassEmpty() ? emptyText() : QString();
         QString blocked;
         if (isLiteralTest(matchType)) {
             // A literal test blocks its text literally, never as a pattern.
@@ -128,16 +130,15 @@ QString BoxProcessorObject::doSubprocessConditionalSubprocessor(const QString& t
     }
 }
 
-void BoxProcessorObject::doSubprocessConditional()
+QVariantList ConditionalWorker::process(BoxProcessorObject& box, const QVariantList& input) const
 {
-    const QVariantList input = valueArray();
     if (input.isEmpty())
-        return;
+        return input;
 
-    auto testAll = [this](const QVariantList& texts) {
+    auto testAll = [&box](const QVariantList& texts) {
         QVariantList passed;
         for (const QVariant& item : texts) {
-            const QString result = doSubprocessConditionalSubprocessor(item.toString());
+            const QString result = testText(box, item.toString());
             if (!result.isNull())
                 passed.append(result);
         }
@@ -156,8 +157,7 @@ void BoxProcessorObject::doSubprocessConditional()
         const QVariant payload = d->boxDataObject();
 
         if (isRawBytes(payload)) {
-            const QString result =
-                doSubprocessConditionalSubprocessor(decodeASCII(payload.toByteArray()));
+            const QString result = testText(box, decodeASCII(payload.toByteArray()));
             if (result.isNull()) {
                 Console::logLine(cocoaFormat(
                     QStringLiteral("Processor Object:Conditional Subprocess:conditional "
@@ -168,7 +168,7 @@ void BoxProcessorObject::doSubprocessConditional()
             }
             n->setBoxDataObject(result);
         } else if (isString(payload)) {
-            const QString result = doSubprocessConditionalSubprocessor(payload.toString());
+            const QString result = testText(box, payload.toString());
             if (result.isNull())
                 continue;
             n->setBoxDataObject(result);
@@ -201,5 +201,5 @@ void BoxProcessorObject::doSubprocessConditional()
         }
         output.append(BoxDataObj::toVariant(n));
     }
-    setValueArray(output);
+    return output;
 }

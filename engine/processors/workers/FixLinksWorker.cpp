@@ -1,3 +1,5 @@
+#include "engine/processors/workers/FixLinksWorker.h"
+
 #include "engine/processors/BoxProcessorObject.h"
 
 #include <QStringList>
@@ -74,17 +76,17 @@ QString fixAttributeLinks(const QString& text, const QString& name, const QStrin
 
 } // namespace
 
-QString BoxProcessorObject::doSubprocessHandleFixLinksInStringRelativeTo(const QString& text,
-                                                                         const QString& baseURL)
+QString FixLinksWorker::fixLinksInText(const BoxProcessorObject& box, const QString& text,
+                                       const QString& baseURL)
 {
     if (text.isEmpty())
         return QString();
     if (baseURL.isEmpty())
         return text;
     QString fixed = text;
-    if (fixLinksAHREF())
+    if (box.fixLinksAHREF())
         fixed = fixAttributeLinks(fixed, QStringLiteral("href"), baseURL);
-    if (fixLinksIMGSRC())
+    if (box.fixLinksIMGSRC())
         fixed = fixAttributeLinks(fixed, QStringLiteral("src"), baseURL);
     return fixed;
 }
@@ -131,9 +133,8 @@ QString baseRelativeToHost(const QString& url)
 
 } // namespace
 
-void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
+QVariantList FixLinksWorker::process(BoxProcessorObject& box, const QVariantList& input) const
 {
-    const QVariantList input = valueArray();
     if (input.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -141,7 +142,7 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
                                "values in the valueArray to process"),
                 {}),
             4);
-        return;
+        return input;
     }
 
     QVariantList output;
@@ -155,21 +156,20 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
         const QString url = d->boxSourceURL();
         QString base;
-        if (fixLinksMethod() == FixLinksRelativeToPage)
-            base = baseRelativeToPage(*this, url);
-        else if (fixLinksMethod() == FixLinksRelativeToHost)
+        if (box.fixLinksMethod() == FixLinksRelativeToPage)
+            base = baseRelativeToPage(box, url);
+        else if (box.fixLinksMethod() == FixLinksRelativeToHost)
             base = baseRelativeToHost(url);
         else
             Console::logLine(cocoaFormat(
                 QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
                                "UNKNOWN fixLinksMethod:%d"),
-                {fixLinksMethod()}));
+                {box.fixLinksMethod()}));
 
         auto fixList = [&](const QVariantList& texts, const QString& missedFormat) {
             QVariantList fixedTexts;
             for (const QVariant& item : texts) {
-                const QString fixed =
-                    doSubprocessHandleFixLinksInStringRelativeTo(item.toString(), base);
+                const QString fixed = fixLinksInText(box, item.toString(), base);
                 if (fixed.isNull())
                     Console::logLine(cocoaFormat(missedFormat, {url}));
                 else
@@ -184,8 +184,7 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
             const auto encoding = static_cast<unsigned long>(
                 UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
             const QString text = decodeBytes(payload.toByteArray(), encoding, &ok);
-            const QString fixed =
-                ok ? doSubprocessHandleFixLinksInStringRelativeTo(text, base) : QString();
+            const QString fixed = ok ? fixLinksInText(box, text, base) : QString();
             if (fixed.isNull())
                 Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
@@ -195,8 +194,7 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
             else
                 n->setBoxDataObject(fixed);
         } else if (isString(payload)) {
-            const QString fixed =
-                doSubprocessHandleFixLinksInStringRelativeTo(payload.toString(), base);
+            const QString fixed = fixLinksInText(box, payload.toString(), base);
             if (fixed.isNull())
                 Console::logLine(cocoaFormat(
                     QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
@@ -237,5 +235,5 @@ void BoxProcessorObject::doSubprocessFixLinksUsingDataObjs()
         }
         output.append(BoxDataObj::toVariant(n));
     }
-    setValueArray(output);
+    return output;
 }

@@ -1,9 +1,12 @@
-#include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/workers/ExcerptWorker.h"
 
+#include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/ProcessorException.h"
 #include "engine/processors/ProcessorWorkerSupport.h"
+#include "engine/processors/workers/TextWorker.h"
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/scripting/ValueDescription.h"
+#include "toolkit/text/TextProcessor.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -11,6 +14,27 @@
 using namespace ProcessorWorkerSupport;
 
 namespace {
+
+// An excerpt of text: characters start to end of every piece of text, counted from 1.
+class ExcerptOfTextWorker : public TextWorker
+{
+protected:
+    QVariant transform(BoxProcessorObject& box, const QString& text) const override
+    {
+        const QString excerpt = TextProcessor::excerptStartingAtEndingAt(
+            text, box.excerptStart() - 1, box.excerptEnd() - 1);
+        if (excerpt.isNull()) {
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "Processor Object (%@):Excerpt:Check for Range Error:Asked for %d "
+                                "to %d of %d total."),
+                            {box.title(), box.excerptStart(), box.excerptEnd(), int(text.size())}),
+                4);
+            return {};
+        }
+        return excerpt;
+    }
+};
 
 // Positions counted from 1 become zero-based indexes into n elements; 0 means the first
 // (start) or the last (end) element, a negative value counts back from the end.
@@ -44,34 +68,32 @@ QVariantList checkedSlice(const QVariantList& list, qsizetype first, qsizetype l
 
 } // namespace
 
-void BoxProcessorObject::doSubprocessExcerpt()
+QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList& input) const
 {
-    if (excerptType() == ExcerptOfText) {
-        doSubprocessUsingTPOnDataObjs();
-        return;
+    if (box.excerptType() == ExcerptOfText) {
+        return ExcerptOfTextWorker().process(box, input);
     }
-    if (excerptType() != ExcerptOfArray) {
+    if (box.excerptType() != ExcerptOfArray) {
         Console::logLine(cocoaFormat(
             QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:ERROR:Unknown Excerpt "
                            "Type:%d (UNHANDLED)"),
-            {excerptType()}));
-        return;
+            {box.excerptType()}));
+        return input;
     }
 
-    const QVariantList input = valueArray();
     if (input.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Processor Object (%@):Excerpt:No items in input, can't excerpt "
                                "from empty data."),
-                {title()}),
+                {box.title()}),
             5);
-        setHasError(true);
-        return;
+        box.setHasError(true);
+        return input;
     }
 
-    const int start = excerptStart();
-    const int end = excerptEnd();
+    const int start = box.excerptStart();
+    const int end = box.excerptEnd();
     const qint64 total = input.size();
     QVariantList output;
     qint64 counter = 0;
@@ -119,9 +141,9 @@ void BoxProcessorObject::doSubprocessExcerpt()
                                     "Processor Object (%@):Excerpt:Array:Specified start was not "
                                     "in range (Requested Start:%d / Requested End:%d / Total "
                                     "Count:%d)"),
-                                {title(), start, end, qint64(n)}),
+                                {box.title(), start, end, qint64(n)}),
                     4);
-                setHasError(true);
+                box.setHasError(true);
                 continue;
             }
             if (e0 <= n - 1) {
@@ -133,14 +155,14 @@ void BoxProcessorObject::doSubprocessExcerpt()
                                     "Processor Object (%@):Excerpt:Array:Specified end was not in "
                                     "range (Requested End:%d / Total Count:%d), truncated to "
                                     "range:%@"),
-                                {title(), end, qint64(n), rangeText(s0, n - s0)}),
+                                {box.title(), end, qint64(n), rangeText(s0, n - s0)}),
                     4);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral(
                                     "Processor Object (%@):Excerpt:Array:Specified end was not in "
                                     "range (Requested End:%d / Total Count:%d), dropped"),
-                                {title(), end, qint64(n)}),
+                                {box.title(), end, qint64(n)}),
                     5);
                 continue;
             }
@@ -157,17 +179,17 @@ void BoxProcessorObject::doSubprocessExcerpt()
                         QStringLiteral("Processor Object (%@):Excerpt:Range Error:Two-dimensional "
                                        "array input with %d rows. Request start greater than "
                                        "zero."),
-                        {title(), qint64(n)}),
+                        {box.title(), qint64(n)}),
                     5);
                 continue;
             }
-            if (excerptRowsCols() != ExcerptColumns) {
+            if (box.excerptRowsCols() != ExcerptColumns) {
                 if (e0 + 1 > n) {
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Excerpt Array:requested start + "
                                            "end beyond array's row count:%d"),
-                            {title(), qint64(n)}),
+                            {box.title(), qint64(n)}),
                         4);
                     continue;
                 }
@@ -177,7 +199,7 @@ void BoxProcessorObject::doSubprocessExcerpt()
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):WARNING:Excerpt Array created "
                                            "zero items."),
-                            {title()}),
+                            {box.title()}),
                         4);
                     continue;
                 }
@@ -197,7 +219,7 @@ void BoxProcessorObject::doSubprocessExcerpt()
                             QStringLiteral("Processor Object (%@):doSubprocessExcerpt:ERROR:"
                                            "COL_METHOD:colSubArrayRange will be out of "
                                            "bounds:colStart:%d colItems:%d aRowCount:%d"),
-                            {title(), qint64(cs0), qint64(k), qint64(c)}));
+                            {box.title(), qint64(cs0), qint64(k), qint64(c)}));
                         continue;
                     }
                     if (k == 1)
@@ -210,7 +232,7 @@ void BoxProcessorObject::doSubprocessExcerpt()
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Excerpt:Warning:Column array "
                                            "method output contains zero items."),
-                            {title()}),
+                            {box.title()}),
                         1);
                     continue;
                 }
@@ -226,7 +248,7 @@ void BoxProcessorObject::doSubprocessExcerpt()
                             cocoaFormat(
                                 QStringLiteral("Processor Object (%@):Excerpt:Array:Not enough "
                                                "items in sub element (%d) to satisfy request %@."),
-                                {title(), qint64(sub.size()), rangeText(s0, e0 - s0 + 1)}),
+                                {box.title(), qint64(sub.size()), rangeText(s0, e0 - s0 + 1)}),
                             5);
                 } else if (isString(x)) {
                     if (s0 == 0 && e0 == 0)
@@ -237,14 +259,14 @@ void BoxProcessorObject::doSubprocessExcerpt()
                                 QStringLiteral("Processor Object (%@):Excerpt:Array:VAZ:Can't "
                                                "currently handle extracting anything but \"Column "
                                                "1\" from a mixed array input string element."),
-                                {title()}),
+                                {box.title()}),
                             5);
                 } else {
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Excerpt:Unknown item type in "
                                            "mixed array:%@"),
-                            {title(), ValueDescription::className(x)}),
+                            {box.title(), ValueDescription::className(x)}),
                         5);
                 }
             }
@@ -256,5 +278,22 @@ void BoxProcessorObject::doSubprocessExcerpt()
         result->setBoxDataObject(QVariant(excerpt));
         output.append(BoxDataObj::toVariant(result));
     }
-    setValueArray(output);
+    return output;
+}
+
+QVariantList ExcerptWorker::process(BoxProcessorObject& box, const QVariantList& input) const
+{
+    try {
+        return excerpt(box, input);
+    } catch (const ProcessorException& exception) {
+        Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
+                     QStringLiteral("ERROR"),
+                     cocoaFormat(QStringLiteral("Caught Exception in %@:%@"),
+                                 {box.title(), exception.description()}));
+        Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
+                     QStringLiteral("ERROR"),
+                     cocoaFormat(QStringLiteral("Caught Exception at processor path:%@"),
+                                 {box.procPathName()}));
+    }
+    return input;
 }

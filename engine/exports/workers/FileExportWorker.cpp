@@ -1,6 +1,9 @@
 // The file export: combined files at the end of a run, files per pass, and the writer that
 // encodes and applies the overwrite and append rules.
+#include "engine/exports/workers/FileExportWorker.h"
+
 #include "engine/exports/BoxExportObject.h"
+#include "engine/exports/ExportTypeKeys.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 
 #include <algorithm>
@@ -113,37 +116,16 @@ QVariantMap baseChannel(const QString& title)
 }
 
 } // namespace
-
-unsigned long BoxExportObject::currentEncodingSetting() const
+QString FileExportWorker::exportFolder(BoxExportObject& box)
 {
-    switch (m_exportEncodingMethod) {
-    case 0: return 1;
-    case 1: return 10;
-    case 2: return 12;
-    case 3: return 4;
-    case 4: return 5;
-    case 6: return 11;
-    case 7: return 8;
-    case 8: return 3;
-    case 9: return 4;
-    default:
-        Console::logLine(
-            cocoaFormat(QStringLiteral("BoxExportObject:currentEncodingSetting:WARNING:"
-                                       "exportEncodingMethod UNKNOWN:%d (using ASCII)"),
-                        {m_exportEncodingMethod}));
-        return 1;
-    }
-}
-
-QString BoxExportObject::exportFolder() const
-{
-    QString folder = m_exportPathStr.isNull() ? QStringLiteral("") : m_exportPathStr;
+    QString folder = box.exportPathStr().isNull() ? QStringLiteral("") : box.exportPathStr();
     if (folder == QLatin1String("~") || folder.startsWith(QLatin1String("~/")))
         folder = QDir::homePath() + folder.mid(1);
     return folder;
 }
 
-bool BoxExportObject::fileNameIsSafe(const QString& name, const QString& folder) const
+bool FileExportWorker::fileNameIsSafe(BoxExportObject& box, const QString& name,
+                                      const QString& folder)
 {
     // The name comes from a URL, so it must not climb out of or replace the folder.
     bool safe = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -157,18 +139,18 @@ bool BoxExportObject::fileNameIsSafe(const QString& name, const QString& folder)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Export Object (%@):ERROR:Refused file name from source URL:\"%@\""),
-                {title(), name}),
+                {box.title(), name}),
             5);
     return safe;
 }
 
-QString BoxExportObject::combinedPieceForSource(const QString& source, int sourceCount,
-                                                const QString& lineEnd)
+QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const QString& source,
+                                                 int sourceCount, const QString& lineEnd)
 {
     QVariantList columns;
     QStringList inputs;
-    for (const QString& input : m_resultsMan->inputs()) {
-        const QVariantList results = m_resultsMan->resultsFromInputAndSource(input, source);
+    for (const QString& input : box.resultsMan()->inputs()) {
+        const QVariantList results = box.resultsMan()->resultsFromInputAndSource(input, source);
         if (results.isEmpty())
             continue;
         QVariant payload;
@@ -188,13 +170,13 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
         } else {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Export Object (%@):ERROR:Unknown Type of Results:%@"),
-                            {title(), payloadClassName(payload)}),
+                            {box.title(), payloadClassName(payload)}),
                 5);
-            setHasError(true);
+            box.setHasError(true);
         }
     }
     const QVariantList rows = ArrayMan::transposeColumnsToRows(columns);
-    const QString ext = m_exportExtensionStr;
+    const QString ext = box.exportExtensionStr();
     if (ext == kHtml)
         return TextProcessor().arrayToHTMLTableWithTableAttributes(rows, QString());
     if (ext == kTxt || ext.isEmpty())
@@ -206,18 +188,18 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
     if (ext != kRdf)
         return QString();
 
-    QVariantMap channel = baseChannel(title());
+    QVariantMap channel = baseChannel(box.title());
     channel.insert(QStringLiteral("link"), source);
-    channel.insert(QStringLiteral("description"), procPathName());
+    channel.insert(QStringLiteral("description"), box.procPathName());
     channel.insert(QStringLiteral("generator"),
                    StringTable::localizedString(QStringLiteral("QUILProductURL")));
     if (sourceCount > 1) {
-        QVariantMap dict = m_resultsMan->dictOfResultsForSource(source);
-        if (m_exportPrependInfo) {
+        QVariantMap dict = box.resultsMan()->dictOfResultsForSource(source);
+        if (box.exportPrependInfo()) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Export Object (%@):Prepend Info with RDF output, will "
                                            "insert Source as <link> with items."),
-                            {title()}),
+                            {box.title()}),
                 1);
             dict.insert(QStringLiteral("link"), source);
         }
@@ -230,7 +212,7 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Export Object (%@):One source, input and result, "
                                            "treating as preformatted text for body of RDF."),
-                            {title()}),
+                            {box.title()}),
                 1);
             // The body is outside text: escaped, so that the feed stays well-formed XML.
             return TagMan::rssWithPreformattedTextWithChannelInfo(
@@ -254,34 +236,35 @@ QString BoxExportObject::combinedPieceForSource(const QString& source, int sourc
                                             "UNKNOWN Kind of Single Export Object"));
         return QString();
     }
-    return TagMan::rssFromDictionaryWithChannelInfo(m_resultsMan->dictOfResultsByInput(), channel);
+    return TagMan::rssFromDictionaryWithChannelInfo(box.resultsMan()->dictOfResultsByInput(),
+                                                    channel);
 }
 
-bool BoxExportObject::handleExportFileMethodCombined()
+bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
 {
-    if (!m_resultsMan || !m_resultsMan->gridOfResultsBySourcesIsBalanced()) {
+    if (!box.resultsMan() || !box.resultsMan()->gridOfResultsBySourcesIsBalanced()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):Files:Combined:ERROR:Unbalanced inputs, "
                                        "try using uncombined export."),
-                        {title()}),
+                        {box.title()}),
             5);
-        setHasError(true);
+        box.setHasError(true);
         return false;
     }
-    const QStringList sources = m_resultsMan->sources();
-    const QString lineEnd = getOutputReturnsType();
+    const QStringList sources = box.resultsMan()->sources();
+    const QString lineEnd = box.getOutputReturnsType();
     QString output;
     QString lastSource;
     for (const QString& source : sources) {
-        const QString piece = combinedPieceForSource(source, int(sources.size()), lineEnd);
+        const QString piece = combinedPieceForSource(box, source, int(sources.size()), lineEnd);
         if (piece.isEmpty())
             Console::logLine(QStringLiteral(
                 "BoxExportObject:handleExportFileMethodCombined:ERROR:NO RESULT FOR THIS SOURCE"));
         output += piece;
         lastSource = source;
     }
-    if (m_exportExtensionStr == kRdf && sources.size() > 1) {
-        QVariantMap channel = baseChannel(title());
+    if (box.exportExtensionStr() == kRdf && sources.size() > 1) {
+        QVariantMap channel = baseChannel(box.title());
         channel.insert(
             QStringLiteral("description"),
             StringTable::localizedString(QStringLiteral("Quillmere Output:Multiple Sources")));
@@ -296,67 +279,68 @@ bool BoxExportObject::handleExportFileMethodCombined()
             cocoaFormat(
                 QStringLiteral("Export Object (%@):Export Combined File:FAILED:There was no "
                                "output data to write."),
-                {title()}),
+                {box.title()}),
             5);
-        setHasError(true);
+        box.setHasError(true);
         return false;
     }
-    const QString folder = exportFolder();
+    const QString folder = exportFolder(box);
     QString path;
-    if (m_exportNameMethod == ExportNameFromURLPath) {
+    if (box.exportNameMethod() == ExportNameFromURLPath) {
         if (FileMan::writeFileFromSourceURLInBaseDirectoryWithString(lastSource, folder, output)) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export Combined File:SUCCESS writing "
                                    "%d chars from url source %@ to directory %@"),
-                    {title(), int(output.size()), lastSource, folder}),
+                    {box.title(), int(output.size()), lastSource, folder}),
                 5);
-            incrementLifetimeCount();
+            box.incrementLifetimeCount();
             return true;
         }
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):Export Combined File:FAILED:Unable to "
                                        "write %d chars from url source %@ to directory %@"),
-                        {title(), int(output.size()), lastSource, folder}),
+                        {box.title(), int(output.size()), lastSource, folder}),
             5);
-        setHasError(true);
+        box.setHasError(true);
         return false;
     }
-    if (m_exportNameMethod == ExportNameFromURLLastComponent) {
+    if (box.exportNameMethod() == ExportNameFromURLLastComponent) {
         const QString name = lastPathComponent(lastSource);
-        if (!fileNameIsSafe(name, folder)) {
-            setHasError(true);
+        if (!fileNameIsSafe(box, name, folder)) {
+            box.setHasError(true);
             return false;
         }
-        path = folder + u'/' + name + m_exportExtensionStr;
+        path = folder + u'/' + name + box.exportExtensionStr();
     } else {
-        path = folder + u'/' + getOutputNameFromTypeAndModifier() + m_exportExtensionStr;
+        path = folder + u'/' + box.getOutputNameFromTypeAndModifier() + box.exportExtensionStr();
     }
-    if (doHandleActualExport(path, output)) {
+    if (doHandleActualExport(box, path, output)) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral(
                     "Export Object (%@):Export Combined File:SUCCESS Writing %d bytes to %@"),
-                {title(), int(output.size()), path}),
+                {box.title(), int(output.size()), path}),
             4);
         return true;
     }
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(
             QStringLiteral("Export Object (%@):Export Combined File:FAILED:Didn't write to %@"),
-            {title(), path}),
+            {box.title(), path}),
         5);
-    setHasError(true);
+    box.setHasError(true);
     return false;
 }
 
-QString BoxExportObject::perPassText(const QVariant& payload, const QString& sourceURL,
-                                     const QString& ext, const QString& lineEnd,
-                                     const QString& recordTitle, bool& refused)
+QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payload,
+                                      const QString& sourceURL, const QString& ext,
+                                      const QString& lineEnd, const QString& recordTitle,
+                                      bool& refused)
 {
     refused = false;
     auto channel = [&] {
-        QVariantMap c = baseChannel(getOutputNameFromTypeAndModifier());
+        QVariantMap c = baseChannel(box.getOutputNameFromTypeAndModifier());
         c.insert(QStringLiteral("link"), sourceURL);
         c.insert(QStringLiteral("description"), recordTitle);
         return c;
@@ -368,7 +352,7 @@ QString BoxExportObject::perPassText(const QVariant& payload, const QString& sou
             return payload.toString();
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):Single File, RDF Format, %d items."),
-                        {title(), 1}),
+                        {box.title(), 1}),
             1);
         return TagMan::rssFromArrayWithChannelInfo(QVariantList{payload}, channel());
     }
@@ -377,13 +361,13 @@ QString BoxExportObject::perPassText(const QVariant& payload, const QString& sou
             cocoaFormat(
                 QStringLiteral(
                     "Export Object \"%@\":WARNING:Raw Data from URL load converted to UTF-8 "),
-                {title()}),
+                {box.title()}),
             4);
         if (ext == kRdf)
             Console::logLine(cocoaFormat(
                 QStringLiteral("BoxExportObject (%@):ERROR/UNSUPPORTED:VAZ:Can't make RSS from raw "
                                "data from URL (outputting full source of URL %@)"),
-                {title(), sourceURL}));
+                {box.title(), sourceURL}));
         return utf8Text(payload.toByteArray());
     }
     if (isList(payload)) {
@@ -433,7 +417,7 @@ QString BoxExportObject::perPassText(const QVariant& payload, const QString& sou
             cocoaFormat(
                 QStringLiteral(
                     "Export Object (%@):When exporting file, encountered unhandled array type."),
-                {title()}),
+                {box.title()}),
             5);
         refused = true;
         return QString();
@@ -444,40 +428,40 @@ QString BoxExportObject::perPassText(const QVariant& payload, const QString& sou
     return QString();
 }
 
-bool BoxExportObject::handleExportFileMethod()
+bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
 {
-    if (!m_curResult || m_curResult->dataArray().isEmpty()) {
+    if (!box.curResult() || box.curResult()->dataArray().isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):WARNING:The current result's data array "
                                        "contained no items."),
-                        {title()}),
+                        {box.title()}),
             4);
-        setHasError(true);
+        box.setHasError(true);
         return false;
     }
-    const WickleResultPtr latest = m_curResult->dataArray().last().value<WickleResultPtr>();
+    const WickleResultPtr latest = box.curResult()->dataArray().last().value<WickleResultPtr>();
     if (!latest || latest->dataArray().isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral(
                     "Export Object (%@):WARNING:There were no items in one the latest data array."),
-                {title()}),
+                {box.title()}),
             4);
-        setHasError(true);
+        box.setHasError(true);
         return false;
     }
-    const QString name = getOutputNameFromTypeAndModifier();
-    const bool urlNaming = m_exportNameMethod == ExportNameFromURLLastComponent
-        || m_exportNameMethod == ExportNameFromURLPath;
+    const QString name = box.getOutputNameFromTypeAndModifier();
+    const bool urlNaming = box.exportNameMethod() == ExportNameFromURLLastComponent
+        || box.exportNameMethod() == ExportNameFromURLPath;
     const bool nameMissing = name.isEmpty() && !urlNaming;
     if (nameMissing)
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral(
                 "Export Object:ERROR:tmpExportName is empty, and wasn't set to use URL naming."),
             5);
-    const QString folder = exportFolder();
+    const QString folder = exportFolder(box);
     QString basePath;
-    if (m_exportFileOutputMethod == ExportFilePerPass) {
+    if (box.exportFileOutputMethod() == ExportFilePerPass) {
         if (!nameMissing)
             basePath = urlNaming ? folder + u'/' : folder + u'/' + name;
     } else {
@@ -485,11 +469,11 @@ bool BoxExportObject::handleExportFileMethod()
             cocoaFormat(
                 QStringLiteral(
                     "Export Object (%@):ERROR:No file path can be made for file output method %d"),
-                {title(), m_exportFileOutputMethod}),
+                {box.title(), box.exportFileOutputMethod()}),
             5);
     }
-    const QString lineEnd = getOutputReturnsType();
-    const QString ext = m_exportExtensionStr;
+    const QString lineEnd = box.getOutputReturnsType();
+    const QString ext = box.exportExtensionStr();
     const QString recordTitle = latest->title();
     bool attempted = false;
     bool lastOK = false;
@@ -504,90 +488,91 @@ bool BoxExportObject::handleExportFileMethod()
         }
         const QString sourceURL = object->boxSourceURL();
         bool refused = false;
-        QString text =
-            perPassText(object->boxDataObject(), sourceURL, ext, lineEnd, recordTitle, refused);
+        QString text = perPassText(box, object->boxDataObject(), sourceURL, ext, lineEnd,
+                                   recordTitle, refused);
         if (refused)
-            setHasError(true);
+            box.setHasError(true);
         if (text.isNull()) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):ERROR:No result string was created."),
-                    {title()}),
+                    {box.title()}),
                 5);
-            setHasError(true);
+            box.setHasError(true);
             continue;
         }
-        if (m_exportPrependInfo) {
+        if (box.exportPrependInfo()) {
             const QString rule =
                 (ext == kHtml || ext == kHtm) ? QStringLiteral("<hr>") : QString(60, u'-');
             text = lineEnd + rule + lineEnd + recordTitle + lineEnd + text;
         }
-        if (m_exportFileOutputMethod != ExportFilePerPass) {
+        if (box.exportFileOutputMethod() != ExportFilePerPass) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):ERROR:Unknown File Output Export Method:%d"),
-                    {title(), m_exportFileOutputMethod}),
+                    {box.title(), box.exportFileOutputMethod()}),
                 5);
-            setHasError(true);
+            box.setHasError(true);
             continue;
         }
         text = TextProcessor::unifyLinefeedsTo(text, lineEnd);
         attempted = true;
-        if (m_exportNameMethod == ExportNameFromURLPath) {
+        if (box.exportNameMethod() == ExportNameFromURLPath) {
             lastOK = !basePath.isNull()
                 && FileMan::writeFileFromSourceURLInBaseDirectoryWithString(sourceURL, basePath,
                                                                             text);
             if (lastOK) {
-                ++m_exportFileOutputProcessCount;
+                box.incrementProcessCount();
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral("Export Object (%@):ERROR:Failed to write %d chars "
                                                "from URL %@ in directory %@"),
-                                {title(), int(text.size()), sourceURL, basePath}),
+                                {box.title(), int(text.size()), sourceURL, basePath}),
                     5);
-                setHasError(true);
+                box.setHasError(true);
             }
             continue;
         }
         QString path;
         if (!basePath.isNull()) {
-            if (m_exportNameMethod == ExportNameFromURLLastComponent) {
+            if (box.exportNameMethod() == ExportNameFromURLLastComponent) {
                 const QString fileName =
                     lastPathComponent(URLText::stringWithoutPassword(sourceURL));
-                if (fileNameIsSafe(fileName, folder))
+                if (fileNameIsSafe(box, fileName, folder))
                     path = basePath + fileName + ext;
             } else {
-                path = basePath + u'_' + QString::number(m_exportFileOutputProcessCount) + ext;
+                path = basePath + u'_' + QString::number(box.exportFileOutputProcessCount()) + ext;
             }
         }
-        lastOK = doHandleActualExport(path, text);
+        lastOK = doHandleActualExport(box, path, text);
         if (lastOK) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export Multiple Files Method:Success "
                                    "writing %d bytes to file %@."),
-                    {title(), int(text.size()), path}),
+                    {box.title(), int(text.size()), path}),
                 4);
-            ++m_exportFileOutputProcessCount;
+            box.incrementProcessCount();
         } else {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object \"%@\":ERROR:Failed to write file at path:%@"),
-                    {title(), path}),
+                    {box.title(), path}),
                 5);
-            setHasError(true);
+            box.setHasError(true);
         }
     }
     if (!attempted || !lastOK) {
-        setHasError(true);
+        box.setHasError(true);
         return false;
     }
     return true;
 }
 
-bool BoxExportObject::doHandleActualExport(const QString& path, const QString& text)
+bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString& path,
+                                            const QString& text)
 {
-    const unsigned long encoding = currentEncodingSetting();
+    const unsigned long encoding = box.currentEncodingSetting();
     const bool pieceByPiece = encodesPieceByPiece(encoding);
     bool strictOK = false;
     QByteArray bytes; // the whole text encoded, when not written piece by piece
@@ -600,13 +585,14 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object \"%@\":WARNING:String cannot be converted to "
                                        "chosen encoding, expect lossy conversion."),
-                        {type()}),
+                        {box.type()}),
             3);
-        reportLossyConversion(encoding);
+        box.reportLossyConversion(encoding);
     }
     if (path.isNull()) {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object(%@):ERROR:File path was nil."), {title()}),
+            cocoaFormat(QStringLiteral("Export Object(%@):ERROR:File path was nil."),
+                        {box.title()}),
             5);
         return false;
     }
@@ -614,7 +600,7 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Export Object (%@):Can't write non-existant string data to file."),
-                {title()}),
+                {box.title()}),
             5);
         return false;
     }
@@ -628,7 +614,7 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
             "BoxExportObject:doHandleActualExport:ERROR:NO STRING DATA SUPPLIED!!!"));
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):Handle Export:ERROR:No string data."),
-                        {title()}),
+                        {box.title()}),
             5);
         return false;
     }
@@ -636,12 +622,12 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):Handle Export:ERROR:unable to convert "
                                        "stringData into chosenEncoding:%d"),
-                        {title(), qint64(encoding)}),
+                        {box.title(), qint64(encoding)}),
             5);
         return false;
     };
     const bool exists = QFileInfo::exists(path);
-    const bool appending = exists && !m_exportOverwriteOK;
+    const bool appending = exists && !box.exportOverwriteOK();
     if (lossy || (appending && pieceByPiece)) {
         bool ok = false;
         bytes = StringEncodings::encode(text, encoding, lossy, &ok);
@@ -649,8 +635,8 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
             return unconvertible();
     }
     bool written = false;
-    if (exists && !m_exportOverwriteOK) {
-        if (!m_exportShouldAppend) {
+    if (exists && !box.exportOverwriteOK()) {
+        if (!box.exportShouldAppend()) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
                                            "at path and Overwrite NOT ok... path:%@"),
@@ -687,7 +673,7 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
                                 : QStringLiteral(
                                     "Export Object (%@):ERROR:Appending to %@ failed (%@) and the "
                                     "file could not be cut back to its earlier %d bytes."),
-                            {title(), path, reason, before}),
+                            {box.title(), path, reason, before}),
                 5);
         }
         file.close();
@@ -711,6 +697,44 @@ bool BoxExportObject::doHandleActualExport(const QString& path, const QString& t
     }
     if (!written)
         return false;
-    incrementLifetimeCount();
+    box.incrementLifetimeCount();
     return true;
+}
+
+void FileExportWorker::pass(BoxExportObject& box) const
+{
+    // A combined file is written once, at the end of the run.
+    if (box.exportFileOutputMethod() == ExportFileCombined)
+        return;
+    if (handleExportFileMethod(box)) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Export Object \"%@\":Process:Exported one of mutliple files."),
+                {box.title()}),
+            2);
+    } else {
+        LogMessageSender::sendLogMessageWithPriority(
+            QStringLiteral("Export Object:Error During Processing:Exporting one of "
+                           "multiple files Failed."),
+            5);
+        box.setHasError(true);
+    }
+}
+
+void FileExportWorker::atEnd(BoxExportObject& box) const
+{
+    if (box.exportFileOutputMethod() == ExportFileCombined) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."),
+                {box.title()}),
+            1);
+        handleExportFileMethodCombined(box);
+    } else {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):File Type:Did not combine results, "
+                                       "so nothing to do when Document did end processing."),
+                        {box.title()}),
+            1);
+    }
 }

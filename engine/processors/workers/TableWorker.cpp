@@ -1,8 +1,11 @@
+#include "engine/processors/workers/TableWorker.h"
+
 #include "engine/processors/BoxProcessorObject.h"
 
 #include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/scripting/ValueDescription.h"
+#include "toolkit/text/PageText.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -33,23 +36,19 @@ bool usesStringMode(const BoxProcessorObject& box)
     return !box.tableExtractAll() && (!box.tableMakeHTMLIntoArray() || rowAndColumnGiven(box));
 }
 
-} // namespace
-
-QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html)
+// The string-mode result of the specific table, cut out already (a null text when there is
+// no such table).
+QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QString& table)
 {
-    TextProcessor tp;
-    const QVariantList tables = tp.doParseHTMLTables(html);
-    const int tableNumber = leadingInteger(tableSpecific());
-    const QString table = elementAt(tables, qsizetype(tableNumber) - 1);
     QString result;
 
-    if (!tableExtractRowCol()) {
+    if (!box.tableExtractRowCol()) {
         if (table.isNull())
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Processor Object (%@):Table:WARNING:Requested specific table "
                                    "(%@) out of range."),
-                    {title(), tableSpecific()}),
+                    {box.title(), box.tableSpecific()}),
                 4);
         else
             result = table;
@@ -58,14 +57,14 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
             cocoaFormat(
                 QStringLiteral("Processor Object (%@):Table:Extract Row/Column from Specific "
                                "Table to HTML:Requested Specific Table is Out of Range."),
-                {title()}),
+                {box.title()}),
             1);
     } else {
         // Positions typed by the user count from 1 here.
-        const qsizetype row = qsizetype(leadingInteger(tableSpecificRow())) - 1;
-        const qsizetype column = qsizetype(leadingInteger(tableSpecificCol())) - 1;
-        const bool rowGiven = !tableSpecificRow().isEmpty();
-        const bool columnGiven = !tableSpecificCol().isEmpty();
+        const qsizetype row = qsizetype(leadingInteger(box.tableSpecificRow())) - 1;
+        const qsizetype column = qsizetype(leadingInteger(box.tableSpecificCol())) - 1;
+        const bool rowGiven = !box.tableSpecificRow().isEmpty();
+        const bool columnGiven = !box.tableSpecificCol().isEmpty();
         const QVariantList rows =
             tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TR"), table, false);
         auto cellsOf = [&tp](const QString& rowHTML) {
@@ -83,7 +82,7 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
                             QStringLiteral("Processor Object (%@):Table:Extract Row/Column from "
                                            "Specific Table:Requested Specific Row is Out of "
                                            "Range."),
-                            {title()}),
+                            {box.title()}),
                         1);
                 } else {
                     result = elementAt(cellsOf(rowHTML), column);
@@ -93,7 +92,7 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
                                 QStringLiteral("Processor Object (%@):Table:Extract Row/Column "
                                                "from Specific Table:Requested Specific Column is "
                                                "Out of Range."),
-                                {title()}),
+                                {box.title()}),
                             1);
                 }
             }
@@ -130,41 +129,39 @@ QString BoxProcessorObject::doSubprocessTableReturningString(const QString& html
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Processor Object (%@):Table:Returning an empty (nil) value."),
-                {title()}),
+                {box.title()}),
             1);
     return result;
 }
 
-QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& html)
+// The array-mode result over the tables of an input of `characters` characters; tableAt
+// cuts the table of an index out of the input, so only the tables used are ever copied.
+QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qsizetype count,
+                            const std::function<QString(qsizetype)>& tableAt, qsizetype characters)
 {
-    TextProcessor tp;
-    const QVariantList tables =
-        tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("table"), html, false);
-    const int wanted = leadingInteger(tableSpecific());
+    const int wanted = leadingInteger(box.tableSpecific());
     // Positions count from 0 in array mode.
-    const int row = leadingInteger(tableSpecificRow());
-    const int column = leadingInteger(tableSpecificCol());
-    const bool rowGiven = !tableSpecificRow().isEmpty();
-    const bool columnGiven = !tableSpecificCol().isEmpty();
+    const int row = leadingInteger(box.tableSpecificRow());
+    const int column = leadingInteger(box.tableSpecificCol());
+    const bool rowGiven = !box.tableSpecificRow().isEmpty();
+    const bool columnGiven = !box.tableSpecificCol().isEmpty();
     QVariantList res;
 
-    int number = 0;
-    for (const QVariant& tableValue : tables) {
-        ++number;
-        if (!tableExtractAll() && number != wanted)
+    for (qsizetype index = 0; index < count; ++index) {
+        if (!box.tableExtractAll() && index + 1 != wanted)
             continue;
-        const QString table = tableValue.toString();
+        const QString table = tableAt(index);
 
-        if (tableMakeHTMLIntoArray()) {
+        if (box.tableMakeHTMLIntoArray()) {
             const QVariantList cells = tp.htmlTableToArray(table);
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
                                    "rows."),
-                    {title(), qint64(cells.size())}),
+                    {box.title(), qint64(cells.size())}),
                 1);
-            if (!tableExtractRowCol()) {
-                if (tableExtractAll())
+            if (!box.tableExtractRowCol()) {
+                if (box.tableExtractAll())
                     res.append(QVariant(cells));
                 else
                     res.append(cells);
@@ -179,14 +176,14 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                                 QStringLiteral("Processor Object (%@):Table:Extract Row/Col:"
                                                "Requested Column Too High (Requested:%d / "
                                                "Total:%d), skipping."),
-                                {title(), column, qint64(rowCells.size())}),
+                                {box.title(), column, qint64(rowCells.size())}),
                             5);
                 } else {
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Table:Extract Row/Col:Requested "
                                            "Row Too High (Requested:%d Total:%d), skipping."),
-                            {title(), row, qint64(cells.size())}),
+                            {box.title(), row, qint64(cells.size())}),
                         5);
                 }
             } else if (rowGiven) {
@@ -207,7 +204,7 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
                                            "of range?)."),
-                            {title(), column}),
+                            {box.title(), column}),
                         4);
             } else {
                 Console::logLine(
@@ -216,7 +213,7 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                                                "Array, but didn't specify row or column."),
                                 {}));
             }
-        } else if (!tableExtractRowCol()) {
+        } else if (!box.tableExtractRowCol()) {
             res.append(table);
         } else if (tp.doSubstr_CountInString(QStringLiteral("<table"), table) < 2) {
             const QVariantList rows =
@@ -232,14 +229,14 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
                             cocoaFormat(
                                 QStringLiteral("Processor Object (%@):Table:Requested Column Out "
                                                "of Range (Requested:%d Count:%d)"),
-                                {title(), column, qint64(rowCells.size())}),
+                                {box.title(), column, qint64(rowCells.size())}),
                             4);
                 } else {
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Table:Requested Row Out of "
                                            "Range (Requested:%d Count:%d)"),
-                            {title(), row, qint64(rows.size())}),
+                            {box.title(), row, qint64(rows.size())}),
                         4);
                 }
             } else if (rowGiven) {
@@ -272,17 +269,37 @@ QVariantList BoxProcessorObject::doSubprocessTableReturningArray(const QString& 
             cocoaFormat(
                 QStringLiteral("Processor Object (%@):WARNING:Table subprocessor returned zero "
                                "results from %d characters of input."),
-                {title(), qint64(html.size())}),
+                {box.title(), qint64(characters)}),
             4);
     return res;
 }
 
-void BoxProcessorObject::doSubprocessTableUsingDataObjs()
+} // namespace
+
+QString TableWorker::tableAsString(BoxProcessorObject& box, const QString& html)
 {
-    const bool stringMode = usesStringMode(*this);
-    const QVariantList input = valueArray();
+    TextProcessor tp;
+    const QVariantList tables = tp.doParseHTMLTables(html);
+    return tableStringOf(box, tp,
+                         elementAt(tables, qsizetype(leadingInteger(box.tableSpecific())) - 1));
+}
+
+QVariantList TableWorker::tableAsArray(BoxProcessorObject& box, const QString& html)
+{
+    TextProcessor tp;
+    const std::vector<TextRange> tables =
+        tp.doStackParseRangesOfThisTagInThisHTML(QStringLiteral("table"), html);
+    return tablesAsArrays(
+        box, tp, qsizetype(tables.size()),
+        [&](qsizetype i) { return html.mid(tables[size_t(i)].location, tables[size_t(i)].length); },
+        html.size());
+}
+
+QVariantList TableWorker::process(BoxProcessorObject& box, const QVariantList& input) const
+{
+    const bool stringMode = usesStringMode(box);
     if (input.isEmpty())
-        return;
+        return input;
 
     QVariantList output;
     for (const QVariant& element : input) {
@@ -296,30 +313,45 @@ void BoxProcessorObject::doSubprocessTableUsingDataObjs()
         const QVariant payload = d->boxDataObject();
 
         if (isRawBytes(payload)) {
-            const QString text = decodeASCII(payload.toByteArray());
+            // Read as ASCII (a byte per character), without making that text of the whole page:
+            // only the tables used are decoded.
+            const PageText page(payload.toByteArray(), PageText::Reading::Latin1);
+            TextProcessor tp;
             if (stringMode) {
-                const QString result = doSubprocessTableReturningString(text);
+                const std::vector<TextRange> tables = tp.doParseHTMLTableRanges(page);
+                const qsizetype index = qsizetype(leadingInteger(box.tableSpecific())) - 1;
+                const QString table = index >= 0 && index < qsizetype(tables.size())
+                    ? page.text(tables[size_t(index)].location, tables[size_t(index)].length)
+                    : QString();
+                const QString result = tableStringOf(box, tp, table);
                 n->setBoxDataObject(result.isNull() ? QVariant() : QVariant(result));
             } else {
-                n->setBoxDataObject(QVariant(doSubprocessTableReturningArray(text)));
+                const std::vector<TextRange> tables =
+                    tp.doStackParseRangesOfThisTagInThisPage(QStringLiteral("table"), page);
+                n->setBoxDataObject(QVariant(tablesAsArrays(
+                    box, tp, qsizetype(tables.size()),
+                    [&](qsizetype i) {
+                        return page.text(tables[size_t(i)].location, tables[size_t(i)].length);
+                    },
+                    page.textLength())));
             }
         } else if (isString(payload)) {
             if (stringMode) {
-                const QString result = doSubprocessTableReturningString(payload.toString());
+                const QString result = tableAsString(box, payload.toString());
                 if (!result.isNull())
                     n->setBoxDataObject(result);
             } else {
-                n->setBoxDataObject(QVariant(doSubprocessTableReturningArray(payload.toString())));
+                n->setBoxDataObject(QVariant(tableAsArray(box, payload.toString())));
             }
         } else if (isArray(payload)) {
             QVariantList results;
             for (const QVariant& item : payload.toList()) {
                 if (isString(item)) {
                     if (!stringMode) {
-                        results.append(QVariant(doSubprocessTableReturningArray(item.toString())));
+                        results.append(QVariant(tableAsArray(box, item.toString())));
                         continue;
                     }
-                    const QString result = doSubprocessTableReturningString(item.toString());
+                    const QString result = tableAsString(box, item.toString());
                     if (result.isNull())
                         Console::logLine(cocoaFormat(
                             QStringLiteral("BoxProcessorObject:doSubprocessTable:WARNING:"
@@ -345,8 +377,7 @@ void BoxProcessorObject::doSubprocessTableUsingDataObjs()
                             {}));
                     } else {
                         for (const QVariant& cell : cells) {
-                            const QString result =
-                                doSubprocessTableReturningString(cell.toString());
+                            const QString result = tableAsString(box, cell.toString());
                             if (result.isNull())
                                 Console::logLine(cocoaFormat(
                                     QStringLiteral("BoxProcessorObejct:doSubprocessTable:"
@@ -374,5 +405,5 @@ void BoxProcessorObject::doSubprocessTableUsingDataObjs()
         }
         output.append(BoxDataObj::toVariant(n));
     }
-    setValueArray(output);
+    return output;
 }

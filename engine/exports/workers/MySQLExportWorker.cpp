@@ -1,6 +1,9 @@
-// MySQL exports through the mysql client and Postgres exports through the database plug-in.
-#include "engine/exports/BoxExportObject.h"
+// MySQL exports through the mysql client.
+#include "engine/exports/workers/MySQLExportWorker.h"
 
+#include "engine/exports/BoxExportObject.h"
+#include "engine/exports/ExportTypeKeys.h"
+#include "engine/exports/workers/SqlValues.h"
 #include "engine/BoxTypeKeys.h"
 
 #include <QFileInfo>
@@ -24,6 +27,8 @@
 #include "toolkit/sql/MySQLOptionFile.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/tasks/TaskMan.h"
+
+using SqlValues::isPlainNumberOrNull;
 
 namespace {
 
@@ -54,33 +59,11 @@ ClientCharset clientCharset()
     }
 }
 
-bool isPlainNumberOrNull(const QString& value)
-{
-    static const QRegularExpression number(
-        QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
-    return value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0
-        || number.match(value).hasMatch();
-}
-
 QString backtickQuoted(const QString& name)
 {
     QString doubled = name;
     doubled.replace(u'`', QStringLiteral("``"));
     return u'`' + doubled + u'`';
-}
-
-QString doubleQuotedIdentifier(const QString& name)
-{
-    QString doubled = name;
-    doubled.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + doubled + u'"';
-}
-
-QString postgresLiteral(const QString& value)
-{
-    QString doubled = value;
-    doubled.replace(u'\'', QStringLiteral("''"));
-    return doubled;
 }
 
 QString delimiterFor(int method)
@@ -121,12 +104,13 @@ QString joinedList(const QStringList& items, int method, const char* what)
 
 // The text as it will reach the server: a character the encoding lacks is replaced now, so
 // that escaping afterwards sees the final characters and no later conversion can undo it.
-QString BoxExportObject::inClientEncoding(const QString& text, unsigned long encoding)
+QString MySQLExportWorker::inClientEncoding(BoxExportObject& box, const QString& text,
+                                            unsigned long encoding)
 {
     bool ok = false;
     StringEncodings::encode(text, encoding, false, &ok);
     if (!ok)
-        reportLossyConversion(encoding);
+        box.reportLossyConversion(encoding);
     const QByteArray bytes = StringEncodings::encode(text, encoding, true, &ok);
     if (!ok)
         return QStringLiteral("");
@@ -134,7 +118,7 @@ QString BoxExportObject::inClientEncoding(const QString& text, unsigned long enc
     return ok ? back : QStringLiteral("");
 }
 
-QString BoxExportObject::mysqlClientPath() const
+QString MySQLExportWorker::mysqlClientPath(BoxExportObject& box)
 {
     const QString path =
         UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyMySQLClientLocation);
@@ -143,30 +127,30 @@ QString BoxExportObject::mysqlClientPath() const
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:The mysql client \"%@\" is "
                                        "missing or cannot be run."),
-                        {title(), path}),
+                        {box.title(), path}),
             5);
         return QString();
     }
     return path;
 }
 
-QString BoxExportObject::runMySQLClient(const QString& statement, bool connectionWithoutUser,
-                                        bool forceStdin, bool& ok)
+QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& statement,
+                                          bool connectionWithoutUser, bool forceStdin, bool& ok)
 {
     ok = false;
-    const QString client = mysqlClientPath();
+    const QString client = mysqlClientPath(box);
     if (client.isNull())
         return QString();
     QStringList args;
     MySQLOptionFile optionFile; // kept alive until the client has ended
-    const bool hasUser = !m_exportMySQLUser.isEmpty();
+    const bool hasUser = !box.exportMySQLUser().isEmpty();
     if (hasUser) {
-        const QString password = exportMySQLPassword();
+        const QString password = box.exportMySQLPassword();
         if (password.contains(u'\n') || password.contains(u'\r')) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:A password holding a "
                                            "line break cannot be passed to the client."),
-                            {title()}),
+                            {box.title()}),
                 5);
             return QString();
         }
@@ -175,7 +159,7 @@ QString BoxExportObject::runMySQLClient(const QString& statement, bool connectio
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:Unable to write the "
                                                "client's option file."),
-                                {title()}),
+                                {box.title()}),
                     5);
                 return QString();
             }
@@ -185,18 +169,18 @@ QString BoxExportObject::runMySQLClient(const QString& statement, bool connectio
                 cocoaFormat(
                     QStringLiteral(
                         "Export Object (%@):MySQL:DEBUG:Username present, but No Password Set"),
-                    {title()}),
+                    {box.title()}),
                 2);
         }
-        args << QStringLiteral("-u") << m_exportMySQLUser;
+        args << QStringLiteral("-u") << box.exportMySQLUser();
     }
     if (hasUser || connectionWithoutUser) {
-        if (!m_exportMySQLHost.isEmpty())
-            args << QStringLiteral("-h") << m_exportMySQLHost;
-        if (!m_exportMySQLPort.isEmpty())
-            args << QStringLiteral("-P") << m_exportMySQLPort;
-        if (!m_exportMySQLSocket.isEmpty())
-            args << QStringLiteral("-S") << m_exportMySQLSocket;
+        if (!box.exportMySQLHost().isEmpty())
+            args << QStringLiteral("-h") << box.exportMySQLHost();
+        if (!box.exportMySQLPort().isEmpty())
+            args << QStringLiteral("-P") << box.exportMySQLPort();
+        if (!box.exportMySQLSocket().isEmpty())
+            args << QStringLiteral("-S") << box.exportMySQLSocket();
     }
     const ClientCharset charset = clientCharset();
     const bool viaArgument = !forceStdin && statement.size() <= kMaxArgumentStatement;
@@ -219,17 +203,17 @@ QString BoxExportObject::runMySQLClient(const QString& statement, bool connectio
     return output.isNull() ? QStringLiteral("") : output;
 }
 
-bool BoxExportObject::handleMySQLExport()
+bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (defaults.stringForKey(WKLPrefKeyMySQLClientAvailable) == QLatin1String("NO")) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):MySQL Export:ERROR:No MySQL Available."),
-                        {title()}),
+                        {box.title()}),
             5);
         return false;
     }
-    const BoxList inputs = inConnections();
+    const BoxList inputs = box.inConnections();
     if (inputs.isEmpty()) {
         Console::logLine(QStringLiteral(
             "BoxExportObject:handleMySQLExport:ERROR: There are no values from inputs to insert."));
@@ -237,24 +221,25 @@ bool BoxExportObject::handleMySQLExport()
     }
     const unsigned long encoding = clientCharset().encoding;
     const bool quote =
-        m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues).toString()
+        box.QUILExportObjectSettings().value(QUILExportObjSettingsKeyMySQLQuoteValues).toString()
         == QLatin1String("YES");
-    const int method = m_exportMySQLSingleDelimMethod;
+    const int method = box.exportMySQLSingleDelimMethod();
 
     QStringList names;
-    for (const BoxPtr& box : inputs)
-        names << backtickQuoted(inClientEncoding(box->title(), encoding));
-    if (m_exportMySQLIncludeURL)
-        names << backtickQuoted(inClientEncoding(m_exportMySQLIncludeURLField, encoding));
-    if (m_exportMySQLIncludeProcPath)
-        names << backtickQuoted(inClientEncoding(m_exportMySQLIncludeProcPathField, encoding));
+    for (const BoxPtr& inputBox : inputs)
+        names << backtickQuoted(inClientEncoding(box, inputBox->title(), encoding));
+    if (box.exportMySQLIncludeURL())
+        names << backtickQuoted(inClientEncoding(box, box.exportMySQLIncludeURLField(), encoding));
+    if (box.exportMySQLIncludeProcPath())
+        names << backtickQuoted(
+            inClientEncoding(box, box.exportMySQLIncludeProcPathField(), encoding));
 
     QStringList values;
     QStringList sourceURLs;
     QStringList procPaths;
     bool refused = false;
     auto addValue = [&](const QString& raw) {
-        const QString value = inClientEncoding(raw, encoding);
+        const QString value = inClientEncoding(box, raw, encoding);
         if (quote) {
             values << u'\'' + MySQLMan::escapeSingleQuotes(value) + u'\'';
         } else if (isPlainNumberOrNull(value)) {
@@ -263,15 +248,15 @@ bool BoxExportObject::handleMySQLExport()
             refused = true;
         }
     };
-    for (const BoxPtr& box : inputs) {
+    for (const BoxPtr& inputBox : inputs) {
         QStringList texts;
-        if (box->valueArray().isEmpty())
+        if (inputBox->valueArray().isEmpty())
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:WARNING:"
                                            "Input (%@) had no values, inserting blank"),
-                            {box->title()}),
+                            {inputBox->title()}),
                 3);
-        for (const QVariant& element : box->valueArray()) {
+        for (const QVariant& element : inputBox->valueArray()) {
             const auto object = BoxDataObj::fromVariant(element);
             if (!object) {
                 Console::logLine(QStringLiteral(
@@ -338,64 +323,65 @@ bool BoxExportObject::handleMySQLExport()
                                                 "ERROR:Unknown delimiter method"));
             value = texts.last();
         }
-        if (!procPaths.contains(box->procPathName()))
-            procPaths << box->procPathName();
+        if (!procPaths.contains(inputBox->procPathName()))
+            procPaths << inputBox->procPathName();
         addValue(value);
     }
-    if (m_exportMySQLIncludeURL)
+    if (box.exportMySQLIncludeURL())
         addValue(joinedList(sourceURLs, method, "sourceURLs"));
-    if (m_exportMySQLIncludeProcPath)
+    if (box.exportMySQLIncludeProcPath())
         addValue(joinedList(procPaths, method, "procPaths"));
     if (refused) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:With quoting off only plain "
                                        "numbers and NULL can be inserted; nothing was sent."),
-                        {title()}),
+                        {box.title()}),
             5);
-        setHasError(true);
+        box.setHasError(true);
         return false;
     }
     const QString statement = QStringLiteral("INSERT INTO ")
-        + backtickQuoted(inClientEncoding(m_exportMySQLDB, encoding)) + u'.'
-        + backtickQuoted(inClientEncoding(m_exportMySQLTable, encoding)) + QStringLiteral(" (")
-        + names.join(u',') + QStringLiteral(") VALUES (") + values.join(u',') + u')';
+        + backtickQuoted(inClientEncoding(box, box.exportMySQLDB(), encoding)) + u'.'
+        + backtickQuoted(inClientEncoding(box, box.exportMySQLTable(), encoding))
+        + QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (") + values.join(u',')
+        + u')';
     bool ran = false;
-    const QString output = runMySQLClient(statement, false, false, ran);
+    const QString output = runMySQLClient(box, statement, false, false, ran);
     if (!ran) {
-        setHasError(true);
+        box.setHasError(true);
         return false;
     }
     if (!output.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral(
                             "Export Object (%@):ERROR:MySQL Client Process Reported a Problem:%@"),
-                        {title(), output}),
+                        {box.title(), output}),
             5);
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object:ERROR:MySQL Query:%@"), {statement}), 5);
-        setHasError(true);
+        box.setHasError(true);
         return false;
     }
     return true;
 }
 
-bool BoxExportObject::doMySQLQuery(const QString& statements)
+bool MySQLExportWorker::doMySQLQuery(BoxExportObject& box, const QString& statements)
 {
     bool ran = false;
-    const QString output = runMySQLClient(statements, true, true, ran);
+    const QString output = runMySQLClient(box, statements, true, true, ran);
     if (!ran || !output.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):ERROR Exporting to MySQL:%@"),
-                        {title(), output}),
+                        {box.title(), output}),
             5);
-        setHasError(true);
+        box.setHasError(true);
         return false;
     }
     MySQLMan::incrementMySQLQueryLifetimeCount();
     return true;
 }
 
-bool BoxExportObject::handleMySQLExportMultiple()
+bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
 {
     if (UserDefaults::standardUserDefaults().stringForKey(WKLPrefKeyMySQLClientAvailable)
         == QLatin1String("NO")) {
@@ -403,39 +389,39 @@ bool BoxExportObject::handleMySQLExportMultiple()
             cocoaFormat(
                 QStringLiteral(
                     "Export Object (%@):MySQL Export Multiple:ERROR!:Sorry, No MySQL Available."),
-                {title()}),
+                {box.title()}),
             5);
         return false;
     }
     const bool quote =
-        m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues).toString()
+        box.QUILExportObjectSettings().value(QUILExportObjSettingsKeyMySQLQuoteValues).toString()
         == QLatin1String("YES");
-    if (!m_resultsMan || !m_resultsMan->gridOfResultsBySourcesIsBalanced()) {
+    if (!box.resultsMan() || !box.resultsMan()->gridOfResultsBySourcesIsBalanced()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):MySQL Mutliple:ERROR:There were an "
                                        "unbalanced number of results to work with."),
-                        {title()}),
+                        {box.title()}),
             5);
-        setHasError(true);
+        box.setHasError(true);
         return false;
     }
     const unsigned long encoding = clientCharset().encoding;
-    const QString table = backtickQuoted(inClientEncoding(m_exportMySQLDB, encoding)) + u'.'
-        + backtickQuoted(inClientEncoding(m_exportMySQLTable, encoding));
+    const QString table = backtickQuoted(inClientEncoding(box, box.exportMySQLDB(), encoding))
+        + u'.' + backtickQuoted(inClientEncoding(box, box.exportMySQLTable(), encoding));
     QStringList statements;
-    for (const QString& source : m_resultsMan->sources()) {
+    for (const QString& source : box.resultsMan()->sources()) {
         QStringList fields;
         QVariantList columns;
-        if (m_exportMySQLIncludeURL) {
-            fields << inClientEncoding(m_exportMySQLIncludeURLField, encoding);
-            columns << QVariant(
-                QVariantList{inClientEncoding(URLText::stringWithoutPassword(source), encoding)});
+        if (box.exportMySQLIncludeURL()) {
+            fields << inClientEncoding(box, box.exportMySQLIncludeURLField(), encoding);
+            columns << QVariant(QVariantList{
+                inClientEncoding(box, URLText::stringWithoutPassword(source), encoding)});
         }
-        if (m_exportMySQLIncludeProcPath)
+        if (box.exportMySQLIncludeProcPath())
             Console::logLine(QStringLiteral("Export Object:MySQL Export Multiple:VAZ:ProcPath "
                                             "unavailable in this source loop."));
-        for (const QString& input : m_resultsMan->inputs()) {
-            const QVariantList results = m_resultsMan->resultsFromInputAndSource(input, source);
+        for (const QString& input : box.resultsMan()->inputs()) {
+            const QVariantList results = box.resultsMan()->resultsFromInputAndSource(input, source);
             if (results.isEmpty())
                 continue;
             const auto object = BoxDataObj::fromVariant(results.first());
@@ -460,7 +446,7 @@ bool BoxExportObject::handleMySQLExportMultiple()
                         cocoaFormat(
                             QStringLiteral(
                                 "Export Object (%@):Empty Array for Input %@ from Source %@"),
-                            {title(), input, source}),
+                            {box.title(), input, source}),
                         5);
                 }
             } else if (contents.typeId() == QMetaType::QString) {
@@ -478,16 +464,16 @@ bool BoxExportObject::handleMySQLExportMultiple()
                 QVariantList cells = column.toList();
                 for (QVariant& cell : cells)
                     if (cell.typeId() == QMetaType::QString)
-                        cell = inClientEncoding(cell.toString(), encoding);
+                        cell = inClientEncoding(box, cell.toString(), encoding);
                 column = cells;
             } else {
-                column = inClientEncoding(column.toString(), encoding);
+                column = inClientEncoding(box, column.toString(), encoding);
             }
             columns << column;
-            fields << inClientEncoding(input, encoding);
+            fields << inClientEncoding(box, input, encoding);
         }
-        const QVariantList rows =
-            ArrayMan::transposeColumnsToRowsPadMethod(columns, m_exportMySQLMultipleMismatchMethod);
+        const QVariantList rows = ArrayMan::transposeColumnsToRowsPadMethod(
+            columns, box.exportMySQLMultipleMismatchMethod());
         const auto made = MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
             rows, table, fields, quote);
         if (made)
@@ -500,50 +486,50 @@ bool BoxExportObject::handleMySQLExportMultiple()
     }
     bool allOK = true;
     const int total = int(statements.size());
-    if (m_exportMySQLBatchSize <= 1) {
+    if (box.exportMySQLBatchSize() <= 1) {
         int successes = 0;
         for (const QString& statement : statements) {
             pumpOnePendingEvent();
-            if (doMySQLQuery(statement)) {
+            if (doMySQLQuery(box, statement)) {
                 ++successes;
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(
                         QStringLiteral(
                             "Export Object (%@):SUCCESS on MySQL multiple export, query %d of %d."),
-                        {title(), successes, total}),
+                        {box.title(), successes, total}),
                     1);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral("Export Object (%@):MySQL Query Failed:%@"),
-                                {title(), statement}),
+                                {box.title(), statement}),
                     5);
                 allOK = false;
             }
         }
         return allOK;
     }
-    const int size = m_exportMySQLBatchSize;
+    const int size = box.exportMySQLBatchSize();
     const int batches = (total + size - 1) / size;
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Export Object (%@):Export MySQL Multiple:%d queries split into "
                                    "%d batches to run."),
-                    {title(), total, batches}),
+                    {box.title(), total, batches}),
         1);
     for (int k = 0; k < batches; ++k) {
         const QStringList batch = statements.mid(qsizetype(k) * size, size);
-        if (doMySQLQuery(batch.join(u';'))) {
+        if (doMySQLQuery(box, batch.join(u';'))) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
                                    "%d queries ran successfully."),
-                    {title(), k + 1, int(batch.size())}),
+                    {box.title(), k + 1, int(batch.size())}),
                 2);
         } else {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
                                    "%d queries had error."),
-                    {title(), k + 1, int(batch.size())}),
+                    {box.title(), k + 1, int(batch.size())}),
                 5);
             allOK = false;
         }
@@ -551,111 +537,32 @@ bool BoxExportObject::handleMySQLExportMultiple()
     return allOK;
 }
 
-QString BoxExportObject::buildInsertQueryFromResultsUsingSettings(const QVariantMap& settings) const
+void MySQLExportWorker::atEnd(BoxExportObject& box) const
 {
-    const QString table = settings.value(QStringLiteral("table")).toString();
-    if (table.isEmpty())
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object (%@):WARNING:No table name specified."),
-                        {title()}),
-            4);
-    const bool includeURL = settings.value(QStringLiteral("includeURL")).toInt() == 1;
-    const bool quote = settings.value(QStringLiteral("shouldSingleQuote")).toInt() == 1;
-    if (!m_resultsMan || !m_resultsMan->gridOfResultsBySourcesIsBalanced()) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral(
-                    "Export Object (%@):Postgres:VAZ:Inputs have mismatched numbers of items."),
-                {title()}),
-            5);
-        return QStringLiteral("");
-    }
-    QStringList tableParts;
-    for (const QString& part : table.split(u'.'))
-        tableParts << doubleQuotedIdentifier(part);
-    QString out;
-    for (const QString& source : m_resultsMan->sources()) {
-        QStringList names;
-        QStringList values;
-        auto addValue = [&](const QString& raw) {
-            if (quote) {
-                values << u'\'' + postgresLiteral(raw) + u'\'';
-                return true;
-            }
-            if (!isPlainNumberOrNull(raw))
-                return false;
-            values << raw;
-            return true;
-        };
-        bool refused = false;
-        if (includeURL) {
-            names << doubleQuotedIdentifier(settings.value(QStringLiteral("urlField")).toString());
-            refused |= !addValue(URLText::stringWithoutPassword(source));
-        }
-        for (const QString& input : m_resultsMan->inputs()) {
-            const QVariantList results = m_resultsMan->resultsFromInputAndSource(input, source);
-            if (results.size() != 1)
-                continue;
-            names << doubleQuotedIdentifier(input);
-            refused |= !addValue(formatBDObj(results.first()));
-        }
-        if (refused) {
+    if (box.exportMySQLEntryMethod() == ExportMySQLMultipleEntries) {
+        if (handleMySQLExportMultiple(box)) {
             LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Export Object (%@):Postgres:ERROR:With quoting off only "
-                                   "plain numbers and NULL can be inserted."),
-                    {title()}),
+                cocoaFormat(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"),
+                            {box.title()}),
+                2);
+        } else {
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral(
+                    "Export Object:Process Finishing:ERROR:MySQL Export Multiple Failed!"),
                 5);
-            return QStringLiteral("");
+            box.setHasError(true);
         }
-        if (names.isEmpty())
-            continue;
-        out += QStringLiteral("INSERT INTO ") + tableParts.join(u'.') + QStringLiteral(" (")
-            + names.join(u',') + QStringLiteral(") VALUES (") + values.join(u',')
-            + QStringLiteral(");\n");
+    } else if (box.exportMySQLEntryMethod() == ExportMySQLSingleEntry) {
+        if (handleMySQLExport(box)) {
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("BoxExportObject:handleDocumentDidEndProcessing:INFO:Deferred "
+                               "Single Entry MySQL Export SUCCESS!"),
+                2);
+        } else {
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("Export Object:ERROR:Deferred Single Entry MySQL Export Failed!"),
+                5);
+            box.setHasError(true);
+        }
     }
-    return out;
-}
-
-bool BoxExportObject::handlePostgresExport()
-{
-    LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
-    sender->sendDocUpdateNote();
-    AppControllerServices* controller = sender->appController();
-    QObject* plugin =
-        controller ? controller->pluginWithName(QUILPostgresPluginClassName) : nullptr;
-    if (!plugin) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object (%@):No Postgres Plugin Found."), {title()}),
-            5);
-        return false;
-    }
-    const QString statements = buildInsertQueryFromResultsUsingSettings(m_exportPostgresSettings);
-    if (statements.isEmpty()) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object (%@):Postgres:%@"),
-                        {title(), QStringLiteral("No statement could be made.")}),
-            5);
-        return false;
-    }
-    QVariantMap request = m_exportPostgresSettings;
-    request.remove(QStringLiteral("password"));
-    request.insert(QStringLiteral("insertQuery"), statements);
-    QUILPlugin_Protocol* protocol = qobject_cast<QUILPlugin_Protocol*>(plugin);
-    const bool called = protocol != nullptr;
-    const QVariant answer = called ? protocol->doPlugin(request) : QVariant();
-    if (called && answer.typeId() == QMetaType::QString && answer.toString().isEmpty()) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object (%@):Postgres:Export Query SUCCESS!"),
-                        {title()}),
-            2);
-        return true;
-    }
-    const QString error = !called
-        ? QStringLiteral("The plug-in does not adopt the plug-in protocol.")
-        : answer.isValid() ? answer.toString()
-                           : QStringLiteral("(no answer)");
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Export Object (%@):Postgres:%@"), {title(), error}), 5);
-    return false;
 }

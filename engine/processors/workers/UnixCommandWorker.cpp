@@ -1,3 +1,5 @@
+#include "engine/processors/workers/UnixCommandWorker.h"
+
 #include "engine/processors/BoxProcessorObject.h"
 
 #include <chrono>
@@ -17,9 +19,9 @@
 
 using namespace ProcessorWorkerSupport;
 
-void BoxProcessorObject::doSubprocessUnixCmdPerformCmdOnString(QString& text)
+void UnixCommandWorker::runCommandOnText(BoxProcessorObject& box, QString& text)
 {
-    const QString path = expandTildeInPath(unixCMDStr());
+    const QString path = expandTildeInPath(box.unixCMDStr());
     if (path.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -27,37 +29,36 @@ void BoxProcessorObject::doSubprocessUnixCmdPerformCmdOnString(QString& text)
                                "UNIX command."),
                 {}),
             5);
-        setHasError(true);
+        box.setHasError(true);
         return;
     }
-    if (unixCMDUnifyLF())
+    if (box.unixCMDUnifyLF())
         text = TextProcessor::unifyLinefeedsTo(text, QStringLiteral("\n"));
-    const unsigned long encoding = unixCMDForceASCII()
+    const unsigned long encoding = box.unixCMDForceASCII()
         ? StringEncodings::ASCII
         : static_cast<unsigned long>(
             UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
     // The program and its arguments go to the runner as a list: nothing passes a shell.
-    TaskMan().runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(path, unixCMDArgs(), text,
-                                                                        encoding, true);
+    TaskMan().runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(path, box.unixCMDArgs(),
+                                                                        text, encoding, true);
 }
 
-void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
+QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantList& input) const
 {
     // The pumped events may edit or delete boxes: work on a copy and keep this box alive.
-    const auto keepAlive = weak_from_this().lock();
-    const QVariantList input = valueArray();
+    const auto keepAlive = box.weak_from_this().lock();
     if (input.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("doSubprocessUnixCmd:WARNING:No values in valueArray to process"),
                 {}),
             3);
-        return;
+        return input;
     }
 
-    auto runOn = [this](const QString& text) {
+    auto runOn = [&box](const QString& text) {
         QString working = text;
-        doSubprocessUnixCmdPerformCmdOnString(working);
+        runCommandOnText(box, working);
         return working;
     };
 
@@ -83,7 +84,7 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
                                        "bytes"),
                         {}),
                     5);
-                setHasError(true);
+                box.setHasError(true);
                 continue;
             }
             n->setBoxDataObject(result);
@@ -97,7 +98,7 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
                                        "added to new value array."),
                         {}),
                     5);
-                setHasError(true);
+                box.setHasError(true);
                 continue;
             }
             n->setBoxDataObject(result);
@@ -108,7 +109,7 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
                 cocoaFormat(
                     QStringLiteral("Processor Object \"%@\":UNIX Command:Processing array of %d "
                                    "items"),
-                    {title(), qint64(items.size())}),
+                    {box.title(), qint64(items.size())}),
                 1);
             if (items.size() > 50)
                 LogMessageSender::sendLogMessageWithPriority(
@@ -118,7 +119,7 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
                                        "some time. Consider flattening the input data first, if "
                                        "possible, or decrease your log window level setting to "
                                        "reduce the amount of overhead on your processes."),
-                        {title()}),
+                        {box.title()}),
                     4);
             QVariantList results;
             for (const QVariant& item : items) {
@@ -149,7 +150,7 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
                                     cocoaFormat(
                                         QStringLiteral("Processor Object \"%@\":Unix Command %@ "
                                                        "returned 0 bytes of data"),
-                                        {title(), unixCMDStr()}),
+                                        {box.title(), box.unixCMDStr()}),
                                     1);
                             else
                                 row.append(result);
@@ -162,7 +163,7 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
                                                "time..."),
                                 {}),
                             4);
-                        setHasError(true);
+                        box.setHasError(true);
                     }
                     results.append(QVariant(row));
                 } else {
@@ -172,7 +173,7 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
                         {ValueDescription::className(item)});
                     Console::logLine(line);
                     LogMessageSender::sendLogMessageWithPriority(line, 5);
-                    setHasError(true);
+                    box.setHasError(true);
                 }
             }
             n->setBoxDataObject(QVariant(results));
@@ -183,8 +184,8 @@ void BoxProcessorObject::doSubprocessUnixCmdUsingDataObjs()
                                            "dataElement class:%@"),
                             {ValueDescription::className(payload)}),
                 5);
-            setHasError(true);
+            box.setHasError(true);
         }
     }
-    setValueArray(output);
+    return output;
 }

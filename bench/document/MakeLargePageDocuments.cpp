@@ -1,0 +1,142 @@
+// Writes the inputs of run-large-page.sh into a folder:
+//   page.html        one page of about the size asked for: a table of rows of four cells
+//   table.quill      the page (a file:// URL) → Table, every table as HTML → out/table.txt
+//   array.quill      the page → Table, table 1 as a 2-D array → out/array.txt
+//   between.quill    the page → the text between <td> and </td> → out/between.txt
+//   xpath.quill      the page → XPath //td on the tidied HTML, string values → out/xpath.txt
+// Each document writes one file per data object, so the output is the processor's result
+// and nothing else.
+// quill_make_large_page_documents <folder> [megabytes of the page=200]
+#include "examples/generator/SampleDocument.h"
+
+#include "document/DocumentFile.h"
+#include "engine/BoxTypeKeys.h"
+#include "engine/exports/BoxExportObject.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
+#include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringTable.h"
+#include "toolkit/foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUrl>
+
+namespace {
+
+const char* const kWords[] = {"harbour", "tide", "lantern", "keeper", "granite", "shoal",
+                              "beacon",  "gull", "cliff",   "quarry", "signal",  "fog",
+                              "channel", "buoy", "reef",    "pier"};
+
+// A page of about `bytes` bytes: one table whose rows hold four short cells each.
+bool writePage(const QString& path, qsizetype bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block;
+    block.reserve(1 << 20);
+    quint32 seed = 29;
+    qsizetype written = 0;
+    auto flush = [&] {
+        written += block.size();
+        const bool ok = file.write(block) == block.size();
+        block.clear();
+        return ok;
+    };
+    block += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Large</title></head>\n"
+             "<body>\n<table>\n";
+    while (written + block.size() < bytes) {
+        block += "<tr>";
+        for (int cell = 0; cell < 4; ++cell) {
+            seed = seed * 1664525u + 1013904223u;
+            block += "<td>";
+            block += kWords[(seed >> 16) % (sizeof(kWords) / sizeof(kWords[0]))];
+            block += "</td>";
+        }
+        block += "</tr>\n";
+        if (block.size() >= (1 << 20) - 256 && !flush())
+            return false;
+    }
+    block += "</table>\n</body></html>\n";
+    return flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        QTextStream(stderr) << "usage: quill_make_large_page_documents <folder> [megabytes]\n";
+        return 2;
+    }
+    const QDir folder(QDir(args.at(1)).absolutePath());
+    const qsizetype pageBytes = qsizetype(args.size() > 2 ? args.at(2).toInt() : 200) * 1024 * 1024;
+
+    // Fresh defaults: the boxes read the lifetime counters from them.
+    QTemporaryDir store;
+    UserDefaults::setPrivateStorePath(store.filePath(QStringLiteral("defaults.store")));
+    registerApplicationDefaults(UserDefaults::standardUserDefaults(), store.path());
+    StringTable::setResourceDirectory(QStringLiteral(QUILL_RESOURCE_DIR));
+
+    const QString outPath = folder.filePath(QStringLiteral("out"));
+    const QString pagePath = folder.filePath(QStringLiteral("page.html"));
+    if (!QDir().mkpath(outPath) || !writePage(pagePath, pageBytes)) {
+        QTextStream(stderr) << "cannot write the page under " << folder.path() << '\n';
+        return 1;
+    }
+
+    using namespace SampleDocument;
+    const auto pageSource = [&] {
+        auto box = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                          WCKSourceObjTypeKeyURLList, QStringLiteral("Page"), {40, 40});
+        box->setUrlArray({QUrl::fromLocalFile(pagePath).toString()});
+        return box;
+    };
+    const auto processor = [](const QString& subtype, const QString& title) {
+        return placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor, subtype, title,
+                      {200, 40});
+    };
+
+    auto allTables = processor(WCKProcessorTypeKeyTable, QStringLiteral("Tables"));
+    allTables->setTableExtractAll(true);
+    auto array = tableToArray(QStringLiteral("Rows"), 1, {200, 40});
+    auto between = textBetween(QStringLiteral("Cells"), QStringLiteral("<td>"),
+                               QStringLiteral("</td>"), {200, 40});
+    auto xpath = processor(QUILProcessorTypeKeyXpath, QStringLiteral("Cells"));
+    xpath->setXpathCommandString(QStringLiteral("//td"));
+    xpath->setXpathCommandStringMethod(1);
+    xpath->setXpathTidyHTML(true);
+
+    const QList<QPair<QString, BoxPtr>> jobs{
+        {QStringLiteral("table"), allTables},
+        {QStringLiteral("array"), array},
+        {QStringLiteral("between"), between},
+        {QStringLiteral("xpath"), xpath},
+    };
+    for (const auto& [name, work] : jobs) {
+        auto source = pageSource();
+        auto out = fileExport(QStringLiteral("Text"), outPath, name, QStringLiteral(".txt"), false,
+                              {360, 40});
+        connect(source, work);
+        connect(work, out);
+        const QByteArray data = DocumentFile::dataOfBoxes(BoxList{source, work, out});
+        const QString path = folder.filePath(name + QStringLiteral(".quill"));
+        QFile file(path);
+        if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
+            QTextStream(stderr) << "cannot write " << path << '\n';
+            return 1;
+        }
+    }
+    QTextStream(stdout) << "Wrote a page of " << QFileInfo(pagePath).size() / (1024 * 1024)
+                        << " MB and four documents to " << folder.path() << '\n';
+    return 0;
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Measures what one large local page costs through each large-page path of a headless run
+# (`Quillmere -f DOC -r`): the Table processor (every table as HTML), the table as an array,
+# Text Between and XPath on tidied HTML. Each run gives its wall time and its peak resident
+# memory (bench/document/measure-run.py); the table shows the peak as a multiple of the page.
+# The documents come from quill_make_large_page_documents; every run is held to
+# QUILL_BENCH_MEMORY_MB of address space (6144 by default) so a fault cannot take the machine.
+# Usage: bench/document/run-large-page.sh [MB of the page=200] [job...]
+# Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it); QUILL_BENCH_PROGRAM
+# runs another build's program on the same documents, to compare the two.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${QUILL_BENCH_BUILD:-$root/build-bench}"
+megabytes="${1:-200}"
+shift || true
+jobs=("$@")
+((${#jobs[@]})) || jobs=(table array between xpath)
+runs="${QUILL_BENCH_RUNS:-1}"
+limit_mb="${QUILL_BENCH_MEMORY_MB:-6144}"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
+    -DQUILL_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"${QUILL_BENCH_JOBS:-3}" --target Quillmere \
+    quill_make_large_page_documents >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$build/bench/document/quill_make_large_page_documents" "$work" "$megabytes"
+page_bytes="$(stat -c %s "$work/page.html")"
+
+# Headless, and with defaults of its own rather than the user's.
+source "$root/bench/document/headless-home.sh"
+quill="${QUILL_BENCH_PROGRAM:-$build/bin/Quillmere}"
+measure="$root/bench/document/measure-run.py"
+
+median() { # numbers
+    python3 -c 'import statistics, sys; print("%.3f" % statistics.median(map(float, sys.argv[1:])))' "$@"
+}
+echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs."
+echo
+echo "| path | page | peak | peak / page | wall | output |"
+echo "|---|---|---|---|---|---|"
+cd "$work"
+for job in "${jobs[@]}"; do
+    command="ulimit -v $((limit_mb * 1024)); exec '$quill' -f '$work/$job.quill' -r"
+    declare -a walls=() peaks=()
+    for ((i = 0; i < runs; i++)); do
+        rm -f out/*
+        read -r wall _ peak < <(python3 "$measure" "$command")
+        walls+=("$wall") peaks+=("$peak")
+    done
+    output="$(cat out/* 2>/dev/null | wc -c)"
+    peak="$(median "${peaks[@]}")"
+    printf '| %s | %d MiB | %s MiB | %.2fx | %s s | %d MiB |\n' "$job" \
+        "$((page_bytes >> 20))" "$peak" \
+        "$(python3 -c "print($peak * 1048576 / $page_bytes)")" "$(median "${walls[@]}")" \
+        "$((output >> 20))"
+    unset walls peaks
+done

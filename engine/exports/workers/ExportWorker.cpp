@@ -1,0 +1,3 @@
+#include "engine/exports/workers/ExportWorker.h"
+
+void ExportWorker::pass(BoxExportObject&) const { }

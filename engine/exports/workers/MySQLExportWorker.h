@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include "engine/exports/workers/ExportWorker.h"
+
+// MySQL: the run's results inserted through the mysql client at the end of the run, as one
+// entry or as an entry per page.
+class MySQLExportWorker : public ExportWorker
+{
+public:
+    void atEnd(BoxExportObject& box) const override;
+
+    static bool handleMySQLExport(BoxExportObject& box);
+    static bool handleMySQLExportMultiple(BoxExportObject& box);
+
+private:
+    static bool doMySQLQuery(BoxExportObject& box, const QString& statements);
+    static QString inClientEncoding(BoxExportObject& box, const QString& text,
+                                    unsigned long encoding);
+    // The client path, checked; a null string with a log line when it cannot be run.
+    static QString mysqlClientPath(BoxExportObject& box);
+    // Runs the client; the output (empty when none). ok false when it could not run at all.
+    static QString runMySQLClient(BoxExportObject& box, const QString& statement,
+                                  bool withConnectionWithoutUser, bool forceStdin, bool& ok);
+};

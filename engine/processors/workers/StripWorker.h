@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/processors/workers/TextWorker.h"
+
+class TextProcessor;
+
+// Strip: returns, tabs, tags, a character, blank lines and outer white space taken out.
+class StripWorker : public TextWorker
+{
+public:
+    bool runsAhead() const override { return true; }
+    // The strip step on one text, in place, as the box's settings ask.
+    static void stripTextInPlace(const BoxProcessorObject& box, QString& text, TextProcessor& tp);
+
+protected:
+    QVariant transform(BoxProcessorObject& box, const QString& text) const override;
+};

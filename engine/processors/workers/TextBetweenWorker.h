@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/processors/workers/TextWorker.h"
+
+// Text Between: every piece of text between a start and an end text.
+class TextBetweenWorker : public TextWorker
+{
+public:
+    bool runsAhead() const override { return true; }
+
+protected:
+    QVariant transform(BoxProcessorObject& box, const QString& text) const override;
+    std::optional<QVariant> transformBytes(BoxProcessorObject& box,
+                                           const QByteArray& bytes) const override;
+};

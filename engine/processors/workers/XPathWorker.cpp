@@ -1,0 +1,64 @@
+#include "engine/processors/workers/XPathWorker.h"
+
+#include <functional>
+
+#include "engine/processors/BoxProcessorObject.h"
+#include "toolkit/text/PageText.h"
+#include "toolkit/xml/XMLMan.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+namespace {
+
+// The result over an input of `characters` characters, whose node strings valuesOf finds.
+QVariant xpathResult(const BoxProcessorObject& box, qsizetype characters,
+                     const std::function<std::optional<QVariantList>()>& valuesOf)
+{
+    if (characters == 0 || box.xpathCommandString().isEmpty()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Processor Object (%@):String to process or XPath command was "
+                               "empty. (%d / %d)"),
+                {box.title(), int(characters), int(box.xpathCommandString().size())}),
+            5);
+        return {};
+    }
+    const auto values = valuesOf();
+    if (!values) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Processor Object (%@):Nil result for XPath command \"%@\" "
+                                       "on %d characters of input data."),
+                        {box.title(), box.xpathCommandString(), int(characters)}),
+            5);
+        return {};
+    }
+    if (values->size() == 1)
+        return values->first();
+    return *values;
+}
+
+} // namespace
+
+QVariant XPathWorker::transform(BoxProcessorObject& box, const QString& text) const
+{
+    return xpathResult(box, text.size(), [&] {
+        return XMLMan::arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
+            text, box.xpathCommandString(), box.xpathCommandStringMethod(), box.xpathTidyXML(),
+            box.xpathTidyHTML());
+    });
+}
+
+std::optional<QVariant> XPathWorker::transformBytes(BoxProcessorObject& box,
+                                                    const QByteArray& bytes) const
+{
+    // The parser reads UTF-8: valid UTF-8 bytes are what encoding the decoded text gives.
+    const PageText page(bytes, PageText::Reading::Utf8OrLatin1);
+    if (!page.isUtf8())
+        return std::nullopt;
+    countCall();
+    return xpathResult(box, page.textLength(), [&] {
+        return XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+            page.textBytes(), box.xpathCommandString(), box.xpathCommandStringMethod(),
+            box.xpathTidyXML(), box.xpathTidyHTML());
+    });
+}
