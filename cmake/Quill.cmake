@@ -108,11 +108,16 @@ function(quill_test name)
         PROPERTIES ${properties})
 endfunction()
 
-# quill_folder_library(NAME [CORE] DEPS ...): a library of every .cpp in the calling folder.
-# A folder without sources yet gives an interface library, so the tree always configures.
+# quill_folder_library(NAME [CORE] [SUBFOLDERS a b] DEPS ...): a library of every .cpp in the
+# calling folder and in the SUBFOLDERS named. A folder without sources yet gives an interface
+# library, so the tree always configures.
 function(quill_folder_library name)
-    cmake_parse_arguments(ARG "CORE" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    cmake_parse_arguments(ARG "CORE" "" "SUBFOLDERS;DEPS" ${ARGN})
+    set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(folder ${ARG_SUBFOLDERS})
+        list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${globs})
     set(core)
     if(ARG_CORE)
         set(core CORE)
