@@ -662,6 +662,13 @@ std::optional<QVariantList> BoxSourceObject::validTypesArray() const
     return types;
 }
 
+void BoxSourceObject::incrementGoogleQueryLifetimeCount()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const qint64 count = defaults.incrementIntegerForKey(WKLPrefKeyGoogleQueriesLifetimeCount);
+    m_googleQueryLifetimeCount = int(count);
+}
+
 // ---------------------------------------------------------------------------------------
 // Archive
 

@@ -1,4 +1,4 @@
-// The run of a source box: dispatch by subtype, URL loading and the wait for the loads.
+// The run of a source box: its subtype's worker, URL loading and the wait for the loads.
 #include "engine/sources/BoxSourceObject.h"
 
 #include <QAbstractEventDispatcher>
@@ -16,6 +16,7 @@
 #include "engine/BoxDocument.h"
 #include "engine/sources/BoxSourceDataObject.h"
 #include "engine/sources/SourceRegistry.h"
+#include "engine/sources/workers/PluginSourceWorker.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
@@ -75,15 +76,24 @@ AppControllerServices* appControllerHandle(LogMessageSender* sender)
 
 } // namespace
 
-void BoxSourceObject::dispatchNotBuilt(const QString& worker)
+void BoxSourceObject::runWorker()
 {
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(
-            QStringLiteral("Source Object (%@):Process:ERROR:The worker %@ of subtype %@ is not "
-                           "built yet; nothing was loaded."),
-            {title(), worker, subtype()}),
-        5);
-    setHasError(true);
+    const QString kind = subtype();
+    if (const SourceRegistry::Entry* entry =
+            SubtypeRegistry::find(SourceRegistry::subtypes(), kind)) {
+        entry->worker->start(*this);
+        return;
+    }
+    AppControllerServices* controller =
+        appControllerHandle(LogMessageSender::sharedLogMessageSender());
+    if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
+        PluginSourceWorker(plugin).start(*this);
+    else
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
+                {title(), kind}),
+            4);
 }
 
 void BoxSourceObject::reportFailedLoad(const QString& url, const QString& reason)
@@ -97,7 +107,6 @@ void BoxSourceObject::reportFailedLoad(const QString& url, const QString& reason
 
 void BoxSourceObject::process()
 {
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
     LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
     QElapsedTimer clock;
     clock.start();
@@ -112,155 +121,9 @@ void BoxSourceObject::process()
     // loads of an earlier run.
     m_pendingLoads.clear();
 
-    const QString kind = subtype();
-    const SourceRegistry::Entry* entry = SubtypeRegistry::find(SourceRegistry::subtypes(), kind);
-    if (entry && entry->worker.urls) {
-        const std::optional<QVariantList> urls = doSubprocessGetURLArray();
-        if (!urls)
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral(
-                        "Source Object (%@):Process:ERROR:expecting a list of URLs, got nil."),
-                    {title()}),
-                4);
-        else
-            doProcessArrayOfURLs(*urls);
-    } else if (entry) {
-        (this->*(entry->worker.run))();
-    } else {
-        AppControllerServices* controller = appControllerHandle(sender);
-        if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
-            doSubprocessPlugin(plugin);
-        else
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
-                    {title(), kind}),
-                4);
-    }
-
-    if (!m_pendingLoads.isEmpty()) {
-        const qint64 overallMs = defaults.integerForKey(WKLPrefKeySourceOverallTimeout) * 1000;
-        const qint64 perLoad = defaults.integerForKey(WKLPrefKeyURLLoadTimeout);
-        const qsizetype count = m_pendingLoads.size();
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Source Object (%@):Process:%d pending loads..."),
-                        {title(), count}),
-            1);
-        qsizetype unfinished = 0;
-        // Each pass looks only at the loads still waiting, and a finished load is counted
-        // once: a pass over every load would make a long list quadratic.
-        std::vector<std::shared_ptr<BoxSourceDataObject>> waiting(m_pendingLoads.cbegin(),
-                                                                  m_pendingLoads.cend());
-        QSet<QString> failed;
-        int succeeded = 0;
-        bool overLimit = false;
-        bool allDone = false;
-        bool cancelled = false;
-        qint64 nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
-        qint64 nextTimeCheckMs = 0;
-        while (!overLimit && !allDone && !cancelled) {
-            const qint64 timeLeft = overallMs - clock.elapsed();
-            // The limits count whole seconds: the clock is read a few times a second, not on
-            // every pass. In UTC: local times ask the C library for the time zone each time.
-            const bool checkTimes = clock.elapsed() >= nextTimeCheckMs;
-            const QDateTime now = checkTimes ? QDateTime::currentDateTimeUtc() : QDateTime();
-            if (checkTimes)
-                nextTimeCheckMs = clock.elapsed() + TimeCheckEveryMs;
-            auto kept = waiting.begin();
-            for (const std::shared_ptr<BoxSourceDataObject>& load : waiting) {
-                if (load->boxDataDoneLoading()) {
-                    if (load->boxDataLoadSuccess()) {
-                        ++succeeded;
-                    } else if (const QString url = load->boxDataURLObj().toString();
-                               !failed.contains(url)) {
-                        reportFailedLoad(url, load->errorString());
-                        failed.insert(url);
-                    }
-                    continue;
-                }
-                *kept++ = load;
-                if (!checkTimes)
-                    continue;
-                if (!load->boxDataStartTime().isValid()) {
-                    load->setBoxDataStartTime(now);
-                } else if (load->boxDataStartTime().secsTo(now) > perLoad) {
-                    LogMessageSender::sendLogMessageWithPriority(
-                        cocoaFormat(
-                            QStringLiteral("Source Object (%@):URL exceeded individual URL time "
-                                           "limit (%0.0f), cancelling:%@"),
-                            {title(), double(perLoad), load->boxDataURLObj().toString()}),
-                        5);
-                    setHasError(true);
-                    load->handleURLConnectionTimeout();
-                }
-            }
-            waiting.erase(kept, waiting.end());
-            unfinished = qsizetype(waiting.size());
-            if (waiting.empty()) {
-                allDone = true;
-            } else if (clock.elapsed() >= nextProgressLineMs) {
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(
-                        QStringLiteral("Source Object (%@):Still waiting for pending loads, "
-                                       "finished %d of %d..."),
-                        {title(), succeeded, count}),
-                    1);
-                nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
-            }
-            if (timeLeft < 0) {
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(
-                        StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")),
-                        {}),
-                    4);
-                overLimit = true;
-            }
-            if (!allDone && !overLimit)
-                waitForNextEvent();
-            cancelled = cancelRequested(myDocument());
-        }
-        if (overLimit) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Source Object (%@):Process:WARNING:Went overlimit with %d "
-                                   "unfinished item%@"),
-                    {title(), unfinished, pluralS(unfinished)}),
-                5);
-            for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
-                if (load->boxDataDoneLoading())
-                    continue;
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral("Source Object (%@):Process:Cancelling Load of:%@"),
-                                {title(), load->boxDataURLObj().toString()}),
-                    5);
-                load->handleURLConnectionTimeout();
-            }
-            setHasError(true);
-        }
-        if (cancelled) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Source Object (%@):process:User cancelled, cancelling loading "
-                                   "of %d unfinished item%@."),
-                    {title(), unfinished, pluralS(unfinished)}),
-                4);
-            for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
-                if (load->boxDataDoneLoading())
-                    continue;
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral(
-                                    "Source Object (%@):Process:Cancelling Pending Load of URL:%@"),
-                                {title(), load->boxDataURLObj().toString()}),
-                    1);
-                load->cancelURLConnectionLoad();
-            }
-        }
-        QVariantList values;
-        for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads)
-            values << BoxDataObj::toVariant(load);
-        setValueArray(values);
-    }
+    runWorker();
+    if (!m_pendingLoads.isEmpty())
+        waitForPendingLoads(clock);
 
     setProcessing(false);
     LogMessageSender::sendLogMessageWithPriority(
@@ -270,19 +133,128 @@ void BoxSourceObject::process()
     sender->sendDocUpdateUI();
 }
 
-std::optional<QVariantList> BoxSourceObject::doSubprocessGetURLArray()
+// The loads the worker started, waited for until each is done, the time is up or the user
+// cancels; then they are the box's values. The overall limit counts from the run's start.
+void BoxSourceObject::waitForPendingLoads(const QElapsedTimer& clock)
 {
-    std::optional<QVariantList> urls;
-    const SourceRegistry::Entry* entry =
-        SubtypeRegistry::find(SourceRegistry::subtypes(), subtype());
-    if (entry && entry->worker.urls)
-        urls = (this->*(entry->worker.urls))();
-    if (!urls || urls->isEmpty()) {
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const qint64 overallMs = defaults.integerForKey(WKLPrefKeySourceOverallTimeout) * 1000;
+    const qint64 perLoad = defaults.integerForKey(WKLPrefKeyURLLoadTimeout);
+    const qsizetype count = m_pendingLoads.size();
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Source Object (%@):Process:%d pending loads..."),
+                    {title(), count}),
+        1);
+    qsizetype unfinished = 0;
+    // Each pass looks only at the loads still waiting, and a finished load is counted
+    // once: a pass over every load would make a long list quadratic.
+    std::vector<std::shared_ptr<BoxSourceDataObject>> waiting(m_pendingLoads.cbegin(),
+                                                              m_pendingLoads.cend());
+    QSet<QString> failed;
+    int succeeded = 0;
+    bool overLimit = false;
+    bool allDone = false;
+    bool cancelled = false;
+    qint64 nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
+    qint64 nextTimeCheckMs = 0;
+    while (!overLimit && !allDone && !cancelled) {
+        const qint64 timeLeft = overallMs - clock.elapsed();
+        // The limits count whole seconds: the clock is read a few times a second, not on
+        // every pass. In UTC: local times ask the C library for the time zone each time.
+        const bool checkTimes = clock.elapsed() >= nextTimeCheckMs;
+        const QDateTime now = checkTimes ? QDateTime::currentDateTimeUtc() : QDateTime();
+        if (checkTimes)
+            nextTimeCheckMs = clock.elapsed() + TimeCheckEveryMs;
+        auto kept = waiting.begin();
+        for (const std::shared_ptr<BoxSourceDataObject>& load : waiting) {
+            if (load->boxDataDoneLoading()) {
+                if (load->boxDataLoadSuccess()) {
+                    ++succeeded;
+                } else if (const QString url = load->boxDataURLObj().toString();
+                           !failed.contains(url)) {
+                    reportFailedLoad(url, load->errorString());
+                    failed.insert(url);
+                }
+                continue;
+            }
+            *kept++ = load;
+            if (!checkTimes)
+                continue;
+            if (!load->boxDataStartTime().isValid()) {
+                load->setBoxDataStartTime(now);
+            } else if (load->boxDataStartTime().secsTo(now) > perLoad) {
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral("Source Object (%@):URL exceeded individual URL time "
+                                       "limit (%0.0f), cancelling:%@"),
+                        {title(), double(perLoad), load->boxDataURLObj().toString()}),
+                    5);
+                setHasError(true);
+                load->handleURLConnectionTimeout();
+            }
+        }
+        waiting.erase(kept, waiting.end());
+        unfinished = qsizetype(waiting.size());
+        if (waiting.empty()) {
+            allDone = true;
+        } else if (clock.elapsed() >= nextProgressLineMs) {
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Source Object (%@):Still waiting for pending loads, "
+                                           "finished %d of %d..."),
+                            {title(), succeeded, count}),
+                1);
+            nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
+        }
+        if (timeLeft < 0) {
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")), {}),
+                4);
+            overLimit = true;
+        }
+        if (!allDone && !overLimit)
+            waitForNextEvent();
+        cancelled = cancelRequested(myDocument());
+    }
+    if (overLimit) {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {title()}), 5);
+            cocoaFormat(QStringLiteral("Source Object (%@):Process:WARNING:Went overlimit with %d "
+                                       "unfinished item%@"),
+                        {title(), unfinished, pluralS(unfinished)}),
+            5);
+        for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
+            if (load->boxDataDoneLoading())
+                continue;
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Source Object (%@):Process:Cancelling Load of:%@"),
+                            {title(), load->boxDataURLObj().toString()}),
+                5);
+            load->handleURLConnectionTimeout();
+        }
         setHasError(true);
     }
-    return urls;
+    if (cancelled) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object (%@):process:User cancelled, cancelling loading "
+                               "of %d unfinished item%@."),
+                {title(), unfinished, pluralS(unfinished)}),
+            4);
+        for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
+            if (load->boxDataDoneLoading())
+                continue;
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):Process:Cancelling Pending Load of URL:%@"),
+                    {title(), load->boxDataURLObj().toString()}),
+                1);
+            load->cancelURLConnectionLoad();
+        }
+    }
+    QVariantList values;
+    for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads)
+        values << BoxDataObj::toVariant(load);
+    setValueArray(values);
 }
 
 void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
