@@ -644,14 +644,16 @@ std::optional<QVariantList> BoxSourceObject::validTypesArray() const
     LogMessageSender::sharedLogMessageSender()->sendDocUpdateNote();
     AppControllerServices* controller = appController();
     using SubtypeRegistry::Offered;
-    QVariantList types = SubtypeRegistry::offered(SourceRegistry::subtypes(), [&](Offered when) {
-        switch (when) {
-        case Offered::WhenCurrent: return subtype() == WCKObjTypeKeyASCIIArt;
-        case Offered::WithMySQLClient: return controller && controller->mysqlClientAvailable();
-        case Offered::WithPostgresPlugin: return SubtypeRegistry::postgresPluginAvailable();
-        default: return false;
-        }
-    });
+    QVariantList types = SubtypeRegistry::offered(
+        SourceRegistry::subtypes(),
+        [&](Offered when) {
+            switch (when) {
+            case Offered::WithMySQLClient: return controller && controller->mysqlClientAvailable();
+            case Offered::WithPostgresPlugin: return SubtypeRegistry::postgresPluginAvailable();
+            default: return false;
+            }
+        },
+        subtype());
     if (controller) {
         for (QObject* plugin : controller->plugins()) {
             QUILPlugin_Protocol* protocol = qobject_cast<QUILPlugin_Protocol*>(plugin);
