@@ -664,6 +664,25 @@ std::optional<QVariantList> BoxSourceObject::validTypesArray() const
     return types;
 }
 
+bool BoxSourceObject::stringFoundInURLs(const QString& term) const
+{
+    QStringList candidates;
+    for (const QVariant& entry : m_urlArray)
+        candidates << entry.toString();
+    candidates << m_sourceCURLURL << m_sourceLinksOnPageURL << m_urlgenBaseURLField;
+    for (const QString& candidate : candidates) {
+        if (candidate.isNull())
+            continue;
+        if (candidate.contains(term, Qt::CaseInsensitive)) {
+            Console::logLine(
+                cocoaFormat(QStringLiteral("BoxSourceObject:stringFoundInURLs:DEBUG:FOUND in %@"),
+                            {candidate}));
+            return true;
+        }
+    }
+    return false;
+}
+
 void BoxSourceObject::incrementGoogleQueryLifetimeCount()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();

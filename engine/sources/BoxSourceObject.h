@@ -18,7 +18,9 @@
 #include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/archive/StyleValues.h"
 
+class AppControllerServices;
 class BoxSourceDataObject;
+class LogMessageSender;
 using SourceLoadList = QList<std::shared_ptr<BoxSourceDataObject>>;
 
 // The box that brings data into a document. Its subtype chooses where the data comes from;
@@ -240,6 +242,9 @@ private:
     // The keyring accounts of the MySQL and Postgres items (Locksmith::serverAccount).
     QString mysqlAccount() const;
     QString postgresAccount() const;
+    // The application controller the log sender holds; asked for through the relay first
+    // when none has answered yet.
+    static AppControllerServices* appControllerHandle(LogMessageSender* sender);
     // The subtype's worker, or the plug-in the subtype names.
     void runWorker();
     void waitForPendingLoads(const QElapsedTimer& clock);
