@@ -97,15 +97,25 @@ QStringList keysWithSettings(const QList<Entry>& registry)
     return out;
 }
 
-// The keys the subtype menu offers, in registry order; offer tells for the conditional ones.
+// The keys the subtype menu offers to a box of the current subtype, in registry order; offer
+// tells for the conditions that depend on the installation.
 template <class Entry, class Test>
-QVariantList offered(const QList<Entry>& registry, Test offer)
+QVariantList offered(const QList<Entry>& registry, Test offer, const QString& current = {})
 {
     QVariantList out;
     for (const Entry& entry : registry) {
-        if (entry.offered == Offered::Always
-            || (entry.offered != Offered::Never && offer(entry.offered)))
-            out << *entry.key;
+        switch (entry.offered) {
+        case Offered::Always: break;
+        case Offered::Never: continue;
+        case Offered::WhenCurrent:
+            if (*entry.key != current)
+                continue;
+            break;
+        default:
+            if (!offer(entry.offered))
+                continue;
+        }
+        out << *entry.key;
     }
     return out;
 }

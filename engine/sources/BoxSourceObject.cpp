@@ -644,14 +644,16 @@ std::optional<QVariantList> BoxSourceObject::validTypesArray() const
     LogMessageSender::sharedLogMessageSender()->sendDocUpdateNote();
     AppControllerServices* controller = appController();
     using SubtypeRegistry::Offered;
-    QVariantList types = SubtypeRegistry::offered(SourceRegistry::subtypes(), [&](Offered when) {
-        switch (when) {
-        case Offered::WhenCurrent: return subtype() == WCKObjTypeKeyASCIIArt;
-        case Offered::WithMySQLClient: return controller && controller->mysqlClientAvailable();
-        case Offered::WithPostgresPlugin: return SubtypeRegistry::postgresPluginAvailable();
-        default: return false;
-        }
-    });
+    QVariantList types = SubtypeRegistry::offered(
+        SourceRegistry::subtypes(),
+        [&](Offered when) {
+            switch (when) {
+            case Offered::WithMySQLClient: return controller && controller->mysqlClientAvailable();
+            case Offered::WithPostgresPlugin: return SubtypeRegistry::postgresPluginAvailable();
+            default: return false;
+            }
+        },
+        subtype());
     if (controller) {
         for (QObject* plugin : controller->plugins()) {
             QUILPlugin_Protocol* protocol = qobject_cast<QUILPlugin_Protocol*>(plugin);
@@ -660,6 +662,32 @@ std::optional<QVariantList> BoxSourceObject::validTypesArray() const
         }
     }
     return types;
+}
+
+bool BoxSourceObject::stringFoundInURLs(const QString& term) const
+{
+    QStringList candidates;
+    for (const QVariant& entry : m_urlArray)
+        candidates << entry.toString();
+    candidates << m_sourceCURLURL << m_sourceLinksOnPageURL << m_urlgenBaseURLField;
+    for (const QString& candidate : candidates) {
+        if (candidate.isNull())
+            continue;
+        if (candidate.contains(term, Qt::CaseInsensitive)) {
+            Console::logLine(
+                cocoaFormat(QStringLiteral("BoxSourceObject:stringFoundInURLs:DEBUG:FOUND in %@"),
+                            {candidate}));
+            return true;
+        }
+    }
+    return false;
+}
+
+void BoxSourceObject::incrementGoogleQueryLifetimeCount()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const qint64 count = defaults.incrementIntegerForKey(WKLPrefKeyGoogleQueriesLifetimeCount);
+    m_googleQueryLifetimeCount = int(count);
 }
 
 // ---------------------------------------------------------------------------------------

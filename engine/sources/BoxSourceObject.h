@@ -2,6 +2,7 @@
 
 #include "core/CoreExport.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -19,7 +20,9 @@
 #include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/archive/StyleValues.h"
 
+class AppControllerServices;
 class BoxSourceDataObject;
+class LogMessageSender;
 using SourceLoadList = QList<std::shared_ptr<BoxSourceDataObject>>;
 
 // The box that brings data into a document. Its subtype chooses where the data comes from;
@@ -208,9 +211,10 @@ public:
     static QStringList subtypesWithSettings();
 
     // ---- The run ----
+    // Runs the subtype's worker (engine/sources/workers, named by SourceRegistry; a subtype
+    // that is none of these names a plug-in), then waits for the loads it started.
     void process() override;
-    // The list of a URL-family subtype; std::nullopt when there is none.
-    std::optional<QVariantList> doSubprocessGetURLArray();
+    // Starts a load of each URL or path of the list, for the run to wait for.
     void doProcessArrayOfURLs(const QVariantList& items);
     // Told of each load started by doProcessArrayOfURLs as soon as its data are in, while
     // the run still waits for the others (a command-line run, which lets the box it feeds
@@ -218,6 +222,10 @@ public:
     using Arrival = std::function<void(const std::shared_ptr<BoxSourceDataObject>& load)>;
     void setArrival(Arrival arrival) { m_arrival = std::move(arrival); }
     bool stringFoundInURLs(const QString& term) const;
+    // Every source that loads a URL says so for a load that failed, and fails with it.
+    void reportFailedLoad(const QString& url, const QString& reason);
+    // Counts a search-API query in the box and in the user defaults' lifetime count.
+    void incrementGoogleQueryLifetimeCount();
 
     // ---- Archive ----
     QString className() const override { return QStringLiteral("BoxSourceObject"); }
@@ -236,12 +244,14 @@ private:
     // The keyring accounts of the MySQL and Postgres items (Locksmith::serverAccount).
     QString mysqlAccount() const;
     QString postgresAccount() const;
-    void waitForPendingLoads();
+    // The application controller the log sender holds; asked for through the relay first
+    // when none has answered yet.
+    static AppControllerServices* appControllerHandle(LogMessageSender* sender);
+    // The subtype's worker, or the plug-in the subtype names.
+    void runWorker();
+    void waitForPendingLoads(const QElapsedTimer& clock);
     // Tells m_arrival of the load once its data are in: now, or when they arrive.
     void watchForArrival(const std::shared_ptr<BoxSourceDataObject>& load);
-    void dispatchNotBuilt(const QString& worker);
-    // Every source that loads a URL says so for a load that failed, and fails with it.
-    void reportFailedLoad(const QString& url, const QString& reason);
 
     QString m_urlValue;
     SourceLoadList m_pendingLoads;
@@ -314,35 +324,4 @@ private:
     bool m_eggASCIIColorOutput = false;
     ColorValue m_eggASCIIBackgroundColor;
     QVariantMap m_sourcePostgresSettings;
-
-public:
-    // Subtype workers
-    // URL family: each gives the list the run loads, or std::nullopt on failure.
-    std::optional<QVariantList> doSubprocessURLList() { return m_urlArray; }
-    std::optional<QVariantList> doSubprocessURLListFileSource();
-    std::optional<QVariantList> doSubprocessURLGeneratorSource();
-    // Never std::nullopt: a folder that gives nothing gives an empty list.
-    std::optional<QVariantList> doSubprocessDirectorySource();
-    std::optional<QVariantList> doSubprocessLinksOnPage();
-    // Workers that add their data objects to valueArray themselves (or start loads through
-    // doProcessArrayOfURLs). A worker that produced nothing because something failed sets
-    // hasError as well as logging.
-    void doSubprocessStaticText();
-    void doSubprocessUNIXCmd();
-    void doSubprocessLoadIfChanged();
-    void doSubprocessExpertURL();
-    void doSubprocessCURL();
-    void doSubprocessGoogleSearch();
-    void doSubprocessSOAPSource();
-    void doSubprocessYubNub();
-    // One search-API call for up to 10 results from start; the result text or null.
-    QString doSubprocessGoogleSearchWrapperStartAtMaxResults(int start, int maxResults);
-    void incrementGoogleQueryLifetimeCount();
-    void incrementGoogleQueryDailyCount();
-    void doSubprocessMySQLQuery();
-    void doSubprocessPostgresSource();
-    void doSubprocessAppleScript();
-    void doSubprocessEasterEgg();
-    // The plug-in is a loaded instance adopting QUILPlugin_Protocol.
-    void doSubprocessPlugin(QObject* plugin);
 };

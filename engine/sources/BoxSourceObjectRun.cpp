@@ -1,12 +1,10 @@
-// The run of a source box: dispatch by subtype, URL loading and the wait for the loads.
+// The run of a source box: its subtype's worker, then the wait for the loads it started.
 #include "engine/sources/BoxSourceObject.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -16,14 +14,12 @@
 #include "engine/BoxDocument.h"
 #include "engine/sources/BoxSourceDataObject.h"
 #include "engine/sources/SourceRegistry.h"
+#include "engine/sources/workers/PluginSourceWorker.h"
 #include "toolkit/foundation/CocoaFormat.h"
-#include "toolkit/foundation/Console.h"
-#include "toolkit/foundation/EventPump.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/plugins/AppControllerServices.h"
 #include "toolkit/logging/LogMessageSender.h"
-#include "toolkit/network/URLMan.h"
 
 namespace {
 
@@ -64,26 +60,33 @@ bool cancelRequested(const BoxDocument* document)
     return document && document->shouldCancelProcessing();
 }
 
-// The application controller the log sender holds; asked for through the relay first when
-// none has answered yet.
-AppControllerServices* appControllerHandle(LogMessageSender* sender)
+} // namespace
+
+AppControllerServices* BoxSourceObject::appControllerHandle(LogMessageSender* sender)
 {
     if (!sender->appController())
         sender->sendDocUpdateNote();
     return sender->appController();
 }
 
-} // namespace
-
-void BoxSourceObject::dispatchNotBuilt(const QString& worker)
+void BoxSourceObject::runWorker()
 {
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(
-            QStringLiteral("Source Object (%@):Process:ERROR:The worker %@ of subtype %@ is not "
-                           "built yet; nothing was loaded."),
-            {title(), worker, subtype()}),
-        5);
-    setHasError(true);
+    const QString kind = subtype();
+    if (const SourceRegistry::Entry* entry =
+            SubtypeRegistry::find(SourceRegistry::subtypes(), kind)) {
+        entry->worker->start(*this);
+        return;
+    }
+    AppControllerServices* controller =
+        appControllerHandle(LogMessageSender::sharedLogMessageSender());
+    if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
+        PluginSourceWorker(plugin).start(*this);
+    else
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
+                {title(), kind}),
+            4);
 }
 
 void BoxSourceObject::reportFailedLoad(const QString& url, const QString& reason)
@@ -97,7 +100,6 @@ void BoxSourceObject::reportFailedLoad(const QString& url, const QString& reason
 
 void BoxSourceObject::process()
 {
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
     LogMessageSender* sender = LogMessageSender::sharedLogMessageSender();
     QElapsedTimer clock;
     clock.start();
@@ -112,155 +114,9 @@ void BoxSourceObject::process()
     // loads of an earlier run.
     m_pendingLoads.clear();
 
-    const QString kind = subtype();
-    const SourceRegistry::Entry* entry = SubtypeRegistry::find(SourceRegistry::subtypes(), kind);
-    if (entry && entry->worker.urls) {
-        const std::optional<QVariantList> urls = doSubprocessGetURLArray();
-        if (!urls)
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral(
-                        "Source Object (%@):Process:ERROR:expecting a list of URLs, got nil."),
-                    {title()}),
-                4);
-        else
-            doProcessArrayOfURLs(*urls);
-    } else if (entry) {
-        (this->*(entry->worker.run))();
-    } else {
-        AppControllerServices* controller = appControllerHandle(sender);
-        if (QObject* plugin = controller ? controller->pluginWithName(kind) : nullptr)
-            doSubprocessPlugin(plugin);
-        else
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
-                    {title(), kind}),
-                4);
-    }
-
-    if (!m_pendingLoads.isEmpty()) {
-        const qint64 overallMs = defaults.integerForKey(WKLPrefKeySourceOverallTimeout) * 1000;
-        const qint64 perLoad = defaults.integerForKey(WKLPrefKeyURLLoadTimeout);
-        const qsizetype count = m_pendingLoads.size();
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Source Object (%@):Process:%d pending loads..."),
-                        {title(), count}),
-            1);
-        qsizetype unfinished = 0;
-        // Each pass looks only at the loads still waiting, and a finished load is counted
-        // once: a pass over every load would make a long list quadratic.
-        std::vector<std::shared_ptr<BoxSourceDataObject>> waiting(m_pendingLoads.cbegin(),
-                                                                  m_pendingLoads.cend());
-        QSet<QString> failed;
-        int succeeded = 0;
-        bool overLimit = false;
-        bool allDone = false;
-        bool cancelled = false;
-        qint64 nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
-        qint64 nextTimeCheckMs = 0;
-        while (!overLimit && !allDone && !cancelled) {
-            const qint64 timeLeft = overallMs - clock.elapsed();
-            // The limits count whole seconds: the clock is read a few times a second, not on
-            // every pass. In UTC: local times ask the C library for the time zone each time.
-            const bool checkTimes = clock.elapsed() >= nextTimeCheckMs;
-            const QDateTime now = checkTimes ? QDateTime::currentDateTimeUtc() : QDateTime();
-            if (checkTimes)
-                nextTimeCheckMs = clock.elapsed() + TimeCheckEveryMs;
-            auto kept = waiting.begin();
-            for (const std::shared_ptr<BoxSourceDataObject>& load : waiting) {
-                if (load->boxDataDoneLoading()) {
-                    if (load->boxDataLoadSuccess()) {
-                        ++succeeded;
-                    } else if (const QString url = load->boxDataURLObj().toString();
-                               !failed.contains(url)) {
-                        reportFailedLoad(url, load->errorString());
-                        failed.insert(url);
-                    }
-                    continue;
-                }
-                *kept++ = load;
-                if (!checkTimes)
-                    continue;
-                if (!load->boxDataStartTime().isValid()) {
-                    load->setBoxDataStartTime(now);
-                } else if (load->boxDataStartTime().secsTo(now) > perLoad) {
-                    LogMessageSender::sendLogMessageWithPriority(
-                        cocoaFormat(
-                            QStringLiteral("Source Object (%@):URL exceeded individual URL time "
-                                           "limit (%0.0f), cancelling:%@"),
-                            {title(), double(perLoad), load->boxDataURLObj().toString()}),
-                        5);
-                    setHasError(true);
-                    load->handleURLConnectionTimeout();
-                }
-            }
-            waiting.erase(kept, waiting.end());
-            unfinished = qsizetype(waiting.size());
-            if (waiting.empty()) {
-                allDone = true;
-            } else if (clock.elapsed() >= nextProgressLineMs) {
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(
-                        QStringLiteral("Source Object (%@):Still waiting for pending loads, "
-                                       "finished %d of %d..."),
-                        {title(), succeeded, count}),
-                    1);
-                nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
-            }
-            if (timeLeft < 0) {
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(
-                        StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")),
-                        {}),
-                    4);
-                overLimit = true;
-            }
-            if (!allDone && !overLimit)
-                waitForNextEvent();
-            cancelled = cancelRequested(myDocument());
-        }
-        if (overLimit) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Source Object (%@):Process:WARNING:Went overlimit with %d "
-                                   "unfinished item%@"),
-                    {title(), unfinished, pluralS(unfinished)}),
-                5);
-            for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
-                if (load->boxDataDoneLoading())
-                    continue;
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral("Source Object (%@):Process:Cancelling Load of:%@"),
-                                {title(), load->boxDataURLObj().toString()}),
-                    5);
-                load->handleURLConnectionTimeout();
-            }
-            setHasError(true);
-        }
-        if (cancelled) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Source Object (%@):process:User cancelled, cancelling loading "
-                                   "of %d unfinished item%@."),
-                    {title(), unfinished, pluralS(unfinished)}),
-                4);
-            for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
-                if (load->boxDataDoneLoading())
-                    continue;
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral(
-                                    "Source Object (%@):Process:Cancelling Pending Load of URL:%@"),
-                                {title(), load->boxDataURLObj().toString()}),
-                    1);
-                load->cancelURLConnectionLoad();
-            }
-        }
-        QVariantList values;
-        for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads)
-            values << BoxDataObj::toVariant(load);
-        setValueArray(values);
-    }
+    runWorker();
+    if (!m_pendingLoads.isEmpty())
+        waitForPendingLoads(clock);
 
     setProcessing(false);
     LogMessageSender::sendLogMessageWithPriority(
@@ -270,186 +126,126 @@ void BoxSourceObject::process()
     sender->sendDocUpdateUI();
 }
 
-std::optional<QVariantList> BoxSourceObject::doSubprocessGetURLArray()
+// The loads the worker started, waited for until each is done, the time is up or the user
+// cancels; then they are the box's values. The overall limit counts from the run's start.
+void BoxSourceObject::waitForPendingLoads(const QElapsedTimer& clock)
 {
-    std::optional<QVariantList> urls;
-    const SourceRegistry::Entry* entry =
-        SubtypeRegistry::find(SourceRegistry::subtypes(), subtype());
-    if (entry && entry->worker.urls)
-        urls = (this->*(entry->worker.urls))();
-    if (!urls || urls->isEmpty()) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {title()}), 5);
-        setHasError(true);
-    }
-    return urls;
-}
-
-void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
-{
-    m_pendingLoads.clear();
-    const qsizetype count = items.size();
-    const double delay =
-        UserDefaults::standardUserDefaults().doubleForKey(QUILPrefKeyDelayBetweenURLLoads);
-    bool delayLogged = false;
-    // The chosen agent's text, from the application controller's table of named agents.
-    const QString agentName = baseSettingsDict().value(QUILSourceObjKeyURLListUserAgent).toString();
-    QString agent;
-    if (!agentName.isEmpty()) {
-        if (AppControllerServices* controller =
-                appControllerHandle(LogMessageSender::sharedLogMessageSender()))
-            agent = controller->userAgents().value(agentName).toString();
-    }
-    // Each pass through the events also finishes the loads whose bodies are in, decoding
-    // them: pumped on every item, that held back the requests still to start, and the
-    // connections waited for them. At most once per interval, every request is under way
-    // at once and the bodies are decoded while later ones are still coming in.
-    EventPumpThrottle events;
-    for (qsizetype index = 0; index < count; ++index) {
-        const int i = int(index + 1);
-        const QString item = items.at(index).toString();
-        events.pump();
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Source Object \"%@\":Processing URL %d of %d:%@"),
-                        {title(), i, count, item}),
-            1);
-        if (item.isEmpty()) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Source Object \"%@\":URL %d of %d was empty."),
-                            {title(), i, count}),
-                5);
-            continue;
-        }
-        QUrl url;
-        bool usable = false;
-        if (item.startsWith(QLatin1String("file://")) || item.startsWith(QLatin1Char('~'))
-            || item.startsWith(QLatin1Char('/'))) {
-            QString path = item;
-            if (path.startsWith(QLatin1String("file://")))
-                path = path.mid(7);
-            if (path.startsWith(QLatin1Char('~')))
-                path = QDir::homePath() + path.mid(1);
-            const QFileInfo info(path);
-            if (!info.exists()) {
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral("Source Object \"%@\":No file found at path:%@"),
-                                {title(), path}),
-                    5);
-            } else if (info.isDir()) {
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const qint64 overallMs = defaults.integerForKey(WKLPrefKeySourceOverallTimeout) * 1000;
+    const qint64 perLoad = defaults.integerForKey(WKLPrefKeyURLLoadTimeout);
+    const qsizetype count = m_pendingLoads.size();
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Source Object (%@):Process:%d pending loads..."),
+                    {title(), count}),
+        1);
+    qsizetype unfinished = 0;
+    // Each pass looks only at the loads still waiting, and a finished load is counted
+    // once: a pass over every load would make a long list quadratic.
+    std::vector<std::shared_ptr<BoxSourceDataObject>> waiting(m_pendingLoads.cbegin(),
+                                                              m_pendingLoads.cend());
+    QSet<QString> failed;
+    int succeeded = 0;
+    bool overLimit = false;
+    bool allDone = false;
+    bool cancelled = false;
+    qint64 nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
+    qint64 nextTimeCheckMs = 0;
+    while (!overLimit && !allDone && !cancelled) {
+        const qint64 timeLeft = overallMs - clock.elapsed();
+        // The limits count whole seconds: the clock is read a few times a second, not on
+        // every pass. In UTC: local times ask the C library for the time zone each time.
+        const bool checkTimes = clock.elapsed() >= nextTimeCheckMs;
+        const QDateTime now = checkTimes ? QDateTime::currentDateTimeUtc() : QDateTime();
+        if (checkTimes)
+            nextTimeCheckMs = clock.elapsed() + TimeCheckEveryMs;
+        auto kept = waiting.begin();
+        for (const std::shared_ptr<BoxSourceDataObject>& load : waiting) {
+            if (load->boxDataDoneLoading()) {
+                if (load->boxDataLoadSuccess()) {
+                    ++succeeded;
+                } else if (const QString url = load->boxDataURLObj().toString();
+                           !failed.contains(url)) {
+                    reportFailedLoad(url, load->errorString());
+                    failed.insert(url);
+                }
+                continue;
+            }
+            *kept++ = load;
+            if (!checkTimes)
+                continue;
+            if (!load->boxDataStartTime().isValid()) {
+                load->setBoxDataStartTime(now);
+            } else if (load->boxDataStartTime().secsTo(now) > perLoad) {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(
-                        QStringLiteral("Source Object \"%@\":Item %d is a directory, can't make a "
-                                       "File URL from it:%@."),
-                        {title(), i, item}),
-                    5);
-            } else {
-                url = QUrl::fromLocalFile(info.absoluteFilePath());
-                usable = url.isValid();
-                if (!usable) {
-                    LogMessageSender::sendLogMessageWithPriority(
-                        cocoaFormat(
-                            QStringLiteral("Source Object \"%@\":Sorry, unable to make a usable "
-                                           "URL from item %d:%@."),
-                            {title(), i, item}),
-                        5);
-                    url = QUrl();
-                }
-            }
-        } else {
-            QString address = item;
-            if (address.startsWith(QLatin1String("feed://"))) {
-                address = QStringLiteral("http://") + address.mid(7);
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral("Source Object \"%@\":Converted feed:// to http://"),
-                                {title()}),
-                    1);
-            }
-            const QString escaped = URLMan::stringByAddingPercentEscapes(address);
-            if (escaped.isNull()) {
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral(
-                                    "Source Object \"%@\":Unable to make item %d into a URL:%@."),
-                                {title(), i, item}),
-                    5);
-            } else {
-                url = QUrl(escaped, QUrl::TolerantMode);
-                if (!URLMan::validateURL(escaped))
-                    LogMessageSender::sendLogMessageWithPriority(
-                        cocoaFormat(
-                            QStringLiteral("Source Object \"%@\":URL Failed Validation:%@."),
-                            {title(), item}),
-                        5);
-                else
-                    usable = url.isValid();
-            }
-        }
-        if (!usable) {
-            if (!url.isValid() || url.isEmpty()) {
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral(
-                                    "Source Object (%@):ERROR:Sorry, unable to make URL from: %@"),
-                                {title(), item}),
+                        QStringLiteral("Source Object (%@):URL exceeded individual URL time "
+                                       "limit (%0.0f), cancelling:%@"),
+                        {title(), double(perLoad), load->boxDataURLObj().toString()}),
                     5);
                 setHasError(true);
+                load->handleURLConnectionTimeout();
             }
+        }
+        waiting.erase(kept, waiting.end());
+        unfinished = qsizetype(waiting.size());
+        if (waiting.empty()) {
+            allDone = true;
+        } else if (clock.elapsed() >= nextProgressLineMs) {
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Source Object (%@):Still waiting for pending loads, "
+                                           "finished %d of %d..."),
+                            {title(), succeeded, count}),
+                1);
+            nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
+        }
+        if (timeLeft < 0) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
-                    QStringLiteral("Source Object (%@):ERROR:Sorry, unable to access URL:%@"),
-                    {title(), item}),
+                    StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")), {}),
+                4);
+            overLimit = true;
+        }
+        if (!allDone && !overLimit)
+            waitForNextEvent();
+        cancelled = cancelRequested(myDocument());
+    }
+    if (overLimit) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object (%@):Process:WARNING:Went overlimit with %d "
+                                       "unfinished item%@"),
+                        {title(), unfinished, pluralS(unfinished)}),
+            5);
+        for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
+            if (load->boxDataDoneLoading())
+                continue;
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Source Object (%@):Process:Cancelling Load of:%@"),
+                            {title(), load->boxDataURLObj().toString()}),
                 5);
-            setHasError(true);
-            continue;
+            load->handleURLConnectionTimeout();
         }
-        std::shared_ptr<BoxSourceDataObject> load = agent.isEmpty()
-            ? BoxSourceDataObject::initWithURL(url)
-            : BoxSourceDataObject::initWithURLUsingUserAgent(url, agent);
-        if (m_arrival)
-            watchForArrival(load);
-        m_pendingLoads << std::move(load);
-        if (count != 1 && delay != 0) {
-            if (!delayLogged) {
-                LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(
-                        QStringLiteral("Source Object \"%@\":Using delay of %0.2f second%@ between "
-                                       "loading each of these %d URLs"),
-                        {title(), delay, delay == 1.0 ? QStringLiteral("") : QStringLiteral("s"),
-                         count}),
-                    2);
-                delayLogged = true;
-            }
-            // The pause blocks on purpose: it spaces the requests out for the server.
-            QThread::msleep(static_cast<unsigned long>(qMax(0.0, delay) * 1000));
+        setHasError(true);
+    }
+    if (cancelled) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object (%@):process:User cancelled, cancelling loading "
+                               "of %d unfinished item%@."),
+                {title(), unfinished, pluralS(unfinished)}),
+            4);
+        for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
+            if (load->boxDataDoneLoading())
+                continue;
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):Process:Cancelling Pending Load of URL:%@"),
+                    {title(), load->boxDataURLObj().toString()}),
+                1);
+            load->cancelURLConnectionLoad();
         }
     }
-}
-
-void BoxSourceObject::watchForArrival(const std::shared_ptr<BoxSourceDataObject>& load)
-{
-    if (!load->boxDataDoneLoading()) {
-        load->setWhenLoaded([arrival = m_arrival, weak = std::weak_ptr(load)] {
-            if (const std::shared_ptr<BoxSourceDataObject> loaded = weak.lock())
-                arrival(loaded);
-        });
-    } else if (load->boxDataLoadSuccess()) {
-        m_arrival(load);
-    }
-}
-
-bool BoxSourceObject::stringFoundInURLs(const QString& term) const
-{
-    QStringList candidates;
-    for (const QVariant& entry : m_urlArray)
-        candidates << entry.toString();
-    candidates << m_sourceCURLURL << m_sourceLinksOnPageURL << m_urlgenBaseURLField;
-    for (const QString& candidate : candidates) {
-        if (candidate.isNull())
-            continue;
-        if (candidate.contains(term, Qt::CaseInsensitive)) {
-            Console::logLine(
-                cocoaFormat(QStringLiteral("BoxSourceObject:stringFoundInURLs:DEBUG:FOUND in %@"),
-                            {candidate}));
-            return true;
-        }
-    }
-    return false;
+    QVariantList values;
+    for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads)
+        values << BoxDataObj::toVariant(load);
+    setValueArray(values);
 }

@@ -1,23 +1,34 @@
 #include "engine/sources/SourceRegistry.h"
 
-#include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceTypeKeys.h"
+#include "engine/sources/workers/ASCIIArtSourceWorker.h"
+#include "engine/sources/workers/AppleScriptSourceWorker.h"
+#include "engine/sources/workers/CURLSourceWorker.h"
+#include "engine/sources/workers/DirectorySourceWorker.h"
+#include "engine/sources/workers/ExpertURLSourceWorker.h"
+#include "engine/sources/workers/GoogleSearchSourceWorker.h"
+#include "engine/sources/workers/LinksOnPageSourceWorker.h"
+#include "engine/sources/workers/LoadIfChangedSourceWorker.h"
+#include "engine/sources/workers/MySQLSourceWorker.h"
+#include "engine/sources/workers/PostgresSourceWorker.h"
+#include "engine/sources/workers/SOAPSourceWorker.h"
+#include "engine/sources/workers/StaticTextSourceWorker.h"
+#include "engine/sources/workers/URLGeneratorSourceWorker.h"
+#include "engine/sources/workers/URLListFileSourceWorker.h"
+#include "engine/sources/workers/URLListSourceWorker.h"
+#include "engine/sources/workers/UnixCommandSourceWorker.h"
+#include "engine/sources/workers/YubNubSourceWorker.h"
 
 namespace {
 
 using SubtypeRegistry::Needs;
 using SubtypeRegistry::Offered;
 using SubtypeRegistry::PluginPanel;
-using B = BoxSourceObject;
 
-SourceRegistry::Worker urls(std::optional<QVariantList> (B::*worker)())
+template <class W>
+SourceRegistry::Worker worker()
 {
-    return {worker, nullptr};
-}
-
-SourceRegistry::Worker runs(void (B::*worker)())
-{
-    return {nullptr, worker};
+    return std::make_shared<const W>();
 }
 
 } // namespace
@@ -26,35 +37,35 @@ const QList<SourceRegistry::Entry>& SourceRegistry::subtypes()
 {
     static const QList<Entry> registry = {
         // The ASCII-art source draws its image and measures its font.
-        {&WCKObjTypeKeyASCIIArt, runs(&B::doSubprocessEasterEgg), "WKLEditASCIIArtView",
+        {&WCKObjTypeKeyASCIIArt, worker<ASCIIArtSourceWorker>(), "WKLEditASCIIArtView",
          Offered::WhenCurrent, Needs{.desktop = true}},
-        {&WCKSourceObjTypeKeyURLList, urls(&B::doSubprocessURLList), "WKLEditSourceURLListView"},
-        {&WCKSourceObjTypeKeyURLListFile, urls(&B::doSubprocessURLListFileSource),
+        {&WCKSourceObjTypeKeyURLList, worker<URLListSourceWorker>(), "WKLEditSourceURLListView"},
+        {&WCKSourceObjTypeKeyURLListFile, worker<URLListFileSourceWorker>(),
          "QUILEditSourceURLListFileView"},
-        {&WCKSourceObjTypeKeyCURL, runs(&B::doSubprocessCURL), "WKLEditSourceCURLView"},
-        {&WCKSourceObjTypeKeyDirectory, urls(&B::doSubprocessDirectorySource),
+        {&WCKSourceObjTypeKeyCURL, worker<CURLSourceWorker>(), "WKLEditSourceCURLView"},
+        {&WCKSourceObjTypeKeyDirectory, worker<DirectorySourceWorker>(),
          "WKLEditSourceDirectoryView"},
-        {&WCKSourceObjTypeKeyMySQL, runs(&B::doSubprocessMySQLQuery), "WKLEditSourceMySQLView",
+        {&WCKSourceObjTypeKeyMySQL, worker<MySQLSourceWorker>(), "WKLEditSourceMySQLView",
          Offered::WithMySQLClient},
-        {&QUILSourceObjTypeKeyPostgres, runs(&B::doSubprocessPostgresSource), PluginPanel,
+        {&QUILSourceObjTypeKeyPostgres, worker<PostgresSourceWorker>(), PluginPanel,
          Offered::WithPostgresPlugin, Needs{.module = true}},
-        {&WCKSourceObjTypeKeyUNIXCommand, runs(&B::doSubprocessUNIXCmd),
+        {&WCKSourceObjTypeKeyUNIXCommand, worker<UnixCommandSourceWorker>(),
          "WKLEditSourceUNIXCommandView"},
-        {&WCKSourceObjTypeKeyURLGenerator, urls(&B::doSubprocessURLGeneratorSource),
+        {&WCKSourceObjTypeKeyURLGenerator, worker<URLGeneratorSourceWorker>(),
          "WKLEditSourceURLGeneratorView"},
-        {&WCKSourceObjTypeKeyGoogleSearch, runs(&B::doSubprocessGoogleSearch),
+        {&WCKSourceObjTypeKeyGoogleSearch, worker<GoogleSearchSourceWorker>(),
          "WKLEditGoogleSearchView"},
-        {&WCKSourceObjTypeKeyLinksOnPage, urls(&B::doSubprocessLinksOnPage),
+        {&WCKSourceObjTypeKeyLinksOnPage, worker<LinksOnPageSourceWorker>(),
          "WKLEditSourceLinksOnPageView"},
-        {&QUILSourceObjTypeKeyStaticText, runs(&B::doSubprocessStaticText),
+        {&QUILSourceObjTypeKeyStaticText, worker<StaticTextSourceWorker>(),
          "QUILEditSourceStaticTextView"},
-        {&QUILSourceObjTypeKeyAppleScript, runs(&B::doSubprocessAppleScript),
+        {&QUILSourceObjTypeKeyAppleScript, worker<AppleScriptSourceWorker>(),
          "QUILEditSourceAppleScriptView"},
-        {&QUILSourceObjTypeKeySOAP, runs(&B::doSubprocessSOAPSource), "QUILEditSourceSOAPView"},
-        {&QUILSourceObjTypeKeyLoadIfChanged, runs(&B::doSubprocessLoadIfChanged),
+        {&QUILSourceObjTypeKeySOAP, worker<SOAPSourceWorker>(), "QUILEditSourceSOAPView"},
+        {&QUILSourceObjTypeKeyLoadIfChanged, worker<LoadIfChangedSourceWorker>(),
          "QUILEditSourceLoadIfChangedView"},
-        {&QUILSourceObjTypeKeyYubNub, runs(&B::doSubprocessYubNub), "QUILEditSourceYubNubView"},
-        {&WCKSourceObjTypeKeyExpertURL, runs(&B::doSubprocessExpertURL),
+        {&QUILSourceObjTypeKeyYubNub, worker<YubNubSourceWorker>(), "QUILEditSourceYubNubView"},
+        {&WCKSourceObjTypeKeyExpertURL, worker<ExpertURLSourceWorker>(),
          "WKLEditSourceExpertURLView", Offered::Never},
     };
     return registry;

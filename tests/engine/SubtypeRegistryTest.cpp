@@ -147,6 +147,7 @@ void expectOwnWorkerClasses(const Registry& registry)
 
 TEST(SubtypeRegistry, EverySubtypeHasAWorkerClassOfItsOwn)
 {
+    expectOwnWorkerClasses(SourceRegistry::subtypes());
     expectOwnWorkerClasses(ProcessorRegistry::subtypes());
     expectOwnWorkerClasses(ExportRegistry::subtypes());
 }

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sources/workers/ASCIIArtSourceWorker.h"
+#include "engine/sources/workers/AppleScriptSourceWorker.h"
+#include "engine/sources/workers/MySQLSourceWorker.h"
+#include "engine/sources/workers/PluginSourceWorker.h"
+#include "engine/sources/workers/PostgresSourceWorker.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/FakeAppController.h"
 #include "tests/support/LogCapture.h"
@@ -114,7 +119,7 @@ TEST_F(DatabaseSources, MySQLArgumentsAndThePasswordOnlyInTheOptionFile)
         ASSERT_EQ(box.mysqlPassword(), c.password);
         box.setMysqlQuery("SELECT 'a b';");
         box.setMysqlReturnArray(false);
-        box.doSubprocessMySQLQuery();
+        MySQLSourceWorker().start(box);
         const auto object = only();
         ASSERT_TRUE(object);
         EXPECT_EQ(object->boxDataObject().toString(), c.expected);
@@ -136,7 +141,7 @@ TEST_F(DatabaseSources, MySQLOutputAsTextOrRows)
     useClient("printf 'a\\tb\\tc\\n1\\t2\\t3\\n4\\t\\t6\\n'\n");
     box.setMysqlQuery("SELECT 1");
     box.setMysqlReturnArray(true);
-    box.doSubprocessMySQLQuery();
+    MySQLSourceWorker().start(box);
     auto object = only();
     ASSERT_TRUE(object);
     const QVariantList rows{QVariantList{"a", "b", "c"}, QVariantList{"1", "2", "3"},
@@ -145,7 +150,7 @@ TEST_F(DatabaseSources, MySQLOutputAsTextOrRows)
 
     reset();
     box.setMysqlReturnArray(false);
-    box.doSubprocessMySQLQuery();
+    MySQLSourceWorker().start(box);
     object = only();
     ASSERT_TRUE(object);
     EXPECT_EQ(object->boxDataObject().toString(), "a\tb\tc\n1\t2\t3\n4\t\t6\n");
@@ -186,7 +191,7 @@ TEST_F(DatabaseSources, MySQLFailuresSetErrorAndNeverRunARefusedClient)
         box.setMysqlUser(c.user);
         box.setMysqlHost(c.host);
         box.setMysqlSocket(c.socket);
-        box.doSubprocessMySQLQuery();
+        MySQLSourceWorker().start(box);
         EXPECT_TRUE(box.hasError());
         EXPECT_TRUE(box.valueArray().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(ran));
@@ -221,7 +226,7 @@ TEST_F(DatabaseSources, MySQLQueriesTheServer)
         box.setMysqlPassword(qEnvironmentVariable("QUILL_TEST_MYSQL_PASSWORD"));
         box.setMysqlQuery("SELECT 1 AS n, 'x' AS t, NULL AS z UNION ALL SELECT 2, 'y', 'w'");
         box.setMysqlReturnArray(true);
-        box.doSubprocessMySQLQuery();
+        MySQLSourceWorker().start(box);
         const auto object = only();
         ASSERT_TRUE(object);
         // A header line and two rows, each ended by a line feed: four rows.
@@ -234,7 +239,7 @@ TEST_F(DatabaseSources, MySQLQueriesTheServer)
         reset();
         box.setMysqlQuery("SELEC 1");
         box.setMysqlReturnArray(false);
-        box.doSubprocessMySQLQuery();
+        MySQLSourceWorker().start(box);
         const auto complaint = only();
         ASSERT_TRUE(complaint);
         EXPECT_TRUE(complaint->boxDataObject().toString().contains("ERROR 1064"))
@@ -254,7 +259,7 @@ TEST_F(DatabaseSources, PostgresHandsItsSettingsToThePlugin)
     plugin.answer = table;
     const QVariantMap settings{{"user", "pg"}, {"host", "127.0.0.1"}, {"query", "SELECT 1"}};
     box.setSourcePostgresSettings(settings);
-    box.doSubprocessPostgresSource();
+    PostgresSourceWorker().start(box);
     ASSERT_EQ(plugin.requests.size(), 1);
     EXPECT_EQ(plugin.requests.first(), settings);
     const auto object = only();
@@ -291,7 +296,7 @@ TEST_F(DatabaseSources, PostgresWithoutPluginOrAnswerSetsError)
             controller.emplace();
         if (c.plugin)
             controller->addPlugin("QUILPostgresPlugin", &plugin);
-        box.doSubprocessPostgresSource();
+        PostgresSourceWorker().start(box);
         EXPECT_TRUE(box.hasError());
         EXPECT_TRUE(box.valueArray().isEmpty());
         EXPECT_TRUE(console.lines().contains(c.line));
@@ -323,7 +328,7 @@ TEST_F(DatabaseSources, PluginGetsItsOwnSettingsAndItsAnswerIsPassedOn)
         plugin.requests.clear();
         plugin.answer = c.answer;
         box.setBaseSettingsDict(c.base);
-        box.doSubprocessPlugin(&plugin);
+        PluginSourceWorker(&plugin).start(box);
         ASSERT_EQ(plugin.requests.size(), 1);
         EXPECT_EQ(plugin.requests.first(), c.expectedRequest);
         const auto object = only();
@@ -339,7 +344,7 @@ TEST_F(DatabaseSources, PluginGetsItsOwnSettingsAndItsAnswerIsPassedOn)
 
     reset();
     plugin.answer = QVariant();
-    box.doSubprocessPlugin(&plugin);
+    PluginSourceWorker(&plugin).start(box);
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(box.valueArray().isEmpty());
     EXPECT_TRUE(log.lines().contains(LogCapture::Line{
@@ -365,7 +370,7 @@ TEST_F(DatabaseSources, RunFindsThePluginOfTheSubtype)
 TEST_F(DatabaseSources, AppleScriptErrorTextIsPassedOnAndMarksTheBox)
 {
     box.setSourceAppleScript("get word 4 of \"The quick brown fox jumps\"");
-    box.doSubprocessAppleScript();
+    AppleScriptSourceWorker().start(box);
     const auto object = only();
     ASSERT_TRUE(object);
     const QString text = object->boxDataObject().toString();
@@ -398,7 +403,7 @@ TEST_F(DatabaseSources, EasterEggDrawsTheImageWithTheBoxSettings)
     box.setEggASCIILeading(7.0f);
     box.setEggASCIIColorOutput(false);
     box.setEggASCIIBackgroundColor(ColorValue::fromRgb(10, 20, 30));
-    box.doSubprocessEasterEgg();
+    ASCIIArtSourceWorker().start(box);
     const auto object = only();
     ASSERT_TRUE(object);
     ASSERT_TRUE(object->boxDataObject().canConvert<StyledText>());
@@ -424,7 +429,7 @@ TEST_F(DatabaseSources, EasterEggWithoutImageSetsError)
 {
     installDesktopHooks();
     box.setEggASCIISourceURLString(QUrl::fromLocalFile(dir.filePath("missing.png")).toString());
-    box.doSubprocessEasterEgg();
+    ASCIIArtSourceWorker().start(box);
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(box.valueArray().isEmpty());
     EXPECT_TRUE(
@@ -441,7 +446,7 @@ TEST_F(DatabaseSources, EasterEggWithoutTheImageRendererSetsError)
     image.fill(Qt::white);
     ASSERT_TRUE(image.save(dir.filePath("art.png")));
     box.setEggASCIISourceURLString(QUrl::fromLocalFile(dir.filePath("art.png")).toString());
-    box.doSubprocessEasterEgg();
+    ASCIIArtSourceWorker().start(box);
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(box.valueArray().isEmpty());
     EXPECT_TRUE(console.lines().contains("BoxSourceObject:doSubprocessEasterEgg:ERROR:no image "

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sources/workers/CURLSourceWorker.h"
+#include "engine/sources/workers/ExpertURLSourceWorker.h"
+#include "engine/sources/workers/LoadIfChangedSourceWorker.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/CutBodies.h"
 #include "tests/support/HttpTestServer.h"
@@ -80,7 +83,7 @@ protected:
     QString check()
     {
         resetRun();
-        box.doSubprocessLoadIfChanged();
+        LoadIfChangedSourceWorker().start(box);
         if (box.valueArray().isEmpty())
             return QString();
         EXPECT_EQ(box.valueArray().size(), 1);
@@ -232,7 +235,7 @@ TEST_F(ExpertURL, GetAppendsArgumentsToTheQuery)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         configure(server.url(c.target), "GET", {"a=1", "b=two"});
-        box.doSubprocessExpertURL();
+        ExpertURLSourceWorker().start(box);
         ASSERT_EQ(box.valueArray().size(), 1);
         const auto object = objects().at(0);
         EXPECT_TRUE(
@@ -246,7 +249,7 @@ TEST_F(ExpertURL, GetAppendsArgumentsToTheQuery)
 TEST_F(ExpertURL, HeaderBlockComesFirstWhenAskedFor)
 {
     configure(server.url("/echo"), "GET", {}, true);
-    box.doSubprocessExpertURL();
+    ExpertURLSourceWorker().start(box);
     ASSERT_EQ(box.valueArray().size(), 1);
     const QByteArray data = objects().at(0)->boxDataObject().toByteArray();
     EXPECT_TRUE(data.startsWith("Content-Type: text/plain\n")) << data.constData();
@@ -256,7 +259,7 @@ TEST_F(ExpertURL, HeaderBlockComesFirstWhenAskedFor)
 TEST_F(ExpertURL, PostSendsTheArgumentsAsTheBody)
 {
     configure(server.url("/echo"), "POST", {"user=me", "token=s3cret"});
-    box.doSubprocessExpertURL();
+    ExpertURLSourceWorker().start(box);
     ASSERT_EQ(box.valueArray().size(), 1);
     const HttpRequestRecord request = server.requests().value(0);
     EXPECT_EQ(request.method, "POST");
@@ -273,14 +276,14 @@ TEST_F(ExpertURL, PostSendsTheArgumentsAsTheBody)
 TEST_F(ExpertURL, SourceURLIsRebuiltFromTheRequestParts)
 {
     configure(server.urlWithUserInfo("/echo", "u:pw"), "GET", {"q=1"});
-    box.doSubprocessExpertURL();
+    ExpertURLSourceWorker().start(box);
     ASSERT_EQ(box.valueArray().size(), 1);
     EXPECT_EQ(objects().at(0)->boxSourceURL(), server.url("/echo?q=1"));
     EXPECT_EQ(server.requests().value(0).basicCredentials(), "u:pw");
 
     defaults.defaults().setObjectForKey("YES", WKLPrefKeyInlineErrorMessages);
     configure("http://127.0.0.1/none", "GET", {"q=1"});
-    box.doSubprocessExpertURL();
+    ExpertURLSourceWorker().start(box);
     ASSERT_EQ(box.valueArray().size(), 1);
     EXPECT_EQ(objects().at(0)->boxSourceURL(), "http://127.0.0.1/none?q=1");
 }
@@ -291,7 +294,7 @@ TEST_F(ExpertURL, AUserWithoutAPasswordSendsTheKeyringsOne)
     ASSERT_TRUE(Locksmith::createNewInternetKeychainItemAccountServerLabelPathProtocolPort(
         "kept", "u", "127.0.0.1", "label", QString(), Locksmith::ProtocolHTTP, 0));
     configure(server.urlWithUserInfo("/echo", "u"), "GET", {});
-    box.doSubprocessExpertURL();
+    ExpertURLSourceWorker().start(box);
     ASSERT_EQ(box.valueArray().size(), 1);
     EXPECT_EQ(server.requests().value(0).basicCredentials(), "u:kept");
     EXPECT_EQ(objects().at(0)->boxSourceURL(), server.url("/echo"));
@@ -336,7 +339,7 @@ TEST_F(ExpertURL, FailuresAreReportedAndMarkTheBox)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         configure(c.url, c.method, c.args);
-        box.doSubprocessExpertURL();
+        ExpertURLSourceWorker().start(box);
         EXPECT_TRUE(box.valueArray().isEmpty());
         EXPECT_TRUE(box.hasError());
         for (const QString& line : c.console) {
@@ -363,7 +366,7 @@ TEST_F(ExpertURL, CutBodiesFailTheSource)
                 const bool get = qstrcmp(method, "GET") == 0;
                 const QString url = server.url(QString::fromLatin1(path));
                 configure(url, method, {"a=1"});
-                box.doSubprocessExpertURL();
+                ExpertURLSourceWorker().start(box);
                 EXPECT_TRUE(box.hasError());
                 const QString shown = get ? url + "?a=1" : url;
                 EXPECT_TRUE(log.contains("Source Object \"Src\":A URL failed to load:" + shown
@@ -395,7 +398,7 @@ protected:
     QString run()
     {
         resetRun();
-        box.doSubprocessCURL();
+        CURLSourceWorker().start(box);
         return box.valueArray().isEmpty() ? QString() : objects().at(0)->stringValue();
     }
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sources/workers/StaticTextSourceWorker.h"
+#include "engine/sources/workers/UnixCommandSourceWorker.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
@@ -38,7 +40,7 @@ protected:
 TEST_F(LocalSources, StaticTextPassesTheTextWithTitleAsSource)
 {
     box.setSourceStaticText("hello there");
-    box.doSubprocessStaticText();
+    StaticTextSourceWorker().start(box);
     const auto object = only();
     ASSERT_TRUE(object);
     EXPECT_EQ(object->boxDataObject().toString(), "hello there");
@@ -53,7 +55,7 @@ TEST_F(LocalSources, UNIXCommandRunsWithArgumentsAndNoShell)
     box.setSrcUNIXCommandPath(script("echo.sh", "printf '%s|' \"$@\"; echo err >&2\n"));
     box.setSrcUNIXCommandArgs({"a b", "$HOME", ";rm -rf x"});
     box.setSrcUNIXCommandForceASCII(true);
-    box.doSubprocessUNIXCmd();
+    UnixCommandSourceWorker().start(box);
     const auto object = only();
     ASSERT_TRUE(object);
     EXPECT_EQ(object->boxDataObject().toString(), "a b|$HOME|;rm -rf x|err\n");
@@ -84,7 +86,7 @@ TEST_F(LocalSources, UNIXCommandFailuresSetError)
         box.valueArray().clear();
         log.clear();
         box.setSrcUNIXCommandPath(c.path);
-        box.doSubprocessUNIXCmd();
+        UnixCommandSourceWorker().start(box);
         EXPECT_TRUE(box.hasError());
         EXPECT_TRUE(box.valueArray().isEmpty());
         EXPECT_TRUE(log.contains(c.fragment));

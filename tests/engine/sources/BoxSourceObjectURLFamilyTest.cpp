@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sources/workers/DirectorySourceWorker.h"
+#include "engine/sources/workers/LinksOnPageSourceWorker.h"
+#include "engine/sources/workers/URLGeneratorSourceWorker.h"
+#include "engine/sources/workers/URLListFileSourceWorker.h"
 #include "engine/sources/BoxSourceDataObject.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/CutBodies.h"
@@ -58,7 +62,7 @@ TEST_F(URLFamily, ListFileTakesValidLinesAndCountsTheRest)
         log.clear();
         box.setHasError(false);
         box.setUrlListFilePath(dir.writeFile("list.txt", bytes));
-        const auto urls = box.doSubprocessURLListFileSource();
+        const auto urls = URLListFileSourceWorker().urls(box);
         ASSERT_TRUE(urls);
         EXPECT_EQ(strings(*urls),
                   (QStringList{"http://a.example/1", "http://a.example/2", "https://b.example/x y",
@@ -79,14 +83,14 @@ TEST_F(URLFamily, ListFileKeepsNonAsciiFilePaths)
 {
     const QString path = dir.writeFile(QStringLiteral("caf\u00e9.txt"), QByteArray("x"));
     box.setUrlListFilePath(dir.writeFile("paths.txt", QString("file://" + path + "\n")));
-    EXPECT_EQ(strings(*box.doSubprocessURLListFileSource()), QStringList{"file://" + path});
+    EXPECT_EQ(strings(*URLListFileSourceWorker().urls(box)), QStringList{"file://" + path});
 }
 
 TEST_F(URLFamily, ListFileThreeLinesReportsOneIgnored)
 {
     box.setUrlListFilePath(
         dir.writeFile("l.txt", QByteArray("http://a/1\nhttp://a/2\nhttp://a/3\n")));
-    ASSERT_EQ(box.doSubprocessURLListFileSource()->size(), 3);
+    ASSERT_EQ(URLListFileSourceWorker().urls(box)->size(), 3);
     EXPECT_TRUE(log.contains("Used 3 lines, ignored 1."));
 }
 
@@ -96,19 +100,19 @@ TEST_F(URLFamily, ListFileReadsUTF16WithByteOrderMark)
     const QString text = QStringLiteral("http://u.example/16\n");
     bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     box.setUrlListFilePath(dir.writeFile("u.txt", bytes));
-    EXPECT_EQ(strings(*box.doSubprocessURLListFileSource()), QStringList{"http://u.example/16"});
+    EXPECT_EQ(strings(*URLListFileSourceWorker().urls(box)), QStringList{"http://u.example/16"});
 }
 
 TEST_F(URLFamily, ListFileFailures)
 {
     box.setUrlListFilePath(dir.filePath("absent.txt"));
-    EXPECT_FALSE(box.doSubprocessURLListFileSource());
+    EXPECT_FALSE(URLListFileSourceWorker().urls(box));
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(log.contains("absent.txt) not found."));
 
     box.setHasError(false);
     box.setUrlListFilePath(dir.writeFile("bad.txt", QByteArray("nothing here\n")));
-    const auto urls = box.doSubprocessURLListFileSource();
+    const auto urls = URLListFileSourceWorker().urls(box);
     ASSERT_TRUE(urls);
     EXPECT_TRUE(urls->isEmpty());
     EXPECT_TRUE(box.hasError());
@@ -163,7 +167,7 @@ TEST_F(URLFamily, GeneratorNumericRanges)
         box.setUrlgenStartField(c.start);
         box.setUrlgenEndField(c.end);
         box.setUrlgenShouldPad(c.pad);
-        const auto urls = box.doSubprocessURLGeneratorSource();
+        const auto urls = URLGeneratorSourceWorker().urls(box);
         ASSERT_TRUE(urls);
         EXPECT_EQ(strings(*urls), c.expected);
         EXPECT_FALSE(box.hasError());
@@ -179,7 +183,7 @@ TEST_F(URLFamily, GeneratorListFileValuesOneALine)
     box.setUrlgenReplaceRangeString("{11, 1}");
     box.setUrlgenShouldPad(true); // never applies to values
     box.setUrlgenFilePath(dir.writeFile("v.txt", QByteArray("a\r\n\nb\rc")));
-    EXPECT_EQ(strings(*box.doSubprocessURLGeneratorSource()),
+    EXPECT_EQ(strings(*URLGeneratorSourceWorker().urls(box)),
               (QStringList{"http://h/v=a;", "http://h/v=;", "http://h/v=b;", "http://h/v=c;"}));
 }
 
@@ -218,7 +222,7 @@ TEST_F(URLFamily, GeneratorFailuresReturnNoList)
         box.setUrlgenFilePath(file.isEmpty()          ? QString()
                                   : file == u"absent" ? dir.filePath("none")
                                                       : dir.writeFile("e.txt", QByteArray()));
-        EXPECT_FALSE(box.doSubprocessURLGeneratorSource());
+        EXPECT_FALSE(URLGeneratorSourceWorker().urls(box));
         EXPECT_TRUE(box.hasError());
         EXPECT_TRUE(log.contains("URL Generator:Returning no results."));
         if (*c.console) {
@@ -252,7 +256,7 @@ protected:
         box.setDirlistIgnoreDotfiles(ignoreDots);
         box.setDirlistFileTypesMethod(method);
         box.setDirlistAllowedFileTypes(types);
-        return strings(box.doSubprocessDirectorySource().value());
+        return strings(DirectorySourceWorker().urls(box).value());
     }
     QString url(const QString& relative) const { return "file://" + dir.path() + "/" + relative; }
 };
@@ -318,7 +322,7 @@ protected:
         server.addRoute(path, HttpResponse::text(200, html));
         box.setSourceLinksOnPageURL(pageURL.isNull() ? server.url(QString::fromLatin1(path))
                                                      : pageURL);
-        return box.doSubprocessLinksOnPage();
+        return LinksOnPageSourceWorker().urls(box);
     }
     PrivateDefaults defaults;
     HttpTestServer server;
@@ -368,7 +372,7 @@ TEST_F(LinksOnPage, HttpsPageLinksStayOnHttps)
     tls.addRoute("/dir/page.html",
                  HttpResponse::text(200, "<a href=\"x.html\">x</a><a href=\"/y.html\">y</a>"));
     box.setSourceLinksOnPageURL(tls.url("/dir/page.html"));
-    const auto links = box.doSubprocessLinksOnPage();
+    const auto links = LinksOnPageSourceWorker().urls(box);
     HttpSession::setExtraTrustedCertificates({});
     ASSERT_TRUE(links);
     EXPECT_EQ(strings(*links), (QStringList{tls.url("/dir/x.html"), tls.url("/y.html")}));
@@ -410,7 +414,7 @@ TEST_F(LinksOnPage, FailuresGiveNoList)
         if (!url.path().isEmpty())
             server.addRoute(url.path().toLatin1(), c.page);
         box.setSourceLinksOnPageURL(c.pageURL);
-        EXPECT_FALSE(box.doSubprocessLinksOnPage());
+        EXPECT_FALSE(LinksOnPageSourceWorker().urls(box));
         EXPECT_EQ(box.hasError(), c.error);
         if (*c.line) {
             EXPECT_TRUE(log.contains(c.line));
@@ -428,7 +432,7 @@ TEST_F(LinksOnPage, CutPageGivesNoList)
         log.clear();
         box.setHasError(false);
         box.setSourceLinksOnPageURL(server.url(QString::fromLatin1(path)));
-        EXPECT_FALSE(box.doSubprocessLinksOnPage());
+        EXPECT_FALSE(LinksOnPageSourceWorker().urls(box));
         EXPECT_TRUE(box.hasError());
         EXPECT_TRUE(log.contains("A URL failed to load:" + server.url(QString::fromLatin1(path))));
         EXPECT_TRUE(log.contains("ERROR:Unable to load URL:"));

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sources/workers/GoogleSearchSourceWorker.h"
+#include "engine/sources/workers/SOAPSourceWorker.h"
+#include "engine/sources/workers/YubNubSourceWorker.h"
 #include "engine/sources/BoxSourceDataObject.h"
 #include "tests/engine/sources/SourceTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
@@ -116,7 +119,7 @@ TEST_F(WebServices, SearchWithoutKeyOrQueryFailsWithoutACall)
         fresh.setGoogleKey(c.key);
         fresh.setGoogleQuery(c.query);
         log.clear();
-        fresh.doSubprocessGoogleSearch();
+        GoogleSearchSourceWorker().start(fresh);
         EXPECT_TRUE(fresh.hasError());
         EXPECT_TRUE(logged(5, c.line));
         EXPECT_TRUE(fresh.valueArray().isEmpty());
@@ -146,7 +149,7 @@ TEST_F(WebServices, SearchSplitsResultCountIntoCallsOfTen)
         server.clearRequests();
         box.valueArray().clear();
         searchBox(c.maxResults, 1, 5);
-        box.doSubprocessGoogleSearch();
+        GoogleSearchSourceWorker().start(box);
         const QList<HttpRequestRecord> sent = requestsTo("/search/beta2");
         ASSERT_EQ(sent.size(), c.calls.size());
         for (qsizetype i = 0; i < sent.size(); ++i) {
@@ -183,7 +186,7 @@ TEST_F(WebServices, SearchRequestCarriesTheTenParametersAndTheKeyIsNeverLogged)
     box.setGoogleSafeSearch(true);
     box.setGoogleRestrict("countryUK");
     box.setGoogleLanguage("lang_en");
-    box.doSubprocessGoogleSearch();
+    GoogleSearchSourceWorker().start(box);
     ASSERT_EQ(server.requests().size(), 1);
     const QByteArray body = server.requests().at(0).body;
     EXPECT_TRUE(body.contains("<m:doGoogleSearch xmlns:m=\"urn:GoogleSearch\">"))
@@ -207,7 +210,7 @@ TEST_F(WebServices, SearchRequestCarriesTheTenParametersAndTheKeyIsNeverLogged)
     EXPECT_EQ(sentValue(body, "oe"), "latin1");
 
     // A count above ten is cut down before it is sent.
-    box.doSubprocessGoogleSearchWrapperStartAtMaxResults(0, 50);
+    GoogleSearchSourceWorker::query(box, 0, 50);
     EXPECT_EQ(sentValue(server.requests().at(1).body, "maxResults"), "10");
     EXPECT_TRUE(logged(4, "Max resuts limited to 10"));
 
@@ -270,7 +273,7 @@ TEST_F(WebServices, SearchFaultLogsCountsAndLeavesNothing)
         "/search/beta2",
         soapResponse(soapFaultEnvelope("SOAP-ENV:Server", "Invalid authorization key")));
     searchBox(10, 1);
-    box.doSubprocessGoogleSearch();
+    GoogleSearchSourceWorker().start(box);
     EXPECT_TRUE(box.valueArray().isEmpty());
     EXPECT_FALSE(box.hasError());
     EXPECT_TRUE(
@@ -282,7 +285,7 @@ TEST_F(WebServices, SearchFaultLogsCountsAndLeavesNothing)
     // In several calls a failed call is skipped and the others still count.
     log.clear();
     searchBox(20, 1);
-    box.doSubprocessGoogleSearch();
+    GoogleSearchSourceWorker().start(box);
     EXPECT_TRUE(logged(
         5, "BoxSourceObject:doSubprocessGoogleSearch:ERROR:thisSoapResult == NIL!!!:(null)"));
     EXPECT_EQ(storedInteger(WKLPrefKeyGoogleQueriesLifetimeCount), 3);
@@ -319,7 +322,7 @@ TEST_F(WebServices, DailyCountStartsAgainOnAnotherCalendarDay)
             defaults.defaults().removeObjectForKey(WKLPrefKeyGoogleQueryLastDate);
         defaults.defaults().setIntegerForKey(4, WKLPrefKeyGoogleQueriesDailyCount);
         log.clear();
-        box.incrementGoogleQueryDailyCount();
+        GoogleSearchSourceWorker::countQueryToday();
         EXPECT_EQ(storedInteger(WKLPrefKeyGoogleQueriesDailyCount), c.expected);
         EXPECT_TRUE(logged(2, QString("Today's Google Query Count:%1").arg(c.expected)));
         const QString stored = defaults.defaults().stringForKey(WKLPrefKeyGoogleQueryLastDate);
@@ -328,7 +331,7 @@ TEST_F(WebServices, DailyCountStartsAgainOnAnotherCalendarDay)
                         .hasMatch())
             << stored.toStdString();
         // A second call on the same day counts on.
-        box.incrementGoogleQueryDailyCount();
+        GoogleSearchSourceWorker::countQueryToday();
         EXPECT_EQ(storedInteger(WKLPrefKeyGoogleQueriesDailyCount), c.expected + 1);
     }
     QLocale::setDefault(previous);
@@ -352,7 +355,7 @@ TEST_F(WebServices, SoapSendsParametersInOrderWithNullsAndDropsUnnamedOnes)
                       QVariantMap{{"name", "count"}, {"value", 3}}}}};
     box.setSubtype(QUILSourceObjTypeKeySOAP);
     box.setSourceSOAPSettings(stored);
-    box.doSubprocessSOAPSource();
+    SOAPSourceWorker().start(box);
 
     ASSERT_EQ(server.requests().size(), 1);
     const HttpRequestRecord request = server.requests().at(0);
@@ -413,7 +416,7 @@ TEST_F(WebServices, SoapRepliesAndFailures)
                                      {"protocol", c.protocol},
                                      {"resultstype", c.resultsType}});
         log.clear();
-        fresh.doSubprocessSOAPSource();
+        SOAPSourceWorker().start(fresh);
         if (c.payload.isNull()) {
             EXPECT_TRUE(fresh.valueArray().isEmpty());
             EXPECT_TRUE(fresh.hasError());
@@ -434,7 +437,7 @@ TEST_F(WebServices, SoapRepliesAndFailures)
 TEST_F(WebServices, SoapWithoutEndpointSendsNothing)
 {
     box.setSourceSOAPSettings({{"methodname", "f"}});
-    box.doSubprocessSOAPSource();
+    SOAPSourceWorker().start(box);
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(logged(4, "No endpoint set in SOAP parameters."));
     EXPECT_TRUE(logged(5, "Source Object(Web):SOAP Source:Got no result from endpoint "));
@@ -450,7 +453,7 @@ TEST_F(WebServices, WebCommandIsOneEscapedQueryValueAndFollowsRedirects)
     const QString command = "g quill & ink #1 + 50%";
     box.setSubtype(QUILSourceObjTypeKeyYubNub);
     box.setSourceYubNubCommand(command);
-    box.doSubprocessYubNub();
+    YubNubSourceWorker().start(box);
 
     const QList<HttpRequestRecord> sent = requestsTo("/parser/parse");
     ASSERT_EQ(sent.size(), 1);
@@ -473,7 +476,7 @@ TEST_F(WebServices, WebCommandServiceIsChosenInTheUserDefaults)
     defaults.defaults().setObjectForKey(server.url("/other/parse"), QUILPrefKeyWebCommandParserURL);
     defaults.defaults().setObjectForKey("Otherhub", QUILPrefKeyWebCommandServiceName);
     box.setSourceYubNubCommand("wp ink");
-    box.doSubprocessYubNub();
+    YubNubSourceWorker().start(box);
     ASSERT_EQ(requestsTo("/other/parse").size(), 1);
     EXPECT_TRUE(requestsTo("/parser/parse").isEmpty());
     ASSERT_EQ(box.valueArray().size(), 1);
@@ -484,7 +487,7 @@ TEST_F(WebServices, WebCommandWithoutOutputIsAnError)
 {
     server.addRoute("/parser/parse", HttpResponse::text(200, ""));
     box.setSourceYubNubCommand("ls");
-    box.doSubprocessYubNub();
+    YubNubSourceWorker().start(box);
     EXPECT_TRUE(box.valueArray().isEmpty());
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(logged(4, "Source Object (Web):YubNub:Loaded 0 bytes from YubNub command:ls"));
@@ -494,7 +497,7 @@ TEST_F(WebServices, WebCommandWithoutOutputIsAnError)
 TEST_F(WebServices, WebCommandThatCannotBeEscapedIsNotSent)
 {
     box.setSourceYubNubCommand(QStringLiteral("g caf\u00e9"));
-    box.doSubprocessYubNub();
+    YubNubSourceWorker().start(box);
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(box.valueArray().isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());

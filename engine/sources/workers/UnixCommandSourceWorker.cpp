@@ -1,44 +1,26 @@
-#include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/workers/UnixCommandSourceWorker.h"
 
 #include <QFileInfo>
 
-#include "toolkit/data/BoxDataObj.h"
+#include "engine/sources/BoxSourceObject.h"
+#include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/PathExpansion.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/foundation/UserDefaults.h"
-#include "toolkit/tasks/TaskMan.h"
 #include "toolkit/logging/LogMessageSender.h"
-#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/tasks/TaskMan.h"
 
-namespace {
-
-constexpr int kMadeBySource = 1;
-
-} // namespace
-
-void BoxSourceObject::doSubprocessStaticText()
+void UnixCommandSourceWorker::start(BoxSourceObject& box) const
 {
-    const auto object =
-        BoxDataObj::initWithDataOfTypeFromSourceURL(sourceStaticText(), kMadeBySource, title());
-    valueArray() << BoxDataObj::toVariant(object);
-    LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(
-            QStringLiteral("Source Object (%@):Static Text:Passing %d bytes of text along..."),
-            {title(), object->boxDataSize()}),
-        1);
-}
-
-void BoxSourceObject::doSubprocessUNIXCmd()
-{
-    const QString path = expandTildeInPath(srcUNIXCommandPath());
+    const QString path = expandTildeInPath(box.srcUNIXCommandPath());
     if (path.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Source Object \"%@\":ERROR:No UNIX Command Source path set"),
-                {title()}),
+                {box.title()}),
             5);
-        setHasError(true);
+        box.setHasError(true);
         return;
     }
     const QFileInfo program(path);
@@ -47,21 +29,21 @@ void BoxSourceObject::doSubprocessUNIXCmd()
             cocoaFormat(
                 QStringLiteral("Source Object \"%@\":ERROR:UNIX Command Object couldn't find "
                                "executable file at path %@"),
-                {title(), srcUNIXCommandPath()}),
+                {box.title(), box.srcUNIXCommandPath()}),
             5);
-        setHasError(true);
+        box.setHasError(true);
         return;
     }
     QStringList arguments;
-    for (const QVariant& argument : srcUNIXCommandArgs())
+    for (const QVariant& argument : box.srcUNIXCommandArgs())
         arguments << argument.toString();
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(
             QStringLiteral("Source Object \"%@\":UNIX Command:Running command at path %@ with %d "
                            "args."),
-            {title(), path, arguments.size()}),
+            {box.title(), path, arguments.size()}),
         1);
-    const unsigned long encoding = srcUNIXCommandForceASCII()
+    const unsigned long encoding = box.srcUNIXCommandForceASCII()
         ? StringEncodings::ASCII
         : static_cast<unsigned long>(
             UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
@@ -71,18 +53,17 @@ void BoxSourceObject::doSubprocessUNIXCmd()
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral(
                         "Source Object \"%@\":UNIX Command:Command resulted in %d bytes of data."),
-                    {title(), output.size()}),
+                    {box.title(), output.size()}),
         1);
     if (output.isNull()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Source Object \"%@\":UNIX Command:WARNING, Command produced no "
                                "output."),
-                {title()}),
+                {box.title()}),
             5);
-        setHasError(true);
+        box.setHasError(true);
         return;
     }
-    valueArray() << BoxDataObj::toVariant(
-        BoxDataObj::initWithDataOfTypeFromSourceURL(output, kMadeBySource, path));
+    addData(box, output, path);
 }

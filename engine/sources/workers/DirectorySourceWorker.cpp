@@ -1,0 +1,115 @@
+#include "engine/sources/workers/DirectorySourceWorker.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "engine/sources/BoxSourceObject.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+namespace {
+
+// Depth first, each folder's entries in name order so that runs are reproducible. Folders
+// reached through symbolic links are not entered (a link may point back up the tree).
+void walkFolder(const QString& root, const QString& relative, bool descend, QStringList& out)
+{
+    const QDir dir(relative.isEmpty() ? root : root + u'/' + relative);
+    const QStringList names = dir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QString entry = relative.isEmpty() ? name : relative + u'/' + name;
+        out << entry;
+        const QFileInfo info(dir.filePath(name));
+        if (descend && info.isDir() && !info.isSymLink())
+            walkFolder(root, entry, descend, out);
+    }
+}
+
+QString fileTypeName(const QFileInfo& info)
+{
+    if (info.isSymLink())
+        return QStringLiteral("NSFileTypeSymbolicLink");
+    if (info.isDir())
+        return QStringLiteral("NSFileTypeDirectory");
+    if (info.isFile())
+        return QStringLiteral("NSFileTypeRegular");
+    return QStringLiteral("NSFileTypeUnknown");
+}
+
+} // namespace
+
+std::optional<QVariantList> DirectorySourceWorker::urls(BoxSourceObject& box) const
+{
+    const QString folder = box.dirlistPathStr();
+    QStringList entries;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        walkFolder(folder, QString(), box.dirlistSearchSubfolders(), entries);
+
+    const int method = box.dirlistFileTypesMethod();
+    QStringList types;
+    if (method == DirlistAllowedFileTypesOnly) {
+        QString cleaned = box.dirlistAllowedFileTypes();
+        cleaned.remove(u' ');
+        cleaned.remove(u'.');
+        if (cleaned.isEmpty())
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object \"%@\":Directory of Files:ERROR:Requested to "
+                                   "restrict file types, but no types provided, won't match "
+                                   "anything!"),
+                    {box.title()}),
+                1);
+        else if (box.dirlistAllowedFileTypes().contains(u','))
+            types = cleaned.split(u',');
+        else
+            types << cleaned;
+    }
+
+    QVariantList urls;
+    for (const QString& entry : entries) {
+        const QString name = entry.section(u'/', -1);
+        if (box.dirlistIgnoreDotfiles() && name.startsWith(u'.'))
+            continue;
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString extension = dot < 0 ? QStringLiteral("") : name.mid(dot + 1);
+        const QString fullPath = folder.endsWith(u'/') ? folder + entry : folder + u'/' + entry;
+        if (method == 1 && types.contains(extension)) {
+            urls << QStringLiteral("file://") + fullPath;
+            continue;
+        }
+        const QFileInfo info(fullPath);
+        if (info.isDir())
+            continue;
+        if (method == 0) {
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral(
+                                "Source Object \"%@\":Directory of Files:Adding any/unknown file "
+                                "type: %@"),
+                            {box.title(), fullPath}),
+                1);
+            urls << QStringLiteral("file://") + fullPath;
+        } else {
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object:Directory of Files:WARNING:SKIPPING Unknown file "
+                                   "type (type:%@ extension:%@) at %@"),
+                    {fileTypeName(info), extension, entry}),
+                3);
+        }
+    }
+    if (!urls.isEmpty()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":Found %d items in directory (%@)."),
+                        {box.title(), urls.size(), folder}),
+            1);
+    } else {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":Found NO items in directory (%@). %@"),
+                        {box.title(), folder,
+                         method == 1 ? QStringLiteral("Check your file type restriction settings.")
+                                     : QStringLiteral("")}),
+            1);
+        box.setHasError(true);
+    }
+    return urls;
+}

@@ -1,0 +1,95 @@
+#include "engine/sources/workers/LoadIfChangedSourceWorker.h"
+
+#include <QDateTime>
+
+#include "engine/sources/BoxSourceObject.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/network/CURLMan.h"
+#include "toolkit/network/QUILAnalyst.h"
+#include "toolkit/text/TextProcessor.h"
+
+void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
+{
+    const QVariantMap record = box.sourceLoadIfChangedSettings();
+    const QString url = record.value(QStringLiteral("url")).toString();
+    if (url.isEmpty()) {
+        Console::logLine(
+            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:ERROR:No URL set."));
+        box.setHasError(true);
+        return;
+    }
+    // curl's output is read as ASCII with bytes >= 0x80 as Latin-1: a UTF-8 page still
+    // arrives whole, one character per byte, so its length is its byte count.
+    const QString reply =
+        CURLMan::doCURL({{QStringLiteral("URL"), url}, {QStringLiteral("DataReturned"), 2}});
+    if (reply.isEmpty()) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:ERROR:getting header "
+                           "for site %@"),
+            {url}));
+        box.setHasError(true);
+        return;
+    }
+    QString header;
+    QString body;
+    const qsizetype endOfHeader = reply.indexOf(QStringLiteral("\r\n\r\n"));
+    const bool replyUsable = endOfHeader >= 0;
+    if (replyUsable) {
+        header = reply.left(endOfHeader + 4);
+        body = reply.mid(endOfHeader + 4);
+    } else {
+        Console::logLine(
+            cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:DEBUG:WARNING:no "
+                                       "endOfHeaderRange found:resultString:%@"),
+                        {reply}));
+        TextProcessor::doTestCharactersFactory(reply.left(512));
+    }
+
+    const QString bodySizeKey = QStringLiteral("bodysize");
+    if (!record.contains(QStringLiteral("header"))) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(
+                QStringLiteral("Source Object (%@):Load if Changed:No saved header info found, "
+                               "will force update."),
+                {box.title()}),
+            2);
+    } else if (!QUILAnalyst::compareHeaderWithHeader(
+                    header, record.value(QStringLiteral("header")).toString())
+                    .isEmpty()) {
+        // A validator changed: load.
+    } else if (!record.contains(bodySizeKey)) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:DEBUG:WARNING:No old "
+                           "content length? (forcing update)"),
+            {}));
+    } else if (body.size() == record.value(bodySizeKey).toLongLong()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object (%@):Load If Changed:URL unchanged:%@"),
+                        {box.title(), url}),
+            2);
+        return;
+    }
+
+    box.setSourceLoadIfChangedSettings({{QStringLiteral("url"), url},
+                                        {QStringLiteral("header"), header},
+                                        {QStringLiteral("lastcheck"), QDateTime::currentDateTime()},
+                                        {bodySizeKey, static_cast<int>(body.size())}});
+    if (!replyUsable)
+        box.setHasError(true);
+    if (body.isEmpty()) {
+        Console::logLine(cocoaFormat(
+            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:WARNING:Result body "
+                           "was zero-length."),
+            {}));
+        return;
+    }
+    addData(box, body, url);
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Source Object (%@):Load If Changed:Loaded %d bytes from changed "
+                           "URL:%@"),
+            {box.title(), body.size(), url}),
+        1);
+}

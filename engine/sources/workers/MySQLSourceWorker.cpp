@@ -1,0 +1,91 @@
+#include "engine/sources/workers/MySQLSourceWorker.h"
+
+#include "engine/sources/BoxSourceObject.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/sql/MySQLOptionFile.h"
+#include "toolkit/tasks/TaskMan.h"
+
+namespace {
+
+// Every line one row, every row split at tabs; a final line feed leaves a row of one
+// empty string.
+QVariantList rowsOfFields(const QString& output)
+{
+    QVariantList rows;
+    for (const QString& line : output.split(u'\n')) {
+        QVariantList row;
+        for (const QString& field : line.split(u'\t'))
+            row << field;
+        rows << QVariant(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+void MySQLSourceWorker::start(BoxSourceObject& box) const
+{
+    if (box.mysqlQuery().isEmpty()) {
+        console("doSubprocessMySQLQuery", "ERROR/WARNING",
+                QStringLiteral("No MySQL Query entered"));
+        box.setHasError(true);
+        return;
+    }
+    // A document's value beginning with "-" would reach the client as an option of its own.
+    const std::pair<const char*, QString> connection[] = {
+        {"user", box.mysqlUser()}, {"host", box.mysqlHost()}, {"socket", box.mysqlSocket()}};
+    for (const auto& [what, value] : connection) {
+        if (value.startsWith(u'-')) {
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):MySQL:ERROR:The %@ \"%@\" begins with \"-\" "
+                                   "and is refused."),
+                    {box.title(), QString::fromLatin1(what), value}),
+                5);
+            box.setHasError(true);
+            return;
+        }
+    }
+
+    QStringList arguments;
+    MySQLOptionFile optionFile; // removed when this worker returns, after the client ended
+    const QString password = box.mysqlPassword();
+    if (!password.isEmpty()) {
+        if (!optionFile.create(password)) {
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral("Source Object (%@):MySQL:ERROR:Unable to write the client's "
+                                   "option file."),
+                    {box.title()}),
+                5);
+            box.setHasError(true);
+            return;
+        }
+        arguments << optionFile.argument();
+    } else {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Warning: No password set for MySQL query!"), {}), 4);
+    }
+    const std::pair<const char*, QString> options[] = {{"-u", box.mysqlUser()},
+                                                       {"-h", box.mysqlHost()},
+                                                       {"-P", box.mysqlPort()},
+                                                       {"-S", box.mysqlSocket()}};
+    for (const auto& [option, value] : options)
+        if (!value.isEmpty())
+            arguments << QString::fromLatin1(option) << value;
+    arguments << QStringLiteral("-e") << box.mysqlQuery() << QStringLiteral("-n");
+
+    const QString client =
+        UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyMySQLClientLocation);
+    const QString output = TaskMan().runCommandWithArguments(client, arguments);
+    if (output.isNull()) {
+        console("doSubprocessMySQLQuery", "ERROR/WARNING", QStringLiteral("MySQL task result NIL"));
+        box.setHasError(true);
+        return;
+    }
+    addData(box, box.mysqlReturnArray() ? QVariant(rowsOfFields(output)) : QVariant(output),
+            client);
+}

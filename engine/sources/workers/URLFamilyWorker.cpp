@@ -1,0 +1,25 @@
+#include "engine/sources/workers/URLFamilyWorker.h"
+
+#include "engine/sources/BoxSourceObject.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/logging/LogMessageSender.h"
+
+void URLFamilyWorker::start(BoxSourceObject& box) const
+{
+    const std::optional<QVariantList> list = urls(box);
+    if (!list || list->isEmpty()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {box.title()}),
+            5);
+        box.setHasError(true);
+    }
+    if (!list) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral(
+                            "Source Object (%@):Process:ERROR:expecting a list of URLs, got nil."),
+                        {box.title()}),
+            4);
+        return;
+    }
+    box.doProcessArrayOfURLs(*list);
+}
