@@ -28,6 +28,8 @@ struct Walk
     std::deque<Frame> frames;
     // The target whose process() runs now; its handOn() is queued here.
     const BoxBaseObj* delivering = nullptr;
+    // Whether the delivery now running releases the values handed (see handsValuesOver).
+    bool deliveringForGood = false;
     bool releaseValues = false;
 };
 
@@ -73,7 +75,9 @@ void handOffTo(Walk& walk, const BoxPtr& target, Frame& frame)
         else
             target->addResultFrom(QVariant(values), frame.fromTitle);
     }
+    walk.deliveringForGood = rules.releaseValues;
     processTarget(walk, target);
+    walk.deliveringForGood = false;
 }
 
 // Runs the frame and every frame its targets queue, depth first, before returning.
@@ -109,6 +113,11 @@ void walkFrom(Frame first)
 void handOff(BoxList targets, QVariantList values, const QString& fromTitle, const Rules& rules)
 {
     walkFrom(Frame{std::move(targets), 0, std::move(values), fromTitle, rules, {}});
+}
+
+bool handsValuesOver(const BoxBaseObj& box)
+{
+    return t_walk && t_walk->delivering == &box && t_walk->deliveringForGood;
 }
 
 void handOn(BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules& rules,

@@ -52,6 +52,10 @@ void handOff(BoxList targets, QVariantList values, const QString& fromTitle, con
 // and the call returns at once: the caller must do nothing after it but return. So a chain
 // of boxes runs in the same depth-first order as nested calls would, without a stack frame
 // per box.
+// Whether `box` is being processed now by a hand-off that releases the values it hands
+// (Rules::releaseValues): nobody looks at the box's inputs once it has made its outputs.
+bool handsValuesOver(const BoxBaseObj& box);
+
 void handOn(BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules& rules,
             std::function<void()> then);
 

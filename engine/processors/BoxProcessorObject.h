@@ -16,6 +16,7 @@
 #include "engine/BoxBaseObj.h"
 #include "engine/SettingsTable.h"
 #include "engine/processors/BoxProcessorTypeKeys.h"
+#include "engine/processors/TextStepResult.h"
 #include "toolkit/tasks/AsynchTaskManClient.h"
 
 class AsynchTaskMan;
@@ -209,7 +210,11 @@ public:
     bool canWorkAhead() const;
     // The result that workAheadOn made for the input, taken out by the text worker; none
     // when it made none.
-    std::optional<QVariant> takeResultMadeAhead(const std::shared_ptr<BoxDataObj>& input);
+    std::optional<TextStepResult> takeResultMadeAhead(const std::shared_ptr<BoxDataObj>& input);
+    // While the worker runs in a command-line run that handed the box its values for good
+    // (BoxHandOff::handsValuesOver): the worker may take the payload out of an input that
+    // nobody else holds, and change it in place, since nobody looks at it afterwards.
+    bool usesUpInputs() const { return m_usesUpInputs; }
 
     // Callbacks of the asynchronous command runner.
     void AsynchTaskDidFinishLoading(AsynchTaskMan* runner) override;
@@ -299,9 +304,10 @@ private:
     struct MadeAhead
     {
         std::weak_ptr<BoxDataObj> input;
-        QVariant result;
+        TextStepResult result;
     };
     QHash<const BoxDataObj*, MadeAhead> m_madeAhead;
+    bool m_usesUpInputs = false;
 
     // ---- Added by the subprocessors' author ----
 public:

@@ -7,6 +7,8 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/logging/LogMessageSender.h"
 
+#include <utility>
+
 namespace {
 
 LogMessageSender* senderOf(const BoxBaseObj& box)
@@ -79,7 +81,16 @@ void BoxProcessorObject::runWorker()
         return;
     }
     // The worker reads a copy: events pumped during the work may hand the box new values.
-    const QVariantList input = valueArray();
+    // Values handed over for good are taken instead, so that the inputs the box alone holds
+    // go once the worker has used them up.
+    const bool forGood = BoxHandOff::handsValuesOver(*this);
+    const QVariantList input = forGood ? std::exchange(valueArray(), {}) : valueArray();
+    m_usesUpInputs = forGood && input.isDetached();
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_usesUpInputs};
     setValueArray(entry->worker->process(*this, input));
     m_madeAhead.clear();
 }

@@ -51,30 +51,42 @@ bool BoxProcessorObject::workAheadOn(const std::shared_ptr<BoxDataObj>& input)
     if (!input || !canWorkAhead())
         return false;
     const TextWorker* worker = workerRunningAhead(subtype());
+    // A text held as Latin-1 bytes is worked on as those when the step can: the page is then
+    // never widened to UTF-16, and the bytes taken out change in place.
+    const bool asLatin1 = !input->latin1TextPayload().isNull() && worker->runsOnLatin1(*this);
     QString text;
-    {
+    QByteArray latin1;
+    if (asLatin1) {
+        latin1 = input->latin1TextPayload();
+    } else {
         const QVariant payload = input->boxDataObject();
         if (!isString(payload))
             return false;
         text = payload.toString();
     }
     // The text is held here from now on: a page held as its Latin-1 bytes is not held twice
-    // over while the step works on it. It goes back as it was when the step cannot run now.
+    // over while the step works on it. It goes back as it was when the step cannot run now
+    // (a step that changes the bytes writes no line and leaves them when it throws).
     const bool heldAsLatin1 = !input->latin1TextPayload().isNull();
     input->setBoxDataObject(QVariant());
     const auto giveBack = [&] {
-        if (heldAsLatin1)
+        if (asLatin1)
+            input->setLatin1TextPayload(latin1);
+        else if (heldAsLatin1)
             input->setLatin1TextPayload(text.toLatin1());
         else
             input->setBoxDataObject(text);
         return false;
     };
-    QVariant result;
+    TextStepResult result;
     {
         const ConsoleWithheld console;
         const LogWithhold log;
         try {
-            result = worker->step(*this, text);
+            if (asLatin1)
+                result = worker->transformLatin1(*this, latin1);
+            else
+                result.value = worker->step(*this, text);
         } catch (const std::exception&) {
             // The run does it again in its place, and fails there as it would have.
             return giveBack();
@@ -86,15 +98,16 @@ bool BoxProcessorObject::workAheadOn(const std::shared_ptr<BoxDataObj>& input)
     return true;
 }
 
-std::optional<QVariant>
+std::optional<TextStepResult>
 BoxProcessorObject::takeResultMadeAhead(const std::shared_ptr<BoxDataObj>& input)
 {
-    const auto found = m_madeAhead.constFind(input.get());
-    if (found == m_madeAhead.cend())
+    const auto found = m_madeAhead.find(input.get());
+    if (found == m_madeAhead.end())
         return std::nullopt;
-    std::optional<QVariant> result;
+    std::optional<TextStepResult> result;
+    // Moved out, so that the bytes of a Latin-1 result are held once.
     if (found->input.lock() == input)
-        result = found->result;
+        result = std::move(found->result);
     m_madeAhead.erase(found);
     return result;
 }

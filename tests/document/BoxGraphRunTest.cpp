@@ -272,6 +272,66 @@ TEST_P(ArrivingPages, WorkingAheadGivesTheSameRun)
     EXPECT_TRUE(before.join(u'\n').contains("failed to match any text between"));
 }
 
+// ---- A large page through a chain of text steps ----
+
+// One page, over the size at which a source holds it as its bytes, through Strip, Find/Replace
+// and REGEX in a command-line run: each step works on the page in place or lets its input go
+// once its output exists, so the run holds about the page. Each step used to hold several
+// copies of it (widened to UTF-16, copied, then its own result beside its input).
+TEST(BoxGraphRun, ALargePageGoesThroughTheTextStepsHeldAboutOnce)
+{
+    RecordingBox::startTest();
+    PrivateDefaults defaults;
+    TempDir folder;
+    const QByteArray plain = "<p class=\"x\">harbour <b>tide</b> lantern keeper granite</p>\n";
+    const QByteArray pair = "<p class=\"x\">shoal &amp; beacon <b>and</b> gull</p>\n";
+    // A few matches only, so that what the run holds is the page, not the list of matches.
+    const QByteArray block = plain.repeated(40) + pair;
+    constexpr qsizetype PageBytes = 12LL << 20;
+    const QByteArray page =
+        "<html><body>\n" + block.repeated(int(PageBytes / block.size())) + "</body></html>\n";
+    const int pairs = int(PageBytes / block.size());
+    folder.writeFile(QStringLiteral("big.html"), page);
+
+    // The sanitizer keeps freed memory back, so its resident size says little: there the
+    // allocator's own peak bounds the run, elsewhere the child's resident size.
+    const long long limit = MemoryLimitedRun::heapPeakSeen() ? 512LL << 20 : 3 * PageBytes;
+    const MemoryLimitedRun run = MemoryLimitedRun::run(limit, [&] {
+        const BoxPtr source = SampleDocument::directorySource(QStringLiteral("Big"), folder.path(),
+                                                              QStringLiteral("html"), {});
+        const BoxPtr strip = SampleDocument::stripTags(QStringLiteral("Plain"), {});
+        const BoxPtr ampersands = findReplace(QStringLiteral("Amp"), "&amp;", "&");
+        auto regex = BoxProcessorObject::create();
+        regex->setTitle(QStringLiteral("Pairs"));
+        regex->setType(QStringLiteral("Processor"));
+        regex->setSubtype(QStringLiteral("REGEX"));
+        regex->setRegexString(QStringLiteral("[a-z]+ & [a-z]+"));
+        regex->setRegexExtended(true);
+        regex->setRegexIgnoreCase(true);
+        regex->setIsEnabled(true);
+        const auto results = RecordingBox::make("R", "Results");
+        RecordingBox::connect(source, strip);
+        RecordingBox::connect(strip, ampersands);
+        RecordingBox::connect(ampersands, regex);
+        RecordingBox::connect(regex, results);
+        const long long start = MemoryLimitedRun::heapBytesInUse();
+        MemoryLimitedRun::resetHeapPeak();
+        BoxGraphRun::run({source, strip, ampersands, regex, results}, commandLineRules(true));
+        const long long peak = MemoryLimitedRun::heapPeakBytes();
+        const QStringList texts = receivedTexts(*results);
+        const bool right = texts.size() == 1
+            && texts.first() == QStringList(pairs, QStringLiteral("shoal & beacon")).join(u'|');
+        // Twice the page: the sanitizer's realloc moves a text that gives back the room its
+        // tags took. Widening the page to UTF-16 alone takes three times it.
+        const bool bounded = peak < 0 || peak - start < PageBytes * 2;
+        if (!right || !bounded)
+            std::fprintf(stderr, "page %lld bytes; held at most %lld; %lld records\n",
+                         (long long)page.size(), peak - start, (long long)texts.size());
+        return right && bounded;
+    });
+    EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(BoxGraphRun, ArrivingPages,
                          ::testing::Values(PagesFrom::Folder, PagesFrom::Server),
                          [](const auto& info) {

@@ -25,6 +25,8 @@
 // From the sanitizer's runtime (its header is not always installed): the bytes handed out
 // and not yet freed, without those it keeps back after they are freed.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
 #endif
 
 namespace {
@@ -134,6 +136,60 @@ MemoryLimitedRun MemoryLimitedRun::run(long long limitBytes, const std::function
     default: result.outcome = Outcome::Crashed; break;
     }
     return result;
+}
+
+namespace {
+
+#ifdef QUILL_TEST_ASAN
+std::atomic<long long> g_heapPeak{-1};
+
+void notePeak()
+{
+    const long long now = (long long)__sanitizer_get_current_allocated_bytes();
+    long long seen = g_heapPeak.load(std::memory_order_relaxed);
+    while (now > seen && !g_heapPeak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+    }
+}
+
+// Called after each allocation and before each free, so both ends of every block are seen.
+void afterAllocation(const volatile void*, size_t)
+{
+    notePeak();
+}
+
+void beforeFree(const volatile void*)
+{
+    notePeak();
+}
+#endif
+
+} // namespace
+
+bool MemoryLimitedRun::heapPeakSeen()
+{
+#ifdef QUILL_TEST_ASAN
+    return true;
+#else
+    return false;
+#endif
+}
+
+void MemoryLimitedRun::resetHeapPeak()
+{
+#ifdef QUILL_TEST_ASAN
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(afterAllocation, beforeFree) != 0;
+    g_heapPeak.store(installed ? heapBytesInUse() : -1);
+#endif
+}
+
+long long MemoryLimitedRun::heapPeakBytes()
+{
+#ifdef QUILL_TEST_ASAN
+    return g_heapPeak.load();
+#else
+    return -1;
+#endif
 }
 
 long long MemoryLimitedRun::heapBytesInUse()

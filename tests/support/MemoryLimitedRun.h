@@ -38,4 +38,10 @@ struct MemoryLimitedRun
     // this moment. Unlike the resident size it is not swollen by memory the sanitizer keeps
     // back after it is freed, so a work may check what it holds at given moments.
     static long long heapBytesInUse();
+    // The most heapBytesInUse() has been since the last call of resetHeapPeak(), seen at
+    // every allocation and every free: the peak of a work, not only what it holds at chosen
+    // moments. Only the sanitizer's allocator lets every call be seen; elsewhere -1.
+    static bool heapPeakSeen();
+    static void resetHeapPeak();
+    static long long heapPeakBytes();
 };

@@ -75,6 +75,55 @@ QString replaceAllLiteral(const QString& text, const QString& find, const QStrin
 
 } // namespace
 
+bool TextProcessor::replaceAllLatin1InPlace(const QString& find, const QString& replacement,
+                                            QByteArray& text)
+{
+    if (!QtPrivate::isAscii(QStringView(find)) || !QtPrivate::isLatin1(QStringView(replacement)))
+        return false;
+    if (find.isEmpty() || text.isEmpty())
+        return true;
+    // An ASCII find text stands at the same places in the bytes as in the text they spell
+    // (no other Latin-1 character folds to an ASCII one), and each search goes on after the
+    // previous occurrence, as replaceAllLiteral's does.
+    const ByteText bytes(text);
+    std::vector<qsizetype> found;
+    for (qsizetype at = indexOfText(bytes, find, 0, Qt::CaseInsensitive); at >= 0;
+         at = indexOfText(bytes, find, at + find.size(), Qt::CaseInsensitive))
+        found.push_back(at);
+    if (found.empty())
+        return true;
+    const QByteArray with = replacement.toLatin1();
+    const qsizetype grow = with.size() - find.size();
+    // A replacement no longer than the find text is written over the text itself: what is
+    // written never overtakes what is still to be read.
+    QByteArray out;
+    char* write = nullptr;
+    if (grow <= 0) {
+        write = text.data();
+    } else {
+        out = QByteArray(text.size() + grow * qsizetype(found.size()), Qt::Uninitialized);
+        write = out.data();
+    }
+    char* const begin = write;
+    const char* const read = text.constData();
+    qsizetype from = 0;
+    for (const qsizetype at : found) {
+        write = std::copy(read + from, read + at, write);
+        write = std::copy(with.constData(), with.constData() + with.size(), write);
+        from = at + find.size();
+    }
+    write = std::copy(read + from, read + text.size(), write);
+    if (grow > 0) {
+        text = std::move(out);
+        return true;
+    }
+    const qsizetype room = text.size() - (write - begin);
+    text.truncate(write - begin);
+    if (room >= 4096)
+        text.squeeze();
+    return true;
+}
+
 TextProcessor::TextProcessor() : m_lastError(QStringLiteral("")) { }
 
 void TextProcessor::doFindAndReplaceAllWithStringInStringInPlace(const QString& find,

@@ -3,6 +3,7 @@
 #include "core/CoreExport.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -42,6 +43,12 @@ public:
     std::optional<QVariantList> doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
         const QString& subject, const QString& pattern, bool extended, bool ignoreCase,
         bool newlines);
+    // The same on a text held as the Latin-1 bytes that spell it, which are its own matching
+    // form: the matches are made from the bytes, and the text is never widened to UTF-16.
+    std::optional<QVariantList>
+    doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+        const QByteArray& subject, const QString& pattern, bool extended, bool ignoreCase,
+        bool newlines);
     static std::optional<QVariantList>
     doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(const QString& subject,
                                                                             const QString& pattern,
@@ -64,6 +71,11 @@ public:
     // ---- Literal find/replace, case-insensitive ----
     void doFindAndReplaceAllWithStringInStringInPlace(const QString& find,
                                                       const QString& replacement, QString& text);
+    // The same on a text held as the Latin-1 bytes that spell it, changed in place (copied
+    // first while shared) into the bytes of what the text becomes. False, and the bytes as
+    // they were, when the find text is not ASCII or the replacement not Latin-1.
+    static bool replaceAllLatin1InPlace(const QString& find, const QString& replacement,
+                                        QByteArray& text);
     // A null replacement deletes; an empty one replaces with nothing.
     QString doFindAndReplaceAllInNSStringWithString(const QString& find, const QString& text,
                                                     const QString& replacement);
@@ -132,6 +144,16 @@ public:
     // trimStringFrontAndBackInPlace on both sides, then doStripTagsInPlace, with the text
     // written once.
     void doTrimAndStripTagsInPlace(QString& text);
+    // ---- A text held as the Latin-1 bytes that spell it ----
+    // Steps changing such a text in place (copied first while shared) into the bytes of what
+    // the same step on the text gives: a large page then never widens to UTF-16 on its way
+    // through a chain of them.
+    // doTrimAndStripTagsInPlace when trimFirst, else doStripTagsInPlace.
+    static void stripTagsLatin1InPlace(QByteArray& text, bool trimFirst);
+    // trimStringFrontAndBackInPlace on both sides.
+    static void trimLatin1InPlace(QByteArray& text);
+    // Every occurrence of each of the characters taken out.
+    static void removeLatin1CharactersInPlace(QByteArray& text, QByteArrayView characters);
     QVariantList doStackParseThisTagInThisHTMLOmittingTheTag(const QString& tag,
                                                              const QString& html,
                                                              bool omittingTheTag);

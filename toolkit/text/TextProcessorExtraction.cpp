@@ -6,6 +6,7 @@
 #include "toolkit/text/PageText.h"
 #include "toolkit/text/TextProcessorInternal.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -213,6 +214,17 @@ std::pair<qsizetype, qsizetype> TextProcessorInternal::trimmedRange(const QStrin
     return {first, last};
 }
 
+std::pair<qsizetype, qsizetype> TextProcessorInternal::trimmedRange(QByteArrayView latin1Text)
+{
+    qsizetype first = 0;
+    qsizetype last = latin1Text.size();
+    while (first < last && inTrimSet(QChar(uchar(latin1Text[first]))))
+        ++first;
+    while (last > first && inTrimSet(QChar(uchar(latin1Text[last - 1]))))
+        --last;
+    return {first, last};
+}
+
 QString TextProcessor::trimStringFrontAndBack(const QString& text, bool front, bool back)
 {
     const auto [first, last] = trimmedRange(text, front, back);
@@ -231,6 +243,19 @@ void TextProcessor::trimStringFrontAndBackInPlace(QString& text, bool front, boo
     }
     text.truncate(last);
     text.remove(0, first);
+}
+
+void TextProcessor::trimLatin1InPlace(QByteArray& text)
+{
+    const auto [first, last] = trimmedRange(text);
+    text.truncate(last);
+    text.remove(0, first);
+}
+
+void TextProcessor::removeLatin1CharactersInPlace(QByteArray& text, QByteArrayView characters)
+{
+    if (std::any_of(characters.begin(), characters.end(), [&](char c) { return text.contains(c); }))
+        text.removeIf([&](char c) { return characters.contains(c); });
 }
 
 QString TextProcessor::convertToControlChars(const QString& text)

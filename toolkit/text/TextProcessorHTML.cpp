@@ -122,10 +122,11 @@ namespace {
 // Writes the characters of [from, end) that lie outside tags to out, which may be the start
 // of the same buffer: what is kept never overtakes what is still to be read. Returns the end
 // of what was written.
-QChar* writeOutsideTags(const QChar* from, const QChar* end, QChar* out)
+template <typename Char>
+Char* writeOutsideTags(const Char* from, const Char* end, Char* out)
 {
     bool inTag = false;
-    for (const QChar* c = from; c < end; ++c) {
+    for (const Char* c = from; c < end; ++c) {
         if (*c == u'<')
             inTag = true;
         else if (*c == u'>')
@@ -177,6 +178,24 @@ void TextProcessor::doTrimAndStripTagsInPlace(QString& text)
         return;
     }
     keepOutsideTags(text, first, last);
+}
+
+void TextProcessor::stripTagsLatin1InPlace(QByteArray& text, bool trimFirst)
+{
+    const auto [first, last] =
+        trimFirst ? trimmedRange(text) : std::pair<qsizetype, qsizetype>(0, text.size());
+    if (first == last || !text.contains('>')) {
+        if (trimFirst)
+            trimLatin1InPlace(text);
+        return;
+    }
+    // In the text's own buffer: what is kept never overtakes what is still to be read.
+    char* const begin = text.data();
+    const qsizetype kept = writeOutsideTags<char>(begin + first, begin + last, begin) - begin;
+    const qsizetype room = text.size() - kept;
+    text.truncate(kept);
+    if (room >= 4096)
+        text.squeeze();
 }
 
 namespace {

@@ -132,6 +132,8 @@ inline void adviseHugePages(QString& text)
 
 // The part of the text that trimming keeps, as [first, last).
 std::pair<qsizetype, qsizetype> trimmedRange(const QString& text, bool front, bool back);
+// The same, on both sides, of a text held as the Latin-1 bytes that spell it.
+std::pair<qsizetype, qsizetype> trimmedRange(QByteArrayView latin1Text);
 
 // The user default that separates joined cells and tags.
 QString defaultDelimiter();

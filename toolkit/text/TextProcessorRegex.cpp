@@ -46,7 +46,7 @@ QByteArray matchingForm(const QString& text)
 class ScanBuffers
 {
 public:
-    explicit ScanBuffers(const QString& text) : m_text(text), m_size(text.size())
+    explicit ScanBuffers(const QString& text) : m_text(&text), m_size(text.size())
     {
         Scratch& scratch = threadScratch();
         if (!scratch.inUse && m_size <= kKeptLimit) {
@@ -56,6 +56,12 @@ public:
         } else {
             m_ranges = &m_ownRanges;
         }
+    }
+    // A text held as its Latin-1 bytes is its own matching form, terminated as every
+    // QByteArray is.
+    explicit ScanBuffers(const QByteArray& latin1Text)
+        : m_size(latin1Text.size()), m_data(latin1Text.constData()), m_ranges(&m_ownRanges)
+    {
     }
     ~ScanBuffers()
     {
@@ -108,6 +114,7 @@ private:
 
     void makeMatchingForm()
     {
+        char* form = nullptr;
         if (m_scratch) {
             Scratch& scratch = *m_scratch;
             if (!scratch.bytes || scratch.capacity < m_size + 1) {
@@ -115,22 +122,23 @@ private:
                 scratch.capacity = m_size + 1;
                 scratch.bytes.reset(new char[size_t(scratch.capacity)]);
             }
-            m_data = scratch.bytes.get();
+            form = scratch.bytes.get();
         } else {
             m_own.reset(new char[size_t(m_size + 1)]);
-            m_data = m_own.get();
+            form = m_own.get();
         }
         // Terminated although REG_STARTEND bounds the subject: checkers read it as a C string.
-        writeMatchingForm(m_text, m_data);
-        m_data[m_size] = '\0';
+        writeMatchingForm(*m_text, form);
+        form[m_size] = '\0';
+        m_data = form;
     }
 
-    const QString& m_text;
+    const QString* m_text = nullptr;
     qsizetype m_size;
     Scratch* m_scratch = nullptr;
     std::unique_ptr<char[]> m_own;
     std::vector<TextRange> m_ownRanges;
-    char* m_data = nullptr;
+    const char* m_data = nullptr;
     std::vector<TextRange>* m_ranges = nullptr;
 };
 
@@ -269,6 +277,23 @@ void appendTexts(QVariantList& list, const QString& subject, const std::vector<T
         list.emplaceBack(QString(text + range.location, range.length));
 }
 
+// Every non-empty match of the subject in order, as ranges, with the progress lines.
+void collectMatchRanges(ScanBuffers& bytes, CompiledRegex& regex);
+
+// The ranges of every non-empty match of the pattern; the reason, as the text processor
+// keeps it, when the pattern does not compile.
+std::optional<QString> scanMatches(ScanBuffers& bytes, const QString& pattern, bool extended,
+                                   bool ignoreCase, bool newlines)
+{
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines));
+    if (!regex.ok())
+        return cocoaFormat(
+            QStringLiteral("Text Processor:doRegexOn:ERROR:Regex failed to compile because: %s"),
+            {regex.errorText()});
+    collectMatchRanges(bytes, regex);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QVariantList>
@@ -276,17 +301,44 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
     const QString& subject, const QString& pattern, bool extended, bool ignoreCase, bool newlines)
 {
     ScanBuffers bytes(subject);
-    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines));
-    if (!regex.ok()) {
+    if (std::optional<QString> error =
+            scanMatches(bytes, pattern, extended, ignoreCase, newlines)) {
         // Only kept: the caller that wants the reason logs it, so it is reported once.
-        setLastError(cocoaFormat(
-            QStringLiteral("Text Processor:doRegexOn:ERROR:Regex failed to compile because: %s"),
-            {regex.errorText()}));
+        setLastError(*error);
         return std::nullopt;
     }
+    bytes.releaseBytes();
+    QVariantList found;
+    appendTexts(found, subject, bytes.ranges());
+    return found;
+}
+
+std::optional<QVariantList>
+TextProcessor::doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+    const QByteArray& subject, const QString& pattern, bool extended, bool ignoreCase,
+    bool newlines)
+{
+    ScanBuffers bytes(subject);
+    if (std::optional<QString> error =
+            scanMatches(bytes, pattern, extended, ignoreCase, newlines)) {
+        setLastError(*error);
+        return std::nullopt;
+    }
+    QVariantList found;
+    const std::vector<TextRange>& ranges = bytes.ranges();
+    found.reserve(qsizetype(ranges.size()));
+    for (const TextRange& range : ranges)
+        found.emplaceBack(QString::fromLatin1(subject.constData() + range.location, range.length));
+    return found;
+}
+
+namespace {
+
+void collectMatchRanges(ScanBuffers& bytes, CompiledRegex& regex)
+{
     // The ranges first, so the list is written once at its full size.
     std::vector<TextRange>& ranges = bytes.ranges();
-    const qsizetype length = subject.size();
+    const qsizetype length = bytes.size();
     qsizetype offset = 0;
     qsizetype start = 0;
     qsizetype end = 0;
@@ -309,11 +361,9 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
             break;
         offset = end;
     }
-    bytes.releaseBytes();
-    QVariantList found;
-    appendTexts(found, subject, ranges);
-    return found;
 }
+
+} // namespace
 
 std::optional<QVariantList>
 TextProcessor::doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(

@@ -20,3 +20,17 @@ QVariant FindReplaceWorker::transform(BoxProcessorObject& box, const QString& te
     // An item in which nothing matched passes on unchanged rather than being dropped.
     return replaced.isNull() ? QVariant(working) : QVariant(replaced);
 }
+
+bool FindReplaceWorker::runsOnLatin1(const BoxProcessorObject& box) const
+{
+    return box.findString().isEmpty()
+        || (!box.findReplaceShouldUseRegex() && QtPrivate::isAscii(QStringView(box.findString()))
+            && QtPrivate::isLatin1(QStringView(box.replaceString())));
+}
+
+TextStepResult FindReplaceWorker::transformLatin1(BoxProcessorObject& box, QByteArray& text) const
+{
+    if (!box.findString().isEmpty())
+        TextProcessor::replaceAllLatin1InPlace(box.findString(), box.replaceString(), text);
+    return {{}, std::move(text)};
+}

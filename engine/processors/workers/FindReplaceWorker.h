@@ -8,6 +8,10 @@ class FindReplaceWorker : public TextWorker
 public:
     bool runsAhead() const override { return true; }
 
+    // A literal find text in ASCII, replaced by one in Latin-1.
+    bool runsOnLatin1(const BoxProcessorObject& box) const override;
+    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
+
 protected:
     QVariant transform(BoxProcessorObject& box, const QString& text) const override;
 };

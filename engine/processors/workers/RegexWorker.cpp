@@ -8,13 +8,11 @@
 
 using namespace ProcessorWorkerSupport;
 
-QVariant RegexWorker::transform(BoxProcessorObject& box, const QString& text) const
+namespace {
+
+QVariant resultOf(BoxProcessorObject& box, const TextProcessor& tp,
+                  const std::optional<QVariantList>& matches)
 {
-    TextProcessor tp;
-    QString working = text;
-    const auto matches = tp.doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
-        working, box.regexString(), box.regexExtended(), box.regexIgnoreCase(),
-        box.regexUseNewlines());
     if (!matches) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -25,4 +23,24 @@ QVariant RegexWorker::transform(BoxProcessorObject& box, const QString& text) co
         return {};
     }
     return matchesResult(*matches);
+}
+
+} // namespace
+
+QVariant RegexWorker::transform(BoxProcessorObject& box, const QString& text) const
+{
+    TextProcessor tp;
+    const auto matches = tp.doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+        text, box.regexString(), box.regexExtended(), box.regexIgnoreCase(),
+        box.regexUseNewlines());
+    return resultOf(box, tp, matches);
+}
+
+TextStepResult RegexWorker::transformLatin1(BoxProcessorObject& box, QByteArray& text) const
+{
+    TextProcessor tp;
+    const auto matches = tp.doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+        text, box.regexString(), box.regexExtended(), box.regexIgnoreCase(),
+        box.regexUseNewlines());
+    return {resultOf(box, tp, matches), std::nullopt};
 }

@@ -8,6 +8,9 @@ class RegexWorker : public TextWorker
 public:
     bool runsAhead() const override { return true; }
 
+    bool runsOnLatin1(const BoxProcessorObject&) const override { return true; }
+    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
+
 protected:
     QVariant transform(BoxProcessorObject& box, const QString& text) const override;
 };

@@ -61,3 +61,26 @@ QVariant StripWorker::transform(BoxProcessorObject& box, const QString& text) co
         return {};
     return working.isNull() ? QStringLiteral("") : working;
 }
+
+bool StripWorker::runsOnLatin1(const BoxProcessorObject& box) const
+{
+    return !box.stripChar() && !box.stripBlankLines();
+}
+
+TextStepResult StripWorker::transformLatin1(BoxProcessorObject& box, QByteArray& text) const
+{
+    // The steps of stripTextInPlace, in its order.
+    const bool tagsRightAfterTrim =
+        box.stripTrim() && box.stripTags() && !box.stripReturns() && !box.stripTabs();
+    if (tagsRightAfterTrim)
+        TextProcessor::stripTagsLatin1InPlace(text, true);
+    else if (box.stripTrim())
+        TextProcessor::trimLatin1InPlace(text);
+    if (box.stripReturns())
+        TextProcessor::removeLatin1CharactersInPlace(text, "\n\r");
+    if (box.stripTabs())
+        TextProcessor::removeLatin1CharactersInPlace(text, "\t");
+    if (box.stripTags() && !tagsRightAfterTrim)
+        TextProcessor::stripTagsLatin1InPlace(text, false);
+    return {{}, std::move(text)};
+}

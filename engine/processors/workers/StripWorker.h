@@ -12,6 +12,10 @@ public:
     // The strip step on one text, in place, as the box's settings ask.
     static void stripTextInPlace(const BoxProcessorObject& box, QString& text, TextProcessor& tp);
 
+    // Every step but a character's and blank lines'.
+    bool runsOnLatin1(const BoxProcessorObject& box) const override;
+    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
+
 protected:
     QVariant transform(BoxProcessorObject& box, const QString& text) const override;
 };

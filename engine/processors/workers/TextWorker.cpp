@@ -104,15 +104,24 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
             box.setHasError(true);
             continue;
         }
-        std::optional<QVariant> madeAhead = box.takeResultMadeAhead(object);
-        const QVariant payload = madeAhead ? QVariant() : object->boxDataObject();
-        QVariant result;
+        // Held by the input list and here only: nobody else sees the input's payload.
+        const bool useUp = box.usesUpInputs() && object.use_count() <= 2;
+        std::optional<TextStepResult> madeAhead = box.takeResultMadeAhead(object);
+        if (!madeAhead)
+            madeAhead = processLatin1(box, *object, useUp);
+        else
+            countCall();
+        QVariant payload = madeAhead ? QVariant() : object->boxDataObject();
+        // A text used up here goes as soon as its result is made.
+        if (useUp && isString(payload))
+            object->setBoxDataObject(QVariant());
+        TextStepResult outcome;
+        QVariant& result = outcome.value;
         std::optional<QVariant> fromBytes;
         if (isRawBytes(payload))
             fromBytes = transformBytes(box, payload.toByteArray());
         if (madeAhead) {
-            countCall();
-            result = std::move(*madeAhead);
+            outcome = std::move(*madeAhead);
         } else if (fromBytes) {
             result = *fromBytes;
         } else if (isRawBytes(payload)) {
@@ -150,7 +159,8 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
                 box.setHasError(true);
             }
         }
-        if (!result.isValid()) {
+        payload = QVariant();
+        if (!outcome.isValid()) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral(
                                 "Processor Object (%@):Subprocessor:WARNING:Some data was unusable "
@@ -160,10 +170,31 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
             continue;
         }
         std::shared_ptr<BoxDataObj> made = newResultFor(*object);
-        made->setBoxDataObject(result);
+        if (outcome.latin1)
+            made->setLatin1TextPayload(std::move(*outcome.latin1));
+        else
+            made->setBoxDataObject(result);
         output << BoxDataObj::toVariant(made);
     }
     return output;
+}
+
+std::optional<TextStepResult> TextWorker::processLatin1(BoxProcessorObject& box, BoxDataObj& object,
+                                                        bool useUp) const
+{
+    QByteArray text = object.latin1TextPayload();
+    if (text.isNull() || !runsOnLatin1(box))
+        return std::nullopt;
+    // Taken out, the bytes are the step's alone and change in place.
+    if (useUp)
+        object.setBoxDataObject(QVariant());
+    countCall();
+    return transformLatin1(box, text);
+}
+
+TextStepResult TextWorker::transformLatin1(BoxProcessorObject& box, QByteArray& text) const
+{
+    return {transform(box, QString::fromLatin1(text)), std::nullopt};
 }
 
 QVariant TextWorker::processText(BoxProcessorObject& box, const QString& text) const

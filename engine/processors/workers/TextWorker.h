@@ -6,6 +6,9 @@
 
 #include <optional>
 
+class BoxDataObj;
+
+#include "engine/processors/TextStepResult.h"
 #include "engine/processors/workers/ProcessorWorker.h"
 
 // The text family's walk, shared by the subtypes that work on one piece of text at a time:
@@ -27,6 +30,14 @@ public:
     {
         return transform(box, text);
     }
+    // Whether, with the box's settings, the step runs on a text held as the Latin-1 bytes
+    // that spell it (transformLatin1).
+    virtual bool runsOnLatin1(const BoxProcessorObject&) const { return false; }
+    // The step on such a text, when runsOnLatin1, without counting the call: what transform
+    // answers for the text the bytes spell. The bytes may be changed in place into those of
+    // a text result (copied first while shared). A step that changes them writes no line,
+    // and leaves them as they were when it throws.
+    virtual TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const;
 
 protected:
     // The subtype's operation on one piece of text, answering as processText does.
@@ -39,6 +50,11 @@ protected:
     static void countCall();
 
 private:
+    // The step on the payload of `object` when it is a text held as Latin-1 bytes and the
+    // step runs on those; counts the call. The payload is taken out of an object that the
+    // box may use up.
+    std::optional<TextStepResult> processLatin1(BoxProcessorObject& box, BoxDataObj& object,
+                                                bool useUp) const;
     QVariant applyTextOperationToPayload(BoxProcessorObject& box, const QVariant& payload,
                                          bool& usable) const;
 };

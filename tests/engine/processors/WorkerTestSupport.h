@@ -5,7 +5,9 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <cctype>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "engine/processors/BoxProcessorObject.h"
@@ -65,6 +67,15 @@ inline bool allProcessorKindFrom(const BoxProcessorObject& box, const QString& u
 inline QVariant emptyBytes()
 {
     return QVariant(QByteArray());
+}
+
+// A case's name as a test name: every character that is no letter or digit becomes "_".
+inline std::string testNameOf(const char* name)
+{
+    std::string out;
+    for (const char* c = name; *c; ++c)
+        out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return out;
 }
 
 // Payloads compared by value, shown in their console form when they differ.
