@@ -443,16 +443,15 @@ bool Unarchiver::readTypedValues(const QByteArray& types, QVariantList& values)
     return true;
 }
 
-bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantList& values,
-                              int nesting)
+// The letters that stand for one value on their own; arrays and structures are read by
+// readOneTyped.
+static bool isScalarLetter(char letter)
 {
-    if (m_failed)
-        return false;
-    if (pos >= types.size() || nesting > maxTypeNesting) {
-        fail(QStringLiteral("malformed type string \"%1\"").arg(QString::fromLatin1(types)));
-        return false;
-    }
-    const char letter = types.at(pos++);
+    return letter != 0 && std::strchr("cCBsSilILqQfd*%:+#@", letter) != nullptr;
+}
+
+bool Unarchiver::readScalar(char letter, QVariant& value)
+{
     qint64 n = 0;
     switch (letter) {
     case 'c':
@@ -461,49 +460,49 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
         if (!need(1))
             return false;
         const quint8 byte = quint8(m_data.at(m_pos++));
-        values.append(letter == 'c' ? int(qint8(byte)) : int(byte));
+        value = letter == 'c' ? int(qint8(byte)) : int(byte);
         return true;
     }
     case 's':
     case 'S':
         if (!readShortValue(n))
             return false;
-        values.append(letter == 's' ? int(n) : int(quint16(n)));
+        value = letter == 's' ? int(n) : int(quint16(n));
         return true;
     case 'i':
     case 'l':
         if (!readInteger(n, false))
             return false;
-        values.append(int(n));
+        value = int(n);
         return true;
     case 'I':
     case 'L':
         if (!readInteger(n, false))
             return false;
-        values.append(uint(quint32(n)));
+        value = uint(quint32(n));
         return true;
     case 'q':
         if (!readInteger(n, true))
             return false;
-        values.append(qint64(n));
+        value = qint64(n);
         return true;
     case 'Q':
         if (!readInteger(n, true))
             return false;
-        values.append(quint64(n));
+        value = quint64(n);
         return true;
     case 'f': {
         float f = 0;
         if (!readFloatValue(f))
             return false;
-        values.append(f);
+        value = f;
         return true;
     }
     case 'd': {
         double d = 0;
         if (!readDoubleValue(d))
             return false;
-        values.append(d);
+        value = d;
         return true;
     }
     case '*':
@@ -515,7 +514,7 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
             letter == '*' ? readCString(string, isNil) : readSharedString(string, isNil);
         if (!ok)
             return false;
-        values.append(isNil ? QVariant() : QVariant(string));
+        value = isNil ? QVariant() : QVariant(string);
         return true;
     }
     case '+': {
@@ -523,24 +522,49 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
         bool isNil = false;
         if (!readChars(bytes, isNil))
             return false;
-        values.append(isNil ? QVariant() : QVariant(bytes));
+        value = isNil ? QVariant() : QVariant(bytes);
         return true;
     }
     case '#': {
         const int index = readClassChain();
         if (index == -2)
             return false;
-        values.append(index < 0 ? QVariant() : QVariant(classAt(index).name));
+        value = index < 0 ? QVariant() : QVariant(classAt(index).name);
         return true;
     }
     case '@': {
-        QVariant value;
         std::shared_ptr<ArchivableObject> object;
         if (!readObject(value, object))
             return false;
-        values.append(object ? variantOfObject(object) : value);
+        if (object)
+            value = variantOfObject(object);
         return true;
     }
+    default: break;
+    }
+    // Callers ask for scalar letters only (isScalarLetter).
+    fail(QStringLiteral("unsupported type \"%1\"").arg(QLatin1Char(letter)));
+    return false;
+}
+
+bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantList& values,
+                              int nesting)
+{
+    if (m_failed)
+        return false;
+    if (pos >= types.size() || nesting > maxTypeNesting) {
+        fail(QStringLiteral("malformed type string \"%1\"").arg(QString::fromLatin1(types)));
+        return false;
+    }
+    const char letter = types.at(pos++);
+    if (isScalarLetter(letter)) {
+        QVariant value;
+        if (!readScalar(letter, value))
+            return false;
+        values.append(std::move(value));
+        return true;
+    }
+    switch (letter) {
     case '[': {
         qint64 count = 0;
         if (!ObjCType::readCount(types, pos, count) || pos >= types.size()) {
@@ -822,12 +846,8 @@ bool Unarchiver::readHeader()
 
 bool Unarchiver::readPlainValue(ClassKind kind, QVariant& value)
 {
-    auto groupValue = [this](const char* type) -> QVariant {
-        QVariantList values;
-        if (!expectGroup(type) || !readTypedValues(QByteArray(type), values))
-            return {};
-        return values.value(0);
-    };
+    // Every group asked for here holds one value.
+    auto groupValue = [this](const char* type) { return decodeValueOfObjCType(type); };
     auto objectValue = [this](QVariant& element) {
         if (!expectGroup("@"))
             return false;
@@ -1155,6 +1175,13 @@ QVariantMap Unarchiver::decodeDictionary()
 
 QVariant Unarchiver::decodeValueOfObjCType(const char* type)
 {
+    // One letter, one value: the common case of every field, read without a list.
+    if (isScalarLetter(type[0]) && type[1] == 0) {
+        QVariant value;
+        if (!expectGroup(type) || !readScalar(type[0], value))
+            return {};
+        return value;
+    }
     const QVariantList values = decodeValuesOfObjCTypes(type);
     if (m_failed)
         return {};

@@ -163,6 +163,8 @@ private:
     bool expectGroup(const char* type);
     bool readTypedValues(const QByteArray& types, QVariantList& values);
     bool readOneTyped(const QByteArray& types, qsizetype& pos, QVariantList& values, int depth);
+    // One value of a letter that stands alone (not an array or a structure).
+    bool readScalar(char letter, QVariant& value);
     bool readObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
     bool readNewObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
     bool readPlainValue(ClassKind kind, QVariant& value);
