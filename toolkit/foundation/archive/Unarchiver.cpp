@@ -58,7 +58,10 @@ Unarchiver::Unarchiver(const QByteArray& data) : m_data(data)
 {
     // A label takes at least two bytes of the stream (its tag and one of content), most take
     // far more; reserving keeps the table from moving as it grows.
-    m_refs.reserve(std::size_t(std::min<qsizetype>(data.size() / 16, MaxCount)));
+    // Values are most labels; address space only until they come.
+    const std::size_t expected = std::size_t(std::min<qsizetype>(data.size() / 16, MaxCount));
+    m_refs.reserve(expected);
+    m_values.reserve(expected);
     readHeader();
 }
 
@@ -655,7 +658,7 @@ bool Unarchiver::readObject(QVariant& value, std::shared_ptr<ArchivableObject>& 
     if (!readInteger(label, false) || !readLabelIndex(label, qsizetype(m_refs.size()), index))
         return false;
     const RefEntry& entry = m_refs[std::size_t(index)];
-    if (entry.kind != RefEntry::Object) {
+    if (entry.kind != RefEntry::Value && entry.kind != RefEntry::Object) {
         fail(QStringLiteral("label %1 is not an object").arg(label));
         return false;
     }
@@ -665,9 +668,10 @@ bool Unarchiver::readObject(QVariant& value, std::shared_ptr<ArchivableObject>& 
         fail(QStringLiteral("reference to value %1 inside itself").arg(label));
         return false;
     }
-    const ObjectEntry& found = m_objects[std::size_t(entry.index)];
-    value = found.value;
-    object = found.object;
+    if (entry.kind == RefEntry::Object)
+        object = m_objects[std::size_t(entry.index)];
+    else
+        value = m_values[std::size_t(entry.index)];
     return true;
 }
 
@@ -683,9 +687,7 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
         return false;
     }
     const std::size_t index = m_refs.size();
-    const std::size_t slot = m_objects.size();
-    m_refs.push_back(RefEntry{RefEntry::Object, true, int(slot)});
-    m_objects.emplace_back();
+    m_refs.push_back(RefEntry{RefEntry::Value, true, 0});
     const int classIndex = readClassChain();
     if (classIndex == -2)
         return false;
@@ -702,8 +704,8 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
     if (kind != ClassKind::Registered) {
         ok = readPlainValue(kind, value);
         if (ok) {
-            m_objects[slot].value = value;
-            m_refs[index].pending = false;
+            m_refs[index] = RefEntry{RefEntry::Value, false, int(m_values.size())};
+            m_values.push_back(value);
         }
     } else {
         object = entry.factory();
@@ -713,8 +715,8 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
             fail(QStringLiteral("class %1 could not be made").arg(className));
         } else {
             // Known before its contents, so references inside it (cycles) find it.
-            m_objects[slot].object = object;
-            m_refs[index].pending = false;
+            m_refs[index] = RefEntry{RefEntry::Object, false, int(m_objects.size())};
+            m_objects.push_back(object);
             m_enclosing.insert(object.get());
             // Lists inside an object of ours are its own fields, not part of an outer value.
             const int outerNesting = std::exchange(m_valueNesting, 0);
