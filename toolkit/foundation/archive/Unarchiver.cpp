@@ -420,6 +420,17 @@ int Unarchiver::readClassChain()
 
 bool Unarchiver::expectGroup(const char* type)
 {
+    // Nearly every group names its type by a one-byte label of a string read before: compared
+    // in place. Anything else, a mismatch too, takes the full way and its faults.
+    if (!m_failed && m_pos < m_data.size()) {
+        const int first = peekByte();
+        const qsizetype index = first - firstLabel;
+        if (first >= firstLabel && index < m_sharedStrings.size()
+            && m_sharedStrings.at(index) == type) {
+            ++m_pos;
+            return true;
+        }
+    }
     QByteArray found;
     bool isNil = false;
     if (!readSharedString(found, isNil))
