@@ -58,7 +58,10 @@ Unarchiver::Unarchiver(const QByteArray& data) : m_data(data)
 {
     // A label takes at least two bytes of the stream (its tag and one of content), most take
     // far more; reserving keeps the table from moving as it grows.
-    m_refs.reserve(std::size_t(std::min<qsizetype>(data.size() / 16, MaxCount)));
+    // Values are most labels; address space only until they come.
+    const std::size_t expected = std::size_t(std::min<qsizetype>(data.size() / 16, MaxCount));
+    m_refs.reserve(expected);
+    m_values.reserve(expected);
     readHeader();
 }
 
@@ -417,6 +420,17 @@ int Unarchiver::readClassChain()
 
 bool Unarchiver::expectGroup(const char* type)
 {
+    // Nearly every group names its type by a one-byte label of a string read before: compared
+    // in place. Anything else, a mismatch too, takes the full way and its faults.
+    if (!m_failed && m_pos < m_data.size()) {
+        const int first = peekByte();
+        const qsizetype index = first - firstLabel;
+        if (first >= firstLabel && index < m_sharedStrings.size()
+            && m_sharedStrings.at(index) == type) {
+            ++m_pos;
+            return true;
+        }
+    }
     QByteArray found;
     bool isNil = false;
     if (!readSharedString(found, isNil))
@@ -443,16 +457,15 @@ bool Unarchiver::readTypedValues(const QByteArray& types, QVariantList& values)
     return true;
 }
 
-bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantList& values,
-                              int nesting)
+// The letters that stand for one value on their own; arrays and structures are read by
+// readOneTyped.
+static bool isScalarLetter(char letter)
 {
-    if (m_failed)
-        return false;
-    if (pos >= types.size() || nesting > maxTypeNesting) {
-        fail(QStringLiteral("malformed type string \"%1\"").arg(QString::fromLatin1(types)));
-        return false;
-    }
-    const char letter = types.at(pos++);
+    return letter != 0 && std::strchr("cCBsSilILqQfd*%:+#@", letter) != nullptr;
+}
+
+bool Unarchiver::readScalar(char letter, QVariant& value)
+{
     qint64 n = 0;
     switch (letter) {
     case 'c':
@@ -461,49 +474,49 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
         if (!need(1))
             return false;
         const quint8 byte = quint8(m_data.at(m_pos++));
-        values.append(letter == 'c' ? int(qint8(byte)) : int(byte));
+        value = letter == 'c' ? int(qint8(byte)) : int(byte);
         return true;
     }
     case 's':
     case 'S':
         if (!readShortValue(n))
             return false;
-        values.append(letter == 's' ? int(n) : int(quint16(n)));
+        value = letter == 's' ? int(n) : int(quint16(n));
         return true;
     case 'i':
     case 'l':
         if (!readInteger(n, false))
             return false;
-        values.append(int(n));
+        value = int(n);
         return true;
     case 'I':
     case 'L':
         if (!readInteger(n, false))
             return false;
-        values.append(uint(quint32(n)));
+        value = uint(quint32(n));
         return true;
     case 'q':
         if (!readInteger(n, true))
             return false;
-        values.append(qint64(n));
+        value = qint64(n);
         return true;
     case 'Q':
         if (!readInteger(n, true))
             return false;
-        values.append(quint64(n));
+        value = quint64(n);
         return true;
     case 'f': {
         float f = 0;
         if (!readFloatValue(f))
             return false;
-        values.append(f);
+        value = f;
         return true;
     }
     case 'd': {
         double d = 0;
         if (!readDoubleValue(d))
             return false;
-        values.append(d);
+        value = d;
         return true;
     }
     case '*':
@@ -515,7 +528,7 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
             letter == '*' ? readCString(string, isNil) : readSharedString(string, isNil);
         if (!ok)
             return false;
-        values.append(isNil ? QVariant() : QVariant(string));
+        value = isNil ? QVariant() : QVariant(string);
         return true;
     }
     case '+': {
@@ -523,24 +536,49 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
         bool isNil = false;
         if (!readChars(bytes, isNil))
             return false;
-        values.append(isNil ? QVariant() : QVariant(bytes));
+        value = isNil ? QVariant() : QVariant(bytes);
         return true;
     }
     case '#': {
         const int index = readClassChain();
         if (index == -2)
             return false;
-        values.append(index < 0 ? QVariant() : QVariant(classAt(index).name));
+        value = index < 0 ? QVariant() : QVariant(classAt(index).name);
         return true;
     }
     case '@': {
-        QVariant value;
         std::shared_ptr<ArchivableObject> object;
         if (!readObject(value, object))
             return false;
-        values.append(object ? variantOfObject(object) : value);
+        if (object)
+            value = variantOfObject(object);
         return true;
     }
+    default: break;
+    }
+    // Callers ask for scalar letters only (isScalarLetter).
+    fail(QStringLiteral("unsupported type \"%1\"").arg(QLatin1Char(letter)));
+    return false;
+}
+
+bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantList& values,
+                              int nesting)
+{
+    if (m_failed)
+        return false;
+    if (pos >= types.size() || nesting > maxTypeNesting) {
+        fail(QStringLiteral("malformed type string \"%1\"").arg(QString::fromLatin1(types)));
+        return false;
+    }
+    const char letter = types.at(pos++);
+    if (isScalarLetter(letter)) {
+        QVariant value;
+        if (!readScalar(letter, value))
+            return false;
+        values.append(std::move(value));
+        return true;
+    }
+    switch (letter) {
     case '[': {
         qint64 count = 0;
         if (!ObjCType::readCount(types, pos, count) || pos >= types.size()) {
@@ -631,7 +669,7 @@ bool Unarchiver::readObject(QVariant& value, std::shared_ptr<ArchivableObject>& 
     if (!readInteger(label, false) || !readLabelIndex(label, qsizetype(m_refs.size()), index))
         return false;
     const RefEntry& entry = m_refs[std::size_t(index)];
-    if (entry.kind != RefEntry::Object) {
+    if (entry.kind != RefEntry::Value && entry.kind != RefEntry::Object) {
         fail(QStringLiteral("label %1 is not an object").arg(label));
         return false;
     }
@@ -641,9 +679,10 @@ bool Unarchiver::readObject(QVariant& value, std::shared_ptr<ArchivableObject>& 
         fail(QStringLiteral("reference to value %1 inside itself").arg(label));
         return false;
     }
-    const ObjectEntry& found = m_objects[std::size_t(entry.index)];
-    value = found.value;
-    object = found.object;
+    if (entry.kind == RefEntry::Object)
+        object = m_objects[std::size_t(entry.index)];
+    else
+        value = m_values[std::size_t(entry.index)];
     return true;
 }
 
@@ -659,9 +698,7 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
         return false;
     }
     const std::size_t index = m_refs.size();
-    const std::size_t slot = m_objects.size();
-    m_refs.push_back(RefEntry{RefEntry::Object, true, int(slot)});
-    m_objects.emplace_back();
+    m_refs.push_back(RefEntry{RefEntry::Value, true, 0});
     const int classIndex = readClassChain();
     if (classIndex == -2)
         return false;
@@ -678,8 +715,8 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
     if (kind != ClassKind::Registered) {
         ok = readPlainValue(kind, value);
         if (ok) {
-            m_objects[slot].value = value;
-            m_refs[index].pending = false;
+            m_refs[index] = RefEntry{RefEntry::Value, false, int(m_values.size())};
+            m_values.push_back(value);
         }
     } else {
         object = entry.factory();
@@ -689,8 +726,8 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
             fail(QStringLiteral("class %1 could not be made").arg(className));
         } else {
             // Known before its contents, so references inside it (cycles) find it.
-            m_objects[slot].object = object;
-            m_refs[index].pending = false;
+            m_refs[index] = RefEntry{RefEntry::Object, false, int(m_objects.size())};
+            m_objects.push_back(object);
             m_enclosing.insert(object.get());
             // Lists inside an object of ours are its own fields, not part of an outer value.
             const int outerNesting = std::exchange(m_valueNesting, 0);
@@ -822,12 +859,8 @@ bool Unarchiver::readHeader()
 
 bool Unarchiver::readPlainValue(ClassKind kind, QVariant& value)
 {
-    auto groupValue = [this](const char* type) -> QVariant {
-        QVariantList values;
-        if (!expectGroup(type) || !readTypedValues(QByteArray(type), values))
-            return {};
-        return values.value(0);
-    };
+    // Every group asked for here holds one value.
+    auto groupValue = [this](const char* type) { return decodeValueOfObjCType(type); };
     auto objectValue = [this](QVariant& element) {
         if (!expectGroup("@"))
             return false;
@@ -1155,6 +1188,13 @@ QVariantMap Unarchiver::decodeDictionary()
 
 QVariant Unarchiver::decodeValueOfObjCType(const char* type)
 {
+    // One letter, one value: the common case of every field, read without a list.
+    if (isScalarLetter(type[0]) && type[1] == 0) {
+        QVariant value;
+        if (!expectGroup(type) || !readScalar(type[0], value))
+            return {};
+        return value;
+    }
     const QVariantList values = decodeValuesOfObjCTypes(type);
     if (m_failed)
         return {};

@@ -135,18 +135,15 @@ private:
         ClassKind kind = ClassKind::Unchecked;
         ArchiveClassRegistry::Factory factory;
     };
-    struct ObjectEntry
-    {
-        QVariant value; // plain value
-        std::shared_ptr<ArchivableObject> object;
-    };
     // One per object, class and C string of the stream, in label order; the payload sits in
     // the table of its kind, so the common entry stays small.
     struct RefEntry
     {
-        enum Kind : quint8 { Object, Class, CString } kind = Object;
+        // A plain value, or one of our objects; an object whose class is still being read is
+        // a Value that is pending.
+        enum Kind : quint8 { Value, Object, Class, CString } kind = Value;
         bool pending = false; // an object whose contents are being read
-        int index = 0; // into m_objects, m_classes or m_cStrings
+        int index = 0; // into m_values, m_objects, m_classes or m_cStrings
     };
 
     bool readHeader();
@@ -165,6 +162,8 @@ private:
     bool expectGroup(const char* type);
     bool readTypedValues(const QByteArray& types, QVariantList& values);
     bool readOneTyped(const QByteArray& types, qsizetype& pos, QVariantList& values, int depth);
+    // One value of a letter that stands alone (not an array or a structure).
+    bool readScalar(char letter, QVariant& value);
     bool readObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
     bool readNewObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
     bool readPlainValue(ClassKind kind, QVariant& value);
@@ -191,7 +190,10 @@ private:
     QSet<const ArchivableObject*> m_enclosing; // objects whose contents are being read
     QList<QByteArray> m_sharedStrings;
     std::vector<RefEntry> m_refs;
-    std::vector<ObjectEntry> m_objects;
+    // Every value and object of the stream stays here for later references to it, plain
+    // values (most of them) apart from our objects so that neither pays for the other.
+    std::vector<QVariant> m_values;
+    std::vector<std::shared_ptr<ArchivableObject>> m_objects;
     std::vector<ClassEntry> m_classes;
     std::vector<QByteArray> m_cStrings;
     int m_valueNesting = 0; // plain collections open inside one another

@@ -186,3 +186,85 @@ TEST(MalformedStreams, AnythingButATypedStreamHeaderIsRefused)
         Unarchiver::unarchiveObjectWithData(Archiver::archivedDataWithRootObject(QVariant(1)) + "x")
             .isValid());
 }
+
+// One-letter groups take a shorter way than longer type strings; what they give and every
+// fault they find stay those of the general one.
+TEST(MalformedStreams, OneValueGroupsReadAsTheGeneralPathDoes)
+{
+    const char* const afterHeaders[] = {
+        "84016903",
+        "840169",
+        "840169817f00",
+        "84016982ffffff7f",
+        "840169870000000001000000",
+        "8401630a",
+        "84016381ff7f",
+        "84016601",
+        "840166830000c03f",
+        "84016483000000000000f83f",
+        "84014085",
+        "84012b03616263",
+        "84012b",
+        "84017101",
+        "85",
+        "",
+        "8401780a",
+        "84016c87ffffffffffffffff",
+    };
+    const char* const letters[] = {"c", "C", "B", "s", "S", "i", "l", "I", "L",
+                                   "q", "Q", "f", "d", "+", "*", "@", "x", ""};
+    for (const char* hex : afterHeaders) {
+        const QByteArray data = header() + QByteArray::fromHex(hex);
+        for (const char* type : letters) {
+            SCOPED_TRACE(std::string(hex) + " as \"" + type + "\"");
+            Unarchiver shortWay(data);
+            const QVariant value = shortWay.decodeValueOfObjCType(type);
+            Unarchiver longWay(data);
+            const QVariantList values = longWay.decodeValuesOfObjCTypes(type);
+            EXPECT_EQ(shortWay.failed(), longWay.failed());
+            EXPECT_EQ(shortWay.errorString(), longWay.errorString());
+            const QVariant expected =
+                longWay.failed() || values.size() != 1 ? QVariant() : values.first();
+            EXPECT_EQ(value.metaType(), expected.metaType());
+            EXPECT_EQ(value, expected);
+        }
+    }
+
+    struct Shorthand
+    {
+        char call; // decodeInt, decodeBool, decodeFloat or decodeDouble
+        const char* afterHeader;
+        double value;
+        const char* error; // the start of the fault, "" for none
+    };
+    const Shorthand shorthands[] = {
+        {'i', "84016903", 3, ""},
+        {'i', "840169870000000001000000", 0, "64-bit integer where a 32-bit one was expected"},
+        {'c', "8401630a", 1, ""},
+        {'c', "84016300", 0, ""},
+        {'f', "840166830000c03f", 1.5, ""},
+        {'d', "84016483000000000000f83f", 1.5, ""},
+        {'d', "84016403", 3, ""},
+        {'d', "840164", 0, "the archive ends too early"},
+        {'d', "84016603", 0, "group of type \"f\" where \"d\" was expected"},
+    };
+    for (const Shorthand& c : shorthands) {
+        SCOPED_TRACE(c.afterHeader);
+        Unarchiver reader(header() + QByteArray::fromHex(c.afterHeader));
+        double value = 0;
+        if (c.call == 'i')
+            value = reader.decodeInt();
+        else if (c.call == 'c')
+            value = reader.decodeBool();
+        else if (c.call == 'f')
+            value = reader.decodeFloat();
+        else
+            value = reader.decodeDouble();
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(reader.failed(), *c.error != 0);
+        if (reader.failed()) {
+            EXPECT_TRUE(reader.errorString().startsWith(QString::fromLatin1(c.error)))
+                << reader.errorString().toStdString();
+        }
+    }
+}
