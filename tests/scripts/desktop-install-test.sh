@@ -49,7 +49,7 @@ check_run() {
     local console status
     console="$(cd "$run" && env -i PATH=/usr/bin:/bin HOME="$run/home" LC_ALL=C \
         XDG_CONFIG_HOME="$run/home/.config" XDG_DATA_HOME="$run/home/.local/share" \
-        XDG_RUNTIME_DIR="$run/home" QUILL_CONNECTIVITY_HOST=127.0.0.1 LD_DEBUG=files \
+        XDG_RUNTIME_DIR="$run/home" QUILL_CONNECTIVITY_HOST=127.0.0.1 LD_DEBUG=libs \
         ${ASAN_OPTIONS+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
         "$prefix/bin/Quillmere" -f examples/sample.quill -r 2>&1)"
     status=$?
@@ -57,9 +57,10 @@ check_run() {
     [[ -s "$run/build/sample-output/lighthouses.csv" ]] ||
         report "the installed program's run wrote no lighthouses.csv"
     local core
-    core="$(grep -o 'file=[^ ]*libquillmere-core.so' <<<"$console" | sort -u)"
-    [[ "$core" == "file=$(realpath -m "$prefix/lib/quillmere/libquillmere-core.so")" ||
-        "$core" == "file=$prefix/bin/../lib/quillmere/libquillmere-core.so" ]] ||
+    # The loader names the file it starts each library from.
+    core="$(grep -o 'calling init: [^ ]*libquillmere-core.so' <<<"$console" | sort -u)"
+    core="${core#calling init: }"
+    [[ "$(realpath -m "$core")" == "$(realpath -m "$prefix/lib/quillmere/libquillmere-core.so")" ]] ||
         report "the installed program's core library is not the prefix's: ${core:-none}"
     rm -rf "$run"
 }
