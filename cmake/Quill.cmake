@@ -16,16 +16,70 @@ set(QUILL_PCH_HEADERS <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant>
 
 # One precompiled header for every library and one for every test, instead of one per target:
 # each is about 150 MB under the sanitizers and costs seconds to make.
+# It keeps the default visibility even for the core's hidden parts: Qt's types made hidden in
+# it would be hidden in the window code too, whose classes hold them.
 add_library(quill_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
 target_link_libraries(quill_pch PUBLIC quill_base)
 target_precompile_headers(quill_pch PRIVATE ${QUILL_PCH_HEADERS})
 
-# quill_library(NAME SOURCES a.cpp b.cpp DEPS lib1 lib2)
+# The core (toolkit, engine, document model, app/launch) is one shared library,
+# libquillmere-core.so (target quillmere_core, made in app/), so that the program, its desktop
+# module and the plug-ins share one copy of every singleton. It shows only what is marked
+# QUILL_CORE_EXPORT (core/CoreExport.h, made here).
+include(GenerateExportHeader)
+add_library(quillmere_core SHARED ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
+generate_export_header(quillmere_core BASE_NAME QUILL_CORE
+    EXPORT_FILE_NAME ${PROJECT_BINARY_DIR}/generated/core/CoreExport.h)
+
+# Each part of the core is a static library NAME_static behind an interface library NAME that
+# every other target links. Which one NAME gives depends on the target being linked, by its
+# property QUILL_CORE_LINK: SHARED links the core library; INSIDE (the core library itself)
+# takes the whole archive; anything else (the tests, mostly) the static library, so a test
+# links no more than what it tests. A process must never mix the two: one that loads the
+# desktop module or a plug-in (which link the core library) is SHARED.
+function(quill_core_part name)
+    set(link "$<TARGET_PROPERTY:QUILL_CORE_LINK>")
+    set(shared "$<STREQUAL:${link},SHARED>")
+    set(inside "$<STREQUAL:${link},INSIDE>")
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE
+        "$<${shared}:quillmere_core>"
+        "$<${inside}:$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_static>>"
+        "$<$<NOT:$<OR:${shared},${inside}>>:${name}_static>")
+endfunction()
+
+# quill_core_rpath(TARGET FOLDER): TARGET links the core library and lies in FOLDER (relative
+# to the prefix) when installed and, with the same layout, in the build tree; it finds the
+# core library from where it lies, with no search path from the environment. A symbol it uses
+# that the core library does not show fails its link.
+include(GNUInstallDirs)
+function(quill_core_rpath target folder)
+    file(RELATIVE_PATH path ${CMAKE_INSTALL_PREFIX}/${folder}
+        ${CMAKE_INSTALL_FULL_LIBDIR}/quillmere)
+    set(origin "$ORIGIN")
+    if(path)
+        set(origin "$ORIGIN/${path}")
+    endif()
+    set_target_properties(${target} PROPERTIES
+        QUILL_CORE_LINK SHARED BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${origin}")
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# quill_library(NAME [CORE] SOURCES a.cpp b.cpp DEPS lib1 lib2); CORE makes a part of the core.
 function(quill_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
-    target_link_libraries(${name} PUBLIC quill_base ${ARG_DEPS})
-    target_precompile_headers(${name} REUSE_FROM quill_pch)
+    cmake_parse_arguments(ARG "CORE" "" "SOURCES;DEPS" ${ARGN})
+    set(target ${name})
+    if(ARG_CORE)
+        set(target ${name}_static)
+        quill_core_part(${name})
+    endif()
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_link_libraries(${target} PUBLIC quill_base ${ARG_DEPS})
+    target_precompile_headers(${target} REUSE_FROM quill_pch)
+    if(ARG_CORE)
+        set_target_properties(${target} PROPERTIES
+            CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    endif()
 endfunction()
 
 # quill_test(NAME SOURCES a_test.cpp DEPS lib1 [TIMEOUT seconds] [LEAK_CHECK])
@@ -54,13 +108,22 @@ function(quill_test name)
         PROPERTIES ${properties})
 endfunction()
 
-# quill_folder_library(NAME DEPS ...): a library of every .cpp in the calling folder.
-# A folder without sources yet gives an interface library, so the tree always configures.
+# quill_folder_library(NAME [CORE] [SUBFOLDERS a b] DEPS ...): a library of every .cpp in the
+# calling folder and in the SUBFOLDERS named. A folder without sources yet gives an interface
+# library, so the tree always configures.
 function(quill_folder_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    cmake_parse_arguments(ARG "CORE" "" "SUBFOLDERS;DEPS" ${ARGN})
+    set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(folder ${ARG_SUBFOLDERS})
+        list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${globs})
+    set(core)
+    if(ARG_CORE)
+        set(core CORE)
+    endif()
     if(sources)
-        quill_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+        quill_library(${name} ${core} SOURCES ${sources} DEPS ${ARG_DEPS})
     else()
         add_library(${name} INTERFACE)
         target_link_libraries(${name} INTERFACE quill_base ${ARG_DEPS})

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include "engine/BoxBaseObj.h"
 
 // Sends the run messages that only some box kinds understand; a box that does not know a
 // message ignores it.
 namespace BoxRunMessages {
-void handleSourceObjectDidFinishPass(const BoxPtr& box);
-void handleDocumentSourcesFinishedLoading(const BoxPtr& box);
+QUILL_CORE_EXPORT void handleSourceObjectDidFinishPass(const BoxPtr& box);
+QUILL_CORE_EXPORT void handleDocumentSourcesFinishedLoading(const BoxPtr& box);
 void emptyContents(const BoxPtr& box);
 // A source drops what it loaded: an empty value array and an empty URL text.
 void dropSourceData(const BoxPtr& box);

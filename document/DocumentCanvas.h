@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QRectF>
 
 #include "engine/BoxBaseObj.h"
@@ -8,7 +10,7 @@
 // implements it and attaches itself to its document; a document without one (a headless
 // run, a test) places boxes in an empty visible area and keeps requested rectangles as they
 // are. All rectangles are in the model's coordinates (y up).
-class DocumentCanvas
+class QUILL_CORE_EXPORT DocumentCanvas
 {
 public:
     virtual ~DocumentCanvas() = default;

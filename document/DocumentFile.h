@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -9,7 +11,7 @@
 #include "engine/BoxBaseObj.h"
 
 // The document file: the typed-stream archive of the box array as its one root object.
-class DocumentFile
+class QUILL_CORE_EXPORT DocumentFile
 {
 public:
     // Makes sure every box class the program knows is registered with the archive.

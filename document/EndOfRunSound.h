@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 
 #include <functional>
@@ -8,7 +10,7 @@
 // its name (played as its sound-theme event, see SystemSounds, and not started again while it
 // still plays) and the beep. Without a sound server, or without the module, a named sound
 // stays silent and the beep falls back to the one the application sets.
-class EndOfRunSound
+class QUILL_CORE_EXPORT EndOfRunSound
 {
 public:
     static EndOfRunSound& shared();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -28,7 +30,7 @@ inline const QString QUILDocumentViewDidUpdate = QStringLiteral("QUILDocumentVie
 // that concern it and its run. It has no widgets. It is the one door to its boxes: every
 // change goes through its mutators (or is reported to it with noteBoxChanged), and it emits
 // a signal for each, so any number of views can follow it.
-class MyDocument : public QObject, public BoxDocument
+class QUILL_CORE_EXPORT MyDocument : public QObject, public BoxDocument
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -7,7 +9,7 @@
 // The user's presets: box settings dictionaries under identifiers such as "PRESET_EXPORT:2"
 // in the user default "Toolbar Presets", shared by every document. Rows count in the
 // dictionary's enumeration order.
-class ToolbarPresets
+class QUILL_CORE_EXPORT ToolbarPresets
 {
 public:
     static QVariantMap presets();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -26,9 +28,9 @@ using BoxList = QList<BoxPtr>;
 // of the current run, the processing path, connections, extra settings and the back-pointer
 // to the document. Boxes are held by std::shared_ptr; connection lists and the document
 // pointer do not own, so a graph of boxes never keeps itself alive.
-class BoxBaseObj : public ArchivableObject,
-                   public ScriptableObject,
-                   public std::enable_shared_from_this<BoxBaseObj>
+class QUILL_CORE_EXPORT BoxBaseObj : public ArchivableObject,
+                                     public ScriptableObject,
+                                     public std::enable_shared_from_this<BoxBaseObj>
 {
 public:
     // Selects the archive reader's constructor: every field zeroed or nil, as before init.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
@@ -19,9 +21,9 @@ using WickleResultPtr = std::shared_ptr<WickleResultObject>;
 // One time-stamped node of the tree a results box keeps: a text entry (type "String"), an
 // array entry (type "Array") or a run record whose dataArray holds entries (type nil).
 // Parents are not owned; only a results box's run records have them.
-class WickleResultObject : public ArchivableObject,
-                           public ScriptableObject,
-                           public std::enable_shared_from_this<WickleResultObject>
+class QUILL_CORE_EXPORT WickleResultObject : public ArchivableObject,
+                                             public ScriptableObject,
+                                             public std::enable_shared_from_this<WickleResultObject>
 {
 public:
     struct Uninitialized

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -9,7 +11,7 @@
 
 // The headless run of a document file from the shell. Every message goes to the console
 // (standard error), not to the log window.
-class CommandLineRun
+class QUILL_CORE_EXPORT CommandLineRun
 {
 public:
     enum class Action { OrdinaryLaunch, Help, Run, Search, IncorrectArguments };

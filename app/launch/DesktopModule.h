@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 
 // The window half of the program: a shared library beside the executable that the command-line
@@ -13,12 +15,12 @@ using Entry = int (*)(int argc, char** argv);
 // Where the module lies: in the program's module folder beside the executable's real path, so
 // no search path that someone else sets decides what is loaded. Null for a path that is
 // empty or relative.
-QString pathBesideExecutable(const QString& executable);
+QUILL_CORE_EXPORT QString pathBesideExecutable(const QString& executable);
 // The running executable's real path.
-QString executablePath();
+QUILL_CORE_EXPORT QString executablePath();
 
 // Loads the module and hands it the command line; a module that is missing, cannot be
 // loaded or has no entry gives one line on standard error and status 1.
-int run(int argc, char** argv, const QString& modulePath);
+QUILL_CORE_EXPORT int run(int argc, char** argv, const QString& modulePath);
 
 } // namespace DesktopModule

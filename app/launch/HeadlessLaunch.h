@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QStringList>
 
 #include <optional>
@@ -12,13 +14,13 @@ namespace HeadlessLaunch {
 
 // Whether these arguments are answered here, deciding a run from its document's boxes.
 // Needs the application object; quiet (the document is read again for the run).
-bool answers(const QStringList& arguments);
+QUILL_CORE_EXPORT bool answers(const QStringList& arguments);
 
 // Answers the command line once an application object exists: the exit status, or nothing
 // when the desktop must take it.
-std::optional<int> answer(const QStringList& arguments);
+QUILL_CORE_EXPORT std::optional<int> answer(const QStringList& arguments);
 
 // The same with an application object of its own, gone again when the desktop must take it.
-std::optional<int> run(int& argc, char** argv);
+QUILL_CORE_EXPORT std::optional<int> run(int& argc, char** argv);
 
 } // namespace HeadlessLaunch

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -13,7 +15,7 @@
 // What start-up does before any window, and the services a run asks of the application
 // through the log sender's relay. The window launch and the command-line run both start
 // through it.
-class LaunchServices : public QObject, public AppControllerServices
+class QUILL_CORE_EXPORT LaunchServices : public QObject, public AppControllerServices
 {
     Q_OBJECT
     Q_INTERFACES(AppControllerServices)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -7,7 +9,7 @@
 // The log file, kept open from the line that opened it: every later line is one write, not an
 // open and a close. A file made here is readable by the user alone, since lines may show what
 // the user typed. A path that changes, or a file removed meanwhile, is opened anew.
-class LogFile
+class QUILL_CORE_EXPORT LogFile
 {
 public:
     enum class Outcome { Appended, Created, Failed };

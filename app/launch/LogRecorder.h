@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 
 #include "app/launch/LogFile.h"
@@ -11,7 +13,7 @@
 // The one consumer of log lines, without a window: prefixes their level word, keeps them in
 // the log buffer, echoes them to standard error as asked and appends them to the log file when
 // the defaults ask. The log window shows this buffer; a command-line run has only this.
-class LogRecorder
+class QUILL_CORE_EXPORT LogRecorder
 {
 public:
     // Buffer limit in characters.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -12,7 +14,7 @@
 // Loads the bundles "Name.plugin" of the plug-in folder (Contents/Info.plist names the
 // principal class and the library under Contents/Linux or Contents/MacOS), keeps one
 // instance of each accepted plug-in and hands instances out by class name.
-class PluginHost
+class QUILL_CORE_EXPORT PluginHost
 {
 public:
     using StatusLine = std::function<void(const QString&)>;

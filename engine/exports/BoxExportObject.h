@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,7 +21,7 @@ class BoxDataObj;
 
 // The box that writes out what reaches it during a run: files, MySQL through the mysql
 // client, Postgres through the database plug-in, an AppleScript or standard output.
-class BoxExportObject : public BoxBaseObj
+class QUILL_CORE_EXPORT BoxExportObject : public BoxBaseObj
 {
 public:
     static constexpr int ClassVersion = 6;

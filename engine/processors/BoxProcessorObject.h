@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -24,7 +26,7 @@ class BoxDataObj;
 // once, in fixed groups; only the current subtype's group takes part in a run and in the
 // settings dictionary, but every group is kept and archived, so switching the subtype away
 // and back finds the earlier settings again.
-class BoxProcessorObject : public BoxBaseObj, public AsynchTaskManClient
+class QUILL_CORE_EXPORT BoxProcessorObject : public BoxBaseObj, public AsynchTaskManClient
 {
 public:
     static constexpr int ClassVersion = 20;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,7 @@ class ResultsMan;
 // The report box: collects what its inputs deliver during a run and, once every source is
 // done, composes one HTML text (a basic report, or a filled template) that it hands to the
 // boxes downstream as a single data object of the report kind.
-class BoxReportObject : public BoxBaseObj
+class QUILL_CORE_EXPORT BoxReportObject : public BoxBaseObj
 {
 public:
     static constexpr int ClassVersion = 3;

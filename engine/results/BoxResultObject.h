@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -21,7 +23,7 @@ using SharedWickleResultList = std::shared_ptr<WickleResultList>;
 // The box that keeps what reaches it, run by run: each run that delivers something adds one
 // run record (titled with the "Process Results" string) whose entries are the delivered
 // values, each titled with the processing path it came through. It hands nothing on.
-class BoxResultObject : public BoxBaseObj
+class QUILL_CORE_EXPORT BoxResultObject : public BoxBaseObj
 {
 public:
     static constexpr int ClassVersion = 0;

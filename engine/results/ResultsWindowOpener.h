@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -8,7 +10,7 @@ class QObject;
 
 // What a results box asks for when it opens a result window. The box has already found the
 // term, so the window only shows and marks what it is given.
-struct ResultWindowRequest
+struct QUILL_CORE_EXPORT ResultWindowRequest
 {
     enum WindowType { Serial = 0, Parallel = 1 };
 
@@ -26,7 +28,7 @@ struct ResultWindowRequest
 
 // The document layer's way of making result windows; the engine only declares it. Without an
 // installed opener, a request is answered with a console line and no window.
-class ResultsWindowOpener
+class QUILL_CORE_EXPORT ResultsWindowOpener
 {
 public:
     virtual ~ResultsWindowOpener();

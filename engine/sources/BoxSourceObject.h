@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -27,7 +29,7 @@ using SourceLoadList = QList<std::shared_ptr<BoxSourceDataObject>>;
 // the fields of every subtype live side by side, so switching the subtype keeps the others'
 // values. Passwords and the search-API key live in the keyring: the archive and the
 // settings dictionary carry empty strings in their places.
-class BoxSourceObject : public BoxBaseObj
+class QUILL_CORE_EXPORT BoxSourceObject : public BoxBaseObj
 {
 public:
     static constexpr int ClassVersion = 21;

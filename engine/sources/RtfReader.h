@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QString>
 
 // Plain text of an RTF document: paragraphs and line breaks as line feeds, tabs, hex and
 // Unicode escapes; font and colour tables, style sheets, document info, pictures and other
 // destinations are skipped. Enough for text extraction, not for layout.
-class RtfReader
+class QUILL_CORE_EXPORT RtfReader
 {
 public:
     // A null string when the bytes are not RTF (they must begin with "{\rtf") or the

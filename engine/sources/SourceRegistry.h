@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QList>
 
 #include <memory>
@@ -14,6 +16,6 @@ namespace SourceRegistry {
 using Worker = std::shared_ptr<const SourceWorker>;
 using Entry = SubtypeRegistry::Subtype<Worker>;
 
-const QList<Entry>& subtypes();
+QUILL_CORE_EXPORT const QList<Entry>& subtypes();
 
 } // namespace SourceRegistry

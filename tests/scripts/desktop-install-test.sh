@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into fresh prefixes and asks the desktop what it makes of a .quill file:
 # the MIME type from the installed database and the program that opens it, from the
-# application list the install made. Once into a prefix, once staged below DESTDIR.
+# application list the install made. Once into a prefix, once staged below DESTDIR; the
+# program installed into the prefix also runs the sample.
 # Usage: desktop-install-test.sh BUILD_DIR
 set -uo pipefail
 build="$1"
+source="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 scratch="$(mktemp -d /tmp/quill-install-test.XXXXXX)"
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -37,11 +39,38 @@ check_prefix() {
         report "$name: the desktop names no Quillmere for the type: $handler"
 }
 
+# The installed program runs the sample headless with what the prefix holds alone: its core
+# library and modules come from the prefix, found from where the program lies, not from the
+# build tree nor from a search path.
+check_run() {
+    local prefix="$1" run="$scratch/run"
+    mkdir -p "$run/home" "$run/build/sample-output"
+    cp -r "$source/examples" "$run/"
+    local console status
+    console="$(cd "$run" && env -i PATH=/usr/bin:/bin HOME="$run/home" LC_ALL=C \
+        XDG_CONFIG_HOME="$run/home/.config" XDG_DATA_HOME="$run/home/.local/share" \
+        XDG_RUNTIME_DIR="$run/home" QUILL_CONNECTIVITY_HOST=127.0.0.1 LD_DEBUG=libs \
+        ${ASAN_OPTIONS+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+        "$prefix/bin/Quillmere" -f examples/sample.quill -r 2>&1)"
+    status=$?
+    ((status == 0)) || report "the installed program's run ended with $status: $console"
+    [[ -s "$run/build/sample-output/lighthouses.csv" ]] ||
+        report "the installed program's run wrote no lighthouses.csv"
+    local core
+    # The loader names the file it starts each library from.
+    core="$(grep -o 'calling init: [^ ]*libquillmere-core.so' <<<"$console" | sort -u)"
+    core="${core#calling init: }"
+    [[ "$(realpath -m "$core")" == "$(realpath -m "$prefix/lib/quillmere/libquillmere-core.so")" ]] ||
+        report "the installed program's core library is not the prefix's: ${core:-none}"
+    rm -rf "$run"
+}
+
 if ! cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1; then
     cat "$scratch/install.log"
     report "install into a prefix"
 fi
 check_prefix "prefix" "$scratch/prefix"
+check_run "$scratch/prefix"
 
 if ! DESTDIR="$scratch/stage" cmake --install "$build" --prefix /opt/quillmere \
     >"$scratch/stage.log" 2>&1; then

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -11,7 +13,7 @@
 // has no list among its elements, a 2-D array is a list of rows of strings, a 3-D array a
 // non-empty list of 2-D arrays; an empty array is 1-D and 2-D at once but not 3-D.
 // An instance examines one array (amArray); operations needing no instance are static.
-class ArrayMan
+class QUILL_CORE_EXPORT ArrayMan
 {
 public:
     // Transposition pad methods.

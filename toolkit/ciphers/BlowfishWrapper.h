@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,7 +11,7 @@
 //
 // The shared IV is a fixed, program-wide value: it only keeps the ciphertexts of the string
 // operations and IV method 4 reproducible. It is no protection for stored secrets.
-class BlowfishWrapper
+class QUILL_CORE_EXPORT BlowfishWrapper
 {
 public:
     // IV choices of the data operations; any other value hands no IV to the library.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QString>
 
 // Bytes as upper-case hexadecimal text, two digits per byte, high digit first.
-class MathMan
+class QUILL_CORE_EXPORT MathMan
 {
 public:
     // Two digits for 0..255; a null string (and a console line above 255) otherwise.

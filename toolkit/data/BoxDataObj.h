@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -13,7 +15,7 @@
 // a list, or nothing), the URL or label it came from, the kind of box that made it and a size
 // derived from the payload. Inside lists it travels as a QVariant holding
 // std::shared_ptr<BoxDataObj> (toVariant / fromVariant).
-class BoxDataObj : public ArchivableObject
+class QUILL_CORE_EXPORT BoxDataObj : public ArchivableObject
 {
 public:
     // Kind tags.

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QString>
 
 // Writes data and text to files, creates folder paths and mirrors a page into a folder tree
 // named after its URL. Failures answer false with a console line.
-class FileMan
+class QUILL_CORE_EXPORT FileMan
 {
 public:
     // Replacing writes go through a temporary file that then takes the final name.

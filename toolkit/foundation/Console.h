@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 
 #include <functional>
 
 // Developer diagnostics: "Class:method:LEVEL:text" lines on standard error.
 // Tests install a sink to capture them instead.
-class Console
+class QUILL_CORE_EXPORT Console
 {
 public:
     using Sink = std::function<void(const QString& line)>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,7 @@
 // name (a document called "bad\xFF.quill") would name no file. Here each such byte is kept
 // as a lone surrogate U+DC80..U+DCFF, and turned back into the same byte when the name is
 // handed to the system.
-class FileName
+class QUILL_CORE_EXPORT FileName
 {
 public:
     static QString decode(const QByteArray& bytes);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -11,7 +13,7 @@
 
 class QObject;
 
-struct Notification
+struct QUILL_CORE_EXPORT Notification
 {
     QString name;
     QVariant object; // a QObject* (QVariant::fromValue), a list, a text, or invalid
@@ -22,7 +24,7 @@ struct Notification
 
 // Named notifications delivered synchronously, before post() returns, in the order the
 // observers were added. Observers may be removed at any time, also during a delivery.
-class NotificationCenter
+class QUILL_CORE_EXPORT NotificationCenter
 {
 public:
     using Handler = std::function<void(const Notification&)>;
@@ -53,7 +55,7 @@ private:
 };
 
 // Removes its observer when it goes out of scope.
-class ObserverHandle
+class QUILL_CORE_EXPORT ObserverHandle
 {
 public:
     ObserverHandle() = default;

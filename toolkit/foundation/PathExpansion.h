@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 
 // "~" and "~/..." name the home folder; the rest of the path is used as typed.
-QString expandTildeInPath(const QString& path);
+QUILL_CORE_EXPORT QString expandTildeInPath(const QString& path);

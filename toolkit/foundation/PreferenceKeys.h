@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -104,7 +106,8 @@ QString defaultSoundForToolkitVersion(double version);
 // (a null path) its default cannot be formed and is left out.
 QVariantMap applicationDefaults(const QString& supportPath);
 // Registers the table with the store and writes the store's state.
-void registerApplicationDefaults(UserDefaults& defaults, const QString& supportPath);
+QUILL_CORE_EXPORT void registerApplicationDefaults(UserDefaults& defaults,
+                                                   const QString& supportPath);
 
 // The side of a box on the canvas. A store without a usable value (after a factory reset the
 // registration is gone until the next launch) gives the registered 64.0: the canvas divides

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <cstddef>
 
 // How the process's allocator treats freed memory. On these machines memory fresh from the
@@ -10,9 +12,9 @@
 // instead of being handed back and faulted in anew.
 namespace ProcessMemory {
 // Call once, early in main.
-void reuseFreedMemory();
+QUILL_CORE_EXPORT void reuseFreedMemory();
 // For a run of one document: all of the allocator's memory in one heap of 2 MiB pages.
-void keepTheHeapInHugePages();
+QUILL_CORE_EXPORT void keepTheHeapInHugePages();
 // Asks for 2 MiB pages in the whole 2 MiB spans of a new block that is about to be written
 // from its start: one fault per 2 MiB instead of one per 4 KiB (measured: a fifth of a run
 // over one 20 MB page). Pages are still made only where the block is written.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -10,7 +12,7 @@
 // reads, a device never ends, and the size a directory entry reports is 0 for both. So such
 // a file is opened without blocking, refused unless it is a regular file, and read to at
 // most its cap: the bytes actually read count, not the size reported.
-class RegularFile
+class QUILL_CORE_EXPORT RegularFile
 {
 public:
     // Opens the regular file for reading; false with `error` saying why, without the path

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 
 class UserDefaults;
@@ -10,4 +12,5 @@ inline const QString QUILPrefKeyDocumentSizeLimit =
 constexpr qint64 QUILDefaultDocumentSizeLimit = 256LL * 1024 * 1024;
 
 // A size limit from the store; a value that is no positive number stands for the default.
-qint64 sizeLimit(const UserDefaults& defaults, const QString& key, qint64 fallback);
+QUILL_CORE_EXPORT qint64 sizeLimit(const UserDefaults& defaults, const QString& key,
+                                   qint64 fallback);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,7 +10,7 @@
 // converters, with their display names. Also the text converter's own encoding numbers
 // (0x0A01 Shift-JIS, 0x0920 EUC-JP, ...), which the charset table of the decoder names; one of
 // them seen as a platform number is 0x80000000 | number.
-class StringEncodings
+class QUILL_CORE_EXPORT StringEncodings
 {
 public:
     static constexpr int ASCII = 1;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QVariantMap>
 
 // The application's string tables ("Localizable.strings" and other ".strings" files) in the
 // resources folder. A key without an entry is shown as the key itself.
-class StringTable
+class QUILL_CORE_EXPORT StringTable
 {
 public:
     static QString localizedString(const QString& key);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 
 // URL strings as the system writes them into what leaves it (feeds, reports, file names,
 // database rows, log lines): a password in the user part never goes with them.
-class URLText
+class QUILL_CORE_EXPORT URLText
 {
 public:
     // The URL with ":password" of "scheme://user:password@host..." removed; anything else,

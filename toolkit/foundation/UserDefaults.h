@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -22,7 +24,7 @@ class QTimer;
 // takes a lock beside it, reads it anew and applies only this process's changes to it, so
 // another process's keys and counts survive; a counter moved with incrementIntegerForKey() adds
 // its steps to the count on disk instead of overwriting it.
-class UserDefaults
+class QUILL_CORE_EXPORT UserDefaults
 {
 public:
     static UserDefaults& standardUserDefaults();

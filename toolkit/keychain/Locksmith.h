@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -11,7 +13,7 @@ class SecretStore;
 // (service, account) and internet items (server, account, path, port, protocol). Failures
 // are answered by the result alone with a console diagnostic; no password, nor any part of
 // one, is ever written to the console, the log or a file.
-class Locksmith
+class QUILL_CORE_EXPORT Locksmith
 {
 public:
     static constexpr quint32 ProtocolHTTP = 0x68747470; // 'http'

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -17,7 +19,7 @@ class AppControllerServices;
 
 // The one channel to the user's log: every line becomes a "LogWindowMessage" notification.
 // Also the run timer and the relay that hands out the application controller.
-class LogMessageSender : public QObject
+class QUILL_CORE_EXPORT LogMessageSender : public QObject
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include "toolkit/foundation/archive/StyledText.h"
 
 #include <QString>
@@ -11,7 +13,7 @@
 // The few services of the core that need the graphics library at run time. The desktop side
 // installs them at start (installDesktopHooks() in toolkit/gui); a command-line run that never
 // loads that library leaves them empty, and each caller then fails with a logged error.
-struct DesktopHooks
+struct QUILL_CORE_EXPORT DesktopHooks
 {
     // The text of the HTML as rendered (TagMan::decodeHTMLEntities).
     std::function<QString(const QString& html)> decodeHTMLEntities;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -17,7 +19,7 @@ class StyledText;
 // Feeds are well-formed XML: channel values and the dictionary feed's element texts are
 // written through encodeHTML() (the list feed's items already are), characters XML cannot
 // carry are left out of them, and element names are made valid XML names.
-class TagMan
+class QUILL_CORE_EXPORT TagMan
 {
 public:
     static QString tag1DArrayOfStrings(const QVariantList& array);

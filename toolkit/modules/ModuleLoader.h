@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 
 #include "toolkit/modules/ModuleEntry.h"
@@ -8,7 +10,7 @@
 // keyring, sounds), on first use, from the program's own module folder. A module that is
 // missing, cannot load or lacks its entry is reported once in the log; from then on its
 // table is nullptr and the caller takes its ordinary failure path.
-class ModuleLoader
+class QUILL_CORE_EXPORT ModuleLoader
 {
 public:
     // The module "NAME.so" of the module folder; nullptr when it is unusable.

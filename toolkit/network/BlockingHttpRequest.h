@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -14,7 +16,7 @@
 // Failures carry a domain and a code in the numbering the system's texts report:
 // domain 3 is the secure transport (code -9813: no trusted root vouches for the chain),
 // domain 1 is POSIX (an errno value), domain 12 is name resolution, domain 4 is HTTP.
-class BlockingHttpRequest
+class QUILL_CORE_EXPORT BlockingHttpRequest
 {
 public:
     using Fields = QList<QPair<QByteArray, QByteArray>>;

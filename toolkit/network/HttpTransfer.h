@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -19,7 +21,7 @@ struct HttpExchange;
 //
 // Handlers run on the calling thread. `data` may stop the exchange by returning false;
 // destroying or aborting the transfer (also from inside a handler) calls no handler again.
-class HttpTransfer
+class QUILL_CORE_EXPORT HttpTransfer
 {
 public:
     using Fields = QList<QPair<QByteArray, QByteArray>>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -9,7 +11,7 @@
 // unless it is made of ASCII letters and digits alone (quotes, backslashes and control
 // characters escaped), numbers bare, booleans as 1 and 0, nothing as "(null)".
 // Callers search this text (a result's URL appears as: URL = "http://...";).
-class PropertyListDescription
+class QUILL_CORE_EXPORT PropertyListDescription
 {
 public:
     static QString describe(const QVariant& value);

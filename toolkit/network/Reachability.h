@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 
 // Reachability without traffic: a host counts as reachable now when its name resolves and
@@ -15,4 +17,4 @@ bool ConnectivityApproved();
 
 // The host ConnectivityApproved asks about. Tests point it at a local name.
 QString connectivityTestHost();
-void setConnectivityTestHost(const QString& hostName);
+QUILL_CORE_EXPORT void setConnectivityTestHost(const QString& hostName);

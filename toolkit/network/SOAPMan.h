@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -9,7 +11,7 @@
 //
 // The older calls through the system's SOAP event handler are not here: nothing calls them
 // and that handler does not exist on this platform.
-class SOAPMan
+class QUILL_CORE_EXPORT SOAPMan
 {
 public:
     // Settings: "endpoint", "methodname" (both required), "namespace", "action",

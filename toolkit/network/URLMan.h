@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -10,7 +12,7 @@
 // The toolkit's blocking HTTP client (GET and form POST on the calling thread, see
 // BlockingHttpRequest) and its URL string operations. Every text that names a URL shows it
 // without user name and password.
-class URLMan
+class QUILL_CORE_EXPORT URLMan
 {
 public:
     // The instance form: keeps urlData and observes "URLManHandleReadStreamCallBackData".

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -7,7 +9,7 @@
 
 // What boxes and windows ask of the application controller through the log sender's relay.
 // The controller (in app/) implements it; lower layers only see this interface.
-class AppControllerServices
+class QUILL_CORE_EXPORT AppControllerServices
 {
 public:
     virtual ~AppControllerServices() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -7,7 +9,7 @@
 
 // What a plug-in instance does. The instance is a QObject that also implements this and
 // names it with Q_INTERFACES, so boxes reach it with qobject_cast.
-class QUILPlugin_Protocol
+class QUILL_CORE_EXPORT QUILPlugin_Protocol
 {
 public:
     virtual ~QUILPlugin_Protocol() = default;
@@ -24,7 +26,7 @@ public:
 Q_DECLARE_INTERFACE(QUILPlugin_Protocol, QUILPlugin_Protocol_iid)
 
 // The class side of a plug-in: set up with its bundle, make the one instance, let go.
-class QUILPluginClass
+class QUILL_CORE_EXPORT QUILPluginClass
 {
 public:
     virtual ~QUILPluginClass() = default;
@@ -38,7 +40,7 @@ public:
 // The bundle's library exports one C function, QUILPluginClassNamed, answering the entry of
 // the class with that name or nullptr when the library has no such class.
 inline constexpr int QUILPluginProtocolVersion = 1;
-struct QUILPluginClassEntry
+struct QUILL_CORE_EXPORT QUILPluginClassEntry
 {
     int protocolVersion; // QUILPluginProtocolVersion when the class adopts the protocol
     QUILPluginClass* pluginClass; // nullptr when the class is not a plug-in class at all

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QVariant>
 
 // XML property-list data to a property list.
-class NSDataPList
+class QUILL_CORE_EXPORT NSDataPList
 {
 public:
     // The property list (map, list, string, number, date or bytes), or invalid (nil) with

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -8,7 +10,7 @@
 // Conversions between libplist nodes and values, shared by the two property-list
 // directions. Both stop at a nesting depth no real property list reaches, so a crafted
 // file cannot exhaust the stack.
-class PropertyListNodes
+class QUILL_CORE_EXPORT PropertyListNodes
 {
 public:
     static constexpr int MaximumDepth = 256;

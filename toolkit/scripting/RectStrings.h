@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QRectF>
 #include <QString>
 
 // The platform's rectangle string form "{{x, y}, {w, h}}", in which box frames travel in
 // settings dictionaries and archives.
-class RectStrings
+class QUILL_CORE_EXPORT RectStrings
 {
 public:
     // Each value as the platform prints a single-precision number ("%g").

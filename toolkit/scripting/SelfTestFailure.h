@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 
 #include <stdexcept>
 
 // What a start-up self-test throws when a check fails; the application's test runner
 // catches it and reports its name and reason.
-class SelfTestFailure : public std::runtime_error
+class QUILL_CORE_EXPORT SelfTestFailure : public std::runtime_error
 {
 public:
     explicit SelfTestFailure(

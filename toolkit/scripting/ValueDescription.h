@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QVariant>
 
 // The text a value shows in console lines and descriptions (the "%@" of a list or a
 // dictionary): lists as "(a, b)", dictionaries as "{key = value; }", nil as "(null)".
-class ValueDescription
+class QUILL_CORE_EXPORT ValueDescription
 {
 public:
     static QString describe(const QVariant& value);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -12,7 +14,7 @@
 // escaped for string literals and field names quoted with backticks. With value quoting off,
 // only plain numbers and NULL may stand bare; anything else refuses the statement, since an
 // unquoted text would become SQL of its own.
-class MySQLMan
+class QUILL_CORE_EXPORT MySQLMan
 {
 public:
     // Rows are lists of cells (strings, or lists of strings joined with the default delimiter).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,7 @@
 // Runs a command-line program synchronously on the main thread, with an argument list and
 // never through a shell. Standard error is mixed into standard output. One instance serves
 // any number of runs, one at a time; every run has ended (child waited for) on return.
-class TaskMan
+class QUILL_CORE_EXPORT TaskMan
 {
 public:
     TaskMan() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -28,7 +30,7 @@ struct TextRange
 //
 // Where a result may be "none", an optional list is empty-optional and a text is a null
 // QString; an empty list or empty text is a real (empty) result.
-class TextProcessor
+class QUILL_CORE_EXPORT TextProcessor
 {
 public:
     TextProcessor();

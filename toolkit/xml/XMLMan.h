@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
@@ -10,7 +12,7 @@
 // XPath queries and XSLT transformations over texts, for the XPath and XSLT processors.
 // Class methods only. Every failure answers nothing (std::nullopt or a null QString) after
 // one priority-5 log line; details go to the console.
-class XMLMan
+class QUILL_CORE_EXPORT XMLMan
 {
 public:
     // The strings of the nodes the expression selects, in document order (QString elements);

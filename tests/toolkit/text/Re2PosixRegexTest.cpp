@@ -161,8 +161,8 @@ TEST(Re2PosixRegex, FindsTheMatchesRegexecFinds)
     // Bytes that matter to the expressions: both cases, the operators' characters, line
     // ends, NUL, letters of the upper half in both cases and the byte that stands for wider
     // characters.
-    const std::string alphabet = std::string("aAbBcC &.-*()\n1z\\", 17) + '\0' + '\xe9' + '\xc9'
-        + '\xc0' + '\xe0' + '\xdd' + '\xfd' + '\xfe' + ']' + '\x1a';
+    static constexpr char kAlphabet[] = "aAbBcC &.-*()\n1z\\\0\xe9\xc9\xc0\xe0\xdd\xfd\xfe]\x1a";
+    const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
     std::mt19937 random(20261216);
     for (const std::string& pattern : patterns) {
         for (const int flags : kFlagSets) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -22,7 +24,7 @@ Q_DECLARE_METATYPE(EnclosingObjectReference)
 // Our own archivable classes by class name: the version each writes into its class chain,
 // its superclass (another registered class, or "NSObject"), a factory for the reader and the
 // way the object sits inside a QVariant when it is an element of a list or dictionary.
-class ArchiveClassRegistry
+class QUILL_CORE_EXPORT ArchiveClassRegistry
 {
 public:
     using Factory = std::function<std::shared_ptr<ArchivableObject>()>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -29,7 +31,7 @@ class StyledText;
 // an invalid QVariant or a null QString → nil. A QVariant holding a registered object pointer
 // (ArchiveClassRegistry::registerVariantHolder) is written as that object, with identity.
 // Plain values have no identity: each encode writes them anew.
-class Archiver
+class QUILL_CORE_EXPORT Archiver
 {
 public:
     // The class written for a plain string, list, dictionary, data or styled text.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <cstddef>
 #include <functional>
 
@@ -7,7 +9,7 @@
 // nested object, and a document's connections nest as deep as its longest chain of boxes, so
 // they stop on the stack actually left rather than on a count of levels, and they run on a
 // large stack of their own (runOnLargeStack) so that long chains fit.
-class StackRoom
+class QUILL_CORE_EXPORT StackRoom
 {
 public:
     // Kept free below the deepest level: one level's frames between two checks, the refusal

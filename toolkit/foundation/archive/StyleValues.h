@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -11,7 +13,7 @@
 
 // A colour in its colour space. Components are kept as 16-bit fractions, the precision a
 // colour has always had here, so that a colour read and written again keeps its bytes.
-class ColorValue
+class QUILL_CORE_EXPORT ColorValue
 {
 public:
     enum class Space : quint8 { Invalid, Rgb, Cmyk };
@@ -47,7 +49,7 @@ private:
 };
 
 // A font by its name and point size (0 for none given).
-struct FontValue
+struct QUILL_CORE_EXPORT FontValue
 {
     QString name;
     double pointSize = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -8,7 +10,7 @@
 // Text with attributes (fonts, colours, ...), the value that stands for an attributed string.
 // Runs cover the text in order; their lengths count UTF-16 units. Attribute values are plain
 // values (ColorValue for a colour, FontValue for a font, numbers, strings).
-class StyledText
+class QUILL_CORE_EXPORT StyledText
 {
 public:
     struct Run

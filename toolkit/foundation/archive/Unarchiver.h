@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CoreExport.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -27,7 +29,7 @@
 // as shared instances, the same pointer for every reference to them; inside lists and
 // dictionaries, a reference to an object still being read comes back as an
 // EnclosingObjectReference, so decoded objects never own one another in a cycle.
-class Unarchiver
+class QUILL_CORE_EXPORT Unarchiver
 {
 public:
     // Limit on outside input; nesting is bounded by the stack left (StackRoom).
