@@ -74,8 +74,10 @@ std::optional<QByteArray> RegularFile::readRest(QFile& file, qint64 cap, QByteAr
 {
     qint64 filled = start.size();
     QByteArray data = std::move(start);
-    data.resize(qsizetype(qBound<qint64>(filled, filled + file.size() - file.pos(), cap)));
-    // One byte beyond the cap shows a file that grew past it while it was read.
+    // One byte beyond the size lets the read of a file that did not grow end without
+    // growing the buffer (and copying it); one byte beyond the cap shows a file that grew
+    // past it while it was read.
+    data.resize(qsizetype(qBound<qint64>(filled, filled + file.size() - file.pos() + 1, cap + 1)));
     for (;;) {
         if (filled == data.size()) {
             if (filled > cap)

@@ -1,6 +1,7 @@
 #include "toolkit/foundation/UserDefaults.h"
 
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/RegularFile.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -55,12 +56,18 @@ QVariantMap readTypedStore(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.read(MaxStoreBytes + 1);
-    if (bytes.isEmpty())
+    // Read into a buffer of the file's size: one of the cap's would be 64 MiB of heap.
+    const std::optional<QByteArray> bytes = RegularFile::readRest(file, MaxStoreBytes);
+    if (!bytes) {
+        // Too large reads as unreadable; a failed read as a missing store.
+        if (file.error() == QFileDevice::NoError)
+            logUnreadableStore();
+        return {};
+    }
+    if (bytes->isEmpty())
         return {};
     QCborParserError error;
-    const QCborValue root =
-        bytes.size() > MaxStoreBytes ? QCborValue() : QCborValue::fromCbor(bytes, &error);
+    const QCborValue root = QCborValue::fromCbor(*bytes, &error);
     if (error.error != QCborError::NoError || !root.isMap()) {
         logUnreadableStore();
         return {};

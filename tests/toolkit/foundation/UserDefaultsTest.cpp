@@ -216,11 +216,17 @@ TEST(UserDefaults, ChangesAreSavedTogetherAfterAMoment)
 TEST(UserDefaults, UnreadableStoreReadsAsEmpty)
 {
     TempDir dir;
-    const QString path = dir.writeFile("broken.store", QByteArray("\xff\x00garbage", 9));
-    ConsoleCapture console;
-    UserDefaults d(path);
-    EXPECT_FALSE(d.objectForKey("anything").isValid());
-    EXPECT_TRUE(console.contains("UserDefaults:readTypedStore:ERROR:"));
+    const QString broken = dir.writeFile("broken.store", QByteArray("\xff\x00garbage", 9));
+    // Beyond any real store (64 MiB), without the disk for it.
+    const QString huge = dir.writeFile("huge.store", QByteArray());
+    ASSERT_TRUE(QFile::resize(huge, (qint64(64) << 20) + 1));
+    for (const QString& path : {broken, huge}) {
+        SCOPED_TRACE(path.toStdString());
+        ConsoleCapture console;
+        UserDefaults d(path);
+        EXPECT_FALSE(d.objectForKey("anything").isValid());
+        EXPECT_TRUE(console.contains("UserDefaults:readTypedStore:ERROR:"));
+    }
 }
 
 // Processes that share one store, as runs sharing a home do: each adds to a count and keeps

@@ -91,8 +91,17 @@ QVariant ArchiveClassRegistry::variantFromObject(const std::shared_ptr<Archivabl
 {
     if (!object)
         return {};
-    const std::optional<ClassInfo> info = classInfo(object->className());
-    if (info && info->toVariant)
-        return info->toVariant(object);
+    // Only the conversion is copied out of the lock, not the whole entry.
+    const QString className = object->className();
+    ToVariant toVariant;
+    {
+        Registry& r = registry();
+        QMutexLocker lock(&r.mutex);
+        auto it = r.classes.constFind(className);
+        if (it != r.classes.constEnd())
+            toVariant = it->toVariant;
+    }
+    if (toVariant)
+        return toVariant(object);
     return QVariant::fromValue(object);
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -56,12 +57,12 @@ QString fontNameFromSerialized(const QByteArray& bytes)
 
 Unarchiver::Unarchiver(const QByteArray& data) : m_data(data)
 {
-    // A label takes at least two bytes of the stream (its tag and one of content), most take
-    // far more; reserving keeps the table from moving as it grows.
-    // Values are most labels; address space only until they come.
-    const std::size_t expected = std::size_t(std::min<qsizetype>(data.size() / 16, MaxCount));
-    m_refs.reserve(expected);
-    m_values.reserve(expected);
+    // A label takes at least two bytes of the stream (its tag and one of content), so a table
+    // of labels reserved for that never moves as it grows (a document of many boxes has one
+    // label in ten bytes); the reserve is address space only until the labels come. Strings,
+    // most labels, keep no value, and other values take far more bytes.
+    m_refs.reserve(std::size_t(std::min<qsizetype>(data.size() / 2, MaxCount)));
+    m_values.reserve(std::size_t(std::min<qsizetype>(data.size() / 16, MaxCount)));
     readHeader();
 }
 
@@ -251,12 +252,21 @@ bool Unarchiver::readDoubleValue(double& value)
 bool Unarchiver::readChars(QByteArray& bytes, bool& isNil)
 {
     isNil = false;
+    QByteArrayView view;
+    if (!readCharsInPlace(view))
+        return false;
+    isNil = view.isNull();
+    bytes = isNil ? QByteArray() : QByteArray(view.data(), view.size());
+    return true;
+}
+
+bool Unarchiver::readCharsInPlace(QByteArrayView& bytes)
+{
+    bytes = QByteArrayView();
     if (!need(1))
         return false;
     if (peekByte() == tagNil) {
         ++m_pos;
-        isNil = true;
-        bytes = QByteArray();
         return true;
     }
     qint64 length = 0;
@@ -268,10 +278,36 @@ bool Unarchiver::readChars(QByteArray& bytes, bool& isNil)
     }
     if (!need(length))
         return false;
-    bytes = m_data.mid(m_pos, length);
-    if (bytes.isNull())
-        bytes = QByteArray("");
+    bytes = QByteArrayView(m_data.constData() + m_pos, qsizetype(length));
     m_pos += length;
+    return true;
+}
+
+bool Unarchiver::readText(QString& text, qsizetype& at)
+{
+    if (!expectGroup("+"))
+        return false;
+    at = m_pos;
+    return readTextBytes(text);
+}
+
+QString Unarchiver::textAt(qsizetype at)
+{
+    // Read once already, so it reads again the same.
+    const qsizetype resume = std::exchange(m_pos, at);
+    QString text;
+    readTextBytes(text);
+    m_pos = resume;
+    return text;
+}
+
+bool Unarchiver::readTextBytes(QString& text)
+{
+    // Decoded straight from the stream; nil is the null string.
+    QByteArrayView bytes;
+    if (!readCharsInPlace(bytes))
+        return false;
+    text = bytes.isNull() ? QString() : QString::fromUtf8(bytes);
     return true;
 }
 
@@ -546,14 +582,7 @@ bool Unarchiver::readScalar(char letter, QVariant& value)
         value = index < 0 ? QVariant() : QVariant(classAt(index).name);
         return true;
     }
-    case '@': {
-        std::shared_ptr<ArchivableObject> object;
-        if (!readObject(value, object))
-            return false;
-        if (object)
-            value = variantOfObject(object);
-        return true;
-    }
+    case '@': return readObjectValue(value);
     default: break;
     }
     // Callers ask for scalar letters only (isScalarLetter).
@@ -649,7 +678,8 @@ bool Unarchiver::readOneTyped(const QByteArray& types, qsizetype& pos, QVariantL
 
 // ---- objects ----
 
-bool Unarchiver::readObject(QVariant& value, std::shared_ptr<ArchivableObject>& object)
+bool Unarchiver::readObject(QVariant& value, std::shared_ptr<ArchivableObject>& object,
+                            std::size_t& objectIndex)
 {
     value = QVariant();
     object.reset();
@@ -662,14 +692,15 @@ bool Unarchiver::readObject(QVariant& value, std::shared_ptr<ArchivableObject>& 
     }
     if (tag == tagNew) {
         ++m_pos;
-        return readNewObject(value, object);
+        return readNewObject(value, object, objectIndex);
     }
     qint64 label = 0;
     qsizetype index = 0;
     if (!readInteger(label, false) || !readLabelIndex(label, qsizetype(m_refs.size()), index))
         return false;
     const RefEntry& entry = m_refs[std::size_t(index)];
-    if (entry.kind != RefEntry::Value && entry.kind != RefEntry::Object) {
+    if (entry.kind != RefEntry::Value && entry.kind != RefEntry::Text
+        && entry.kind != RefEntry::Object) {
         fail(QStringLiteral("label %1 is not an object").arg(label));
         return false;
     }
@@ -679,18 +710,34 @@ bool Unarchiver::readObject(QVariant& value, std::shared_ptr<ArchivableObject>& 
         fail(QStringLiteral("reference to value %1 inside itself").arg(label));
         return false;
     }
-    if (entry.kind == RefEntry::Object)
-        object = m_objects[std::size_t(entry.index)];
-    else
+    if (entry.kind == RefEntry::Object) {
+        objectIndex = std::size_t(entry.index);
+        object = m_objects[objectIndex].object;
+    } else if (entry.kind == RefEntry::Text) {
+        value = textAt(entry.index);
+    } else {
         value = m_values[std::size_t(entry.index)];
+    }
     return true;
 }
 
-bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject>& object)
+bool Unarchiver::readObjectValue(QVariant& value)
+{
+    std::shared_ptr<ArchivableObject> object;
+    std::size_t objectIndex = 0;
+    if (!readObject(value, object, objectIndex))
+        return false;
+    if (object)
+        value = variantOfObject(objectIndex);
+    return true;
+}
+
+bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject>& object,
+                               std::size_t& objectIndex)
 {
     if (!StackRoom::onLargeStack()) {
         bool ok = false;
-        StackRoom::runOnLargeStack([&] { ok = readNewObject(value, object); });
+        StackRoom::runOnLargeStack([&] { ok = readNewObject(value, object, objectIndex); });
         return ok;
     }
     if (!m_stack.enough()) {
@@ -712,7 +759,19 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
     const ClassEntry& entry = classAt(classIndex);
 
     bool ok = false;
-    if (kind != ClassKind::Registered) {
+    if (kind == ClassKind::String) {
+        QString text;
+        qsizetype at = 0;
+        ok = readText(text, at);
+        if (ok && at <= INT_MAX) {
+            m_refs[index] = RefEntry{RefEntry::Text, false, int(at)};
+            value = std::move(text);
+        } else if (ok) {
+            m_refs[index] = RefEntry{RefEntry::Value, false, int(m_values.size())};
+            value = std::move(text);
+            m_values.push_back(value);
+        }
+    } else if (kind != ClassKind::Registered) {
         ok = readPlainValue(kind, value);
         if (ok) {
             m_refs[index] = RefEntry{RefEntry::Value, false, int(m_values.size())};
@@ -726,14 +785,15 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
             fail(QStringLiteral("class %1 could not be made").arg(className));
         } else {
             // Known before its contents, so references inside it (cycles) find it.
-            m_refs[index] = RefEntry{RefEntry::Object, false, int(m_objects.size())};
-            m_objects.push_back(object);
-            m_enclosing.insert(object.get());
+            objectIndex = m_objects.size();
+            m_refs[index] = RefEntry{RefEntry::Object, false, int(objectIndex)};
+            m_objects.push_back(
+                ObjectEntry{object, classIndex, true, object->className() == className});
             // Lists inside an object of ours are its own fields, not part of an outer value.
             const int outerNesting = std::exchange(m_valueNesting, 0);
             ok = object->decodeWithCoder(*this, version) && !m_failed;
             m_valueNesting = outerNesting;
-            m_enclosing.remove(object.get());
+            m_objects[objectIndex].enclosing = false;
             if (!ok)
                 fail(QStringLiteral("object of class %1 refused its contents").arg(className));
         }
@@ -743,12 +803,18 @@ bool Unarchiver::readNewObject(QVariant& value, std::shared_ptr<ArchivableObject
     return expectEnd();
 }
 
-QVariant Unarchiver::variantOfObject(const std::shared_ptr<ArchivableObject>& object) const
+QVariant Unarchiver::variantOfObject(std::size_t objectIndex) const
 {
+    const ObjectEntry& entry = m_objects[objectIndex];
     // An object that holds such a list would otherwise hold itself.
-    if (m_enclosing.contains(object.get()))
-        return QVariant::fromValue(EnclosingObjectReference{object});
-    return ArchiveClassRegistry::variantFromObject(object);
+    if (entry.enclosing)
+        return QVariant::fromValue(EnclosingObjectReference{entry.object});
+    // As ArchiveClassRegistry::variantFromObject, with the class's entry kept from its
+    // factory instead of one looked up per reference.
+    if (!entry.namesItsClass)
+        return ArchiveClassRegistry::variantFromObject(entry.object);
+    const ClassEntry& type = m_classes[std::size_t(m_refs[std::size_t(entry.classIndex)].index)];
+    return type.toVariant ? type.toVariant(entry.object) : QVariant::fromValue(entry.object);
 }
 
 Unarchiver::ClassKind Unarchiver::classKind(int classIndex)
@@ -794,6 +860,7 @@ Unarchiver::ClassKind Unarchiver::classKind(int classIndex)
         return entry.kind = ClassKind::Refused;
     }
     entry.factory = info->factory;
+    entry.toVariant = info->toVariant;
     return entry.kind = ClassKind::Registered;
 }
 
@@ -862,14 +929,7 @@ bool Unarchiver::readPlainValue(ClassKind kind, QVariant& value)
     // Every group asked for here holds one value.
     auto groupValue = [this](const char* type) { return decodeValueOfObjCType(type); };
     auto objectValue = [this](QVariant& element) {
-        if (!expectGroup("@"))
-            return false;
-        std::shared_ptr<ArchivableObject> object;
-        if (!readObject(element, object))
-            return false;
-        if (object)
-            element = variantOfObject(object);
-        return true;
+        return expectGroup("@") && readObjectValue(element);
     };
     auto readCount = [this, &groupValue](const char* type, qint64& count) {
         const QVariant n = groupValue(type);
@@ -902,10 +962,11 @@ bool Unarchiver::readPlainValue(ClassKind kind, QVariant& value)
 
     switch (kind) {
     case ClassKind::String: {
-        const QVariant bytes = groupValue("+");
-        if (m_failed)
+        QString text;
+        qsizetype at = 0;
+        if (!readText(text, at))
             return false;
-        value = QString::fromUtf8(bytes.toByteArray());
+        value = std::move(text);
         return true;
     }
     case ClassKind::Array:
@@ -924,9 +985,9 @@ bool Unarchiver::readPlainValue(ClassKind kind, QVariant& value)
                 fail(QStringLiteral("nil element in a collection"));
                 return false;
             }
-            list.append(element);
+            list.append(std::move(element));
         }
-        value = list;
+        value = std::move(list);
         return true;
     }
     case ClassKind::Dictionary: {
@@ -947,9 +1008,9 @@ bool Unarchiver::readPlainValue(ClassKind kind, QVariant& value)
                 fail(QStringLiteral("nil value in a dictionary"));
                 return false;
             }
-            map.insert(key.toString(), element);
+            map.insert(key.toString(), std::move(element));
         }
-        value = map;
+        value = std::move(map);
         return true;
     }
     case ClassKind::Number: {
@@ -1043,7 +1104,8 @@ bool Unarchiver::readStyledText(QVariant& value)
 {
     QVariant string;
     std::shared_ptr<ArchivableObject> object;
-    if (!expectGroup("@") || !readObject(string, object))
+    std::size_t objectIndex = 0;
+    if (!expectGroup("@") || !readObject(string, object, objectIndex))
         return false;
     if (string.metaType().id() != QMetaType::QString) {
         fail(QStringLiteral("styled text without a string"));
@@ -1067,7 +1129,7 @@ bool Unarchiver::readStyledText(QVariant& value)
         }
         if (id == dictionaries.size() + 1) {
             QVariant attributes;
-            if (!expectGroup("@") || !readObject(attributes, object))
+            if (!expectGroup("@") || !readObject(attributes, object, objectIndex))
                 return false;
             if (attributes.metaType().id() != QMetaType::QVariantMap) {
                 fail(QStringLiteral("styled-text attributes that are not a dictionary"));
@@ -1139,17 +1201,17 @@ bool Unarchiver::readColor(QVariant& value)
 QVariant Unarchiver::decodeObject()
 {
     QVariant value;
-    std::shared_ptr<ArchivableObject> object;
-    if (!expectGroup("@") || !readObject(value, object))
+    if (!expectGroup("@") || !readObjectValue(value))
         return {};
-    return object ? variantOfObject(object) : value;
+    return value;
 }
 
 std::shared_ptr<ArchivableObject> Unarchiver::decodeArchivableObject()
 {
     QVariant value;
     std::shared_ptr<ArchivableObject> object;
-    if (!expectGroup("@") || !readObject(value, object))
+    std::size_t objectIndex = 0;
+    if (!expectGroup("@") || !readObject(value, object, objectIndex))
         return nullptr;
     if (!object && value.isValid()) {
         fail(QStringLiteral("a plain value where an object was expected"));
@@ -1160,7 +1222,7 @@ std::shared_ptr<ArchivableObject> Unarchiver::decodeArchivableObject()
 
 QVariant Unarchiver::decodeObjectOfType(int metaTypeId, const char* what)
 {
-    const QVariant value = decodeObject();
+    QVariant value = decodeObject();
     if (m_failed || !value.isValid())
         return {};
     if (value.metaType().id() != metaTypeId) {
@@ -1250,22 +1312,28 @@ QByteArray Unarchiver::decodeDataObject()
     return bytes.isNull() ? QByteArray("") : bytes;
 }
 
+// The shorthands read as readScalar does, without a QVariant between.
 qint32 Unarchiver::decodeInt()
 {
-    return decodeValueOfObjCType("i").toInt();
+    qint64 n = 0;
+    return expectGroup("i") && readInteger(n, false) ? qint32(n) : 0;
 }
 
 bool Unarchiver::decodeBool()
 {
-    return decodeValueOfObjCType("c").toInt() != 0;
+    if (!expectGroup("c") || !need(1))
+        return false;
+    return m_data.at(m_pos++) != 0;
 }
 
 float Unarchiver::decodeFloat()
 {
-    return decodeValueOfObjCType("f").toFloat();
+    float f = 0;
+    return expectGroup("f") && readFloatValue(f) ? f : 0;
 }
 
 double Unarchiver::decodeDouble()
 {
-    return decodeValueOfObjCType("d").toDouble();
+    double d = 0;
+    return expectGroup("d") && readDoubleValue(d) ? d : 0;
 }

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -134,16 +133,26 @@ private:
         int superclass = -1; // index into m_refs, -1 for nil
         ClassKind kind = ClassKind::Unchecked;
         ArchiveClassRegistry::Factory factory;
+        ArchiveClassRegistry::ToVariant toVariant; // as the registry had it for the factory
     };
     // One per object, class and C string of the stream, in label order; the payload sits in
     // the table of its kind, so the common entry stays small.
     struct RefEntry
     {
         // A plain value, or one of our objects; an object whose class is still being read is
-        // a Value that is pending.
-        enum Kind : quint8 { Value, Object, Class, CString } kind = Value;
+        // a Value that is pending. A string (most values) is Text: it stays where its bytes
+        // are and is read again from there when referenced.
+        enum Kind : quint8 { Value, Text, Object, Class, CString } kind = Value;
         bool pending = false; // an object whose contents are being read
-        int index = 0; // into m_values, m_objects, m_classes or m_cStrings
+        // Into m_values, m_objects, m_classes or m_cStrings; for Text, where its bytes start.
+        int index = 0;
+    };
+    struct ObjectEntry
+    {
+        std::shared_ptr<ArchivableObject> object;
+        int classIndex = 0; // into m_refs
+        bool enclosing = false; // its contents are being read
+        bool namesItsClass = false; // className() is the class the stream names
     };
 
     bool readHeader();
@@ -155,6 +164,8 @@ private:
     bool readFloatValue(float& value);
     bool readDoubleValue(double& value);
     bool readChars(QByteArray& bytes, bool& isNil);
+    // The same bytes where they are in the stream; a null view for nil.
+    bool readCharsInPlace(QByteArrayView& bytes);
     bool readSharedString(QByteArray& string, bool& isNil);
     bool readLabelIndex(qint64 first, qsizetype tableSize, qsizetype& index);
     bool readCString(QByteArray& string, bool& isNil);
@@ -164,8 +175,20 @@ private:
     bool readOneTyped(const QByteArray& types, qsizetype& pos, QVariantList& values, int depth);
     // One value of a letter that stands alone (not an array or a structure).
     bool readScalar(char letter, QVariant& value);
-    bool readObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
-    bool readNewObject(QVariant& value, std::shared_ptr<ArchivableObject>& object);
+    // One object group's contents: a plain value in `value` or one of our objects in
+    // `object`, with its place in m_objects.
+    bool readObject(QVariant& value, std::shared_ptr<ArchivableObject>& object,
+                    std::size_t& objectIndex);
+    // The same, with one of our objects as its QVariant (variantOfObject) in `value`.
+    bool readObjectValue(QVariant& value);
+    bool readNewObject(QVariant& value, std::shared_ptr<ArchivableObject>& object,
+                       std::size_t& objectIndex);
+    // An NSString's contents, its "+" group; `at` is where its bytes start, for textAt().
+    bool readText(QString& text, qsizetype& at);
+    // The text of a Text entry, read again from its bytes.
+    QString textAt(qsizetype at);
+    // The bytes of a "+" group after its type.
+    bool readTextBytes(QString& text);
     bool readPlainValue(ClassKind kind, QVariant& value);
     bool expectEnd();
     QVariant decodeObjectOfType(int metaTypeId, const char* what);
@@ -179,7 +202,7 @@ private:
         return m_classes[std::size_t(m_refs[std::size_t(refIndex)].index)];
     }
     // How a decoded object sits in a value: weakly while it is still being read.
-    QVariant variantOfObject(const std::shared_ptr<ArchivableObject>& object) const;
+    QVariant variantOfObject(std::size_t objectIndex) const;
 
     QByteArray m_data;
     qsizetype m_pos = 0;
@@ -187,13 +210,12 @@ private:
     bool m_failed = false;
     QString m_error;
     StackRoom m_stack;
-    QSet<const ArchivableObject*> m_enclosing; // objects whose contents are being read
     QList<QByteArray> m_sharedStrings;
     std::vector<RefEntry> m_refs;
     // Every value and object of the stream stays here for later references to it, plain
     // values (most of them) apart from our objects so that neither pays for the other.
     std::vector<QVariant> m_values;
-    std::vector<std::shared_ptr<ArchivableObject>> m_objects;
+    std::vector<ObjectEntry> m_objects;
     std::vector<ClassEntry> m_classes;
     std::vector<QByteArray> m_cStrings;
     int m_valueNesting = 0; // plain collections open inside one another

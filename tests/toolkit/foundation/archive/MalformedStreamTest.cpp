@@ -268,3 +268,39 @@ TEST(MalformedStreams, OneValueGroupsReadAsTheGeneralPathDoes)
         }
     }
 }
+
+TEST(MalformedStreams, StringsReferencedByLabelReadAsWhenTheyCame)
+{
+    // An array of a new string, a reference to it, a new empty string and a reference to that
+    // one, as the platform writes a string it archives twice. The reader keeps a string as
+    // where its bytes are and reads a reference from there.
+    const QByteArray data = header()
+        + QByteArray::fromHex("840140848484074e534172726179008484084e534f626a6563740085840169"
+                              "04"
+                              "92" // a new NSString "abc" (label 3, its class label 4)
+                              "848484084e53537472696e670194"
+                              "84012b"
+                              "03616263"
+                              "86"
+                              "92"
+                              "95" // label 3 again
+                              "92" // a new NSString "" (label 5)
+                              "8496"
+                              "97"
+                              "00"
+                              "86"
+                              "92"
+                              "97" // label 5 again
+                              "86");
+    Unarchiver reader(data);
+    const QVariantList list = reader.decodeObject().toList();
+    ASSERT_FALSE(reader.failed()) << reader.errorString().toStdString();
+    EXPECT_TRUE(reader.isAtEnd());
+    ASSERT_EQ(list.size(), 4);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.at(i).metaType().id(), QMetaType::QString);
+        EXPECT_EQ(list.at(i).toString(), i < 2 ? QStringLiteral("abc") : QString());
+        EXPECT_FALSE(list.at(i).toString().isNull());
+    }
+}
