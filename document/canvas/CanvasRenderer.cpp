@@ -226,13 +226,14 @@ void CanvasRenderer::draw(QPainter& painter, const CanvasScene& scene)
     drawConnections(painter, scene);
 
     const double b = scene.boxSize;
+    const qreal ratio = painter.device()->devicePixelRatioF();
     for (const BoxPtr& box : *scene.boxes) {
         if (!paintedArea(box->rect(), box->title(), b, scene.width).intersects(scene.dirty))
             continue;
         if (scene.detail == CanvasScene::Detail::Overview)
             drawOverviewBox(painter, scene, *box);
         else
-            drawBox(painter, scene, *box);
+            drawBox(painter, scene, *box, ratio);
     }
 
     if (scene.connectingFrom)
@@ -305,13 +306,13 @@ void CanvasRenderer::drawOverviewBox(QPainter& painter, const CanvasScene& scene
     }
 }
 
-void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box)
+void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box,
+                             qreal ratio)
 {
     const QTransform toView = flip(scene);
     const QRectF r = box.rect();
     const QRectF onScreen = toView.mapRect(r);
     const QString& imageName = imageNameForType(box.type());
-    const qreal ratio = painter.device()->devicePixelRatioF();
     IconKey key{imageName, (onScreen.size() * ratio).toSize(), false, !box.isEnabled()};
     if (box.type() == WCKObjTypeKeyResults) {
         const auto* results = dynamic_cast<const BoxResultObject*>(&box);

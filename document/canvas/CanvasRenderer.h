@@ -105,7 +105,9 @@ private:
     void prepAttributes();
     QTransform flip(const CanvasScene& scene) const;
     void drawConnections(QPainter& painter, const CanvasScene& scene) const;
-    void drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box);
+    // The ratio is the painter's device pixel ratio, read once per pass: asking a widget for
+    // it looks up its screen.
+    void drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box, qreal ratio);
     void drawOverviewBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box);
     const QString& imageNameForType(const QString& type);
     QPixmap boxIcon(const IconKey& key, qreal ratio);
