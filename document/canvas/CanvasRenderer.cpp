@@ -1,6 +1,7 @@
 #include "document/canvas/CanvasRenderer.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,7 +30,7 @@ constexpr double HeadTile = 64.0;
 
 CanvasRenderer::CanvasRenderer(const QFont& plainFont)
     : m_logger(LogMessageSender::sharedLogMessageSender()), m_plainFont(plainFont),
-      m_titlePixmaps(TitleCacheBytes)
+      m_titleSprites(TitleCacheBytes)
 {
     prepAttributes();
 }
@@ -137,13 +138,54 @@ QPixmap CanvasRenderer::boxIcon(const IconKey& key, qreal ratio)
     return icon;
 }
 
-QPixmap CanvasRenderer::titlePixmap(const QString& title, qreal ratio)
+CanvasRenderer::Sprite CanvasRenderer::inkedPart(const QPixmap& picture)
+{
+    // At a scale of 1.5, say, the offset in device pixels comes back from the painter's
+    // transform rounded otherwise and the picture is sampled at other places; a power of two
+    // keeps every coordinate exact.
+    const qreal ratio = picture.devicePixelRatio();
+    int exponent = 0;
+    if (std::frexp(ratio, &exponent) != 0.5)
+        return {picture, QPointF()};
+    const QImage image = picture.toImage();
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return {picture, QPointF()};
+    // Any bit set, not only alpha: such a pixel would still change what it is blended on.
+    QRect inked;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && row[first] == 0)
+            ++first;
+        if (first == image.width())
+            continue;
+        int last = image.width() - 1;
+        while (row[last] == 0)
+            --last;
+        inked |= QRect(first, y, last - first + 1, 1);
+    }
+    if (inked == image.rect())
+        return {picture, QPointF()};
+    QPixmap part = picture.copy(inked.isEmpty() ? QRect(0, 0, 1, 1) : inked);
+    part.setDevicePixelRatio(ratio);
+    return {part, QPointF(inked.topLeft()) / ratio};
+}
+
+const CanvasRenderer::Sprite& CanvasRenderer::iconSprite(const IconKey& key, qreal ratio)
+{
+    auto found = m_iconSprites.constFind(key);
+    if (found == m_iconSprites.constEnd())
+        found = m_iconSprites.insert(key, inkedPart(boxIcon(key, ratio)));
+    return *found;
+}
+
+CanvasRenderer::Sprite CanvasRenderer::titleSprite(const QString& title, qreal ratio)
 {
     if (ratio != m_titleRatio) {
-        m_titlePixmaps.clear();
+        m_titleSprites.clear();
         m_titleRatio = ratio;
     }
-    if (const QPixmap* cached = m_titlePixmaps.object(title))
+    if (const Sprite* cached = m_titleSprites.object(title))
         return *cached;
     const QSizeF size = titleSize(title) + QSizeF(2 * TitlePad, 2 * TitlePad);
     QPixmap pixmap((size * ratio).toSize().expandedTo(QSize(1, 1)));
@@ -155,9 +197,11 @@ QPixmap CanvasRenderer::titlePixmap(const QString& title, qreal ratio)
     painter.drawText(QRectF(QPointF(TitlePad, TitlePad), titleSize(title)),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title);
     painter.end();
-    const int bytes = pixmap.width() * pixmap.height() * 4;
-    m_titlePixmaps.insert(title, new QPixmap(pixmap), bytes);
-    return pixmap;
+    Sprite sprite = inkedPart(pixmap);
+    sprite.offset -= QPointF(TitlePad, TitlePad);
+    const int bytes = sprite.pixmap.width() * sprite.pixmap.height() * 4;
+    m_titleSprites.insert(title, new Sprite(sprite), bytes);
+    return sprite;
 }
 
 QTransform CanvasRenderer::flip(const CanvasScene& scene) const
@@ -182,13 +226,14 @@ void CanvasRenderer::draw(QPainter& painter, const CanvasScene& scene)
     drawConnections(painter, scene);
 
     const double b = scene.boxSize;
+    const qreal ratio = painter.device()->devicePixelRatioF();
     for (const BoxPtr& box : *scene.boxes) {
         if (!paintedArea(box->rect(), box->title(), b, scene.width).intersects(scene.dirty))
             continue;
         if (scene.detail == CanvasScene::Detail::Overview)
             drawOverviewBox(painter, scene, *box);
         else
-            drawBox(painter, scene, *box);
+            drawBox(painter, scene, *box, ratio);
     }
 
     if (scene.connectingFrom)
@@ -261,13 +306,13 @@ void CanvasRenderer::drawOverviewBox(QPainter& painter, const CanvasScene& scene
     }
 }
 
-void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box)
+void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box,
+                             qreal ratio)
 {
     const QTransform toView = flip(scene);
     const QRectF r = box.rect();
     const QRectF onScreen = toView.mapRect(r);
     const QString& imageName = imageNameForType(box.type());
-    const qreal ratio = painter.device()->devicePixelRatioF();
     IconKey key{imageName, (onScreen.size() * ratio).toSize(), false, !box.isEnabled()};
     if (box.type() == WCKObjTypeKeyResults) {
         const auto* results = dynamic_cast<const BoxResultObject*>(&box);
@@ -281,9 +326,9 @@ void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const 
                              QStringLiteral("couldn't get PlusIcon image"));
         }
     }
-    const QPixmap icon = boxIcon(key, ratio);
-    if (!icon.isNull()) {
-        painter.drawPixmap(onScreen.topLeft(), icon);
+    const Sprite& icon = iconSprite(key, ratio);
+    if (!icon.pixmap.isNull()) {
+        painter.drawPixmap(onScreen.topLeft() + icon.offset, icon.pixmap);
     } else {
         m_logger->sendLogMessageWithPriority(
             QStringLiteral("Quillmere Object View:drawRect:ERROR:unable to load image named:%1")
@@ -295,7 +340,8 @@ void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const 
     }
 
     const QPointF titleAt = toView.mapRect(titleRect(r, box.title(), scene.width)).topLeft();
-    painter.drawPixmap(titleAt - QPointF(TitlePad, TitlePad), titlePixmap(box.title(), ratio));
+    const Sprite title = titleSprite(box.title(), ratio);
+    painter.drawPixmap(titleAt + title.offset, title.pixmap);
 
     if (box.hasError()) {
         const QString warning = QStringLiteral("WarningBadge");

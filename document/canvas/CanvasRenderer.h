@@ -92,16 +92,29 @@ private:
         }
     };
 
+    // A cached picture cut to its pixels with any ink, and where that part lies in the picture.
+    // Blending a fully transparent pixel over another leaves that one as it was, so drawing
+    // the part at its offset gives the same picture for a fraction of the blending.
+    struct Sprite
+    {
+        QPixmap pixmap;
+        QPointF offset;
+    };
+    static Sprite inkedPart(const QPixmap& picture);
+
     void prepAttributes();
     QTransform flip(const CanvasScene& scene) const;
     void drawConnections(QPainter& painter, const CanvasScene& scene) const;
-    void drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box);
+    // The ratio is the painter's device pixel ratio, read once per pass: asking a widget for
+    // it looks up its screen.
+    void drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box, qreal ratio);
     void drawOverviewBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box);
     const QString& imageNameForType(const QString& type);
     QPixmap boxIcon(const IconKey& key, qreal ratio);
-    // A title laid out and drawn into a pixmap once per device scale, and the offset from
-    // its title rect to the pixmap's corner: a blit costs a fraction of drawing the text.
-    QPixmap titlePixmap(const QString& title, qreal ratio);
+    const Sprite& iconSprite(const IconKey& key, qreal ratio);
+    // A title laid out and drawn into a pixmap once per device scale, offset from its title
+    // rect's corner: a blit costs a fraction of drawing the text.
+    Sprite titleSprite(const QString& title, qreal ratio);
     void drawCircleText(QPainter& painter, const CanvasScene& scene, const QString& text,
                         QPointF center, double radius, double startingAngle) const;
     void drawConnectingOverlay(QPainter& painter, const CanvasScene& scene) const;
@@ -113,8 +126,9 @@ private:
     CanvasIcons m_icons;
     QHash<QString, QString> m_imageNames;
     QHash<IconKey, QPixmap> m_boxIcons;
+    QHash<IconKey, Sprite> m_iconSprites;
     mutable QHash<QString, QSizeF> m_titleSizes;
-    QCache<QString, QPixmap> m_titlePixmaps;
+    QCache<QString, Sprite> m_titleSprites;
     qreal m_titleRatio = 0;
     // The lines of the last pass, to reserve as many for the next.
     mutable qsizetype m_lastConnectionCount = 0;

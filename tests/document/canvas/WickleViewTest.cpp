@@ -1,6 +1,7 @@
 #include "document/canvas/WickleView.h"
 
 #include "document/MyDocument.h"
+#include "document/canvas/CanvasIcons.h"
 #include "engine/BoxTypeKeys.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -361,6 +362,34 @@ TEST_F(WickleViewTest, DrawsIconsTitlesConnectionsAndTheSelectionWithYUp)
     EXPECT_TRUE(log.prioritisedLines().contains(
         LogCapture::Line{5, "Quillmere Object View:drawRect:ERROR:unable to load image named:"}));
     Q_UNUSED(odd);
+}
+
+// The canvas keeps its icons cut to their inked pixels and draws the part at its offset: the
+// square of a box must still show the whole icon over white, not a pixel moved.
+TEST_F(WickleViewTest, EachIconIsDrawnOverItsBoxPixelForPixel)
+{
+    CanvasIcons icons;
+    for (const QString& type : {WCKObjTypeKeySource, WCKObjTypeKeyProcessor, WCKObjTypeKeyResults,
+                                WCKObjTypeKeyExport, WCKObjTypeKeyReport}) {
+        SCOPED_TRACE(type.toStdString());
+        const BoxPtr box = add("Icon", type, 96, 96);
+        QImage expected(64, 64, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter painter(&expected);
+        painter.drawPixmap(0, 0, icons.pixmap(CanvasIcons::imageNameForType(type), {64, 64}));
+        painter.end();
+        const QImage shown = view->grab()
+                                 .toImage()
+                                 .copy(QRect(at({96, 96 + 64}), QSize(64, 64)))
+                                 .convertToFormat(QImage::Format_RGB32);
+        int differing = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x)
+                differing += shown.pixel(x, y) != expected.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+        document.removeBox(box);
+    }
 }
 
 TEST_F(WickleViewTest, ALongTitleNextToAnEdgeIsDrawnInsideTheCanvas)
