@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "engine/SettingsTable.h"
 #include "engine/SubtypeRegistry.h"
+#include "engine/exports/BoxExportObject.h"
 #include "engine/exports/workers/ExportWorker.h"
 
 // The export's subtypes, in the order the subtype menu offers them. Each worker is a class in
@@ -12,7 +14,7 @@
 namespace ExportRegistry {
 
 using Worker = std::shared_ptr<const ExportWorker>;
-using Entry = SubtypeRegistry::Subtype<Worker>;
+using Entry = SubtypeRegistry::Subtype<Worker, SettingsTable::Group<BoxExportObject::Field>>;
 
 const QList<Entry>& subtypes();
 
