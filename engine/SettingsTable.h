@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <type_traits>
@@ -25,11 +26,12 @@
 //   field    the box's member the row reads and writes;
 //   form     how the value travels in the settings dictionary;
 //   apply    when configureFromSettings takes an incoming value;
-//   subtype  the subtype whose dictionary carries the key (nullptr: no dictionary does);
-//   version  the first archive version of the kind that holds the field.
-// Every kind runs on the one interpreter below: settingsValue, apply, encode and decode. What
-// a row does beyond its form it says in its hooks; the edit sheet and the tests read the same
-// rows.
+//   version  the first archive version of the kind that holds the field;
+//   place    the row's place in the kind's archive, counted from 0 across all its rows.
+// A subtype's rows form a group of their own; the kind's table is its common rows and every
+// group, sorted by place (a row's subtype is then the one whose group holds it). Every kind
+// runs on the one interpreter below: settingsValue, apply, encode and decode. What a row does
+// beyond its form it says in its hooks; the edit sheet and the tests read the same rows.
 namespace SettingsTable {
 
 enum class Form {
@@ -83,18 +85,51 @@ struct Row
     Field field;
     Form form;
     Apply apply;
-    const QString* subtype;
     int version;
+    int place;
     // The setter an incoming value goes through instead of the plain field (a secret's setter
     // stores it in the keyring); nullptr for the plain field.
     void (Box::*setter)(const QString&) = nullptr;
     // ThreeWay: the console text for a value other than "YES" and "NO" (takes the value).
     const char* note = nullptr;
     const Hooks<Box>* hooks = nullptr;
+    // The subtype whose dictionary carries the key (nullptr: no dictionary does); set when
+    // the kind's table is put together from the groups.
+    const QString* subtype = nullptr;
 
     QString keyString() const { return QString::fromLatin1(key); }
     bool inSubtype(const QString& kind) const { return subtype && *subtype == kind; }
 };
+
+// The rows of one subtype, with what configureFromSettings says about an incoming dictionary
+// before and after it applies them.
+template <class R>
+struct Group
+{
+    QList<R> rows;
+    void (*before)(const QVariantMap& settings) = nullptr;
+    void (*after)(const QVariantMap& settings) = nullptr;
+};
+
+// A subtype's key and its group.
+template <class R>
+using Subtyped = std::pair<const QString*, const Group<R>*>;
+
+// The kind's table: the common rows and the rows of each group, each marked with its
+// subtype, in archive order.
+template <class R>
+QList<R> inArchiveOrder(const QList<R>& common, const QList<Subtyped<R>>& groups)
+{
+    QList<R> table = common;
+    for (const auto& [subtype, group] : groups) {
+        for (R row : group->rows) {
+            row.subtype = subtype;
+            table << row;
+        }
+    }
+    std::sort(table.begin(), table.end(), [](const R& a, const R& b) { return a.place < b.place; });
+    return table;
+}
 
 // ---- Values from a settings dictionary ----
 
@@ -365,6 +400,18 @@ void applySubtype(Box& box, const QList<R>& rows, const QString& subtype,
                 apply(box, row, settings);
         }
     }
+}
+
+// applySubtype, with the notes of the subtype's group (none when it has no group).
+template <class Box, class R>
+void applyGroup(Box& box, const QList<R>& rows, const QString& subtype, const Group<R>* group,
+                const QVariantMap& settings)
+{
+    if (group && group->before)
+        group->before(settings);
+    applySubtype(box, rows, subtype, settings);
+    if (group && group->after)
+        group->after(settings);
 }
 
 template <class Box, class R>

@@ -5,21 +5,24 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <utility>
+
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 
 class BoxBaseObj;
 
 // The shape of a box kind's registry of subtypes: one entry per subtype names its key, its
-// worker, its edit panel, when it is offered and what it needs at run time. The settings rows
-// of a subtype are the rows of the kind's settings table that name its key. The box class
-// dispatches through its registry; the valid-type list, the run's needs and the edit sheet
-// read it.
+// worker, its edit panel, its group of settings rows, when it is offered and what it needs at
+// run time. Only the entry names the key for what the subtype is: the kind's settings table
+// is put together from the entries' groups, the edit sheet finds a subtype's panel by the
+// name the entry gives, and the box class, the valid-type list and the run's needs read the
+// entries.
 namespace SubtypeRegistry {
 
 // The sheet's empty panel, for subtypes with nothing to edit.
 inline constexpr const char* DefaultPanel = "WKLEditDefaultView";
-// The view the subtype's plug-in gives; no panel of the sheet has this name.
+// The view of the database plug-in the subtype runs on; no panel of the sheet has this name.
 inline constexpr const char* PluginPanel = "(plug-in view)";
 
 // When the subtype menu offers a subtype.
@@ -42,13 +45,15 @@ struct Needs
     bool (*when)(const BoxBaseObj& box) = nullptr;
 };
 
-template <class Worker>
+template <class Worker, class Settings>
 struct Subtype
 {
     const QString* key;
     Worker worker;
     // The object name of the edit panel (its .ui file), DefaultPanel or PluginPanel.
     const char* panel;
+    // The subtype's settings rows; nullptr for a subtype without rows of its own.
+    const Settings* settings = nullptr;
     Offered offered = Offered::Always;
     Needs needs = {};
     // False for a subtype whose box writes no settings dictionary.
@@ -56,6 +61,7 @@ struct Subtype
 
     QString keyString() const { return *key; }
     QString panelName() const { return QString::fromLatin1(panel); }
+    bool showsPluginView() const { return panelName() == QLatin1String(PluginPanel); }
     bool needsDesktop(const BoxBaseObj& box) const
     {
         return needs.desktop && (!needs.when || needs.when(box));
@@ -83,6 +89,34 @@ QStringList keys(const QList<Entry>& registry)
     QStringList out;
     for (const Entry& entry : registry)
         out << *entry.key;
+    return out;
+}
+
+// The object name of the subtype's edit panel; empty for a key the registry does not hold.
+template <class Entry>
+QString panelOf(const QList<Entry>& registry, const QString& key)
+{
+    const Entry* entry = find(registry, key);
+    return entry ? entry->panelName() : QString();
+}
+
+// The settings group of the subtype; nullptr when it has none or the key is unknown.
+template <class Entry>
+auto settingsOf(const QList<Entry>& registry, const QString& key)
+{
+    const Entry* entry = find(registry, key);
+    return entry ? entry->settings : nullptr;
+}
+
+// Each subtype that has a settings group, with its group, in registry order.
+template <class Entry>
+auto settingsGroups(const QList<Entry>& registry)
+{
+    QList<std::pair<const QString*, decltype(registry.first().settings)>> out;
+    for (const Entry& entry : registry) {
+        if (entry.settings)
+            out.append({entry.key, entry.settings});
+    }
     return out;
 }
 

@@ -39,16 +39,20 @@ struct SubtypePanel
     QList<FieldBinding<Box>> fields;
 };
 
-// The panels of one box kind by subtype. fill and writeBack answer false for a subtype
+// The panels of one box kind, each under its view name; a subtype's panel is the one its
+// kind names for it (a registry entry's panel). fill and writeBack answer false for a subtype
 // without a panel, having touched nothing.
 template <class Box>
 class SubtypePanels
 {
 public:
-    void add(const QString& subtype, SubtypePanel<Box> panel) { m_panels.insert(subtype, panel); }
+    // viewOf gives the view name of a subtype's panel, or an empty one.
+    explicit SubtypePanels(QString (*viewOf)(const QString& subtype)) : m_viewOf(viewOf) { }
+
+    void add(SubtypePanel<Box> panel) { m_panels.insert(panel.viewName, panel); }
     const SubtypePanel<Box>* find(const QString& subtype) const
     {
-        const auto it = m_panels.constFind(subtype);
+        const auto it = m_panels.constFind(m_viewOf(subtype));
         return it == m_panels.constEnd() ? nullptr : &*it;
     }
     // The row keys the subtype's panel binds, in write order.
@@ -100,6 +104,7 @@ public:
     }
 
 private:
+    QString (*m_viewOf)(const QString& subtype);
     QHash<QString, SubtypePanel<Box>> m_panels;
     QString m_filledSubtype;
     QList<QVariantList> m_filledStates;

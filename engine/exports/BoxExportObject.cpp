@@ -30,33 +30,13 @@ qint64 storedLifetimeCount()
 
 } // namespace
 
-// The settings table, in archive order.
+// The settings table: the common rows and each subtype's group (ExportSettings.cpp).
 const QList<BoxExportObject::Field>& BoxExportObject::settingsTable()
 {
     using B = BoxExportObject;
     using F = SettingsTable::Form;
     using A = SettingsTable::Apply;
     using Hooks = SettingsTable::Hooks<B>;
-    const QString* files = &WCKExportObjTypeKeyFile;
-    const QString* mysql = &WCKExportObjTypeKeyMySQL;
-    const QString* stdOut = &QUILExportObjTypeKeyStdOut;
-    // The password of the dictionary goes to the keyring, never into the field; the new user
-    // and server are taken first, since the password is filed under them.
-    static const Hooks postgres{
-        .value = [](const B& box) -> QVariant {
-            QVariantMap settings = box.m_exportPostgresSettings;
-            settings.remove(kPassword);
-            return settings;
-        },
-        .apply = [](B& box, const QVariantMap& in) { box.applyPostgresSettings(in); },
-        .decode = [](B&, Unarchiver& coder) { return coder.decodeObject(); },
-        .finish =
-            [](B& box, const QVariant& decoded) {
-                if (decoded.isValid() && decoded.canConvert<QVariantMap>())
-                    box.setExportPostgresSettings(decoded.toMap());
-                else
-                    box.initPostgresExportSettings();
-            }};
     static const Hooks options{
         .encode = [](const B& box,
                      Archiver& coder) { coder.encodeObject(box.m_QUILExportObjectSettings); },
@@ -68,77 +48,12 @@ const QList<BoxExportObject::Field>& BoxExportObject::settingsTable()
                 else
                     box.initQUILExportSettings();
             }};
-    // The option dictionary travels in settings only as the entries these subtypes read.
-    static const Hooks quoteValues{
-        .value = [](const B& box) -> QVariant {
-            const QVariant quote =
-                box.m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyMySQLQuoteValues);
-            const bool no =
-                quote.typeId() == QMetaType::QString && quote.toString() == QLatin1String("NO");
-            return no ? QStringLiteral("NO") : QStringLiteral("YES");
+    static const QList<Field> table = SettingsTable::inArchiveOrder<Field>(
+        {
+            {"QUILExportObjectSettings", &B::m_QUILExportObjectSettings, F::Dictionary, A::Special,
+             6, 29, nullptr, nullptr, &options},
         },
-        .apply =
-            [](B& box, const QVariantMap& in) {
-                box.applyOption(in, QUILExportObjSettingsKeyMySQLQuoteValues,
-                                "QUILExportObjSettingsKeyMySQLQuoteValues");
-            }};
-    static const Hooks stdOutBuffer{
-        .value = [](const B& box) -> QVariant {
-            return box.m_QUILExportObjectSettings.value(QUILExportObjSettingsKeyStdOutBuffer);
-        },
-        .apply =
-            [](B& box, const QVariantMap& in) {
-                box.applyOption(in, QUILExportObjSettingsKeyStdOutBuffer,
-                                "QUILExportObjSettingsKeyStdOutBuffer");
-            }};
-    static const QList<Field> table = {
-        {"exportPathStr", &B::m_exportPathStr, F::Text, A::Present, files, 0},
-        {"exportNameMethod", &B::m_exportNameMethod, F::Number, A::Present, files, 0},
-        {"exportNameStr", &B::m_exportNameStr, F::Text, A::Present, files, 0},
-        {"exportModMethod", &B::m_exportModMethod, F::Number, A::Present, files, 0},
-        {"exportModStr", &B::m_exportModStr, F::Text, A::Present, files, 0},
-        {"exportExtensionStr", &B::m_exportExtensionStr, F::Text, A::Present, files, 0,
-         &B::setExportExtensionStr},
-        {"exportReturnMethod", &B::m_exportReturnMethod, F::Number, A::Present, files, 0},
-        {"exportEncodingMethod", &B::m_exportEncodingMethod, F::Number, A::Present, files, 0},
-        {"exportOverwriteOK", &B::m_exportOverwriteOK, F::YesNo, A::NonEmpty, files, 0},
-        {"exportMySQLHost", &B::m_exportMySQLHost, F::Text, A::Present, mysql, 1},
-        {"exportMySQLPort", &B::m_exportMySQLPort, F::Text, A::Present, mysql, 1},
-        {"exportMySQLSocket", &B::m_exportMySQLSocket, F::Text, A::Present, mysql, 1},
-        {"exportMySQLUser", &B::m_exportMySQLUser, F::Text, A::Present, mysql, 1},
-        // The password is filed in the keyring under the user (and the host and port) above,
-        // so it comes after them; its row names the user's field.
-        {"exportMySQLPassword", &B::m_exportMySQLUser, F::Secret, A::Present, mysql, 1,
-         &B::setExportMySQLPassword},
-        {"exportMySQLDB", &B::m_exportMySQLDB, F::Text, A::Present, mysql, 1},
-        {"exportMySQLTable", &B::m_exportMySQLTable, F::Text, A::Present, mysql, 1},
-        {"exportMySQLIncludeURL", &B::m_exportMySQLIncludeURL, F::YesNo, A::Present, mysql, 1},
-        {"exportMySQLIncludeURLField", &B::m_exportMySQLIncludeURLField, F::Text, A::Present, mysql,
-         1},
-        {"exportMySQLIncludeProcPath", &B::m_exportMySQLIncludeProcPath, F::YesNo, A::Present,
-         mysql, 1},
-        {"exportMySQLIncludeProcPathField", &B::m_exportMySQLIncludeProcPathField, F::Text,
-         A::Present, mysql, 1},
-        {"exportMySQLEntryMethod", &B::m_exportMySQLEntryMethod, F::Number, A::Present, mysql, 1},
-        {"exportMySQLSingleDelimMethod", &B::m_exportMySQLSingleDelimMethod, F::Number, A::Present,
-         mysql, 1},
-        {"exportMySQLMultipleMismatchMethod", &B::m_exportMySQLMultipleMismatchMethod, F::Number,
-         A::Present, mysql, 1},
-        {"exportFileOutputMethod", &B::m_exportFileOutputMethod, F::Number, A::Present, files, 2},
-        {"exportShouldAppend", &B::m_exportShouldAppend, F::YesNo, A::NonEmpty, files, 3},
-        {"exportPrependInfo", &B::m_exportPrependInfo, F::YesNo, A::NonEmpty, files, 3},
-        {"exportAppleScript", &B::m_exportAppleScript, F::Text, A::Present,
-         &QUILExportObjTypeKeyAppleScript, 4},
-        {"exportMySQLBatchSize", &B::m_exportMySQLBatchSize, F::Number, A::Present, mysql, 5},
-        {"exportPostgresSettings", &B::m_exportPostgresSettings, F::Dictionary, A::Special,
-         &QUILExportObjTypeKeyPostgres, 6, nullptr, nullptr, &postgres},
-        {"QUILExportObjectSettings", &B::m_QUILExportObjectSettings, F::Dictionary, A::Special,
-         nullptr, 6, nullptr, nullptr, &options},
-        {"QUIL Export Object MySQL Quote Values Setting", &B::m_QUILExportObjectSettings, F::YesNo,
-         A::Special, mysql, SettingsTable::NotArchived, nullptr, nullptr, &quoteValues},
-        {"QUIL Export Object StdOut Buffer Setting", &B::m_QUILExportObjectSettings, F::YesNo,
-         A::Special, stdOut, SettingsTable::NotArchived, nullptr, nullptr, &stdOutBuffer},
-    };
+        SubtypeRegistry::settingsGroups(ExportRegistry::subtypes()));
     return table;
 }
 
@@ -398,7 +313,8 @@ void BoxExportObject::configureFromSettings(const QVariantMap& in)
             {kind}));
         return;
     }
-    SettingsTable::applySubtype(*this, settingsTable(), kind, in);
+    SettingsTable::applyGroup(*this, settingsTable(), kind,
+                              SubtypeRegistry::settingsOf(ExportRegistry::subtypes(), kind), in);
 }
 
 // ---- Archive ----

@@ -123,8 +123,9 @@ public:
     std::optional<QVariantMap> settings() const override;
     void configureFromSettings(const QVariantMap& settings) override;
     // The settings table (engine/SettingsTable.h) behind settings, configureFromSettings and
-    // the archive; the Postgres settings and the option dictionary say in their rows' hooks
-    // what they do beyond their form. The archive also keeps the file count in the defaults.
+    // the archive: the common rows and each subtype's group (ExportSettings.cpp); the Postgres
+    // settings and the option dictionary say in their rows' hooks what they do beyond their
+    // form. The archive also keeps the file count in the defaults.
     using Field = SettingsTable::Row<BoxExportObject, QString, qint32, bool, QVariantMap>;
     static const QList<Field>& settingsTable();
     // The subtypes with a settings dictionary (engine/exports/ExportRegistry.h).
@@ -156,6 +157,8 @@ public:
     bool decodeWithCoder(Unarchiver& coder, int version) override;
 
 private:
+    // The groups of the subtypes' rows reach the fields they read and write.
+    friend struct ExportSettings;
     void applyPostgresSettings(const QVariantMap& settings);
     // Takes an entry of the option dictionary, or says that it is missing.
     void applyOption(const QVariantMap& settings, const QString& key, const char* name);

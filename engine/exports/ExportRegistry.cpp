@@ -1,5 +1,6 @@
 #include "engine/exports/ExportRegistry.h"
 
+#include "engine/exports/ExportSettings.h"
 #include "engine/exports/ExportTypeKeys.h"
 #include "engine/exports/workers/AppleScriptExportWorker.h"
 #include "engine/exports/workers/FileExportWorker.h"
@@ -24,13 +25,16 @@ ExportRegistry::Worker worker()
 const QList<ExportRegistry::Entry>& ExportRegistry::subtypes()
 {
     static const QList<Entry> registry = {
-        {&WCKExportObjTypeKeyFile, worker<FileExportWorker>(), "WKLEditExportView"},
-        {&WCKExportObjTypeKeyMySQL, worker<MySQLExportWorker>(), "WKLEditExportMySQLView"},
+        {&WCKExportObjTypeKeyFile, worker<FileExportWorker>(), "WKLEditExportView",
+         &ExportSettings::files()},
+        {&WCKExportObjTypeKeyMySQL, worker<MySQLExportWorker>(), "WKLEditExportMySQLView",
+         &ExportSettings::mysql()},
         {&QUILExportObjTypeKeyPostgres, worker<PostgresExportWorker>(), PluginPanel,
-         Offered::WithPostgresPlugin, Needs{.module = true}},
+         &ExportSettings::postgres(), Offered::WithPostgresPlugin, Needs{.module = true}},
         {&QUILExportObjTypeKeyAppleScript, worker<AppleScriptExportWorker>(),
-         "QUILEditExportAppleScriptView"},
-        {&QUILExportObjTypeKeyStdOut, worker<StdOutExportWorker>(), "QUILEditExportStdOutView"},
+         "QUILEditExportAppleScriptView", &ExportSettings::appleScript()},
+        {&QUILExportObjTypeKeyStdOut, worker<StdOutExportWorker>(), "QUILEditExportStdOutView",
+         &ExportSettings::stdOut()},
     };
     return registry;
 }

@@ -182,8 +182,8 @@ public:
     std::optional<QVariantMap> settings() const override;
     void configureFromSettings(const QVariantMap& settings) override;
     // The settings table (engine/SettingsTable.h) behind settings, configureFromSettings and
-    // the archive; every field is archived, whatever the subtype. Beyond its rows, the
-    // configuring writes a few console lines for missing keys.
+    // the archive, put together from each subtype's group (ProcessorSettings.cpp); every field
+    // is archived, whatever the subtype. A few groups write console lines for missing keys.
     using Field = SettingsTable::Row<BoxProcessorObject, QString, bool, qint32, QStringList>;
     static const QList<Field>& settingsTable();
     // The subtypes with a settings dictionary (engine/processors/ProcessorRegistry.h), XSLT
@@ -231,6 +231,8 @@ public:
     bool decodeWithCoder(Unarchiver& coder, int version) override;
 
 private:
+    // The groups of the subtypes' rows reach the fields they read and write.
+    friend struct ProcessorSettings;
     void runProcess(const QString& startFormat, const QString& noConnectionsFormat,
                     int noConnectionsPriority);
 

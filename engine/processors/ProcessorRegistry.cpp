@@ -2,6 +2,7 @@
 
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/BoxProcessorTypeKeys.h"
+#include "engine/processors/ProcessorSettings.h"
 #include "engine/processors/workers/ConcatenateWorker.h"
 #include "engine/processors/workers/ConditionalWorker.h"
 #include "engine/processors/workers/ExcerptWorker.h"
@@ -47,31 +48,52 @@ bool decodesEntities(const BoxBaseObj& box)
 const QList<ProcessorRegistry::Entry>& ProcessorRegistry::subtypes()
 {
     static const QList<Entry> registry = {
-        {&WCKProcessorTypeKeyFindReplace, worker<FindReplaceWorker>(), "WKLEditFindReplaceView"},
-        {&WCKProcessorTypeKeyStrip, worker<StripWorker>(), "WKLEditStripView"},
-        {&WCKProcessorTypeKeyWrap, worker<WrapWorker>(), "WKLEditWrapView"},
-        {&WCKProcessorTypeKeyFixLinks, worker<FixLinksWorker>(), "WKLEditFixLinksView"},
+        {&WCKProcessorTypeKeyFindReplace, worker<FindReplaceWorker>(), "WKLEditFindReplaceView",
+         &ProcessorSettings::findReplace()},
+        {&WCKProcessorTypeKeyStrip, worker<StripWorker>(), "WKLEditStripView",
+         &ProcessorSettings::strip()},
+        {&WCKProcessorTypeKeyWrap, worker<WrapWorker>(), "WKLEditWrapView",
+         &ProcessorSettings::wrap()},
+        {&WCKProcessorTypeKeyFixLinks, worker<FixLinksWorker>(), "WKLEditFixLinksView",
+         &ProcessorSettings::fixLinks()},
         {&WCKProcessorTypeKeyUnifyLinefeeds, worker<UnifyLinefeedsWorker>(),
-         "WKLEditUnifyLinefeedsView"},
+         "WKLEditUnifyLinefeedsView", &ProcessorSettings::unifyLinefeeds()},
         {&QUILProcessorTypeKeyHTMLEntities, worker<HTMLEntitiesWorker>(),
-         "QUILEditHTMLEntitiesView", Offered::Always,
+         "QUILEditHTMLEntitiesView", &ProcessorSettings::htmlEntities(), Offered::Always,
          Needs{.desktop = true, .when = decodesEntities}},
-        {&WCKProcessorTypeKeyTextBetween, worker<TextBetweenWorker>(), "WKLEditTextBetweenView"},
-        {&WCKProcessorTypeKeyTextNear, worker<TextNearWorker>(), "WKLEditTextNearView"},
-        {&WCKProcessorTypeKeyExcerpt, worker<ExcerptWorker>(), "WKLEditExcerptView"},
-        {&WCKProcessorTypeKeyRegex, worker<RegexWorker>(), "WKLEditRegexView"},
-        {&WCKProcessorTypeKeyTable, worker<TableWorker>(), "WKLEditTableView"},
-        {&WCKProcessorTypeKeySplitJoin, worker<SplitJoinWorker>(), "WKLEditSplitJoinView"},
-        {&WCKProcessorTypeKeyUNIXCmd, worker<UnixCommandWorker>(), "WKLEditUNIXCmdView"},
-        {&WCKProcessorTypeKeySummarize, worker<SummarizeWorker>(), "WKLEditSummarizeView"},
-        {&QUILProcessorTypeKeyXpath, worker<XPathWorker>(), "QUILEditXPathProcessorView"},
+        {&WCKProcessorTypeKeyTextBetween, worker<TextBetweenWorker>(), "WKLEditTextBetweenView",
+         &ProcessorSettings::textBetween()},
+        {&WCKProcessorTypeKeyTextNear, worker<TextNearWorker>(), "WKLEditTextNearView",
+         &ProcessorSettings::textNear()},
+        {&WCKProcessorTypeKeyExcerpt, worker<ExcerptWorker>(), "WKLEditExcerptView",
+         &ProcessorSettings::excerpt()},
+        {&WCKProcessorTypeKeyRegex, worker<RegexWorker>(), "WKLEditRegexView",
+         &ProcessorSettings::regex()},
+        {&WCKProcessorTypeKeyTable, worker<TableWorker>(), "WKLEditTableView",
+         &ProcessorSettings::table()},
+        {&WCKProcessorTypeKeySplitJoin, worker<SplitJoinWorker>(), "WKLEditSplitJoinView",
+         &ProcessorSettings::splitJoin()},
+        {&WCKProcessorTypeKeyUNIXCmd, worker<UnixCommandWorker>(), "WKLEditUNIXCmdView",
+         &ProcessorSettings::unixCmd()},
+        {&WCKProcessorTypeKeySummarize, worker<SummarizeWorker>(), "WKLEditSummarizeView",
+         &ProcessorSettings::summarize()},
+        {&QUILProcessorTypeKeyXpath, worker<XPathWorker>(), "QUILEditXPathProcessorView",
+         &ProcessorSettings::xpath()},
+        // Its settings travel in the base settings dictionary: no rows of its own.
         {&QUILProcessorTypeKeyXSLT, worker<XSLTWorker>(), "QUILEditXSLTView"},
         {&QUILProcessorTypeKeyConditional, worker<ConditionalWorker>(),
-         "QUILEditConditionalProcessorView"},
-        {&QUILProcessorTypeKeyFilterTag, worker<FilterTagWorker>(), "QUILEditRemoveTagView"},
+         "QUILEditConditionalProcessorView", &ProcessorSettings::conditional()},
+        {&QUILProcessorTypeKeyFilterTag, worker<FilterTagWorker>(), "QUILEditRemoveTagView",
+         &ProcessorSettings::filterTag()},
         {&WCKProcessorTypeKeyConcatenate, worker<ConcatenateWorker>(), DefaultPanel,
-         Offered::Never},
-        {&WCKProcessorTypeKeyTEST, worker<TestWorker>(), DefaultPanel, Offered::Never, {}, false},
+         &ProcessorSettings::concatenate(), Offered::Never},
+        {&WCKProcessorTypeKeyTEST,
+         worker<TestWorker>(),
+         DefaultPanel,
+         nullptr,
+         Offered::Never,
+         {},
+         false},
     };
     return registry;
 }

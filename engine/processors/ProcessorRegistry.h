@@ -6,7 +6,9 @@
 
 #include <memory>
 
+#include "engine/SettingsTable.h"
 #include "engine/SubtypeRegistry.h"
+#include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/workers/ProcessorWorker.h"
 
 // The processor's subtypes, in the order the subtype menu offers them. Each worker is a class
@@ -14,7 +16,7 @@
 namespace ProcessorRegistry {
 
 using Worker = std::shared_ptr<const ProcessorWorker>;
-using Entry = SubtypeRegistry::Subtype<Worker>;
+using Entry = SubtypeRegistry::Subtype<Worker, SettingsTable::Group<BoxProcessorObject::Field>>;
 
 QUILL_CORE_EXPORT const QList<Entry>& subtypes();
 

@@ -70,43 +70,49 @@ std::optional<QVariantList> BoxReportObject::validTypesArray() const
     return QVariantList{WCKReportObjTypeKeyBasic, WCKReportObjTypeKeyTemplate};
 }
 
-// The settings table, in archive order.
+// The settings table: each subtype's group of rows, in archive order.
 const QList<BoxReportObject::Field>& BoxReportObject::settingsTable()
 {
     using B = BoxReportObject;
     using F = SettingsTable::Form;
     using A = SettingsTable::Apply;
-    const QString* basic = &WCKReportObjTypeKeyBasic;
-    const QString* custom = &WCKReportObjTypeKeyTemplate;
-    const QString* conditional = &QUILReportObjTypeKeyConditional;
-    static const QList<Field> table = {
-        {"boxReportTemplate", &B::m_boxReportTemplate, F::Text, A::Present, custom, 0},
-        {"boxReportBasicHeader", &B::m_boxReportBasicHeader, F::Text, A::Present, basic, 1},
-        {"boxReportBasicFooter", &B::m_boxReportBasicFooter, F::Text, A::Present, basic, 1},
-        {"boxReportBasicShowSource", &B::m_boxReportBasicShowSource, F::YesNo, A::Present, basic,
-         1},
+    using Group = SettingsTable::Group<Field>;
+    static const Group basic{{
+        {"boxReportBasicHeader", &B::m_boxReportBasicHeader, F::Text, A::Present, 1, 1},
+        {"boxReportBasicFooter", &B::m_boxReportBasicFooter, F::Text, A::Present, 1, 2},
+        {"boxReportBasicShowSource", &B::m_boxReportBasicShowSource, F::YesNo, A::Present, 1, 3},
         {"boxReportBasicShowSourceAsLink", &B::m_boxReportBasicShowSourceAsLink, F::YesNo,
-         A::Present, basic, 1},
-        {"boxReportTemplateType", &B::m_boxReportTemplateType, F::Number, A::Present, custom, 2},
+         A::Present, 1, 4},
+    }};
+    static const Group custom{{
+        {"boxReportTemplate", &B::m_boxReportTemplate, F::Text, A::Present, 0, 0},
+        {"boxReportTemplateType", &B::m_boxReportTemplateType, F::Number, A::Present, 2, 5},
+    }};
+    static const Group conditional{{
         {"quilReportConditionalPassBlock", &B::m_quilReportConditionalPassBlock, F::Number,
-         A::Present, conditional, 3},
+         A::Present, 3, 6},
         {"quilReportConditionalWhichInput", &B::m_quilReportConditionalWhichInput, F::Text,
-         A::Present, conditional, 3},
+         A::Present, 3, 7},
         {"quilReportConditionalDataType", &B::m_quilReportConditionalDataType, F::Number,
-         A::Present, conditional, 3},
+         A::Present, 3, 8},
         {"quilReportConditionalCondition", &B::m_quilReportConditionalCondition, F::Number,
-         A::Present, conditional, 3},
+         A::Present, 3, 9},
         {"quilReportConditionalModifierType", &B::m_quilReportConditionalModifierType, F::Number,
-         A::Present, conditional, 3},
+         A::Present, 3, 10},
         {"quilReportConditionalMatchModifier", &B::m_quilReportConditionalMatchModifier, F::Number,
-         A::Present, conditional, 3},
+         A::Present, 3, 11},
         {"quilReportConditionalMatchQuantity", &B::m_quilReportConditionalMatchQuantity, F::Object,
-         A::Present, conditional, 3},
+         A::Present, 3, 12},
         {"quilReportConditionalMatchUnits", &B::m_quilReportConditionalMatchUnits, F::Number,
-         A::Present, conditional, 3},
+         A::Present, 3, 13},
         {"quilReportConditionalMatchText", &B::m_quilReportConditionalMatchText, F::Text,
-         A::Present, conditional, 3},
-    };
+         A::Present, 3, 14},
+    }};
+    static const QList<Field> table =
+        SettingsTable::inArchiveOrder<Field>({},
+                                             {{&WCKReportObjTypeKeyBasic, &basic},
+                                              {&WCKReportObjTypeKeyTemplate, &custom},
+                                              {&QUILReportObjTypeKeyConditional, &conditional}});
     return table;
 }
 

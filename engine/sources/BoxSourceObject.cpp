@@ -382,176 +382,24 @@ void BoxSourceObject::setSourcePostgresPassword(const QString& password)
 }
 
 // ---------------------------------------------------------------------------------------
-// The settings table: archive order, each row with its subtype and apply rule.
+// The settings table: the common rows and each subtype's group (SourceSettings.cpp).
 
 const QList<BoxSourceObject::Field>& BoxSourceObject::settingsTable()
 {
     using S = BoxSourceObject;
     using F = SettingsTable::Form;
     using A = SettingsTable::Apply;
-    using Hooks = SettingsTable::Hooks<S>;
-    // The key lives in the keyring; an archive of an older version held its place only.
-    static const Hooks googleKey{.decode = [](S& box, Unarchiver& coder) {
-        const QVariant place = coder.decodeObject();
-        box.setGoogleKey(QStringLiteral(""));
-        return place;
-    }};
-    // A file from a version that kept the password in it: the password moves to the keyring
-    // (once the user, host and port after it are read), but never over a stored one.
-    static const Hooks mysqlPassword{.finish = [](S& box, const QVariant& placeholder) {
-        if (placeholder.toString().isEmpty())
-            return;
-        Console::logLine(QStringLiteral(
-            "BoxSourceObject:initWithCoder:coder decoding MySQL Password (should be in Keychain)"));
-        if (box.mysqlPassword().isEmpty())
-            box.setMysqlPassword(placeholder.toString());
-    }};
-    static const Hooks curlPassword{.decode = [](S& box, Unarchiver& coder) {
-        const QVariant place = coder.decodeObject();
-        box.m_sourceCURLPassword = QStringLiteral("");
-        return place;
-    }};
-    // Older files lack the field: it reads as the default list.
-    static const Hooks allowedTypes{.value = [](const S& box) -> QVariant {
-        return box.m_dirlistAllowedFileTypes.isNull() ? kDefaultAllowedTypes
-                                                      : box.m_dirlistAllowedFileTypes;
-    }};
-    // The password of the dictionary goes to the keyring, never into the field.
-    static const Hooks postgres{
-        .value = [](const S& box) -> QVariant {
-            QVariantMap settings = box.m_sourcePostgresSettings;
-            settings.remove(QStringLiteral("password"));
-            return settings;
+    static const QList<Field> table = SettingsTable::inArchiveOrder<Field>(
+        {
+            {"urlValue", &S::m_urlValue, F::Text, A::Always, 0, 0},
         },
-        .apply = [](S& box, const QVariantMap& settings) { box.applyPostgresSettings(settings); }};
-    static const QList<Field> table = {
-        {"urlValue", &S::m_urlValue, F::Text, A::Always, nullptr, 0},
-        {"urlArray", &S::m_urlArray, F::List, A::Present, &WCKSourceObjTypeKeyURLList, 0},
-        {"urlListFilePath", &S::m_urlListFilePath, F::Text, A::NonEmpty,
-         &WCKSourceObjTypeKeyURLListFile, 0},
-        {"urlgenBaseURLField", &S::m_urlgenBaseURLField, F::Text, A::Always,
-         &WCKSourceObjTypeKeyURLGenerator, 0},
-        {"urlgenReplaceRangeString", &S::m_urlgenReplaceRangeString, F::Text, A::Always,
-         &WCKSourceObjTypeKeyURLGenerator, 0},
-        {"urlgenMethod", &S::m_urlgenMethod, F::Number, A::Always, &WCKSourceObjTypeKeyURLGenerator,
-         0},
-        {"urlgenStartField", &S::m_urlgenStartField, F::Text, A::Always,
-         &WCKSourceObjTypeKeyURLGenerator, 0},
-        {"urlgenEndField", &S::m_urlgenEndField, F::Text, A::Always,
-         &WCKSourceObjTypeKeyURLGenerator, 0},
-        {"urlgenShouldPad", &S::m_urlgenShouldPad, F::YesNo, A::Always,
-         &WCKSourceObjTypeKeyURLGenerator, 0},
-        {"urlgenFilePath", &S::m_urlgenFilePath, F::Text, A::Always,
-         &WCKSourceObjTypeKeyURLGenerator, 0},
-        {"dirlistPathStr", &S::m_dirlistPathStr, F::Text, A::Present, &WCKSourceObjTypeKeyDirectory,
-         0},
-        {"dirlistSearchSubfolders", &S::m_dirlistSearchSubfolders, F::YesNo, A::Always,
-         &WCKSourceObjTypeKeyDirectory, 0},
-        {"googleKey", &S::m_googleKey, F::Secret, A::NonEmpty, &WCKSourceObjTypeKeyGoogleSearch, 1,
-         &S::setGoogleKey, nullptr, &googleKey},
-        {"googleStartIndex", &S::m_googleStartIndex, F::Number, A::Always,
-         &WCKSourceObjTypeKeyGoogleSearch, 1},
-        {"googleMaxResults", &S::m_googleMaxResults, F::Number, A::Always,
-         &WCKSourceObjTypeKeyGoogleSearch, 1},
-        {"googleFilter", &S::m_googleFilter, F::YesNo, A::Always, &WCKSourceObjTypeKeyGoogleSearch,
-         1},
-        {"googleSafeSearch", &S::m_googleSafeSearch, F::YesNo, A::Always,
-         &WCKSourceObjTypeKeyGoogleSearch, 1},
-        {"googleRestrict", &S::m_googleRestrict, F::Text, A::Present,
-         &WCKSourceObjTypeKeyGoogleSearch, 1},
-        {"googleLanguage", &S::m_googleLanguage, F::Text, A::Present,
-         &WCKSourceObjTypeKeyGoogleSearch, 1},
-        {"googleQuery", &S::m_googleQuery, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyGoogleSearch,
-         2},
-        {"expertURLString", &S::m_expertURLString, F::Text, A::Present,
-         &WCKSourceObjTypeKeyExpertURL, 3},
-        {"expertURLMethod", &S::m_expertURLMethod, F::Text, A::Present,
-         &WCKSourceObjTypeKeyExpertURL, 3},
-        {"expertURLArgs", &S::m_expertURLArgs, F::List, A::Present, &WCKSourceObjTypeKeyExpertURL,
-         3},
-        {"expertURLHeaderParts", &S::m_expertURLHeaderParts, F::Dictionary, A::Present,
-         &WCKSourceObjTypeKeyExpertURL, 3},
-        {"srcUNIXCommandPath", &S::m_srcUNIXCommandPath, F::Text, A::Present,
-         &WCKSourceObjTypeKeyUNIXCommand, 4},
-        {"srcUNIXCommandArgs", &S::m_srcUNIXCommandArgs, F::List, A::Present,
-         &WCKSourceObjTypeKeyUNIXCommand, 4},
-        {"mysqlUser", &S::m_mysqlUser, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
-        {"mysqlPassword", &S::m_mysqlPassword, F::Secret, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5,
-         &S::setMysqlPassword, nullptr, &mysqlPassword},
-        {"mysqlHost", &S::m_mysqlHost, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
-        {"mysqlPort", &S::m_mysqlPort, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
-        {"mysqlSocket", &S::m_mysqlSocket, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
-        {"mysqlQuery", &S::m_mysqlQuery, F::Text, A::NonEmpty, &WCKSourceObjTypeKeyMySQL, 5},
-        {"sourceLinksOnPageURL", &S::m_sourceLinksOnPageURL, F::Text, A::Present,
-         &WCKSourceObjTypeKeyLinksOnPage, 6},
-        {"expertURLIncludeResultHeader", &S::m_expertURLIncludeResultHeader, F::YesNo, A::Always,
-         &WCKSourceObjTypeKeyExpertURL, 7},
-        {"eggASCIISourceURLString", &S::m_eggASCIISourceURLString, F::Text, A::Present,
-         &WCKObjTypeKeyASCIIArt, 8},
-        {"eggASCIIConversionTable", &S::m_eggASCIIConversionTable, F::Text, A::Present,
-         &WCKObjTypeKeyASCIIArt, 8},
-        {"eggASCIIFontName", &S::m_eggASCIIFontName, F::Text, A::Present, &WCKObjTypeKeyASCIIArt,
-         8},
-        {"eggASCIIFontSize", &S::m_eggASCIIFontSize, F::Number, A::NonZero, &WCKObjTypeKeyASCIIArt,
-         8},
-        {"eggASCIIKerning", &S::m_eggASCIIKerning, F::Number, A::Present, &WCKObjTypeKeyASCIIArt,
-         8},
-        {"eggASCIILeading", &S::m_eggASCIILeading, F::Number, A::Present, &WCKObjTypeKeyASCIIArt,
-         8},
-        {"eggASCIIColumnWidth", &S::m_eggASCIIColumnWidth, F::Number, A::NonZero,
-         &WCKObjTypeKeyASCIIArt, 8},
-        {"eggASCIIScrunch", &S::m_eggASCIIScrunch, F::Number, A::Present, &WCKObjTypeKeyASCIIArt,
-         8},
-        {"eggASCIIColorOutput", &S::m_eggASCIIColorOutput, F::YesNo, A::Present,
-         &WCKObjTypeKeyASCIIArt, 8},
-        {"eggASCIIBackgroundColor", &S::m_eggASCIIBackgroundColor, F::ColourData, A::Present,
-         &WCKObjTypeKeyASCIIArt, 8},
-        {"sourceCURLURL", &S::m_sourceCURLURL, F::Text, A::Present, &WCKSourceObjTypeKeyCURL, 9},
-        {"sourceCURLUser", &S::m_sourceCURLUser, F::Text, A::Present, &WCKSourceObjTypeKeyCURL, 10},
-        {"sourceCURLPassword", &S::m_sourceCURLPassword, F::Secret, A::NonEmpty,
-         &WCKSourceObjTypeKeyCURL, 10, &S::setSourceCURLPassword, nullptr, &curlPassword},
-        {"sourceCURLWhatDataReturned", &S::m_sourceCURLWhatDataReturned, F::Number, A::Always,
-         &WCKSourceObjTypeKeyCURL, 10},
-        {"sourceCURLShouldFollow", &S::m_sourceCURLShouldFollow, F::YesNo, A::Always,
-         &WCKSourceObjTypeKeyCURL, 10},
-        {"sourceCURLUserAgent", &S::m_sourceCURLUserAgent, F::Text, A::Present,
-         &WCKSourceObjTypeKeyCURL, 10},
-        {"sourceCURLCookie", &S::m_sourceCURLCookie, F::Text, A::Present, &WCKSourceObjTypeKeyCURL,
-         10},
-        {"sourceCURLReferer", &S::m_sourceCURLReferer, F::Text, A::Present,
-         &WCKSourceObjTypeKeyCURL, 10},
-        {"sourceCURLHeaderLines", &S::m_sourceCURLHeaderLines, F::List, A::Present,
-         &WCKSourceObjTypeKeyCURL, 10},
-        {"sourceCURLWhichFormMethod", &S::m_sourceCURLWhichFormMethod, F::Number, A::Always,
-         &WCKSourceObjTypeKeyCURL, 10},
-        {"sourceCURLFormData", &S::m_sourceCURLFormData, F::List, A::Present,
-         &WCKSourceObjTypeKeyCURL, 10},
-        {"mysqlReturnArray", &S::m_mysqlReturnArray, F::YesNo, A::Always, &WCKSourceObjTypeKeyMySQL,
-         11},
-        {"sourceStaticText", &S::m_sourceStaticText, F::Text, A::Present,
-         &QUILSourceObjTypeKeyStaticText, 12},
-        {"sourceAppleScript", &S::m_sourceAppleScript, F::Text, A::Present,
-         &QUILSourceObjTypeKeyAppleScript, 13},
-        {"dirlistFileTypesMethod", &S::m_dirlistFileTypesMethod, F::Number, A::Always,
-         &WCKSourceObjTypeKeyDirectory, 14},
-        {"dirlistAllowedFileTypes", &S::m_dirlistAllowedFileTypes, F::Text, A::Present,
-         &WCKSourceObjTypeKeyDirectory, 14, &S::setDirlistAllowedFileTypes, nullptr, &allowedTypes},
-        {"srcUNIXCommandForceASCII", &S::m_srcUNIXCommandForceASCII, F::YesNo, A::Always,
-         &WCKSourceObjTypeKeyUNIXCommand, 15},
-        {"googleResultType", &S::m_googleResultType, F::Number, A::Always,
-         &WCKSourceObjTypeKeyGoogleSearch, 16},
-        {"sourceSOAPSettings", &S::m_sourceSOAPSettings, F::Dictionary, A::Present,
-         &QUILSourceObjTypeKeySOAP, 17},
-        {"sourceLoadIfChangedSettings", &S::m_sourceLoadIfChangedSettings, F::Dictionary,
-         A::Present, &QUILSourceObjTypeKeyLoadIfChanged, 18},
-        {"sourceYubNubCommand", &S::m_sourceYubNubCommand, F::Text, A::Present,
-         &QUILSourceObjTypeKeyYubNub, 19},
-        {"dirlistIgnoreDotfiles", &S::m_dirlistIgnoreDotfiles, F::YesNo, A::Always,
-         &WCKSourceObjTypeKeyDirectory, 20},
-        {"sourcePostgresSettings", &S::m_sourcePostgresSettings, F::Dictionary, A::Special,
-         &QUILSourceObjTypeKeyPostgres, 21, nullptr, nullptr, &postgres},
-    };
+        SubtypeRegistry::settingsGroups(SourceRegistry::subtypes()));
     return table;
+}
+
+QString BoxSourceObject::defaultAllowedFileTypes()
+{
+    return kDefaultAllowedTypes;
 }
 
 QStringList BoxSourceObject::subtypesWithSettings()
@@ -626,17 +474,9 @@ void BoxSourceObject::configureFromSettings(const QVariantMap& settings)
                 1);
         return;
     }
-    SettingsTable::applySubtype(*this, settingsTable(), kind, settings);
-    if (kind == WCKSourceObjTypeKeyURLList && !settings.contains(QStringLiteral("urlArray")))
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral("Source Object:WARNING:Expected setting for urlArray was nil"), {}),
-            0);
-    if (kind == QUILSourceObjTypeKeySOAP
-        && !settings.contains(QStringLiteral("sourceSOAPSettings")))
-        Console::logLine(QStringLiteral(
-            "BoxSourceObject:configureFromSettings:DEBUG:QUILSourceObjTypeKeySOAP:Failed to get "
-            "SOAP Settings Dictionary from incoming settings."));
+    SettingsTable::applyGroup(*this, settingsTable(), kind,
+                              SubtypeRegistry::settingsOf(SourceRegistry::subtypes(), kind),
+                              settings);
 }
 
 std::optional<QVariantList> BoxSourceObject::validTypesArray() const

@@ -233,13 +233,16 @@ public:
     bool decodeWithCoder(Unarchiver& coder, int version) override;
 
     // The settings table (engine/SettingsTable.h) behind settings, configureFromSettings and
-    // the archive; the secrets and the Postgres settings say in their rows' hooks what they
-    // do beyond their form.
+    // the archive: the common rows and each subtype's group (SourceSettings.cpp); the secrets
+    // and the Postgres settings say in their rows' hooks what they do beyond their form.
     using Field = SettingsTable::Row<BoxSourceObject, QString, bool, int, float, QVariantList,
                                      QVariantMap, ColorValue>;
     static const QList<Field>& settingsTable();
 
 private:
+    // The groups of the subtypes' rows reach the fields they read and write.
+    friend struct SourceSettings;
+    static QString defaultAllowedFileTypes();
     void applyPostgresSettings(const QVariantMap& settings);
     // The keyring accounts of the MySQL and Postgres items (Locksmith::serverAccount).
     QString mysqlAccount() const;

@@ -1,5 +1,6 @@
 #include "engine/sources/SourceRegistry.h"
 
+#include "engine/sources/SourceSettings.h"
 #include "engine/sources/SourceTypeKeys.h"
 #include "engine/sources/workers/ASCIIArtSourceWorker.h"
 #include "engine/sources/workers/AppleScriptSourceWorker.h"
@@ -38,35 +39,39 @@ const QList<SourceRegistry::Entry>& SourceRegistry::subtypes()
     static const QList<Entry> registry = {
         // The ASCII-art source draws its image and measures its font.
         {&WCKObjTypeKeyASCIIArt, worker<ASCIIArtSourceWorker>(), "WKLEditASCIIArtView",
-         Offered::WhenCurrent, Needs{.desktop = true}},
-        {&WCKSourceObjTypeKeyURLList, worker<URLListSourceWorker>(), "WKLEditSourceURLListView"},
+         &SourceSettings::asciiArt(), Offered::WhenCurrent, Needs{.desktop = true}},
+        {&WCKSourceObjTypeKeyURLList, worker<URLListSourceWorker>(), "WKLEditSourceURLListView",
+         &SourceSettings::urlList()},
         {&WCKSourceObjTypeKeyURLListFile, worker<URLListFileSourceWorker>(),
-         "QUILEditSourceURLListFileView"},
-        {&WCKSourceObjTypeKeyCURL, worker<CURLSourceWorker>(), "WKLEditSourceCURLView"},
+         "QUILEditSourceURLListFileView", &SourceSettings::urlListFile()},
+        {&WCKSourceObjTypeKeyCURL, worker<CURLSourceWorker>(), "WKLEditSourceCURLView",
+         &SourceSettings::curl()},
         {&WCKSourceObjTypeKeyDirectory, worker<DirectorySourceWorker>(),
-         "WKLEditSourceDirectoryView"},
+         "WKLEditSourceDirectoryView", &SourceSettings::directory()},
         {&WCKSourceObjTypeKeyMySQL, worker<MySQLSourceWorker>(), "WKLEditSourceMySQLView",
-         Offered::WithMySQLClient},
+         &SourceSettings::mysql(), Offered::WithMySQLClient},
         {&QUILSourceObjTypeKeyPostgres, worker<PostgresSourceWorker>(), PluginPanel,
-         Offered::WithPostgresPlugin, Needs{.module = true}},
+         &SourceSettings::postgres(), Offered::WithPostgresPlugin, Needs{.module = true}},
         {&WCKSourceObjTypeKeyUNIXCommand, worker<UnixCommandSourceWorker>(),
-         "WKLEditSourceUNIXCommandView"},
+         "WKLEditSourceUNIXCommandView", &SourceSettings::unixCommand()},
         {&WCKSourceObjTypeKeyURLGenerator, worker<URLGeneratorSourceWorker>(),
-         "WKLEditSourceURLGeneratorView"},
+         "WKLEditSourceURLGeneratorView", &SourceSettings::urlGenerator()},
         {&WCKSourceObjTypeKeyGoogleSearch, worker<GoogleSearchSourceWorker>(),
-         "WKLEditGoogleSearchView"},
+         "WKLEditGoogleSearchView", &SourceSettings::googleSearch()},
         {&WCKSourceObjTypeKeyLinksOnPage, worker<LinksOnPageSourceWorker>(),
-         "WKLEditSourceLinksOnPageView"},
+         "WKLEditSourceLinksOnPageView", &SourceSettings::linksOnPage()},
         {&QUILSourceObjTypeKeyStaticText, worker<StaticTextSourceWorker>(),
-         "QUILEditSourceStaticTextView"},
+         "QUILEditSourceStaticTextView", &SourceSettings::staticText()},
         {&QUILSourceObjTypeKeyAppleScript, worker<AppleScriptSourceWorker>(),
-         "QUILEditSourceAppleScriptView"},
-        {&QUILSourceObjTypeKeySOAP, worker<SOAPSourceWorker>(), "QUILEditSourceSOAPView"},
+         "QUILEditSourceAppleScriptView", &SourceSettings::appleScript()},
+        {&QUILSourceObjTypeKeySOAP, worker<SOAPSourceWorker>(), "QUILEditSourceSOAPView",
+         &SourceSettings::soap()},
         {&QUILSourceObjTypeKeyLoadIfChanged, worker<LoadIfChangedSourceWorker>(),
-         "QUILEditSourceLoadIfChangedView"},
-        {&QUILSourceObjTypeKeyYubNub, worker<YubNubSourceWorker>(), "QUILEditSourceYubNubView"},
+         "QUILEditSourceLoadIfChangedView", &SourceSettings::loadIfChanged()},
+        {&QUILSourceObjTypeKeyYubNub, worker<YubNubSourceWorker>(), "QUILEditSourceYubNubView",
+         &SourceSettings::yubNub()},
         {&WCKSourceObjTypeKeyExpertURL, worker<ExpertURLSourceWorker>(),
-         "WKLEditSourceExpertURLView", Offered::Never},
+         "WKLEditSourceExpertURLView", &SourceSettings::expertURL(), Offered::Never},
     };
     return registry;
 }

@@ -6,7 +6,9 @@
 
 #include <memory>
 
+#include "engine/SettingsTable.h"
 #include "engine/SubtypeRegistry.h"
+#include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/workers/SourceWorker.h"
 
 // The source's subtypes, in the order the subtype menu offers them. Each worker is a class in
@@ -14,7 +16,7 @@
 namespace SourceRegistry {
 
 using Worker = std::shared_ptr<const SourceWorker>;
-using Entry = SubtypeRegistry::Subtype<Worker>;
+using Entry = SubtypeRegistry::Subtype<Worker, SettingsTable::Group<BoxSourceObject::Field>>;
 
 QUILL_CORE_EXPORT const QList<Entry>& subtypes();
 

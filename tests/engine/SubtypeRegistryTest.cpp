@@ -9,6 +9,7 @@
 #include "engine/exports/ExportRegistry.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/ProcessorRegistry.h"
+#include "engine/reports/BoxReportObject.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceRegistry.h"
 #include "tests/support/ConsoleCapture.h"
@@ -127,6 +128,31 @@ TEST(SubtypeRegistry, EverySourceSubtypeHasWorkerPanelAndArchivedRows)
 TEST(SubtypeRegistry, EveryProcessorSubtypeHasWorkerPanelAndArchivedRows)
 {
     walk<BoxProcessorObject>(WCKObjTypeKeyProcessor, ProcessorRegistry::subtypes());
+}
+
+// The kind's table, put together from the groups, holds each archive place once, and the
+// places follow the versions: a row given a place out of turn would move every later row
+// of the archive, and files of every version would read wrongly.
+template <class Box>
+void expectOnePlaceEachInVersionOrder()
+{
+    const auto& table = Box::settingsTable();
+    int version = 0;
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const auto& row = table.at(i);
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(row.place, i);
+        EXPECT_GE(row.version, version);
+        version = row.version;
+    }
+}
+
+TEST(SubtypeRegistry, EveryArchivePlaceIsTakenOnceInVersionOrder)
+{
+    expectOnePlaceEachInVersionOrder<BoxSourceObject>();
+    expectOnePlaceEachInVersionOrder<BoxProcessorObject>();
+    expectOnePlaceEachInVersionOrder<BoxExportObject>();
+    expectOnePlaceEachInVersionOrder<BoxReportObject>();
 }
 
 // Each subtype has a worker class of its own, so a registry line naming another subtype's

@@ -6,6 +6,7 @@
 #include "document/editsheet/FieldBindings.h"
 #include "document/editsheet/processor/SheetControls.h"
 #include "engine/exports/BoxExportObject.h"
+#include "engine/exports/ExportRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -50,6 +51,18 @@ Binding exportOption(QCheckBox* checkbox, const QString& key)
             }};
 }
 
+QString panelOf(const QString& subtype)
+{
+    return SubtypeRegistry::panelOf(ExportRegistry::subtypes(), subtype);
+}
+
+// A subtype whose registry entry shows the database plug-in's view instead of a panel.
+bool showsDatabasePlugin(const QString& subtype)
+{
+    const ExportRegistry::Entry* entry = SubtypeRegistry::find(ExportRegistry::subtypes(), subtype);
+    return entry && entry->showsPluginView();
+}
+
 class ExportPanel : public KindPanel
 {
 public:
@@ -83,20 +96,18 @@ private:
     Ui::QUILEditExportStdOutView m_stdOut;
 };
 
-ExportPanel::ExportPanel(EditSheet& sheet) : m_sheet(sheet)
+ExportPanel::ExportPanel(EditSheet& sheet) : m_sheet(sheet), m_panels(panelOf)
 {
     addFilesPanel();
     addMySQLPanel();
 
     auto& as = installForm(m_sheet, m_appleScript);
-    m_panels.add(QUILExportObjTypeKeyAppleScript,
-                 {QStringLiteral("QUILEditExportAppleScriptView"),
+    m_panels.add({QStringLiteral("QUILEditExportAppleScriptView"),
                   {Bind::textView<Box>("exportAppleScript", as.QUILEditExportAppleScriptTextView,
                                        &Box::exportAppleScript, &Box::setExportAppleScript)}});
 
     auto& so = installForm(m_sheet, m_stdOut);
-    m_panels.add(QUILExportObjTypeKeyStdOut,
-                 {QStringLiteral("QUILEditExportStdOutView"),
+    m_panels.add({QStringLiteral("QUILEditExportStdOutView"),
                   {exportOption(so.QUILEditExportDeferAllOutputCheckbox,
                                 QUILExportObjSettingsKeyStdOutBuffer)}});
 }
@@ -117,7 +128,6 @@ void ExportPanel::addFilesPanel()
     QComboBox* extension = fe.WKLEditExportNameExtensionPopUp;
     QCheckBox* combined = fe.WKLEditExportCombinedOutputCheckbox;
     m_panels.add(
-        WCKExportObjTypeKeyFile,
         {QStringLiteral("WKLEditExportView"),
          {Bind::text<Box>("exportPathStr", fe.WKLEditExportPathField, &Box::exportPathStr,
                           &Box::setExportPathStr),
@@ -168,7 +178,6 @@ void ExportPanel::addMySQLPanel()
     // Written in this order: the box keeps the password in the keychain under its current
     // user, so the user goes in first.
     m_panels.add(
-        WCKExportObjTypeKeyMySQL,
         {QStringLiteral("WKLEditExportMySQLView"),
          {Bind::text<Box>("exportMySQLHost", my.WKLEditExportMySQLHostField, &Box::exportMySQLHost,
                           &Box::setExportMySQLHost),
@@ -297,7 +306,7 @@ void ExportPanel::fill(BoxBaseObj& copy)
     m_postgresViewShown = false;
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
-    if (box && subtype == QUILExportObjTypeKeyPostgres) {
+    if (box && showsDatabasePlugin(subtype)) {
         fillPostgres(*box);
         return;
     }
@@ -315,7 +324,7 @@ void ExportPanel::writeBack(BoxBaseObj& copy)
 {
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
-    if (box && subtype == QUILExportObjTypeKeyPostgres) {
+    if (box && showsDatabasePlugin(subtype)) {
         writeBackPostgres(*box);
         return;
     }

@@ -9,6 +9,7 @@
 #include "document/editsheet/processor/SheetControls.h"
 #include "document/editsheet/tables/ProcessorArgsTableModel.h"
 #include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/ProcessorRegistry.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/plugins/AppControllerServices.h"
 #include "toolkit/text/TextProcessor.h"
@@ -73,6 +74,19 @@ Binding escapedText(const char* key, QLineEdit* field, Get get, Set set)
             }};
 }
 
+QString panelOf(const QString& subtype)
+{
+    return SubtypeRegistry::panelOf(ProcessorRegistry::subtypes(), subtype);
+}
+
+// The testing subtype: the one whose box writes no settings, so nothing to edit either.
+bool isSettingsless(const QString& subtype)
+{
+    const ProcessorRegistry::Entry* entry =
+        SubtypeRegistry::find(ProcessorRegistry::subtypes(), subtype);
+    return entry && !entry->hasSettings;
+}
+
 class ProcessorPanel : public KindPanel
 {
 public:
@@ -117,7 +131,7 @@ private:
     Ui::QUILEditXSLTView m_xslt;
 };
 
-ProcessorPanel::ProcessorPanel(EditSheet& sheet) : m_sheet(sheet)
+ProcessorPanel::ProcessorPanel(EditSheet& sheet) : m_sheet(sheet), m_panels(panelOf)
 {
     addTextPanels();
     addStructurePanels();
@@ -127,8 +141,7 @@ ProcessorPanel::ProcessorPanel(EditSheet& sheet) : m_sheet(sheet)
 void ProcessorPanel::addTextPanels()
 {
     auto& fr = installForm(m_sheet, m_findReplace);
-    m_panels.add(WCKProcessorTypeKeyFindReplace,
-                 {QStringLiteral("WKLEditFindReplaceView"),
+    m_panels.add({QStringLiteral("WKLEditFindReplaceView"),
                   {escapedText("findString", fr.WKLEditFindEntryField, &Box::findString,
                                &Box::setFindString),
                    escapedText("replaceString", fr.WKLEditReplaceEntryField, &Box::replaceString,
@@ -139,7 +152,6 @@ void ProcessorPanel::addTextPanels()
 
     auto& tb = installForm(m_sheet, m_textBetween);
     m_panels.add(
-        WCKProcessorTypeKeyTextBetween,
         {QStringLiteral("WKLEditTextBetweenView"),
          {Bind::text<Box>("startString", tb.WKLEditTextBetweenStartField, &Box::startString,
                           &Box::setStartString),
@@ -154,7 +166,6 @@ void ProcessorPanel::addTextPanels()
 
     auto& tn = installForm(m_sheet, m_textNear);
     m_panels.add(
-        WCKProcessorTypeKeyTextNear,
         {QStringLiteral("WKLEditTextNearView"),
          {Bind::number<Box>("textNearWithinBytes", tn.WKLEditTextNearNumChars,
                             &Box::textNearWithinBytes, &Box::setTextNearWithinBytes),
@@ -168,8 +179,7 @@ void ProcessorPanel::addTextPanels()
                               &Box::textNearAllowOverlap, &Box::setTextNearAllowOverlap)}});
 
     auto& st = installForm(m_sheet, m_strip);
-    m_panels.add(WCKProcessorTypeKeyStrip,
-                 {QStringLiteral("WKLEditStripView"),
+    m_panels.add({QStringLiteral("WKLEditStripView"),
                   {Bind::checkbox<Box>("stripTags", st.WKLEditStripTagsCheckbox, &Box::stripTags,
                                        &Box::setStripTags),
                    Bind::checkbox<Box>("stripReturns", st.WKLEditStripReturnsCheckbox,
@@ -186,8 +196,7 @@ void ProcessorPanel::addTextPanels()
                                    &Box::stripCharString, &Box::setStripCharString)}});
 
     auto& re = installForm(m_sheet, m_regex);
-    m_panels.add(WCKProcessorTypeKeyRegex,
-                 {QStringLiteral("WKLEditRegexView"),
+    m_panels.add({QStringLiteral("WKLEditRegexView"),
                   {Bind::text<Box>("regexString", re.WKLEditRegexEntryField, &Box::regexString,
                                    &Box::setRegexString),
                    Bind::checkbox<Box>("regexExtended", re.WKLEditRegexExtended,
@@ -199,18 +208,15 @@ void ProcessorPanel::addTextPanels()
 
     auto& wr = installForm(m_sheet, m_wrap);
     m_panels.add(
-        WCKProcessorTypeKeyWrap,
         {QStringLiteral("WKLEditWrapView"),
          {Bind::text<Box>("wrapStart", wr.WKLWrapStartField, &Box::wrapStart, &Box::setWrapStart),
           Bind::text<Box>("wrapEnd", wr.WKLWrapEndField, &Box::wrapEnd, &Box::setWrapEnd)}});
 
     installForm(m_sheet, m_unifyLinefeeds);
-    m_panels.add(WCKProcessorTypeKeyUnifyLinefeeds,
-                 {QStringLiteral("WKLEditUnifyLinefeedsView"), {unifyLineEnd()}});
+    m_panels.add({QStringLiteral("WKLEditUnifyLinefeedsView"), {unifyLineEnd()}});
 
     auto& sj = installForm(m_sheet, m_splitJoin);
-    m_panels.add(WCKProcessorTypeKeySplitJoin,
-                 {QStringLiteral("WKLEditSplitJoinView"),
+    m_panels.add({QStringLiteral("WKLEditSplitJoinView"),
                   {Bind::byPosition<Box>("splitJoinSetting", sj.QUILEditSplitJoinPopUp,
                                          &Box::splitJoinSetting, &Box::setSplitJoinSetting),
                    Bind::text<Box>("splitJoinString", sj.WKLEditSplitJoinField,
@@ -218,7 +224,6 @@ void ProcessorPanel::addTextPanels()
 
     auto& su = installForm(m_sheet, m_summarize);
     m_panels.add(
-        WCKProcessorTypeKeySummarize,
         {QStringLiteral("WKLEditSummarizeView"),
          {Bind::number<Box>("summarizeNumSentences", su.WKLEditSummarizeSentencesField,
                             &Box::summarizeNumSentences, &Box::setSummarizeNumSentences)}});
@@ -236,8 +241,7 @@ void ProcessorPanel::addStructurePanels()
                      [this] { handleEditUNIXCommandArgsButton(true); });
     QObject::connect(ux.WKLEditUNIXCommandArgsRemoveButton, &QPushButton::clicked, table,
                      [this] { handleEditUNIXCommandArgsButton(false); });
-    m_panels.add(WCKProcessorTypeKeyUNIXCmd,
-                 {QStringLiteral("WKLEditUNIXCmdView"),
+    m_panels.add({QStringLiteral("WKLEditUNIXCmdView"),
                   {Bind::text<Box>("unixCMDStr", ux.WKLEditUNIXCommandCmdField, &Box::unixCMDStr,
                                    &Box::setUnixCMDStr),
                    Bind::checkbox<Box>("unixCMDUnifyLF", ux.WKLEditUNIXCommandForceLF,
@@ -248,7 +252,6 @@ void ProcessorPanel::addStructurePanels()
     auto& tb = installForm(m_sheet, m_table);
     QWidget* method = tb.WKLEditTableMethodRadioButtons;
     m_panels.add(
-        WCKProcessorTypeKeyTable,
         {QStringLiteral("WKLEditTableView"),
          {{"tableExtractAll",
            {method},
@@ -269,7 +272,6 @@ void ProcessorPanel::addStructurePanels()
     QLineEdit* end = ex.WKLEditExcerptEndField;
     QWidget* type = ex.QUILEditExcerptTypeRadioButtons;
     m_panels.add(
-        WCKProcessorTypeKeyExcerpt,
         {QStringLiteral("WKLEditExcerptView"),
          {Bind::number<Box>("excerptStart", ex.WKLEditExcerptStartField, &Box::excerptStart,
                             &Box::setExcerptStart),
@@ -294,8 +296,7 @@ void ProcessorPanel::addStructurePanels()
                                 &Box::excerptRowsCols, &Box::setExcerptRowsCols)}});
 
     auto& fl = installForm(m_sheet, m_fixLinks);
-    m_panels.add(WCKProcessorTypeKeyFixLinks,
-                 {QStringLiteral("WKLEditFixLinksView"),
+    m_panels.add({QStringLiteral("WKLEditFixLinksView"),
                   {Bind::byPosition<Box>("fixLinksMethod", fl.WKLFixLinksMethodSelector,
                                          &Box::fixLinksMethod, &Box::setFixLinksMethod),
                    Bind::checkbox<Box>("fixLinksAHREF", fl.WKLFixLinksAHREFCheckbox,
@@ -310,7 +311,6 @@ void ProcessorPanel::addStructurePanels()
                          [this] { handleConditionalRadioButtonsChanged(); });
     }
     m_panels.add(
-        QUILProcessorTypeKeyConditional,
         {QStringLiteral("QUILEditConditionalProcessorView"),
          {Bind::byTag<Box>("conditionalMatchType", co.QUILConditionalMatchTypePopUp,
                            &Box::conditionalMatchType, &Box::setConditionalMatchType),
@@ -339,7 +339,6 @@ void ProcessorPanel::addMarkupPanels()
     auto& he = installForm(m_sheet, m_htmlEntities);
     QComboBox* toFrom = he.QUILEditHTMLEntitiesToFromPopUp;
     m_panels.add(
-        QUILProcessorTypeKeyHTMLEntities,
         {QStringLiteral("QUILEditHTMLEntitiesView"),
          {{"htmlEntitiesToFromSetting",
            {toFrom},
@@ -348,7 +347,6 @@ void ProcessorPanel::addMarkupPanels()
 
     auto& xp = installForm(m_sheet, m_xpath);
     m_panels.add(
-        QUILProcessorTypeKeyXpath,
         {QStringLiteral("QUILEditXPathProcessorView"),
          {Bind::text<Box>("xpathCommandString", xp.QUILEditXPathCommandField,
                           &Box::xpathCommandString, &Box::setXpathCommandString),
@@ -362,7 +360,6 @@ void ProcessorPanel::addMarkupPanels()
     auto& rt = installForm(m_sheet, m_removeTag);
     QWidget* tagOnly = rt.QUILRemoveTagRadioButtons;
     m_panels.add(
-        QUILProcessorTypeKeyFilterTag,
         {QStringLiteral("QUILEditRemoveTagView"),
          {tagList(),
           {"removeTagShouldRemoveTagOnly",
@@ -375,7 +372,7 @@ void ProcessorPanel::addMarkupPanels()
                                &Box::filterTagFilterType, &Box::setFilterTagFilterType)}});
 
     installForm(m_sheet, m_xslt);
-    m_panels.add(QUILProcessorTypeKeyXSLT, {QStringLiteral("QUILEditXSLTView"), {xsltSettings()}});
+    m_panels.add({QStringLiteral("QUILEditXSLTView"), {xsltSettings()}});
 }
 
 void ProcessorPanel::handleConditionalRadioButtonsChanged()
@@ -514,7 +511,7 @@ void ProcessorPanel::fill(BoxBaseObj& copy)
     m_arguments->setObjectToEdit(copy.weak_from_this().lock());
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
-    if (subtype == WCKProcessorTypeKeyTEST || subtype == WCKProcessorTypeKeyNOOP) {
+    if (isSettingsless(subtype) || subtype == WCKProcessorTypeKeyNOOP) {
         m_sheet.showDefaultPanel();
         return;
     }
@@ -535,7 +532,7 @@ void ProcessorPanel::writeBack(BoxBaseObj& copy)
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
     const QString prefix = QStringLiteral("WKLEditWindowController:doHandleProcessorObjectEdits:");
-    if (subtype == WCKProcessorTypeKeyTEST) {
+    if (isSettingsless(subtype)) {
         Console::logLine(prefix + QStringLiteral("DEBUG:TEST"));
     } else if (subtype == WCKProcessorTypeKeyNOOP) {
         Console::logLine(prefix + QStringLiteral("DEBUG:NOOP"));

@@ -34,6 +34,18 @@ void doSetupConditionalOptions(const QVariant& sender)
         QStringLiteral("WKLEditWindowController:doSetupConditionalOptions:sender:%@"), {sender}));
 }
 
+// The report kind has no registry of subtypes: its panels are named here.
+QString panelOf(const QString& subtype)
+{
+    if (subtype == WCKReportObjTypeKeyBasic)
+        return QStringLiteral("WKLEditReportBasicView");
+    if (subtype == WCKReportObjTypeKeyTemplate)
+        return QStringLiteral("WKLEditReportTemplateView");
+    if (subtype == QUILReportObjTypeKeyConditional)
+        return QStringLiteral("QUILEditReportConditionalView");
+    return {};
+}
+
 class ReportPanel : public KindPanel
 {
 public:
@@ -55,14 +67,13 @@ private:
     Ui::QUILEditReportConditionalView m_conditional;
 };
 
-ReportPanel::ReportPanel(EditSheet& sheet) : m_sheet(sheet)
+ReportPanel::ReportPanel(EditSheet& sheet) : m_sheet(sheet), m_panels(panelOf)
 {
     auto& ba = installForm(m_sheet, m_basic);
     // The sheet sets the table up for dragging rows when its window loads.
     m_inputs = new ReportInputsTableModel(ba.WKLEditReportTypeBasicTableView);
     ba.WKLEditReportTypeBasicTableView->setModel(m_inputs);
     m_panels.add(
-        WCKReportObjTypeKeyBasic,
         {QStringLiteral("WKLEditReportBasicView"),
          {Bind::checkbox<Box>("boxReportBasicShowSource",
                               ba.WKLEditReportTypeBasicShowSourceCheckbox,
@@ -77,8 +88,7 @@ ReportPanel::ReportPanel(EditSheet& sheet) : m_sheet(sheet)
 
     auto& te = installForm(m_sheet, m_template);
     QComboBox* type = te.WKLEditReportTypeTemplateTypePopUp;
-    m_panels.add(WCKReportObjTypeKeyTemplate,
-                 {QStringLiteral("WKLEditReportTemplateView"),
+    m_panels.add({QStringLiteral("WKLEditReportTemplateView"),
                   {{"boxReportTemplateType",
                     {type},
                     [=](const Box& box) {
@@ -102,7 +112,6 @@ void ReportPanel::addConditionalPanel()
     QLineEdit* quantity = co.QUILEditReportTypeConditionalMatchQuanTextField;
     const QString prefix = QStringLiteral("WKLEditWindowController:");
     m_panels.add(
-        QUILReportObjTypeKeyConditional,
         {QStringLiteral("QUILEditReportConditionalView"),
          {{QString(),
            {},

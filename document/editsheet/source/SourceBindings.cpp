@@ -107,7 +107,6 @@ void SourcePanel::addBindings()
     auto& ul = *m_urlList;
     QComboBox* agents = ul.QUILEditSourceTypeURLListUserAgentPopUp;
     m_panels.add(
-        WCKSourceObjTypeKeyURLList,
         {QStringLiteral("WKLEditSourceURLListView"),
          {table("urlArray", reloader(ul.WKLEditSourceTypeURLListTableView)),
           {"baseSettingsDict",
@@ -131,7 +130,6 @@ void SourcePanel::addBindings()
            }}}});
 
     m_panels.add(
-        WCKSourceObjTypeKeyURLListFile,
         {QStringLiteral("QUILEditSourceURLListFileView"),
          {Bind::text<Box>("urlListFilePath", m_urlListFile->QUILEditSourceTypeURLListFilePathField,
                           &Box::urlListFilePath, &Box::setUrlListFilePath)}});
@@ -139,7 +137,6 @@ void SourcePanel::addBindings()
     auto& ug = *m_urlGenerator;
     QLineEdit* range = ug.WKLEditSourceTypeURLGenRangeInfoField;
     m_panels.add(
-        WCKSourceObjTypeKeyURLGenerator,
         {QStringLiteral("WKLEditSourceURLGeneratorView"),
          {Bind::text<Box>("urlgenBaseURLField", ug.WKLEditSourceTypeURLGenBaseURLField,
                           &Box::urlgenBaseURLField, &Box::setUrlgenBaseURLField),
@@ -168,7 +165,6 @@ void SourcePanel::addBindings()
     QLineEdit* folder = di.WKLEditSourceTypeDirFilesPathField;
     QWidget* typeMethod = di.QUILEditSourceTypeDirFilesFileTypeMethodRadioButtons;
     m_panels.add(
-        WCKSourceObjTypeKeyDirectory,
         {QStringLiteral("WKLEditSourceDirectoryView"),
          {{"dirlistPathStr",
            {folder},
@@ -208,18 +204,15 @@ void SourcePanel::addBindings()
     addSearchBindings();
     addServerBindings();
 
-    m_panels.add(WCKSourceObjTypeKeyLinksOnPage,
-                 {QStringLiteral("WKLEditSourceLinksOnPageView"),
+    m_panels.add({QStringLiteral("WKLEditSourceLinksOnPageView"),
                   {Bind::text<Box>("sourceLinksOnPageURL",
                                    m_linksOnPage->WKLEditSourceTypeLinksOnPageURLField,
                                    &Box::sourceLinksOnPageURL, &Box::setSourceLinksOnPageURL)}});
-    m_panels.add(QUILSourceObjTypeKeyAppleScript,
-                 {QStringLiteral("QUILEditSourceAppleScriptView"),
+    m_panels.add({QStringLiteral("QUILEditSourceAppleScriptView"),
                   {Bind::textView<Box>("sourceAppleScript",
                                        m_appleScript->QUILEditSourceTypeAppleScriptTextView,
                                        &Box::sourceAppleScript, &Box::setSourceAppleScript)}});
     m_panels.add(
-        QUILSourceObjTypeKeyStaticText,
         {QStringLiteral("QUILEditSourceStaticTextView"),
          {Bind::textView<Box>("sourceStaticText", m_staticText->QUILEditSourceTypeStaticTextView,
                               &Box::sourceStaticText, &Box::setSourceStaticText)}});
@@ -227,7 +220,6 @@ void SourcePanel::addBindings()
     QLineEdit* changedURL = m_loadIfChanged->QUILEditSourceLoadIfChangedURLField;
     QLabel* information = m_loadIfChanged->QUILEditSourceLoadIfChangedInformationField;
     m_panels.add(
-        QUILSourceObjTypeKeyLoadIfChanged,
         {QStringLiteral("QUILEditSourceLoadIfChangedView"),
          // Written at every OK: only the URL is kept, so the next run treats the page as
          // changed.
@@ -250,8 +242,7 @@ void SourcePanel::addBindings()
            }}}});
 
     QLineEdit* command = m_yubNub->QUILEditSourceYubNubCommandField;
-    m_panels.add(QUILSourceObjTypeKeyYubNub,
-                 {QStringLiteral("QUILEditSourceYubNubView"),
+    m_panels.add({QStringLiteral("QUILEditSourceYubNubView"),
                   {{"sourceYubNubCommand",
                     {command},
                     [=](const Box& box) {
@@ -269,7 +260,6 @@ void SourcePanel::addSearchBindings()
     QLineEdit* key = go.googleKeyField;
     QComboBox* queries = go.googleQueryComboBox;
     m_panels.add(
-        WCKSourceObjTypeKeyGoogleSearch,
         {QStringLiteral("WKLEditGoogleSearchView"),
          {{"googleKey",
            {key},
@@ -367,7 +357,6 @@ void SourcePanel::addServerBindings()
         ex.WKLEditSourceTypeExpertURLPortNumberField,  ex.WKLEditSourceTypeExpertURLPathField};
     QComboBox* method = ex.WKLEditSourceTypeExpertURLMethodSelector;
     m_panels.add(
-        WCKSourceObjTypeKeyExpertURL,
         {QStringLiteral("WKLEditSourceExpertURLView"),
          {{"expertURLString", urlParts, [this](const Box& box) { fillExpertURL(box); },
            [this](Box& box) { writeExpertURL(box); }},
@@ -391,7 +380,6 @@ void SourcePanel::addServerBindings()
 
     auto& ux = *m_unixCommand;
     m_panels.add(
-        WCKSourceObjTypeKeyUNIXCommand,
         {QStringLiteral("WKLEditSourceUNIXCommandView"),
          {Bind::text<Box>("srcUNIXCommandPath", ux.WKLEditSourceTypeUNIXCommandPathField,
                           &Box::srcUNIXCommandPath, &Box::setSrcUNIXCommandPath),
@@ -405,7 +393,6 @@ void SourcePanel::addServerBindings()
     // changed user or server writes the password again under them.
     auto& my = *m_mysql;
     m_panels.add(
-        WCKSourceObjTypeKeyMySQL,
         {QStringLiteral("WKLEditSourceMySQLView"),
          {Bind::text<Box>("mysqlUser", my.WKLEditSourceTypeMySQLUserField, &Box::mysqlUser,
                           &Box::setMysqlUser),
@@ -426,7 +413,6 @@ void SourcePanel::addServerBindings()
 
     auto& cu = *m_curl;
     m_panels.add(
-        WCKSourceObjTypeKeyCURL,
         {QStringLiteral("WKLEditSourceCURLView"),
          {Bind::text<Box>("sourceCURLURL", cu.WKLEditSourceTypeCURLURLField, &Box::sourceCURLURL,
                           &Box::setSourceCURLURL),
@@ -457,8 +443,7 @@ void SourcePanel::addServerBindings()
 
     // The parameters live in the sheet, not in a control: the dictionary is written at
     // every OK.
-    m_panels.add(QUILSourceObjTypeKeySOAP,
-                 {QStringLiteral("QUILEditSourceSOAPView"),
+    m_panels.add({QStringLiteral("QUILEditSourceSOAPView"),
                   {{"sourceSOAPSettings",
                     {},
                     [this](const Box& box) { fillSOAP(box); },
@@ -471,8 +456,7 @@ void SourcePanel::addASCIIArtBindings()
     QComboBox* fonts = aa.WKLEditASCIIFontPopUpButton;
     QComboBox* scrunch = aa.WKLEditASCIIScrunchPopUpButton;
     ColorWell* background = aa.WKLEditASCIIBackgroundColorWell;
-    m_panels.add(WCKObjTypeKeyASCIIArt,
-                 {QStringLiteral("WKLEditASCIIArtView"),
+    m_panels.add({QStringLiteral("WKLEditASCIIArtView"),
                   {Bind::text<Box>("eggASCIISourceURLString", aa.WKLEditASCIISourceURLField,
                                    &Box::eggASCIISourceURLString, &Box::setEggASCIISourceURLString),
                    Bind::text<Box>("eggASCIIConversionTable", aa.WKLEditASCIIConversionTableField,

@@ -5,6 +5,7 @@
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/source/PanelControls.h"
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/URLText.h"
@@ -29,9 +30,21 @@ QWidget* pluginView(QUILPlugin_Protocol* plugin)
 {
     return qobject_cast<QWidget*>(plugin->contentViewForType(PluginViewType));
 }
+
+QString panelOf(const QString& subtype)
+{
+    return SubtypeRegistry::panelOf(SourceRegistry::subtypes(), subtype);
+}
+
+// A subtype whose registry entry shows the database plug-in's view instead of a panel.
+bool showsDatabasePlugin(const QString& subtype)
+{
+    const SourceRegistry::Entry* entry = SubtypeRegistry::find(SourceRegistry::subtypes(), subtype);
+    return entry && entry->showsPluginView();
+}
 } // namespace
 
-SourcePanel::SourcePanel(EditSheet& sheet) : m_sheet(sheet)
+SourcePanel::SourcePanel(EditSheet& sheet) : m_sheet(sheet), m_panels(panelOf)
 {
     makePanel(m_urlList);
     makePanel(m_urlListFile);
@@ -90,7 +103,7 @@ void SourcePanel::fill(BoxBaseObj& copy)
     m_copy = copy.weak_from_this();
     showCopyInTables(m_copy.lock());
     const QString subtype = box->subtype();
-    if (subtype == QUILSourceObjTypeKeyPostgres) {
+    if (showsDatabasePlugin(subtype)) {
         fillPostgres(*box);
     } else if (m_panels.fill(subtype, *box)) {
         m_sheet.showPanel(m_panels.find(subtype)->viewName);
@@ -105,7 +118,7 @@ void SourcePanel::writeBack(BoxBaseObj& copy)
     if (!box)
         return;
     const QString subtype = box->subtype();
-    if (subtype == QUILSourceObjTypeKeyPostgres)
+    if (showsDatabasePlugin(subtype))
         writePostgres(*box);
     else if (!m_panels.writeBack(subtype, *box))
         writePlugin(*box);

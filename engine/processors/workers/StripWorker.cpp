@@ -84,3 +84,8 @@ TextStepResult StripWorker::transformLatin1(BoxProcessorObject& box, QByteArray&
         TextProcessor::stripTagsLatin1InPlace(text, false);
     return {{}, std::move(text)};
 }
+
+bool StripWorker::dropsEmptyRows(const BoxProcessorObject& box) const
+{
+    return box.stripBlankLines();
+}

@@ -64,8 +64,7 @@ QVariant TextWorker::applyTextOperationToPayload(BoxProcessorObject& box, const 
         if (shapes.arrayContainsOnlyStrings())
             return mapStrings(list, operation);
         if (shapes.arrayIs2D()) {
-            const bool dropEmptyRows =
-                box.subtype() == WCKProcessorTypeKeyStrip && box.stripBlankLines();
+            const bool dropEmptyRows = dropsEmptyRows(box);
             QVariantList rows;
             for (const QVariant& row : list) {
                 const QVariantList cells = mapStrings(row.toList(), operation);

@@ -38,6 +38,8 @@ public:
     // a text result (copied first while shared). A step that changes them writes no line,
     // and leaves them as they were when it throws.
     virtual TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const;
+    // Whether a row of a table that the step leaves without cells is dropped from it.
+    virtual bool dropsEmptyRows(const BoxProcessorObject&) const { return false; }
 
 protected:
     // The subtype's operation on one piece of text, answering as processText does.
