@@ -8,6 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/lib/private-xvfb.sh"
+source "$root/bench/support/launch-timing.sh"
 build="${QUILL_BENCH_BUILD:-$root/build-bench}"
 runs="${1:-5}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
@@ -37,8 +38,6 @@ launch() {
     wait "$pid" 2>/dev/null || true
     echo "$(((end - start) / 1000000)) $peak"
 }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 for name in sample large; do
     launch "$work/$name.quill" >/dev/null # warm caches

@@ -7,6 +7,7 @@ set -euo pipefail
 before="$1" after="$2" runs="${3:-21}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/lib/private-xvfb.sh"
+source "$root/bench/support/launch-timing.sh"
 work="$(mktemp -d)"
 trap 'stop_private_xvfb; rm -rf "$work"' EXIT
 "$after/bench/document/quill_make_bench_documents" "$work/docs" 1 1 8080 1 >/dev/null
@@ -19,18 +20,6 @@ headless() {
       export XDG_RUNTIME_DIR="$work/home" XDG_STATE_HOME="$work/home/.local/state" LC_ALL=C QUILL_CONNECTIVITY_HOST=127.0.0.1
       mkdir -p "$HOME"; chmod 700 "$HOME"; "$@" )
 }
-time_to_window() {
-    local start end pid
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 &
-    pid=$!
-    wait_for_window "QUIL DOC" 60 >/dev/null
-    end=$(date +%s%N)
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    echo $(((end - start) / 1000000))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 for b in "$before" "$after"; do
     headless ms "$b/bench/startup/quill_startup_empty" >/dev/null
     headless ms "$b/bin/Quillmere" -f "$doc" -r >/dev/null
@@ -45,11 +34,11 @@ for i in $(seq "$runs"); do
 done
 start_private_xvfb
 use_private_home "$work/xhome"
-for b in "$before" "$after"; do time_to_window "$b/bin/Quillmere" "$work/sample.quill" >/dev/null; done
+for b in "$before" "$after"; do time_to_window "QUIL DOC" "$b/bin/Quillmere" "$work/sample.quill" >/dev/null; done
 for i in $(seq "$runs"); do
     for side in before after; do
         b="${!side}"
-        r[$side.window]+="$(time_to_window "$b/bin/Quillmere" "$work/sample.quill") "
+        r[$side.window]+="$(time_to_window "QUIL DOC" "$b/bin/Quillmere" "$work/sample.quill") "
     done
 done
 for k in empty run window; do

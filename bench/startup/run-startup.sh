@@ -7,6 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/lib/private-xvfb.sh"
+source "$root/bench/support/launch-timing.sh"
 build="${QUILL_BENCH_BUILD:-$root/build-bench}"
 runs="${1:-11}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
@@ -18,23 +19,6 @@ trap 'stop_private_xvfb; rm -rf "$work"' EXIT
 start_private_xvfb
 use_private_home "$work/home"
 cp "$root/examples/sample.quill" "$work/sample.quill"
-
-# Milliseconds from the start of the program to its window; the program is stopped after.
-time_to_window() {
-    local title="$1"
-    shift
-    local start end pid
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 &
-    pid=$!
-    wait_for_window "$title" 60 >/dev/null
-    end=$(date +%s%N)
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    echo $(((end - start) / 1000000))
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # One launch of each first, so both start from warm caches.
 time_to_window "QUIL DOC" "$build/bin/Quillmere" "$work/sample.quill" >/dev/null
