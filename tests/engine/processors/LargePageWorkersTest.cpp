@@ -9,13 +9,10 @@
 #include "tests/support/MemoryLimitedRun.h"
 
 #include <cctype>
-#include <functional>
 
 using namespace WorkerTestSupport;
 
 namespace {
-
-using Setup = std::function<void(BoxProcessorObject&)>;
 
 // The worker's payloads and log lines for one input.
 struct Outcome
@@ -73,15 +70,7 @@ Setup xpath(const QString& expression, int method)
     };
 }
 
-struct SameAsTextCase
-{
-    const char* name;
-    QString subtype;
-    Setup setup;
-    QByteArray page;
-};
-
-class LargePageWorkers : public ::testing::TestWithParam<SameAsTextCase>
+class LargePageWorkers : public ::testing::TestWithParam<PageCase>
 { };
 
 } // namespace
@@ -90,7 +79,7 @@ class LargePageWorkers : public ::testing::TestWithParam<SameAsTextCase>
 // hand on and log must be what they give for the page's decoded text.
 TEST_P(LargePageWorkers, RawBytesGiveWhatTheirTextGives)
 {
-    const SameAsTextCase& c = GetParam();
+    const PageCase& c = GetParam();
     // How the workers read raw bytes: UTF-8 when valid (Table: always a byte per character).
     QString text = QString::fromLatin1(c.page);
     if (c.subtype != WCKProcessorTypeKeyTable && QByteArrayView(c.page).isValidUtf8())
@@ -110,7 +99,7 @@ const QByteArray kTables =
     "<table><tr><td>b\xc3\xa9</td><td><table><tr><td>in</td></tr></table></td></tr>"
     "<TR><Td>c1</tD></TR></table>";
 
-const SameAsTextCase kSameAsText[] = {
+const PageCase kSameAsText[] = {
     {"tables as HTML from UTF-8", WCKProcessorTypeKeyTable, tablesAsHTML, kTables},
     {"one table as HTML", WCKProcessorTypeKeyTable, secondTableAsHTML, kTables},
     {"a table out of range", WCKProcessorTypeKeyTable,
@@ -152,7 +141,7 @@ const SameAsTextCase kSameAsText[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LargePageWorkers, ::testing::ValuesIn(kSameAsText),
-                         [](const ::testing::TestParamInfo<SameAsTextCase>& info) {
+                         [](const ::testing::TestParamInfo<PageCase>& info) {
                              std::string name;
                              for (const char* c = info.param.name; *c; ++c)
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';

@@ -7,13 +7,9 @@
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
 
-#include <functional>
-
 using namespace WorkerTestSupport;
 
 namespace {
-
-using Setup = std::function<void(BoxProcessorObject&)>;
 
 struct Outcome
 {
@@ -67,15 +63,7 @@ Setup regex(const QString& pattern, bool ignoreCase = true)
     };
 }
 
-struct StepCase
-{
-    const char* name;
-    QString subtype;
-    Setup setup;
-    QByteArray page;
-};
-
-class Latin1TextSteps : public ::testing::TestWithParam<StepCase>
+class Latin1TextSteps : public ::testing::TestWithParam<PageCase>
 { };
 
 // Characters outside ASCII that the text steps might read otherwise than their bytes: a
@@ -83,7 +71,7 @@ class Latin1TextSteps : public ::testing::TestWithParam<StepCase>
 const QByteArray kPage = "\x0c \t<p class=\"x\">caf\xe9 &amp; <b>CR\xc8ME</b></p>\r\n\t<br/>\xa0"
                          "tide &AMP; fog\x85 \n";
 
-const StepCase kCases[] = {
+const PageCase kCases[] = {
     {"strip tags", WCKProcessorTypeKeyStrip, strip(false, true), kPage},
     {"trim and strip tags", WCKProcessorTypeKeyStrip, strip(true, true), kPage},
     {"trim only", WCKProcessorTypeKeyStrip, strip(true, false), kPage},
@@ -122,7 +110,7 @@ const StepCase kCases[] = {
 // what they hand on and post must be what they give for the text itself.
 TEST_P(Latin1TextSteps, BytesGiveWhatTheirTextGives)
 {
-    const StepCase& c = GetParam();
+    const PageCase& c = GetParam();
     const Outcome fromText = outcomeOf(c.subtype, c.setup, c.page, false);
     const Outcome fromBytes = outcomeOf(c.subtype, c.setup, c.page, true);
     ASSERT_EQ(fromBytes.payloads.size(), fromText.payloads.size());
@@ -133,6 +121,6 @@ TEST_P(Latin1TextSteps, BytesGiveWhatTheirTextGives)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Latin1TextSteps, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<StepCase>& info) {
+                         [](const ::testing::TestParamInfo<PageCase>& info) {
                              return testNameOf(info.param.name);
                          });

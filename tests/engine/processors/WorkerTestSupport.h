@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <string>
 #include <optional>
@@ -20,6 +21,18 @@
 namespace WorkerTestSupport {
 
 inline const QString kPageURL = QStringLiteral("http://example.com/a/page.html");
+
+// A subtype's settings for one case of a table.
+using Setup = std::function<void(BoxProcessorObject&)>;
+
+// One row of a table that runs a subtype on a page held two ways and compares the outcomes.
+struct PageCase
+{
+    const char* name;
+    QString subtype;
+    Setup setup;
+    QByteArray page;
+};
 
 inline std::shared_ptr<BoxProcessorObject> makeProcessor(const QString& subtype)
 {
