@@ -79,7 +79,8 @@ QString panelOf(const QString& subtype)
     return SubtypeRegistry::panelOf(ProcessorRegistry::subtypes(), subtype);
 }
 
-// The testing subtype: the one whose box writes no settings, so nothing to edit either.
+// The testing and no-operation subtypes: their boxes write no settings, so nothing to edit
+// either.
 bool isSettingsless(const QString& subtype)
 {
     const ProcessorRegistry::Entry* entry =
@@ -511,7 +512,7 @@ void ProcessorPanel::fill(BoxBaseObj& copy)
     m_arguments->setObjectToEdit(copy.weak_from_this().lock());
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
-    if (isSettingsless(subtype) || subtype == WCKProcessorTypeKeyNOOP) {
+    if (isSettingsless(subtype)) {
         m_sheet.showDefaultPanel();
         return;
     }
@@ -532,10 +533,10 @@ void ProcessorPanel::writeBack(BoxBaseObj& copy)
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
     const QString prefix = QStringLiteral("WKLEditWindowController:doHandleProcessorObjectEdits:");
-    if (isSettingsless(subtype)) {
-        Console::logLine(prefix + QStringLiteral("DEBUG:TEST"));
-    } else if (subtype == WCKProcessorTypeKeyNOOP) {
+    if (subtype == WCKProcessorTypeKeyNOOP) {
         Console::logLine(prefix + QStringLiteral("DEBUG:NOOP"));
+    } else if (isSettingsless(subtype)) {
+        Console::logLine(prefix + QStringLiteral("DEBUG:TEST"));
     } else if (!box || !m_panels.writeBack(subtype, *box)) {
         Console::logLine(
             cocoaFormat(prefix + QStringLiteral("DEBUG:UNKNOWN/UNHANDLED SUBTYPE:%@"), {subtype}));
