@@ -51,7 +51,6 @@ const QStringList lineEnds = {QStringLiteral("\n"),     QStringLiteral("\r"),
 const QStringList xsltOptionKeys = {
     QStringLiteral("NSXMLDocumentTidyXML"), QStringLiteral("NSXMLDocumentValidate"),
     QStringLiteral("NSXMLDocumentTidyHTML"), QStringLiteral("NSXMLDocumentXInclude")};
-const QString xsltTextKey = QStringLiteral("XSLT");
 
 // The conditional processor's blocking action: the only one an empty pass applies to.
 constexpr int conditionalBlockTag = 1;
@@ -487,14 +486,14 @@ Binding ProcessorPanel::xsltSettings()
                     return;
                 }
                 const QVariantMap settings = base.value(QUILProcessorObjKeyXSLTSettings).toMap();
-                text->setPlainText(settings.value(xsltTextKey).toString());
+                text->setPlainText(settings.value(QUILProcessorObjKeyXSLTStylesheet).toString());
                 for (int tag = 0; tag < xsltOptionKeys.size(); ++tag) {
                     if (settings.contains(xsltOptionKeys.at(tag)))
                         selectCellTag(options, tag);
                 }
             },
             [=](Box& box) {
-                QVariantMap settings{{xsltTextKey, text->toPlainText()}};
+                QVariantMap settings{{QUILProcessorObjKeyXSLTStylesheet, text->toPlainText()}};
                 for (QAbstractButton* cell : cells(options)) {
                     const int tag = cellTag(cell);
                     if (cell->isChecked() && tag >= 0 && tag < xsltOptionKeys.size())
