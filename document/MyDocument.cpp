@@ -8,10 +8,14 @@
 #include "document/ToolbarPresets.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/exports/BoxExportObject.h"
+#include "engine/exports/ExportTypeKeys.h"
 #include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
 #include "engine/reports/BoxReportObject.h"
+#include "engine/reports/ReportTypeKeys.h"
 #include "engine/results/BoxResultObject.h"
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -576,6 +580,7 @@ struct BoxKind
 {
     const QString* type;
     BoxPtr (*make)();
+    const QString* newSubtype;
 };
 
 template <typename Box>
@@ -586,11 +591,11 @@ BoxPtr makeBox()
 
 // The kinds in the order of the tool palette's columns.
 const BoxKind kBoxKinds[] = {
-    {&WCKObjTypeKeySource, &makeBox<BoxSourceObject>},
-    {&WCKObjTypeKeyProcessor, &makeBox<BoxProcessorObject>},
-    {&WCKObjTypeKeyResults, &makeBox<BoxResultObject>},
-    {&WCKObjTypeKeyExport, &makeBox<BoxExportObject>},
-    {&WCKObjTypeKeyReport, &makeBox<BoxReportObject>},
+    {&WCKObjTypeKeySource, &makeBox<BoxSourceObject>, &WCKSourceObjTypeKeyURLList},
+    {&WCKObjTypeKeyProcessor, &makeBox<BoxProcessorObject>, &WCKProcessorTypeKeyFindReplace},
+    {&WCKObjTypeKeyResults, &makeBox<BoxResultObject>, nullptr},
+    {&WCKObjTypeKeyExport, &makeBox<BoxExportObject>, &WCKExportObjTypeKeyFile},
+    {&WCKObjTypeKeyReport, &makeBox<BoxReportObject>, &WCKReportObjTypeKeyTemplate},
 };
 
 BoxPtr makeBoxOfType(const QString& type)
@@ -618,21 +623,27 @@ std::optional<QPointF> originOfRectText(const QString& text)
 }
 } // namespace
 
+QString MyDocument::newBoxSubtype(const QString& type)
+{
+    for (const BoxKind& kind : kBoxKinds)
+        if (*kind.type == type)
+            return kind.newSubtype ? *kind.newSubtype : QString();
+    return QString();
+}
+
 void MyDocument::doAddBox(int column)
 {
     static const char* const titles[] = {"New Source Object", "New Processor Object",
                                          "New Result Object", "New Export Object",
                                          "New Report Object"};
-    static const char* const subtypes[] = {"URL List", "Find/Replace", nullptr, "Files Export",
-                                           "Template Report"};
     if (column < 0 || column >= int(std::size(kBoxKinds))) {
         Console::logLine(
             cocoaFormat(QStringLiteral("MyDocument:doAddBox:ERROR:Unknown boxType:%d"), {column}));
     } else {
         const BoxPtr box = kBoxKinds[column].make();
         box->setType(*kBoxKinds[column].type);
-        if (subtypes[column])
-            box->setSubtype(QString::fromLatin1(subtypes[column]));
+        if (const QString* subtype = kBoxKinds[column].newSubtype)
+            box->setSubtype(*subtype);
         box->setTitle(QString::fromLatin1(titles[column]));
         box->setRect(placeNextTo(m_boxes.isEmpty() ? nullptr : m_boxes.last()));
         insertBox(box);

@@ -101,6 +101,9 @@ public:
     // Box operations of the canvas, the palette and the menus.
     // The side of a box, never 0: the registered size when the defaults hold none.
     static double boxSize();
+    // The subtype a new box of the kind starts with, from the palette or the toolbar; empty
+    // for a kind without subtypes.
+    static QString newBoxSubtype(const QString& type);
     void doAddBox(int column);
     // The new box, or nullptr when the settings name no kind of box.
     BoxPtr doAddBoxFromSettings(const QVariantMap& settings);

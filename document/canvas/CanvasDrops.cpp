@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "document/MyDocument.h"
+#include "document/canvas/CanvasConsole.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/sources/RtfReader.h"
 #include "engine/sources/SourceTypeKeys.h"
-#include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/URLMan.h"
@@ -20,12 +20,6 @@ namespace {
 
 // The RTF flavours: the standard MIME name and the older one some programs still offer.
 const QStringList kRtfTypes{QStringLiteral("text/rtf"), QStringLiteral("application/rtf")};
-
-void logDiagnostic(const char* level, const QString& text)
-{
-    Console::log(QStringLiteral("WickleView"), QStringLiteral("performDragOperation"),
-                 QString::fromLatin1(level), text);
-}
 
 // One drop's settings: the "rect" given at once, then the keys of each item in turn, kept
 // for the items after it.
@@ -72,7 +66,7 @@ bool dropFiles(DroppedBoxes& boxes, const QStringList& fileNames, bool haveDocum
             continue;
         if (item.isDir()) {
             if (!haveDocument) {
-                logDiagnostic("ERROR",
+                canvasConsole("performDragOperation", "ERROR",
                               QStringLiteral("myDocument handle is nil, couldn't create "
                                              "new directory source object"));
                 continue;
@@ -83,7 +77,8 @@ bool dropFiles(DroppedBoxes& boxes, const QStringList& fileNames, bool haveDocum
             if (item.suffix() == QLatin1String("webloc"))
                 continue;
             if (!haveDocument) {
-                logDiagnostic("DEBUG", QStringLiteral("WARNING:myDocument handle is nil!"));
+                canvasConsole("performDragOperation", "DEBUG",
+                              QStringLiteral("WARNING:myDocument handle is nil!"));
                 continue;
             }
             // The path is the URI list's entry decoded (blanks, "#", "?" and "%" as they are),
@@ -92,9 +87,8 @@ bool dropFiles(DroppedBoxes& boxes, const QStringList& fileNames, bool haveDocum
                                        QStringLiteral("urlArray"),
                                        QVariantList{QStringLiteral("file://") + path});
         } else {
-            Console::log(QStringLiteral("WickleView"), QStringLiteral("performDragOp"),
-                         QStringLiteral("ERROR"),
-                         QStringLiteral("UNKNOWN fileWrapperType:") + path);
+            canvasConsole("performDragOp", "ERROR",
+                          QStringLiteral("UNKNOWN fileWrapperType:") + path);
         }
     }
     return handled;
@@ -108,11 +102,12 @@ bool dropString(DroppedBoxes& boxes, const QString& string)
         return boxes.addSource(url.host(), WCKSourceObjTypeKeyURLList, QStringLiteral("urlArray"),
                                QVariantList{string});
     if (url.isValid())
-        logDiagnostic("ERROR", QStringLiteral("NSURL returned NIL for host from ") + string);
+        canvasConsole("performDragOperation", "ERROR",
+                      QStringLiteral("NSURL returned NIL for host from ") + string);
     else if (!string.isEmpty())
         return boxes.addText(string);
     else
-        logDiagnostic("ERROR",
+        canvasConsole("performDragOperation", "ERROR",
                       QStringLiteral("URLFromString returned NIL for ZERO LENGTH incomingString"));
     return false;
 }
@@ -177,6 +172,7 @@ bool CanvasDrops::performDragOperation(const QMimeData* data, QPointF modelPoint
     else if (!handled)
         handled = URLMan::validURL(string) ? dropString(boxes, string) : dropRtf(boxes, *data);
     if (!handled)
-        logDiagnostic("WARNING", QStringLiteral("Pasteboard Data was NOT handled! (returning NO)"));
+        canvasConsole("performDragOperation", "WARNING",
+                      QStringLiteral("Pasteboard Data was NOT handled! (returning NO)"));
     return handled;
 }

@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "document/MyDocument.h"
+#include "document/canvas/CanvasConsole.h"
 #include "document/canvas/CanvasPasteboard.h"
 #include "document/canvas/WickleView.h"
 #include "document/dialogs/Alerts.h"
 #include "toolkit/foundation/CocoaFormat.h"
-#include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
 
@@ -23,12 +23,6 @@ namespace {
 QString localized(const char* key)
 {
     return StringTable::localizedString(QString::fromLatin1(key));
-}
-
-void logDiagnostic(const char* method, const char* level, const QString& text)
-{
-    Console::log(QStringLiteral("WickleView"), QString::fromLatin1(method),
-                 QString::fromLatin1(level), text);
 }
 
 LogMessageSender& logger()
@@ -55,7 +49,7 @@ void CanvasEditing::copy()
         return;
     QMimeData* data = CanvasPasteboard::mimeDataForBox(*box);
     if (!data) {
-        logDiagnostic("copy", "WARNING", QStringLiteral("the box gave no settings to copy"));
+        canvasConsole("copy", "WARNING", QStringLiteral("the box gave no settings to copy"));
         return;
     }
     QGuiApplication::clipboard()->setMimeData(data);
@@ -87,7 +81,7 @@ void CanvasEditing::delete_()
 {
     const BoxPtr box = m_view.currentlySelectedBoxObject();
     if (!box) {
-        logDiagnostic("DELETE", "DEBUG", QStringLiteral("currentlySelectedBoxObject is nil!"));
+        canvasConsole("DELETE", "DEBUG", QStringLiteral("currentlySelectedBoxObject is nil!"));
         return;
     }
     MyDocument* document = m_view.document();
@@ -183,7 +177,7 @@ bool CanvasEditing::keyReleased(QKeyEvent* event)
         if (MyDocument* document = m_view.document())
             document->doCancelProcess();
         else
-            logDiagnostic("keyUp", "ERROR",
+            canvasConsole("keyUp", "ERROR",
                           QStringLiteral("myDocument is nil, can't cancel processing..."));
         break;
     default: return false;

@@ -15,23 +15,13 @@
 #include <cmath>
 
 #include "document/MyDocument.h"
+#include "document/canvas/CanvasConsole.h"
 #include "document/canvas/CanvasDrops.h"
 #include "document/canvas/CanvasGeometry.h"
 #include "document/canvas/CanvasScroller.h"
 #include "document/canvas/CanvasTool.h"
-#include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/logging/LogMessageSender.h"
-
-namespace {
-
-void logDiagnostic(const char* method, const char* level, const QString& text)
-{
-    Console::log(QStringLiteral("WickleView"), QString::fromLatin1(method),
-                 QString::fromLatin1(level), text);
-}
-
-} // namespace
 
 WickleView::WickleView(MyDocument* document, QWidget* parent)
     : QWidget(parent), m_myDocument(document), m_logger(LogMessageSender::sharedLogMessageSender()),
@@ -549,7 +539,7 @@ void WickleView::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     update();
     if (!m_myDocument)
-        logDiagnostic("becomeFirstResponder", "WARNING",
+        canvasConsole("becomeFirstResponder", "WARNING",
                       QStringLiteral("becoming first responder but document is nil!"));
 }
 

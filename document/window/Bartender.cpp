@@ -4,10 +4,7 @@
 #include "document/ToolbarPresets.h"
 #include "document/canvas/CanvasIcons.h"
 #include "engine/BoxTypeKeys.h"
-#include "engine/exports/ExportTypeKeys.h"
 #include "engine/processors/BoxProcessorTypeKeys.h"
-#include "engine/reports/ReportTypeKeys.h"
-#include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
@@ -197,6 +194,14 @@ QVariantMap Bartender::newBoxSettings(int tag)
     auto key = [](const char* name) {
         return StringTable::localizedString(QString::fromLatin1(name));
     };
+    // A new box of the kind, as the palette makes it.
+    auto newBox = [&](const QString& kind, const char* titleKey) {
+        QVariantMap settings{{title, key(titleKey)}, {type, kind}};
+        const QString startsAs = MyDocument::newBoxSubtype(kind);
+        if (!startsAs.isEmpty())
+            settings.insert(subtype, startsAs);
+        return settings;
+    };
     switch (tag) {
     case 32100:
         return {{QStringLiteral("filterTagFilterType"), 1},
@@ -204,23 +209,11 @@ QVariantMap Bartender::newBoxSettings(int tag)
                 {title, key("Toolbar-PresetExtractLinks")},
                 {subtype, QUILProcessorTypeKeyFilterTag},
                 {type, WCKObjTypeKeyProcessor}};
-    case 32002:
-        return {{subtype, WCKSourceObjTypeKeyURLList},
-                {title, key("Toolbar-NewSource")},
-                {type, WCKObjTypeKeySource}};
-    case 32003:
-        return {{subtype, WCKProcessorTypeKeyFindReplace},
-                {title, key("Toolbar-NewProcessor")},
-                {type, WCKObjTypeKeyProcessor}};
-    case 32004:
-        return {{subtype, WCKReportObjTypeKeyTemplate},
-                {title, key("Toolbar-NewReport")},
-                {type, WCKObjTypeKeyReport}};
-    case 32005:
-        return {{subtype, WCKExportObjTypeKeyFile},
-                {title, key("Toolbar-NewExport")},
-                {type, WCKObjTypeKeyExport}};
-    case 32006: return {{title, key("Toolbar-NewResults")}, {type, WCKObjTypeKeyResults}};
+    case 32002: return newBox(WCKObjTypeKeySource, "Toolbar-NewSource");
+    case 32003: return newBox(WCKObjTypeKeyProcessor, "Toolbar-NewProcessor");
+    case 32004: return newBox(WCKObjTypeKeyReport, "Toolbar-NewReport");
+    case 32005: return newBox(WCKObjTypeKeyExport, "Toolbar-NewExport");
+    case 32006: return newBox(WCKObjTypeKeyResults, "Toolbar-NewResults");
     default: return {};
     }
 }

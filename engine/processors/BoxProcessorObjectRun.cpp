@@ -3,6 +3,7 @@
 #include "engine/BoxHandOff.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/processors/ProcessorRegistry.h"
+#include "engine/processors/workers/NoOperationWorker.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -73,11 +74,7 @@ void BoxProcessorObject::runWorker()
     const ProcessorRegistry::Entry* entry =
         SubtypeRegistry::find(ProcessorRegistry::subtypes(), kind);
     if (!entry) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"),
-                {kind}),
-            5);
+        NoOperationWorker::postUnhandled(kind);
         return;
     }
     // The worker reads a copy: events pumped during the work may hand the box new values.

@@ -30,6 +30,8 @@ inline const QString WCKProcessorTypeKeyTEST = QStringLiteral("TESTING");
 
 // The entry of baseSettingsDict that holds the XSLT subtype's settings.
 inline const QString QUILProcessorObjKeyXSLTSettings = QStringLiteral("xsltSettings");
+// The entry of those settings that holds the stylesheet.
+inline const QString QUILProcessorObjKeyXSLTStylesheet = QStringLiteral("XSLT");
 
 // Stored method codes of the processor's fields. The integers are archived and travel in
 // settings dictionaries: never renumber them.

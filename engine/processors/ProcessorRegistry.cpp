@@ -10,6 +10,7 @@
 #include "engine/processors/workers/FindReplaceWorker.h"
 #include "engine/processors/workers/FixLinksWorker.h"
 #include "engine/processors/workers/HTMLEntitiesWorker.h"
+#include "engine/processors/workers/NoOperationWorker.h"
 #include "engine/processors/workers/RegexWorker.h"
 #include "engine/processors/workers/SplitJoinWorker.h"
 #include "engine/processors/workers/StripWorker.h"
@@ -87,6 +88,13 @@ const QList<ProcessorRegistry::Entry>& ProcessorRegistry::subtypes()
          &ProcessorSettings::filterTag()},
         {&WCKProcessorTypeKeyConcatenate, worker<ConcatenateWorker>(), DefaultPanel,
          &ProcessorSettings::concatenate(), Offered::Never},
+        {&WCKProcessorTypeKeyNOOP,
+         worker<NoOperationWorker>(),
+         DefaultPanel,
+         nullptr,
+         Offered::Never,
+         {},
+         false},
         {&WCKProcessorTypeKeyTEST,
          worker<TestWorker>(),
          DefaultPanel,

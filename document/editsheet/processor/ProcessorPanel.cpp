@@ -51,7 +51,6 @@ const QStringList lineEnds = {QStringLiteral("\n"),     QStringLiteral("\r"),
 const QStringList xsltOptionKeys = {
     QStringLiteral("NSXMLDocumentTidyXML"), QStringLiteral("NSXMLDocumentValidate"),
     QStringLiteral("NSXMLDocumentTidyHTML"), QStringLiteral("NSXMLDocumentXInclude")};
-const QString xsltTextKey = QStringLiteral("XSLT");
 
 // The conditional processor's blocking action: the only one an empty pass applies to.
 constexpr int conditionalBlockTag = 1;
@@ -79,7 +78,8 @@ QString panelOf(const QString& subtype)
     return SubtypeRegistry::panelOf(ProcessorRegistry::subtypes(), subtype);
 }
 
-// The testing subtype: the one whose box writes no settings, so nothing to edit either.
+// The testing and no-operation subtypes: their boxes write no settings, so nothing to edit
+// either.
 bool isSettingsless(const QString& subtype)
 {
     const ProcessorRegistry::Entry* entry =
@@ -486,14 +486,14 @@ Binding ProcessorPanel::xsltSettings()
                     return;
                 }
                 const QVariantMap settings = base.value(QUILProcessorObjKeyXSLTSettings).toMap();
-                text->setPlainText(settings.value(xsltTextKey).toString());
+                text->setPlainText(settings.value(QUILProcessorObjKeyXSLTStylesheet).toString());
                 for (int tag = 0; tag < xsltOptionKeys.size(); ++tag) {
                     if (settings.contains(xsltOptionKeys.at(tag)))
                         selectCellTag(options, tag);
                 }
             },
             [=](Box& box) {
-                QVariantMap settings{{xsltTextKey, text->toPlainText()}};
+                QVariantMap settings{{QUILProcessorObjKeyXSLTStylesheet, text->toPlainText()}};
                 for (QAbstractButton* cell : cells(options)) {
                     const int tag = cellTag(cell);
                     if (cell->isChecked() && tag >= 0 && tag < xsltOptionKeys.size())
@@ -511,7 +511,7 @@ void ProcessorPanel::fill(BoxBaseObj& copy)
     m_arguments->setObjectToEdit(copy.weak_from_this().lock());
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
-    if (isSettingsless(subtype) || subtype == WCKProcessorTypeKeyNOOP) {
+    if (isSettingsless(subtype)) {
         m_sheet.showDefaultPanel();
         return;
     }
@@ -532,10 +532,10 @@ void ProcessorPanel::writeBack(BoxBaseObj& copy)
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
     const QString prefix = QStringLiteral("WKLEditWindowController:doHandleProcessorObjectEdits:");
-    if (isSettingsless(subtype)) {
-        Console::logLine(prefix + QStringLiteral("DEBUG:TEST"));
-    } else if (subtype == WCKProcessorTypeKeyNOOP) {
+    if (subtype == WCKProcessorTypeKeyNOOP) {
         Console::logLine(prefix + QStringLiteral("DEBUG:NOOP"));
+    } else if (isSettingsless(subtype)) {
+        Console::logLine(prefix + QStringLiteral("DEBUG:TEST"));
     } else if (!box || !m_panels.writeBack(subtype, *box)) {
         Console::logLine(
             cocoaFormat(prefix + QStringLiteral("DEBUG:UNKNOWN/UNHANDLED SUBTYPE:%@"), {subtype}));

@@ -16,7 +16,7 @@ QVariantList XSLTWorker::process(BoxProcessorObject& box, const QVariantList& in
         box.baseSettingsDict().value(QUILProcessorObjKeyXSLTSettings).toMap();
     if (input.isEmpty())
         return input;
-    const QString stylesheet = xsltSettings.value(QStringLiteral("XSLT")).toString();
+    const QString stylesheet = xsltSettings.value(QUILProcessorObjKeyXSLTStylesheet).toString();
 
     QVariantList output;
     for (const QVariant& element : input) {

@@ -185,7 +185,7 @@ TEST(BoxProcessorObjectRun, DisabledOrUnconnectedBoxesRunNoWorker)
     }
 }
 
-TEST(BoxProcessorObjectRun, SubtypesWithoutAWorkerHandTheirInputOnUnchanged)
+TEST(BoxProcessorObjectRun, SubtypesWithNothingToDoHandTheirInputOnUnchanged)
 {
     struct Case
     {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include "toolkit/foundation/Console.h"
+
+// A console line "WickleView:method:LEVEL:text": the canvas's parts write under the view's
+// name, as the view itself always has.
+inline void canvasConsole(const char* method, const char* level, const QString& text)
+{
+    Console::log(QStringLiteral("WickleView"), QString::fromLatin1(method),
+                 QString::fromLatin1(level), text);
+}
