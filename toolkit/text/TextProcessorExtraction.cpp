@@ -5,6 +5,7 @@
 #include "toolkit/foundation/EventPump.h"
 #include "toolkit/text/PageText.h"
 #include "toolkit/text/TextProcessorInternal.h"
+#include "toolkit/text/TextTable.h"
 
 #include <algorithm>
 #include <thread>
@@ -15,14 +16,13 @@ using namespace TextProcessorInternal;
 
 namespace {
 
-// The ranges of the text between the strings, found in text (a QString or the bytes of a
-// page), the strings themselves included as asked.
-template <typename Text>
-std::vector<TextRange> textBetweenRanges(const Text& text, const QString& startString,
-                                         const QString& endString, Qt::CaseSensitivity cs,
-                                         bool includeStart, bool includeEnd)
+// Calls visit with each range of the text between the strings, found in text (a QString or
+// the bytes of a page), the strings themselves included as asked.
+template <typename Text, typename Visit>
+void forEachTextBetween(const Text& text, const QString& startString, const QString& endString,
+                        Qt::CaseSensitivity cs, bool includeStart, bool includeEnd,
+                        const Visit& visit)
 {
-    std::vector<TextRange> ranges;
     qsizetype p = 0;
     while (p < text.size()) {
         const qsizetype start = indexOfText(text, startString, p, cs);
@@ -35,11 +35,20 @@ std::vector<TextRange> textBetweenRanges(const Text& text, const QString& startS
         const qsizetype afterEnd = end + endString.size();
         const qsizetype from = includeStart ? start : afterStart;
         const qsizetype to = includeEnd ? afterEnd : end;
-        ranges.push_back({from, to - from});
+        visit(TextRange{from, to - from});
         if (afterEnd <= p)
             break; // empty start and end strings would not move on
         p = afterEnd;
     }
+}
+
+std::vector<TextRange> textBetweenRanges(const QString& text, const QString& startString,
+                                         const QString& endString, Qt::CaseSensitivity cs,
+                                         bool includeStart, bool includeEnd)
+{
+    std::vector<TextRange> ranges;
+    forEachTextBetween(text, startString, endString, cs, includeStart, includeEnd,
+                       [&](const TextRange& range) { ranges.push_back(range); });
     return ranges;
 }
 
@@ -67,14 +76,28 @@ TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseInc
                     [&](const TextRange& r) { return text.mid(r.location, r.length); });
 }
 
-QVariantList
+TextTable
 TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
     const PageText& page, const QString& startString, const QString& endString, bool ignoreCase,
     bool includeStart, bool includeEnd)
 {
-    return piecesOf(textBetweenRanges(ByteText(page.bytes()), startString, endString,
-                                      caseOf(ignoreCase), includeStart, includeEnd),
-                    [&](const TextRange& r) { return page.text(r.location, r.length); });
+    // Searched twice: first to size the table, then to fill it. A list of the ranges would
+    // take as much again as the page for a page of short cells.
+    const auto search = [&](const auto& visit) {
+        forEachTextBetween(ByteText(page.bytes()), startString, endString, caseOf(ignoreCase),
+                           includeStart, includeEnd, visit);
+    };
+    qsizetype count = 0;
+    qsizetype bytes = 0;
+    search([&](const TextRange& range) {
+        ++count;
+        bytes += range.length;
+    });
+    TextTable pieces;
+    pieces.reserve(count, bytes);
+    search(
+        [&](const TextRange& range) { page.appendTextTo(pieces, range.location, range.length); });
+    return pieces;
 }
 
 QVariantList TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCase(
