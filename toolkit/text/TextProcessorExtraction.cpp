@@ -3,6 +3,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
+#include "toolkit/text/LineEndUnifier.h"
 #include "toolkit/text/PageText.h"
 #include "toolkit/text/TextProcessorInternal.h"
 #include "toolkit/text/TextTable.h"
@@ -330,40 +331,7 @@ QString TextProcessor::unifyLinefeedsTo(const QString& text, const QString& line
 {
     if (text.isNull())
         return QString();
-    // The line-end forms, longest first so that CR LF and a tag followed by LF count once.
-    static const QString forms[] = {QStringLiteral("\r\n"), QStringLiteral("<BR>\n"),
-                                    QStringLiteral("<br />"), QStringLiteral("\r"),
-                                    QStringLiteral("\n")};
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    qsizetype copied = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n' && c != u'<') {
-            ++i;
-            continue;
-        }
-        qsizetype matched = 0;
-        for (const QString& form : forms) {
-            if (occursAt(text, i, form, Qt::CaseInsensitive)) {
-                matched = form.size();
-                // A form that is the wanted line end stays as it stands.
-                const bool keep = form.compare(lineEnd, Qt::CaseInsensitive) == 0;
-                out.append(QStringView(text).mid(copied, i - copied));
-                out.append(keep ? QStringView(text).mid(i, matched) : QStringView(lineEnd));
-                break;
-            }
-        }
-        if (matched == 0) {
-            ++i;
-            continue;
-        }
-        i += matched;
-        copied = i;
-    }
-    out.append(QStringView(text).mid(copied));
-    return out;
+    return LineEndUnifier::unified(text, lineEnd);
 }
 
 QString TextProcessor::doRot13WithCharSet(const QString& text, const QString& /*charSetName*/)
