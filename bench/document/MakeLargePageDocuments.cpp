@@ -9,13 +9,9 @@
 // quill_make_large_page_documents <folder> [megabytes of the page=200]
 #include "examples/generator/SampleDocument.h"
 
-#include "document/DocumentFile.h"
 #include "engine/BoxTypeKeys.h"
-#include "engine/exports/BoxExportObject.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/BoxProcessorTypeKeys.h"
-#include "engine/sources/BoxSourceObject.h"
-#include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -26,7 +22,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QUrl>
 
 namespace {
 
@@ -95,12 +90,6 @@ int main(int argc, char** argv)
     }
 
     using namespace SampleDocument;
-    const auto pageSource = [&] {
-        auto box = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
-                          WCKSourceObjTypeKeyURLList, QStringLiteral("Page"), {40, 40});
-        box->setUrlArray({QUrl::fromLocalFile(pagePath).toString()});
-        return box;
-    };
     const auto processor = [](const QString& subtype, const QString& title) {
         return placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor, subtype, title,
                       {200, 40});
@@ -123,12 +112,7 @@ int main(int argc, char** argv)
         {QStringLiteral("xpath"), xpath},
     };
     for (const auto& [name, work] : jobs) {
-        auto source = pageSource();
-        auto out = fileExport(QStringLiteral("Text"), outPath, name, QStringLiteral(".txt"), false,
-                              {360, 40});
-        connect(source, work);
-        connect(work, out);
-        const QByteArray data = DocumentFile::dataOfBoxes(BoxList{source, work, out});
+        const QByteArray data = pageThroughData(pagePath, work, outPath, name);
         const QString path = folder.filePath(name + QStringLiteral(".quill"));
         QFile file(path);
         if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {

@@ -8,7 +8,10 @@
 #include "engine/reports/ReportTypeKeys.h"
 #include "engine/results/BoxResultObject.h"
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+
+#include <QUrl>
 
 namespace SampleDocument {
 
@@ -111,6 +114,19 @@ void connect(const BoxPtr& from, const BoxPtr& to)
 {
     from->addOutConnection(to);
     to->addInConnection(from);
+}
+
+QByteArray pageThroughData(const QString& pagePath, const BoxPtr& work, const QString& folder,
+                           const QString& name)
+{
+    auto source = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                         WCKSourceObjTypeKeyURLList, QStringLiteral("Page"), {40, 40});
+    source->setUrlArray({QUrl::fromLocalFile(pagePath).toString()});
+    auto out =
+        fileExport(QStringLiteral("Text"), folder, name, QStringLiteral(".txt"), false, {360, 40});
+    connect(source, work);
+    connect(work, out);
+    return DocumentFile::dataOfBoxes(BoxList{source, work, out});
 }
 
 BoxList sampleBoxes()

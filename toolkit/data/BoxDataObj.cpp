@@ -130,17 +130,28 @@ QVariant BoxDataObj::boxDataObject() const
 {
     if (!m_latin1Text.isNull())
         return QString::fromLatin1(m_latin1Text);
+    if (m_textTable)
+        return QVariant(m_textTable->toList());
     return m_boxDataObject;
 }
 
 void BoxDataObj::setBoxDataObject(const QVariant& payload)
 {
+    if (payload.metaType() == QMetaType::fromType<TextTable>()) {
+        setTextTablePayload(payload.value<TextTable>());
+        return;
+    }
     // Values have no identity here: an equal payload counts as the one already held.
     if (!m_latin1Text.isNull()) {
         if (payload.metaType().id() == QMetaType::QString
             && payload.toString() == QLatin1StringView(m_latin1Text))
             return;
         m_latin1Text = QByteArray();
+    } else if (m_textTable) {
+        if (payload.metaType().id() == QMetaType::QVariantList
+            && payload.toList() == m_textTable->toList())
+            return;
+        m_textTable.reset();
     } else if (payload.metaType() == m_boxDataObject.metaType() && payload == m_boxDataObject
                && payload.isValid() == m_boxDataObject.isValid()) {
         return;
@@ -152,7 +163,7 @@ void BoxDataObj::setBoxDataObject(const QVariant& payload)
 quint32 BoxDataObj::boxDataSize() const
 {
     if (!m_boxDataSize)
-        m_boxDataSize = sizeOfPayload(m_boxDataObject);
+        m_boxDataSize = sizeOfPayload(m_textTable ? boxDataObject() : m_boxDataObject);
     return *m_boxDataSize;
 }
 
@@ -160,6 +171,7 @@ void BoxDataObj::setLatin1TextPayload(const QByteArray& bytes)
 {
     if (!m_latin1Text.isNull() && m_latin1Text == bytes)
         return;
+    m_textTable.reset();
     if (bytes.isEmpty()) {
         m_latin1Text = QByteArray();
         setBoxDataObject(QStringLiteral(""));
@@ -170,6 +182,16 @@ void BoxDataObj::setLatin1TextPayload(const QByteArray& bytes)
     setBoxDataSize(quint32(bytes.size()));
 }
 
+void BoxDataObj::setTextTablePayload(TextTable table)
+{
+    if (m_textTable && *m_textTable == table)
+        return;
+    m_latin1Text = QByteArray();
+    m_boxDataObject = QVariant();
+    m_textTable = std::make_shared<const TextTable>(std::move(table));
+    m_boxDataSize.reset();
+}
+
 QVariant& BoxDataObj::mutableBoxDataObject()
 {
     // The size is that of the payload as it was set, not as it is changed here.
@@ -177,6 +199,9 @@ QVariant& BoxDataObj::mutableBoxDataObject()
     if (!m_latin1Text.isNull()) {
         m_boxDataObject = QString::fromLatin1(m_latin1Text);
         m_latin1Text = QByteArray();
+    } else if (m_textTable) {
+        m_boxDataObject = QVariant(m_textTable->toList());
+        m_textTable.reset();
     }
     return m_boxDataObject;
 }
@@ -185,6 +210,8 @@ QString BoxDataObj::stringValue() const
 {
     if (!m_latin1Text.isNull())
         return QString::fromLatin1(m_latin1Text);
+    if (m_textTable)
+        return stringValueOfList(m_textTable->toList());
     const int id = m_boxDataObject.metaType().id();
     if (id == QMetaType::QString)
         return m_boxDataObject.toString();
@@ -195,10 +222,14 @@ QString BoxDataObj::stringValue() const
     }
     if (!isArray(m_boxDataObject))
         return {};
+    return stringValueOfList(m_boxDataObject.toList());
+}
+
+QString BoxDataObj::stringValueOfList(const QVariantList& list)
+{
     QString delimiter = UserDefaults::standardUserDefaults().stringForKey(defaultDelimiterKey);
     if (delimiter.isNull())
         delimiter = QStringLiteral("\n");
-    const QVariantList list = m_boxDataObject.toList();
     const ArrayMan shape(list);
     if (shape.arrayContainsOnlyStrings()) {
         QStringList texts;
@@ -235,7 +266,9 @@ QString BoxDataObj::description() const
 {
     const QString generic =
         QStringLiteral("<%1: 0x%2>").arg(className()).arg(quintptr(this), 0, 16);
-    const QVariant kind = m_latin1Text.isNull() ? m_boxDataObject : QVariant(QString());
+    const QVariant kind = !m_latin1Text.isNull() ? QVariant(QString())
+        : m_textTable                            ? QVariant(QVariantList())
+                                                 : m_boxDataObject;
     return cocoaFormat(QStringLiteral("BoxDataObj:%@\n\tboxSourceURL:%@\n\tboxDataObject class:%@\n"
                                       "\tboxDataSize:%d"),
                        {generic, m_boxSourceURL, payloadTypeName(kind), boxDataSize()});

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "toolkit/foundation/archive/ArchivableObject.h"
+#include "toolkit/text/TextTable.h"
 
 // The unit of data that travels between boxes: one payload (a text, a StyledText, raw bytes,
 // a list, or nothing), the URL or label it came from, the kind of box that made it and a size
@@ -49,6 +50,12 @@ public:
     void setLatin1TextPayload(const QByteArray& bytes);
     // The bytes of a text held so; null for any other payload.
     QByteArray latin1TextPayload() const { return m_latin1Text; }
+    // A list payload (of texts, or of rows of texts) held as one table: a few bytes a cell
+    // instead of a QVariant and a QString each. It reads as the list it stands for, made
+    // afresh on each call, and archives as that list.
+    void setTextTablePayload(TextTable table);
+    // The table of a list held so; nullptr for any other payload.
+    const TextTable* textTablePayload() const { return m_textTable.get(); }
     // The payload itself, for changing it in place (the size stays as it was); a text held
     // as bytes is made and held as the text from then on.
     QVariant& mutableBoxDataObject();
@@ -80,10 +87,14 @@ protected:
     explicit BoxDataObj(Unset);
 
 private:
+    static QString stringValueOfList(const QVariantList& list);
+
     QVariant m_boxDataObject;
     // Non-null while the payload is a text held as these Latin-1 bytes; m_boxDataObject is
     // then empty.
     QByteArray m_latin1Text;
+    // Set while the payload is a list held as this table; m_boxDataObject is then empty.
+    std::shared_ptr<const TextTable> m_textTable;
     int m_boxDataType = 0;
     // Measured when first read: measuring a list means archiving it, and most data objects
     // of a run are never asked for their size.

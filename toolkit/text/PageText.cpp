@@ -1,6 +1,10 @@
 #include "toolkit/text/PageText.h"
 
+#include "toolkit/text/TextTable.h"
+
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +74,17 @@ QString PageText::text(qsizetype from, qsizetype length) const
         flags |= QStringDecoder::Flag::ConvertInitialBom;
     QStringDecoder decoder(QStringDecoder::Utf8, flags);
     return decoder.decode(piece);
+}
+
+void PageText::appendTextTo(TextTable& table, qsizetype from, qsizetype length) const
+{
+    const QByteArrayView piece = bytesAt(from, length);
+    const bool ascii =
+        std::all_of(piece.begin(), piece.end(), [](char byte) { return uchar(byte) < 0x80; });
+    if (!m_utf8 || ascii)
+        table.appendLatin1(piece);
+    else
+        table.append(text(from, length));
 }
 
 qsizetype PageText::textLength() const

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+class TextTable;
+
 // A page held as the raw bytes it came in, read as the text a decoding of the whole would
 // give, without that decoding: a page of hundreds of megabytes would take twice its size
 // again as UTF-16 for every worker that only cuts a few pieces out of it. Searches run over
@@ -42,6 +44,14 @@ public:
     // The decoded text of the bytes [from, from + length); the range starts and ends where
     // an ASCII needle starts or ends, so it never cuts a character.
     QString text(qsizetype from, qsizetype length) const;
+    // The bytes [from, length) themselves, not copied.
+    QByteArrayView bytesAt(qsizetype from, qsizetype length) const
+    {
+        return QByteArrayView(m_bytes).sliced(from, length);
+    }
+    // Appends text(from, length) to the table, straight from the bytes when they spell it
+    // one byte per character.
+    void appendTextTo(TextTable& table, qsizetype from, qsizetype length) const;
     // The number of UTF-16 units of the whole decoded text.
     qsizetype textLength() const;
 

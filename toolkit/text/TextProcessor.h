@@ -12,6 +12,7 @@
 #include <vector>
 
 class PageText;
+class TextTable;
 
 // A character range (location, length) in a text, counted in UTF-16 units.
 struct TextRange
@@ -91,9 +92,8 @@ public:
         const QString& text, const QString& startString, const QString& endString, bool ignoreCase,
         bool includeStart, bool includeEnd);
     // The same over a page's bytes; the start and end strings search it like its text
-    // (PageText::searchesLikeText), and only the pieces are decoded.
-    QVariantList
-    doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
+    // (PageText::searchesLikeText), and only the pieces are decoded, into one table.
+    TextTable doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
         const PageText& page, const QString& startString, const QString& endString, bool ignoreCase,
         bool includeStart, bool includeEnd);
     QVariantList doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCase(
@@ -173,6 +173,9 @@ public:
     std::vector<TextRange> doStackParseRangesOfThisTagInThisHTML(const QString& tag,
                                                                  const QString& html);
     QVariantList htmlTableToArray(const QString& table);
+    // htmlTableToArray of the page's table at range, as rows of one table cut straight from
+    // the page; false, with rows untouched, for a table holding another one.
+    bool htmlTableToTable(const PageText& page, const TextRange& range, TextTable& rows);
     QVariantList OLDhtmlTableToArray(QString& table);
     int doSubstr_CountInString(const QString& needle, const QString& text);
     QList<TextRange> doSortTheseTablesEnds(const QList<qsizetype>& starts,

@@ -3,8 +3,10 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
+#include "toolkit/text/LineEndUnifier.h"
 #include "toolkit/text/PageText.h"
 #include "toolkit/text/TextProcessorInternal.h"
+#include "toolkit/text/TextTable.h"
 
 #include <algorithm>
 #include <thread>
@@ -15,14 +17,13 @@ using namespace TextProcessorInternal;
 
 namespace {
 
-// The ranges of the text between the strings, found in text (a QString or the bytes of a
-// page), the strings themselves included as asked.
-template <typename Text>
-std::vector<TextRange> textBetweenRanges(const Text& text, const QString& startString,
-                                         const QString& endString, Qt::CaseSensitivity cs,
-                                         bool includeStart, bool includeEnd)
+// Calls visit with each range of the text between the strings, found in text (a QString or
+// the bytes of a page), the strings themselves included as asked.
+template <typename Text, typename Visit>
+void forEachTextBetween(const Text& text, const QString& startString, const QString& endString,
+                        Qt::CaseSensitivity cs, bool includeStart, bool includeEnd,
+                        const Visit& visit)
 {
-    std::vector<TextRange> ranges;
     qsizetype p = 0;
     while (p < text.size()) {
         const qsizetype start = indexOfText(text, startString, p, cs);
@@ -35,11 +36,20 @@ std::vector<TextRange> textBetweenRanges(const Text& text, const QString& startS
         const qsizetype afterEnd = end + endString.size();
         const qsizetype from = includeStart ? start : afterStart;
         const qsizetype to = includeEnd ? afterEnd : end;
-        ranges.push_back({from, to - from});
+        visit(TextRange{from, to - from});
         if (afterEnd <= p)
             break; // empty start and end strings would not move on
         p = afterEnd;
     }
+}
+
+std::vector<TextRange> textBetweenRanges(const QString& text, const QString& startString,
+                                         const QString& endString, Qt::CaseSensitivity cs,
+                                         bool includeStart, bool includeEnd)
+{
+    std::vector<TextRange> ranges;
+    forEachTextBetween(text, startString, endString, cs, includeStart, includeEnd,
+                       [&](const TextRange& range) { ranges.push_back(range); });
     return ranges;
 }
 
@@ -67,14 +77,28 @@ TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseInc
                     [&](const TextRange& r) { return text.mid(r.location, r.length); });
 }
 
-QVariantList
+TextTable
 TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
     const PageText& page, const QString& startString, const QString& endString, bool ignoreCase,
     bool includeStart, bool includeEnd)
 {
-    return piecesOf(textBetweenRanges(ByteText(page.bytes()), startString, endString,
-                                      caseOf(ignoreCase), includeStart, includeEnd),
-                    [&](const TextRange& r) { return page.text(r.location, r.length); });
+    // Searched twice: first to size the table, then to fill it. A list of the ranges would
+    // take as much again as the page for a page of short cells.
+    const auto search = [&](const auto& visit) {
+        forEachTextBetween(ByteText(page.bytes()), startString, endString, caseOf(ignoreCase),
+                           includeStart, includeEnd, visit);
+    };
+    qsizetype count = 0;
+    qsizetype bytes = 0;
+    search([&](const TextRange& range) {
+        ++count;
+        bytes += range.length;
+    });
+    TextTable pieces;
+    pieces.reserve(count, bytes);
+    search(
+        [&](const TextRange& range) { page.appendTextTo(pieces, range.location, range.length); });
+    return pieces;
 }
 
 QVariantList TextProcessor::doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCase(
@@ -307,40 +331,7 @@ QString TextProcessor::unifyLinefeedsTo(const QString& text, const QString& line
 {
     if (text.isNull())
         return QString();
-    // The line-end forms, longest first so that CR LF and a tag followed by LF count once.
-    static const QString forms[] = {QStringLiteral("\r\n"), QStringLiteral("<BR>\n"),
-                                    QStringLiteral("<br />"), QStringLiteral("\r"),
-                                    QStringLiteral("\n")};
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    qsizetype copied = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n' && c != u'<') {
-            ++i;
-            continue;
-        }
-        qsizetype matched = 0;
-        for (const QString& form : forms) {
-            if (occursAt(text, i, form, Qt::CaseInsensitive)) {
-                matched = form.size();
-                // A form that is the wanted line end stays as it stands.
-                const bool keep = form.compare(lineEnd, Qt::CaseInsensitive) == 0;
-                out.append(QStringView(text).mid(copied, i - copied));
-                out.append(keep ? QStringView(text).mid(i, matched) : QStringView(lineEnd));
-                break;
-            }
-        }
-        if (matched == 0) {
-            ++i;
-            continue;
-        }
-        i += matched;
-        copied = i;
-    }
-    out.append(QStringView(text).mid(copied));
-    return out;
+    return LineEndUnifier::unified(text, lineEnd);
 }
 
 QString TextProcessor::doRot13WithCharSet(const QString& text, const QString& /*charSetName*/)

@@ -3,6 +3,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/text/PageText.h"
+#include "toolkit/text/TextTable.h"
 #include "toolkit/text/TextProcessorInternal.h"
 #include "toolkit/logging/LogMessageSender.h"
 
@@ -204,7 +205,7 @@ namespace {
 // they keep. Elements nested too deep end the walk with a log line.
 template <typename View>
 void stackParseRanges(const QString& tag, View html, bool omittingTheTag,
-                      std::vector<TextRange>& elements)
+                      std::vector<TextRange>& elements, bool logging = true)
 {
     const QString open = u'<' + tag;
     const QString close = QStringLiteral("</") + tag + u'>';
@@ -221,7 +222,8 @@ void stackParseRanges(const QString& tag, View html, bool omittingTheTag,
         if (!occursAt(html, p, close, Qt::CaseInsensitive))
             continue;
         if (ElementNesting::tooDeep(nesting.closed())) {
-            logNestingRefusal(tag, p);
+            if (logging)
+                logNestingRefusal(tag, p);
             return;
         }
         qsizetype s = 0;
@@ -235,6 +237,8 @@ void stackParseRanges(const QString& tag, View html, bool omittingTheTag,
         }
         const qsizetype gt = html.indexOf(u'>', s);
         if (gt < 0 || gt >= p) {
+            if (!logging)
+                continue;
             Console::logLine(
                 cocoaFormat(QStringLiteral("TextProcessor:Stack Parse Tag, omitting tag "
                                            "(%@):ERROR:Result substring was nil for "
@@ -244,6 +248,27 @@ void stackParseRanges(const QString& tag, View html, bool omittingTheTag,
         }
         elements.push_back({gt + 1, p - gt - 1});
     }
+}
+
+// The rows of a table, and the heading and data cells of a row, as htmlTableToArray finds
+// them.
+template <typename View>
+std::vector<TextRange> tableRowRanges(View table)
+{
+    std::vector<TextRange> rows;
+    if (!table.isEmpty())
+        stackParseRanges(QStringLiteral("TR"), table, false, rows);
+    return rows;
+}
+
+template <typename View>
+void rowCellRanges(View row, std::vector<TextRange>& cells, bool logging = true)
+{
+    cells.clear();
+    if (row.isEmpty())
+        return;
+    stackParseRanges(QStringLiteral("TH"), row, true, cells, logging);
+    stackParseRanges(QStringLiteral("TD"), row, true, cells, logging);
 }
 
 } // namespace
@@ -577,6 +602,47 @@ void TextProcessor::testThisRangeArray(const QList<TextRange>& ranges)
                                      {qint64(range.location), qint64(range.length)}));
 }
 
+bool TextProcessor::htmlTableToTable(const PageText& page, const TextRange& range, TextTable& rows)
+{
+    const ByteText table(page.bytesAt(range.location, range.length));
+    // Nested tables are hidden and restored by htmlTableRows, on the decoded text.
+    if (countInText(table, kTableOpen) > 1)
+        return false;
+    const std::vector<TextRange> rowRanges = tableRowRanges(table);
+    if (rowRanges.empty()) {
+        setLastError(
+            QStringLiteral("Text Processor:ERROR:Didn't extract any rows from input HTML."));
+        return true;
+    }
+    // Two walks over the rows, a quiet one to size the table and one to fill it: a table
+    // grown cell by cell would move its buffers again and again.
+    std::vector<TextRange> cellRanges;
+    const auto cellsOf = [&](const TextRange& rowRange, bool logging) {
+        rowCellRanges(table.mid(rowRange.location, rowRange.length), cellRanges, logging);
+    };
+    qsizetype cells = 0;
+    qsizetype bytes = 0;
+    for (const TextRange& rowRange : rowRanges) {
+        cellsOf(rowRange, false);
+        cells += qsizetype(cellRanges.size());
+        for (const TextRange& cell : cellRanges)
+            bytes += cell.length;
+    }
+    rows = TextTable(TextTable::Shape::Rows);
+    rows.reserve(cells, bytes, qsizetype(rowRanges.size()));
+    for (const TextRange& rowRange : rowRanges) {
+        cellsOf(rowRange, true);
+        if (cellRanges.empty())
+            Console::logLine(QStringLiteral("TextProcessor:htmlTableToArray:ERROR no heading or "
+                                            "cell elements in results from doStackParseTag:TR"));
+        for (const TextRange& cell : cellRanges)
+            page.appendTextTo(rows, range.location + rowRange.location + cell.location,
+                              cell.length);
+        rows.endRow();
+    }
+    return true;
+}
+
 QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
 {
     const int openings = doSubstr_CountInString(kTableOpen, table);
@@ -632,9 +698,7 @@ QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
 
     // Rows and cells are found as ranges of the table; only the cells are copied out.
     QVariantList rows;
-    std::vector<TextRange> rowRanges;
-    if (!table.isEmpty())
-        stackParseRanges(QStringLiteral("TR"), table, false, rowRanges);
+    const std::vector<TextRange> rowRanges = tableRowRanges(QStringView(table));
     if (rowRanges.empty()) {
         setLastError(
             QStringLiteral("Text Processor:ERROR:Didn't extract any rows from input HTML."));
@@ -644,11 +708,7 @@ QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
     std::vector<TextRange> cellRanges;
     for (const TextRange& rowRange : rowRanges) {
         const QStringView row = QStringView(table).mid(rowRange.location, rowRange.length);
-        cellRanges.clear();
-        if (!row.isEmpty()) {
-            stackParseRanges(QStringLiteral("TH"), row, true, cellRanges);
-            stackParseRanges(QStringLiteral("TD"), row, true, cellRanges);
-        }
+        rowCellRanges(row, cellRanges);
         if (cellRanges.empty())
             Console::logLine(QStringLiteral("TextProcessor:htmlTableToArray:ERROR no heading or "
                                             "cell elements in results from doStackParseTag:TR"));

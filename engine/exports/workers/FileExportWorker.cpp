@@ -26,6 +26,7 @@
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/text/TextTable.h"
 
 namespace {
 
@@ -75,38 +76,40 @@ bool encodesPieceByPiece(unsigned long encoding)
         || encoding == StringEncodings::UTF8;
 }
 
-// Whether the text encodes without loss in one of those encodings.
-bool fitsPieceByPieceEncoding(const QString& text, unsigned long encoding)
+// Whether every piece of the text encodes without loss in one of those encodings; counts
+// the text's length on the way.
+bool fitsPieceByPieceEncoding(const ExportText& text, unsigned long encoding, qsizetype& length)
 {
-    if (encoding == StringEncodings::UTF8)
-        return true;
-    const char16_t limit = encoding == StringEncodings::ASCII ? 0x80 : 0x100;
-    return std::all_of(text.cbegin(), text.cend(),
-                       [limit](QChar c) { return c.unicode() < limit; });
+    bool fits = true;
+    length = 0;
+    text.forEachPiece([&](QStringView piece) {
+        length += piece.size();
+        if (fits && encoding != StringEncodings::UTF8) {
+            const char16_t limit = encoding == StringEncodings::ASCII ? 0x80 : 0x100;
+            fits = std::all_of(piece.cbegin(), piece.cend(),
+                               [limit](QChar c) { return c.unicode() < limit; });
+        }
+    });
+    return fits;
 }
 
-// Encodes the text in pieces and hands each to write, so that a long text is never held a
-// second time whole as bytes; false when a piece does not encode (encoded is then false) or
-// write fails.
+// Encodes the text piece by piece and hands each to write, so that a long text is never
+// held a second time whole as bytes; false when a piece does not encode (encoded is then
+// false) or write fails.
 template <typename Write>
-bool writeEncodedInPieces(const QString& text, unsigned long encoding, bool lossy, Write write,
+bool writeEncodedInPieces(const ExportText& text, unsigned long encoding, Write write,
                           bool& encoded)
 {
     encoded = true;
-    constexpr qsizetype piece = 1 << 16;
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype length = qMin(piece, text.size() - at);
-        if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
-            --length; // a surrogate pair stays in one piece
-        bool ok = false;
+    bool ok = true;
+    text.forEachPiece([&](QStringView piece) {
+        if (!ok)
+            return;
         const QByteArray bytes =
-            StringEncodings::encode(text.sliced(at, length), quint32(encoding), lossy, &ok);
-        encoded = ok;
-        if (!ok || !write(bytes))
-            return false;
-        at += length;
-    }
-    return true;
+            StringEncodings::encode(piece.toString(), quint32(encoding), false, &encoded);
+        ok = encoded && write(bytes);
+    });
+    return ok;
 }
 
 QVariantMap baseChannel(const QString& title)
@@ -428,6 +431,23 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
     return QString();
 }
 
+ExportText FileExportWorker::perPassExportText(BoxExportObject& box, const BoxDataObj& object,
+                                               const QString& ext, const QString& lineEnd,
+                                               const QString& recordTitle, bool& refused)
+{
+    // A table held as one buffer is written straight from it in the plain and comma forms
+    // (as perPassText joins its list), never joined whole first.
+    if (const TextTable* table = object.textTablePayload(); table && !table->isEmpty()) {
+        refused = false;
+        if (ext == kTxt || ext.isEmpty())
+            return ExportText::ofTable(*table, lineEnd, lineEnd);
+        if (ext == kCsv)
+            return ExportText::ofTable(*table, QStringLiteral(","), lineEnd);
+    }
+    return ExportText::ofText(perPassText(box, object.boxDataObject(), object.boxSourceURL(), ext,
+                                          lineEnd, recordTitle, refused));
+}
+
 bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
 {
     if (!box.curResult() || box.curResult()->dataArray().isEmpty()) {
@@ -488,8 +508,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
         }
         const QString sourceURL = object->boxSourceURL();
         bool refused = false;
-        QString text = perPassText(box, object->boxDataObject(), sourceURL, ext, lineEnd,
-                                   recordTitle, refused);
+        ExportText text = perPassExportText(box, *object, ext, lineEnd, recordTitle, refused);
         if (refused)
             box.setHasError(true);
         if (text.isNull()) {
@@ -504,7 +523,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
         if (box.exportPrependInfo()) {
             const QString rule =
                 (ext == kHtml || ext == kHtm) ? QStringLiteral("<hr>") : QString(60, u'-');
-            text = lineEnd + rule + lineEnd + recordTitle + lineEnd + text;
+            text = text.prefixed(lineEnd + rule + lineEnd + recordTitle + lineEnd);
         }
         if (box.exportFileOutputMethod() != ExportFilePerPass) {
             LogMessageSender::sendLogMessageWithPriority(
@@ -515,19 +534,20 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
             box.setHasError(true);
             continue;
         }
-        text = TextProcessor::unifyLinefeedsTo(text, lineEnd);
+        text = text.unified(lineEnd);
         attempted = true;
         if (box.exportNameMethod() == ExportNameFromURLPath) {
+            const QString whole = text.whole();
             lastOK = !basePath.isNull()
                 && FileMan::writeFileFromSourceURLInBaseDirectoryWithString(sourceURL, basePath,
-                                                                            text);
+                                                                            whole);
             if (lastOK) {
                 box.incrementProcessCount();
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral("Export Object (%@):ERROR:Failed to write %d chars "
                                                "from URL %@ in directory %@"),
-                                {box.title(), int(text.size()), sourceURL, basePath}),
+                                {box.title(), int(whole.size()), sourceURL, basePath}),
                     5);
                 box.setHasError(true);
             }
@@ -572,14 +592,24 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
 bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString& path,
                                             const QString& text)
 {
+    return doHandleActualExport(box, path, ExportText::ofText(text));
+}
+
+bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString& path,
+                                            const ExportText& text)
+{
     const unsigned long encoding = box.currentEncodingSetting();
     const bool pieceByPiece = encodesPieceByPiece(encoding);
     bool strictOK = false;
+    qsizetype length = 0;
     QByteArray bytes; // the whole text encoded, when not written piece by piece
-    if (!text.isNull() && pieceByPiece)
-        strictOK = fitsPieceByPieceEncoding(text, encoding);
-    else if (!text.isNull())
-        bytes = StringEncodings::encode(text, encoding, false, &strictOK);
+    if (!text.isNull() && pieceByPiece) {
+        strictOK = fitsPieceByPieceEncoding(text, encoding, length);
+    } else if (!text.isNull()) {
+        const QString whole = text.whole();
+        length = whole.size();
+        bytes = StringEncodings::encode(whole, encoding, false, &strictOK);
+    }
     const bool lossy = !text.isNull() && !strictOK;
     if (lossy) {
         LogMessageSender::sendLogMessageWithPriority(
@@ -609,7 +639,7 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
             QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:NO FILEPATH SUPPLIED"));
         return false;
     }
-    if (text.isEmpty()) {
+    if (length == 0) {
         Console::logLine(QStringLiteral(
             "BoxExportObject:doHandleActualExport:ERROR:NO STRING DATA SUPPLIED!!!"));
         LogMessageSender::sendLogMessageWithPriority(
@@ -630,7 +660,7 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
     const bool appending = exists && !box.exportOverwriteOK();
     if (lossy || (appending && pieceByPiece)) {
         bool ok = false;
-        bytes = StringEncodings::encode(text, encoding, lossy, &ok);
+        bytes = StringEncodings::encode(text.whole(), encoding, lossy, &ok);
         if (!ok)
             return unconvertible();
     }
@@ -687,7 +717,7 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
             return file.write(piece) == piece.size();
         };
         written = file.open(QIODevice::WriteOnly)
-            && writeEncodedInPieces(text, encoding, false, write, encoded) && file.commit();
+            && writeEncodedInPieces(text, encoding, write, encoded) && file.commit();
         if (!encoded)
             return unconvertible();
     } else {

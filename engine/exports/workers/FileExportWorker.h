@@ -3,7 +3,10 @@
 #include <QString>
 #include <QVariant>
 
+#include "engine/exports/workers/ExportText.h"
 #include "engine/exports/workers/ExportWorker.h"
+
+class BoxDataObj;
 
 // File: a file per pass, or one combined file at the end of the run.
 class FileExportWorker : public ExportWorker
@@ -15,6 +18,8 @@ public:
     // Writes the text to the path in the box's encoding, under its overwrite and append rules.
     static bool doHandleActualExport(BoxExportObject& box, const QString& path,
                                      const QString& text);
+    static bool doHandleActualExport(BoxExportObject& box, const QString& path,
+                                     const ExportText& text);
 
 private:
     static bool handleExportFileMethodCombined(BoxExportObject& box);
@@ -25,6 +30,9 @@ private:
     static QString perPassText(BoxExportObject& box, const QVariant& payload,
                                const QString& sourceURL, const QString& ext, const QString& lineEnd,
                                const QString& recordTitle, bool& refused);
+    static ExportText perPassExportText(BoxExportObject& box, const BoxDataObj& object,
+                                        const QString& ext, const QString& lineEnd,
+                                        const QString& recordTitle, bool& refused);
     static QString combinedPieceForSource(BoxExportObject& box, const QString& source,
                                           int sourceCount, const QString& lineEnd);
 };

@@ -7,6 +7,7 @@
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/text/PageText.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/text/TextTable.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -132,6 +133,15 @@ QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QS
                 {box.title()}),
             1);
     return result;
+}
+
+void logZeroResults(const BoxProcessorObject& box, qsizetype characters)
+{
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Processor Object (%@):WARNING:Table subprocessor returned zero "
+                                   "results from %d characters of input."),
+                    {box.title(), qint64(characters)}),
+        4);
 }
 
 // The array-mode result over the tables of an input of `characters` characters; tableAt
@@ -265,13 +275,77 @@ QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qs
     }
 
     if (res.isEmpty())
+        logZeroResults(box, characters);
+    return res;
+}
+
+// The array-mode result of a page for the settings whose result is as large as the page,
+// every table as markup or the one table as rows of cells: cut straight from the page's
+// bytes into one table of texts. Nothing for the other settings, which keep a few pieces.
+std::optional<QVariant> pageTablesAsTable(const BoxProcessorObject& box, TextProcessor& tp,
+                                          const PageText& page,
+                                          const std::vector<TextRange>& tables)
+{
+    if (box.tableExtractRowCol() || box.tableExtractAll() == box.tableMakeHTMLIntoArray())
+        return std::nullopt;
+    if (box.tableExtractAll()) {
+        qsizetype bytes = 0;
+        for (const TextRange& table : tables)
+            bytes += table.length;
+        TextTable markup;
+        markup.reserve(qsizetype(tables.size()), bytes);
+        for (const TextRange& table : tables)
+            page.appendTextTo(markup, table.location, table.length);
+        if (markup.isEmpty()) {
+            logZeroResults(box, page.textLength());
+            return QVariant(QVariantList());
+        }
+        return QVariant::fromValue(markup);
+    }
+    const qsizetype index = qsizetype(leadingInteger(box.tableSpecific())) - 1;
+    TextTable rows(TextTable::Shape::Rows);
+    if (index >= 0 && index < qsizetype(tables.size())) {
+        if (!tp.htmlTableToTable(page, tables[size_t(index)], rows))
+            return std::nullopt;
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
-                QStringLiteral("Processor Object (%@):WARNING:Table subprocessor returned zero "
-                               "results from %d characters of input."),
-                {box.title(), qint64(characters)}),
-            4);
-    return res;
+                QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
+                               "rows."),
+                {box.title(), qint64(rows.size())}),
+            1);
+    }
+    if (rows.isEmpty()) {
+        logZeroResults(box, page.textLength());
+        return QVariant(QVariantList());
+    }
+    return QVariant::fromValue(rows);
+}
+
+// The result for a page (raw bytes, or a text held as its Latin-1 bytes) read a byte per
+// character; only the tables used are decoded. Invalid when string mode finds nothing.
+QVariant pageResult(BoxProcessorObject& box, bool stringMode, const QByteArray& bytes)
+{
+    const PageText page(bytes, PageText::Reading::Latin1);
+    TextProcessor tp;
+    if (stringMode) {
+        const std::vector<TextRange> tables = tp.doParseHTMLTableRanges(page);
+        const qsizetype index = qsizetype(leadingInteger(box.tableSpecific())) - 1;
+        const QString table = index >= 0 && index < qsizetype(tables.size())
+            ? page.text(tables[size_t(index)].location, tables[size_t(index)].length)
+            : QString();
+        const QString result = tableStringOf(box, tp, table);
+        return result.isNull() ? QVariant() : QVariant(result);
+    }
+    const std::vector<TextRange> tables =
+        tp.doStackParseRangesOfThisTagInThisPage(QStringLiteral("table"), page);
+    if (std::optional<QVariant> table = pageTablesAsTable(box, tp, page, tables))
+        return *table;
+    return QVariant(tablesAsArrays(
+        box, tp, qsizetype(tables.size()),
+        [&](qsizetype i) {
+            return page.text(tables[size_t(i)].location, tables[size_t(i)].length);
+        },
+        page.textLength()));
 }
 
 } // namespace
@@ -310,31 +384,16 @@ QVariantList TableWorker::process(BoxProcessorObject& box, const QVariantList& i
         if (!d)
             continue;
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
-        const QVariant payload = d->boxDataObject();
+        // A text held as its Latin-1 bytes is worked on as those, never widened whole.
+        const QByteArray latin1 = d->latin1TextPayload();
+        const QVariant payload = latin1.isNull() ? d->boxDataObject() : QVariant();
 
-        if (isRawBytes(payload)) {
-            // Read as ASCII (a byte per character), without making that text of the whole page:
-            // only the tables used are decoded.
-            const PageText page(payload.toByteArray(), PageText::Reading::Latin1);
-            TextProcessor tp;
-            if (stringMode) {
-                const std::vector<TextRange> tables = tp.doParseHTMLTableRanges(page);
-                const qsizetype index = qsizetype(leadingInteger(box.tableSpecific())) - 1;
-                const QString table = index >= 0 && index < qsizetype(tables.size())
-                    ? page.text(tables[size_t(index)].location, tables[size_t(index)].length)
-                    : QString();
-                const QString result = tableStringOf(box, tp, table);
-                n->setBoxDataObject(result.isNull() ? QVariant() : QVariant(result));
-            } else {
-                const std::vector<TextRange> tables =
-                    tp.doStackParseRangesOfThisTagInThisPage(QStringLiteral("table"), page);
-                n->setBoxDataObject(QVariant(tablesAsArrays(
-                    box, tp, qsizetype(tables.size()),
-                    [&](qsizetype i) {
-                        return page.text(tables[size_t(i)].location, tables[size_t(i)].length);
-                    },
-                    page.textLength())));
-            }
+        if (!latin1.isNull()) {
+            const QVariant result = pageResult(box, stringMode, latin1);
+            if (result.isValid())
+                n->setBoxDataObject(result);
+        } else if (isRawBytes(payload)) {
+            n->setBoxDataObject(pageResult(box, stringMode, payload.toByteArray()));
         } else if (isString(payload)) {
             if (stringMode) {
                 const QString result = tableAsString(box, payload.toString());

@@ -7,6 +7,9 @@ class TextBetweenWorker : public TextWorker
 {
 public:
     bool runsAhead() const override { return true; }
+    // A text held as Latin-1 bytes is searched as those bytes, never widened whole.
+    bool runsOnLatin1(const BoxProcessorObject& box) const override;
+    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
 
 protected:
     QVariant transform(BoxProcessorObject& box, const QString& text) const override;

@@ -16,6 +16,8 @@
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/text/TextProcessor.h"
+#include "toolkit/text/TextTable.h"
 
 namespace {
 
@@ -73,6 +75,68 @@ TEST(FileExport, PerPassTextByExtensionAndPayload)
         const QByteArray written = dir.readFile("Feed_0" + c.ext);
         EXPECT_EQ(written, c.expected);
         EXPECT_EQ(box->hasError(), c.expected.isNull());
+    }
+}
+
+// A list held as one table of texts is written straight from it, in pieces, and must come
+// out as the list itself does: line ends cut between pieces, texts outside Latin-1, a prepended
+// header and every line-end method included.
+TEST(FileExport, AListHeldAsOneTableIsWrittenAsTheList)
+{
+    // Longer than a piece, one character apart: a piece ends inside a CR LF in one of them.
+    const QString lineEnds = QStringLiteral("\r\n").repeated(40000);
+    const QStringList texts{u"one\r\ntwo<BR>\n"_qs, lineEnds, u"y"_qs + lineEnds,
+                            u"\u20ac caf\u00e9\r"_qs};
+    TextTable list;
+    TextTable rows(TextTable::Shape::Rows);
+    for (const QString& text : texts) {
+        list.append(text);
+        rows.append(text);
+        rows.append(u"x"_qs);
+        rows.endRow();
+    }
+    // What the list gives, its text unified whole.
+    const auto expectedOf = [&](bool isRows, const QString& delimiter, const QString& lineEnd,
+                                bool prepend) {
+        QString text =
+            prepend ? lineEnd + QString(60, u'-') + lineEnd + u"Src-"_qs + lineEnd : QString();
+        for (const QString& each : texts)
+            text += isRows ? each + delimiter + u"x"_qs + lineEnd : each + delimiter;
+        if (!isRows)
+            text = text.chopped(delimiter.size()) + lineEnd;
+        return TextProcessor::unifyLinefeedsTo(text, lineEnd).toUtf8();
+    };
+    const QVariant shapes[] = {QVariant::fromValue(list), QVariant::fromValue(rows)};
+    PrivateDefaults defaults;
+    for (const QVariant& held : shapes) {
+        const QVariant plain = BoxDataObj::fromVariant(dataObject(held))->boxDataObject();
+        for (const QString& ext : {u".txt"_qs, u".csv"_qs}) {
+            for (const int lineEnds : {1, 2, 3}) {
+                for (const bool prepend : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                                     .arg(ext)
+                                     .arg(lineEnds)
+                                     .arg(prepend)
+                                     .toStdString());
+                    QByteArray written[2];
+                    for (int i = 0; i < 2; ++i) {
+                        TempDir dir;
+                        auto box = fileBox(dir, ext, 0);
+                        box->setExportReturnMethod(lineEnds);
+                        box->setExportPrependInfo(prepend);
+                        deliver(*box, "Src", {dataObject(i == 0 ? held : plain)});
+                        written[i] = dir.readFile("Feed_0" + ext);
+                    }
+                    const QString lineEnd = lineEnds == 1 ? u"\n"_qs
+                        : lineEnds == 2                   ? u"\r\n"_qs
+                                                          : u"<BR>\n"_qs;
+                    EXPECT_EQ(written[0],
+                              expectedOf(held.value<TextTable>().shape() == TextTable::Shape::Rows,
+                                         ext == u".txt"_qs ? lineEnd : u","_qs, lineEnd, prepend));
+                    EXPECT_EQ(written[0], written[1]);
+                }
+            }
+        }
     }
 }
 

@@ -166,6 +166,53 @@ TEST_F(BoxDataObjTest, TextHeldAsLatin1BytesReadsAsTheText)
     EXPECT_EQ(object.boxDataSize(), 0u);
 }
 
+// A list held as one table of texts is the list to every reader, its archive and size
+// included, byte for byte.
+TEST_F(BoxDataObjTest, ListHeldAsOneTableReadsAndArchivesAsTheList)
+{
+    TextTable texts;
+    texts.append(u"caf\u00e9");
+    texts.appendLatin1("<td>x</td>");
+    texts.append(u"");
+    TextTable rows(TextTable::Shape::Rows);
+    rows.appendLatin1("a");
+    rows.append(u"b");
+    rows.endRow();
+    rows.endRow();
+    rows.append(u"\u20ac"); // outside Latin-1: the table is widened
+    rows.endRow();
+    const struct
+    {
+        TextTable table;
+        QVariantList list;
+    } cases[] = {
+        {texts, {u"caf\u00e9"_qs, u"<td>x</td>"_qs, u""_qs}},
+        {rows,
+         {QVariant(QVariantList{u"a"_qs, u"b"_qs}), QVariant(QVariantList()),
+          QVariant(QVariantList{u"\u20ac"_qs})}},
+    };
+    for (const auto& c : cases) {
+        auto held = std::make_shared<BoxDataObj>(QVariant(), BoxDataObj::KindProcessor,
+                                                 QStringLiteral("u"));
+        held->setTextTablePayload(c.table);
+        auto plain = std::make_shared<BoxDataObj>(QVariant(c.list), BoxDataObj::KindProcessor,
+                                                  QStringLiteral("u"));
+        EXPECT_EQ(held->boxDataObject(), QVariant(c.list));
+        EXPECT_EQ(held->stringValue(), plain->stringValue());
+        EXPECT_EQ(held->boxDataSize(), plain->boxDataSize());
+        EXPECT_TRUE(held->description().contains(QStringLiteral("boxDataObject class:NSArray")));
+        EXPECT_EQ(Archiver::archivedDataWithRootObject(BoxDataObj::toVariant(held)),
+                  Archiver::archivedDataWithRootObject(BoxDataObj::toVariant(plain)));
+
+        // The equal list counts as the payload held; changed in place, it is the list.
+        held->setBoxDataObject(QVariant(c.list));
+        EXPECT_TRUE(held->textTablePayload());
+        held->mutableBoxDataObject() = QVariant(QVariantList{u"z"_qs});
+        EXPECT_FALSE(held->textTablePayload());
+        EXPECT_EQ(held->boxDataObject(), QVariant(QVariantList{u"z"_qs}));
+    }
+}
+
 TEST_F(BoxDataObjTest, TextFormOfListsUsesTheDefaultDelimiter)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "toolkit/text/TextProcessor.h"
 
 #include "tests/support/ConsoleCapture.h"
+#include "toolkit/text/LineEndUnifier.h"
 #include "toolkit/text/TextProcessorInternal.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,18 @@ TEST(TextProcessorExtraction, UnifyLineFeeds)
     for (const Case& c : cases)
         EXPECT_EQ(TextProcessor::unifyLinefeedsTo(c.text, c.lineEnd), c.expected) << c.name;
     EXPECT_TRUE(TextProcessor::unifyLinefeedsTo(QString(), u"\n"_qs).isNull());
+
+    // Fed in two pieces, cut anywhere (inside a line end too), a text unifies the same.
+    for (const Case& c : cases) {
+        for (qsizetype cut = 0; cut <= c.text.size(); ++cut) {
+            QString out;
+            LineEndUnifier unifier(c.lineEnd, [&out](QStringView run) { out.append(run); });
+            unifier.feed(QStringView(c.text).first(cut));
+            unifier.feed(QStringView(c.text).sliced(cut));
+            unifier.finish();
+            EXPECT_EQ(out, c.expected) << c.name << ", cut at " << cut;
+        }
+    }
 }
 
 TEST(TextProcessorExtraction, Rot13)

@@ -1,0 +1,126 @@
+#include "app/launch/CommandLineRun.h"
+
+#include "engine/BoxTypeKeys.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
+#include "examples/generator/SampleDocument.h"
+
+#include "tests/support/MemoryLimitedRun.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// A page of about `bytes` bytes holding one table of rows of four short cells (as large
+// pages of listings come), and what every one of its cells followed by a line feed gives.
+struct Page
+{
+    QByteArray html;
+    QByteArray table;
+    QByteArray cellLines;
+};
+
+Page pageOf(qsizetype bytes)
+{
+    const char* const words[] = {"harbour", "tide", "lantern", "keeper", "gull", "reef"};
+    Page page;
+    page.table = "<table>\n";
+    for (quint32 seed = 29; page.table.size() < bytes;) {
+        page.table += "<tr>";
+        for (int cell = 0; cell < 4; ++cell) {
+            seed = seed * 1664525u + 1013904223u;
+            const QByteArray word = words[(seed >> 16) % 6];
+            page.table += "<td>" + word + "</td>";
+            page.cellLines += word + '\n';
+        }
+        page.table += "</tr>\n";
+    }
+    page.table += "</table>";
+    page.html =
+        "<html><head><title>Large</title></head><body>\n" + page.table + "\n</body></html>\n";
+    return page;
+}
+
+struct RunCase
+{
+    const char* name;
+    std::function<BoxPtr()> work;
+    QByteArray Page::*output; // the file written, a line feed after it
+    bool lineFeedAfter;
+};
+
+} // namespace
+
+// The whole command-line run of a large page through a processor and a file export costs
+// at most three pages of heap: the page once, the result in one buffer of texts rather than
+// a list of small strings, and the export written piece by piece rather than joined whole.
+// Each used to take seven to twelve pages.
+TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
+{
+    using namespace SampleDocument;
+    const RunCase cases[] = {
+        {"every table as HTML",
+         [] {
+             auto box = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                               WCKProcessorTypeKeyTable, QStringLiteral("Tables"), {200, 40});
+             box->setTableExtractAll(true);
+             return BoxPtr(box);
+         },
+         &Page::table, true},
+        {"the table as an array",
+         [] {
+             return BoxPtr(tableToArray(QStringLiteral("Rows"), 1, {200, 40}));
+         },
+         &Page::cellLines, false},
+        {"text between",
+         [] {
+             return BoxPtr(textBetween(QStringLiteral("Cells"), QStringLiteral("<td>"),
+                                       QStringLiteral("</td>"), {200, 40}));
+         },
+         &Page::cellLines, false},
+    };
+    const PrivateDefaults defaults;
+    const TempDir dir;
+    // Larger than the size above which a page is held as its bytes, as large pages are.
+    const Page page = pageOf(12LL << 20);
+    const QString pagePath = dir.writeFile(QStringLiteral("page.html"), page.html);
+    const QString out = dir.makeFolder(QStringLiteral("out"));
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString document =
+            dir.writeFile(QStringLiteral("run.quill"),
+                          pageThroughData(pagePath, c.work(), out, QStringLiteral("run")));
+        // Resident memory only stops a run gone wrong: the sanitizer keeps freed blocks back.
+        const MemoryLimitedRun run =
+            MemoryLimitedRun::run((512LL << 20) + 8 * page.html.size(), [&] {
+                MemoryLimitedRun::resetHeapPeak();
+                const long long before = MemoryLimitedRun::heapBytesInUse();
+                const std::optional<int> status =
+                    CommandLineRun::execute({QStringLiteral("Quillmere"), QStringLiteral("-f"),
+                                             document, QStringLiteral("-r")},
+                                            [](const QString&) {});
+                const double pages =
+                    double(MemoryLimitedRun::heapPeakBytes() - before) / double(page.html.size());
+                // The one file the run writes, whatever its number.
+                const QStringList files = QDir(out).entryList(QDir::Files);
+                QFile written(out + u'/' + files.value(0));
+                const QByteArray expected = page.*c.output + (c.lineFeedAfter ? "\n" : "");
+                const QByteArray output =
+                    written.open(QIODevice::ReadOnly) ? written.readAll() : "";
+                std::fprintf(stderr,
+                             "%s: heap peak %.2f pages, status %d, output %lld of %lld bytes\n",
+                             c.name, pages, status.value_or(-1), (long long)output.size(),
+                             (long long)expected.size());
+                return status == CommandLineRun::Completed && files.size() == 1
+                    && output == expected && (!MemoryLimitedRun::heapPeakSeen() || pages <= 3.0);
+            });
+        EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+    }
+}
