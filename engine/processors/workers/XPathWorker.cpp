@@ -1,5 +1,6 @@
 #include "engine/processors/workers/XPathWorker.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/processors/BoxProcessorObject.h"
@@ -61,4 +62,21 @@ std::optional<QVariant> XPathWorker::transformBytes(BoxProcessorObject& box,
             page.textBytes(), box.xpathCommandString(), box.xpathCommandStringMethod(),
             box.xpathTidyXML(), box.xpathTidyHTML());
     });
+}
+
+TextStepResult XPathWorker::transformLatin1(BoxProcessorObject& box, QByteArray& text) const
+{
+    // ASCII bytes are their own UTF-8: the parser reads them as they are, and they go once
+    // read, so a large page (held as ASCII) is never widened to UTF-16 nor copied.
+    const bool ascii = std::none_of(text.cbegin(), text.cend(), [](char c) { return c & 0x80; });
+    if (!ascii)
+        return TextWorker::transformLatin1(box, text);
+    return {xpathResult(box, text.size(),
+                        [&] {
+                            return XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+                                text, box.xpathCommandString(), box.xpathCommandStringMethod(),
+                                box.xpathTidyXML(), box.xpathTidyHTML(),
+                                [&] { text = QByteArray(); });
+                        }),
+            std::nullopt};
 }
