@@ -4,6 +4,9 @@
 //   array.quill      the page → Table, table 1 as a 2-D array → out/array.txt
 //   between.quill    the page → the text between <td> and </td> → out/between.txt
 //   xpath.quill      the page → XPath //td on the tidied HTML, string values → out/xpath.txt
+//   xpath-alone.quill  the same XPath into a processor that only holds its values (it has no
+//                    connections of its own): the XPath part of the run, without the file
+//                    export's share
 // Each document writes one file per data object, so the output is the processor's result
 // and nothing else.
 // quill_make_large_page_documents <folder> [megabytes of the page=200]
@@ -100,19 +103,24 @@ int main(int argc, char** argv)
     auto array = tableToArray(QStringLiteral("Rows"), 1, {200, 40});
     auto between = textBetween(QStringLiteral("Cells"), QStringLiteral("<td>"),
                                QStringLiteral("</td>"), {200, 40});
-    auto xpath = processor(QUILProcessorTypeKeyXpath, QStringLiteral("Cells"));
-    xpath->setXpathCommandString(QStringLiteral("//td"));
-    xpath->setXpathCommandStringMethod(1);
-    xpath->setXpathTidyHTML(true);
+    const auto cells = [&] {
+        auto xpath = processor(QUILProcessorTypeKeyXpath, QStringLiteral("Cells"));
+        xpath->setXpathCommandString(QStringLiteral("//td"));
+        xpath->setXpathCommandStringMethod(1);
+        xpath->setXpathTidyHTML(true);
+        return xpath;
+    };
 
     const QList<QPair<QString, BoxPtr>> jobs{
-        {QStringLiteral("table"), allTables},
-        {QStringLiteral("array"), array},
-        {QStringLiteral("between"), between},
-        {QStringLiteral("xpath"), xpath},
+        {QStringLiteral("table"), allTables},     {QStringLiteral("array"), array},
+        {QStringLiteral("between"), between},     {QStringLiteral("xpath"), cells()},
+        {QStringLiteral("xpath-alone"), cells()},
     };
     for (const auto& [name, work] : jobs) {
-        const QByteArray data = pageThroughData(pagePath, work, outPath, name);
+        // xpath-alone keeps its values in a box that writes nothing: the XPath part alone.
+        const QByteArray data = name == QStringLiteral("xpath-alone")
+            ? pageThroughData(pagePath, work, stripTags(QStringLiteral("Holder"), {360, 40}))
+            : pageThroughData(pagePath, work, outPath, name);
         const QString path = folder.filePath(name + QStringLiteral(".quill"));
         QFile file(path);
         if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
@@ -121,6 +129,6 @@ int main(int argc, char** argv)
         }
     }
     QTextStream(stdout) << "Wrote a page of " << QFileInfo(pagePath).size() / (1024 * 1024)
-                        << " MB and four documents to " << folder.path() << '\n';
+                        << " MB and five documents to " << folder.path() << '\n';
     return 0;
 }

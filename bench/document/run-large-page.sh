@@ -5,7 +5,8 @@
 # memory (bench/document/measure-run.py); the table shows the peak as a multiple of the page.
 # The documents come from quill_make_large_page_documents; every run is held to
 # QUILL_BENCH_MEMORY_MB of address space (6144 by default) so a fault cannot take the machine.
-# Usage: bench/document/run-large-page.sh [MB of the page=200] [job...]
+# Usage: bench/document/run-large-page.sh [MB of the page=200] [job...] (xpath-alone: the XPath
+# into a box that only holds its values, without the export)
 # Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it); QUILL_BENCH_PROGRAM
 # runs another build's program on the same documents, to compare the two.
 set -euo pipefail
@@ -49,7 +50,8 @@ for job in "${jobs[@]}"; do
         read -r wall _ peak < <(python3 "$measure" "$command")
         walls+=("$wall") peaks+=("$peak")
     done
-    output="$(cat out/* 2>/dev/null | wc -c)"
+    # A job without an export (xpath-alone) writes nothing.
+    output="$( (cat out/* 2>/dev/null || true) | wc -c)"
     peak="$(median "${peaks[@]}")"
     printf '| %s | %d MiB | %s MiB | %.2fx | %s s | %d MiB |\n' "$job" \
         "$((page_bytes >> 20))" "$peak" \

@@ -116,17 +116,22 @@ void connect(const BoxPtr& from, const BoxPtr& to)
     to->addInConnection(from);
 }
 
-QByteArray pageThroughData(const QString& pagePath, const BoxPtr& work, const QString& folder,
-                           const QString& name)
+QByteArray pageThroughData(const QString& pagePath, const BoxPtr& work, const BoxPtr& out)
 {
     auto source = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
                          WCKSourceObjTypeKeyURLList, QStringLiteral("Page"), {40, 40});
     source->setUrlArray({QUrl::fromLocalFile(pagePath).toString()});
-    auto out =
-        fileExport(QStringLiteral("Text"), folder, name, QStringLiteral(".txt"), false, {360, 40});
     connect(source, work);
     connect(work, out);
     return DocumentFile::dataOfBoxes(BoxList{source, work, out});
+}
+
+QByteArray pageThroughData(const QString& pagePath, const BoxPtr& work, const QString& folder,
+                           const QString& name)
+{
+    return pageThroughData(
+        pagePath, work,
+        fileExport(QStringLiteral("Text"), folder, name, QStringLiteral(".txt"), false, {360, 40}));
 }
 
 BoxList sampleBoxes()

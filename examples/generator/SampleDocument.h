@@ -51,6 +51,8 @@ void connect(const BoxPtr& from, const BoxPtr& to);
 // hands on and nothing else.
 QByteArray pageThroughData(const QString& pagePath, const BoxPtr& work, const QString& folder,
                            const QString& name);
+// The same with another box than the file export after the work.
+QByteArray pageThroughData(const QString& pagePath, const BoxPtr& work, const BoxPtr& out);
 
 // The sample graph: the pages → title, height, summary (tags stripped) and visitor table →
 // a CSV catalogue, an RSS feed, a results box and a basic report written as HTML. An RSS

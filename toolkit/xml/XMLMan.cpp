@@ -5,13 +5,14 @@
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/scripting/SelfTestFailure.h"
+#include "toolkit/xml/HtmlElementPath.h"
+#include "toolkit/xml/HtmlPathStream.h"
 #include "toolkit/xml/XmlDocumentParser.h"
 #include "toolkit/xml/XmlErrorCapture.h"
+#include "toolkit/xml/XmlNodeStrings.h"
 
 #include <QFile>
 
-#include <libxml/c14n.h>
-#include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 #include <libxslt/security.h>
@@ -26,98 +27,6 @@ QString describe(const XmlErrorCapture& errors, const QString& fallback)
 {
     const QString text = errors.description();
     return text.isEmpty() ? fallback : text;
-}
-
-QString takeXmlString(xmlChar* text)
-{
-    const QString result = QString::fromUtf8(reinterpret_cast<const char*>(text));
-    xmlFree(text);
-    return result;
-}
-
-QString bufferText(xmlBufferPtr buffer)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                             xmlBufferLength(buffer));
-}
-
-// The node's XML text, written as XML even when the document came from the HTML reader.
-QString xmlTextOf(xmlNodePtr node)
-{
-    if (node->type == XML_NAMESPACE_DECL) {
-        const auto* ns = reinterpret_cast<const xmlNs*>(node);
-        QString name = QStringLiteral("xmlns");
-        if (ns->prefix)
-            name += u':' + QString::fromUtf8(reinterpret_cast<const char*>(ns->prefix));
-        return name + QStringLiteral("=\"")
-            + QString::fromUtf8(reinterpret_cast<const char*>(ns->href)) + u'"';
-    }
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_XML | XML_SAVE_NO_DECL);
-    QString result;
-    if (save) {
-        xmlSaveTree(save, node);
-        xmlSaveClose(save);
-        result = bufferText(buffer);
-        // An attribute is written as it stands inside its element, after a space.
-        if (node->type == XML_ATTRIBUTE_NODE && result.startsWith(u' '))
-            result.remove(0, 1);
-    }
-    xmlBufferFree(buffer);
-    return result;
-}
-
-bool isInsideSubtree(void* root, xmlNodePtr node, xmlNodePtr parent)
-{
-    // Namespace nodes come without a parent link of their own; the element is passed beside.
-    xmlNodePtr current = (node && node->type == XML_NAMESPACE_DECL) ? parent : node;
-    for (; current; current = current->parent) {
-        if (current == root)
-            return true;
-        if (current->type == XML_DOCUMENT_NODE || current->type == XML_HTML_DOCUMENT_NODE)
-            break;
-    }
-    return current == root;
-}
-
-int visibleInSubtree(void* root, xmlNodePtr node, xmlNodePtr parent)
-{
-    return isInsideSubtree(root, node, parent) ? 1 : 0;
-}
-
-// The node's subtree in canonical XML 1.0 with comments; a null QString when impossible.
-QString canonicalTextOf(xmlDocPtr doc, xmlNodePtr node)
-{
-    if (node->type == XML_NAMESPACE_DECL)
-        return {};
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlOutputBufferPtr output = xmlOutputBufferCreateBuffer(buffer, nullptr);
-    QString result;
-    const int written =
-        xmlC14NExecute(doc, &visibleInSubtree, node, XML_C14N_1_0, nullptr, 1, output);
-    xmlOutputBufferClose(output);
-    if (written >= 0)
-        result = bufferText(buffer);
-    xmlBufferFree(buffer);
-    return result;
-}
-
-QString nodeString(xmlDocPtr doc, xmlNodePtr node, int stringMethod)
-{
-    switch (stringMethod) {
-    case 1: return takeXmlString(xmlXPathCastNodeToString(node));
-    case 2: return canonicalTextOf(doc, node);
-    default: return xmlTextOf(node);
-    }
-}
-
-QString nodeName(xmlNodePtr node)
-{
-    if (node->type == XML_NAMESPACE_DECL)
-        return QStringLiteral("namespace");
-    if (!node->name)
-        return QStringLiteral("(node type %1)").arg(int(node->type));
-    return QString::fromUtf8(reinterpret_cast<const char*>(node->name));
 }
 
 bool isYes(const QVariantMap& settings, const QString& key)
@@ -159,7 +68,7 @@ QString resultText(xmlDocPtr result, xsltStylesheetPtr style)
     }
     for (xmlNodePtr child = result->children; child; child = child->next) {
         if (child->type != XML_DTD_NODE)
-            text += xmlTextOf(child);
+            text += xmlTextOfNode(child);
     }
     return text;
 }
@@ -189,36 +98,40 @@ std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethodTidyXML
                                                               tidyXML, tidyHTML);
 }
 
-std::optional<QVariantList> XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
-    QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML)
-{
-    XmlErrorCapture errors;
-    XmlDocumentParser::Options options;
-    options.tidyXML = tidyXML;
-    options.tidyHTML = tidyHTML;
-    options.preserveWhitespace = true;
-    options.preserveCDATA = true;
-    const XmlDocumentPointer doc = XmlDocumentParser::parse(utf8, options);
-    const QString method = QStringLiteral("arrayFromString");
-    if (!doc) {
-        const QString reason = describe(errors, QStringLiteral("no document could be made"));
-        Console::log(QStringLiteral("XMLMan"), method, QStringLiteral("ERROR"),
-                     QStringLiteral("unable to make xml document from input:error:") + reason);
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("During Xpath processing, encountered error making XML "
-                                       "document from input:\n%@"),
-                        {reason}),
-            ErrorPriority);
-        return std::nullopt;
-    }
-    if (errors.hasError()) {
-        Console::log(QStringLiteral("XMLMan"), method, QStringLiteral("WARNING"),
-                     QStringLiteral("created XMLDoc from input, but error not nil:")
-                         + errors.description());
-    }
-    errors.clear();
+namespace {
 
-    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(doc.get()));
+// The document read from the text. A path of element steps over HTML is answered while the
+// page is read, into `strings`, without its whole tree (some 30 bytes for each byte of the
+// page); `streamed` then says so, and the document is what is left of the tree.
+XmlDocumentPointer readDocument(QByteArrayView utf8, const XmlDocumentParser::Options& options,
+                                const QString& xpath, XmlNodeStrings& strings,
+                                XmlErrorCapture& errors, bool& streamed)
+{
+    streamed = false;
+    if (options.tidyHTML) {
+        if (const std::optional<HtmlElementPath> path = HtmlElementPath::compile(xpath)) {
+            HtmlPathStream stream(*path, strings);
+            XmlDocumentPointer doc = XmlDocumentParser::parse(utf8, options, &stream);
+            if (!stream.abandoned()) {
+                if (doc)
+                    stream.finish(doc.get());
+                streamed = true;
+                return doc;
+            }
+            // Read again into a whole tree, as if the first reading had never been.
+            errors.clear();
+            strings = XmlNodeStrings(strings.stringMethod());
+        }
+    }
+    return XmlDocumentParser::parse(utf8, options);
+}
+
+// The strings of the nodes the expression selects in the document; false after the log line
+// when the query fails.
+bool addSelectedNodes(xmlDocPtr doc, const QString& xpath, XmlNodeStrings& strings,
+                      XmlErrorCapture& errors)
+{
+    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(doc));
     context->error = &XmlErrorCapture::structuredHandler;
     context->userData = &errors;
     std::unique_ptr<xmlXPathObject, XPathObjectDeleter> found;
@@ -238,26 +151,55 @@ std::optional<QVariantList> XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTi
                                "XML document:\n%@"),
                 {reason}),
             ErrorPriority);
-        return std::nullopt;
+        return false;
     }
-
-    QVariantList strings;
     const xmlNodeSetPtr nodes = found->nodesetval;
     const int count = nodes ? nodes->nodeNr : 0;
-    strings.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        xmlNodePtr node = nodes->nodeTab[i];
-        const QString value = nodeString(doc.get(), node, stringMethod);
-        if (value.isNull()) {
-            Console::log(
-                QStringLiteral("XMLMan"), method, QStringLiteral("WARNING"),
-                cocoaFormat(QStringLiteral("couldn't get method %d string value for node:%@"),
-                            {stringMethod, nodeName(node)}));
-            continue;
-        }
-        strings.append(value);
+    for (int i = 0; i < count; ++i)
+        strings.add(strings.reservePlace(), doc, nodes->nodeTab[i]);
+    return true;
+}
+
+} // namespace
+
+std::optional<QVariantList> XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+    QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML,
+    const std::function<void()>& inputRead)
+{
+    XmlErrorCapture errors;
+    XmlDocumentParser::Options options;
+    options.tidyXML = tidyXML;
+    options.tidyHTML = tidyHTML;
+    options.preserveWhitespace = true;
+    options.preserveCDATA = true;
+    XmlNodeStrings strings(stringMethod);
+    bool streamed = false;
+    XmlDocumentPointer doc = readDocument(utf8, options, xpath, strings, errors, streamed);
+    if (inputRead)
+        inputRead();
+    const QString method = QStringLiteral("arrayFromString");
+    if (!doc) {
+        const QString reason = describe(errors, QStringLiteral("no document could be made"));
+        Console::log(QStringLiteral("XMLMan"), method, QStringLiteral("ERROR"),
+                     QStringLiteral("unable to make xml document from input:error:") + reason);
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("During Xpath processing, encountered error making XML "
+                                       "document from input:\n%@"),
+                        {reason}),
+            ErrorPriority);
+        return std::nullopt;
     }
-    return strings;
+    if (errors.hasError()) {
+        Console::log(QStringLiteral("XMLMan"), method, QStringLiteral("WARNING"),
+                     QStringLiteral("created XMLDoc from input, but error not nil:")
+                         + errors.description());
+    }
+    errors.clear();
+    if (!streamed && !addSelectedNodes(doc.get(), xpath, strings, errors))
+        return std::nullopt;
+    // The tree goes before the list of strings is made.
+    doc.reset();
+    return strings.take();
 }
 
 std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethod(const QString& text,

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // XPath queries and XSLT transformations over texts, for the XPath and XSLT processors.
@@ -20,9 +21,12 @@ public:
     // comments; anything else: XML text.
     static std::optional<QVariantList> arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
         const QString& text, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML);
-    // The same over UTF-8 bytes (a page as it came, with no text made of it).
+    // The same over UTF-8 bytes (a page as it came, with no text made of it). inputRead is
+    // told once the bytes are read and needed no more, before the strings are made, so that
+    // their holder may let them go.
     static std::optional<QVariantList> arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
-        QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML);
+        QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML,
+        const std::function<void()>& inputRead = {});
     static std::optional<QVariantList> arrayFromStringUsingXpathStringMethod(const QString& text,
                                                                              const QString& xpath,
                                                                              int stringMethod);

@@ -43,6 +43,31 @@ void reportRefusal(const QString& reason)
         xmlStructuredError(xmlStructuredErrorContext, &error);
 }
 
+// The tree-building handlers with a watch told after each of them.
+struct WatchedHandlers
+{
+    HtmlParseWatch* watch;
+    startElementSAXFunc startElement;
+    endElementSAXFunc endElement;
+};
+
+void watchedStartElement(void* context, const xmlChar* name, const xmlChar** attributes)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    const auto* handlers = static_cast<const WatchedHandlers*>(parser->_private);
+    handlers->startElement(context, name, attributes);
+    handlers->watch->elementStarted(parser, parser->node);
+}
+
+void watchedEndElement(void* context, const xmlChar* name)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    const auto* handlers = static_cast<const WatchedHandlers*>(parser->_private);
+    xmlNodePtr element = parser->node;
+    handlers->endElement(context, name);
+    handlers->watch->elementEnded(parser, element);
+}
+
 quint64 addCapped(quint64 a, quint64 b, quint64 limit)
 {
     return (a > limit || b > limit - std::min(a, limit)) ? limit + 1 : a + b;
@@ -150,7 +175,8 @@ quint64 XmlDocumentParser::expandedTextSize(xmlDocPtr doc, quint64 limit)
     return total;
 }
 
-XmlDocumentPointer XmlDocumentParser::parse(QByteArrayView utf8, const Options& options)
+XmlDocumentPointer XmlDocumentParser::parse(QByteArrayView utf8, const Options& options,
+                                            HtmlParseWatch* watch)
 {
     initialise();
     if (utf8.size() > INT_MAX)
@@ -168,6 +194,12 @@ XmlDocumentPointer XmlDocumentParser::parse(QByteArrayView utf8, const Options& 
                                                                                &htmlFreeParserCtxt);
         if (!context)
             return {};
+        WatchedHandlers handlers{watch, context->sax->startElement, context->sax->endElement};
+        if (watch) {
+            context->_private = &handlers;
+            context->sax->startElement = &watchedStartElement;
+            context->sax->endElement = &watchedEndElement;
+        }
         QByteArrayView unread = utf8;
         const auto read = [](void* from, char* buffer, int length) {
             auto* rest = static_cast<QByteArrayView*>(from);

@@ -10,6 +10,18 @@
 
 class XmlErrorCapture;
 
+// Told of each element as the HTML reader puts it into the tree and as it closes it, so that
+// a reader of a large page may take what it needs and free what it has done with.
+class HtmlParseWatch
+{
+public:
+    virtual ~HtmlParseWatch() = default;
+    // The element is the parser's current node now.
+    virtual void elementStarted(xmlParserCtxtPtr parser, xmlNodePtr element) = 0;
+    // The element is closed; the parser's current node is what held it.
+    virtual void elementEnded(xmlParserCtxtPtr parser, xmlNodePtr element) = 0;
+};
+
 struct XmlDocumentDeleter
 {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
@@ -33,8 +45,10 @@ public:
         bool preserveCDATA = false; // keep CDATA sections as such
     };
 
-    // The document, or nullptr; what the libraries reported goes to the capture.
-    static XmlDocumentPointer parse(QByteArrayView utf8, const Options& options);
+    // The document, or nullptr; what the libraries reported goes to the capture. A watch
+    // follows the reading of HTML (tidyHTML); it is not told of XML.
+    static XmlDocumentPointer parse(QByteArrayView utf8, const Options& options,
+                                    HtmlParseWatch* watch = nullptr);
 
     // Installs the entity loader, the EXSLT functions and libxslt's security defaults once.
     static void initialise();

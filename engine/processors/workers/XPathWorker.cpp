@@ -1,5 +1,7 @@
 #include "engine/processors/workers/XPathWorker.h"
 
+#include <algorithm>
+#include <malloc.h>
 #include <functional>
 
 #include "engine/processors/BoxProcessorObject.h"
@@ -61,4 +63,26 @@ std::optional<QVariant> XPathWorker::transformBytes(BoxProcessorObject& box,
             page.textBytes(), box.xpathCommandString(), box.xpathCommandStringMethod(),
             box.xpathTidyXML(), box.xpathTidyHTML());
     });
+}
+
+TextStepResult XPathWorker::transformLatin1(BoxProcessorObject& box, QByteArray& text) const
+{
+    // ASCII bytes are their own UTF-8: the parser reads them as they are, and they go once
+    // read, so a large page (held as ASCII) is never widened to UTF-16 nor copied.
+    const bool ascii = std::none_of(text.cbegin(), text.cend(), [](char c) { return c & 0x80; });
+    if (!ascii)
+        return TextWorker::transformLatin1(box, text);
+    // A page read in pieces grew inside the heap; freed there, its room stays with the
+    // process unless the heap is trimmed, and the list of strings would come on top of it.
+    const auto letThePageGo = [&text] {
+        text = QByteArray();
+        malloc_trim(0);
+    };
+    return {xpathResult(box, text.size(),
+                        [&] {
+                            return XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+                                text, box.xpathCommandString(), box.xpathCommandStringMethod(),
+                                box.xpathTidyXML(), box.xpathTidyHTML(), letThePageGo);
+                        }),
+            std::nullopt};
 }

@@ -5,6 +5,10 @@
 // XPath: the values an XPath command picks out of a page.
 class XPathWorker : public TextWorker
 {
+public:
+    bool runsOnLatin1(const BoxProcessorObject&) const override { return true; }
+    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
+
 protected:
     QVariant transform(BoxProcessorObject& box, const QString& text) const override;
     std::optional<QVariant> transformBytes(BoxProcessorObject& box,

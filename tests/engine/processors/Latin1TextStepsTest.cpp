@@ -63,6 +63,15 @@ Setup regex(const QString& pattern, bool ignoreCase = true)
     };
 }
 
+Setup xpath(const QString& expression, int method, bool html)
+{
+    return [=](BoxProcessorObject& b) {
+        b.setXpathCommandString(expression);
+        b.setXpathCommandStringMethod(method);
+        b.setXpathTidyHTML(html);
+    };
+}
+
 class Latin1TextSteps : public ::testing::TestWithParam<PageCase>
 { };
 
@@ -102,6 +111,12 @@ const PageCase kCases[] = {
     {"one match", WCKProcessorTypeKeyRegex, regex("tide"), kPage},
     {"no match at all", WCKProcessorTypeKeyRegex, regex("absent"), kPage},
     {"a pattern that does not compile", WCKProcessorTypeKeyRegex, regex("(unclosed"), kPage},
+    {"xpath on tidied ASCII", QUILProcessorTypeKeyXpath, xpath("//b", 1, true),
+     "<p>harbour <b>tide</b> &amp;<b>fog</b></p> <td>after"},
+    {"xpath on tidied Latin-1", QUILProcessorTypeKeyXpath, xpath("//b", 0, true), kPage},
+    {"xpath on ASCII that is not XML", QUILProcessorTypeKeyXpath, xpath("//b", 1, false),
+     "<a><b>x</a>"},
+    {"xpath with no expression", QUILProcessorTypeKeyXpath, xpath("", 1, true), "<b>x</b>"},
 };
 
 } // namespace

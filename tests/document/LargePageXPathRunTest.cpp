@@ -1,0 +1,89 @@
+// A large page through XPath on its tidied HTML in a command-line run.
+#include "document/BoxGraphRun.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
+#include "engine/sources/BoxSourceObject.h"
+#include "examples/generator/SampleDocument.h"
+#include "toolkit/data/BoxDataObj.h"
+
+#include "tests/support/MemoryLimitedRun.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/RecordingBox.h"
+#include "tests/support/TempDir.h"
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The cells of every data object a results box received.
+QVariantList receivedCells(const RecordingBox& results)
+{
+    QVariantList cells;
+    for (const QVariant& delivery : results.received) {
+        for (const QVariant& value : delivery.toList()) {
+            const auto object = BoxDataObj::fromVariant(value);
+            if (object)
+                cells << object->boxDataObject().toList();
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
+// The page goes once the parser has read it, the tree of what is read goes as it is done
+// with, and the cells' strings share a few blocks: the run holds the page, then the list of
+// cells, never both with the page's whole tree (some thirty times the page) or a string
+// made on its own for each cell (their list then took five times the page).
+TEST(LargePageXPathRun, ACommandLineRunHoldsThePageOrItsCells)
+{
+    RecordingBox::startTest();
+    PrivateDefaults defaults;
+    TempDir folder;
+    const QByteArray row = "<tr><td>harbour</td><td>tide</td><td>lantern</td><td>gull</td></tr>\n";
+    constexpr qsizetype PageBytes = 2LL << 20;
+    const int rows = int(PageBytes / row.size());
+    folder.writeFile(QStringLiteral("big.html"),
+                     "<!DOCTYPE html>\n<html><head><title>Large</title></head><body>\n<table>\n"
+                         + row.repeated(rows) + "</table>\n</body></html>\n");
+
+    // The sanitizer keeps freed memory back, so its resident size says little: there the
+    // allocator's own peak bounds the run, elsewhere the child's resident size.
+    const long long limit = MemoryLimitedRun::heapPeakSeen() ? 512LL << 20 : 4 * PageBytes;
+    const MemoryLimitedRun run = MemoryLimitedRun::run(limit, [&] {
+        const BoxPtr source = SampleDocument::directorySource(QStringLiteral("Big"), folder.path(),
+                                                              QStringLiteral("html"), {});
+        auto xpath = BoxProcessorObject::create();
+        xpath->setTitle(QStringLiteral("Cells"));
+        xpath->setType(QStringLiteral("Processor"));
+        xpath->setSubtype(QUILProcessorTypeKeyXpath);
+        xpath->setXpathCommandString(QStringLiteral("//td"));
+        xpath->setXpathCommandStringMethod(1);
+        xpath->setXpathTidyHTML(true);
+        xpath->setIsEnabled(true);
+        const auto results = RecordingBox::make("R", "Results");
+        RecordingBox::connect(source, xpath);
+        RecordingBox::connect(xpath, results);
+        BoxGraphRun::Rules rules;
+        rules.resultsHearTheSourceTitle = true;
+        rules.reportsHearTheEnd = true;
+        rules.releaseHandedValues = true;
+        const long long start = MemoryLimitedRun::heapBytesInUse();
+        MemoryLimitedRun::resetHeapPeak();
+        BoxGraphRun::run({source, xpath, results}, rules);
+        const long long peak = MemoryLimitedRun::heapPeakBytes();
+        const QVariantList cells = receivedCells(*results);
+        const bool right = cells.size() == rows * 4 && cells.at(1) == QStringLiteral("tide")
+            && cells.last() == QStringLiteral("gull");
+        // Each cell costs its list element (32 bytes) and its characters; the page is gone
+        // by then.
+        const bool bounded = peak < 0 || peak - start < 3 * PageBytes;
+        if (!right || !bounded)
+            std::fprintf(stderr, "page %lld bytes; held at most %lld; %lld cells\n",
+                         (long long)PageBytes, peak - start, (long long)cells.size());
+        return right && bounded;
+    });
+    EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+}

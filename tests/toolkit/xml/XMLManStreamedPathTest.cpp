@@ -1,0 +1,144 @@
+// An element path over tidied HTML is answered while the page is read; every answer, log
+// line and console line must be what the whole tree gives.
+#include "toolkit/xml/HtmlElementPath.h"
+#include "toolkit/xml/XMLMan.h"
+
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryLimitedRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+struct Answer
+{
+    std::optional<QVariantList> values;
+    QStringList log;
+    QStringList console;
+};
+
+Answer answer(const QByteArray& page, const QString& xpath, int method)
+{
+    const LogCapture log;
+    const ConsoleCapture console;
+    Answer a;
+    a.values = XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(page, xpath, method,
+                                                                          false, true);
+    a.log = log.texts();
+    a.console = console.lines();
+    return a;
+}
+
+struct Page
+{
+    const char* name;
+    QByteArray html;
+};
+
+// Pages the HTML reader has to repair in every way it knows.
+const Page kPages[] = {
+    {"implied",
+     "text first<td>a1<td>a2<tr><td>b&amp;1</td><p>in<p>two<table><tr><td>x"
+     "<table><td>deep</table></table><li>one<li>two &eacute;&#x263A;&nbsp;</ul>"},
+    {"declared",
+     "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><meta charset="
+     "\"iso-8859-1\"><title>caf\xc3\xa9 \xf0\x9f\x98\x80</title><script>if (a < b) "
+     "document.write('<td>no</td>')</script><style>td { x: y }</style></head>\n<body>\n "
+     "<table>\n <tr> <td> s\xc3\xa9 </td>\n<td></td></tr>\n</table>\n<div> <b> </b> "
+     "</div>\n</body></html>\n"},
+    {"nested",
+     "<html><body><div>a<div>b<div>c</div>d<p>e</div>f</div><div><div></div></div>"
+     "<b><i>x</b>y</i><font><table><tr><td><div>z</div><td><table><tr><td>n</td>"
+     "</tr></table></td></tr></table></font>"},
+    {"after the root",
+     "<!-- before --><html><body><table><tr><td>in</td></tr></table></body>"
+     "</html><!-- after -->tail text<p>later</p><td>cell</td>"},
+    {"broken",
+     "<HTML><Body BGCOLOR=red><TABLE><TR><TD xml:lang=\"en\" id=a>one</TD><td id=a "
+     "class='x>two</td></tr></table>< not a tag </td></td>x<b>\x01</b><html "
+     "lang=fr><body id=b><p>misplaced</p><td"},
+    {"rows",
+     "<html><head><title>t</title></head><body><table><thead><tr><th>h</th></tr>"
+     "</thead>"
+         + QByteArray("<tr><td>harbour</td><td>tide <b>x</b></td></tr>\n").repeated(50)
+         + "<tfoot><tr><td>end</td></tr></tfoot></table><dl><dt>t<dd>d</dl><select>"
+           "<option>o1<option>o2</select><br><img src=x><p>last</body></html>"},
+};
+
+const char* const kPaths[] = {
+    "//td", "//tr/td", "//table//td", "/html/body/table/tr/td", "//div", "//div//div", "//div/*",
+    "//p",  "//*",     "/html",       "/html/body/*",           "//li",  "//TD",       "//script",
+};
+
+TEST(XMLManStreamedPath, AnswersWhatTheWholeTreeGives)
+{
+    for (const Page& page : kPages) {
+        for (const char* path : kPaths) {
+            for (const int method : {0, 1, 2}) {
+                SCOPED_TRACE(std::string(page.name) + " " + path + " " + std::to_string(method));
+                const QString xpath = QString::fromLatin1(path);
+                ASSERT_TRUE(HtmlElementPath::compile(xpath).has_value());
+                // The same nodes, asked of the tree: a parenthesised path is no element path.
+                const Answer fromTree = answer(page.html, u'(' + xpath + u')', method);
+                const Answer streamed = answer(page.html, xpath, method);
+                ASSERT_TRUE(fromTree.values.has_value());
+                ASSERT_TRUE(streamed.values.has_value());
+                EXPECT_EQ(*streamed.values, *fromTree.values);
+                EXPECT_EQ(streamed.log, fromTree.log);
+                EXPECT_EQ(streamed.console, fromTree.console);
+            }
+        }
+    }
+}
+
+TEST(XMLManStreamedPath, OnlyPathsOfElementStepsFromTheRootAreStreamed)
+{
+    for (const char* path : {"//td", "/html/body", "//a//*", "/*", "//h1.x-y_z", "//text"})
+        EXPECT_TRUE(HtmlElementPath::compile(QString::fromLatin1(path)).has_value()) << path;
+    for (const char* path :
+         {"",      "td",      "./td",   ".//td",    "/",        "//",         "///td",
+          "//td/", "//td[1]", "//@id",  "//td/@id", "//text()", "//td|//th",  "(//td)",
+          " //td", "//td ",   "//x:td", "//1td",    "//*td",    "/child::td", "//td/.."})
+        EXPECT_FALSE(HtmlElementPath::compile(QString::fromLatin1(path)).has_value()) << path;
+    EXPECT_FALSE(HtmlElementPath::compile(QStringLiteral(u"//caf\u00e9")).has_value());
+    EXPECT_FALSE(HtmlElementPath::compile(QStringLiteral("/a").repeated(64)).has_value());
+    EXPECT_TRUE(HtmlElementPath::compile(QStringLiteral("/a").repeated(63)).has_value());
+}
+
+// The page's tree is never held whole, nor a string of its own per cell: what the query
+// holds at its peak is its cells' characters and their list. The tree alone took some
+// thirty times the page, its list of separately made strings five.
+TEST(XMLManStreamedPath, ALargeTableCostsItsCellsAndLittleMore)
+{
+    if (!MemoryLimitedRun::heapPeakSeen())
+        GTEST_SKIP() << "the allocator's peak is seen only under the sanitizer";
+    const QByteArray row = "<tr><td>harbour</td><td>tide</td><td>lantern</td><td>gull</td></tr>\n";
+    const int rows = (2 << 20) / int(row.size());
+    const QByteArray page = "<!DOCTYPE html>\n<html><head><title>Large</title></head><body>\n"
+                            "<table>\n"
+        + row.repeated(rows) + "</table>\n</body></html>\n";
+    const MemoryLimitedRun run = MemoryLimitedRun::run(1LL << 30, [&] {
+        const long long start = MemoryLimitedRun::heapBytesInUse();
+        MemoryLimitedRun::resetHeapPeak();
+        const auto values = XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+            page, QStringLiteral("//td"), 1, false, true);
+        const long long held = MemoryLimitedRun::heapPeakBytes() - start;
+        const bool right = values && values->size() == rows * 4
+            && values->at(1) == QStringLiteral("tide") && values->last() == QStringLiteral("gull");
+        // A list element (32 bytes) and the characters with their ending 0 for each cell,
+        // and room for the parser's own buffers.
+        const long long cells = rows * 4LL;
+        const long long characters = rows * 22LL;
+        const long long bound = cells * 32 + (characters + cells) * 2 + page.size() / 4;
+        if (!right || held > bound)
+            std::fprintf(stderr, "page %lld bytes, %lld cells: held %lld, bound %lld\n",
+                         (long long)page.size(), cells, held, bound);
+        return right && held <= bound;
+    });
+    EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+}
+
+} // namespace
