@@ -34,7 +34,7 @@ QVariantList receivedCells(const RecordingBox& results)
 } // namespace
 
 // The page goes once the parser has read it, the tree of what is read goes as it is done
-// with, and the cells' strings share a few blocks: the run holds the page, then the list of
+// with, and the cells go on in one table: the run holds the page, then the table of
 // cells, never both with the page's whole tree (some thirty times the page) or a string
 // made on its own for each cell (their list then took five times the page).
 TEST(LargePageXPathRun, ACommandLineRunHoldsThePageOrItsCells)
@@ -77,7 +77,7 @@ TEST(LargePageXPathRun, ACommandLineRunHoldsThePageOrItsCells)
         const QVariantList cells = receivedCells(*results);
         const bool right = cells.size() == rows * 4 && cells.at(1) == QStringLiteral("tide")
             && cells.last() == QStringLiteral("gull");
-        // Each cell costs its list element (32 bytes) and its characters; the page is gone
+        // Each cell costs at most a list element (32 bytes) and its characters; the page is gone
         // by then.
         const bool bounded = peak < 0 || peak - start < 3 * PageBytes;
         if (!right || !bounded)

@@ -166,6 +166,17 @@ std::optional<QVariantList> XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTi
     QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML,
     const std::function<void()>& inputRead)
 {
+    const std::optional<TextTable> table = tableFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+        utf8, xpath, stringMethod, tidyXML, tidyHTML, inputRead);
+    if (!table)
+        return std::nullopt;
+    return table->toList();
+}
+
+std::optional<TextTable> XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+    QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML,
+    const std::function<void()>& inputRead)
+{
     XmlErrorCapture errors;
     XmlDocumentParser::Options options;
     options.tidyXML = tidyXML;
@@ -197,7 +208,7 @@ std::optional<QVariantList> XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTi
     errors.clear();
     if (!streamed && !addSelectedNodes(doc.get(), xpath, strings, errors))
         return std::nullopt;
-    // The tree goes before the list of strings is made.
+    // The tree goes before the table of strings is handed on.
     doc.reset();
     return strings.take();
 }

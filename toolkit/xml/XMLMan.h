@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CoreExport.h"
+#include "toolkit/text/TextTable.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -25,6 +26,11 @@ public:
     // told once the bytes are read and needed no more, before the strings are made, so that
     // their holder may let them go.
     static std::optional<QVariantList> arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+        QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML,
+        const std::function<void()>& inputRead = {});
+    // The same strings in one table (of the List shape), which a large page's many cells
+    // need: each costs its characters and an offset rather than a string of its own.
+    static std::optional<TextTable> tableFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
         QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML,
         const std::function<void()>& inputRead = {});
     static std::optional<QVariantList> arrayFromStringUsingXpathStringMethod(const QString& text,

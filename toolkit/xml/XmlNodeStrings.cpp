@@ -9,6 +9,8 @@
 #include <libxml/xpathInternals.h>
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 namespace {
 QString takeXmlString(xmlChar* text)
@@ -66,6 +68,25 @@ QString nodeName(xmlNodePtr node)
     if (!node->name)
         return QStringLiteral("(node type %1)").arg(int(node->type));
     return QString::fromUtf8(reinterpret_cast<const char*>(node->name));
+}
+
+// The table's texts again, in the order given.
+TextTable reordered(const TextTable& table, const std::vector<qsizetype>& order)
+{
+    qsizetype characters = 0;
+    for (const qsizetype text : order)
+        characters += table.visitText(text, [](auto view) { return view.size(); });
+    TextTable result;
+    result.reserve(qsizetype(order.size()), characters);
+    for (const qsizetype text : order) {
+        table.visitText(text, [&result](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
+                result.appendLatin1(QByteArrayView(view.data(), view.size()));
+            else
+                result.append(view);
+        });
+    }
+    return result;
 }
 } // namespace
 
@@ -128,7 +149,7 @@ void XmlNodeStrings::add(qsizetype place, xmlDocPtr doc, xmlNodePtr node)
     m_strings.append(value);
 }
 
-QVariantList XmlNodeStrings::take()
+TextTable XmlNodeStrings::take()
 {
     std::sort(m_missing.begin(), m_missing.end());
     for (const auto& [place, name] : m_missing) {
@@ -138,18 +159,13 @@ QVariantList XmlNodeStrings::take()
                                  {m_stringMethod, name}));
     }
     m_missing.clear();
-    QVariantList strings = m_strings.takeList();
+    TextTable strings = std::exchange(m_strings, TextTable());
     if (m_outOfOrder) {
         std::vector<qsizetype> byPlace(m_places, -1);
         for (qsizetype i = 0; i < qsizetype(m_placeOfString.size()); ++i)
             byPlace[m_placeOfString[i]] = i;
-        QVariantList ordered;
-        ordered.reserve(strings.size());
-        for (const qsizetype i : byPlace) {
-            if (i >= 0)
-                ordered.append(std::move(strings[i]));
-        }
-        strings = std::move(ordered);
+        std::erase(byPlace, -1);
+        strings = reordered(strings, byPlace);
         m_placeOfString.clear();
         m_outOfOrder = false;
     }

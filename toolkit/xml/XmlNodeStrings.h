@@ -1,9 +1,8 @@
 #pragma once
 
-#include "toolkit/text/StringBlocks.h"
+#include "toolkit/text/TextTable.h"
 
 #include <QString>
-#include <QVariantList>
 
 #include <libxml/tree.h>
 
@@ -30,15 +29,15 @@ public:
     // The node's string at its place; the node is not needed afterwards.
     void add(qsizetype place, xmlDocPtr doc, xmlNodePtr node);
 
-    // The strings in document order (QString elements); a console line for each node that
-    // gave none, in the same order. Holds nothing afterwards.
-    QVariantList take();
+    // The strings in document order; a console line for each node that gave none, in the
+    // same order. Holds nothing afterwards.
+    TextTable take();
 
 private:
     int m_stringMethod;
     qsizetype m_places = 0;
     qsizetype m_added = 0;
-    StringBlocks m_strings;
+    TextTable m_strings;
     // Once a node came out of document order: the place of each string held.
     bool m_outOfOrder = false;
     std::vector<qsizetype> m_placeOfString;

@@ -14,7 +14,7 @@ namespace {
 
 // The result over an input of `characters` characters, whose node strings valuesOf finds.
 QVariant xpathResult(const BoxProcessorObject& box, qsizetype characters,
-                     const std::function<std::optional<QVariantList>()>& valuesOf)
+                     const std::function<std::optional<TextTable>()>& valuesOf)
 {
     if (characters == 0 || box.xpathCommandString().isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
@@ -34,9 +34,12 @@ QVariant xpathResult(const BoxProcessorObject& box, qsizetype characters,
             5);
         return {};
     }
+    // As a list was handed on: one is that string, none an empty list.
     if (values->size() == 1)
-        return values->first();
-    return *values;
+        return values->textAt(0);
+    if (values->isEmpty())
+        return QVariantList();
+    return QVariant::fromValue(*values);
 }
 
 } // namespace
@@ -44,9 +47,9 @@ QVariant xpathResult(const BoxProcessorObject& box, qsizetype characters,
 QVariant XPathWorker::transform(BoxProcessorObject& box, const QString& text) const
 {
     return xpathResult(box, text.size(), [&] {
-        return XMLMan::arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
-            text, box.xpathCommandString(), box.xpathCommandStringMethod(), box.xpathTidyXML(),
-            box.xpathTidyHTML());
+        return XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+            text.toUtf8(), box.xpathCommandString(), box.xpathCommandStringMethod(),
+            box.xpathTidyXML(), box.xpathTidyHTML());
     });
 }
 
@@ -59,7 +62,7 @@ std::optional<QVariant> XPathWorker::transformBytes(BoxProcessorObject& box,
         return std::nullopt;
     countCall();
     return xpathResult(box, page.textLength(), [&] {
-        return XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+        return XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
             page.textBytes(), box.xpathCommandString(), box.xpathCommandStringMethod(),
             box.xpathTidyXML(), box.xpathTidyHTML());
     });
@@ -73,14 +76,14 @@ TextStepResult XPathWorker::transformLatin1(BoxProcessorObject& box, QByteArray&
     if (!ascii)
         return TextWorker::transformLatin1(box, text);
     // A page read in pieces grew inside the heap; freed there, its room stays with the
-    // process unless the heap is trimmed, and the list of strings would come on top of it.
+    // process unless the heap is trimmed, and the table of strings would come on top of it.
     const auto letThePageGo = [&text] {
         text = QByteArray();
         malloc_trim(0);
     };
     return {xpathResult(box, text.size(),
                         [&] {
-                            return XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+                            return XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
                                 text, box.xpathCommandString(), box.xpathCommandStringMethod(),
                                 box.xpathTidyXML(), box.xpathTidyHTML(), letThePageGo);
                         }),

@@ -208,3 +208,45 @@ TEST(LargePageWorkers, ALargePageCostsLittleMoreThanItself)
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
 }
+
+// Several strings go on in one table, which the data object keeps (a large page's many cells
+// then cost their characters and an offset each); one goes on as that string, none as an
+// empty list. So whether the page came as a text, as bytes or as Latin-1 bytes.
+TEST(LargePageWorkers, XPathHandsItsStringsOnInOneTable)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray page;
+        QVariant expected;
+        bool table;
+    };
+    const Case cases[] = {
+        {"several", "<table><tr><td>a1</td><td>a2</td></tr></table>",
+         QVariantList{QStringLiteral("a1"), QStringLiteral("a2")}, true},
+        {"one", "<table><tr><td>a1</td></tr></table>", QStringLiteral("a1"), false},
+        {"none", "<p>no cell</p>", QVariantList(), false},
+    };
+    for (const Case& c : cases) {
+        for (const int form : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(form));
+            auto box = makeProcessor(QUILProcessorTypeKeyXpath);
+            xpath("//td", 1)(*box);
+            auto input = BoxDataObj::initWithDataOfTypeFromSourceURL(QVariant(), 1, kPageURL);
+            if (form == 0)
+                input->setBoxDataObject(QString::fromLatin1(c.page));
+            else if (form == 1)
+                input->setBoxDataObject(c.page);
+            else
+                input->setLatin1TextPayload(c.page);
+            box->setValueArray({BoxDataObj::toVariant(input)});
+            const ConsoleCapture console;
+            box->runWorker();
+            ASSERT_EQ(box->valueArray().size(), 1);
+            const auto output = BoxDataObj::fromVariant(box->valueArray().first());
+            ASSERT_TRUE(output);
+            EXPECT_EQ(output->textTablePayload() != nullptr, c.table);
+            EXPECT_TRUE(samePayload(output->boxDataObject(), c.expected));
+        }
+    }
+}

@@ -109,8 +109,8 @@ TEST(XMLManStreamedPath, OnlyPathsOfElementStepsFromTheRootAreStreamed)
 }
 
 // The page's tree is never held whole, nor a string of its own per cell: what the query
-// holds at its peak is its cells' characters and their list. The tree alone took some
-// thirty times the page, its list of separately made strings five.
+// holds at its peak is its cells' characters and their table. The tree alone took some
+// thirty times the page, a list of separately made strings five.
 TEST(XMLManStreamedPath, ALargeTableCostsItsCellsAndLittleMore)
 {
     if (!MemoryLimitedRun::heapPeakSeen())
@@ -123,13 +123,14 @@ TEST(XMLManStreamedPath, ALargeTableCostsItsCellsAndLittleMore)
     const MemoryLimitedRun run = MemoryLimitedRun::run(1LL << 30, [&] {
         const long long start = MemoryLimitedRun::heapBytesInUse();
         MemoryLimitedRun::resetHeapPeak();
-        const auto values = XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
+        const auto values = XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
             page, QStringLiteral("//td"), 1, false, true);
         const long long held = MemoryLimitedRun::heapPeakBytes() - start;
         const bool right = values && values->size() == rows * 4
-            && values->at(1) == QStringLiteral("tide") && values->last() == QStringLiteral("gull");
-        // A list element (32 bytes) and the characters with their ending 0 for each cell,
-        // and room for the parser's own buffers.
+            && values->textAt(1) == QStringLiteral("tide")
+            && values->textAt(values->size() - 1) == QStringLiteral("gull");
+        // At most a list element (32 bytes) and the characters with their ending 0 for each
+        // cell, and room for the parser's own buffers.
         const long long cells = rows * 4LL;
         const long long characters = rows * 22LL;
         const long long bound = cells * 32 + (characters + cells) * 2 + page.size() / 4;
