@@ -7,9 +7,11 @@
 //   xpath-alone.quill  the same XPath into a processor that only holds its values (it has no
 //                    connections of its own): the XPath part of the run, without the file
 //                    export's share
+//   table-http.quill the page from http://127.0.0.1:PORT/page.html → Table, as table.quill
+//                    (only when a port is given)
 // Each document writes one file per data object, so the output is the processor's result
 // and nothing else.
-// quill_make_large_page_documents <folder> [megabytes of the page=200]
+// quill_make_large_page_documents <folder> [megabytes of the page=200] [port]
 #include "examples/generator/SampleDocument.h"
 
 #include "engine/BoxTypeKeys.h"
@@ -73,7 +75,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        QTextStream(stderr) << "usage: quill_make_large_page_documents <folder> [megabytes]\n";
+        QTextStream(stderr)
+            << "usage: quill_make_large_page_documents <folder> [megabytes] [port]\n";
         return 2;
     }
     const QDir folder(QDir(args.at(1)).absolutePath());
@@ -111,16 +114,26 @@ int main(int argc, char** argv)
         return xpath;
     };
 
-    const QList<QPair<QString, BoxPtr>> jobs{
+    QList<QPair<QString, BoxPtr>> jobs{
         {QStringLiteral("table"), allTables},     {QStringLiteral("array"), array},
         {QStringLiteral("between"), between},     {QStringLiteral("xpath"), cells()},
         {QStringLiteral("xpath-alone"), cells()},
     };
+    // With a port, table-http reads the page from a loopback server there.
+    const int port = args.size() > 3 ? args.at(3).toInt() : 0;
+    if (port > 0) {
+        auto tables = processor(WCKProcessorTypeKeyTable, QStringLiteral("Tables"));
+        tables->setTableExtractAll(true);
+        jobs.append({QStringLiteral("table-http"), tables});
+    }
+    const QUrl local = QUrl::fromLocalFile(pagePath);
+    const QUrl served(QStringLiteral("http://127.0.0.1:%1/page.html").arg(port));
     for (const auto& [name, work] : jobs) {
+        const QUrl& page = name == QStringLiteral("table-http") ? served : local;
         // xpath-alone keeps its values in a box that writes nothing: the XPath part alone.
         const QByteArray data = name == QStringLiteral("xpath-alone")
-            ? pageThroughData(pagePath, work, stripTags(QStringLiteral("Holder"), {360, 40}))
-            : pageThroughData(pagePath, work, outPath, name);
+            ? pageThroughData(page, work, stripTags(QStringLiteral("Holder"), {360, 40}))
+            : pageThroughData(page, work, outPath, name);
         const QString path = folder.filePath(name + QStringLiteral(".quill"));
         QFile file(path);
         if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
@@ -129,6 +142,6 @@ int main(int argc, char** argv)
         }
     }
     QTextStream(stdout) << "Wrote a page of " << QFileInfo(pagePath).size() / (1024 * 1024)
-                        << " MB and five documents to " << folder.path() << '\n';
+                        << " MB and " << jobs.size() << " documents to " << folder.path() << '\n';
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures what one large local page costs through each large-page path of a headless run
 # (`Quillmere -f DOC -r`): the Table processor (every table as HTML), the table as an array,
-# Text Between and XPath on tidied HTML. Each run gives its wall time and its peak resident
+# Text Between and XPath on tidied HTML, and the Table read over loopback HTTP (table-http,
+# from bench/document/serve-pages.py). Each run gives its wall time and its peak resident
 # memory (bench/document/measure-run.py); the table shows the peak as a multiple of the page.
 # The documents come from quill_make_large_page_documents; every run is held to
 # QUILL_BENCH_MEMORY_MB of address space (6144 by default) so a fault cannot take the machine.
@@ -25,9 +26,18 @@ cmake --build "$build" -j"${QUILL_BENCH_JOBS:-3}" --target Quillmere \
     quill_make_large_page_documents >/dev/null
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-"$build/bench/document/quill_make_large_page_documents" "$work" "$megabytes"
+server_pid=
+trap '[[ -n "$server_pid" ]] && kill "$server_pid"; rm -rf "$work"' EXIT
+port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+"$build/bench/document/quill_make_large_page_documents" "$work" "$megabytes" "$port"
 page_bytes="$(stat -c %s "$work/page.html")"
+if [[ " ${jobs[*]} " == *" table-http "* ]]; then
+    mkdir "$work/served"
+    ln "$work/page.html" "$work/served/page.html"
+    python3 "$root/bench/document/serve-pages.py" "$work/served" "$port" >/dev/null 2>&1 &
+    server_pid=$!
+    until curl -s -o /dev/null "http://127.0.0.1:$port/"; do sleep 0.1; done
+fi
 
 # Headless, and with defaults of its own rather than the user's.
 source "$root/bench/document/headless-home.sh"

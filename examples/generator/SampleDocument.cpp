@@ -116,21 +116,21 @@ void connect(const BoxPtr& from, const BoxPtr& to)
     to->addInConnection(from);
 }
 
-QByteArray pageThroughData(const QString& pagePath, const BoxPtr& work, const BoxPtr& out)
+QByteArray pageThroughData(const QUrl& page, const BoxPtr& work, const BoxPtr& out)
 {
     auto source = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
                          WCKSourceObjTypeKeyURLList, QStringLiteral("Page"), {40, 40});
-    source->setUrlArray({QUrl::fromLocalFile(pagePath).toString()});
+    source->setUrlArray({page.toString()});
     connect(source, work);
     connect(work, out);
     return DocumentFile::dataOfBoxes(BoxList{source, work, out});
 }
 
-QByteArray pageThroughData(const QString& pagePath, const BoxPtr& work, const QString& folder,
+QByteArray pageThroughData(const QUrl& page, const BoxPtr& work, const QString& folder,
                            const QString& name)
 {
     return pageThroughData(
-        pagePath, work,
+        page, work,
         fileExport(QStringLiteral("Text"), folder, name, QStringLiteral(".txt"), false, {360, 40}));
 }
 

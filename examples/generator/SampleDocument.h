@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -46,13 +47,13 @@ std::shared_ptr<BoxExportObject> fileExport(const QString& title, const QString&
                                             const QString& name, const QString& extension,
                                             bool combined, QPointF at);
 void connect(const BoxPtr& from, const BoxPtr& to);
-// The document file of one local page (a file:// URL source) → work → a plain-text file
+// The document file of one page (a URL List source of its URL) → work → a plain-text file
 // export of a file per data object, named `name` in `folder`: its output is what the work
 // hands on and nothing else.
-QByteArray pageThroughData(const QString& pagePath, const BoxPtr& work, const QString& folder,
+QByteArray pageThroughData(const QUrl& page, const BoxPtr& work, const QString& folder,
                            const QString& name);
 // The same with another box than the file export after the work.
-QByteArray pageThroughData(const QString& pagePath, const BoxPtr& work, const BoxPtr& out);
+QByteArray pageThroughData(const QUrl& page, const BoxPtr& work, const BoxPtr& out);
 
 // The sample graph: the pages → title, height, summary (tags stripped) and visitor table →
 // a CSV catalogue, an RSS feed, a results box and a basic report written as HTML. An RSS

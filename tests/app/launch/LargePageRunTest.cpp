@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -94,9 +95,9 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
     const QString out = dir.makeFolder(QStringLiteral("out"));
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString document =
-            dir.writeFile(QStringLiteral("run.quill"),
-                          pageThroughData(pagePath, c.work(), out, QStringLiteral("run")));
+        const QString document = dir.writeFile(
+            QStringLiteral("run.quill"),
+            pageThroughData(QUrl::fromLocalFile(pagePath), c.work(), out, QStringLiteral("run")));
         // Resident memory only stops a run gone wrong: the sanitizer keeps freed blocks back.
         const MemoryLimitedRun run =
             MemoryLimitedRun::run((512LL << 20) + 8 * page.html.size(), [&] {
