@@ -1,10 +1,10 @@
 #include "engine/processors/workers/XPathWorker.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <functional>
 
 #include "engine/processors/BoxProcessorObject.h"
+#include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/text/PageText.h"
 #include "toolkit/xml/XMLMan.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -79,7 +79,7 @@ TextStepResult XPathWorker::transformLatin1(BoxProcessorObject& box, QByteArray&
     // process unless the heap is trimmed, and the table of strings would come on top of it.
     const auto letThePageGo = [&text] {
         text = QByteArray();
-        malloc_trim(0);
+        ProcessMemory::handBackFreedMemory();
     };
     return {xpathResult(box, text.size(),
                         [&] {
