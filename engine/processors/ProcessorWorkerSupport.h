@@ -14,6 +14,7 @@
 #include "toolkit/scripting/NSObjectClassTests.h"
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/foundation/StringEncodings.h"
+#include "toolkit/text/TextTable.h"
 
 // Small helpers shared by the processor's workers (engine/processors/workers). The texts are the system's own
 // formats; outside text only ever goes in as an argument.
@@ -115,6 +116,15 @@ inline QVariant matchesResult(const QVariantList& matches)
     if (matches.size() == 1)
         return matches.first();
     return matches;
+}
+// The same for matches held as one table; several stay the table, which reads as the list.
+inline QVariant matchesResult(const TextTable& matches)
+{
+    if (matches.isEmpty())
+        return {};
+    if (matches.size() == 1)
+        return matches.textAt(0);
+    return QVariant::fromValue(matches);
 }
 
 // An empty text that is not null: a result that exists but holds nothing.

@@ -27,7 +27,7 @@ public:
     ExportText unified(QString lineEnd) const;
 
     bool isNull() const { return !m_pieces; }
-    // Calls sink with each piece in order; none is longer than a few thousand characters.
+    // Calls sink with each piece in order: at most 64K characters each, but a prefix whole.
     void forEachPiece(const Sink& sink) const;
     // The number of UTF-16 units, counted by making the pieces.
     qsizetype size() const;

@@ -30,17 +30,6 @@ void logNoMatch(const BoxProcessorObject& box, qsizetype characters)
         1);
 }
 
-QVariant resultOf(const QVariantList& matches)
-{
-    return matchesResult(matches);
-}
-
-// As matchesResult hands them on: one is that string, several stay a list.
-QVariant resultOf(const TextTable& matches)
-{
-    return matches.size() == 1 ? QVariant(matches.textAt(0)) : QVariant::fromValue(matches);
-}
-
 // The result over a text, or over a page whose matches are cut straight from its bytes into
 // one table; the input holds so many characters.
 template <typename Input>
@@ -65,7 +54,7 @@ QVariant textBetweenResult(BoxProcessorObject& box, const Input& input, qsizetyp
         logNoMatch(box, characters);
         return {};
     }
-    return resultOf(matches);
+    return matchesResult(matches);
 }
 
 bool searchesPageLikeText(const BoxProcessorObject& box, const PageText& page)

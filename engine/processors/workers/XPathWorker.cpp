@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/text/PageText.h"
 #include "toolkit/xml/XMLMan.h"
@@ -34,12 +35,10 @@ QVariant xpathResult(const BoxProcessorObject& box, qsizetype characters,
             5);
         return {};
     }
-    // As a list was handed on: one is that string, none an empty list.
-    if (values->size() == 1)
-        return values->textAt(0);
+    // No node at all is handed on as an empty list, not as nothing.
     if (values->isEmpty())
         return QVariantList();
-    return QVariant::fromValue(*values);
+    return ProcessorWorkerSupport::matchesResult(*values);
 }
 
 } // namespace
