@@ -50,7 +50,7 @@ public:
             handOff.cancelled = [this] { return cancelled(); };
             handOff.releaseValues = m_rules.releaseHandedValues;
             QVariantList values = source->valueArray();
-            if (m_rules.releaseHandedValues)
+            if (m_rules.releaseHandedValues && !BoxHandOff::valuesReadAtEnd(*source))
                 releaseSourceValues(source);
             BoxHandOff::handOff(outs, std::move(values), source->title(), handOff);
         }

@@ -130,6 +130,9 @@ public:
     virtual std::optional<QVariantList> validTypesArray() const;
     virtual void handleDocumentDidStartProcessing() { }
     virtual void handleDocumentDidEndProcessing() { }
+    // Whether the end-of-run step reads the value arrays of the boxes feeding this one, so a
+    // run that lets go of handed-on values must leave theirs in place.
+    virtual bool readsInputValuesAtEnd() const { return false; }
     // Scripting's key-value access; invalid when the box has no such value.
     virtual QVariant valueForKey(const QString& key) const;
 

@@ -1,5 +1,6 @@
 #include "engine/BoxHandOff.h"
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -120,6 +121,13 @@ bool handsValuesOver(const BoxBaseObj& box)
     return t_walk && t_walk->delivering == &box && t_walk->deliveringForGood;
 }
 
+bool valuesReadAtEnd(const BoxBaseObj& giver)
+{
+    const BoxList targets = giver.outConnections();
+    return std::any_of(targets.cbegin(), targets.cend(),
+                       [](const BoxPtr& target) { return target->readsInputValuesAtEnd(); });
+}
+
 void handOn(BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules& rules,
             std::function<void()> then)
 {
@@ -127,7 +135,7 @@ void handOn(BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules
     const bool queued = t_walk && t_walk->delivering == &giver;
     if (queued)
         frame.rules.releaseValues = frame.rules.releaseValues || t_walk->releaseValues;
-    if (frame.rules.releaseValues)
+    if (frame.rules.releaseValues && !valuesReadAtEnd(giver))
         giver.valueArray().clear();
     if (queued) {
         // Once per delivery: the giver's run ends with this call.

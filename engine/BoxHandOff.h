@@ -56,6 +56,10 @@ void handOff(BoxList targets, QVariantList values, const QString& fromTitle, con
 // (Rules::releaseValues): nobody looks at the box's inputs once it has made its outputs.
 bool handsValuesOver(const BoxBaseObj& box);
 
+// Whether a box that `giver` feeds reads the giver's values at the end of the run
+// (BoxBaseObj::readsInputValuesAtEnd): then the giver keeps them, whatever the rules.
+bool valuesReadAtEnd(const BoxBaseObj& giver);
+
 void handOn(BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules& rules,
             std::function<void()> then);
 

@@ -135,6 +135,7 @@ public:
     void addResult(const QVariant& value) override;
     void process() override;
     void handleDocumentDidEndProcessing() override;
+    bool readsInputValuesAtEnd() const override;
 
     // ---- Naming, line ends, counting ----
     // A null string for name methods 3 and 4.

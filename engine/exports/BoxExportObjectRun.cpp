@@ -116,6 +116,13 @@ void BoxExportObject::handleDocumentDidEndProcessing()
     setProcessing(false);
 }
 
+bool BoxExportObject::readsInputValuesAtEnd() const
+{
+    const ExportRegistry::Entry* entry =
+        SubtypeRegistry::find(ExportRegistry::subtypes(), subtype());
+    return entry && entry->worker->readsInputValuesAtEnd(*this);
+}
+
 QString BoxExportObject::getOutputNameFromTypeAndModifier() const
 {
     QString name;

@@ -9,6 +9,7 @@ class AppleScriptExportWorker : public ExportWorker
 {
 public:
     void atEnd(BoxExportObject& box) const override;
+    bool readsInputValuesAtEnd(const BoxExportObject&) const override { return true; }
 
     // The script with every upstream title replaced by its quoted text.
     static QString appleScriptWithInputs(const BoxExportObject& box);

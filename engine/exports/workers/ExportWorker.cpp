@@ -1,3 +1,8 @@
 #include "engine/exports/workers/ExportWorker.h"
 
 void ExportWorker::pass(BoxExportObject&) const { }
+
+bool ExportWorker::readsInputValuesAtEnd(const BoxExportObject&) const
+{
+    return false;
+}

@@ -16,4 +16,6 @@ public:
     virtual void pass(BoxExportObject& box) const;
     // The end of the run.
     virtual void atEnd(BoxExportObject& box) const = 0;
+    // Whether atEnd reads the value arrays of the upstream boxes (not the box's results).
+    virtual bool readsInputValuesAtEnd(const BoxExportObject& box) const;
 };

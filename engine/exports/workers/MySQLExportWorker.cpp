@@ -537,6 +537,11 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
     return allOK;
 }
 
+bool MySQLExportWorker::readsInputValuesAtEnd(const BoxExportObject& box) const
+{
+    return box.exportMySQLEntryMethod() == ExportMySQLSingleEntry;
+}
+
 void MySQLExportWorker::atEnd(BoxExportObject& box) const
 {
     if (box.exportMySQLEntryMethod() == ExportMySQLMultipleEntries) {

@@ -10,6 +10,8 @@ class MySQLExportWorker : public ExportWorker
 {
 public:
     void atEnd(BoxExportObject& box) const override;
+    // The single entry takes the upstream boxes' values as they stand at the end.
+    bool readsInputValuesAtEnd(const BoxExportObject& box) const override;
 
     static bool handleMySQLExport(BoxExportObject& box);
     static bool handleMySQLExportMultiple(BoxExportObject& box);

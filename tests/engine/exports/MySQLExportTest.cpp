@@ -11,6 +11,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestMySQLServer.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringEncodings.h"
 
@@ -401,33 +402,7 @@ TEST(MySQLExport, MultipleEntriesRefuseAnUnbalancedGrid)
 
 // ---- Against a real server ----
 
-struct Server
-{
-    QString socket = qEnvironmentVariable("QUILL_TEST_MYSQL_SOCKET");
-    QString user = qEnvironmentVariable("QUILL_TEST_MYSQL_USER");
-    QString password = qEnvironmentVariable("QUILL_TEST_MYSQL_PASSWORD");
-    QString database = qEnvironmentVariable("QUILL_TEST_MYSQL_DATABASE");
-    bool available() const { return !socket.isEmpty() && !user.isEmpty(); }
-
-    static QString client()
-    {
-        return QFileInfo::exists("/usr/bin/mysql") ? QStringLiteral("/usr/bin/mysql")
-                                                   : QStringLiteral("/usr/bin/mariadb");
-    }
-    // Runs a statement as the test's own client; the output.
-    QString query(const QString& sql) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MYSQL_PWD", password);
-        p.setProcessEnvironment(env);
-        p.start(client(),
-                {"-u", user, "-S", socket, "--default-character-set=utf8mb4", "-N", "--batch",
-                 "--raw", database, "-e", sql});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    }
-};
+using Server = TestMySQLServer;
 
 TEST(MySQLServer, HostileValuesRoundTripInEveryClientEncoding)
 {

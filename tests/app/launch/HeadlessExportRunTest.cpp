@@ -1,0 +1,143 @@
+// Documents whose exports write files, rows and standard output, run headless through the
+// command-line run; each output is read back by the reader of its kind.
+#include "app/launch/CommandLineRun.h"
+
+#include "document/DocumentFile.h"
+#include "engine/exports/BoxExportObject.h"
+#include "engine/exports/workers/AppleScriptExportWorker.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
+#include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
+#include "examples/generator/SampleDocument.h"
+
+#include "tests/engine/exports/ExportTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestMySQLServer.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SampleDocument::connect;
+using SampleDocument::placed;
+
+std::shared_ptr<BoxSourceObject> staticText(const QString& title, const QString& text)
+{
+    auto box = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                      QUILSourceObjTypeKeyStaticText, title, {40, 40});
+    box->setSourceStaticText(text);
+    return box;
+}
+
+std::shared_ptr<BoxProcessorObject> findReplace(const QString& title, const QString& find,
+                                                const QString& replace)
+{
+    auto box = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                      WCKProcessorTypeKeyFindReplace, title, {200, 40});
+    box->setFindString(find);
+    box->setReplaceString(replace);
+    return box;
+}
+
+std::shared_ptr<BoxExportObject> exportBox(const QString& subtype, const QString& title)
+{
+    return placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport, subtype, title,
+                  {360, 40});
+}
+
+class HeadlessExportRun : public ::testing::Test
+{
+protected:
+    // Writes the document and runs it as "Quillmere -f DOC -r" does; the exit status.
+    int run(const BoxList& boxes)
+    {
+        const QString path =
+            m_dir.writeFile(QStringLiteral("run.quill"), DocumentFile::dataOfBoxes(boxes));
+        m_printed.clear();
+        m_log.clear();
+        return CommandLineRun::execute({"Quillmere", "-f", path, "-r"},
+                                       [this](const QString& line) { m_printed << line; })
+            .value_or(-1);
+    }
+    std::string printed() const { return m_printed.join('\n').toStdString(); }
+
+    PrivateDefaults m_defaults;
+    ScopedKeychain m_keychain;
+    TempDir m_dir;
+    LogCapture m_log;
+    QStringList m_printed;
+};
+
+// The single entry reads the values of the boxes feeding it once the run is over; a
+// command-line run, which lets go of handed-on values, must keep those.
+TEST_F(HeadlessExportRun, SingleEntryMySQLExportInsertsTheValuesItWasFed)
+{
+    const TestMySQLServer server;
+    if (!server.available())
+        GTEST_SKIP() << "no test MySQL server";
+    UserDefaults& defaults = m_defaults.defaults();
+    defaults.setObjectForKey(TestMySQLServer::client(), QUILPrefKeyMySQLClientLocation);
+    defaults.setObjectForKey(QStringLiteral("YES"), WKLPrefKeyMySQLClientAvailable);
+    struct Case
+    {
+        const char* name;
+        bool throughProcessor; // the page also reaches the export through a find/replace
+        QString columns;
+        QString row;
+    };
+    const Case cases[] = {
+        {"from the source", false, "`Page` TEXT", "harbour light\n"},
+        {"from the source and a processor", true, "`Page` TEXT, `Lamp` TEXT",
+         "harbour light\tharbour lamp\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.query("DROP TABLE IF EXISTS fed; CREATE TABLE fed (" + c.columns + ")");
+        auto page = staticText(QStringLiteral("Page"), QStringLiteral("harbour light"));
+        auto rows = exportBox(WCKExportObjTypeKeyMySQL, QStringLiteral("Rows"));
+        rows->setExportMySQLDB(server.database);
+        rows->setExportMySQLTable(QStringLiteral("fed"));
+        rows->setExportMySQLSocket(server.socket);
+        rows->setExportMySQLUser(server.user);
+        rows->setExportMySQLPassword(server.password);
+        rows->setExportMySQLEntryMethod(ExportMySQLSingleEntry);
+        BoxList boxes{page};
+        connect(page, rows);
+        if (c.throughProcessor) {
+            auto lamp = findReplace(QStringLiteral("Lamp"), QStringLiteral("light"),
+                                    QStringLiteral("lamp"));
+            connect(page, lamp);
+            connect(lamp, rows);
+            boxes << lamp;
+        }
+        boxes << rows;
+
+        EXPECT_EQ(run(boxes), CommandLineRun::Completed) << printed();
+        EXPECT_FALSE(m_log.contains("had no values, inserting blank"));
+        EXPECT_EQ(server.query("SELECT * FROM fed"), c.row);
+    }
+}
+
+// The AppleScript export reads them at the end too: its script gets the texts.
+TEST_F(HeadlessExportRun, AppleScriptExportFindsItsInputsAtTheEnd)
+{
+    auto page = staticText(QStringLiteral("Page"), QStringLiteral("harbour light"));
+    auto lamp =
+        findReplace(QStringLiteral("Lamp"), QStringLiteral("light"), QStringLiteral("lamp"));
+    auto script = exportBox(QUILExportObjTypeKeyAppleScript, QStringLiteral("Script"));
+    script->setExportAppleScript(QStringLiteral("say Page then Lamp"));
+    connect(page, lamp);
+    connect(page, script);
+    connect(lamp, script);
+
+    CommandLineRun::doProcessSetOfBoxObjectsWithDebug({page, lamp, script}, false,
+                                                      [](const QString&) {});
+    EXPECT_EQ(AppleScriptExportWorker::appleScriptWithInputs(*script),
+              "say \"harbour light\" then \"harbour lamp\"");
+}
+
+} // namespace
