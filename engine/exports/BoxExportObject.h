@@ -184,6 +184,8 @@ private:
     qint64 m_exportFileOutputLifetimeCount = 0;
     qint32 m_exportFileOutputProcessCount = 0;
     bool m_lossyConversionReported = false;
+    // Whether the latest delivery made a record.
+    bool m_deliveryRecorded = false;
     QString m_exportMySQLHost;
     QString m_exportMySQLPort;
     QString m_exportMySQLSocket;

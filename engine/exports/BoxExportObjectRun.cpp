@@ -15,6 +15,7 @@ void BoxExportObject::handleDocumentDidStartProcessing()
 {
     m_exportFileOutputProcessCount = 0;
     m_lossyConversionReported = false;
+    m_deliveryRecorded = false;
     if (m_curResult)
         m_curResult->dataArray().clear();
     m_resultsMan.reset();
@@ -47,6 +48,7 @@ void BoxExportObject::addResult(const QVariant& value)
         cocoaFormat(QStringLiteral("BoxExportObject:addResult:start:inResult:%@"), {value}));
     sender->sendLogMessage(cocoaFormat(
         QStringLiteral("BoxExportObject:addResult:self procPathName:%@"), {procPathName()}));
+    m_deliveryRecorded = false;
     if (value.typeId() != QMetaType::QVariantList) {
         Console::logLine(cocoaFormat(
             QStringLiteral("BoxExportObject:addResult:ERROR:inResult not an Array:%@"), {value}));
@@ -67,6 +69,7 @@ void BoxExportObject::addResult(const QVariant& value)
         m_curResult->setTitle(QStringLiteral("Process Results"));
     }
     m_curResult->dataArray().append(QVariant::fromValue(record));
+    m_deliveryRecorded = true;
 }
 
 void BoxExportObject::process()
@@ -81,7 +84,11 @@ void BoxExportObject::process()
     setHasError(false);
     const QString kind = subtype();
     const ExportRegistry::Entry* entry = SubtypeRegistry::find(ExportRegistry::subtypes(), kind);
-    if (!m_curResult) {
+    // A delivery that recorded nothing leaves an earlier delivery's record the latest one,
+    // which a pass that writes must not write again.
+    const bool noInput =
+        !m_curResult || (!m_deliveryRecorded && entry && entry->worker->writesOnPass(*this));
+    if (noInput) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Export Object (%@):Process:ERROR:There was no input to process."),

@@ -16,6 +16,8 @@ public:
     virtual void pass(BoxExportObject& box) const;
     // The end of the run.
     virtual void atEnd(BoxExportObject& box) const = 0;
+    // Whether pass writes out the latest delivery's record.
+    virtual bool writesOnPass(const BoxExportObject& box) const;
     // Whether atEnd reads the value arrays of the upstream boxes (not the box's results).
     virtual bool readsInputValuesAtEnd(const BoxExportObject& box) const;
 };

@@ -731,6 +731,11 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
     return true;
 }
 
+bool FileExportWorker::writesOnPass(const BoxExportObject& box) const
+{
+    return box.exportFileOutputMethod() != ExportFileCombined;
+}
+
 void FileExportWorker::pass(BoxExportObject& box) const
 {
     // A combined file is written once, at the end of the run.

@@ -14,6 +14,7 @@ class FileExportWorker : public ExportWorker
 public:
     void pass(BoxExportObject& box) const override;
     void atEnd(BoxExportObject& box) const override;
+    bool writesOnPass(const BoxExportObject& box) const override;
 
     // Writes the text to the path in the box's encoding, under its overwrite and append rules.
     static bool doHandleActualExport(BoxExportObject& box, const QString& path,

@@ -86,9 +86,14 @@ void StdOutExportWorker::handleStdOutExportDeferred(BoxExportObject& box)
     }
 }
 
+bool StdOutExportWorker::writesOnPass(const BoxExportObject& box) const
+{
+    return !optionIsYes(box.QUILExportObjectSettings(), QUILExportObjSettingsKeyStdOutBuffer);
+}
+
 void StdOutExportWorker::pass(BoxExportObject& box) const
 {
-    if (!optionIsYes(box.QUILExportObjectSettings(), QUILExportObjSettingsKeyStdOutBuffer))
+    if (writesOnPass(box))
         handleStdOutExport(box);
 }
 

@@ -11,6 +11,7 @@ class StdOutExportWorker : public ExportWorker
 public:
     void pass(BoxExportObject& box) const override;
     void atEnd(BoxExportObject& box) const override;
+    bool writesOnPass(const BoxExportObject& box) const override;
 
 private:
     static void handleStdOutExport(BoxExportObject& box);

@@ -14,11 +14,18 @@
 #include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
+#include "tests/support/StdoutCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMySQLServer.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -49,19 +56,59 @@ std::shared_ptr<BoxExportObject> exportBox(const QString& subtype, const QString
                   {360, 40});
 }
 
+std::shared_ptr<BoxProcessorObject> regex(const QString& title, const QString& pattern)
+{
+    auto box = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                      WCKProcessorTypeKeyRegex, title, {200, 40});
+    box->setRegexString(pattern);
+    box->setRegexExtended(true);
+    return box;
+}
+
+// Standard output written on each pass (unbuffered) or at the end of the run.
+std::shared_ptr<BoxExportObject> stdOut(const QString& title, bool buffered)
+{
+    auto box = exportBox(QUILExportObjTypeKeyStdOut, title);
+    box->setQUILExportObjectSettings(
+        {{QUILExportObjSettingsKeyMySQLQuoteValues, QStringLiteral("YES")},
+         {QUILExportObjSettingsKeyStdOutBuffer,
+          buffered ? QStringLiteral("YES") : QStringLiteral("NO")}});
+    return box;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
 class HeadlessExportRun : public ::testing::Test
 {
 protected:
-    // Writes the document and runs it as "Quillmere -f DOC -r" does; the exit status.
-    int run(const BoxList& boxes)
+    // Writes the document and runs it as "Quillmere -f DOC -r" does; the exit status. With
+    // `written`, what the run wrote to standard output (only the run's: a failure reported
+    // later must still be seen).
+    int run(const BoxList& boxes, QByteArray* written = nullptr)
     {
         const QString path =
             m_dir.writeFile(QStringLiteral("run.quill"), DocumentFile::dataOfBoxes(boxes));
         m_printed.clear();
         m_log.clear();
-        return CommandLineRun::execute({"Quillmere", "-f", path, "-r"},
-                                       [this](const QString& line) { m_printed << line; })
-            .value_or(-1);
+        std::optional<StdoutCapture> output;
+        if (written)
+            output.emplace();
+        const int status =
+            CommandLineRun::execute({"Quillmere", "-f", path, "-r"}, [this](const QString& line) {
+                m_printed << line;
+            }).value_or(-1);
+        if (written)
+            *written = output->bytes();
+        return status;
     }
     std::string printed() const { return m_printed.join('\n').toStdString(); }
 
@@ -119,6 +166,63 @@ TEST_F(HeadlessExportRun, SingleEntryMySQLExportInsertsTheValuesItWasFed)
         EXPECT_EQ(run(boxes), CommandLineRun::Completed) << printed();
         EXPECT_FALSE(m_log.contains("had no values, inserting blank"));
         EXPECT_EQ(server.query("SELECT * FROM fed"), c.row);
+    }
+}
+
+// A delivery that brings nothing has nothing to write in its pass: the earlier delivery's
+// record is not written again, neither to standard output nor to a file of its own.
+TEST_F(HeadlessExportRun, AnEmptyDeliveryWritesNothingInItsPass)
+{
+    struct Case
+    {
+        const char* name;
+        // The boxes, in run order, that end in the box delivering nothing.
+        std::function<BoxList()> nothing;
+    };
+    const Case cases[] = {
+        {"a generator whose start is past its end",
+         [] {
+             auto none = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                                WCKSourceObjTypeKeyURLGenerator, QStringLiteral("B"), {40, 200});
+             none->setUrlgenMethod(0);
+             none->setUrlgenBaseURLField(QStringLiteral("http://127.0.0.1:9/p"));
+             none->setUrlgenReplaceRangeString(QStringLiteral("{20, 1}"));
+             none->setUrlgenStartField(QStringLiteral("5"));
+             none->setUrlgenEndField(QStringLiteral("3"));
+             return BoxList{none};
+         }},
+        {"a regular expression that matches nothing",
+         [] {
+             auto words = staticText(QStringLiteral("Words"), QStringLiteral("no digits"));
+             auto none = regex(QStringLiteral("B"), QStringLiteral("[0-9]+"));
+             connect(words, none);
+             return BoxList{words, none};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = m_dir.makeFolder(QString::fromLatin1(c.name));
+        auto a = staticText(QStringLiteral("A"), QStringLiteral("A-data;"));
+        const BoxList nothing = c.nothing();
+        auto out = stdOut(QStringLiteral("Out"), false);
+        auto files = SampleDocument::fileExport(QStringLiteral("Files"), folder, QString(),
+                                                QStringLiteral(".txt"), false, {360, 200});
+        files->setExportNameMethod(ExportNameFromProcPath);
+        for (const BoxPtr& giver : {BoxPtr(a), nothing.last()}) {
+            connect(giver, out);
+            connect(giver, files);
+        }
+        const BoxList boxes = BoxList{a} + nothing + BoxList{out, files};
+
+        QByteArray written;
+        EXPECT_EQ(run(boxes, &written), CommandLineRun::Errors) << printed();
+        EXPECT_EQ(written, "A-data;");
+        EXPECT_EQ(filesIn(folder), QStringList{"A-_0.txt"});
+        EXPECT_EQ(contentsOf(folder + "/A-_0.txt"), "A-data;");
+        for (const char* title : {"Out", "Files"})
+            EXPECT_TRUE(m_log.contains(QStringLiteral("Export Object (%1):Process:ERROR:There was "
+                                                      "no input to process.")
+                                           .arg(QLatin1String(title))));
     }
 }
 
