@@ -186,6 +186,8 @@ private:
     bool m_lossyConversionReported = false;
     // Whether the latest delivery made a record.
     bool m_deliveryRecorded = false;
+    // A pass of this run failed: the box stays in error for the rest of the run.
+    bool m_passFailed = false;
     QString m_exportMySQLHost;
     QString m_exportMySQLPort;
     QString m_exportMySQLSocket;

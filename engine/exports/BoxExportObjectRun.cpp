@@ -16,6 +16,7 @@ void BoxExportObject::handleDocumentDidStartProcessing()
     m_exportFileOutputProcessCount = 0;
     m_lossyConversionReported = false;
     m_deliveryRecorded = false;
+    m_passFailed = false;
     if (m_curResult)
         m_curResult->dataArray().clear();
     m_resultsMan.reset();
@@ -81,7 +82,8 @@ void BoxExportObject::process()
         return;
     }
     setProcessing(true);
-    setHasError(false);
+    // An earlier failure of this run still counts once a later pass succeeds.
+    setHasError(m_passFailed);
     const QString kind = subtype();
     const ExportRegistry::Entry* entry = SubtypeRegistry::find(ExportRegistry::subtypes(), kind);
     // A delivery that recorded nothing leaves an earlier delivery's record the latest one,
@@ -105,6 +107,7 @@ void BoxExportObject::process()
             5);
         setHasError(true);
     }
+    m_passFailed = hasError();
     setProcessing(false);
 }
 

@@ -226,6 +226,28 @@ TEST_F(HeadlessExportRun, AnEmptyDeliveryWritesNothingInItsPass)
     }
 }
 
+// A pass that fails keeps the export in error though a later pass succeeds: the run reports
+// errors, and the later pass still writes.
+TEST_F(HeadlessExportRun, AFailedPassFailsTheRunThoughALaterOneSucceeds)
+{
+    const QString folder = m_dir.makeFolder(QStringLiteral("out"));
+    m_dir.writeFile(QStringLiteral("out/first.txt"), QByteArray("kept"));
+    auto first = staticText(QStringLiteral("first"), QStringLiteral("one"));
+    auto second = staticText(QStringLiteral("second"), QStringLiteral("two"));
+    // Each file is named after its source, and one that is there already is kept.
+    auto files = SampleDocument::fileExport(QStringLiteral("Files"), folder, QString(),
+                                            QStringLiteral(".txt"), false, {360, 40});
+    files->setExportNameMethod(ExportNameFromURLLastComponent);
+    files->setExportOverwriteOK(false);
+    connect(first, files);
+    connect(second, files);
+
+    EXPECT_EQ(run({first, second, files}), CommandLineRun::Errors) << printed();
+    EXPECT_TRUE(m_printed.join('\n').contains("There were errors during processing of "));
+    EXPECT_EQ(contentsOf(folder + "/first.txt"), "kept");
+    EXPECT_EQ(contentsOf(folder + "/second.txt"), "two");
+}
+
 // The AppleScript export reads them at the end too: its script gets the texts.
 TEST_F(HeadlessExportRun, AppleScriptExportFindsItsInputsAtTheEnd)
 {
