@@ -127,6 +127,19 @@ QString FileExportWorker::exportFolder(BoxExportObject& box)
     return folder;
 }
 
+bool FileExportWorker::folderIsSet(BoxExportObject& box, const QString& folder)
+{
+    if (!folder.isEmpty())
+        return true;
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Export Object (%@):ERROR:No export folder is set, so nothing "
+                                   "was written."),
+                    {box.title()}),
+        5);
+    box.setHasError(true);
+    return false;
+}
+
 bool FileExportWorker::fileNameIsSafe(BoxExportObject& box, const QString& name,
                                       const QString& folder)
 {
@@ -288,6 +301,8 @@ bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
         return false;
     }
     const QString folder = exportFolder(box);
+    if (!folderIsSet(box, folder))
+        return false;
     QString path;
     if (box.exportNameMethod() == ExportNameFromURLPath) {
         if (FileMan::writeFileFromSourceURLInBaseDirectoryWithString(lastSource, folder, output)) {
@@ -470,6 +485,9 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
         box.setHasError(true);
         return false;
     }
+    const QString folder = exportFolder(box);
+    if (!folderIsSet(box, folder))
+        return false;
     const QString name = box.getOutputNameFromTypeAndModifier();
     const bool urlNaming = box.exportNameMethod() == ExportNameFromURLLastComponent
         || box.exportNameMethod() == ExportNameFromURLPath;
@@ -479,7 +497,6 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
             QStringLiteral(
                 "Export Object:ERROR:tmpExportName is empty, and wasn't set to use URL naming."),
             5);
-    const QString folder = exportFolder(box);
     QString basePath;
     if (box.exportFileOutputMethod() == ExportFilePerPass) {
         if (!nameMissing)

@@ -26,6 +26,8 @@ private:
     static bool handleExportFileMethodCombined(BoxExportObject& box);
     static bool handleExportFileMethod(BoxExportObject& box);
     static QString exportFolder(BoxExportObject& box);
+    // A folder never set would put the files at the file-system root: refused, logged.
+    static bool folderIsSet(BoxExportObject& box, const QString& folder);
     // A file name from outside data (a URL's last component) that may stand in the folder.
     static bool fileNameIsSafe(BoxExportObject& box, const QString& name, const QString& folder);
     static QString perPassText(BoxExportObject& box, const QVariant& payload,

@@ -19,8 +19,10 @@
 #include "tests/support/TestMySQLServer.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,27 @@ TEST_F(HeadlessExportRun, AFailedPassFailsTheRunThoughALaterOneSucceeds)
     EXPECT_TRUE(m_printed.join('\n').contains("There were errors during processing of "));
     EXPECT_EQ(contentsOf(folder + "/first.txt"), "kept");
     EXPECT_EQ(contentsOf(folder + "/second.txt"), "two");
+}
+
+// A file export never given a folder refuses to write rather than write its files at the
+// file-system root.
+TEST_F(HeadlessExportRun, AFileExportWithoutAFolderWritesNothing)
+{
+    const QString name =
+        QStringLiteral("quill-no-folder-%1").arg(QCoreApplication::applicationPid());
+    for (const bool combined : {false, true}) {
+        SCOPED_TRACE(combined ? "combined" : "a file per pass");
+        const QString atRoot = u'/' + name + (combined ? ".txt" : "_0.txt");
+        auto page = staticText(QStringLiteral("Page"), QStringLiteral("tide"));
+        auto files = SampleDocument::fileExport(QStringLiteral("Files"), QString(), name,
+                                                QStringLiteral(".txt"), combined, {360, 40});
+        connect(page, files);
+
+        EXPECT_EQ(run({page, files}), CommandLineRun::Errors) << printed();
+        EXPECT_TRUE(m_log.contains("Export Object (Files):ERROR:No export folder is set"));
+        EXPECT_FALSE(QFileInfo::exists(atRoot));
+        QFile::remove(atRoot);
+    }
 }
 
 // The AppleScript export reads them at the end too: its script gets the texts.
