@@ -26,8 +26,13 @@ bool StdOutExportWorker::writeStdOutText(BoxExportObject& box, const QString& te
     // A reader that went away must show as a failed write, not end the process.
     static const bool ignored = (std::signal(SIGPIPE, SIG_IGN), true);
     Q_UNUSED(ignored);
-    bool ok = false;
-    const QByteArray bytes = StringEncodings::encode(text, StringEncodings::ASCII, true, &ok);
+    bool ascii = false;
+    QByteArray bytes = StringEncodings::encode(text, StringEncodings::ASCII, false, &ascii);
+    if (!ascii) {
+        box.reportLossyConversion(StringEncodings::ASCII);
+        bool ok = false;
+        bytes = StringEncodings::encode(text, StringEncodings::ASCII, true, &ok);
+    }
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n =

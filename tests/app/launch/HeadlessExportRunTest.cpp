@@ -271,6 +271,31 @@ TEST_F(HeadlessExportRun, AFileExportWithoutAFolderWritesNothing)
     }
 }
 
+// Standard output holds ASCII only: a character outside it is replaced, and the run says so
+// once, whether the output is written on each pass or at the end.
+TEST_F(HeadlessExportRun, LossyStandardOutputIsReportedOnce)
+{
+    for (const bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        auto first = staticText(QStringLiteral("First"), QStringLiteral("caf\u00e9 "));
+        auto second = staticText(QStringLiteral("Second"), QStringLiteral("na\u00efve"));
+        auto out = stdOut(QStringLiteral("Out"), buffered);
+        connect(first, out);
+        connect(second, out);
+
+        QByteArray written;
+        EXPECT_EQ(run({first, second, out}, &written), CommandLineRun::Completed) << printed();
+        EXPECT_EQ(written, "cafe naive");
+        qsizetype reported = 0;
+        for (const LogCapture::Line& line : m_log.prioritisedLines())
+            if (line.text.startsWith("Export Object (Out):WARNING:Characters that ")) {
+                EXPECT_EQ(line.priority, 4);
+                ++reported;
+            }
+        EXPECT_EQ(reported, 1);
+    }
+}
+
 // The AppleScript export reads them at the end too: its script gets the texts.
 TEST_F(HeadlessExportRun, AppleScriptExportFindsItsInputsAtTheEnd)
 {
