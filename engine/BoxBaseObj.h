@@ -133,6 +133,8 @@ public:
     // Whether the end-of-run step reads the value arrays of the boxes feeding this one, so a
     // run that lets go of handed-on values must leave theirs in place.
     virtual bool readsInputValuesAtEnd() const { return false; }
+    // Whether the box's latest run found nothing new to hand on (a watched page unchanged).
+    virtual bool foundNothingNew() const { return false; }
     // Scripting's key-value access; invalid when the box has no such value.
     virtual QVariant valueForKey(const QString& key) const;
 

@@ -161,6 +161,11 @@ private:
     // The groups of the subtypes' rows reach the fields they read and write.
     friend struct ExportSettings;
     void applyPostgresSettings(const QVariantMap& settings);
+    // A pass without input: an error, unless the latest delivery had nothing new.
+    void reportNoInput();
+    // Whether every source behind the box that made the latest delivery found its page
+    // unchanged, so that an empty delivery is the ordinary "nothing new".
+    bool deliveredNothingNew() const;
     // Takes an entry of the option dictionary, or says that it is missing.
     void applyOption(const QVariantMap& settings, const QString& key, const char* name);
     // The keyring accounts of the two password items.
@@ -186,6 +191,8 @@ private:
     bool m_lossyConversionReported = false;
     // Whether the latest delivery made a record.
     bool m_deliveryRecorded = false;
+    // The title of the box that made the latest delivery.
+    QString m_deliveredFrom;
     // A pass of this run failed: the box stays in error for the rest of the run.
     bool m_passFailed = false;
     QString m_exportMySQLHost;

@@ -40,6 +40,7 @@ void BoxExportObject::addResultFrom(const QVariant& value, const QString& inputT
         m_resultsMan = std::make_shared<ResultsMan>();
     m_resultsMan->addResultFrom(value, inputTitle);
     addResult(value);
+    m_deliveredFrom = inputTitle;
 }
 
 void BoxExportObject::addResult(const QVariant& value)
@@ -50,6 +51,7 @@ void BoxExportObject::addResult(const QVariant& value)
     sender->sendLogMessage(cocoaFormat(
         QStringLiteral("BoxExportObject:addResult:self procPathName:%@"), {procPathName()}));
     m_deliveryRecorded = false;
+    m_deliveredFrom = QString();
     if (value.typeId() != QMetaType::QVariantList) {
         Console::logLine(cocoaFormat(
             QStringLiteral("BoxExportObject:addResult:ERROR:inResult not an Array:%@"), {value}));
@@ -91,12 +93,7 @@ void BoxExportObject::process()
     const bool noInput =
         !m_curResult || (!m_deliveryRecorded && entry && entry->worker->writesOnPass(*this));
     if (noInput) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral("Export Object (%@):Process:ERROR:There was no input to process."),
-                {title()}),
-            4);
-        setHasError(true);
+        reportNoInput();
     } else if (entry) {
         entry->worker->pass(*this);
     } else {
@@ -109,6 +106,41 @@ void BoxExportObject::process()
     }
     m_passFailed = hasError();
     setProcessing(false);
+}
+
+void BoxExportObject::reportNoInput()
+{
+    if (deliveredNothingNew())
+        return;
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral("Export Object (%@):Process:ERROR:There was no input to process."),
+            {title()}),
+        4);
+    setHasError(true);
+}
+
+bool BoxExportObject::deliveredNothingNew() const
+{
+    if (m_deliveredFrom.isNull())
+        return false;
+    BoxList behind;
+    for (const BoxPtr& giver : inConnections()) {
+        if (giver->title() != m_deliveredFrom)
+            continue;
+        if (!behind.contains(giver))
+            behind << giver;
+        giver->upstreamConnectionsIntoArray(behind);
+    }
+    bool anySource = false;
+    for (const BoxPtr& box : std::as_const(behind)) {
+        if (box->type() != WCKObjTypeKeySource)
+            continue;
+        if (!box->foundNothingNew())
+            return false;
+        anySource = true;
+    }
+    return anySource;
 }
 
 void BoxExportObject::handleDocumentDidEndProcessing()

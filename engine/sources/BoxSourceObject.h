@@ -221,6 +221,9 @@ public:
     // work on each load then; see BoxGraphRun). Empty for none, as in the window session.
     using Arrival = std::function<void(const std::shared_ptr<BoxSourceDataObject>& load)>;
     void setArrival(Arrival arrival) { m_arrival = std::move(arrival); }
+    bool foundNothingNew() const override { return m_foundNothingNew; }
+    // Said by a worker whose page had not changed since the last run; each run forgets it.
+    void setFoundNothingNew(bool nothingNew) { m_foundNothingNew = nothingNew; }
     bool stringFoundInURLs(const QString& term) const;
     // Every source that loads a URL says so for a load that failed, and fails with it.
     void reportFailedLoad(const QString& url, const QString& reason);
@@ -258,6 +261,7 @@ private:
 
     QString m_urlValue;
     SourceLoadList m_pendingLoads;
+    bool m_foundNothingNew = false;
     Arrival m_arrival;
     QVariantList m_urlArray;
     QString m_urlData;

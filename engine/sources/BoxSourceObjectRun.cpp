@@ -113,6 +113,7 @@ void BoxSourceObject::process()
     // Every run starts without loads, so a box whose subtype changed never hands on the
     // loads of an earlier run.
     m_pendingLoads.clear();
+    m_foundNothingNew = false;
 
     runWorker();
     if (!m_pendingLoads.isEmpty())

@@ -69,6 +69,7 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
             cocoaFormat(QStringLiteral("Source Object (%@):Load If Changed:URL unchanged:%@"),
                         {box.title(), url}),
             2);
+        box.setFoundNothingNew(true);
         return;
     }
 

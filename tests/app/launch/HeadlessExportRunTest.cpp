@@ -12,6 +12,7 @@
 #include "examples/generator/SampleDocument.h"
 
 #include "tests/engine/exports/ExportTestSupport.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/StdoutCapture.h"
@@ -293,6 +294,46 @@ TEST_F(HeadlessExportRun, LossyStandardOutputIsReportedOnce)
                 ++reported;
             }
         EXPECT_EQ(reported, 1);
+    }
+}
+
+// A watched page that has not changed is the ordinary "nothing new": the export it feeds,
+// directly or through a processor, is not in error and the run completes.
+TEST_F(HeadlessExportRun, AnUnchangedPageIsNoErrorOfTheExport)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    HttpResponse page = HttpResponse::text(200, "tide table");
+    page.addHeader("ETag", "\"v1\"");
+    server.addRoute("/watch", page);
+    for (const bool throughProcessor : {false, true}) {
+        SCOPED_TRACE(throughProcessor ? "through a processor" : "straight from the source");
+        auto watch = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                            QUILSourceObjTypeKeyLoadIfChanged, QStringLiteral("Watch"), {40, 40});
+        watch->setSourceLoadIfChangedSettings({{QStringLiteral("url"), server.url("/watch")}});
+        // A first load keeps the page's header and size in the box's watch record.
+        watch->process();
+        ASSERT_EQ(watch->valueArray().size(), 1);
+        const QString folder = m_dir.makeFolder(throughProcessor ? "processed" : "straight");
+        auto files =
+            SampleDocument::fileExport(QStringLiteral("Files"), folder, QStringLiteral("tides"),
+                                       QStringLiteral(".txt"), false, {360, 40});
+        BoxList boxes{watch};
+        if (throughProcessor) {
+            auto tidy =
+                findReplace(QStringLiteral("Tidy"), QStringLiteral("tide"), QStringLiteral("Tide"));
+            connect(watch, tidy);
+            connect(tidy, files);
+            boxes << tidy;
+        } else {
+            connect(watch, files);
+        }
+        boxes << files;
+
+        EXPECT_EQ(run(boxes), CommandLineRun::Completed) << printed();
+        EXPECT_TRUE(m_log.contains("Source Object (Watch):Load If Changed:URL unchanged:"));
+        EXPECT_FALSE(m_log.contains("There was no input to process."));
+        EXPECT_TRUE(filesIn(folder).isEmpty());
     }
 }
 
