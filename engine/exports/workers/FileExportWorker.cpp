@@ -25,6 +25,7 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/foundation/StringEncodings.h"
+#include "toolkit/text/DelimitedCell.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/text/TextTable.h"
 
@@ -183,11 +184,9 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const QSt
     if (ext == kHtml)
         return TextProcessor().arrayToHTMLTableWithTableAttributes(rows, QString());
     if (ext == kTxt || ext.isEmpty())
-        return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
-            rows, QStringLiteral("\t"), lineEnd, false);
+        return DelimitedCell::arrayText(rows, QStringLiteral("\t"), lineEnd);
     if (ext == kCsv)
-        return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
-            rows, QStringLiteral(","), lineEnd, false);
+        return DelimitedCell::arrayText(rows, QStringLiteral(","), lineEnd);
     if (ext != kRdf)
         return QString();
 
@@ -382,8 +381,11 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
                 items << item.toString();
             if (plain)
                 return items.join(lineEnd) + lineEnd;
-            if (ext == kCsv)
+            if (ext == kCsv) {
+                for (QString& item : items)
+                    item = DelimitedCell::written(item, u",");
                 return items.join(u',') + lineEnd;
+            }
             if (html)
                 return TextProcessor().arrayToHTMLTableWithTableAttributes(list, QString());
             if (ext == kXml)
@@ -400,8 +402,7 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
                 return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
                     list, lineEnd, lineEnd, false);
             if (ext == kCsv)
-                return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
-                    list, QStringLiteral(","), lineEnd, false);
+                return DelimitedCell::arrayText(list, QStringLiteral(","), lineEnd);
             if (html)
                 return TextProcessor().arrayToHTMLTableWithTableAttributesNumberingRows(
                     list, QString(), false);
@@ -440,9 +441,9 @@ ExportText FileExportWorker::perPassExportText(BoxExportObject& box, const BoxDa
     if (const TextTable* table = object.textTablePayload(); table && !table->isEmpty()) {
         refused = false;
         if (ext == kTxt || ext.isEmpty())
-            return ExportText::ofTable(*table, lineEnd, lineEnd);
+            return ExportText::ofTable(*table, lineEnd, lineEnd, false);
         if (ext == kCsv)
-            return ExportText::ofTable(*table, QStringLiteral(","), lineEnd);
+            return ExportText::ofTable(*table, QStringLiteral(","), lineEnd, true);
     }
     return ExportText::ofText(perPassText(box, object.boxDataObject(), object.boxSourceURL(), ext,
                                           lineEnd, recordTitle, refused));

@@ -1,0 +1,192 @@
+// Documents whose exports write delimited files, run headless by the real program; every
+// output is read back with the standard reader of its format.
+#include "document/DocumentFile.h"
+#include "engine/exports/BoxExportObject.h"
+#include "engine/exports/ExportTypeKeys.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
+#include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
+#include "examples/generator/SampleDocument.h"
+
+#include "tests/support/CsvRows.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using SampleDocument::placed;
+
+// A folder for one document and its outputs (under "out/"), with a private home.
+class RunFolder
+{
+public:
+    RunFolder()
+    {
+        m_dir.makeFolder(QStringLiteral("home"));
+        m_dir.makeFolder(QStringLiteral("out"));
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString output(const QString& name) const { return path(QStringLiteral("out/") + name); }
+    QByteArray readOutput(const QString& name) const
+    {
+        return m_dir.readFile(QStringLiteral("out/") + name);
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        return m_dir.writeFile(name, bytes);
+    }
+    // Runs the boxes as a document, headless.
+    ProgramOutcome run(const BoxList& boxes) const
+    {
+        const QString document =
+            m_dir.writeFile(QStringLiteral("document.quill"), DocumentFile::dataOfBoxes(boxes));
+        return runProgram({QStringLiteral("-f"), document, QStringLiteral("-r")}, m_dir.path(),
+                          path(QStringLiteral("home")));
+    }
+
+private:
+    TempDir m_dir;
+};
+
+// Each box connected to the next; the list as a document holds it.
+BoxList chained(const BoxList& boxes)
+{
+    for (qsizetype i = 1; i < boxes.size(); ++i)
+        SampleDocument::connect(boxes[i - 1], boxes[i]);
+    return boxes;
+}
+
+BoxPtr staticText(const QString& title, const QString& text)
+{
+    auto box = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                      QUILSourceObjTypeKeyStaticText, title, {0, 0});
+    box->setSourceStaticText(text);
+    return box;
+}
+
+BoxPtr splitAt(const QString& title, const QString& delimiter)
+{
+    auto box = placed(std::make_shared<BoxProcessorObject>(), WCKObjTypeKeyProcessor,
+                      WCKProcessorTypeKeySplitJoin, title, {100, 0});
+    box->setSplitJoinString(delimiter);
+    box->setSplitJoinSetting(SplitJoinSplit);
+    return box;
+}
+
+// A UTF-8 file export of "name" + extension into the folder's "out/", overwriting.
+std::shared_ptr<BoxExportObject> fileOut(const RunFolder& folder, const QString& extension,
+                                         bool combined)
+{
+    return SampleDocument::fileExport(QStringLiteral("Out"), folder.path(QStringLiteral("out")),
+                                      QStringLiteral("name"), extension, combined, {200, 0});
+}
+
+// The name of the file an export wrote: combined, or the first of the files per pass.
+QString outputName(const QString& extension, bool combined)
+{
+    return (combined ? QStringLiteral("name") : QStringLiteral("name_0")) + extension;
+}
+
+void expectCompleted(const ProgramOutcome& outcome)
+{
+    ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains(QStringLiteral("Completed processing")))
+        << outcome.console.toStdString();
+}
+
+const QString kAwkward = QStringLiteral("Smith, John|say \"hi\"|plain|\u00e9t\u00e9|two\nlines");
+
+TEST(ExportFormatsRun, DelimitedFilesReadBackCellForCell)
+{
+    PrivateDefaults defaults;
+    const QByteArray page = "<html><body><table>"
+                            "<tr><td>Smith, John</td><td>say \"hi\"</td></tr>"
+                            "<tr><td>plain</td><td>two\nlines</td></tr>"
+                            "</table></body></html>\n";
+    struct Case
+    {
+        const char* name;
+        // The boxes up to the export, for the run folder.
+        std::function<BoxList(const RunFolder&)> upstream;
+        QString extension;
+        bool combined;
+        QChar delimiter;
+        QList<QStringList> rows;
+        QByteArray bytes; // empty: not checked
+    };
+    const Case cases[] = {
+        {"a list per pass",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", kAwkward), splitAt("Split", "|")};
+         },
+         ".csv",
+         false,
+         u',',
+         {{"Smith, John", "say \"hi\"", "plain", "\u00e9t\u00e9", "two\nlines"}},
+         "\"Smith, John\",\"say \"\"hi\"\"\",plain,\xc3\xa9t\xc3\xa9,\"two\nlines\"\n"},
+        {"rows per pass",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", "Smith, John|say \"hi\";two\nlines|plain"),
+                            splitAt("Rows", ";"), splitAt("Cells of rows", "|")};
+         },
+         ".csv",
+         false,
+         u',',
+         {{"Smith, John", "say \"hi\""}, {"two\nlines", "plain"}},
+         "\"Smith, John\",\"say \"\"hi\"\"\"\n\"two\nlines\",plain\n"},
+        {"a table held as one buffer, per pass",
+         [page](const RunFolder& folder) {
+             folder.writeFile("pages/table.html", page);
+             return BoxList{
+                 SampleDocument::directorySource("Pages", folder.path("pages"), "html", {0, 0}),
+                 SampleDocument::tableToArray("Table", 1, {100, 0})};
+         },
+         ".csv",
+         false,
+         u',',
+         {{"Smith, John", "say \"hi\""}, {"plain", "two\nlines"}},
+         {}},
+        {"combined, comma",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", kAwkward), splitAt("Split", "|")};
+         },
+         ".csv",
+         true,
+         u',',
+         {{"Smith, John"}, {"say \"hi\""}, {"plain"}, {"\u00e9t\u00e9"}, {"two\nlines"}},
+         "\"Smith, John\"\n\"say \"\"hi\"\"\"\nplain\n\xc3\xa9t\xc3\xa9\n\"two\nlines\"\n"},
+        {"combined, tab",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", "a\tb|say \"hi\"|two\nlines|plain"),
+                            splitAt("Split", "|")};
+         },
+         ".txt",
+         true,
+         u'\t',
+         {{"a\tb"}, {"say \"hi\""}, {"two\nlines"}, {"plain"}},
+         "\"a\tb\"\nsay \"hi\"\n\"two\nlines\"\nplain\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        BoxList boxes = c.upstream(folder);
+        boxes << fileOut(folder, c.extension, c.combined);
+        expectCompleted(folder.run(chained(boxes)));
+        const QString name = outputName(c.extension, c.combined);
+        if (!c.bytes.isEmpty()) {
+            EXPECT_EQ(folder.readOutput(name).toStdString(), c.bytes.toStdString());
+        }
+        const auto rows = csvRowsOf(folder.output(name), c.delimiter);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(*rows, c.rows);
+    }
+}
+
+} // namespace
