@@ -1,5 +1,5 @@
-// Documents whose exports write delimited files, run headless by the real program; every
-// output is read back with the standard reader of its format.
+// Documents whose exports write delimited files and RSS feeds, run headless by the real
+// program; every output is read back with the standard reader of its format.
 #include "document/DocumentFile.h"
 #include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportTypeKeys.h"
@@ -12,6 +12,7 @@
 #include "tests/support/CsvRows.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/Rss2Feed.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,61 @@ TEST(ExportFormatsRun, DelimitedFilesReadBackCellForCell)
         const auto rows = csvRowsOf(folder.output(name), c.delimiter);
         ASSERT_TRUE(rows);
         EXPECT_EQ(*rows, c.rows);
+    }
+}
+
+QString feedProblems(const Rss2Feed& feed, const QByteArray& bytes)
+{
+    return feed.problems.join(u'\n') + QStringLiteral("\n---\n") + QString::fromUtf8(bytes);
+}
+
+TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
+{
+    PrivateDefaults defaults;
+    const QString news = QStringLiteral("Bob's news & <more>");
+    struct Case
+    {
+        const char* name;
+        std::function<BoxList(const RunFolder&)> upstream;
+        bool combined;
+        QString channelLinkEnd;
+        // The texts of the items' descriptions, in order.
+        QStringList descriptions;
+    };
+    const Case cases[] = {
+        {"a text per pass",
+         [news](const RunFolder&) { return BoxList{staticText("News", news)}; },
+         false,
+         "News",
+         {news}},
+        {"a list per pass",
+         [](const RunFolder&) {
+             return BoxList{staticText("News", "Bob's|Ann's"), splitAt("Split", "|")};
+         },
+         false,
+         "News",
+         {"Bob's", "Ann's"}},
+        {"combined, one source and one text",
+         [news](const RunFolder&) { return BoxList{staticText("News", news)}; },
+         true,
+         "News",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        BoxList boxes = c.upstream(folder);
+        boxes << fileOut(folder, ".rdf", c.combined);
+        expectCompleted(folder.run(chained(boxes)));
+        const QByteArray bytes = folder.readOutput(outputName(".rdf", c.combined));
+        const Rss2Feed feed = readRss2Feed(bytes);
+        EXPECT_TRUE(feed.problems.isEmpty()) << feedProblems(feed, bytes).toStdString();
+        EXPECT_TRUE(Rss2Feed::text(feed.channel, "link").endsWith(c.channelLinkEnd))
+            << bytes.toStdString();
+        QStringList descriptions;
+        for (const Rss2Feed::Elements& item : feed.items)
+            descriptions << Rss2Feed::text(item, "description");
+        EXPECT_EQ(descriptions, c.descriptions) << bytes.toStdString();
     }
 }
 
