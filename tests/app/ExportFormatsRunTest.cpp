@@ -207,25 +207,49 @@ TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
         QString channelLinkEnd;
         // The texts of the items' descriptions, in order.
         QStringList descriptions;
+        QString inputElement; // an element every item keeps beside them; null: none
     };
     const Case cases[] = {
         {"a text per pass",
          [news](const RunFolder&) { return BoxList{staticText("News", news)}; },
          false,
          "News",
-         {news}},
+         {news},
+         {}},
         {"a list per pass",
          [](const RunFolder&) {
              return BoxList{staticText("News", "Bob's|Ann's"), splitAt("Split", "|")};
          },
          false,
          "News",
-         {"Bob's", "Ann's"}},
+         {"Bob's", "Ann's"},
+         {}},
         {"combined, one source and one text",
          [news](const RunFolder&) { return BoxList{staticText("News", news)}; },
          true,
          "News",
+         {},
          {}},
+        {"combined, one source and items of inputs not named title or description",
+         [](const RunFolder&) {
+             return BoxList{staticText("News", "Bob's|Ann's"), splitAt("Headline", "|")};
+         },
+         true,
+         "News",
+         {"Bob's", "Ann's"},
+         "Headline"},
+        {"combined, several sources",
+         [](const RunFolder& folder) {
+             folder.writeFile("pages/a.html", "<h1>Bob's news</h1>\n");
+             folder.writeFile("pages/b.html", "<h1>Ann's news</h1>\n");
+             return BoxList{
+                 SampleDocument::directorySource("Pages", folder.path("pages"), "html", {0, 0}),
+                 SampleDocument::textBetween("Headline", "<h1>", "</h1>", {100, 0})};
+         },
+         true,
+         "/pages/a.html",
+         {"Bob's news", "Ann's news"},
+         "Headline"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,8 +263,12 @@ TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
         EXPECT_TRUE(Rss2Feed::text(feed.channel, "link").endsWith(c.channelLinkEnd))
             << bytes.toStdString();
         QStringList descriptions;
-        for (const Rss2Feed::Elements& item : feed.items)
+        for (const Rss2Feed::Elements& item : feed.items) {
             descriptions << Rss2Feed::text(item, "description");
+            if (!c.inputElement.isNull()) {
+                EXPECT_EQ(Rss2Feed::text(item, c.inputElement), descriptions.last());
+            }
+        }
         EXPECT_EQ(descriptions, c.descriptions) << bytes.toStdString();
     }
 }

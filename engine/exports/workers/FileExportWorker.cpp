@@ -267,6 +267,8 @@ bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
     }
     if (box.exportExtensionStr() == kRdf && sources.size() > 1) {
         QVariantMap channel = baseChannel(box.title());
+        // RSS 2.0 requires a channel link: the first source stands for them all.
+        channel.insert(QStringLiteral("link"), sources.first());
         channel.insert(
             QStringLiteral("description"),
             StringTable::localizedString(QStringLiteral("Quillmere Output:Multiple Sources")));
