@@ -1,5 +1,5 @@
-// Documents whose exports write delimited files and RSS feeds, run headless by the real
-// program; every output is read back with the standard reader of its format.
+// Documents whose exports write delimited files, RSS feeds and MySQL rows, run headless by the
+// real program; every output is read back with the standard reader of its format.
 #include "document/DocumentFile.h"
 #include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportTypeKeys.h"
@@ -14,6 +14,8 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/Rss2Feed.h"
 #include "tests/support/TempDir.h"
+
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +273,64 @@ TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
         }
         EXPECT_EQ(descriptions, c.descriptions) << bytes.toStdString();
     }
+}
+
+// ---- Against the MySQL server of scripts/with-test-services ----
+
+struct Server
+{
+    QString socket = qEnvironmentVariable("QUILL_TEST_MYSQL_SOCKET");
+    QString user = qEnvironmentVariable("QUILL_TEST_MYSQL_USER");
+    QString password = qEnvironmentVariable("QUILL_TEST_MYSQL_PASSWORD");
+    QString database = qEnvironmentVariable("QUILL_TEST_MYSQL_DATABASE");
+
+    // The program reads the password from the session keyring, as a user's would.
+    static const char* missing()
+    {
+        if (qEnvironmentVariableIsEmpty("QUILL_TEST_MYSQL_SOCKET"))
+            return "no test MySQL server (run under scripts/with-test-services)";
+        if (qEnvironmentVariableIsEmpty("QUILL_TEST_KEYRING"))
+            return "no session keyring (run under scripts/with-test-services)";
+        return nullptr;
+    }
+    // The real client's answer to the statements, its rows in batch form.
+    QString query(const QString& sql) const
+    {
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MYSQL_PWD", password);
+        client.setProcessEnvironment(env);
+        client.start("mariadb",
+                     {"--no-defaults", "-u", user, "-S", socket, "--default-character-set=utf8mb4",
+                      "-N", "--batch", database, "-e", sql});
+        client.waitForFinished(60000);
+        return QString::fromUtf8(client.readAllStandardOutput() + client.readAllStandardError());
+    }
+};
+
+TEST(ExportFormatsRun, MySQLRowsKeepEveryByte)
+{
+    if (const char* missing = Server::missing())
+        GTEST_SKIP() << missing;
+    PrivateDefaults defaults;
+    const Server server;
+    const QString value = QStringLiteral("\r\n\r\n';\r");
+    ASSERT_EQ(server.query("DROP TABLE IF EXISTS rows_kept; CREATE TABLE rows_kept (v LONGTEXT) "
+                           "CHARACTER SET utf8mb4"),
+              "");
+    RunFolder folder;
+    auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
+                      WCKExportObjTypeKeyMySQL, "Rows", {100, 0});
+    out->setExportMySQLDB(server.database);
+    out->setExportMySQLTable("rows_kept");
+    out->setExportMySQLSocket(server.socket);
+    out->setExportMySQLUser(server.user);
+    out->setExportMySQLPassword(server.password); // into the session keyring
+    out->setExportMySQLEntryMethod(ExportMySQLMultipleEntries);
+    expectCompleted(folder.run(chained({staticText("v", value), out})));
+    EXPECT_EQ(server.query("SELECT HEX(v) FROM rows_kept"),
+              QString::fromLatin1(value.toUtf8().toHex().toUpper()) + "\n");
+    out->setExportMySQLPassword(QString());
 }
 
 } // namespace
