@@ -333,4 +333,42 @@ TEST(ExportFormatsRun, MySQLRowsKeepEveryByte)
     out->setExportMySQLPassword(QString());
 }
 
+TEST(ExportFormatsRun, AMySQLQueryGivesTheStoredTextAndItsRowsOnly)
+{
+    if (const char* missing = Server::missing())
+        GTEST_SKIP() << missing;
+    PrivateDefaults defaults;
+    const Server server;
+    ASSERT_EQ(server.query(QStringLiteral(
+                  "DROP TABLE IF EXISTS words; CREATE TABLE words (id INT, w TEXT) CHARACTER SET "
+                  "utf8mb4; INSERT INTO words VALUES (1, 'b\u00e9ta'), (2, 'Stra\u00dfe "
+                  "\u4e2d\u6587')")),
+              "");
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "text");
+        RunFolder folder;
+        auto query = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                            WCKSourceObjTypeKeyMySQL, "Words", {0, 0});
+        query->setMysqlUser(server.user);
+        query->setMysqlSocket(server.socket);
+        query->setMysqlPassword(server.password); // into the session keyring
+        query->setMysqlQuery("SELECT w FROM " + server.database + ".words ORDER BY id");
+        query->setMysqlReturnArray(rows);
+        const QString extension = rows ? QStringLiteral(".csv") : QStringLiteral(".txt");
+        expectCompleted(folder.run(chained({query, fileOut(folder, extension, false)})));
+        const QString name = outputName(extension, false);
+        if (rows) {
+            const auto read = csvRowsOf(folder.output(name));
+            ASSERT_TRUE(read);
+            const QList<QStringList> expected = {
+                {"w"}, {"b\u00e9ta"}, {QStringLiteral("Stra\u00dfe \u4e2d\u6587")}};
+            EXPECT_EQ(*read, expected);
+        } else {
+            EXPECT_EQ(QString::fromUtf8(folder.readOutput(name)),
+                      QStringLiteral("w\nb\u00e9ta\nStra\u00dfe \u4e2d\u6587\n"));
+        }
+        query->setMysqlPassword(QString());
+    }
+}
+
 } // namespace
