@@ -15,6 +15,7 @@
 
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/ProgramEnvironment.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPdf.h"
 
@@ -33,7 +34,7 @@
 
 namespace {
 
-const QString kExecutable = QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere");
+const QString kExecutable = QuillmereProgram;
 const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
 const QString kPages = QStringLiteral(QUILL_SOURCE_DIR "/examples/pages");
 
@@ -41,12 +42,7 @@ const QByteArray kCatalogue = "Gull Point Lighthouse,34\n"
                               "North Shoal Light,17\n"
                               "Red Cliff Beacon,9\n";
 
-struct Outcome
-{
-    int exitCode = -1;
-    bool crashed = true;
-    QString console; // standard error and standard output together
-};
+using Outcome = ProgramOutcome;
 
 QByteArray readAll(const QString& path)
 {
@@ -90,29 +86,8 @@ public:
     Outcome run(const QStringList& arguments, const QString& program = kExecutable,
                 const QStringList& environment = {}) const
     {
-        QProcess child;
-        QProcessEnvironment env = privateProgramEnvironment(m_dir.filePath(QStringLiteral("home")));
-        for (const QString& variable : environment)
-            env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-        child.setProcessEnvironment(env);
-        child.setWorkingDirectory(m_dir.path());
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(program, arguments);
-        Outcome outcome;
-        if (!child.waitForStarted(20000)) {
-            outcome.console = child.errorString();
-            return outcome;
-        }
-        if (!child.waitForFinished(120000)) {
-            child.kill();
-            child.waitForFinished(5000);
-            outcome.console = QStringLiteral("timed out: ") + QString::fromUtf8(child.readAll());
-            return outcome;
-        }
-        outcome.crashed = child.exitStatus() != QProcess::NormalExit;
-        outcome.exitCode = child.exitCode();
-        outcome.console = QString::fromUtf8(child.readAll());
-        return outcome;
+        return runProgram(arguments, m_dir.path(), m_dir.filePath(QStringLiteral("home")), program,
+                          environment);
     }
 
 private:

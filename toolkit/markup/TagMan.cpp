@@ -78,7 +78,7 @@ QString TagMan::encodeHTML(const QString& text)
         case '&': result += QLatin1String("&amp;"); break;
         case '<': result += QLatin1String("&lt;"); break;
         case '>': result += QLatin1String("&gt;"); break;
-        case '\'': result += QLatin1String("&quot;"); break;
+        case '\'': result += QLatin1String("&#39;"); break;
         default: result += c;
         }
     }
@@ -247,11 +247,10 @@ void TagMan::tagManTestSuite()
           tag2DArrayOfStrings({QVariant(words)}),
           QStringLiteral("TagMan:tagManTestSuite:test2DTags:FAIL:(expected/actual)%@\n%@"),
           QStringLiteral("TagMan:tagManTestSuite:test2DTags:PASS"));
-    check(
-        QStringLiteral("&lt;a href=&quot;http://example.com/?a=1&amp;b=2&quot;&gt;link&lt;/a&gt;"),
-        encodeHTML(QStringLiteral("<a href='http://example.com/?a=1&b=2'>link</a>")),
-        QStringLiteral("TagMan:tagManTestSuite:testEncodeHTML:FAIL:(expected/actual)%@\n%@"),
-        QStringLiteral("TagMan:tagManTestSuite:testEncodeHTML:PASS"));
+    check(QStringLiteral("&lt;a href=&#39;http://example.com/?a=1&amp;b=2&#39;&gt;link&lt;/a&gt;"),
+          encodeHTML(QStringLiteral("<a href='http://example.com/?a=1&b=2'>link</a>")),
+          QStringLiteral("TagMan:tagManTestSuite:testEncodeHTML:FAIL:(expected/actual)%@\n%@"),
+          QStringLiteral("TagMan:tagManTestSuite:testEncodeHTML:PASS"));
 
     // Without the desktop side's HTML renderer (a command-line run) there is nothing to check.
     if (!DesktopHooks::installed().decodeHTMLEntities) {

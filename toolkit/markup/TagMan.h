@@ -25,7 +25,7 @@ public:
     static QString tag1DArrayOfStrings(const QVariantList& array);
     static QString tag2DArrayOfStrings(const QVariantList& array);
 
-    // &, <, > and the apostrophe (as "&quot;") are replaced; the double quote stays.
+    // &, <, > and the apostrophe (as "&#39;") are replaced; the double quote stays.
     static QString encodeHTML(const QString& text);
     // The text of the HTML as rendered: references become characters, tags disappear.
     static QString decodeHTMLEntities(const QString& html);

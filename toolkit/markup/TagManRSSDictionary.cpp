@@ -24,14 +24,39 @@ QString classOf(const QVariant& value)
     return QString::fromLatin1(value.typeName());
 }
 
-QString elementLine(const QString& key, const QString& text)
+// The element lines of one item. RSS 2.0 wants a title or a description in every item: an
+// item whose keys give neither gets a description made of its other elements' texts.
+class FeedItem
 {
-    const QString name = TagMan::feedElementName(key);
-    const QString value =
-        name == QLatin1String("link") ? URLText::stringWithoutPassword(text) : text;
-    return cocoaFormat(QStringLiteral("\t\t\t<%@>%@</%@>\n"),
-                       {name, TagMan::feedText(value), name});
-}
+public:
+    void add(const QString& key, const QString& text)
+    {
+        const QString name = TagMan::feedElementName(key);
+        const bool link = name == QLatin1String("link");
+        const QString value = link ? URLText::stringWithoutPassword(text) : text;
+        m_lines += line(name, value);
+        if (name == QLatin1String("title") || name == QLatin1String("description"))
+            m_titled = true;
+        else if (!link)
+            m_texts << value;
+    }
+    QString lines() const
+    {
+        return m_titled ? m_lines
+                        : m_lines + line(QStringLiteral("description"), m_texts.join(u'\n'));
+    }
+
+private:
+    static QString line(const QString& name, const QString& value)
+    {
+        return cocoaFormat(QStringLiteral("\t\t\t<%@>%@</%@>\n"),
+                           {name, TagMan::feedText(value), name});
+    }
+
+    QString m_lines;
+    QStringList m_texts;
+    bool m_titled = false;
+};
 
 // A list as one text: strings as they are, data objects by their text, nested lists joined.
 QString joinedText(const QVariantList& list, const QString& delimiter)
@@ -168,12 +193,12 @@ QVariantMap flattenedCopy(const QVariantMap& dictionary)
     return copy;
 }
 
-// Element index of one key's payload inside item number index.
-QString itemElement(const QString& key, const QVariant& value, qsizetype index)
+// The text of one key's payload inside item number index; none when it gives no element.
+std::optional<QString> itemText(const QString& key, const QVariant& value, qsizetype index)
 {
     if (!isArray(value)) {
         // Plain strings (the source address) belong to every item.
-        return isString(value) ? elementLine(key, value.toString()) : QString();
+        return isString(value) ? std::optional(value.toString()) : std::nullopt;
     }
     const QVariantList list = value.toList();
     if (list.size() != 1) {
@@ -181,7 +206,7 @@ QString itemElement(const QString& key, const QVariant& value, qsizetype index)
             cocoaFormat(QStringLiteral("Error making RDF output, More than one source:%d"),
                         {qlonglong(list.size())}),
             5);
-        return {};
+        return std::nullopt;
     }
     QVariant payload;
     if (const auto object = BoxDataObj::fromVariant(list.first()))
@@ -197,7 +222,7 @@ QString itemElement(const QString& key, const QVariant& value, qsizetype index)
                                "instead:%@"),
                 {classOf(payload)}),
             5);
-        return {};
+        return std::nullopt;
     }
     const QVariantList items = payload.toList();
     if (items.size() <= index) {
@@ -207,27 +232,27 @@ QString itemElement(const QString& key, const QVariant& value, qsizetype index)
                                "of %d"),
                 {qlonglong(index), qlonglong(items.size())}),
             5);
-        return {};
+        return std::nullopt;
     }
     const QVariant element = items.at(index);
     if (isString(element))
-        return elementLine(key, element.toString());
+        return element.toString();
     if (!isArray(element)) {
         Console::logLine(cocoaFormat(
             QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown class of object at index "
                            "%d:%@"),
             {qlonglong(index), classOf(element)}));
-        return {};
+        return std::nullopt;
     }
     const QVariantList inner = element.toList();
     if (inner.size() != 1) {
         Console::logLine(cocoaFormat(
             QStringLiteral("TagMan:rssFromDictionary:DEBUG:multiple items (%d) in anObj for %@"),
             {qlonglong(inner.size()), key}));
-        return {};
+        return std::nullopt;
     }
     if (isString(inner.first()))
-        return elementLine(key, inner.first().toString());
+        return inner.first().toString();
     if (isArray(inner.first())) {
         Console::logLine(cocoaFormat(
             QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY is single element of array "
@@ -235,36 +260,35 @@ QString itemElement(const QString& key, const QVariant& value, qsizetype index)
             {key, qlonglong(inner.first().toList().size())}));
         Console::logLine(cocoaFormat(QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY:%@"),
                                      {joinedText(inner.first().toList(), QStringLiteral(", "))}));
-        return {};
+        return std::nullopt;
     }
     Console::logLine(cocoaFormat(
         QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown content in single element of "
                        "array from %@:class %@"),
         {key, classOf(inner.first())}));
-    return {};
+    return std::nullopt;
 }
 
 QString singleItem(const QVariantMap& dictionary)
 {
     const QString delimiter =
         UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyDefaultDelimiter);
-    QString item = QStringLiteral("\t\t<item>\n");
+    FeedItem item;
     for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
         QVariant content = it.value();
         if (const auto object = BoxDataObj::fromVariant(content))
             content = object->boxDataObject();
         if (isArray(content))
-            item += elementLine(it.key(), joinedText(content.toList(), delimiter));
+            item.add(it.key(), joinedText(content.toList(), delimiter));
         else if (isString(content))
-            item += elementLine(it.key(), content.toString());
+            item.add(it.key(), content.toString());
         else
             Console::logLine(cocoaFormat(
                 QStringLiteral("TagMan:rssFromDictionary:withChannelInfo:DEBUG:curDataObj "
                                "UNKNOWN class:%@"),
                 {classOf(content)}));
     }
-    item += QLatin1String("\t\t</item>\n");
-    return item;
+    return QStringLiteral("\t\t<item>\n") + item.lines() + QStringLiteral("\t\t</item>\n");
 }
 
 } // namespace
@@ -293,10 +317,11 @@ QString TagMan::rssFromDictionaryWithChannelInfo(const QVariantMap& dictionary,
 
     if (survey.countsEqual && survey.itemCount) {
         for (qsizetype index = 0; index < *survey.itemCount; ++index) {
-            feed += QLatin1String("\t\t<item>\n");
+            FeedItem item;
             for (auto it = inUse.constBegin(); it != inUse.constEnd(); ++it)
-                feed += itemElement(it.key(), it.value(), index);
-            feed += QLatin1String("\t\t</item>\n\n");
+                if (const auto text = itemText(it.key(), it.value(), index))
+                    item.add(it.key(), *text);
+            feed += QLatin1String("\t\t<item>\n") + item.lines() + QLatin1String("\t\t</item>\n\n");
         }
     } else if (survey.sawDataObject) {
         feed += singleItem(dictionary);

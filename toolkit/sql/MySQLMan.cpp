@@ -84,6 +84,9 @@ QString MySQLMan::escapeSingleQuotes(const QString& text)
     QString escaped = text;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     escaped.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    // The client reading statements from its input turns CR LF into LF; "\r" reaches the
+    // server as the carriage return itself.
+    escaped.replace(QLatin1Char('\r'), QLatin1String("\\r"));
     return escaped;
 }
 

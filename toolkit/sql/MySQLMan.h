@@ -31,7 +31,8 @@ public:
 
     // "(`a`,`b`)"; a backtick inside a name is doubled.
     static QString sqlFieldNamesFromArray(const QStringList& names);
-    // Backslashes doubled, then every apostrophe preceded by a backslash.
+    // Backslashes doubled, then every apostrophe preceded by a backslash and every carriage
+    // return written "\r".
     static QString escapeSingleQuotes(const QString& text);
 
     // One statement, keys in the dictionary's order; a null string (with a log line) when

@@ -5,6 +5,7 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/text/TextProcessorInternal.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
+#include "toolkit/text/DelimitedCell.h"
 
 #include <QStringList>
 
@@ -12,17 +13,32 @@ using namespace TextProcessorInternal;
 
 namespace {
 
-QString joined(const QVariantList& cells, const QString& delimiter)
+QString joined(const QVariantList& cells, const QString& delimiter, bool quoteCells)
 {
     QStringList texts;
     texts.reserve(cells.size());
     for (const QVariant& cell : cells)
-        texts.append(cell.toString());
+        texts.append(quoteCells ? DelimitedCell::written(cell.toString(), delimiter)
+                                : cell.toString());
     return texts.join(delimiter);
 }
 
+// The plane with each cell as it stands between the delimiters, before its rows are collapsed.
+QVariantList quotedPlane(const QVariantList& plane, const QString& delimiter)
+{
+    QVariantList rows;
+    rows.reserve(plane.size());
+    for (const QVariant& row : plane) {
+        QVariantList cells;
+        for (const QVariant& cell : row.toList())
+            cells << DelimitedCell::written(cell.toString(), delimiter);
+        rows << QVariant(cells);
+    }
+    return rows;
+}
+
 void appendArrayText(QString& out, const QVariantList& array, const QString& delimiter,
-                     const QString& returns, bool numberingRows)
+                     const QString& returns, bool numberingRows, bool quoteCells)
 {
     int counter = 0;
     for (const QVariant& element : array) {
@@ -35,7 +51,7 @@ void appendArrayText(QString& out, const QVariantList& array, const QString& del
         const QVariantList list = element.toList();
         const ArrayMan shape(list);
         if (shape.arrayContainsOnlyStrings()) {
-            const QString line = joined(list, delimiter);
+            const QString line = joined(list, delimiter, quoteCells);
             if (numberingRows)
                 out.append(cocoaFormat(QStringLiteral("%d,%@"), {counter, line}));
             else
@@ -43,16 +59,17 @@ void appendArrayText(QString& out, const QVariantList& array, const QString& del
             out.append(returns);
         } else if (shape.arrayIs2D()) {
             for (const QVariant& row : list)
-                out.append(joined(row.toList(), delimiter)).append(returns);
+                out.append(joined(row.toList(), delimiter, quoteCells)).append(returns);
         } else if (shape.arrayIs3D()) {
             for (const QVariant& plane : list) {
-                out.append(
-                    joined(ArrayMan::collapse2DArrayTo1DUsingDelimiter(plane.toList(), delimiter),
-                           delimiter));
+                const QVariantList rows =
+                    quoteCells ? quotedPlane(plane.toList(), delimiter) : plane.toList();
+                out.append(joined(ArrayMan::collapse2DArrayTo1DUsingDelimiter(rows, delimiter),
+                                  delimiter, false));
                 out.append(returns);
             }
         } else {
-            appendArrayText(out, list, delimiter, returns, numberingRows);
+            appendArrayText(out, list, delimiter, returns, numberingRows, quoteCells);
         }
         ++counter;
     }
@@ -64,7 +81,15 @@ QString TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
     const QVariantList& array, const QString& delimiter, const QString& returns, bool numberingRows)
 {
     QString out = QStringLiteral("");
-    appendArrayText(out, array, delimiter, returns, numberingRows);
+    appendArrayText(out, array, delimiter, returns, numberingRows, false);
+    return out;
+}
+
+QString DelimitedCell::arrayText(const QVariantList& array, const QString& delimiter,
+                                 const QString& returns)
+{
+    QString out = QStringLiteral("");
+    appendArrayText(out, array, delimiter, returns, false, true);
     return out;
 }
 
@@ -78,7 +103,7 @@ QString TextProcessor::MDArrayToString(const QVariantList& array)
                 {QString::fromLatin1(element.typeName())}));
             continue;
         }
-        out.append(joined(element.toList(), QStringLiteral(","))).append(u'\n');
+        out.append(joined(element.toList(), QStringLiteral(","), false)).append(u'\n');
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "engine/exports/workers/ExportText.h"
 
+#include "toolkit/text/DelimitedCell.h"
 #include "toolkit/text/LineEndUnifier.h"
 #include "toolkit/text/TextTable.h"
 
@@ -57,13 +58,19 @@ ExportText ExportText::ofText(QString text)
     });
 }
 
-ExportText ExportText::ofTable(const TextTable& table, QString delimiter, QString lineEnd)
+ExportText ExportText::ofTable(const TextTable& table, QString delimiter, QString lineEnd,
+                               bool quoteCells)
 {
-    return ExportText([&table, delimiter = std::move(delimiter),
-                       lineEnd = std::move(lineEnd)](const Sink& sink) {
+    return ExportText([&table, delimiter = std::move(delimiter), lineEnd = std::move(lineEnd),
+                       quoteCells](const Sink& sink) {
         PieceBuffer out(sink);
         const auto appendText = [&](qsizetype text) {
-            table.visitText(text, [&](auto view) { out.append(view); });
+            table.visitText(text, [&](auto view) {
+                if (quoteCells && DelimitedCell::needsQuotes(view, delimiter))
+                    out.append(QStringView(DelimitedCell::quoted(view.toString())));
+                else
+                    out.append(view);
+            });
         };
         const bool list = table.shape() == TextTable::Shape::List;
         for (qsizetype element = 0; element < table.size(); ++element) {

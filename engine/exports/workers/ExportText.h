@@ -19,8 +19,10 @@ public:
     static ExportText ofText(QString text);
     // A table as the plain and comma forms write a list: the texts of a list joined by the
     // delimiter and ended by one line end; each row of rows joined so and ended by its own.
-    // The table must outlive the text.
-    static ExportText ofTable(const TextTable& table, QString delimiter, QString lineEnd);
+    // With quoteCells each text stands as DelimitedCell::written() puts it. The table must
+    // outlive the text.
+    static ExportText ofTable(const TextTable& table, QString delimiter, QString lineEnd,
+                              bool quoteCells);
 
     ExportText prefixed(QString prefix) const;
     // With every line end unified to lineEnd (TextProcessor::unifyLinefeedsTo).

@@ -25,6 +25,7 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/foundation/StringEncodings.h"
+#include "toolkit/text/DelimitedCell.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/text/TextTable.h"
 
@@ -196,11 +197,9 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const QSt
     if (ext == kHtml)
         return TextProcessor().arrayToHTMLTableWithTableAttributes(rows, QString());
     if (ext == kTxt || ext.isEmpty())
-        return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
-            rows, QStringLiteral("\t"), lineEnd, false);
+        return DelimitedCell::arrayText(rows, QStringLiteral("\t"), lineEnd);
     if (ext == kCsv)
-        return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
-            rows, QStringLiteral(","), lineEnd, false);
+        return DelimitedCell::arrayText(rows, QStringLiteral(","), lineEnd);
     if (ext != kRdf)
         return QString();
 
@@ -281,6 +280,8 @@ bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
     }
     if (box.exportExtensionStr() == kRdf && sources.size() > 1) {
         QVariantMap channel = baseChannel(box.title());
+        // RSS 2.0 requires a channel link: the first source stands for them all.
+        channel.insert(QStringLiteral("link"), sources.first());
         channel.insert(
             QStringLiteral("description"),
             StringTable::localizedString(QStringLiteral("Quillmere Output:Multiple Sources")));
@@ -397,8 +398,11 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
                 items << item.toString();
             if (plain)
                 return items.join(lineEnd) + lineEnd;
-            if (ext == kCsv)
+            if (ext == kCsv) {
+                for (QString& item : items)
+                    item = DelimitedCell::written(item, u",");
                 return items.join(u',') + lineEnd;
+            }
             if (html)
                 return TextProcessor().arrayToHTMLTableWithTableAttributes(list, QString());
             if (ext == kXml)
@@ -415,8 +419,7 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
                 return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
                     list, lineEnd, lineEnd, false);
             if (ext == kCsv)
-                return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
-                    list, QStringLiteral(","), lineEnd, false);
+                return DelimitedCell::arrayText(list, QStringLiteral(","), lineEnd);
             if (html)
                 return TextProcessor().arrayToHTMLTableWithTableAttributesNumberingRows(
                     list, QString(), false);
@@ -455,9 +458,9 @@ ExportText FileExportWorker::perPassExportText(BoxExportObject& box, const BoxDa
     if (const TextTable* table = object.textTablePayload(); table && !table->isEmpty()) {
         refused = false;
         if (ext == kTxt || ext.isEmpty())
-            return ExportText::ofTable(*table, lineEnd, lineEnd);
+            return ExportText::ofTable(*table, lineEnd, lineEnd, false);
         if (ext == kCsv)
-            return ExportText::ofTable(*table, QStringLiteral(","), lineEnd);
+            return ExportText::ofTable(*table, QStringLiteral(","), lineEnd, true);
     }
     return ExportText::ofText(perPassText(box, object.boxDataObject(), object.boxSourceURL(), ext,
                                           lineEnd, recordTitle, refused));

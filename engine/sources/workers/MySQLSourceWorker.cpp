@@ -10,12 +10,15 @@
 
 namespace {
 
-// Every line one row, every row split at tabs; a final line feed leaves a row of one
-// empty string.
+// Every line one row, every row split at tabs. The line feed that ends the client's last
+// line ends that row; it starts no empty one.
 QVariantList rowsOfFields(const QString& output)
 {
+    QStringList lines = output.split(u'\n');
+    if (output.endsWith(u'\n'))
+        lines.removeLast();
     QVariantList rows;
-    for (const QString& line : output.split(u'\n')) {
+    for (const QString& line : lines) {
         QVariantList row;
         for (const QString& field : line.split(u'\t'))
             row << field;
@@ -76,11 +79,15 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
     for (const auto& [option, value] : options)
         if (!value.isEmpty())
             arguments << QString::fromLatin1(option) << value;
-    arguments << QStringLiteral("-e") << box.mysqlQuery() << QStringLiteral("-n");
+    // The client writes its results in the character set it is told, and they are read back
+    // in that one.
+    arguments << QStringLiteral("-e") << box.mysqlQuery() << QStringLiteral("-n")
+              << QStringLiteral("--default-character-set=utf8mb4");
 
     const QString client =
         UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyMySQLClientLocation);
-    const QString output = TaskMan().runCommandWithArguments(client, arguments);
+    const QString output =
+        TaskMan().runCommandWithArgumentsUsingEncoding(client, arguments, StringEncodings::UTF8);
     if (output.isNull()) {
         console("doSubprocessMySQLQuery", "ERROR/WARNING", QStringLiteral("MySQL task result NIL"));
         box.setHasError(true);

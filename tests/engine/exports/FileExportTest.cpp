@@ -95,13 +95,16 @@ TEST(FileExport, AListHeldAsOneTableIsWrittenAsTheList)
         rows.append(u"x"_qs);
         rows.endRow();
     }
-    // What the list gives, its text unified whole.
+    // What the list gives, its text unified whole; every text holds a line break, so that
+    // between commas it stands in double quotes.
     const auto expectedOf = [&](bool isRows, const QString& delimiter, const QString& lineEnd,
                                 bool prepend) {
         QString text =
             prepend ? lineEnd + QString(60, u'-') + lineEnd + u"Src-"_qs + lineEnd : QString();
-        for (const QString& each : texts)
+        for (const QString& cell : texts) {
+            const QString each = delimiter == u","_qs ? u'"' + cell + u'"' : cell;
             text += isRows ? each + delimiter + u"x"_qs + lineEnd : each + delimiter;
+        }
         if (!isRows)
             text = text.chopped(delimiter.size()) + lineEnd;
         return TextProcessor::unifyLinefeedsTo(text, lineEnd).toUtf8();

@@ -146,6 +146,7 @@ TEST(MySQLExport, SingleEntryStatementAndDelimiters)
         const QList<ClientRun> runs = client.runs();
         ASSERT_EQ(runs.size(), 1);
         QString escaped = c.value;
+        escaped.replace("\r", "\\r");
         EXPECT_EQ(statementOf(runs[0]),
                   "INSERT INTO `db`.`t` (`In``put`,`Empty`) VALUES ('" + escaped + "','')");
         EXPECT_TRUE(log.contains("Input (Empty) had no values, inserting blank"));
@@ -419,6 +420,7 @@ TEST(MySQLServer, HostileValuesRoundTripInEveryClientEncoding)
         {5, QStringLiteral("it's a \\ back; `tick` caf\u00e9")},
         {12, QStringLiteral("'\\'; -- \u20ac")},
         {1, QStringLiteral("plain ' \\ ;")},
+        {4, QStringLiteral("\r\n\r\n';\r")},
     };
     for (const Case& c : cases) {
         for (int entryMethod : {0, 1}) {

@@ -103,8 +103,10 @@ TEST_F(DatabaseSources, MySQLArgumentsAndThePasswordOnlyInTheOptionFile)
         {"everything", awkward, "db.local", "3307", "/tmp/my.sock",
          "[option file 600]\n--password=" + awkward
              + " \n[-u]\n[ann]\n[-h]\n[db.local]\n[-P]\n[3307]\n"
-               "[-S]\n[/tmp/my.sock]\n[-e]\n[SELECT 'a b';]\n[-n]\n"},
-        {"no password, no server", "", "", "", "", "[-u]\n[ann]\n[-e]\n[SELECT 'a b';]\n[-n]\n"},
+               "[-S]\n[/tmp/my.sock]\n[-e]\n[SELECT 'a b';]\n[-n]\n"
+               "[--default-character-set=utf8mb4]\n"},
+        {"no password, no server", "", "", "", "",
+         "[-u]\n[ann]\n[-e]\n[SELECT 'a b';]\n[-n]\n[--default-character-set=utf8mb4]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +147,7 @@ TEST_F(DatabaseSources, MySQLOutputAsTextOrRows)
     auto object = only();
     ASSERT_TRUE(object);
     const QVariantList rows{QVariantList{"a", "b", "c"}, QVariantList{"1", "2", "3"},
-                            QVariantList{"4", "", "6"}, QVariantList{""}};
+                            QVariantList{"4", "", "6"}};
     EXPECT_EQ(object->boxDataObject().toList(), rows);
 
     reset();
@@ -229,9 +231,9 @@ TEST_F(DatabaseSources, MySQLQueriesTheServer)
         MySQLSourceWorker().start(box);
         const auto object = only();
         ASSERT_TRUE(object);
-        // A header line and two rows, each ended by a line feed: four rows.
+        // A header line and two rows, each ended by a line feed: three rows.
         const QVariantList rows{QVariantList{"n", "t", "z"}, QVariantList{"1", "x", "NULL"},
-                                QVariantList{"2", "y", "w"}, QVariantList{""}};
+                                QVariantList{"2", "y", "w"}};
         EXPECT_EQ(object->boxDataObject().toList(), rows);
         EXPECT_FALSE(box.hasError());
 

@@ -67,6 +67,7 @@ TEST_F(RSSDictionaryTest, DataObjectsWithTextGiveOneItem)
                     "\t\t\t<Page_Box>Fish &amp; &lt;Chips&gt;</Page_Box>\n"
                     "\t\t\t<link>http://example.com/?a=1&amp;b=2</link>\n"
                     "\t\t\t<list>a, b</list>\n"
+                    "\t\t\t<description>Fish &amp; &lt;Chips&gt;\na, b</description>\n"
                     "\t\t</item>\n"
                   + kClosing);
     EXPECT_EQ(xmllintComplaints(feed), QString());
@@ -76,7 +77,9 @@ TEST_F(RSSDictionaryTest, WithoutChannelOnlyItemMarkupIsWritten)
 {
     const QString items = TagMan::rssFromDictionaryWithChannelInfo(
         {{"text", dataObject(QString("t"))}}, std::nullopt);
-    EXPECT_EQ(items, "\t\t<item>\n\t\t\t<text>t</text>\n\t\t</item>\n");
+    EXPECT_EQ(items,
+              "\t\t<item>\n\t\t\t<text>t</text>\n\t\t\t<description>t</description>\n"
+              "\t\t</item>\n");
 }
 
 TEST_F(RSSDictionaryTest, TwoDPayloadsWithEqualTotalsGiveOneItemPerString)
@@ -92,7 +95,8 @@ TEST_F(RSSDictionaryTest, TwoDPayloadsWithEqualTotalsGiveOneItemPerString)
     for (int i = 0; i < 3; ++i)
         expected += QString("\t\t<item>\n\t\t\t<left>%1</left>\n"
                             "\t\t\t<link>http://example.com/</link>\n"
-                            "\t\t\t<right>%2</right>\n\t\t</item>\n\n")
+                            "\t\t\t<right>%2</right>\n"
+                            "\t\t\t<description>%1\n%2</description>\n\t\t</item>\n\n")
                         .arg(left[i], right[i]);
     expected += kClosing;
     EXPECT_EQ(feed, expected);
@@ -111,8 +115,10 @@ TEST_F(RSSDictionaryTest, OneDPayloadsOfEqualCountAreNotFlattened)
                                     {"b", inList(strings({"<3>", "4"}))}};
     const QString items = TagMan::rssFromDictionaryWithChannelInfo(dictionary, std::nullopt);
     EXPECT_EQ(items,
-              "\t\t<item>\n\t\t\t<a>1</a>\n\t\t\t<b>&lt;3&gt;</b>\n\t\t</item>\n\n"
-              "\t\t<item>\n\t\t\t<a>2</a>\n\t\t\t<b>4</b>\n\t\t</item>\n\n");
+              "\t\t<item>\n\t\t\t<a>1</a>\n\t\t\t<b>&lt;3&gt;</b>\n"
+              "\t\t\t<description>1\n&lt;3&gt;</description>\n\t\t</item>\n\n"
+              "\t\t<item>\n\t\t\t<a>2</a>\n\t\t\t<b>4</b>\n"
+              "\t\t\t<description>2\n4</description>\n\t\t</item>\n\n");
     EXPECT_EQ(m_log,
               QStringList{"1:During RSS Generation, found all arrays were 2D, but not "
                           "same subcount."});
@@ -149,7 +155,7 @@ TEST_F(RSSDictionaryTest, ValuesThatCannotFormItems)
          {}},
         {"2-D payloads of different totals: one item from the row counts",
          {{"a", inList(rows({{"1", "2"}}))}, {"b", inList(rows({{"3"}}))}},
-         "\t\t<item>\n\t\t\t<b>3</b>\n\t\t</item>\n\n",
+         "\t\t<item>\n\t\t\t<b>3</b>\n\t\t\t<description>3</description>\n\t\t</item>\n\n",
          {noFlatten},
          {"TagMan:rssFromDictionary:DEBUG:multiple items (2) in anObj for a"}},
         {"list element is no data object, payload is text",
@@ -193,8 +199,9 @@ TEST_F(RSSDictionaryTest, ItemElementsThatCannotBeWritten)
     const QString items = TagMan::rssFromDictionaryWithChannelInfo(dictionary, std::nullopt);
     EXPECT_EQ(items,
               "\t\t<item>\n\t\t\t<a>1</a>\n\t\t\t<b>one</b>\n\t\t\t<c>only</c>\n"
-              "\t\t</item>\n\n"
-              "\t\t<item>\n\t\t\t<a>2</a>\n\t\t\t<c>two</c>\n\t\t</item>\n\n");
+              "\t\t\t<description>1\none\nonly</description>\n\t\t</item>\n\n"
+              "\t\t<item>\n\t\t\t<a>2</a>\n\t\t\t<c>two</c>\n"
+              "\t\t\t<description>2\ntwo</description>\n\t\t</item>\n\n");
     EXPECT_EQ(m_log,
               QStringList{"1:During RSS Generation, found all arrays were 2D, but not "
                           "same subcount."});

@@ -63,9 +63,9 @@ TEST(TagManTest, EncodeHTML)
         {"", ""},
         {"plain text", "plain text"},
         {"\"quoted\"", "\"quoted\""},
-        {"it's", "it&quot;s"},
+        {"it's", "it&#39;s"},
         {"&amp;", "&amp;amp;"},
-        {"<a href='x?a=1&b=2'>", "&lt;a href=&quot;x?a=1&amp;b=2&quot;&gt;"},
+        {"<a href='x?a=1&b=2'>", "&lt;a href=&#39;x?a=1&amp;b=2&#39;&gt;"},
         {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
     };
     for (const Case& c : cases) {
@@ -173,7 +173,7 @@ TEST(TagManTest, FeedFromListIsWellFormedAndEncodedOnce)
               QString(kHeaderStart)
                   + "\t\t<title>News &amp; &lt;Views&gt;</title>\n"
                     "\t\t<link>http://example.com/?a=1&amp;b=2</link>\n"
-                    "\t\t<description>it&quot;s</description>\n"
+                    "\t\t<description>it&#39;s</description>\n"
                     "\t\t<language>en</language>\n"
                     "\t\t<generator>Quillmere</generator>\n"
                   + kDocs

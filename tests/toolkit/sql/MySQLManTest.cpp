@@ -184,8 +184,9 @@ TEST_F(SQLTextTest, FieldListAndEscaping)
         const char* in;
         const char* out;
     };
-    const Case cases[] = {{"plain", "plain"}, {"it's", "it\\'s"}, {"a\\b", "a\\\\b"},
-                          {"\\'", "\\\\\\'"}, {"''", "\\'\\'"},   {"\"q\" `t`", "\"q\" `t`"}};
+    const Case cases[] = {{"plain", "plain"},        {"it's", "it\\'s"}, {"a\\b", "a\\\\b"},
+                          {"\\'", "\\\\\\'"},        {"''", "\\'\\'"},   {"\"q\" `t`", "\"q\" `t`"},
+                          {"a\r\nb\r", "a\\r\nb\\r"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(MySQLMan::escapeSingleQuotes(c.in), QString::fromLatin1(c.out));

@@ -1,4 +1,5 @@
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/text/DelimitedCell.h"
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
@@ -296,6 +297,46 @@ TEST(TextProcessorArrays, DelimitedText)
     TextProcessor tp;
     EXPECT_EQ(tp.MDArrayToString({QVariant(row({u"a", u"b"})), u"skip"_qs}), u"a,b\n"_qs);
     EXPECT_EQ(console.lines().size(), 1);
+}
+
+TEST(TextProcessorArrays, DelimitedTextWithQuotedCells)
+{
+    const QVariantList awkward = row({u"a,b", u"say \"hi\"", u"x\ty", u"two\r\nlines", u"plain"});
+    const QVariantList plane{QVariant(row({u"p,q", u"r"})), QVariant(row({u"s\"t"}))};
+    struct Case
+    {
+        const char* name;
+        QVariantList array;
+        QString delimiter;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"comma: delimiter, quote and line breaks",
+         {QVariant(awkward)},
+         u","_qs,
+         u"\"a,b\",\"say \"\"hi\"\"\",x\ty,\"two\r\nlines\",plain\n"_qs},
+        {"tab: tab and line breaks only",
+         {QVariant(awkward)},
+         u"\t"_qs,
+         u"a,b\tsay \"hi\"\t\"x\ty\"\t\"two\r\nlines\"\tplain\n"_qs},
+        {"other delimiters as they are",
+         {QVariant(awkward)},
+         u";"_qs,
+         u"a,b;say \"hi\";x\ty;two\r\nlines;plain\n"_qs},
+        {"rows of a 2-D element",
+         {QVariant(QVariantList{QVariant(awkward), QVariant(row({u"\""}))})},
+         u","_qs,
+         u"\"a,b\",\"say \"\"hi\"\"\",x\ty,\"two\r\nlines\",plain\n\"\"\"\"\n"_qs},
+        {"cells of a 3-D plane, not the collapsed rows",
+         {QVariant(QVariantList{QVariant(plane)})},
+         u","_qs,
+         u"\"p,q\",r,\"s\"\"t\"\n"_qs},
+        {"a bare string is no cell", {u"a,b"_qs}, u","_qs, u"a,b"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DelimitedCell::arrayText(c.array, c.delimiter, u"\n"_qs), c.expected);
+    }
 }
 
 TEST(TextProcessorArrays, HtmlTables)

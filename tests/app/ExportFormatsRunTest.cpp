@@ -1,0 +1,374 @@
+// Documents whose exports write delimited files, RSS feeds and MySQL rows, run headless by the
+// real program; every output is read back with the standard reader of its format.
+#include "document/DocumentFile.h"
+#include "engine/exports/BoxExportObject.h"
+#include "engine/exports/ExportTypeKeys.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
+#include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
+#include "examples/generator/SampleDocument.h"
+
+#include "tests/support/CsvRows.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/Rss2Feed.h"
+#include "tests/support/TempDir.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using SampleDocument::placed;
+
+// A folder for one document and its outputs (under "out/"), with a private home.
+class RunFolder
+{
+public:
+    RunFolder()
+    {
+        m_dir.makeFolder(QStringLiteral("home"));
+        m_dir.makeFolder(QStringLiteral("out"));
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString output(const QString& name) const { return path(QStringLiteral("out/") + name); }
+    QByteArray readOutput(const QString& name) const
+    {
+        return m_dir.readFile(QStringLiteral("out/") + name);
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        return m_dir.writeFile(name, bytes);
+    }
+    // Runs the boxes as a document, headless.
+    ProgramOutcome run(const BoxList& boxes) const
+    {
+        const QString document =
+            m_dir.writeFile(QStringLiteral("document.quill"), DocumentFile::dataOfBoxes(boxes));
+        return runProgram({QStringLiteral("-f"), document, QStringLiteral("-r")}, m_dir.path(),
+                          path(QStringLiteral("home")));
+    }
+
+private:
+    TempDir m_dir;
+};
+
+// Each box connected to the next; the list as a document holds it.
+BoxList chained(const BoxList& boxes)
+{
+    for (qsizetype i = 1; i < boxes.size(); ++i)
+        SampleDocument::connect(boxes[i - 1], boxes[i]);
+    return boxes;
+}
+
+BoxPtr staticText(const QString& title, const QString& text)
+{
+    auto box = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                      QUILSourceObjTypeKeyStaticText, title, {0, 0});
+    box->setSourceStaticText(text);
+    return box;
+}
+
+BoxPtr splitAt(const QString& title, const QString& delimiter)
+{
+    auto box = placed(std::make_shared<BoxProcessorObject>(), WCKObjTypeKeyProcessor,
+                      WCKProcessorTypeKeySplitJoin, title, {100, 0});
+    box->setSplitJoinString(delimiter);
+    box->setSplitJoinSetting(SplitJoinSplit);
+    return box;
+}
+
+// A UTF-8 file export of "name" + extension into the folder's "out/", overwriting.
+std::shared_ptr<BoxExportObject> fileOut(const RunFolder& folder, const QString& extension,
+                                         bool combined)
+{
+    return SampleDocument::fileExport(QStringLiteral("Out"), folder.path(QStringLiteral("out")),
+                                      QStringLiteral("name"), extension, combined, {200, 0});
+}
+
+// The name of the file an export wrote: combined, or the first of the files per pass.
+QString outputName(const QString& extension, bool combined)
+{
+    return (combined ? QStringLiteral("name") : QStringLiteral("name_0")) + extension;
+}
+
+void expectCompleted(const ProgramOutcome& outcome)
+{
+    ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains(QStringLiteral("Completed processing")))
+        << outcome.console.toStdString();
+}
+
+const QString kAwkward = QStringLiteral("Smith, John|say \"hi\"|plain|\u00e9t\u00e9|two\nlines");
+
+TEST(ExportFormatsRun, DelimitedFilesReadBackCellForCell)
+{
+    PrivateDefaults defaults;
+    const QByteArray page = "<html><body><table>"
+                            "<tr><td>Smith, John</td><td>say \"hi\"</td></tr>"
+                            "<tr><td>plain</td><td>two\nlines</td></tr>"
+                            "</table></body></html>\n";
+    struct Case
+    {
+        const char* name;
+        // The boxes up to the export, for the run folder.
+        std::function<BoxList(const RunFolder&)> upstream;
+        QString extension;
+        bool combined;
+        QChar delimiter;
+        QList<QStringList> rows;
+        QByteArray bytes; // empty: not checked
+    };
+    const Case cases[] = {
+        {"a list per pass",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", kAwkward), splitAt("Split", "|")};
+         },
+         ".csv",
+         false,
+         u',',
+         {{"Smith, John", "say \"hi\"", "plain", "\u00e9t\u00e9", "two\nlines"}},
+         "\"Smith, John\",\"say \"\"hi\"\"\",plain,\xc3\xa9t\xc3\xa9,\"two\nlines\"\n"},
+        {"rows per pass",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", "Smith, John|say \"hi\";two\nlines|plain"),
+                            splitAt("Rows", ";"), splitAt("Cells of rows", "|")};
+         },
+         ".csv",
+         false,
+         u',',
+         {{"Smith, John", "say \"hi\""}, {"two\nlines", "plain"}},
+         "\"Smith, John\",\"say \"\"hi\"\"\"\n\"two\nlines\",plain\n"},
+        {"a table held as one buffer, per pass",
+         [page](const RunFolder& folder) {
+             folder.writeFile("pages/table.html", page);
+             return BoxList{
+                 SampleDocument::directorySource("Pages", folder.path("pages"), "html", {0, 0}),
+                 SampleDocument::tableToArray("Table", 1, {100, 0})};
+         },
+         ".csv",
+         false,
+         u',',
+         {{"Smith, John", "say \"hi\""}, {"plain", "two\nlines"}},
+         {}},
+        {"combined, comma",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", kAwkward), splitAt("Split", "|")};
+         },
+         ".csv",
+         true,
+         u',',
+         {{"Smith, John"}, {"say \"hi\""}, {"plain"}, {"\u00e9t\u00e9"}, {"two\nlines"}},
+         "\"Smith, John\"\n\"say \"\"hi\"\"\"\nplain\n\xc3\xa9t\xc3\xa9\n\"two\nlines\"\n"},
+        {"combined, tab",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", "a\tb|say \"hi\"|two\nlines|plain"),
+                            splitAt("Split", "|")};
+         },
+         ".txt",
+         true,
+         u'\t',
+         {{"a\tb"}, {"say \"hi\""}, {"two\nlines"}, {"plain"}},
+         "\"a\tb\"\nsay \"hi\"\n\"two\nlines\"\nplain\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        BoxList boxes = c.upstream(folder);
+        boxes << fileOut(folder, c.extension, c.combined);
+        expectCompleted(folder.run(chained(boxes)));
+        const QString name = outputName(c.extension, c.combined);
+        if (!c.bytes.isEmpty()) {
+            EXPECT_EQ(folder.readOutput(name).toStdString(), c.bytes.toStdString());
+        }
+        const auto rows = csvRowsOf(folder.output(name), c.delimiter);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(*rows, c.rows);
+    }
+}
+
+QString feedProblems(const Rss2Feed& feed, const QByteArray& bytes)
+{
+    return feed.problems.join(u'\n') + QStringLiteral("\n---\n") + QString::fromUtf8(bytes);
+}
+
+TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
+{
+    PrivateDefaults defaults;
+    const QString news = QStringLiteral("Bob's news & <more>");
+    struct Case
+    {
+        const char* name;
+        std::function<BoxList(const RunFolder&)> upstream;
+        bool combined;
+        QString channelLinkEnd;
+        // The texts of the items' descriptions, in order.
+        QStringList descriptions;
+        QString inputElement; // an element every item keeps beside them; null: none
+    };
+    const Case cases[] = {
+        {"a text per pass",
+         [news](const RunFolder&) { return BoxList{staticText("News", news)}; },
+         false,
+         "News",
+         {news},
+         {}},
+        {"a list per pass",
+         [](const RunFolder&) {
+             return BoxList{staticText("News", "Bob's|Ann's"), splitAt("Split", "|")};
+         },
+         false,
+         "News",
+         {"Bob's", "Ann's"},
+         {}},
+        {"combined, one source and one text",
+         [news](const RunFolder&) { return BoxList{staticText("News", news)}; },
+         true,
+         "News",
+         {},
+         {}},
+        {"combined, one source and items of inputs not named title or description",
+         [](const RunFolder&) {
+             return BoxList{staticText("News", "Bob's|Ann's"), splitAt("Headline", "|")};
+         },
+         true,
+         "News",
+         {"Bob's", "Ann's"},
+         "Headline"},
+        {"combined, several sources",
+         [](const RunFolder& folder) {
+             folder.writeFile("pages/a.html", "<h1>Bob's news</h1>\n");
+             folder.writeFile("pages/b.html", "<h1>Ann's news</h1>\n");
+             return BoxList{
+                 SampleDocument::directorySource("Pages", folder.path("pages"), "html", {0, 0}),
+                 SampleDocument::textBetween("Headline", "<h1>", "</h1>", {100, 0})};
+         },
+         true,
+         "/pages/a.html",
+         {"Bob's news", "Ann's news"},
+         "Headline"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        BoxList boxes = c.upstream(folder);
+        boxes << fileOut(folder, ".rdf", c.combined);
+        expectCompleted(folder.run(chained(boxes)));
+        const QByteArray bytes = folder.readOutput(outputName(".rdf", c.combined));
+        const Rss2Feed feed = readRss2Feed(bytes);
+        EXPECT_TRUE(feed.problems.isEmpty()) << feedProblems(feed, bytes).toStdString();
+        EXPECT_TRUE(Rss2Feed::text(feed.channel, "link").endsWith(c.channelLinkEnd))
+            << bytes.toStdString();
+        QStringList descriptions;
+        for (const Rss2Feed::Elements& item : feed.items) {
+            descriptions << Rss2Feed::text(item, "description");
+            if (!c.inputElement.isNull()) {
+                EXPECT_EQ(Rss2Feed::text(item, c.inputElement), descriptions.last());
+            }
+        }
+        EXPECT_EQ(descriptions, c.descriptions) << bytes.toStdString();
+    }
+}
+
+// ---- Against the MySQL server of scripts/with-test-services ----
+
+struct Server
+{
+    QString socket = qEnvironmentVariable("QUILL_TEST_MYSQL_SOCKET");
+    QString user = qEnvironmentVariable("QUILL_TEST_MYSQL_USER");
+    QString password = qEnvironmentVariable("QUILL_TEST_MYSQL_PASSWORD");
+    QString database = qEnvironmentVariable("QUILL_TEST_MYSQL_DATABASE");
+
+    // The program reads the password from the session keyring, as a user's would.
+    static const char* missing()
+    {
+        if (qEnvironmentVariableIsEmpty("QUILL_TEST_MYSQL_SOCKET"))
+            return "no test MySQL server (run under scripts/with-test-services)";
+        if (qEnvironmentVariableIsEmpty("QUILL_TEST_KEYRING"))
+            return "no session keyring (run under scripts/with-test-services)";
+        return nullptr;
+    }
+    // The real client's answer to the statements, its rows in batch form.
+    QString query(const QString& sql) const
+    {
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MYSQL_PWD", password);
+        client.setProcessEnvironment(env);
+        client.start("mariadb",
+                     {"--no-defaults", "-u", user, "-S", socket, "--default-character-set=utf8mb4",
+                      "-N", "--batch", database, "-e", sql});
+        client.waitForFinished(60000);
+        return QString::fromUtf8(client.readAllStandardOutput() + client.readAllStandardError());
+    }
+};
+
+TEST(ExportFormatsRun, MySQLRowsKeepEveryByte)
+{
+    if (const char* missing = Server::missing())
+        GTEST_SKIP() << missing;
+    PrivateDefaults defaults;
+    const Server server;
+    const QString value = QStringLiteral("\r\n\r\n';\r");
+    ASSERT_EQ(server.query("DROP TABLE IF EXISTS rows_kept; CREATE TABLE rows_kept (v LONGTEXT) "
+                           "CHARACTER SET utf8mb4"),
+              "");
+    RunFolder folder;
+    auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
+                      WCKExportObjTypeKeyMySQL, "Rows", {100, 0});
+    out->setExportMySQLDB(server.database);
+    out->setExportMySQLTable("rows_kept");
+    out->setExportMySQLSocket(server.socket);
+    out->setExportMySQLUser(server.user);
+    out->setExportMySQLPassword(server.password); // into the session keyring
+    out->setExportMySQLEntryMethod(ExportMySQLMultipleEntries);
+    expectCompleted(folder.run(chained({staticText("v", value), out})));
+    EXPECT_EQ(server.query("SELECT HEX(v) FROM rows_kept"),
+              QString::fromLatin1(value.toUtf8().toHex().toUpper()) + "\n");
+    out->setExportMySQLPassword(QString());
+}
+
+TEST(ExportFormatsRun, AMySQLQueryGivesTheStoredTextAndItsRowsOnly)
+{
+    if (const char* missing = Server::missing())
+        GTEST_SKIP() << missing;
+    PrivateDefaults defaults;
+    const Server server;
+    ASSERT_EQ(server.query(QStringLiteral(
+                  "DROP TABLE IF EXISTS words; CREATE TABLE words (id INT, w TEXT) CHARACTER SET "
+                  "utf8mb4; INSERT INTO words VALUES (1, 'b\u00e9ta'), (2, 'Stra\u00dfe "
+                  "\u4e2d\u6587')")),
+              "");
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "text");
+        RunFolder folder;
+        auto query = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                            WCKSourceObjTypeKeyMySQL, "Words", {0, 0});
+        query->setMysqlUser(server.user);
+        query->setMysqlSocket(server.socket);
+        query->setMysqlPassword(server.password); // into the session keyring
+        query->setMysqlQuery("SELECT w FROM " + server.database + ".words ORDER BY id");
+        query->setMysqlReturnArray(rows);
+        const QString extension = rows ? QStringLiteral(".csv") : QStringLiteral(".txt");
+        expectCompleted(folder.run(chained({query, fileOut(folder, extension, false)})));
+        const QString name = outputName(extension, false);
+        if (rows) {
+            const auto read = csvRowsOf(folder.output(name));
+            ASSERT_TRUE(read);
+            const QList<QStringList> expected = {
+                {"w"}, {"b\u00e9ta"}, {QStringLiteral("Stra\u00dfe \u4e2d\u6587")}};
+            EXPECT_EQ(*read, expected);
+        } else {
+            EXPECT_EQ(QString::fromUtf8(folder.readOutput(name)),
+                      QStringLiteral("w\nb\u00e9ta\nStra\u00dfe \u4e2d\u6587\n"));
+        }
+        query->setMysqlPassword(QString());
+    }
+}
+
+} // namespace
