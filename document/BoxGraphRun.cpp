@@ -13,7 +13,10 @@ namespace {
 class Walk
 {
 public:
-    Walk(const BoxList& boxes, const BoxGraphRun::Rules& rules) : m_boxes(boxes), m_rules(rules) { }
+    explicit Walk(const BoxGraphRun::Rules& rules) : m_rules(rules) { }
+
+    // The results boxes, enabled or not, that act on the end of each source's pass.
+    void setPassListeners(BoxList boxes) { m_passListeners = std::move(boxes); }
 
     bool cancelled() const { return m_rules.cancelled && m_rules.cancelled(); }
     void note(BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target = {}) const
@@ -55,9 +58,8 @@ public:
             BoxHandOff::handOff(outs, std::move(values), source->title(), handOff);
         }
         note(BoxGraphRun::Step::PassFinished, source);
-        for (const BoxPtr& box : m_boxes)
-            if (box->type() == Results)
-                handleSourceObjectDidFinishPass(box);
+        for (const BoxPtr& box : m_passListeners)
+            handleSourceObjectDidFinishPass(box);
     }
 
 private:
@@ -79,7 +81,7 @@ private:
         return true;
     }
 
-    const BoxList& m_boxes;
+    BoxList m_passListeners;
     const BoxGraphRun::Rules& m_rules;
 };
 
@@ -87,14 +89,16 @@ private:
 
 BoxList BoxGraphRun::run(BoxList boxes, const Rules& rules)
 {
-    const Walk walk(boxes, rules);
+    Walk walk(rules);
     // Every enabled receiving box hears the end of the run, cancelled or not, so none keeps
     // a half-made result into the next run.
-    BoxList resultsList, exports, reports, sources;
+    BoxList resultsList, exports, reports, sources, passListeners;
     for (const BoxPtr& box : std::as_const(boxes)) {
+        const QString type = box->type();
+        if (type == Results && hearsSourcePass(box))
+            passListeners.append(box);
         if (!box->isEnabled())
             continue;
-        const QString type = box->type();
         if (type == Results)
             resultsList.append(box);
         else if (type == Export)
@@ -102,6 +106,7 @@ BoxList BoxGraphRun::run(BoxList boxes, const Rules& rules)
         else if (type == Report)
             reports.append(box);
     }
+    walk.setPassListeners(std::move(passListeners));
     for (const BoxPtr& box : std::as_const(boxes)) {
         if (!box->isEnabled()) {
             walk.note(Step::DisabledBox, box);

@@ -15,6 +15,13 @@ void handleSourceObjectDidFinishPass(const BoxPtr& box)
         receiver->handleSourceObjectDidFinishPass();
 }
 
+bool hearsSourcePass(const BoxPtr& box)
+{
+    // A results box keeps nothing per pass (its handler is empty).
+    return !dynamic_cast<BoxResultObject*>(box.get())
+        && dynamic_cast<RunMessageReceiver*>(box.get());
+}
+
 void handleDocumentSourcesFinishedLoading(const BoxPtr& box)
 {
     // The report box lives in the engine, which cannot know the receiver interface.

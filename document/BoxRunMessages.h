@@ -8,6 +8,8 @@
 // message ignores it.
 namespace BoxRunMessages {
 QUILL_CORE_EXPORT void handleSourceObjectDidFinishPass(const BoxPtr& box);
+// Whether handleSourceObjectDidFinishPass does anything for the box, so a run tells only these.
+bool hearsSourcePass(const BoxPtr& box);
 QUILL_CORE_EXPORT void handleDocumentSourcesFinishedLoading(const BoxPtr& box);
 void emptyContents(const BoxPtr& box);
 // A source drops what it loaded: an empty value array and an empty URL text.

@@ -100,6 +100,13 @@ void walkFrom(Frame first)
             // Held here: the target's run may drop the last other owner.
             const BoxPtr target = top.targets.at(top.next++);
             handOffTo(walk, target, top);
+            // Served: only `then` is left to run, after the frames now above. A long chain
+            // keeps a frame per box until its end, so none holds its path or values.
+            if (top.next == top.targets.size()) {
+                top.targets = {};
+                top.values = {};
+                top.rules = {};
+            }
             continue;
         }
         std::function<void()> then = std::move(top.then);
@@ -135,8 +142,13 @@ void handOn(BoxBaseObj& giver, BoxList targets, QVariantList values, const Rules
     const bool queued = t_walk && t_walk->delivering == &giver;
     if (queued)
         frame.rules.releaseValues = frame.rules.releaseValues || t_walk->releaseValues;
-    if (frame.rules.releaseValues && !valuesReadAtEnd(giver))
+    if (frame.rules.releaseValues && !valuesReadAtEnd(giver)) {
         giver.valueArray().clear();
+        // Its path grows with the chain; only an export reads the path of a box that feeds it.
+        if (std::none_of(frame.targets.cbegin(), frame.targets.cend(),
+                         [](const BoxPtr& box) { return box->type() == WCKObjTypeKeyExport; }))
+            giver.setProcPathName({});
+    }
     if (queued) {
         // Once per delivery: the giver's run ends with this call.
         t_walk->delivering = nullptr;

@@ -332,6 +332,59 @@ TEST(BoxGraphRun, ALargePageGoesThroughTheTextStepsHeldAboutOnce)
     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
 }
 
+// ---- A long chain of processors ----
+
+// Each box's processing path holds the titles of every box before it. In a command-line run
+// a box lets go of its path with its values once it has handed them on, so the run holds
+// about one path, not one per box; a box that feeds an export keeps its path, which the
+// export may write. What every box is handed is the same.
+TEST(BoxGraphRun, ALongChainHoldsAboutOneProcessingPath)
+{
+    RecordingBox::startTest();
+    PrivateDefaults defaults;
+    constexpr int Length = 1500;
+    const QString padding(60, u'p');
+    const MemoryLimitedRun run = MemoryLimitedRun::run(1LL << 30, [&] {
+        BoxList boxes{staticText("Text", "tide &amp; harbour")};
+        QString path = QStringLiteral("Text-");
+        for (int i = 0; i < Length; ++i) {
+            const QString title = padding + QString::number(i);
+            boxes << findReplace(title, "&amp;", "&");
+            RecordingBox::connect(boxes.at(i), boxes.last());
+            path += title + u'-';
+        }
+        const BoxPtr last = boxes.last();
+        const auto results = RecordingBox::make("R", "Results");
+        const auto out = RecordingBox::make("E", "Export");
+        RecordingBox::connect(last, results);
+        RecordingBox::connect(last, out);
+        boxes << results << out;
+        const long long start = MemoryLimitedRun::heapBytesInUse();
+        MemoryLimitedRun::resetHeapPeak();
+        long long held = 0;
+        // Where the sanitizer keeps no peak, what the run holds is looked at in each box.
+        RecordingBox::onAnyProcess() = [&](RecordingBox&) {
+            held = std::max(held, MemoryLimitedRun::heapBytesInUse() - start);
+        };
+        BoxGraphRun::run(boxes, commandLineRules(false));
+        const long long peak = MemoryLimitedRun::heapPeakBytes();
+        if (peak >= 0)
+            held = std::max(held, peak - start);
+        const QStringList lines = RecordingBox::journal();
+        const bool right = lines.contains(QStringLiteral("R:process ") + path)
+            && lines.contains(QStringLiteral("E:process ") + path) && last->procPathName() == path
+            && boxes.at(1)->procPathName().isEmpty()
+            && receivedTexts(*results) == QStringList{QStringLiteral("tide & harbour")};
+        // One path per box would be Length * Length / 2 * 130 bytes, about 146 MB.
+        const bool bounded = held < (16LL << 20);
+        if (!right || !bounded)
+            std::fprintf(stderr, "held at most %lld bytes; right %d\n", held, int(right));
+        RecordingBox::onAnyProcess() = nullptr;
+        return right && bounded;
+    });
+    EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(BoxGraphRun, ArrivingPages,
                          ::testing::Values(PagesFrom::Folder, PagesFrom::Server),
                          [](const auto& info) {

@@ -58,7 +58,7 @@ struct ChildSetup
     pid_t parent;
 };
 
-// In the forked child: wire the descriptors, reset signals, tie the child's life to ours,
+// In the child until it execs: wire the descriptors, reset signals, tie its life to ours,
 // exec. Reports a failure's errno on the error pipe.
 [[noreturn]] void execChild(const ChildSetup& setup)
 {
@@ -74,15 +74,18 @@ struct ChildSetup
         failed();
     if (getppid() != setup.parent)
         _exit(127);
-    // Default handling and an empty mask; our ignored SIGPIPE would otherwise be inherited.
+    // Default handling: no handler of ours may run here, on our memory, once signals are
+    // unblocked, and our ignored SIGPIPE would otherwise be inherited.
     struct sigaction standard = {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
-    for (int signal : {SIGPIPE, SIGTERM, SIGINT})
-        sigaction(signal, &standard, nullptr);
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    pthread_sigmask(SIG_SETMASK, &emptyMask, nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current = {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_DFL
+            && (current.sa_handler != SIG_IGN || signal == SIGPIPE || signal == SIGTERM
+                || signal == SIGINT))
+            sigaction(signal, &standard, nullptr);
+    }
     if (setup.input >= 0 && dup2(setup.input, STDIN_FILENO) < 0)
         failed();
     if (dup2(setup.output, STDOUT_FILENO) < 0 || dup2(setup.output, STDERR_FILENO) < 0)
@@ -91,9 +94,37 @@ struct ChildSetup
         failed();
     if (setup.directory && chdir(setup.directory) != 0)
         failed();
+    sigset_t emptyMask;
+    sigemptyset(&emptyMask);
+    pthread_sigmask(SIG_SETMASK, &emptyMask, nullptr);
     execve(setup.program, setup.argv, setup.envp);
     failed();
     _exit(127);
+}
+
+// vfork, not fork: the child borrows our memory until it execs, so starting it costs the same
+// whatever our heap holds, and our pages take no copy-on-write faults afterwards. A function
+// of its own, so that nothing of a caller's frame lives across the vfork.
+[[gnu::noinline]] pid_t vforkAndExec(const ChildSetup& setup)
+{
+    const pid_t pid = vfork();
+    if (pid == 0)
+        execChild(setup);
+    return pid;
+}
+
+// Every signal stays blocked while the child runs on our memory; it unblocks them itself
+// once it has reset their handlers.
+pid_t startChild(const ChildSetup& setup)
+{
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = vforkAndExec(setup);
+    const int error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return pid;
 }
 
 void sleepMilliseconds(int ms)
@@ -145,8 +176,8 @@ bool ChildProcess::start(const QString& path, const QStringList& arguments,
             fcntl(fd, F_SETPIPE_SZ, 1024 * 1024);
     }
 
-    // Everything the child needs is made before fork: between fork and exec only
-    // async-signal-safe calls are allowed.
+    // Everything the child needs is made before vfork: between vfork and exec only
+    // async-signal-safe calls are allowed, and none that writes our memory.
     QByteArray directory = workingDirectory.toLocal8Bit();
     QByteArray program = path.toLocal8Bit();
     CStringArray argv(QStringList{path} + arguments);
@@ -160,20 +191,23 @@ bool ChildProcess::start(const QString& path, const QStringList& arguments,
             ::close(secretFd);
         return fail(error, "pipe2");
     }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0)
-        execChild(ChildSetup{program.constData(), argv.data(), childEnvironment,
-                             directory.isEmpty() ? nullptr : directory.constData(),
-                             input == Input::Pipe ? inPipe[0] : -1, outPipe[1], secretFd,
-                             errorPipe[1], parent});
+    const ChildSetup setup{program.constData(),
+                           argv.data(),
+                           childEnvironment,
+                           directory.isEmpty() ? nullptr : directory.constData(),
+                           input == Input::Pipe ? inPipe[0] : -1,
+                           outPipe[1],
+                           secretFd,
+                           errorPipe[1],
+                           getpid()};
+    const pid_t pid = startChild(setup);
     const int forkError = errno;
     if (secretFd >= 0)
         ::close(secretFd);
     closeFd(errorPipe[1]);
     if (pid < 0) {
         closeFd(errorPipe[0]);
-        return fail(forkError, "fork");
+        return fail(forkError, "vfork");
     }
     // The error pipe closes on a successful exec; otherwise it carries the child's errno.
     int execError = 0;

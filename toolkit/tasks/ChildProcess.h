@@ -8,7 +8,7 @@
 
 #include <sys/types.h>
 
-// A small POSIX layer under the command runners: one program started with fork and exec and
+// A small POSIX layer under the command runners: one program started with vfork and exec and
 // an argument list (no shell), its standard output and standard error on one pipe and,
 // when asked, its standard input on another. Every descriptor is made with O_CLOEXEC so no
 // other child inherits it; a pending SecretPipe is the one exception. The child is killed

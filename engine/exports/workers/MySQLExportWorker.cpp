@@ -517,7 +517,11 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
         1);
     for (int k = 0; k < batches; ++k) {
         const QStringList batch = statements.mid(qsizetype(k) * size, size);
-        if (doMySQLQuery(box, batch.join(u';'))) {
+        // One transaction: the client stops at a failing statement and ends the session
+        // before COMMIT, so the server rolls the batch back rather than keeping its start.
+        if (doMySQLQuery(box,
+                         QStringLiteral("START TRANSACTION;") + batch.join(u';')
+                             + QStringLiteral("COMMIT;"))) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
@@ -530,6 +534,12 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
                     QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
                                    "%d queries had error."),
                     {box.title(), k + 1, int(batch.size())}),
+                5);
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(
+                    QStringLiteral(
+                        "Export Object (%@):Export MySQL Multiple:Batch #%d was rolled back."),
+                    {box.title(), k + 1}),
                 5);
             allOK = false;
         }

@@ -403,7 +403,23 @@ TEST(MySQLExport, MultipleEntriesRefuseAnUnbalancedGrid)
 
 // ---- Against a real server ----
 
-using Server = TestMySQLServer;
+struct Server : TestMySQLServer
+{
+    // An export into the table through the real client, logged in as the test's user (the
+    // password goes to the keychain: hold private defaults and a keychain meanwhile).
+    std::shared_ptr<BoxExportObject> exportTo(const QString& table) const
+    {
+        UserDefaults::standardUserDefaults().setObjectForKey(client(),
+                                                             QUILPrefKeyMySQLClientLocation);
+        auto box = mysqlBox();
+        box->setExportMySQLDB(database);
+        box->setExportMySQLTable(table);
+        box->setExportMySQLSocket(socket);
+        box->setExportMySQLUser(user);
+        box->setExportMySQLPassword(password);
+        return box;
+    }
+};
 
 TEST(MySQLServer, HostileValuesRoundTripInEveryClientEncoding)
 {
@@ -460,18 +476,36 @@ TEST(MySQLServer, ServerErrorIsReportedAsFailure)
         GTEST_SKIP() << "no test MySQL server";
     PrivateDefaults defaults;
     ScopedKeychain keychain;
-    UserDefaults::standardUserDefaults().setObjectForKey(Server::client(),
-                                                         QUILPrefKeyMySQLClientLocation);
-    auto box = mysqlBox();
-    box->setExportMySQLDB(server.database);
-    box->setExportMySQLTable("no_such_table");
-    box->setExportMySQLSocket(server.socket);
-    box->setExportMySQLUser(server.user);
-    box->setExportMySQLPassword(server.password);
+    auto box = server.exportTo("no_such_table");
     box->setInConnections({upstream("A", {dataObject("x")})});
     LogCapture log;
     EXPECT_FALSE(MySQLExportWorker::handleMySQLExport(*box));
     EXPECT_TRUE(log.contains("MySQL Client Process Reported a Problem"));
+}
+
+// A batch lands whole or not at all: the batch whose second statement hits a duplicate key
+// leaves none of its rows behind, and the batches around it land.
+TEST(MySQLServer, AFailingBatchIsRolledBackWhole)
+{
+    const Server server;
+    if (!server.available())
+        GTEST_SKIP() << "no test MySQL server";
+    PrivateDefaults defaults;
+    ScopedKeychain keychain;
+    server.query("DROP TABLE IF EXISTS batched; CREATE TABLE batched (A INT PRIMARY KEY) "
+                 "ENGINE=InnoDB; INSERT INTO batched VALUES (3)");
+    auto box = server.exportTo("batched");
+    box->setExportMySQLEntryMethod(1);
+    box->setExportMySQLBatchSize(2);
+    deliverRows(*box, 6);
+    LogCapture log;
+    EXPECT_FALSE(MySQLExportWorker::handleMySQLExportMultiple(*box));
+    EXPECT_EQ(server.query("SELECT A FROM batched ORDER BY A"), "0\n1\n3\n4\n5\n");
+    EXPECT_TRUE(log.contains("Export MySQL Multiple:Batch #1 with 2 queries ran successfully."));
+    EXPECT_TRUE(log.contains("Export MySQL Multiple:Batch #2 with 2 queries had error."));
+    EXPECT_TRUE(log.contains("Export MySQL Multiple:Batch #2 was rolled back."));
+    EXPECT_FALSE(log.contains("Batch #1 was rolled back"));
+    EXPECT_TRUE(log.contains("Export MySQL Multiple:Batch #3 with 2 queries ran successfully."));
 }
 
 } // namespace

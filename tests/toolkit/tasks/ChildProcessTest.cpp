@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include <pthread.h>
+
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -96,4 +98,27 @@ TEST(ChildProcess, AChildDiesWithTheProgramThatStartedIt)
     prctl(PR_SET_CHILD_SUBREAPER, 0);
     ASSERT_EQ(reaped, orphan) << "the child outlived the program";
     EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+// Signals stay blocked while a child is being started; afterwards the program's mask is what
+// it was, and the child runs with none blocked and SIGPIPE back to its default.
+TEST(ChildProcess, StartingAChildLeavesBothSignalMasksClean)
+{
+    ChildProcess::ignoreSigpipe();
+    sigset_t usr2, before, after;
+    sigemptyset(&usr2);
+    sigaddset(&usr2, SIGUSR2);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr2, &before), 0);
+    const QString status = TaskMan().runCommandWithArguments(
+        kSh, {QStringLiteral("-c"), QStringLiteral("grep -E '^Sig(Blk|Ign)' /proc/self/status")});
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, &after), 0);
+    EXPECT_EQ(sigismember(&after, SIGUSR2), 1);
+    EXPECT_EQ(sigismember(&after, SIGTERM), 0);
+    EXPECT_TRUE(status.contains(QStringLiteral("SigBlk:\t0000000000000000")))
+        << status.toStdString();
+    // SIGPIPE is signal 13: bit 0x1000 of the ignored set.
+    const qsizetype ignored = status.indexOf(QStringLiteral("SigIgn:\t"));
+    ASSERT_GE(ignored, 0) << status.toStdString();
+    const qulonglong ignoredSet = status.mid(ignored + 8, 16).toULongLong(nullptr, 16);
+    EXPECT_EQ(ignoredSet & 0x1000, 0u) << status.toStdString();
 }
