@@ -157,4 +157,40 @@ TEST_F(FetchedTextRun, URLsAreRequestedWithTheEscapesTheyHold)
     }
 }
 
+// A page or file read into text, exported as UTF-8: the charset it declares in either meta
+// form and in any case; UTF-8 that declares nothing as UTF-8; 8-bit text that declares
+// nothing, and declared charsets, as before.
+TEST_F(FetchedTextRun, PagesAndFilesAreReadInTheirOwnCharacterSet)
+{
+    const QByteArray utf8 = "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac";
+    const QString text = QString::fromUtf8(utf8);
+    const QByteArray html5 = "<meta charset=\"utf-8\">";
+    const QByteArray windows = "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                               "charset=Windows-1252\">";
+    const QByteArray latin1 = "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                              "charset=iso-8859-1\">";
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"UTF-8 declared in the HTML5 form", html5 + utf8, QString::fromUtf8(html5) + text},
+        {"a charset named in capitals", windows + "caf\xe9 \x80",
+         QString::fromUtf8(windows) + u"caf\u00e9 \u20ac"_qs},
+        {"8-bit text declaring nothing", "caf\xe9", u"caf\u00e9"_qs},
+        {"ASCII declaring nothing", "plain text", u"plain text"_qs},
+        {"UTF-8 bytes declared Latin-1", latin1 + "caf\xc3\xa9",
+         QString::fromUtf8(latin1) + u"caf\u00c3\u00a9"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.addRoute("/page", HttpResponse::text(200, c.bytes));
+        auto box = source(WCKSourceObjTypeKeyURLList);
+        box->setUrlArray({m_server.url(QStringLiteral("/page")),
+                          m_dir.writeFile(QStringLiteral("page.html"), c.bytes)});
+        EXPECT_EQ(run(box), (QStringList{c.expected, c.expected}));
+    }
+}
+
 } // namespace
