@@ -332,6 +332,14 @@ QString TextProcessor::unicodeFromData(const QByteArray& data)
 
 namespace {
 
+// The bytes read as UTF-8 when they hold a byte beyond ASCII and are valid UTF-8; else null.
+QString utf8Reading(const QByteArray& data)
+{
+    if (QtPrivate::isAscii(QLatin1StringView(data)))
+        return {};
+    return StringEncodings::decode(data, StringEncodings::UTF8);
+}
+
 QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& lenient)
 {
     if (data.size() > kSniffLimit)
@@ -389,13 +397,23 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
     if (!charset.isEmpty()) {
         produced = decodeWithCharset(data, charset, lenient);
     } else if (!languages) {
+        int preferred = int(UserDefaults::standardUserDefaults().integerForKey(
+            QStringLiteral("WKL Pref Key Default String Encoding")));
+        if (preferred == 0)
+            preferred = StringEncodings::ASCII;
+        QString utf8;
         if (!hint.isEmpty()) {
             produced = decodeWithCharset(data, hint, lenient);
+        } else if (preferred != StringEncodings::UTF8 && !(utf8 = utf8Reading(data)).isNull()) {
+            // Text that declares nothing and is valid UTF-8 beyond ASCII is UTF-8: read as an
+            // 8-bit encoding, each of its characters would become two to four.
+            produced = std::move(utf8);
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("Text Processor:Found no language, encoding or character set meta "
+                               "tags in source, but the incoming data is valid UTF-8, converted "
+                               "it as UTF-8."),
+                1);
         } else {
-            int preferred = int(UserDefaults::standardUserDefaults().integerForKey(
-                QStringLiteral("WKL Pref Key Default String Encoding")));
-            if (preferred == 0)
-                preferred = StringEncodings::ASCII;
             // Among the available encodings means listed there and decoding without
             // failure, so one decode of a listed encoding answers both and is the result.
             const bool listed =

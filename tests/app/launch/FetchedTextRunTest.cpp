@@ -175,6 +175,7 @@ TEST_F(FetchedTextRun, PagesAndFilesAreReadInTheirOwnCharacterSet)
         QByteArray bytes;
         QString expected;
     } cases[] = {
+        {"UTF-8 declaring nothing", utf8, text},
         {"UTF-8 declared in the HTML5 form", html5 + utf8, QString::fromUtf8(html5) + text},
         {"a charset named in capitals", windows + "caf\xe9 \x80",
          QString::fromUtf8(windows) + u"caf\u00e9 \u20ac"_qs},

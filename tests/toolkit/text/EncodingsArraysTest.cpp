@@ -125,6 +125,14 @@ TEST(TextProcessorEncodings, UnicodeFromData)
          u"<meta charset='windows-1251'><meta http-equiv=\"Content-Type\" "
          "content=\"text/html\">\u0439"_qs,
          QString(), false},
+        // UTF-8 that declares nothing reads as UTF-8 before the 8-bit default; declared
+        // charsets and bytes that are no UTF-8 read as before.
+        {"no tags, UTF-8 bytes", QByteArray("caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac"),
+         QString(), 1, u"caf\u00e9 \u20ac \u65e5\u672c"_qs,
+         u"the incoming data is valid UTF-8, converted it as UTF-8."_qs, false},
+        {"tags without charset, UTF-8 bytes", QByteArray("<meta name=x>\xf0\x9f\x98\x80"),
+         QString(), 12, u"<meta name=x>\U0001F600"_qs,
+         u"the incoming data is valid UTF-8, converted it as UTF-8."_qs, false},
         {"declared Latin-1 holding UTF-8 bytes",
          QByteArray("<meta charset=\"iso-8859-1\">\xc3\xa9"), QString(), 1,
          u"<meta charset=\"iso-8859-1\">\u00c3\u00a9"_qs, QString(), true},
