@@ -5,6 +5,8 @@
 #include "document/DocumentFile.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/exports/BoxExportObject.h"
+#include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceTypeKeys.h"
 #include "examples/generator/SampleDocument.h"
@@ -191,6 +193,51 @@ TEST_F(FetchedTextRun, PagesAndFilesAreReadInTheirOwnCharacterSet)
         box->setUrlArray({m_server.url(QStringLiteral("/page")),
                           m_dir.writeFile(QStringLiteral("page.html"), c.bytes)});
         EXPECT_EQ(run(box), (QStringList{c.expected, c.expected}));
+    }
+}
+
+// Regular expressions with characters beyond Latin-1 match exactly those characters, in the
+// match list and in find/replace alike.
+TEST_F(FetchedTextRun, RegularExpressionsMatchCharactersBeyondLatin1)
+{
+    const auto processor = [](const QString& subtype) {
+        return placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor, subtype,
+                      QStringLiteral("Work"), {200, 40});
+    };
+    const struct
+    {
+        const char* name;
+        QString page;
+        std::function<BoxPtr()> work;
+        QStringList expected;
+    } cases[] = {
+        {"REGEX",
+         u"\u4e2d\u6587 and \u65e5\u672c"_qs,
+         [&] {
+             auto box = processor(WCKProcessorTypeKeyRegex);
+             box->setRegexString(u"\u65e5\u672c"_qs);
+             box->setRegexExtended(true);
+             return box;
+         },
+         {u"\u65e5\u672c"_qs}},
+        {"Find/Replace",
+         u"\u043d\u0435\u0442 \u0434\u0430"_qs,
+         [&] {
+             auto box = processor(WCKProcessorTypeKeyFindReplace);
+             box->setFindString(u"\u0434\u0430"_qs);
+             box->setReplaceString(QStringLiteral("yes"));
+             box->setFindReplaceShouldUseRegex(true);
+             return box;
+         },
+         {u"\u043d\u0435\u0442 yes"_qs}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.addRoute("/page",
+                          HttpResponse::text(200, c.page.toUtf8(), "text/plain; charset=utf-8"));
+        auto box = source(WCKSourceObjTypeKeyURLList);
+        box->setUrlArray({m_server.url(QStringLiteral("/page"))});
+        EXPECT_EQ(run(box, c.work()), c.expected);
     }
 }
 
