@@ -39,6 +39,24 @@ QByteArray inlineText(const QString& text)
     return StringEncodings::encode(text, StringEncodings::ASCII, true, &ok);
 }
 
+// The byte of the escape "%XX" at `at` (two hex digits after the sign), or -1 when no escape
+// stands there.
+int percentEscapeAt(const QString& string, qsizetype at)
+{
+    if (at + 2 >= string.size() || string.at(at) != u'%')
+        return -1;
+    const auto digit = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= '0' && u <= '9' ? int(u - '0')
+            : u >= 'a' && u <= 'f'  ? int(u - 'a' + 10)
+            : u >= 'A' && u <= 'F'  ? int(u - 'A' + 10)
+                                    : -1;
+    };
+    const int high = digit(string.at(at + 1));
+    const int low = digit(string.at(at + 2));
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
 bool canMakeRequest(const QUrl& url)
 {
     return url.isValid() && !url.isEmpty() && !url.scheme().isEmpty();
@@ -283,15 +301,17 @@ QString URLMan::stringByAddingPercentEscapes(const QString& string)
     static const QByteArray legal = "-_.!~*'();/?:@&=+$,#";
     QString out;
     out.reserve(string.size());
-    for (const QChar c : string) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < string.size(); ++i) {
+        const char16_t u = string.at(i).unicode();
         if (u > 0x7f)
             return {};
         const char byte = static_cast<char>(u);
+        // An escape already written (a URL pasted from a browser) stands for its byte.
         const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
-            || (byte >= '0' && byte <= '9') || legal.contains(byte);
+            || (byte >= '0' && byte <= '9') || legal.contains(byte)
+            || (byte == '%' && percentEscapeAt(string, i) >= 0);
         if (plain)
-            out += c;
+            out += QChar(u);
         else
             out +=
                 QStringLiteral("%%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper();
@@ -303,12 +323,26 @@ QString URLMan::stringByReplacingPercentEscapes(const QString& string)
 {
     if (string.isNull())
         return {};
-    const QByteArray bytes = QByteArray::fromPercentEncoding(string.toUtf8());
+    // A "%" that no two hex digits follow is no escape and stays as it is.
+    const QStringView text(string);
+    QByteArray bytes;
+    bytes.reserve(string.size());
+    qsizetype literal = 0; // where the text not yet written begins
+    for (qsizetype i = string.indexOf(u'%'); i >= 0; i = string.indexOf(u'%', i + 1)) {
+        const int escaped = percentEscapeAt(string, i);
+        if (escaped < 0)
+            continue;
+        bytes += text.mid(literal, i - literal).toUtf8();
+        bytes += char(escaped);
+        i += 2;
+        literal = i + 1;
+    }
+    bytes += text.mid(literal).toUtf8();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString decoded = decoder.decode(bytes);
     if (decoder.hasError())
         return {};
-    return text;
+    return decoded;
 }
 
 QString URLMan::getBackupServer(int index)

@@ -45,9 +45,11 @@ public:
     static QString argValPairFromArray(const QVariantList& pair);
     static QString argValPairFromArgAndVal(const QString& arg, const QString& val);
 
-    // Null when a character has no ASCII form.
+    // Null when a character has no ASCII form. An escape already written ("%20") stays as it
+    // is, so escaping twice changes nothing.
     static QString stringByAddingPercentEscapes(const QString& string);
-    // Null when the unescaped bytes are not UTF-8.
+    // Null when the unescaped bytes are not UTF-8. A "%" without two hex digits after it is
+    // no escape and stays.
     static QString stringByReplacingPercentEscapes(const QString& string);
 
     static QString getBackupServer(int index);

@@ -108,7 +108,8 @@ bool startsWithIgnoringCase(const char* p, const char* end, std::string_view wor
     return true;
 }
 
-// The charset names pages use, compared exactly, and how each is decoded.
+// The charset names pages use, in any case (servers and pages write "UTF-8", "utf-8" and
+// "Windows-1252" alike), and how each is decoded.
 QString decodeWithCharset(const QByteArray& data, const QString& charset, LenientAscii& lenient)
 {
     auto platform = [&](int number) {
@@ -124,7 +125,7 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, Lenien
     };
     auto oneOf = [&](std::initializer_list<const char16_t*> names) {
         for (const char16_t* name : names) {
-            if (charset == QStringView(name))
+            if (charset.compare(QStringView(name), Qt::CaseInsensitive) == 0)
                 return true;
         }
         return false;
@@ -268,6 +269,32 @@ EncodingTags encodingTagsIn(QByteArrayView bytes)
     return tags;
 }
 
+// The value of the first "charset" attribute or parameter of a meta tag, as HTML5 writes it
+// (<meta charset="utf-8">, quoted or not); empty when the tag names none.
+QString charsetAttributeOf(const QString& meta)
+{
+    static const QLatin1StringView name("charset");
+    for (qsizetype at = meta.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = meta.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        qsizetype i = at + name.size();
+        while (i < meta.size() && meta.at(i).isSpace())
+            ++i;
+        if (i >= meta.size() || meta.at(i) != u'=')
+            continue;
+        ++i;
+        while (i < meta.size() && meta.at(i).isSpace())
+            ++i;
+        if (i < meta.size() && (meta.at(i) == u'"' || meta.at(i) == u'\''))
+            ++i;
+        const qsizetype from = i;
+        while (i < meta.size() && !meta.at(i).isSpace()
+               && !QStringView(u"\"'>/;").contains(meta.at(i)))
+            ++i;
+        return meta.mid(from, i - from);
+    }
+    return {};
+}
+
 // Every "<meta" (in any case) up to the next ">", both included, one after another: what the
 // case-insensitive text-between search finds in the bytes read as Latin-1, without making
 // that reading (no character but an ASCII letter folds to one).
@@ -305,6 +332,14 @@ QString TextProcessor::unicodeFromData(const QByteArray& data)
 
 namespace {
 
+// The bytes read as UTF-8 when they hold a byte beyond ASCII and are valid UTF-8; else null.
+QString utf8Reading(const QByteArray& data)
+{
+    if (QtPrivate::isAscii(QLatin1StringView(data)))
+        return {};
+    return StringEncodings::decode(data, StringEncodings::UTF8);
+}
+
 QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& lenient)
 {
     if (data.size() > kSniffLimit)
@@ -331,6 +366,7 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
                 cocoaFormat(QStringLiteral("Using String Encoding from XML:%@"), {charset}), 2);
         }
         const QVariantList metas = !tags.meta ? QVariantList() : metaTagsIn(data);
+        QString fromMeta;
         for (qsizetype i = metas.size() - 1; i >= 0; --i) {
             const QString meta = metas.at(i).toString();
             if (!meta.contains(QStringLiteral("content-type"), Qt::CaseInsensitive))
@@ -338,16 +374,22 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
             const QVariantList named =
                 tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
                     meta, QStringLiteral("charset="), QStringLiteral("\""), true, false, false);
-            if (!named.isEmpty() && !named.first().toString().isEmpty()) {
-                if (!charset.isEmpty())
-                    LogMessageSender::sendLogMessageWithPriority(
-                        cocoaFormat(QStringLiteral("Replacing String Encoding from XML "
-                                                   "(%@) with Charset from HTML:%@"),
-                                    {charset, named.first()}),
-                        2);
-                charset = named.first().toString();
-            }
+            if (!named.isEmpty())
+                fromMeta = named.first().toString();
             break;
+        }
+        // Without a content type that names one, the last meta tag that names a charset of
+        // its own (the HTML5 form) does.
+        for (qsizetype i = metas.size() - 1; fromMeta.isEmpty() && i >= 0; --i)
+            fromMeta = charsetAttributeOf(metas.at(i).toString());
+        if (!fromMeta.isEmpty()) {
+            if (!charset.isEmpty())
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Replacing String Encoding from XML "
+                                               "(%@) with Charset from HTML:%@"),
+                                {charset, fromMeta}),
+                    2);
+            charset = fromMeta;
         }
     }
 
@@ -355,13 +397,23 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
     if (!charset.isEmpty()) {
         produced = decodeWithCharset(data, charset, lenient);
     } else if (!languages) {
+        int preferred = int(UserDefaults::standardUserDefaults().integerForKey(
+            QStringLiteral("WKL Pref Key Default String Encoding")));
+        if (preferred == 0)
+            preferred = StringEncodings::ASCII;
+        QString utf8;
         if (!hint.isEmpty()) {
             produced = decodeWithCharset(data, hint, lenient);
+        } else if (preferred != StringEncodings::UTF8 && !(utf8 = utf8Reading(data)).isNull()) {
+            // Text that declares nothing and is valid UTF-8 beyond ASCII is UTF-8: read as an
+            // 8-bit encoding, each of its characters would become two to four.
+            produced = std::move(utf8);
+            LogMessageSender::sendLogMessageWithPriority(
+                QStringLiteral("Text Processor:Found no language, encoding or character set meta "
+                               "tags in source, but the incoming data is valid UTF-8, converted "
+                               "it as UTF-8."),
+                1);
         } else {
-            int preferred = int(UserDefaults::standardUserDefaults().integerForKey(
-                QStringLiteral("WKL Pref Key Default String Encoding")));
-            if (preferred == 0)
-                preferred = StringEncodings::ASCII;
             // Among the available encodings means listed there and decoding without
             // failure, so one decode of a listed encoding answers both and is the result.
             const bool listed =

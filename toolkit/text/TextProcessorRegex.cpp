@@ -22,6 +22,7 @@ namespace {
 
 // Stands for a character that has no Latin-1 byte, so each character stays one byte and
 // match offsets are character offsets; the matched text is always taken from the original.
+// Only where no UTF-8 locale exists: text beyond Latin-1 is otherwise matched as UTF-8.
 constexpr char kPlaceholderByte = 0x1A;
 
 void writeMatchingForm(const QString& text, char* __restrict out)
@@ -39,6 +40,18 @@ QByteArray matchingForm(const QString& text)
     return bytes;
 }
 
+// The UTF-16 length of the UTF-8 bytes [from, to), which begin and end on characters.
+qsizetype utf16Length(const char* bytes, qsizetype from, qsizetype to)
+{
+    qsizetype units = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c & 0xC0) != 0x80)
+            units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 // The matching form of a subject and the list of match ranges, in buffers the thread keeps
 // between scans: on a large page, memory fresh from the kernel costs more than the matching
 // itself. A scan that starts while another is running (from an event pumped mid-scan), or a
@@ -46,8 +59,14 @@ QByteArray matchingForm(const QString& text)
 class ScanBuffers
 {
 public:
-    explicit ScanBuffers(const QString& text) : m_text(&text), m_size(text.size())
+    // The UTF-8 form (made at once) when utf8, else the one-byte form.
+    ScanBuffers(const QString& text, bool utf8) : m_text(&text), m_size(text.size())
     {
+        if (utf8) {
+            m_utf8 = text.toUtf8();
+            m_data = m_utf8.constData();
+            m_size = m_utf8.size();
+        }
         Scratch& scratch = threadScratch();
         if (!scratch.inUse && m_size <= kKeptLimit) {
             scratch.inUse = true;
@@ -79,6 +98,10 @@ public:
     // texts are made from the ranges.
     void releaseBytes()
     {
+        if (!m_utf8.isNull()) {
+            m_utf8 = QByteArray();
+            m_data = nullptr;
+        }
         if (!m_own)
             return;
         m_own.reset();
@@ -91,7 +114,31 @@ public:
             makeMatchingForm();
         return m_data;
     }
+    // The length of the form, in bytes.
     qsizetype size() const { return m_size; }
+    bool isUtf8() const { return !m_utf8.isNull(); }
+    // The text's length in characters.
+    qsizetype characters() const { return m_text && isUtf8() ? m_text->size() : m_size; }
+    // The character offset of a byte offset into the form. Asked in increasing order, as the
+    // scans go, each answer costs only the bytes since the last.
+    qsizetype characterOffset(qsizetype byte)
+    {
+        if (!isUtf8())
+            return byte;
+        if (byte < m_atByte) {
+            m_atByte = 0;
+            m_atCharacter = 0;
+        }
+        m_atCharacter += utf16Length(m_data, m_atByte, byte);
+        m_atByte = byte;
+        return m_atCharacter;
+    }
+    // The character offset of a byte offset after a known one.
+    qsizetype characterOffsetAfter(qsizetype knownByte, qsizetype knownCharacter,
+                                   qsizetype byte) const
+    {
+        return isUtf8() ? knownCharacter + utf16Length(m_data, knownByte, byte) : byte;
+    }
     // Empty at the start of the scan.
     std::vector<TextRange>& ranges() { return *m_ranges; }
 
@@ -135,6 +182,9 @@ private:
 
     const QString* m_text = nullptr;
     qsizetype m_size;
+    QByteArray m_utf8; // the UTF-8 form, when the text is matched as UTF-8
+    qsizetype m_atByte = 0;
+    qsizetype m_atCharacter = 0;
     Scratch* m_scratch = nullptr;
     std::unique_ptr<char[]> m_own;
     std::vector<TextRange> m_ownRanges;
@@ -143,15 +193,23 @@ private:
 };
 
 // glibc's regex reads bytes >= 0x80 as broken multibyte text in a UTF-8 locale; compile and
-// match in the C locale so every byte is one character. Only around the engine's calls, so
-// events pumped between matches run in the program's own locale.
-class CLocaleScope
+// match a Latin-1 form in the C locale so every byte is one character, and a UTF-8 form in a
+// UTF-8 locale so every character is one. Only around the engine's calls, so events pumped
+// between matches run in the program's own locale.
+class LocaleScope
 {
 public:
-    CLocaleScope() : m_previous(uselocale(cLocale())) { }
-    ~CLocaleScope() { uselocale(m_previous); }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
+    explicit LocaleScope(bool utf8) : m_previous(uselocale(utf8 ? utf8Locale() : cLocale())) { }
+    ~LocaleScope() { uselocale(m_previous); }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+
+    // Null when the system has no UTF-8 locale.
+    static locale_t utf8Locale()
+    {
+        static const locale_t locale = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
+        return locale;
+    }
 
 private:
     static locale_t cLocale()
@@ -162,15 +220,25 @@ private:
     locale_t m_previous;
 };
 
+// Whether the subject and the pattern are matched in their UTF-8 form: when either holds a
+// character beyond Latin-1, which the one-byte form cannot tell apart.
+bool matchesAsUtf8(QStringView subject, QStringView pattern)
+{
+    return (!QtPrivate::isLatin1(subject) || !QtPrivate::isLatin1(pattern))
+        && LocaleScope::utf8Locale() != locale_t(nullptr);
+}
+
 class CompiledRegex
 {
 public:
-    CompiledRegex(const QString& pattern, int flags) : m_pattern(matchingForm(pattern))
+    // utf8: the pattern in UTF-8 for a UTF-8 form of the subject, which regexec alone matches.
+    CompiledRegex(const QString& pattern, int flags, bool utf8)
+        : m_pattern(utf8 ? pattern.toUtf8() : matchingForm(pattern)), m_utf8(utf8)
     {
         // A NUL cannot stand in a pattern handed over as a C string; it ends it.
-        CLocaleScope locale;
+        LocaleScope locale(m_utf8);
         m_status = regcomp(&m_regex, m_pattern.constData(), flags);
-        if (m_status == 0)
+        if (m_status == 0 && !m_utf8)
             m_linear = Re2PosixRegex::compile(m_pattern, flags);
     }
     ~CompiledRegex()
@@ -194,7 +262,7 @@ public:
         matches[0].rm_so = 0;
         matches[0].rm_eo = regoff_t(subject.size() - offset);
         const char* bytes = subject.data();
-        CLocaleScope locale;
+        LocaleScope locale(m_utf8);
         return regexec(&m_regex, bytes + offset, count, matches, REG_STARTEND) == 0;
     }
 
@@ -226,6 +294,7 @@ public:
 
 private:
     QByteArray m_pattern;
+    bool m_utf8;
     regex_t m_regex{};
     int m_status = 0;
     std::unique_ptr<Re2PosixRegex> m_linear;
@@ -285,7 +354,7 @@ void collectMatchRanges(ScanBuffers& bytes, CompiledRegex& regex);
 std::optional<QString> scanMatches(ScanBuffers& bytes, const QString& pattern, bool extended,
                                    bool ignoreCase, bool newlines)
 {
-    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines));
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines), bytes.isUtf8());
     if (!regex.ok())
         return cocoaFormat(
             QStringLiteral("Text Processor:doRegexOn:ERROR:Regex failed to compile because: %s"),
@@ -300,7 +369,7 @@ std::optional<QVariantList>
 TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
     const QString& subject, const QString& pattern, bool extended, bool ignoreCase, bool newlines)
 {
-    ScanBuffers bytes(subject);
+    ScanBuffers bytes(subject, matchesAsUtf8(subject, pattern));
     if (std::optional<QString> error =
             scanMatches(bytes, pattern, extended, ignoreCase, newlines)) {
         // Only kept: the caller that wants the reason logs it, so it is reported once.
@@ -318,6 +387,10 @@ TextProcessor::doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNew
     const QByteArray& subject, const QString& pattern, bool extended, bool ignoreCase,
     bool newlines)
 {
+    // Characters the bytes cannot hold may still take part (in an alternative, a negated set).
+    if (matchesAsUtf8(QStringView(), pattern))
+        return doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+            QString::fromLatin1(subject), pattern, extended, ignoreCase, newlines);
     ScanBuffers bytes(subject);
     if (std::optional<QString> error =
             scanMatches(bytes, pattern, extended, ignoreCase, newlines)) {
@@ -339,20 +412,22 @@ void collectMatchRanges(ScanBuffers& bytes, CompiledRegex& regex)
     // The ranges first, so the list is written once at its full size.
     std::vector<TextRange>& ranges = bytes.ranges();
     const qsizetype length = bytes.size();
+    const qsizetype characters = bytes.characters();
     qsizetype offset = 0;
     qsizetype start = 0;
     qsizetype end = 0;
     EventPumpThrottle events;
     while (offset <= length && regex.find(bytes, offset, start, end)) {
+        const qsizetype from = bytes.characterOffset(start);
         if (end > start)
-            ranges.push_back({start, end - start});
+            ranges.push_back({from, bytes.characterOffset(end) - from});
         const qsizetype count = qsizetype(ranges.size());
         if (count % 1000 == 0) {
-            const double percent = length > 0 ? 100.0 * double(start) / double(length) : 0.0;
+            const double percent = characters > 0 ? 100.0 * double(from) / double(characters) : 0.0;
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral(
                                 "Text Processor:Regex:%d matches found, %0.0f%% done. (%d of %d)"),
-                            {qint64(count), percent, qint64(start), qint64(length)}),
+                            {qint64(count), percent, qint64(from), qint64(characters)}),
                 1);
         }
         if (count % 10 == 0)
@@ -378,22 +453,23 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
     const QString& subject, const QString& pattern, QVariantList& array, bool extended,
     bool ignoreCase, bool newlines)
 {
-    ScanBuffers bytes(subject);
-    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines));
+    ScanBuffers bytes(subject, matchesAsUtf8(subject, pattern));
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines), bytes.isUtf8());
     if (!regex.ok()) {
         Console::logLine(
             cocoaFormat(QStringLiteral("doRegexOn error at regcomp: %s"), {regex.errorText()}));
         return;
     }
     std::vector<TextRange>& ranges = bytes.ranges();
-    const qsizetype length = subject.size();
+    const qsizetype length = bytes.size();
     qsizetype offset = 0;
     qsizetype start = 0;
     qsizetype end = 0;
     while (offset <= length && regex.find(bytes, offset, start, end)) {
         if (end == start)
             break;
-        ranges.push_back({start, end - start});
+        const qsizetype from = bytes.characterOffset(start);
+        ranges.push_back({from, bytes.characterOffset(end) - from});
         offset = end;
     }
     bytes.releaseBytes();
@@ -412,8 +488,8 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
                 .size());
     const QList<TemplatePiece> pieces = parseTemplate(replacementTemplate);
 
-    ScanBuffers bytes(subject);
-    CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines));
+    ScanBuffers bytes(subject, matchesAsUtf8(subject, pattern));
+    CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines), bytes.isUtf8());
     if (!regex.ok()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "
@@ -429,7 +505,7 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
     const QStringView whole(subject);
     QString out;
     out.reserve(subject.size());
-    const qsizetype length = subject.size();
+    const qsizetype length = bytes.size();
     qsizetype copied = 0;
     qsizetype offset = 0;
     size_t count = 0;
@@ -443,25 +519,32 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
         const qsizetype end = offset + sub[0].rm_eo;
         if (end == start)
             break;
+        // Offsets into the form are bytes; into the text, characters.
+        const qsizetype from = bytes.characterOffset(start);
+        const auto character = [&](regoff_t byte) {
+            return bytes.characterOffsetAfter(start, from, offset + byte);
+        };
         int highest = 0;
         for (size_t g = 1; g < subMatches; ++g) {
             if (sub[g].rm_so >= 0 && sub[g].rm_eo > sub[g].rm_so)
                 highest = int(g);
         }
         const bool dropUnfilled = distinctPlaceholders > highest;
-        out.append(whole.mid(copied, start - copied));
+        out.append(whole.mid(copied, from - copied));
         for (const TemplatePiece& piece : pieces) {
             if (piece.group == 0) {
                 out.append(piece.text);
             } else if (piece.group <= highest) {
                 const regmatch_t& group = sub[piece.group];
-                if (group.rm_so >= 0 && group.rm_eo > group.rm_so)
-                    out.append(whole.mid(offset + group.rm_so, group.rm_eo - group.rm_so));
+                if (group.rm_so >= 0 && group.rm_eo > group.rm_so) {
+                    const qsizetype groupFrom = character(group.rm_so);
+                    out.append(whole.mid(groupFrom, character(group.rm_eo) - groupFrom));
+                }
             } else if (!dropUnfilled) {
                 out.append(piece.text);
             }
         }
-        copied = end;
+        copied = bytes.characterOffset(end);
         offset = end;
         if (count++ % 10 == 0)
             events.pump();

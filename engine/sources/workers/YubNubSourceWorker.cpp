@@ -23,7 +23,9 @@ QString webCommandSetting(const QString& key, const QString& registered)
 void YubNubSourceWorker::start(BoxSourceObject& box) const
 {
     const QString command = box.sourceYubNubCommand();
-    QString escaped = URLMan::stringByAddingPercentEscapes(command);
+    // Every "%" of the command is its own text, never an escape already written.
+    QString escaped =
+        URLMan::stringByAddingPercentEscapes(QString(command).replace(u'%', QStringLiteral("%25")));
     if (escaped.isNull()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(

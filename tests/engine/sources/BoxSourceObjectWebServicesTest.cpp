@@ -450,7 +450,7 @@ TEST_F(WebServices, WebCommandIsOneEscapedQueryValueAndFollowsRedirects)
 {
     server.addRoute("/parser/parse", HttpResponse::redirect(302, "/landing"));
     server.addRoute("/landing", HttpResponse::text(200, "landing page"));
-    const QString command = "g quill & ink #1 + 50%";
+    const QString command = "g quill & ink #1 + 50% %41";
     box.setSubtype(QUILSourceObjTypeKeyYubNub);
     box.setSourceYubNubCommand(command);
     YubNubSourceWorker().start(box);
@@ -458,7 +458,8 @@ TEST_F(WebServices, WebCommandIsOneEscapedQueryValueAndFollowsRedirects)
     const QList<HttpRequestRecord> sent = requestsTo("/parser/parse");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].method, "GET");
-    EXPECT_EQ(sent[0].target, "/parser/parse?command=g%20quill%20%26%20ink%20%231%20%2B%2050%25");
+    EXPECT_EQ(sent[0].target,
+              "/parser/parse?command=g%20quill%20%26%20ink%20%231%20%2B%2050%25%20%2541");
     EXPECT_FALSE(sent[0].header("User-Agent").isEmpty());
     EXPECT_EQ(requestsTo("/landing").size(), 1);
 

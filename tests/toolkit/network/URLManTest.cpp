@@ -281,6 +281,8 @@ TEST(URLManUtilities, ValidateURL)
     TempDir dir;
     const QString file = dir.writeFile(QStringLiteral("page one.html"), QByteArray("x"));
     const QString folder = dir.makeFolder(QStringLiteral("sub"));
+    dir.writeFile(QStringLiteral("a%2xb.txt"), QByteArray("x"));
+    dir.writeFile(QStringLiteral("ayb.txt"), QByteArray("x"));
     const struct
     {
         QString url;
@@ -295,6 +297,9 @@ TEST(URLManUtilities, ValidateURL)
         {QStringLiteral("file://") + QString(file).replace(u' ', QStringLiteral("%20")), true},
         {QStringLiteral("file://") + folder, false},
         {QStringLiteral("file://") + dir.filePath(QStringLiteral("none.html")), false},
+        // "%2x" is no escape: the file of that very name, not one called "axb.txt".
+        {QStringLiteral("file://") + dir.filePath(QStringLiteral("a%2xb.txt")), true},
+        {QStringLiteral("file://") + dir.filePath(QStringLiteral("a%2yb.txt")), false},
         {QStringLiteral("caf\u00e9://x"), false},
     };
     for (const auto& c : cases)
@@ -355,6 +360,33 @@ TEST(URLManUtilities, PercentEscapes)
     EXPECT_EQ(URLMan::stringByReplacingPercentEscapes(QStringLiteral("caf%C3%A9%2541")),
               QStringLiteral("caf\u00e9%41"));
     EXPECT_TRUE(URLMan::stringByReplacingPercentEscapes(QStringLiteral("%FF")).isNull());
+
+    // An escape already written stays, so escaping twice changes nothing; a "%" that no two
+    // hex digits follow is no escape, in either direction.
+    const struct
+    {
+        QString given;
+        QString escaped;
+        QString unescaped;
+    } written[] = {
+        {QStringLiteral("http://h/search?q=a%20b"), QStringLiteral("http://h/search?q=a%20b"),
+         QStringLiteral("http://h/search?q=a b")},
+        {QStringLiteral("/files/a%2Fb"), QStringLiteral("/files/a%2Fb"),
+         QStringLiteral("/files/a/b")},
+        {QStringLiteral("/caf%C3%A9 x"), QStringLiteral("/caf%C3%A9%20x"),
+         QStringLiteral("/caf\u00e9 x")},
+        {QStringLiteral("a%2xb.txt"), QStringLiteral("a%252xb.txt"), QStringLiteral("a%2xb.txt")},
+        {QStringLiteral("%%41%4"), QStringLiteral("%25%41%254"), QStringLiteral("%A%4")},
+        {QStringLiteral("50% off"), QStringLiteral("50%25%20off"), QStringLiteral("50% off")},
+    };
+    for (const auto& c : written) {
+        SCOPED_TRACE(c.given.toStdString());
+        EXPECT_EQ(URLMan::stringByAddingPercentEscapes(c.given), c.escaped);
+        EXPECT_EQ(URLMan::stringByAddingPercentEscapes(c.escaped), c.escaped);
+        EXPECT_EQ(URLMan::stringByReplacingPercentEscapes(c.given), c.unescaped);
+    }
+    EXPECT_EQ(URLMan::stringByReplacingPercentEscapes(QStringLiteral("\U0001F600%20%e6%97%a5")),
+              QStringLiteral("\U0001F600 \u65e5"));
 }
 
 TEST(URLManUtilities, FixedAddresses)

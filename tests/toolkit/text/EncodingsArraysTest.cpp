@@ -83,11 +83,62 @@ TEST(TextProcessorEncodings, UnicodeFromData)
          QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
                     "charset=ISO-8859-1\">\xe9"),
          QString(), 1, QString(), QString(), true},
-        {"unlisted capitals read as ASCII",
+        // Charset names match in any case.
+        {"capitals outside the usual spellings",
          QByteArray("<meta http-equiv=\"Content-Type\" "
                     "content=\"text/html; charset=Iso-8859-1\">\xe9"),
+         QString(), 1,
+         u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Iso-8859-1\">\u00e9"_qs,
+         QString(), true},
+        {"Windows-1252 in capitals",
+         QByteArray("<meta http-equiv=\"Content-Type\" "
+                    "content=\"text/html; charset=Windows-1252\">\x80"),
+         QString(), 1,
+         u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Windows-1252\">\u20ac"_qs,
+         QString(), false},
+        {"hint in capitals", QByteArray("\x80"), u"WINDOWS-1252"_qs, 1, u"\u20ac"_qs, QString(),
+         false},
+        {"an unknown charset reads as ASCII",
+         QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=x-none\">\xe9"),
          QString(), 1, QString(),
-         u"Warning, unknown/unhandled character set from source data (Iso-8859-1)"_qs, true},
+         u"Warning, unknown/unhandled character set from source data (x-none)"_qs, true},
+        // The HTML5 form names the charset too, quoted or not; a content type that names
+        // one counts first.
+        {"meta charset attribute", QByteArray("<meta charset=\"utf-8\">caf\xc3\xa9"), QString(), 1,
+         u"<meta charset=\"utf-8\">caf\u00e9"_qs, QString(), false},
+        {"meta charset attribute unquoted, after an XML declaration",
+         QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><META CharSet = UTF-8>"
+                    "\xe6\x97\xa5"),
+         QString(), 1,
+         u"<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><META CharSet = UTF-8>\u65e5"_qs,
+         u"Replacing String Encoding from XML (iso-8859-1) with Charset from HTML:UTF-8"_qs, false},
+        {"content type before the attribute",
+         QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                    "charset=windows-1251\"><meta charset=\"utf-8\">\xe9"),
+         QString(), 1,
+         u"<meta http-equiv=\"Content-Type\" content=\"text/html; "
+         "charset=windows-1251\"><meta charset=\"utf-8\">\u0439"_qs,
+         QString(), false},
+        {"attribute after a content type without charset",
+         QByteArray("<meta charset='windows-1251'><meta http-equiv=\"Content-Type\" "
+                    "content=\"text/html\">\xe9"),
+         QString(), 1,
+         u"<meta charset='windows-1251'><meta http-equiv=\"Content-Type\" "
+         "content=\"text/html\">\u0439"_qs,
+         QString(), false},
+        // UTF-8 that declares nothing reads as UTF-8 before the 8-bit default; declared
+        // charsets and bytes that are no UTF-8 read as before.
+        {"no tags, UTF-8 bytes", QByteArray("caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac"),
+         QString(), 1, u"caf\u00e9 \u20ac \u65e5\u672c"_qs,
+         u"the incoming data is valid UTF-8, converted it as UTF-8."_qs, false},
+        {"tags without charset, UTF-8 bytes", QByteArray("<meta name=x>\xf0\x9f\x98\x80"),
+         QString(), 12, u"<meta name=x>\U0001F600"_qs,
+         u"the incoming data is valid UTF-8, converted it as UTF-8."_qs, false},
+        {"declared Latin-1 holding UTF-8 bytes",
+         QByteArray("<meta charset=\"iso-8859-1\">\xc3\xa9"), QString(), 1,
+         u"<meta charset=\"iso-8859-1\">\u00c3\u00a9"_qs, QString(), true},
+        {"hint Latin-1 holding UTF-8 bytes", QByteArray("\xc3\xa9"), u"iso-8859-1"_qs, 1,
+         u"\u00c3\u00a9"_qs, QString(), true},
         {"meta without charset keeps the declaration",
          QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><meta http-equiv=\"Content-Type\" "
                     "content=\"text/html\">\xc3\xa9"),

@@ -28,16 +28,23 @@ std::string flagNames(int flags)
     return std::string(flags & REG_ICASE ? " icase" : "") + (flags & REG_NEWLINE ? " newline" : "");
 }
 
-class CLocale
+// The C locale, or a UTF-8 one.
+class Locale
 {
 public:
-    CLocale() : m_previous(uselocale(c())) { }
-    ~CLocale() { uselocale(m_previous); }
+    explicit Locale(bool utf8 = false) : m_previous(uselocale(utf8 ? utf8Locale() : c())) { }
+    ~Locale() { uselocale(m_previous); }
 
 private:
     static locale_t c()
     {
         static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return locale;
+    }
+    static locale_t utf8Locale()
+    {
+        static const locale_t locale = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
+        EXPECT_NE(locale, locale_t(nullptr));
         return locale;
     }
     locale_t m_previous;
@@ -46,7 +53,7 @@ private:
 // The scan of the match lists: from the end of each match, until none or an empty one.
 Matches byRegexec(const std::string& pattern, int flags, const std::string& subject)
 {
-    CLocale locale;
+    Locale locale;
     regex_t regex;
     Matches found;
     if (regcomp(&regex, pattern.c_str(), flags) != 0) {
@@ -216,47 +223,68 @@ TEST(Re2PosixRegex, FoldsCaseAndReadsEveryByteAsRegexecDoes)
     }
 }
 
-// The match lists and replacements run on 16-bit text, whose characters beyond Latin-1 read
-// as the byte 0x1A; replacements that fill in groups take them from regexec.
+// The match lists and replacements run on 16-bit text: text that fits in Latin-1 is matched
+// byte for byte in the C locale, text with characters beyond it (in the subject or the
+// pattern) as UTF-8 in a UTF-8 locale; replacements that fill in groups take them from
+// regexec.
 TEST(Re2PosixRegex, TheTextProcessorGivesRegexecsMatchesAndGroups)
 {
     struct Case
     {
-        const char* pattern;
-        const char* replacement; // names only groups that always match some text
+        QString pattern;
+        QString replacement; // names only groups that always match some text
     };
     const Case cases[] = {
-        {"(a|ab)(c|bcd)", "[$1:$2]"}, {"(a|ab)(c|bcd)(d*)", "[$2]"}, {"((a|b)+)c", "<$1>"},
-        {"([[:alpha:]]+)\\.", "$1"},  {"x(\xe9|\x1a)+", "($1)"},
+        {u"(a|ab)(c|bcd)"_qs, u"[$1:$2]"_qs},
+        {u"(a|ab)(c|bcd)(d*)"_qs, u"[$2]"_qs},
+        {u"((a|b)+)c"_qs, u"<$1>"_qs},
+        {u"([[:alpha:]]+)\\."_qs, u"$1"_qs},
+        {u"x(\u00e9|\u001a)+"_qs, u"($1)"_qs},
+        {u"(\u65e5|\u672c)+(x?)"_qs, u"<$1$2>"_qs},
+        {u"([\u263a\u00e9]+)(d|\u0434)"_qs, u"[$2$1]"_qs},
+        {u"(\U0001F600.)[^a\u263a]"_qs, u"{$1}"_qs},
+        {u"\u0414+"_qs, u"-"_qs},
     };
-    const std::u16string alphabet = u"abcdx.\u00e9\u263a ";
+    // Even rounds draw from Latin-1 alone.
+    const QStringList alphabet = {u"a"_qs,      u"b"_qs,      u"c"_qs,         u"d"_qs,
+                                  u"x"_qs,      u"."_qs,      u"\u00e9"_qs,    u" "_qs,
+                                  u"\u001a"_qs, u"\u263a"_qs, u"\u65e5"_qs,    u"\u672c"_qs,
+                                  u"\u0434"_qs, u"\u0414"_qs, u"\U0001F600"_qs};
+    const qsizetype latin1Letters = 9;
     std::mt19937 random(11);
     for (const Case& c : cases) {
-        for (int round = 0; round < 100; ++round) {
+        for (int round = 0; round < 200; ++round) {
+            const bool ignoreCase = round % 4 >= 2;
             QString subject;
-            std::string bytes;
             const int length = int(random() % 30);
-            for (int i = 0; i < length; ++i) {
-                const char16_t unit = alphabet[random() % alphabet.size()];
-                subject += QChar(unit);
-                bytes += unit < 0x100 ? char(unit) : '\x1a';
-            }
-            const QString pattern = QString::fromLatin1(c.pattern);
-            SCOPED_TRACE("pattern " + printable(c.pattern) + " subject " + printable(bytes));
+            const qsizetype letters = round % 2 == 0 ? latin1Letters : alphabet.size();
+            for (int i = 0; i < length; ++i)
+                subject += alphabet.at(qsizetype(random() % letters));
+            const bool utf8 = !QtPrivate::isLatin1(QStringView(subject))
+                || !QtPrivate::isLatin1(QStringView(c.pattern));
+            const QByteArray bytes = utf8 ? subject.toUtf8() : subject.toLatin1();
+            const QByteArray pattern = utf8 ? c.pattern.toUtf8() : c.pattern.toLatin1();
+            SCOPED_TRACE("pattern " + c.pattern.toStdString() + " subject " + subject.toStdString()
+                         + (ignoreCase ? " icase" : ""));
+            // Character offsets of byte offsets, by the UTF-8 reader.
+            const auto character = [&](qsizetype byte) {
+                return utf8 ? QString::fromUtf8(bytes.left(byte)).size() : byte;
+            };
 
             TextProcessor tp;
             const auto matches =
                 tp.doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
-                    subject, pattern, true, false, false);
+                    subject, c.pattern, true, ignoreCase, false);
             ASSERT_TRUE(matches);
             QStringList expectedMatches;
             QString expectedReplaced;
             qsizetype copied = 0;
             // The groups regexec gives scanning on from the end of the last match.
-            CLocale locale;
+            Locale locale(utf8);
             regex_t regex;
-            ASSERT_EQ(regcomp(&regex, c.pattern, REG_EXTENDED), 0);
-            const QString replacement = QString::fromLatin1(c.replacement);
+            ASSERT_EQ(
+                regcomp(&regex, pattern.constData(), REG_EXTENDED | (ignoreCase ? REG_ICASE : 0)),
+                0);
             const auto size = qsizetype(bytes.size());
             for (qsizetype offset = 0; offset <= size;) {
                 regmatch_t groups[4];
@@ -266,18 +294,20 @@ TEST(Re2PosixRegex, TheTextProcessorGivesRegexecsMatchesAndGroups)
                     || groups[0].rm_so == groups[0].rm_eo)
                     break;
                 const auto text = [&](const regmatch_t& m) {
-                    return subject.mid(offset + m.rm_so, m.rm_eo - m.rm_so);
+                    const qsizetype from = character(offset + m.rm_so);
+                    return subject.mid(from, character(offset + m.rm_eo) - from);
                 };
                 expectedMatches << text(groups[0]);
-                expectedReplaced += subject.mid(copied, offset + groups[0].rm_so - copied);
-                for (qsizetype i = 0; i < replacement.size(); ++i) {
-                    if (replacement.at(i) == u'$')
-                        expectedReplaced += text(groups[replacement.at(++i).digitValue()]);
+                const qsizetype start = character(offset + groups[0].rm_so);
+                expectedReplaced += subject.mid(copied, start - copied);
+                for (qsizetype i = 0; i < c.replacement.size(); ++i) {
+                    if (c.replacement.at(i) == u'$')
+                        expectedReplaced += text(groups[c.replacement.at(++i).digitValue()]);
                     else
-                        expectedReplaced += replacement.at(i);
+                        expectedReplaced += c.replacement.at(i);
                 }
                 offset += groups[0].rm_eo;
-                copied = offset;
+                copied = character(offset);
             }
             regfree(&regex);
             if (!expectedMatches.isEmpty())
@@ -287,7 +317,7 @@ TEST(Re2PosixRegex, TheTextProcessorGivesRegexecsMatchesAndGroups)
                 found << match.toString();
             EXPECT_EQ(found, expectedMatches);
             EXPECT_EQ(TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlines(
-                          pattern, QString::fromLatin1(c.replacement), subject, false, false),
+                          c.pattern, c.replacement, subject, ignoreCase, false),
                       expectedReplaced);
         }
     }

@@ -124,6 +124,35 @@ TEST(TextProcessorRegex, MatchListCases)
          false,
          false,
          {u"x\u4e2dy"_qs, u"x\u00fcy"_qs}},
+        // Characters beyond Latin-1 match as themselves, in the pattern and in the subject.
+        {"pattern beyond latin-1",
+         u"\u4e2d\u6587 and \u65e5\u672c"_qs,
+         u"\u65e5\u672c"_qs,
+         true,
+         false,
+         false,
+         {u"\u65e5\u672c"_qs}},
+        {"case ignored beyond latin-1",
+         u"\u043d\u0435\u0442 \u0414\u0410 \u0434\u0430"_qs,
+         u"\u0434\u0430"_qs,
+         true,
+         true,
+         false,
+         {u"\u0414\u0410"_qs, u"\u0434\u0430"_qs}},
+        {"latin-1 subject, pattern beyond",
+         u"a\u001ab"_qs,
+         u"\u65e5|b"_qs,
+         true,
+         false,
+         false,
+         {u"b"_qs}},
+        {"two-unit characters",
+         u"\U0001F600x \U0001F601x"_qs,
+         u"[\U0001F600\u00e9]x"_qs,
+         true,
+         false,
+         false,
+         {u"\U0001F600x"_qs}},
         {"NUL does not cut the subject",
          QString(u"a\0b a9"_qs),
          u"a[0-9]"_qs,
@@ -190,19 +219,23 @@ TEST(TextProcessorRegex, BadPatternSetsLastErrorWithoutLoggingIt)
     EXPECT_TRUE(replaceLog.lines().first().contains(u"failed to compile"_qs));
 }
 
+// Positions are counted in characters, also where a character is more than one byte.
 TEST(TextProcessorRegex, ManyMatchesLogProgressEveryThousand)
 {
-    LogCapture log;
-    const QString subject = QString(u"ab"_qs).repeated(2500);
-    const auto result =
-        TextProcessor::doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
-            subject, u"b"_qs, true, false, false);
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->size(), 2500);
-    EXPECT_EQ(
-        log.lines(),
-        (QStringList{u"Text Processor:Regex:1000 matches found, 40% done. (1999 of 5000)"_qs,
-                     u"Text Processor:Regex:2000 matches found, 80% done. (3999 of 5000)"_qs}));
+    for (const QString& pair : {u"ab"_qs, u"\u65e5b"_qs}) {
+        LogCapture log;
+        const QString subject = pair.repeated(2500);
+        const auto result =
+            TextProcessor::doRegexFactoryOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+                subject, u"b"_qs, true, false, false);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->size(), 2500);
+        EXPECT_EQ(
+            log.lines(),
+            (QStringList{u"Text Processor:Regex:1000 matches found, 40% done. (1999 of 5000)"_qs,
+                         u"Text Processor:Regex:2000 matches found, 80% done. (3999 of 5000)"_qs}))
+            << pair.toStdString();
+    }
 }
 
 // Scans reuse their working buffers; one started by an event pumped in the middle of another
@@ -272,6 +305,10 @@ TEST(TextProcessorRegex, ReplaceCases)
         {"text outside the matches kept, beyond latin-1 too", u"o"_qs, u"0"_qs,
          u"\u4e2dfoo\u4e2d"_qs, false, u"\u4e2df00\u4e2d"_qs},
         {"empty whole match ends the scan", u"x*"_qs, u"y"_qs, u"abc"_qs, false, QString()},
+        {"pattern beyond latin-1", u"\u0434\u0430"_qs, u"yes"_qs,
+         u"\u043d\u0435\u0442 \u0434\u0430"_qs, false, u"\u043d\u0435\u0442 yes"_qs},
+        {"groups of two-unit characters", u"(\U0001F600+)(.)"_qs, u"$2$1"_qs,
+         u"a\U0001F600\U0001F600\u00e9b"_qs, false, u"a\u00e9\U0001F600\U0001F600b"_qs},
     };
     for (const ReplaceCase& c : cases) {
         const QString result =
