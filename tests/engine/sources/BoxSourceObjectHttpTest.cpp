@@ -234,7 +234,8 @@ TEST_F(ExpertURL, GetAppendsArgumentsToTheQuery)
     const Case cases[] = {{"/echo", "/echo?a=1&b=two"}, {"/echo?x=0", "/echo?x=0&a=1&b=two"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        configure(server.url(c.target), "GET", {"a=1", "b=two"});
+        // Rows left empty are no arguments.
+        configure(server.url(c.target), "GET", {"", "a=1", "", "b=two", ""});
         ExpertURLSourceWorker().start(box);
         ASSERT_EQ(box.valueArray().size(), 1);
         const auto object = objects().at(0);
@@ -258,7 +259,7 @@ TEST_F(ExpertURL, HeaderBlockComesFirstWhenAskedFor)
 
 TEST_F(ExpertURL, PostSendsTheArgumentsAsTheBody)
 {
-    configure(server.url("/echo"), "POST", {"user=me", "token=s3cret"});
+    configure(server.url("/echo"), "POST", {"user=me", "", "token=s3cret", ""});
     ExpertURLSourceWorker().start(box);
     ASSERT_EQ(box.valueArray().size(), 1);
     const HttpRequestRecord request = server.requests().value(0);
@@ -327,6 +328,11 @@ TEST_F(ExpertURL, FailuresAreReportedAndMarkTheBox)
          server.url("/echo"),
          "POST",
          {},
+         {"no expertURLArgsString to post!"}},
+        {"post with empty rows only",
+         server.url("/echo"),
+         "POST",
+         {"", ""},
          {"no expertURLArgsString to post!"}},
         {"arguments that make no URL",
          server.url("/echo"),
