@@ -95,26 +95,6 @@ ReadEnd readAvailable(int fd, ReadBuffer& buffer, Sink& output, int* error)
     }
 }
 
-// Reads once; distinguishes data, would-block, end of file and failure.
-ssize_t readOnce(int fd, ReadBuffer& buffer, CommandOutput& output, int* error)
-{
-    ssize_t count = ::read(fd, buffer.data.get(), buffer.size);
-    if (count > 0)
-        output.append(buffer.data.get(), qsizetype(count));
-    else if (count < 0)
-        *error = errno;
-    return count;
-}
-
-bool writeOneByte(int fd, char byte)
-{
-    ssize_t result;
-    do {
-        result = ::write(fd, &byte, 1);
-    } while (result < 0 && errno == EINTR);
-    return result == 1;
-}
-
 } // namespace
 
 qsizetype TaskMan::bufferSizeForTextLength(qsizetype length)
@@ -299,29 +279,10 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
         pumpOnePendingEvent();
     }
 
-    if (appendedLineFeed && child.isRunning())
-        writeOneByte(wfd, '\n');
-
-    if (child.isRunning()) {
-        ssize_t count = readOnce(rfd, buffer, output, &error);
-        if (count > 0) {
-            writeOneByte(wfd, '\x04');
-            child.closeInput();
-            // The rest of the output is read to its end below, not only what has arrived.
-            if (child.isRunning())
-                ChildProcess::setFileFlags(rfd, savedReadFlags);
-        } else if (count < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
-            if (child.isRunning()) {
-                ChildProcess::setFileFlags(rfd, savedReadFlags);
-                ChildProcess::setFileFlags(wfd, savedReadFlags);
-            }
-            writeOneByte(wfd, '\n');
-            child.closeInput();
-        }
-    } else {
-        child.closeInput();
-    }
+    // The command gets the text and its one line feed, then the end of its input: any
+    // byte more would be part of what it reads and prints.
     child.closeInput();
+    ChildProcess::setFileFlags(rfd, savedReadFlags);
 
     for (;;) {
         ReadEnd end = readAvailable(rfd, buffer, output, &error);
@@ -388,10 +349,10 @@ void TaskMan::taskManTestSuite()
     const QString wc = QStringLiteral("/usr/bin/wc");
     const QString grep = QStringLiteral("/usr/bin/grep");
 
-    // The letters, the appended line feed and the two the runner adds before closing.
+    // The letters and the line feed appended to them.
     QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
     runCommandWithArgsOnTextInPlaceWithDebugInfo(wc, {}, text, true);
-    QString expected = QStringLiteral("      3       1      29\n");
+    QString expected = QStringLiteral("      1       1      27\n");
     checkSelfTest(text == expected,
                   QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandSimple:FAILED:(expected/"
                                  "actual)\n%@\n%@"),
@@ -416,11 +377,10 @@ void TaskMan::taskManTestSuite()
                        "actual)\n%@\n%@"),
         expected, text, QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepLarge:PASS"));
 
-    // The last line is the empty one made by the line feed sent before closing the input.
     text = readWordList();
     runCommandWithArgsOnTextInPlaceWithDebugInfo(QStringLiteral("/usr/bin/tail"),
                                                  {QStringLiteral("-3")}, text, false);
-    expected = QStringLiteral("zygote's\nzygotes\n\n");
+    expected = QStringLiteral("zygote\nzygote's\nzygotes\n");
     checkSelfTest(text == expected,
                   QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandTail:FAIL:(expected/"
                                  "actual):\n----------\n%@\n----------\n%@\n----------"),
