@@ -109,8 +109,11 @@ QString TaskMan::runCommandWithArguments(const QString& path, const QStringList&
 
 QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
                                                       const QStringList& arguments,
-                                                      unsigned long encoding)
+                                                      unsigned long encoding, OneWayReport* report)
 {
+    OneWayReport ignored;
+    OneWayReport& outcome = report ? *report : ignored;
+    outcome = OneWayReport{true};
     ChildProcess child;
     QString reason;
     if (!child.start(path, arguments, std::nullopt, QDir::homePath(), ChildProcess::Input::Inherit,
@@ -149,14 +152,17 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
     child.closeOutput();
     child.terminateAndWait();
 
-    if (data.isEmpty())
+    if (data.isEmpty()) {
+        outcome.failed = false;
         return {};
+    }
     bool ok = false;
     QString result = StringEncodings::decode(data, encoding, &ok);
     if (!ok) {
         Console::logLine(QStringLiteral("TaskMan:runCommand (one-way):result string is NIL."));
         return {};
     }
+    outcome.failed = false;
     return result;
 }
 
