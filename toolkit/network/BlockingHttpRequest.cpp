@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
+#include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -221,8 +222,17 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
             return result;
         }
         const QByteArray location = HttpTransfer::field(response.fields, "Location");
-        if (!isRedirect(result.statusCode) || location.isEmpty() || hop >= MaxRedirects)
+        if (!isRedirect(result.statusCode) || location.isEmpty())
             return result;
+        if (hop >= MaxRedirects) {
+            // The redirect is no page: a chain that does not end fails the load.
+            setFailure(result, DomainHTTP, -1);
+            result.errorString = cocoaFormat(
+                QStringLiteral("The URL %@ redirected more than %d times; the load was stopped."),
+                {displayString(url), MaxRedirects});
+            result.body.clear();
+            return result;
+        }
 
         current = current.resolved(QUrl::fromEncoded(location));
         if (result.statusCode != 307 && result.statusCode != 308 && currentMethod != "HEAD") {

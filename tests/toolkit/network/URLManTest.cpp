@@ -247,6 +247,27 @@ TEST_F(URLManHttpTest, PostSendsFormFieldsInOrderAndFollowsSeeOther)
     EXPECT_TRUE(server.requests().at(1).body.isEmpty());
 }
 
+// Twenty redirects in a row are followed to the page; one more is a failed load, not the
+// last redirect taken for the page.
+TEST_F(URLManHttpTest, RedirectChainsAreFollowedUpToTheLimit)
+{
+    constexpr int Allowed = 20;
+    for (int hop = 0; hop <= Allowed; ++hop) {
+        server.addRoute("/hop" + QByteArray::number(hop),
+                        HttpResponse::redirect(302, "/hop" + QByteArray::number(hop + 1)));
+    }
+    server.addRoute("/hop" + QByteArray::number(Allowed + 1),
+                    HttpResponse::text(200, "landed", "text/plain"));
+    QString failure;
+    EXPECT_EQ(URLMan::loadURL(url("/hop1"), &failure), QByteArray("landed"));
+    EXPECT_TRUE(failure.isNull()) << failure.toStdString();
+
+    server.clearRequests();
+    EXPECT_TRUE(URLMan::loadURL(url("/hop0"), &failure).isEmpty());
+    EXPECT_FALSE(failure.isNull());
+    EXPECT_EQ(server.requests().size(), Allowed + 1);
+}
+
 TEST_F(URLManHttpTest, TimeOutBoundsSilentAndSlowServers)
 {
     defaults.defaults().setIntegerForKey(1, WKLPrefKeyURLLoadTimeout);
