@@ -16,6 +16,10 @@ QString nonEmptyString(const QVariantMap& settings, const QString& key)
     return settings.value(key).toString();
 }
 
+// Written by curl after its output, with its exit code: the one sign of a transfer that
+// broke off (a short or cut body), whose front part curl has printed already.
+const QString ExitCodeMarker = QStringLiteral("\x1fQUIL curl exit code:");
+
 QString quotedConfigValue(const QString& value)
 {
     QString out = QStringLiteral("\"");
@@ -137,8 +141,29 @@ QString CURLMan::doCURL(const QVariantMap& settings)
         }
         configPath = credentials.path();
     }
-    TaskMan task;
-    return task.runCommandWithArguments(curlPath(), argumentsForSettings(settings, configPath));
+    const QString url =
+        BlockingHttpRequest::displayString(QUrl(settings.value(QStringLiteral("URL")).toString()));
+    TaskMan::OneWayReport report;
+    QString output = TaskMan().runCommandWithArgumentsUsingEncoding(
+        curlPath(),
+        argumentsForSettings(settings, configPath)
+            << QStringLiteral("--write-out") << ExitCodeMarker + QStringLiteral("%{exitcode}"),
+        StringEncodings::ASCII, &report);
+    const qsizetype marker = output.lastIndexOf(ExitCodeMarker);
+    bool exitCodeRead = false;
+    const int exitCode =
+        marker < 0 ? -1 : output.mid(marker + ExitCodeMarker.size()).toInt(&exitCodeRead);
+    if (!exitCodeRead || exitCode != 0) {
+        if (!report.failed)
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("curl: the transfer of %@ failed (curl exit code "
+                                           "%d); what arrived was not kept."),
+                            {url, exitCode}),
+                5);
+        return {};
+    }
+    output.truncate(marker);
+    return output.isEmpty() ? QString() : output;
 }
 
 QString CURLMan::getCurlVersion()

@@ -512,6 +512,39 @@ TEST_F(CurlSource, NoServerMarksTheBox)
     EXPECT_TRUE(log.contains("CURL:Error loading URL"));
 }
 
+// ---- Cut bodies through curl ----
+
+// A body that breaks off before its declared length or its last chunk, or a length far past
+// what is sent, is refused by both curl sources as by the others: nothing goes on, the box
+// is marked, and a page-changed record keeps its last state.
+TEST_F(HttpSources, CurlSourcesRefuseCutBodies)
+{
+    const QByteArray page = "<p>front</p>";
+    const QList<QByteArray> paths = addCutBodyRoutes(server, "/page", page)
+        + addCutLengthAndCompressedRoutes(server, "/page", page);
+    for (const QByteArray& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QString url = server.url(QString::fromLatin1(path));
+        resetRun();
+        box.setSourceCURLURL(url);
+        CURLSourceWorker().start(box);
+        EXPECT_TRUE(box.valueArray().isEmpty());
+        EXPECT_TRUE(box.hasError());
+        // A declared length past the size limit is refused as too large before it is read.
+        EXPECT_TRUE(log.contains("curl: the transfer of " + url + " failed")
+                    || log.contains("The data from URL " + url + " is larger than the limit"))
+            << log.texts().join("\n").toStdString();
+
+        resetRun();
+        const QVariantMap before{{"url", url}, {"header", "old"}, {"bodysize", 99}};
+        box.setSourceLoadIfChangedSettings(before);
+        LoadIfChangedSourceWorker().start(box);
+        EXPECT_TRUE(box.valueArray().isEmpty());
+        EXPECT_TRUE(box.hasError());
+        EXPECT_EQ(box.sourceLoadIfChangedSettings(), before);
+    }
+}
+
 // ---- Archive ----
 
 // A box of each of these subtypes keeps its settings, in their value forms, through the
