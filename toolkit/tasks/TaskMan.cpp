@@ -1,5 +1,6 @@
 #include "toolkit/tasks/TaskMan.h"
 
+#include "toolkit/foundation/BodyBuffer.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
@@ -63,7 +64,25 @@ void logCannotStart(const QString& path, const QString& reason)
                  cocoaFormat(QStringLiteral("unable to launch %@: %@"), {path, reason}));
 }
 
-enum class ReadEnd { EndOfFile, WouldBlock, Interrupted, Failed };
+enum class ReadEnd { EndOfFile, WouldBlock, Interrupted, Failed, Full };
+
+qint64 sizeOf(const CommandOutput& output)
+{
+    return output.byteCount();
+}
+
+// The one-way output, in blocks that never move: output stopped at a limit never held
+// much more than the limit.
+struct OneWayOutput
+{
+    void append(const char* data, qsizetype length) { blocks.append({data, length}); }
+    BodyBuffer blocks;
+};
+
+qint64 sizeOf(const OneWayOutput& output)
+{
+    return output.blocks.size();
+}
 
 // One read buffer, left uninitialised: only the part the reads fill is ever touched.
 struct ReadBuffer
@@ -76,14 +95,17 @@ struct ReadBuffer
     size_t size;
 };
 
-// Reads until end of file or a failure, appending every positive read.
+// Reads until end of file or a failure, appending every positive read; stops once the
+// output holds more than `limit` bytes (>= 0).
 template <typename Sink>
-ReadEnd readAvailable(int fd, ReadBuffer& buffer, Sink& output, int* error)
+ReadEnd readAvailable(int fd, ReadBuffer& buffer, Sink& output, int* error, qint64 limit = -1)
 {
     for (;;) {
         ssize_t count = ::read(fd, buffer.data.get(), buffer.size);
         if (count > 0) {
             output.append(buffer.data.get(), qsizetype(count));
+            if (limit >= 0 && sizeOf(output) > limit)
+                return ReadEnd::Full;
             continue;
         }
         if (count == 0)
@@ -109,11 +131,12 @@ QString TaskMan::runCommandWithArguments(const QString& path, const QStringList&
 
 QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
                                                       const QStringList& arguments,
-                                                      unsigned long encoding, OneWayReport* report)
+                                                      unsigned long encoding, OneWayReport* report,
+                                                      qint64 outputLimit)
 {
     OneWayReport ignored;
     OneWayReport& outcome = report ? *report : ignored;
-    outcome = OneWayReport{true};
+    outcome = OneWayReport{true, false};
     ChildProcess child;
     QString reason;
     if (!child.start(path, arguments, std::nullopt, QDir::homePath(), ChildProcess::Input::Inherit,
@@ -124,21 +147,31 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
     sleepOneMicrosecond();
 
     // Blocking reads to the end of the output.
+    OneWayOutput output;
     QByteArray data;
     ReadBuffer buffer(64 * 1024);
     int error = 0;
     ReadEnd end;
     do {
-        end = readAvailable(child.outputFd(), buffer, data, &error);
+        end = readAvailable(child.outputFd(), buffer, output, &error, outputLimit);
     } while (end == ReadEnd::Interrupted);
+    if (end == ReadEnd::Full) {
+        // What was read is only the front of the output: none of it is kept.
+        child.closeOutput();
+        child.terminateAndWait();
+        outcome.tooLarge = true;
+        return {};
+    }
     if (end == ReadEnd::Failed) {
         Console::logLine(cocoaFormat(
             QStringLiteral(
                 "TaskMan:runCommand (one-way): *** Exception during readDataToEndOfFile:%@"),
             {errnoText(error)}));
         child.terminateAndWait();
-        if (readAvailable(child.outputFd(), buffer, data, &error) != ReadEnd::Failed
-            && !data.isEmpty()) {
+        const bool readAgain =
+            readAvailable(child.outputFd(), buffer, output, &error) != ReadEnd::Failed;
+        data = output.blocks.take();
+        if (readAgain && !data.isEmpty()) {
             Console::logLine(cocoaFormat(
                 QStringLiteral("TaskMan:runCommand (one-way):NS_HANDLER:got %d bytes of inData "
                                "after waitUntilExit:%@"),
@@ -152,6 +185,8 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
     child.closeOutput();
     child.terminateAndWait();
 
+    if (data.isEmpty())
+        data = output.blocks.take();
     if (data.isEmpty()) {
         outcome.failed = false;
         return {};
