@@ -19,7 +19,6 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/HeaderText.h"
 #include "toolkit/foundation/PreferenceKeys.h"
-#include "toolkit/foundation/SizeLimits.h"
 #include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -27,6 +26,7 @@
 #include "toolkit/foundation/archive/Archiver.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/network/BlockingHttpRequest.h"
 #include "toolkit/network/NetworkErrors.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/modules/ModuleLoader.h"
@@ -67,13 +67,6 @@ QByteArray lossyAsciiBytes(QByteArray body)
         return body;
     std::replace_if(body.begin(), body.end(), high, '?');
     return body;
-}
-
-// The user's limit on one body; a value that is no positive number stands for the default.
-qint64 bodySizeLimit()
-{
-    return sizeLimit(UserDefaults::standardUserDefaults(), QUILPrefKeyURLLoadSizeLimit,
-                     QUILDefaultURLLoadSizeLimit);
 }
 
 const bool registeredAtStart = (BoxSourceDataObject::initialize(), true);
@@ -162,7 +155,7 @@ void BoxSourceDataObject::readFile()
     // then writes into memory already in use, and only the copy out of it fills the body's
     // fresh memory, which costs far less than the kernel filling fresh memory itself.
     const qint64 size = file.size();
-    if (size > 0 && size <= bodySizeLimit())
+    if (size > 0 && size <= BlockingHttpRequest::bodySizeLimit())
         m_body.reserve(qsizetype(size));
     thread_local QByteArray piece(256 * 1024, Qt::Uninitialized);
     for (qint64 got = file.read(piece.data(), piece.size()); got > 0;
@@ -228,14 +221,11 @@ bool BoxSourceDataObject::appendToBody(QByteArrayView bytes)
 
 bool BoxSourceDataObject::bodyHasRoomFor(qsizetype more)
 {
-    const qint64 limit = bodySizeLimit();
+    const qint64 limit = BlockingHttpRequest::bodySizeLimit();
     if (qint64(m_body.size()) + more <= limit)
         return true;
     stopConnection();
-    const QString reason =
-        cocoaFormat(QStringLiteral("The data from URL %@ is larger than the limit of %d bytes; "
-                                   "the load was stopped."),
-                    {boxSourceURL(), limit});
+    const QString reason = BlockingHttpRequest::bodyTooLargeText(boxSourceURL(), limit);
     LogMessageSender::sendLogMessageWithPriority(cocoaFormat(QStringLiteral("%@"), {reason}), 5);
     failWith(reason, true);
     return false;
@@ -290,7 +280,7 @@ void BoxSourceDataObject::handleResponse(const HttpTransfer::Response& response)
     const qint64 declared =
         HttpTransfer::field(response.fields, "Content-Length").trimmed().toLongLong();
     if (declared > 0)
-        m_body.reserve(qsizetype(qMin<qint64>(declared, bodySizeLimit())));
+        m_body.reserve(qsizetype(qMin<qint64>(declared, BlockingHttpRequest::bodySizeLimit())));
 }
 
 void BoxSourceDataObject::handleFinished(const HttpTransfer::Outcome& outcome)

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "toolkit/data/BoxDataObj.h"
-#include "toolkit/network/BodyBuffer.h"
+#include "toolkit/foundation/BodyBuffer.h"
 #include "toolkit/network/HttpTransfer.h"
 
 // A data object that loads one URL by itself. A file URL is read while the object is made;

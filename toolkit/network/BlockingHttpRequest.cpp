@@ -3,7 +3,10 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
+#include "toolkit/foundation/BodyBuffer.h"
+#include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/SizeLimits.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/network/HttpTransfer.h"
@@ -97,13 +100,15 @@ void mapFailure(BlockingHttpRequest::Result& result, const HttpTransfer::Outcome
     }
 }
 
-// Takes the bytes as they arrive, through the shared buffer, chunk by chunk.
-void takeThroughSharedBuffer(QByteArrayView bytes, QByteArray& into)
+// Takes the bytes as they arrive, through the shared buffer, chunk by chunk. The body's
+// blocks never move, so a body stopped at the limit never held more than the limit and a
+// chunk.
+void takeThroughSharedBuffer(QByteArrayView bytes, BodyBuffer& into)
 {
     while (!bytes.isEmpty()) {
         const qsizetype count = qMin<qsizetype>(bytes.size(), ReadChunk);
         std::memcpy(g_readBuffer, bytes.data(), size_t(count));
-        into.append(g_readBuffer, count);
+        into.append(QByteArrayView(g_readBuffer, count));
         bytes = bytes.sliced(count);
     }
 }
@@ -116,6 +121,19 @@ int BlockingHttpRequest::timeoutMs()
     if (seconds < 1)
         seconds = DefaultTimeoutSeconds;
     return static_cast<int>(qMin<qint64>(seconds, 24 * 3600) * 1000);
+}
+
+qint64 BlockingHttpRequest::bodySizeLimit()
+{
+    return sizeLimit(UserDefaults::standardUserDefaults(), QUILPrefKeyURLLoadSizeLimit,
+                     QUILDefaultURLLoadSizeLimit);
+}
+
+QString BlockingHttpRequest::bodyTooLargeText(const QString& shownURL, qint64 limit)
+{
+    return cocoaFormat(QStringLiteral("The data from URL %@ is larger than the limit of %d bytes; "
+                                      "the load was stopped."),
+                       {shownURL, limit});
 }
 
 QString BlockingHttpRequest::displayString(const QUrl& url)
@@ -155,6 +173,8 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
     QByteArray currentMethod = method;
     QByteArray currentBody = body;
     Fields currentFields = fields;
+    const qint64 bodyLimit =
+        limits.maximumBodyBytes >= 0 ? limits.maximumBodyBytes : bodySizeLimit();
 
     for (int hop = 0;; ++hop) {
         HttpTransfer::Request request;
@@ -168,17 +188,21 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
         request.timeoutMs = int(qMax<qint64>(deadline.remainingTime(), 1));
 
         QEventLoop loop;
-        QByteArray received;
+        BodyBuffer received;
         HttpTransfer::Response response;
         HttpTransfer::Outcome outcome;
         bool ended = false;
         bool tooLarge = false;
-        const auto overLimit = [&limits, &received] {
-            return limits.maximumBodyBytes >= 0 && received.size() > limits.maximumBodyBytes;
-        };
+        const auto overLimit = [bodyLimit, &received] { return received.size() > bodyLimit; };
         HttpTransfer::Handlers handlers;
-        handlers.response = [&response](const HttpTransfer::Response& answer) {
+        handlers.response = [&response, &received,
+                             bodyLimit](const HttpTransfer::Response& answer) {
             response = answer;
+            // A declared length puts the body in one block, never larger than the limit.
+            const qint64 declared =
+                HttpTransfer::field(answer.fields, "Content-Length").trimmed().toLongLong();
+            if (declared > 0 && HttpTransfer::field(answer.fields, "Content-Encoding").isNull())
+                received.reserve(qsizetype(qMin(declared, bodyLimit)));
         };
         handlers.data = [&](QByteArrayView bytes) {
             takeThroughSharedBuffer(bytes, received);
@@ -201,28 +225,39 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
         result.headerReceived = outcome.headerReceived || response.status != 0;
         result.statusCode = response.status;
         result.responseHeader = response.fields;
-        result.body = received;
         if (tooLarge || overLimit()) {
+            // What arrived is only the front of a body too large to keep.
             result.failed = true;
             result.bodyTooLarge = true;
-            result.body.truncate(limits.maximumBodyBytes);
+            result.errorString = bodyTooLargeText(displayString(current), bodyLimit);
             return result;
         }
+        const qsizetype receivedBytes = received.size();
+        result.body = received.take();
         if (outcome.failure != HttpTransfer::Failure::None) {
             mapFailure(result, outcome);
             return result;
         }
         // libcurl fails a cut body itself; one that still ends short of its length is cut too.
         if (const QString reason =
-                shortBodyReason(currentMethod, response.status, response.fields, received.size());
+                shortBodyReason(currentMethod, response.status, response.fields, receivedBytes);
             !reason.isNull()) {
             setFailure(result, DomainPOSIX, ECONNRESET);
             result.errorString = reason;
             return result;
         }
         const QByteArray location = HttpTransfer::field(response.fields, "Location");
-        if (!isRedirect(result.statusCode) || location.isEmpty() || hop >= MaxRedirects)
+        if (!isRedirect(result.statusCode) || location.isEmpty())
             return result;
+        if (hop >= MaxRedirects) {
+            // The redirect is no page: a chain that does not end fails the load.
+            setFailure(result, DomainHTTP, -1);
+            result.errorString = cocoaFormat(
+                QStringLiteral("The URL %@ redirected more than %d times; the load was stopped."),
+                {displayString(url), MaxRedirects});
+            result.body.clear();
+            return result;
+        }
 
         current = current.resolved(QUrl::fromEncoded(location));
         if (result.statusCode != 307 && result.statusCode != 308 && currentMethod != "HEAD") {

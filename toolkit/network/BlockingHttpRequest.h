@@ -34,16 +34,17 @@ public:
         Fields responseHeader; // fields of the last response, in received order
         QByteArray body; // what was read, also when the read failed
         bool bodyTooLarge = false; // the body passed Limits::maximumBodyBytes (failed)
-        // Why the exchange failed, for a log line; empty when it did not (or was too large).
+        // Why the exchange failed, for a log line; empty when it did not.
         QString errorString;
     };
 
-    // Bounds a caller may set for one exchange; the defaults are the user default's time-out
-    // and no bound on the body.
+    // Bounds a caller may set for one exchange; the defaults are the user defaults' time-out
+    // and body size limit. The body is counted as decoded, so a small compressed answer
+    // cannot unpack past the limit.
     struct Limits
     {
         int timeoutMs = 0; // 0: timeoutMs()
-        qint64 maximumBodyBytes = -1; // < 0: none
+        qint64 maximumBodyBytes = -1; // < 0: bodySizeLimit()
     };
 
     static constexpr int DomainPOSIX = 1;
@@ -65,6 +66,12 @@ public:
     // The time-out in milliseconds: the user default in whole seconds; a value below one
     // second falls back to the registered 180.
     static int timeoutMs();
+
+    // The most bytes of a decoded body one load may receive: the user default
+    // "QUIL Pref Key URL Load Size Limit".
+    static qint64 bodySizeLimit();
+    // Why a load whose body passed the limit was stopped.
+    static QString bodyTooLargeText(const QString& shownURL, qint64 limit);
 
     // The URL as it may be shown: without user name and password.
     static QString displayString(const QUrl& url);

@@ -16,6 +16,12 @@ QString nonEmptyString(const QVariantMap& settings, const QString& key)
     return settings.value(key).toString();
 }
 
+// Written by curl after its output, with its exit code: the one sign of a transfer that
+// broke off (a short or cut body), whose front part curl has printed already.
+const QString ExitCodeMarker = QStringLiteral("\x1fQUIL curl exit code:");
+constexpr int FileTooLargeExitCode = 63; // --max-filesize
+constexpr qint64 HeaderRoom = 64 * 1024;
+
 QString quotedConfigValue(const QString& value)
 {
     QString out = QStringLiteral("\"");
@@ -137,8 +143,40 @@ QString CURLMan::doCURL(const QVariantMap& settings)
         }
         configPath = credentials.path();
     }
-    TaskMan task;
-    return task.runCommandWithArguments(curlPath(), argumentsForSettings(settings, configPath));
+    const QString url =
+        BlockingHttpRequest::displayString(QUrl(settings.value(QStringLiteral("URL")).toString()));
+    // curl refuses a declared length past the limit itself; a body of unknown length is
+    // stopped here, with room for the header blocks curl may print before it.
+    const qint64 limit = BlockingHttpRequest::bodySizeLimit();
+    TaskMan::OneWayReport report;
+    QString output = TaskMan().runCommandWithArgumentsUsingEncoding(
+        curlPath(),
+        argumentsForSettings(settings, configPath)
+            << QStringLiteral("--max-filesize") << QString::number(limit)
+            << QStringLiteral("--write-out") << ExitCodeMarker + QStringLiteral("%{exitcode}"),
+        StringEncodings::ASCII, &report, limit + HeaderRoom);
+    const qsizetype marker = output.lastIndexOf(ExitCodeMarker);
+    bool exitCodeRead = false;
+    const int exitCode =
+        marker < 0 ? -1 : output.mid(marker + ExitCodeMarker.size()).toInt(&exitCodeRead);
+    // Without header blocks the output is the body: it is held to the limit exactly.
+    const bool bodyOnly = settings.value(QStringLiteral("DataReturned")).toInt() == 0;
+    if (report.tooLarge || exitCode == FileTooLargeExitCode || (bodyOnly && marker > limit)) {
+        LogMessageSender::sendLogMessageWithPriority(
+            BlockingHttpRequest::bodyTooLargeText(url, limit), 5);
+        return {};
+    }
+    if (!exitCodeRead || exitCode != 0) {
+        if (!report.failed)
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("curl: the transfer of %@ failed (curl exit code "
+                                           "%d); what arrived was not kept."),
+                            {url, exitCode}),
+                5);
+        return {};
+    }
+    output.truncate(marker);
+    return output.isEmpty() ? QString() : output;
 }
 
 QString CURLMan::getCurlVersion()

@@ -68,6 +68,10 @@ QVariantMap SOAPMan::invokeMethod(const QString& endpoint, const QString& method
         fields.append({"SOAPAction", action.toUtf8()});
     const BlockingHttpRequest::Result reply =
         BlockingHttpRequest::perform("POST", url, fields, request);
+    // A reply past the size limit says so; the front of it is no reply.
+    if (reply.bodyTooLarge)
+        return {{SoapEnvelope::IsFaultKey, true},
+                {SoapEnvelope::FaultStringKey, reply.errorString}};
     if (reply.failed || reply.body.isEmpty()) {
         return {{SoapEnvelope::IsFaultKey, true},
                 {SoapEnvelope::FaultStringKey,

@@ -178,6 +178,9 @@ QByteArray URLMan::getURLWithHeaderShouldInlineErrors(const QUrl& url, bool with
         setFailure(failure, failureText(result));
 
     QByteArray data = result.body;
+    // The front of a body too large to keep is never handed on as if it were the page.
+    if (result.bodyTooLarge)
+        return shouldInlineErrors ? inlineText(result.errorString) : QByteArray("");
     if (result.failed && result.openFailed) {
         return shouldInlineErrors ? data + inlineText(openFailureText(result, shownURL)) : data;
     }

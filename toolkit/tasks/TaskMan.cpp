@@ -1,5 +1,6 @@
 #include "toolkit/tasks/TaskMan.h"
 
+#include "toolkit/foundation/BodyBuffer.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
@@ -63,7 +64,25 @@ void logCannotStart(const QString& path, const QString& reason)
                  cocoaFormat(QStringLiteral("unable to launch %@: %@"), {path, reason}));
 }
 
-enum class ReadEnd { EndOfFile, WouldBlock, Interrupted, Failed };
+enum class ReadEnd { EndOfFile, WouldBlock, Interrupted, Failed, Full };
+
+qint64 sizeOf(const CommandOutput& output)
+{
+    return output.byteCount();
+}
+
+// The one-way output, in blocks that never move: output stopped at a limit never held
+// much more than the limit.
+struct OneWayOutput
+{
+    void append(const char* data, qsizetype length) { blocks.append({data, length}); }
+    BodyBuffer blocks;
+};
+
+qint64 sizeOf(const OneWayOutput& output)
+{
+    return output.blocks.size();
+}
 
 // One read buffer, left uninitialised: only the part the reads fill is ever touched.
 struct ReadBuffer
@@ -76,14 +95,17 @@ struct ReadBuffer
     size_t size;
 };
 
-// Reads until end of file or a failure, appending every positive read.
+// Reads until end of file or a failure, appending every positive read; stops once the
+// output holds more than `limit` bytes (>= 0).
 template <typename Sink>
-ReadEnd readAvailable(int fd, ReadBuffer& buffer, Sink& output, int* error)
+ReadEnd readAvailable(int fd, ReadBuffer& buffer, Sink& output, int* error, qint64 limit = -1)
 {
     for (;;) {
         ssize_t count = ::read(fd, buffer.data.get(), buffer.size);
         if (count > 0) {
             output.append(buffer.data.get(), qsizetype(count));
+            if (limit >= 0 && sizeOf(output) > limit)
+                return ReadEnd::Full;
             continue;
         }
         if (count == 0)
@@ -93,26 +115,6 @@ ReadEnd readAvailable(int fd, ReadBuffer& buffer, Sink& output, int* error)
             return ReadEnd::WouldBlock;
         return errno == EINTR ? ReadEnd::Interrupted : ReadEnd::Failed;
     }
-}
-
-// Reads once; distinguishes data, would-block, end of file and failure.
-ssize_t readOnce(int fd, ReadBuffer& buffer, CommandOutput& output, int* error)
-{
-    ssize_t count = ::read(fd, buffer.data.get(), buffer.size);
-    if (count > 0)
-        output.append(buffer.data.get(), qsizetype(count));
-    else if (count < 0)
-        *error = errno;
-    return count;
-}
-
-bool writeOneByte(int fd, char byte)
-{
-    ssize_t result;
-    do {
-        result = ::write(fd, &byte, 1);
-    } while (result < 0 && errno == EINTR);
-    return result == 1;
 }
 
 } // namespace
@@ -129,8 +131,12 @@ QString TaskMan::runCommandWithArguments(const QString& path, const QStringList&
 
 QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
                                                       const QStringList& arguments,
-                                                      unsigned long encoding)
+                                                      unsigned long encoding, OneWayReport* report,
+                                                      qint64 outputLimit)
 {
+    OneWayReport ignored;
+    OneWayReport& outcome = report ? *report : ignored;
+    outcome = OneWayReport{true, false};
     ChildProcess child;
     QString reason;
     if (!child.start(path, arguments, std::nullopt, QDir::homePath(), ChildProcess::Input::Inherit,
@@ -141,21 +147,31 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
     sleepOneMicrosecond();
 
     // Blocking reads to the end of the output.
+    OneWayOutput output;
     QByteArray data;
     ReadBuffer buffer(64 * 1024);
     int error = 0;
     ReadEnd end;
     do {
-        end = readAvailable(child.outputFd(), buffer, data, &error);
+        end = readAvailable(child.outputFd(), buffer, output, &error, outputLimit);
     } while (end == ReadEnd::Interrupted);
+    if (end == ReadEnd::Full) {
+        // What was read is only the front of the output: none of it is kept.
+        child.closeOutput();
+        child.terminateAndWait();
+        outcome.tooLarge = true;
+        return {};
+    }
     if (end == ReadEnd::Failed) {
         Console::logLine(cocoaFormat(
             QStringLiteral(
                 "TaskMan:runCommand (one-way): *** Exception during readDataToEndOfFile:%@"),
             {errnoText(error)}));
         child.terminateAndWait();
-        if (readAvailable(child.outputFd(), buffer, data, &error) != ReadEnd::Failed
-            && !data.isEmpty()) {
+        const bool readAgain =
+            readAvailable(child.outputFd(), buffer, output, &error) != ReadEnd::Failed;
+        data = output.blocks.take();
+        if (readAgain && !data.isEmpty()) {
             Console::logLine(cocoaFormat(
                 QStringLiteral("TaskMan:runCommand (one-way):NS_HANDLER:got %d bytes of inData "
                                "after waitUntilExit:%@"),
@@ -170,13 +186,18 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
     child.terminateAndWait();
 
     if (data.isEmpty())
+        data = output.blocks.take();
+    if (data.isEmpty()) {
+        outcome.failed = false;
         return {};
+    }
     bool ok = false;
     QString result = StringEncodings::decode(data, encoding, &ok);
     if (!ok) {
         Console::logLine(QStringLiteral("TaskMan:runCommand (one-way):result string is NIL."));
         return {};
     }
+    outcome.failed = false;
     return result;
 }
 
@@ -299,29 +320,10 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
         pumpOnePendingEvent();
     }
 
-    if (appendedLineFeed && child.isRunning())
-        writeOneByte(wfd, '\n');
-
-    if (child.isRunning()) {
-        ssize_t count = readOnce(rfd, buffer, output, &error);
-        if (count > 0) {
-            writeOneByte(wfd, '\x04');
-            child.closeInput();
-            // The rest of the output is read to its end below, not only what has arrived.
-            if (child.isRunning())
-                ChildProcess::setFileFlags(rfd, savedReadFlags);
-        } else if (count < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
-            if (child.isRunning()) {
-                ChildProcess::setFileFlags(rfd, savedReadFlags);
-                ChildProcess::setFileFlags(wfd, savedReadFlags);
-            }
-            writeOneByte(wfd, '\n');
-            child.closeInput();
-        }
-    } else {
-        child.closeInput();
-    }
+    // The command gets the text and its one line feed, then the end of its input: any
+    // byte more would be part of what it reads and prints.
     child.closeInput();
+    ChildProcess::setFileFlags(rfd, savedReadFlags);
 
     for (;;) {
         ReadEnd end = readAvailable(rfd, buffer, output, &error);
@@ -388,10 +390,10 @@ void TaskMan::taskManTestSuite()
     const QString wc = QStringLiteral("/usr/bin/wc");
     const QString grep = QStringLiteral("/usr/bin/grep");
 
-    // The letters, the appended line feed and the two the runner adds before closing.
+    // The letters and the line feed appended to them.
     QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
     runCommandWithArgsOnTextInPlaceWithDebugInfo(wc, {}, text, true);
-    QString expected = QStringLiteral("      3       1      29\n");
+    QString expected = QStringLiteral("      1       1      27\n");
     checkSelfTest(text == expected,
                   QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandSimple:FAILED:(expected/"
                                  "actual)\n%@\n%@"),
@@ -416,11 +418,10 @@ void TaskMan::taskManTestSuite()
                        "actual)\n%@\n%@"),
         expected, text, QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandGrepLarge:PASS"));
 
-    // The last line is the empty one made by the line feed sent before closing the input.
     text = readWordList();
     runCommandWithArgsOnTextInPlaceWithDebugInfo(QStringLiteral("/usr/bin/tail"),
                                                  {QStringLiteral("-3")}, text, false);
-    expected = QStringLiteral("zygote's\nzygotes\n\n");
+    expected = QStringLiteral("zygote\nzygote's\nzygotes\n");
     checkSelfTest(text == expected,
                   QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandTail:FAIL:(expected/"
                                  "actual):\n----------\n%@\n----------\n%@\n----------"),

@@ -17,10 +17,19 @@ public:
 
     // One way: no input of ours, all output read to its end and decoded. A null string when
     // there is no output, when it does not decode, or when the program cannot be started
-    // (then with a log line; the caller goes on).
+    // (then with a log line; the caller goes on). `report`, when given, tells those cases
+    // from a program that ran and printed nothing. Output past `outputLimit` bytes (>= 0)
+    // ends the program and gives a null string.
+    struct OneWayReport
+    {
+        bool failed = false; // not started, not read, not decoded, or past the limit
+        bool tooLarge = false; // the output passed the limit
+    };
     QString runCommandWithArguments(const QString& path, const QStringList& arguments);
     QString runCommandWithArgumentsUsingEncoding(const QString& path, const QStringList& arguments,
-                                                 unsigned long encoding);
+                                                 unsigned long encoding,
+                                                 OneWayReport* report = nullptr,
+                                                 qint64 outputLimit = -1);
 
     // Feeds text to the program's standard input and replaces it in place by the output.
     // A text that does not end with a line feed gets one appended before the run. One

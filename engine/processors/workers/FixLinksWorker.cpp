@@ -38,16 +38,32 @@ bool linkIsAbsolute(QStringView link)
     return false;
 }
 
+// The base with exactly one final "/".
+QString joiningBase(QString base)
+{
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base + u'/';
+}
+
+// Scheme, "//" and host of a base: where a root-relative link starts.
+QString hostOfBase(const QString& base)
+{
+    const QStringList parts = base.split(u'/');
+    if (parts.size() < 3)
+        return base;
+    return parts.at(0) + QStringLiteral("//") + parts.at(2);
+}
+
 // Puts the base in front of every relative value of one attribute. Quoted values are
-// rewritten unless absolute; unquoted ones only when they begin with "/". Exactly one "/"
-// joins base and link, so no "//" appears inside the path.
+// rewritten unless absolute; unquoted ones only when they begin with "/". A root-relative
+// link starts at the base's host, not at its folder. Exactly one "/" joins base and link,
+// so no "//" appears inside the path.
 QString fixAttributeLinks(const QString& text, const QString& name, const QString& base)
 {
     const QString pattern = name + u'=';
-    QString joinBase = base;
-    while (joinBase.endsWith(u'/'))
-        joinBase.chop(1);
-    joinBase += u'/';
+    const QString joinBase = joiningBase(base);
+    const QString joinHost = joiningBase(hostOfBase(base));
 
     QString out;
     qsizetype copiedUpTo = 0;
@@ -63,8 +79,9 @@ QString fixAttributeLinks(const QString& text, const QString& name, const QStrin
             quoted ? !linkIsAbsolute(link) : (link.startsWith(u'/') && !linkIsAbsolute(link));
         if (relative) {
             out += QStringView(text).mid(copiedUpTo, value - copiedUpTo);
-            out += joinBase;
-            if (link.startsWith(u'/'))
+            const bool rooted = link.startsWith(u'/');
+            out += rooted ? joinHost : joinBase;
+            if (rooted)
                 ++value;
             copiedUpTo = value;
         }

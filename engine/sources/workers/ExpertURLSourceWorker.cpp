@@ -42,9 +42,12 @@ void ExpertURLSourceWorker::start(BoxSourceObject& box) const
              {partial});
         return;
     }
+    // A row left empty in the edit sheet is no argument: it would send a bare "&".
     QStringList args;
-    for (const QVariant& arg : box.expertURLArgs())
-        args << arg.toString();
+    for (const QVariant& arg : box.expertURLArgs()) {
+        if (!arg.toString().isEmpty())
+            args << arg.toString();
+    }
     const QString joined = args.join(u'&');
     const QString method = box.expertURLMethod();
     QString requestText = partial;

@@ -8,47 +8,77 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/BlockingHttpRequest.h"
-#include "toolkit/network/QUILAnalyst.h"
 #include "toolkit/network/URLMan.h"
 #include "toolkit/text/TextProcessor.h"
 
 namespace {
 
-// The first text between two double quotes, whatever attribute holds it.
-std::optional<QString> firstQuotedText(const QString& anchor)
+bool isAsciiLetter(QChar c)
 {
-    const qsizetype open = anchor.indexOf(u'"');
-    const qsizetype close = open < 0 ? -1 : anchor.indexOf(u'"', open + 1);
-    if (close < 0)
-        return std::nullopt;
-    return anchor.mid(open + 1, close - open - 1);
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// Where relative links of a page start: the page's URL text with its last path component
-// dropped, or the page itself when it has no path. Built for the page's own scheme, so an
-// https page keeps https.
-struct LinkBase
+bool isAttributeSpace(QChar c)
 {
-    QString folder; // joined with "/" and a relative link
-    QString serverRoot; // scheme, host and port, joined with a root-relative link
-};
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
 
-LinkBase linkBaseOf(const QUrl& page)
+// The value of the anchor's href attribute, double-quoted, single-quoted or unquoted; none
+// when its start tag has no href. Attributes are read one by one, so a value of another
+// attribute (class="x href=y") is never taken for the link.
+std::optional<QString> hrefValue(const QString& anchor)
 {
-    const QString text = page.toString(QUrl::FullyEncoded);
-    const QString scheme = page.scheme();
-    const QString folder = QUILAnalyst::stringByDeletingLastPathComponent(text);
-    LinkBase base;
-    if (folder == scheme + u':')
-        base.folder = text.endsWith(u'/') ? text.chopped(1) : text;
-    else
-        base.folder =
-            QString(folder).replace(scheme + QStringLiteral(":/"), scheme + QStringLiteral("://"));
-    // The port stays: a root-relative link names the same server as its page.
-    base.serverRoot = scheme + QStringLiteral("://") + page.host(QUrl::FullyEncoded);
-    if (page.port() >= 0)
-        base.serverRoot += u':' + QString::number(page.port());
-    return base;
+    qsizetype at = 2; // after "<a"
+    const qsizetype size = anchor.size();
+    while (at < size) {
+        while (at < size && (isAttributeSpace(anchor.at(at)) || anchor.at(at) == u'/'))
+            ++at;
+        if (at >= size || anchor.at(at) == u'>')
+            return std::nullopt;
+        const qsizetype nameStart = at;
+        while (at < size && !isAttributeSpace(anchor.at(at)) && anchor.at(at) != u'='
+               && anchor.at(at) != u'>' && anchor.at(at) != u'/')
+            ++at;
+        const QStringView name = QStringView(anchor).mid(nameStart, at - nameStart);
+        while (at < size && isAttributeSpace(anchor.at(at)))
+            ++at;
+        if (at >= size || anchor.at(at) != u'=')
+            continue; // an attribute without a value
+        ++at;
+        while (at < size && isAttributeSpace(anchor.at(at)))
+            ++at;
+        qsizetype valueStart = at;
+        qsizetype valueEnd;
+        if (at < size && (anchor.at(at) == u'"' || anchor.at(at) == u'\'')) {
+            valueStart = at + 1;
+            valueEnd = anchor.indexOf(anchor.at(at), valueStart);
+            if (valueEnd < 0)
+                return std::nullopt;
+            at = valueEnd + 1;
+        } else {
+            while (at < size && !isAttributeSpace(anchor.at(at)) && anchor.at(at) != u'>')
+                ++at;
+            valueEnd = at;
+        }
+        if (name.compare(u"href", Qt::CaseInsensitive) == 0)
+            return anchor.mid(valueStart, valueEnd - valueStart).trimmed();
+    }
+    return std::nullopt;
+}
+
+// The scheme a link names, or a null string for a relative reference (RFC 3986: a letter,
+// then letters, digits, "+", "-" or ".", before the first ":").
+QString schemeOf(const QString& link)
+{
+    const qsizetype colon = link.indexOf(u':');
+    if (colon <= 0 || !isAsciiLetter(link.at(0)))
+        return QString();
+    for (qsizetype at = 1; at < colon; ++at) {
+        const QChar c = link.at(at);
+        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return QString();
+    }
+    return link.left(colon);
 }
 
 } // namespace
@@ -102,13 +132,12 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
         return std::nullopt;
     }
 
-    const LinkBase base = linkBaseOf(page);
     QVariantList links;
     QSet<QString> listed; // what the list holds, so a page of many links stays quick
     for (const QVariant& anchorValue : anchors) {
         const QString anchor = anchorValue.toString();
-        const std::optional<QString> quoted = firstQuotedText(anchor);
-        if (!quoted) {
+        const std::optional<QString> href = hrefValue(anchor);
+        if (!href) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Source Object (%@):Links On Page:Didn't find a usable URL "
@@ -117,13 +146,12 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
                 1);
             continue;
         }
-        const QString link = *quoted;
+        const QString link = *href;
         if (link.isEmpty())
             continue;
-        const qsizetype colon = link.indexOf(u':');
-        if (colon >= 0) {
+        const QString scheme = schemeOf(link);
+        if (!scheme.isNull()) {
             // Only web links leave the page: a file or other local URL from a page is refused.
-            const QString scheme = link.left(colon);
             if (scheme == u"http" || scheme == u"https") {
                 links << link;
                 listed.insert(link);
@@ -136,23 +164,10 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
             }
             continue;
         }
-        QString resolved;
-        if (link.startsWith(QStringLiteral("./"))) {
-            resolved = base.folder + u'/' + link.split(u'/', Qt::SkipEmptyParts).mid(1).join(u'/');
-        } else if (link.startsWith(u'.')) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Source Ojbect (%@):Links On Page:VAZ:Links On Page currently "
-                                   "only handles leaf parts from \"./\" (single dotslash) links, "
-                                   "please contact the developer."),
-                    {box.title()}),
-                4);
-            continue;
-        } else if (link.startsWith(u'/')) {
-            resolved = base.serverRoot + link;
-        } else {
-            resolved = base.folder + u'/' + link;
-        }
+        // A relative reference (a path, "../", "//host/...") resolves against the page as
+        // RFC 3986 says, so it keeps the page's scheme and port.
+        const QString resolved =
+            page.resolved(QUrl(link, QUrl::TolerantMode)).toString(QUrl::FullyEncoded);
         if (!listed.contains(resolved)) {
             links << resolved;
             listed.insert(resolved);

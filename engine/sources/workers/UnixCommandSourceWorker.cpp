@@ -48,8 +48,12 @@ void UnixCommandSourceWorker::start(BoxSourceObject& box) const
         : static_cast<unsigned long>(
             UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
     // The program and its arguments go to the runner as a list: nothing passes a shell.
-    const QString output =
-        TaskMan().runCommandWithArgumentsUsingEncoding(path, arguments, encoding);
+    TaskMan::OneWayReport report;
+    QString output =
+        TaskMan().runCommandWithArgumentsUsingEncoding(path, arguments, encoding, &report);
+    // A program that ran and printed nothing gives an empty text, not a failure.
+    if (!report.failed && output.isNull())
+        output = QStringLiteral("");
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral(
                         "Source Object \"%@\":UNIX Command:Command resulted in %d bytes of data."),

@@ -64,9 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"PageFolderJoinsWithOneSlash", 0, true, true, page,
                  QStringLiteral("<a href=\"y.html\">"),
                  QStringLiteral("<a href=\"http://example.com/a/y.html\">")},
-        LinkCase{"PageRootRelativeJoinsWithOneSlash", 0, true, true, page,
-                 QStringLiteral("<a href=\"/x.html\">"),
-                 QStringLiteral("<a href=\"http://example.com/a/x.html\">")},
+        // A root-relative link starts at the host, whatever the page's folder.
+        LinkCase{"PageRootRelativeStartsAtTheHost", 0, true, true, page,
+                 QStringLiteral("<a href=\"/x.html\"><img src='/i.png'><a href=/u.html>"),
+                 QStringLiteral("<a href=\"http://example.com/x.html\">"
+                                "<img src='http://example.com/i.png'>"
+                                "<a href=http://example.com/u.html>")},
+        LinkCase{"PageRootRelativeKeepsThePort", 0, true, true,
+                 QStringLiteral("http://example.com:8080/a/b/page.html"),
+                 QStringLiteral("<a href=\"/x.html\"><a href=\"y.html\">"),
+                 QStringLiteral("<a href=\"http://example.com:8080/x.html\">"
+                                "<a href=\"http://example.com:8080/a/b/y.html\">")},
         LinkCase{"PageAtHostRootHasNoDoubleSlash", 0, true, true,
                  QStringLiteral("http://example.com/page.html"),
                  QStringLiteral("<a href=\"y.html\">"),

@@ -60,8 +60,8 @@ TEST_P(UnixCommandShapes, EachShapeRunsOncePerTextAndKeepsItsShape)
     }
 }
 
-// Keeps only lower-case letters and carriage returns, so the line feeds and the end-of-input
-// byte that the task runner adds around the text do not show in the results.
+// Keeps only lower-case letters and carriage returns, so the line feed that the task runner
+// appends to a text without one does not show in the results.
 const QString tr = QStringLiteral("/usr/bin/tr");
 const QStringList letters{QStringLiteral("-cd"), QStringLiteral("a-z\\r")};
 
@@ -151,6 +151,43 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  QStringLiteral("UNKNOWN subdataElement class:NSNumber"),
                  5},
+        // The program reads the text and, when it had none, one final line feed: nothing more.
+        UnixCase{"CatGivesTheTextBackUnchanged",
+                 QStringLiteral("/bin/cat"),
+                 {},
+                 true,
+                 QStringLiteral("l1\nl2\n"),
+                 {QStringLiteral("l1\nl2\n")},
+                 false,
+                 {},
+                 0},
+        UnixCase{"CatAddsOnlyTheMissingFinalLineFeed",
+                 QStringLiteral("/bin/cat"),
+                 {},
+                 true,
+                 QStringLiteral("l1\nl2"),
+                 {QStringLiteral("l1\nl2\n")},
+                 false,
+                 {},
+                 0},
+        UnixCase{"FilterSeesNoExtraLineFeeds",
+                 tr,
+                 {QStringLiteral("a-z"), QStringLiteral("A-Z")},
+                 true,
+                 QStringLiteral("abc"),
+                 {QStringLiteral("ABC\n")},
+                 false,
+                 {},
+                 0},
+        UnixCase{"ByteCountIsTheTextsOwn",
+                 QStringLiteral("/usr/bin/wc"),
+                 {QStringLiteral("-c")},
+                 true,
+                 QStringLiteral("a\n"),
+                 {QStringLiteral("2\n")},
+                 false,
+                 {},
+                 0},
         // Arguments reach the program as they are: no shell expands or splits them.
         UnixCase{"ArgumentsPassedLiterally",
                  QStringLiteral("/bin/echo"),

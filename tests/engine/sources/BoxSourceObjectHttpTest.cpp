@@ -234,7 +234,8 @@ TEST_F(ExpertURL, GetAppendsArgumentsToTheQuery)
     const Case cases[] = {{"/echo", "/echo?a=1&b=two"}, {"/echo?x=0", "/echo?x=0&a=1&b=two"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        configure(server.url(c.target), "GET", {"a=1", "b=two"});
+        // Rows left empty are no arguments.
+        configure(server.url(c.target), "GET", {"", "a=1", "", "b=two", ""});
         ExpertURLSourceWorker().start(box);
         ASSERT_EQ(box.valueArray().size(), 1);
         const auto object = objects().at(0);
@@ -258,7 +259,7 @@ TEST_F(ExpertURL, HeaderBlockComesFirstWhenAskedFor)
 
 TEST_F(ExpertURL, PostSendsTheArgumentsAsTheBody)
 {
-    configure(server.url("/echo"), "POST", {"user=me", "token=s3cret"});
+    configure(server.url("/echo"), "POST", {"user=me", "", "token=s3cret", ""});
     ExpertURLSourceWorker().start(box);
     ASSERT_EQ(box.valueArray().size(), 1);
     const HttpRequestRecord request = server.requests().value(0);
@@ -327,6 +328,11 @@ TEST_F(ExpertURL, FailuresAreReportedAndMarkTheBox)
          server.url("/echo"),
          "POST",
          {},
+         {"no expertURLArgsString to post!"}},
+        {"post with empty rows only",
+         server.url("/echo"),
+         "POST",
+         {"", ""},
          {"no expertURLArgsString to post!"}},
         {"arguments that make no URL",
          server.url("/echo"),
@@ -504,6 +510,39 @@ TEST_F(CurlSource, NoServerMarksTheBox)
     EXPECT_TRUE(run().isNull());
     EXPECT_TRUE(box.hasError());
     EXPECT_TRUE(log.contains("CURL:Error loading URL"));
+}
+
+// ---- Cut bodies through curl ----
+
+// A body that breaks off before its declared length or its last chunk, or a length far past
+// what is sent, is refused by both curl sources as by the others: nothing goes on, the box
+// is marked, and a page-changed record keeps its last state.
+TEST_F(HttpSources, CurlSourcesRefuseCutBodies)
+{
+    const QByteArray page = "<p>front</p>";
+    const QList<QByteArray> paths = addCutBodyRoutes(server, "/page", page)
+        + addCutLengthAndCompressedRoutes(server, "/page", page);
+    for (const QByteArray& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QString url = server.url(QString::fromLatin1(path));
+        resetRun();
+        box.setSourceCURLURL(url);
+        CURLSourceWorker().start(box);
+        EXPECT_TRUE(box.valueArray().isEmpty());
+        EXPECT_TRUE(box.hasError());
+        // A declared length past the size limit is refused as too large before it is read.
+        EXPECT_TRUE(log.contains("curl: the transfer of " + url + " failed")
+                    || log.contains("The data from URL " + url + " is larger than the limit"))
+            << log.texts().join("\n").toStdString();
+
+        resetRun();
+        const QVariantMap before{{"url", url}, {"header", "old"}, {"bodysize", 99}};
+        box.setSourceLoadIfChangedSettings(before);
+        LoadIfChangedSourceWorker().start(box);
+        EXPECT_TRUE(box.valueArray().isEmpty());
+        EXPECT_TRUE(box.hasError());
+        EXPECT_EQ(box.sourceLoadIfChangedSettings(), before);
+    }
 }
 
 // ---- Archive ----

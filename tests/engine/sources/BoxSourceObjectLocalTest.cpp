@@ -8,7 +8,11 @@
 #include "engine/sources/workers/UnixCommandSourceWorker.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringEncodings.h"
+#include "toolkit/foundation/UserDefaults.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ protected:
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
+    PrivateDefaults defaults;
     BoxSourceObject box;
     TempDir dir;
     LogCapture log;
@@ -78,8 +83,11 @@ TEST_F(LocalSources, UNIXCommandFailuresSetError)
         {dir.filePath("absent"), "couldn't find executable file at path"},
         {plain, "couldn't find executable file at path"},
         {dir.path(), "couldn't find executable file at path"},
-        {script("quiet.sh", "exit 0\n"), "Command produced no output."},
+        {script("latin.sh", "printf 'caf\\351'\n"), "Command produced no output."},
     };
+    // Output that does not decode in the chosen encoding is no output at all.
+    box.setSrcUNIXCommandForceASCII(false);
+    defaults.defaults().setIntegerForKey(StringEncodings::UTF8, WKLDefaultStringEncoding);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         box.setHasError(false);
@@ -91,6 +99,19 @@ TEST_F(LocalSources, UNIXCommandFailuresSetError)
         EXPECT_TRUE(box.valueArray().isEmpty());
         EXPECT_TRUE(log.contains(c.fragment));
     }
+}
+
+// A program that runs and prints nothing gives an empty text, without a warning.
+TEST_F(LocalSources, UNIXCommandWithoutOutputGivesAnEmptyText)
+{
+    box.setSrcUNIXCommandPath(QStringLiteral("/bin/true"));
+    UnixCommandSourceWorker().start(box);
+    const auto object = only();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->boxDataObject().toString(), QString());
+    EXPECT_FALSE(box.hasError());
+    EXPECT_FALSE(log.contains("WARNING"));
+    EXPECT_TRUE(log.contains("Command resulted in 0 bytes of data."));
 }
 
 } // namespace

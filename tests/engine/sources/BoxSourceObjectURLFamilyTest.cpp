@@ -328,6 +328,7 @@ protected:
     HttpTestServer server;
 };
 
+// Each anchor's href, however quoted, resolves against the page as RFC 3986 says.
 TEST_F(LinksOnPage, LinksResolveAgainstThePage)
 {
     const QString root = server.baseUrl();
@@ -335,8 +336,10 @@ TEST_F(LinksOnPage, LinksResolveAgainstThePage)
         "/dir/page.html",
         "<p><a href=\"x.html\">x</a> <A HREF=\"/y.html\">y</A>\n"
         "<a href=\"./z/w.html\">z</a><a href=\"../up.html\">up</a>\n"
-        "<a class=\"menu\" href=\"m.html\">first quoted value</a>\n"
-        "<a href='single.html'>single</a><a href=\"\">empty</a>\n"
+        "<a class=\"nav\" href=\"c.html\">not the first quoted value</a>\n"
+        "<a title=\"x href=t.html\" href = 'single.html'>single</a><a href=\"\">empty</a>\n"
+        "<a target=_top href=bare.html>unquoted</a><a href=\"//other.example/p.html\">net</a>\n"
+        "<a name=\"top\">no link</a>\n"
         "<a href=\"mailto:me@example.org\">mail</a><a href=\"page.php?t=1:2\">colon</a>\n"
         "<a href=\"file:///etc/passwd\">local</a><a href=\"javascript:go()\">js</a>\n"
         "<a href=\"x.html\">again</a>\n"
@@ -344,23 +347,26 @@ TEST_F(LinksOnPage, LinksResolveAgainstThePage)
     ASSERT_TRUE(links);
     EXPECT_EQ(strings(*links),
               (QStringList{root + "/dir/x.html", root + "/y.html", root + "/dir/z/w.html",
-                           root + "/dir/menu", "https://abs.example/p", "https://abs.example/p"}));
+                           root + "/up.html", root + "/dir/c.html", root + "/dir/single.html",
+                           root + "/dir/bare.html", "http://other.example/p.html",
+                           root + "/dir/page.php?t=1:2", "https://abs.example/p",
+                           "https://abs.example/p"}));
     EXPECT_FALSE(box.hasError());
-    EXPECT_TRUE(log.contains("Links On Page:VAZ:Links On Page currently only handles leaf parts"));
-    EXPECT_TRUE(log.contains("Didn't find a usable URL in <a href='single.html'>single</a>"));
-    for (const char* scheme : {"mailto", "page.php?t=1", "file", "javascript"}) {
+    EXPECT_TRUE(log.contains("Didn't find a usable URL in <a name=\"top\">no link</a>"));
+    EXPECT_FALSE(log.contains("VAZ:"));
+    for (const char* scheme : {"mailto", "file", "javascript"}) {
         EXPECT_TRUE(log.contains(QStringLiteral("Links On Page:Unhandled protocol:") + scheme))
             << scheme;
     }
+    EXPECT_FALSE(log.contains("Unhandled protocol:page.php"));
 }
 
-TEST_F(LinksOnPage, PagesWithoutAFileNameUseTheirHostOrParent)
+TEST_F(LinksOnPage, PagesWithoutAFileNameUseTheirHostOrFolder)
 {
     const QString root = server.baseUrl();
     const QByteArray html = "<a href=\"x.html\">x</a>";
     EXPECT_EQ(strings(*linksOf("/", html, root)), QStringList{root + "/x.html"});
-    // A trailing "/" after a folder drops that folder from the base.
-    EXPECT_EQ(strings(*linksOf("/dir/", html)), QStringList{root + "/x.html"});
+    EXPECT_EQ(strings(*linksOf("/dir/", html)), QStringList{root + "/dir/x.html"});
 }
 
 // An https page keeps its scheme (and its port) for relative and root-relative links.

@@ -87,6 +87,62 @@ TEST(HttpTransfer, ManyExchangesAtOnceEachEndWithTheirOwnBody)
     }
 }
 
+// Redirects followed by libcurl: up to 50 in a row reach the page, one more fails; the
+// fields handed on are the final answer's alone, not those of a redirect or of an interim
+// "100 Continue" before it.
+TEST(HttpTransfer, FollowedRedirectsStopAtTheLimitAndLeaveNoFieldsBehind)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    constexpr int Allowed = 50;
+    for (int hop = 0; hop <= Allowed; ++hop) {
+        HttpResponse moved = HttpResponse::redirect(302, "/hop" + QByteArray::number(hop + 1));
+        moved.addHeader("X-Hop", QByteArray::number(hop));
+        server.addRoute("/hop" + QByteArray::number(hop), moved);
+    }
+    server.addRoute("/hop" + QByteArray::number(Allowed + 1),
+                    HttpResponse::text(200, "landed", "text/plain"));
+    HttpResponse interim;
+    interim.rawBytes = "HTTP/1.1 100 Continue\r\nX-Interim: yes\r\n\r\n"
+                       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 3\r\n"
+                       "\r\nend";
+    server.addRoute("/interim", interim);
+    struct Case
+    {
+        const char* path;
+        HttpTransfer::Failure failure;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"/hop1", HttpTransfer::Failure::None, "landed"},
+        {"/hop0", HttpTransfer::Failure::Protocol, ""},
+        {"/interim", HttpTransfer::Failure::None, "end"},
+    };
+    HttpSession session;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Load load;
+        HttpTransfer::Fields fields;
+        HttpTransfer::Handlers handlers = recordInto(load);
+        handlers.response = [&](const HttpTransfer::Response& response) {
+            load.status = response.status;
+            fields = response.fields;
+        };
+        HttpTransfer::Request request = get(server.url(QString::fromLatin1(c.path)));
+        request.followRedirects = true;
+        load.transfer = std::make_unique<HttpTransfer>(session, request, handlers);
+        ASSERT_TRUE(runUntil([&] { return load.finishedCalls > 0; }));
+        EXPECT_EQ(load.outcome.failure, c.failure);
+        if (c.failure != HttpTransfer::Failure::None)
+            continue;
+        EXPECT_EQ(load.body, c.body);
+        EXPECT_EQ(load.status, 200);
+        EXPECT_EQ(fields,
+                  (HttpTransfer::Fields{{"Content-Type", "text/plain"},
+                                        {"Content-Length", QByteArray::number(c.body.size())}}));
+    }
+}
+
 // A body that breaks off is a failure every time, however its last bytes and the close
 // arrive together; the chunked one closes before its last chunk.
 TEST(HttpTransfer, CutBodiesFailEveryTime)

@@ -247,6 +247,75 @@ TEST_F(URLManHttpTest, PostSendsFormFieldsInOrderAndFollowsSeeOther)
     EXPECT_TRUE(server.requests().at(1).body.isEmpty());
 }
 
+// A POST answered by 307 or 308 is sent again as the same POST; 301, 302 and 303 turn it into
+// a GET without a body, as browsers do.
+TEST_F(URLManHttpTest, RedirectedPostKeepsItsMethodOnlyFor307And308)
+{
+    struct Case
+    {
+        int status;
+        const char* method;
+        const char* body;
+    };
+    const Case cases[] = {
+        {301, "GET", ""},         {302, "GET", ""},         {303, "GET", ""},
+        {307, "POST", "a=1&b=2"}, {308, "POST", "a=1&b=2"},
+    };
+    server.addHandler("/result", [](const HttpRequestRecord& r) {
+        return HttpResponse::text(200, r.method + " " + r.body, "text/plain");
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const QByteArray path = "/moved" + QByteArray::number(c.status);
+        server.addRoute(path, HttpResponse::redirect(c.status, "/result"));
+        server.clearRequests();
+        EXPECT_EQ(URLMan::postDataToURLWithHeader("a=1&b=2", url(QString::fromLatin1(path)), false),
+                  QByteArray(c.method) + " " + c.body);
+        ASSERT_EQ(server.requests().size(), 2);
+        const HttpRequestRecord again = server.requests().at(1);
+        EXPECT_EQ(again.method, QByteArray(c.method));
+        EXPECT_EQ(again.body, QByteArray(c.body));
+        EXPECT_EQ(again.header("Content-Length").isNull(), qstrcmp(c.method, "GET") == 0);
+    }
+}
+
+// Twenty redirects in a row are followed to the page; one more is a failed load, not the
+// last redirect taken for the page.
+TEST_F(URLManHttpTest, RedirectChainsAreFollowedUpToTheLimit)
+{
+    constexpr int Allowed = 20;
+    for (int hop = 0; hop <= Allowed; ++hop) {
+        server.addRoute("/hop" + QByteArray::number(hop),
+                        HttpResponse::redirect(302, "/hop" + QByteArray::number(hop + 1)));
+    }
+    server.addRoute("/hop" + QByteArray::number(Allowed + 1),
+                    HttpResponse::text(200, "landed", "text/plain"));
+    QString failure;
+    EXPECT_EQ(URLMan::loadURL(url("/hop1"), &failure), QByteArray("landed"));
+    EXPECT_TRUE(failure.isNull()) << failure.toStdString();
+
+    server.clearRequests();
+    EXPECT_TRUE(URLMan::loadURL(url("/hop0"), &failure).isEmpty());
+    EXPECT_FALSE(failure.isNull());
+    EXPECT_EQ(server.requests().size(), Allowed + 1);
+}
+
+// The header block of a load that went through a redirect holds the final answer's fields
+// only: nothing of the redirect, such as its Location, is left over.
+TEST_F(URLManHttpTest, HeaderAfterARedirectIsTheFinalAnswersOnly)
+{
+    HttpResponse moved = HttpResponse::redirect(302, "/final");
+    moved.addHeader("X-Hop", "first");
+    server.addRoute("/moved", moved);
+    server.addRoute("/final", HttpResponse::text(200, "end", "text/plain"));
+    for (const bool post : {false, true}) {
+        SCOPED_TRACE(post);
+        const QByteArray data = post ? URLMan::postDataToURLWithHeader("a=1", url("/moved"), true)
+                                     : URLMan::getURLWithHeader(url("/moved"), true);
+        EXPECT_EQ(data, QByteArray("Content-Type: text/plain\nContent-Length: 3\n\nend"));
+    }
+}
+
 TEST_F(URLManHttpTest, TimeOutBoundsSilentAndSlowServers)
 {
     defaults.defaults().setIntegerForKey(1, WKLPrefKeyURLLoadTimeout);

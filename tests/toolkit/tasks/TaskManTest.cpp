@@ -105,8 +105,8 @@ TEST(TaskManRunners, AChildIgnoringSigtermIsKilledAfterTheGracePeriod)
     EXPECT_EQ(errno, ESRCH);
 }
 
-// What the command receives from the text runner: the text, the line feed appended when it
-// had none, one more line feed after it, and a last line feed when no output was waiting.
+// What the command receives from the text runner: the text and the line feed appended when
+// it had none, then the end of its input.
 TEST(TaskManTextRunner, TheCommandReceivesTheExactBytes)
 {
     struct Case
@@ -118,17 +118,14 @@ TEST(TaskManTextRunner, TheCommandReceivesTheExactBytes)
     };
     const QString lf = QStringLiteral("\\n");
     const Case cases[] = {
-        {"no final line feed",
-         QStringLiteral("abc"),
-         StringEncodings::ASCII,
-         {"a", "b", "c", lf, lf, lf}},
-        {"final line feed", QStringLiteral("ab\n"), StringEncodings::ASCII, {"a", "b", lf, lf}},
+        {"no final line feed", QStringLiteral("abc"), StringEncodings::ASCII, {"a", "b", "c", lf}},
+        {"final line feed", QStringLiteral("ab\n"), StringEncodings::ASCII, {"a", "b", lf}},
         {"utf-8 keeps every byte",
          QString::fromUtf8("é"),
          StringEncodings::UTF8,
-         {"303", "251", lf, lf, lf}},
-        {"ascii is lossy", QString::fromUtf8("é€"), StringEncodings::ASCII, {"e", "?", lf, lf, lf}},
-        {"latin 1", QString::fromUtf8("ü\n"), StringEncodings::ISOLatin1, {"374", lf, lf}},
+         {"303", "251", lf}},
+        {"ascii is lossy", QString::fromUtf8("é€"), StringEncodings::ASCII, {"e", "?", lf}},
+        {"latin 1", QString::fromUtf8("ü\n"), StringEncodings::ISOLatin1, {"374", lf}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(odTokensOf(c.text, c.encoding), c.expected) << c.name;
@@ -147,10 +144,10 @@ TEST(TaskManTextRunner, TheLineFeedIsAppendedToTheCallersText)
                                                 "(UTF-8) output string from result data.")));
 }
 
-TEST(TaskManTextRunner, OutputWaitingAtTheEndGetsEndOfTransmission)
+TEST(TaskManTextRunner, OutputWaitingAtTheEndAddsNothingToTheInput)
 {
     // A background writer keeps the output pipe full while `cat` copies our input to a
-    // file, so output is waiting when the runner ends its input: 0x04 is the last byte.
+    // file, so output is waiting when the runner ends its input.
     TempDir dir;
     QString text = QStringLiteral("line\n");
     TaskMan().runCommandWithArgsOnTextInPlace(
@@ -161,7 +158,7 @@ TEST(TaskManTextRunner, OutputWaitingAtTheEndGetsEndOfTransmission)
          QStringLiteral("sh"), dir.path()},
         text);
     QByteArray received = dir.readFile(QStringLiteral("in"));
-    ASSERT_TRUE(received == "line\n\x04" || received == "line\n\n") << received.toHex().data();
+    EXPECT_EQ(received, "line\n") << received.toHex().data();
     EXPECT_TRUE(text.startsWith(QStringLiteral("tick\n")));
 }
 
@@ -222,9 +219,7 @@ TEST(TaskManTextRunner, MoreThanFourMebibytesPassThroughCat)
         text += QStringLiteral("line %1 of a long input\n").arg(i);
     const QString input = text;
     TaskMan().runCommandWithArgsOnTextInPlace(kCat, {}, text);
-    ASSERT_EQ(text.size(), input.size() + 1);
-    EXPECT_TRUE(text.startsWith(input));
-    EXPECT_TRUE(text.endsWith(QLatin1Char('\n')) || text.endsWith(QChar(4)));
+    EXPECT_EQ(text, input);
 }
 
 TEST(TaskManTextRunner, ACommandThatStopsReadingDoesNotEndTheProcess)
@@ -258,7 +253,7 @@ TEST(TaskManTextRunner, ACommandThatStopsReadingDoesNotEndTheProcess)
 
 // Large inputs reach the command byte for byte, whether they are narrowed piece by piece
 // (ASCII and Latin-1 texts that fit) or encoded whole; md5sum answers only at the end of
-// its input, so the runner closes with one more line feed every time.
+// its input, so output is never waiting while the runner writes.
 TEST(TaskManTextRunner, LargeInputsArriveIntactInEveryEncoding)
 {
     struct Case
@@ -290,8 +285,7 @@ TEST(TaskManTextRunner, LargeInputsArriveIntactInEveryEncoding)
         if (c.finalLineFeed)
             text.back() = QLatin1Char('\n');
         // What the command must read: the bytes of the text in its encoding (lossy ASCII
-        // when it does not fit), then the line feeds the runner adds: one before closing,
-        // and two more for a text that had none.
+        // when it does not fit), and a line feed for a text that had none.
         QByteArray expected;
         if (c.encoding == StringEncodings::UTF8)
             expected = text.toUtf8();
@@ -299,7 +293,8 @@ TEST(TaskManTextRunner, LargeInputsArriveIntactInEveryEncoding)
             expected = text.toLatin1();
         else
             expected = text.toLatin1().replace('\xe9', 'e');
-        expected += c.finalLineFeed ? "\n" : "\n\n\n";
+        if (!c.finalLineFeed)
+            expected += '\n';
         const QString checksum = QString::fromLatin1(
             QCryptographicHash::hash(expected, QCryptographicHash::Md5).toHex());
 

@@ -1,4 +1,4 @@
-#include "toolkit/network/BodyBuffer.h"
+#include "toolkit/foundation/BodyBuffer.h"
 
 #include <algorithm>
 #include <utility>
