@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 
 #include "document/MyDocument.h"
+#include "document/dialogs/ScreenPlacement.h"
 #include "document/editsheet/BoxSettingsUndoCommand.h"
 #include "document/editsheet/FullLengthFields.h"
 #include "document/editsheet/KindPanel.h"
@@ -375,6 +376,8 @@ void WKLEditWindowController::doAttachSheetToWindow(QWidget* parentWindow)
         dialog->setParent(parentWindow, dialog->windowFlags());
     m_runningAsSheet = true;
     dialog->open();
+    // Centred on a window near the top of the screen, a tall sheet would reach above it.
+    ScreenPlacement::keepInsideScreen(dialog);
 }
 
 void WKLEditWindowController::flagsChanged(bool commandDown)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,17 @@ protected:
         return !programWindows().contains(window);
     }
 
+    // The window's frame on the screen, from the X server itself.
+    QRect geometryOf(const QString& window) const
+    {
+        QHash<QString, int> values;
+        const QString shell =
+            m_x.run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
+        for (const QString& line : shell.split('\n', Qt::SkipEmptyParts))
+            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
+                     values.value("HEIGHT"));
+    }
     XvfbSession m_x;
     TempDir m_home;
     QString m_document;
@@ -304,6 +316,27 @@ TEST_F(EditSheetOnXvfb, RangeButtonTakesTheSelectionOfTheBaseURL)
     const auto source = storedSource(m_document);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->urlgenReplaceRangeString(), QStringLiteral("{7, 3}"));
+}
+
+// A window at the top of the screen and a sheet taller than half of it: the sheet opened a
+// second time, after Escape, still has its title and first fields on the screen.
+TEST_F(EditSheetOnXvfb, TheSheetOpensInsideTheScreenAgainAfterEscape)
+{
+    const QString window = start();
+    ASSERT_FALSE(window.isEmpty()) << "no document window";
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        const QString sheet = openSheetOnTheBox(window);
+        ASSERT_FALSE(sheet.isEmpty()) << "no edit sheet opened";
+        const QRect frame = geometryOf(sheet);
+        m_x.screenshot(QStringLiteral("root"),
+                       kScreenshots + QStringLiteral("/edit-sheet-opening-%1.png").arg(opening));
+        ASSERT_FALSE(frame.isEmpty());
+        EXPECT_GE(frame.top(), 0) << "the sheet's top is above the screen";
+        EXPECT_GE(frame.left(), 0);
+        key({"key", "Escape"});
+        ASSERT_TRUE(waitUntilClosed(sheet)) << "Escape did not end the sheet";
+    }
 }
 
 } // namespace
