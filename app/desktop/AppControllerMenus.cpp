@@ -9,6 +9,7 @@
 #include "app/desktop/windows/VersionCheck.h"
 #include "document/MyDocument.h"
 #include "document/canvas/WickleView.h"
+#include "document/gui/BoxEnableCommand.h"
 #include "document/gui/DocumentUndo.h"
 #include "document/window/DocumentWindow.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QUndoStack>
 
 namespace {
 
@@ -302,7 +304,9 @@ void AppController::observeCurrentDocument()
                               << connect(document, &MyDocument::boxChanged, this, revalidate)
                               << connect(document, &MyDocument::boxesReplaced, this, revalidate)
                               << connect(document, &MyDocument::connectionsChanged, this,
-                                         revalidate);
+                                         revalidate)
+                              << connect(documentUndoStack(document), &QUndoStack::indexChanged,
+                                         this, revalidate);
     }
     validateMenus();
 }
@@ -346,11 +350,8 @@ void AppController::doHandleObjectMenu(QAction* sender)
             canvas->doHandleDeleteBoxRequest();
         return;
     case ToggleEnabled:
-        if (box) {
-            box->toggleIsEnabled();
-            document->noteBoxChanged(box, BoxAspect::State);
-            document->setModified(true);
-        }
+        if (box)
+            documentUndoStack(document)->push(new BoxEnableCommand(document, box));
         Console::logLine(QStringLiteral("AppController:doHandleObjectMenu:Toggle Enabled Menu"));
         return;
     case DeleteIncoming:

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class AppMenus : public ::testing::Test
@@ -208,6 +210,51 @@ TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
     action(1053)->trigger();
     EXPECT_EQ(doc->numberOfBoxObjects(), 5);
     EXPECT_FALSE(doc->mySetOfBoxObjects().contains(exportBox));
+}
+
+// Every edit of the Object menu marks the document edited, and Edit's Undo and Redo take it
+// back and make it again.
+TEST_F(AppMenus, ObjectMenuEditsMarkTheDocumentAndAreUndone)
+{
+    DocumentWindow* window = documentWithConnections();
+    MyDocument* doc = window->document();
+    QMenu* editMenu = nullptr;
+    for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+        if (menu->title() == "&Edit")
+            editMenu = menu;
+    ASSERT_TRUE(editMenu);
+    QAction* undo = editMenu->actions().at(0);
+    QAction* redo = editMenu->actions().at(1);
+    EXPECT_FALSE(undo->isEnabled());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"Disable", [&] { action(1054)->trigger(); }, [&] { return !hub->isEnabled(); }},
+        {"Delete Connection", [&] { action(1055)->menu()->actions().at(1)->trigger(); },
+         [&] { return hub->inConnections().size() == 2; }},
+        {"Delete", [&] { action(1053)->trigger(); },
+         [&] { return !doc->mySetOfBoxObjects().contains(hub); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(window, hub);
+        doc->setModified(false);
+        c.edit();
+        EXPECT_TRUE(c.done());
+        EXPECT_TRUE(doc->isModified());
+        undo->trigger();
+        EXPECT_FALSE(c.done());
+        redo->trigger();
+        EXPECT_TRUE(c.done());
+        undo->trigger();
+    }
+    EXPECT_EQ(hub->inConnections(), BoxList(sources));
+    EXPECT_EQ(hub->outConnections(), BoxList{sink});
 }
 
 TEST_F(AppMenus, DeletingDuringARunIsRefused)

@@ -227,6 +227,19 @@ protected:
         return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
                      values.value("HEIGHT"));
     }
+    // Waits for the window's title to hold the text (or no longer to); whether it came.
+    bool waitForTitle(const QString& window, const QString& text, bool holds) const
+    {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            const QString title = m_x.run(QStringLiteral("xdotool"), {"getwindowname", window});
+            if (title.contains(text) == holds)
+                return true;
+            pause(100);
+        }
+        return false;
+    }
+
     XvfbSession m_x;
     TempDir m_home;
     QString m_document;
@@ -337,6 +350,52 @@ TEST_F(EditSheetOnXvfb, TheSheetOpensInsideTheScreenAgainAfterEscape)
         key({"key", "Escape"});
         ASSERT_TRUE(waitUntilClosed(sheet)) << "Escape did not end the sheet";
     }
+}
+
+// Disabling a box from its context menu is an edit: the title shows it, quitting asks
+// about it, and Undo takes it back.
+TEST_F(EditSheetOnXvfb, DisablingFromTheContextMenuIsAnEditThatQuittingAsksAbout)
+{
+    const QString window = start();
+    ASSERT_FALSE(window.isEmpty()) << "no document window";
+    ASSERT_TRUE(waitForTitle(window, QStringLiteral("*"), false));
+    const QPoint box =
+        inkCentre(m_x.screenshot(window, kScreenshots + QStringLiteral("/context-document.png")));
+    ASSERT_FALSE(box.isNull()) << "no box on the canvas";
+    const QStringList before = programWindows();
+    auto toggleFromTheMenu = [&] {
+        clickAt(window, box, 1);
+        key({"click", "3"});
+        // Edit, Add to presets, Duplicate, Delete, then Disable or Enable.
+        key({"key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Return"});
+    };
+    toggleFromTheMenu();
+    EXPECT_TRUE(waitForTitle(window, QStringLiteral("*"), true))
+        << "the title does not show the edit";
+    save(window);
+    ASSERT_TRUE(storedSource(m_document));
+    EXPECT_FALSE(storedSource(m_document)->isEnabled()) << "the saved box is still enabled";
+
+    key({"key", "ctrl+z"});
+    EXPECT_TRUE(waitForTitle(window, QStringLiteral("*"), true)) << "undo is not an edit";
+    save(window);
+    ASSERT_TRUE(storedSource(m_document));
+    EXPECT_TRUE(storedSource(m_document)->isEnabled()) << "undo did not enable the box again";
+
+    toggleFromTheMenu();
+    ASSERT_TRUE(waitForTitle(window, QStringLiteral("*"), true));
+    key({"key", "ctrl+q"});
+    QString question;
+    QDeadlineTimer asked(15000);
+    while (question.isEmpty() && !asked.hasExpired()) {
+        for (const QString& id : programWindows())
+            if (!before.contains(id))
+                question = id;
+        pause(100);
+    }
+    m_x.screenshot(QStringLiteral("root"), kScreenshots + QStringLiteral("/context-quit.png"));
+    EXPECT_FALSE(question.isEmpty()) << "quitting did not ask about the edit";
+    EXPECT_EQ(m_app.state(), QProcess::Running);
 }
 
 } // namespace
