@@ -6,6 +6,7 @@
 #include "document/MyDocument.h"
 #include "document/ToolbarPresets.h"
 #include "document/canvas/WickleView.h"
+#include "document/gui/DocumentUndo.h"
 #include "document/window/DocumentWindow.h"
 #include "engine/BoxTypeKeys.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -212,9 +214,9 @@ TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
     EXPECT_FALSE(doc->mySetOfBoxObjects().contains(exportBox));
 }
 
-// Every edit of the Object menu marks the document edited, and Edit's Undo and Redo take it
-// back and make it again.
-TEST_F(AppMenus, ObjectMenuEditsMarkTheDocumentAndAreUndone)
+// Every edit of the Object menu marks the document edited and can be undone, and Edit's Undo
+// and Redo name the step they take back or make again.
+TEST_F(AppMenus, ObjectMenuEditsMarkTheDocumentAndUndoAndRedoNameThem)
 {
     DocumentWindow* window = documentWithConnections();
     MyDocument* doc = window->document();
@@ -225,6 +227,7 @@ TEST_F(AppMenus, ObjectMenuEditsMarkTheDocumentAndAreUndone)
     ASSERT_TRUE(editMenu);
     QAction* undo = editMenu->actions().at(0);
     QAction* redo = editMenu->actions().at(1);
+    EXPECT_EQ(undo->text(), "Undo");
     EXPECT_FALSE(undo->isEnabled());
 
     struct Case
@@ -247,14 +250,21 @@ TEST_F(AppMenus, ObjectMenuEditsMarkTheDocumentAndAreUndone)
         c.edit();
         EXPECT_TRUE(c.done());
         EXPECT_TRUE(doc->isModified());
+        EXPECT_EQ(undo->text(), QStringLiteral("Undo ") + c.name);
         undo->trigger();
         EXPECT_FALSE(c.done());
+        EXPECT_EQ(redo->text(), QStringLiteral("Redo ") + c.name);
         redo->trigger();
         EXPECT_TRUE(c.done());
         undo->trigger();
     }
     EXPECT_EQ(hub->inConnections(), BoxList(sources));
     EXPECT_EQ(hub->outConnections(), BoxList{sink});
+
+    // The edit sheet's steps carry their names from the string table.
+    documentUndoStack(doc)->push(new QUndoCommand(
+        StringTable::localizedString(QStringLiteral("UndoSourceObjEditsActionName"))));
+    EXPECT_EQ(undo->text(), "Undo Source Edits");
 }
 
 TEST_F(AppMenus, DeletingDuringARunIsRefused)
