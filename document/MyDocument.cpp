@@ -460,9 +460,14 @@ bool MyDocument::holds(const BoxPtr& box) const
 
 void MyDocument::insertBox(const BoxPtr& box)
 {
+    insertBoxAt(box, int(m_boxes.size()));
+}
+
+void MyDocument::insertBoxAt(const BoxPtr& box, int index)
+{
     if (!box || holds(box))
         return;
-    m_boxes.append(box);
+    m_boxes.insert(std::clamp(index, 0, int(m_boxes.size())), box);
     Q_EMIT boxInserted(box);
 }
 
@@ -497,6 +502,19 @@ void MyDocument::connectBoxes(const BoxPtr& from, const BoxPtr& to)
         return;
     from->addOutConnection(to);
     to->addInConnection(from);
+    Q_EMIT connectionsChanged();
+}
+
+void MyDocument::connectBoxesAt(const BoxPtr& from, const BoxPtr& to, int outIndex, int inIndex)
+{
+    if (!holds(from) || !holds(to) || from->outConnections().contains(to))
+        return;
+    BoxList outs = from->outConnections();
+    outs.insert(std::clamp(outIndex, 0, int(outs.size())), to);
+    from->setOutConnections(outs);
+    BoxList ins = to->inConnections();
+    ins.insert(std::clamp(inIndex, 0, int(ins.size())), from);
+    to->setInConnections(ins);
     Q_EMIT connectionsChanged();
 }
 

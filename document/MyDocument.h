@@ -84,6 +84,8 @@ public:
     // Mutators. Each emits its signal; none marks the document changed (boxesChanged and the
     // box operations below do).
     void insertBox(const BoxPtr& box);
+    // A box put back at its place in the array (an undone deletion), clamped to the array.
+    void insertBoxAt(const BoxPtr& box, int index);
     // Takes the box out of its neighbours' connection lists and out of the document.
     void removeBox(const BoxPtr& box);
     // Replaces every box (a document read from a file, a test's fixture).
@@ -91,6 +93,9 @@ public:
     // Both sides of the connection; nothing when either box is not the document's.
     void connectBoxes(const BoxPtr& from, const BoxPtr& to);
     void disconnectBoxes(const BoxPtr& from, const BoxPtr& to);
+    // A connection put back at its places in both lists (an undone deletion), clamped to the
+    // lists; nothing when the boxes are connected already. The run follows that order.
+    void connectBoxesAt(const BoxPtr& from, const BoxPtr& to, int outIndex, int inIndex);
     void setBoxRect(const BoxPtr& box, const QRectF& rect);
     void setBoxSelected(const BoxPtr& box, bool selected);
     void deselectAll();

@@ -9,6 +9,7 @@
 #include "app/desktop/windows/VersionCheck.h"
 #include "document/MyDocument.h"
 #include "document/canvas/WickleView.h"
+#include "document/gui/BoxEnableCommand.h"
 #include "document/gui/DocumentUndo.h"
 #include "document/window/DocumentWindow.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QUndoStack>
 
 namespace {
 
@@ -277,8 +279,14 @@ void AppController::validateMenus()
         validateMenuItem(action);
     MyDocument* document = m_currentDocument;
     if (m_editActions.size() == 5) {
-        m_editActions.at(0)->setEnabled(document && documentUndoStack(document)->canUndo());
-        m_editActions.at(1)->setEnabled(document && documentUndoStack(document)->canRedo());
+        // Undo and Redo name the step they would take back or make again.
+        QUndoStack* steps = document ? documentUndoStack(document) : nullptr;
+        const QString undone = steps && steps->canUndo() ? steps->undoText() : QString();
+        const QString redone = steps && steps->canRedo() ? steps->redoText() : QString();
+        m_editActions.at(0)->setText(undone.isEmpty() ? tr("Undo") : tr("Undo %1").arg(undone));
+        m_editActions.at(1)->setText(redone.isEmpty() ? tr("Redo") : tr("Redo %1").arg(redone));
+        m_editActions.at(0)->setEnabled(steps && steps->canUndo());
+        m_editActions.at(1)->setEnabled(steps && steps->canRedo());
         // The canvas knows whether it has a box to copy and the clipboard one to paste.
         auto* canvas = document ? dynamic_cast<WickleView*>(document->canvas()) : nullptr;
         m_editActions.at(2)->setEnabled(canvas && canvasHasSlot("cut")
@@ -302,7 +310,9 @@ void AppController::observeCurrentDocument()
                               << connect(document, &MyDocument::boxChanged, this, revalidate)
                               << connect(document, &MyDocument::boxesReplaced, this, revalidate)
                               << connect(document, &MyDocument::connectionsChanged, this,
-                                         revalidate);
+                                         revalidate)
+                              << connect(documentUndoStack(document), &QUndoStack::indexChanged,
+                                         this, revalidate);
     }
     validateMenus();
 }
@@ -346,11 +356,8 @@ void AppController::doHandleObjectMenu(QAction* sender)
             canvas->doHandleDeleteBoxRequest();
         return;
     case ToggleEnabled:
-        if (box) {
-            box->toggleIsEnabled();
-            document->noteBoxChanged(box, BoxAspect::State);
-            document->setModified(true);
-        }
+        if (box)
+            documentUndoStack(document)->push(new BoxEnableCommand(document, box));
         Console::logLine(QStringLiteral("AppController:doHandleObjectMenu:Toggle Enabled Menu"));
         return;
     case DeleteIncoming:

@@ -11,6 +11,9 @@
 #include "document/MyDocument.h"
 #include "document/canvas/CanvasPasteboard.h"
 #include "document/canvas/WickleView.h"
+#include "document/gui/BoxEnableCommand.h"
+#include "document/gui/ConnectionDeleteCommand.h"
+#include "document/gui/DocumentUndo.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
@@ -111,10 +114,8 @@ void CanvasContextMenu::doHandleContextMenuAction(QObject* sender)
     case 3: document->doHandleDuplicateRequest(); break;
     case 4: m_view.doHandleDeleteBoxRequest(); break;
     case 5:
-        if (current) {
-            current->toggleIsEnabled();
-            document->noteBoxChanged(current, BoxAspect::State);
-        }
+        if (current)
+            documentUndoStack(document)->push(new BoxEnableCommand(document, current));
         break;
     case 6: document->doProcess(); break;
     case 7: Q_EMIT m_view.saveDocumentRequested(); break;
@@ -152,8 +153,7 @@ void CanvasContextMenu::doHandleContextMenuDeleteOutAction(QObject* sender)
     const BoxPtr other = connectionItemBox(sender, "doHandleContextMenuDeleteOUTAction");
     if (!other || m_view.refusedDuringRun(QStringLiteral("connection")))
         return;
-    m_view.document()->disconnectBoxes(m_view.currentlySelectedBoxObject(), other);
-    m_view.update();
+    deleteConnection(m_view.currentlySelectedBoxObject(), other);
 }
 
 void CanvasContextMenu::doHandleContextMenuDeleteInAction(QObject* sender)
@@ -161,7 +161,13 @@ void CanvasContextMenu::doHandleContextMenuDeleteInAction(QObject* sender)
     const BoxPtr other = connectionItemBox(sender, "doHandleContextMenuDeleteINAction");
     if (!other || m_view.refusedDuringRun(QStringLiteral("connection")))
         return;
-    m_view.document()->disconnectBoxes(other, m_view.currentlySelectedBoxObject());
+    deleteConnection(other, m_view.currentlySelectedBoxObject());
+}
+
+void CanvasContextMenu::deleteConnection(const BoxPtr& from, const BoxPtr& to)
+{
+    MyDocument* document = m_view.document();
+    documentUndoStack(document)->push(new ConnectionDeleteCommand(document, from, to));
     m_view.update();
 }
 

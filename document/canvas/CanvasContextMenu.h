@@ -37,6 +37,8 @@ public:
 private:
     // The other box of a connection item, or none for a sender that is no such item.
     BoxPtr connectionItemBox(QObject* sender, const char* method) const;
+    // An undoable edit of the document, as every other deletion is.
+    void deleteConnection(const BoxPtr& from, const BoxPtr& to);
 
     WickleView& m_view;
 };

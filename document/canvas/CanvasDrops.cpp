@@ -9,6 +9,7 @@
 #include "document/MyDocument.h"
 #include "document/canvas/CanvasConsole.h"
 #include "engine/BoxTypeKeys.h"
+#include "engine/sources/FileURLStrings.h"
 #include "engine/sources/RtfReader.h"
 #include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/StringTable.h"
@@ -81,11 +82,10 @@ bool dropFiles(DroppedBoxes& boxes, const QStringList& fileNames, bool haveDocum
                               QStringLiteral("WARNING:myDocument handle is nil!"));
                 continue;
             }
-            // The path is the URI list's entry decoded (blanks, "#", "?" and "%" as they are),
-            // and the URL list reads "file://" followed by the path as it stands.
+            // The path is the URI list's entry decoded (blanks, "#", "?" and "%" as they are).
             handled |= boxes.addSource(item.fileName(), WCKSourceObjTypeKeyURLList,
                                        QStringLiteral("urlArray"),
-                                       QVariantList{QStringLiteral("file://") + path});
+                                       QVariantList{FileURLStrings::fileURLStringWithPath(path)});
         } else {
             canvasConsole("performDragOp", "ERROR",
                           QStringLiteral("UNKNOWN fileWrapperType:") + path);

@@ -14,6 +14,8 @@
 #include "document/canvas/CanvasPasteboard.h"
 #include "document/canvas/WickleView.h"
 #include "document/dialogs/Alerts.h"
+#include "document/gui/BoxDeleteCommand.h"
+#include "document/gui/DocumentUndo.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -87,7 +89,7 @@ void CanvasEditing::delete_()
     MyDocument* document = m_view.document();
     if (!document || refusedDuringRun(QStringLiteral("box")))
         return;
-    document->deleteBox(box);
+    documentUndoStack(document)->push(new BoxDeleteCommand(document, box));
     m_view.setCurrentlySelectedBoxObject(nullptr);
 }
 
@@ -108,7 +110,7 @@ void CanvasEditing::doHandleDeleteBoxRequest()
     if (std::find(boxes.begin(), boxes.end(), box) == boxes.end()
         || refusedDuringRun(QStringLiteral("box")))
         return;
-    m_view.document()->deleteBox(box);
+    documentUndoStack(m_view.document())->push(new BoxDeleteCommand(m_view.document(), box));
     if (m_view.currentlySelectedBoxObject() == box)
         m_view.setCurrentlySelectedBoxObject(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "document/canvas/CanvasScroller.h"
 
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -76,8 +77,30 @@ bool CanvasScroller::bringContentIntoView()
     return scrollToContent();
 }
 
+void CanvasScroller::watchViewport()
+{
+    QScrollArea* area = scrollArea();
+    QWidget* port = area ? area->viewport() : nullptr;
+    if (port == m_watchedViewport)
+        return;
+    if (m_watchedViewport)
+        m_watchedViewport->removeEventFilter(this);
+    m_watchedViewport = port;
+    if (port)
+        port->installEventFilter(this);
+}
+
+bool CanvasScroller::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window made smaller may hide content, a larger one show all of it.
+    if (watched == m_watchedViewport && event->type() == QEvent::Resize)
+        scheduleAfterChange();
+    return QObject::eventFilter(watched, event);
+}
+
 void CanvasScroller::shown()
 {
+    watchViewport();
     if (m_scrolledToContent)
         return;
     QTimer::singleShot(0, this, [this] {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QScrollArea;
 class WickleView;
@@ -24,15 +26,20 @@ public:
     // stays where it is after a move or a new connection. Whether that scrolled.
     bool bringContentIntoView();
     // The canvas shows in its window; the first time, once the scroll area has laid it out,
-    // its content comes into view.
+    // its content comes into view. From then on a resized window updates the scroll bars.
     void shown();
     // The document's boxes were replaced: the next content comes into view again.
     void reset() { m_scrolledToContent = false; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateScrollers();
+    void watchViewport();
 
     WickleView& m_view;
     bool m_scrolledToContent = false;
     bool m_afterChangeScheduled = false;
+    QPointer<QWidget> m_watchedViewport;
 };

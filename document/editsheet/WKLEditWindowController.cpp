@@ -15,9 +15,12 @@
 #include <QStackedWidget>
 
 #include "document/MyDocument.h"
+#include "document/dialogs/ScreenPlacement.h"
 #include "document/editsheet/BoxSettingsUndoCommand.h"
+#include "document/editsheet/FullLengthFields.h"
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/tables/CellEditOKDelegate.h"
+#include "document/editsheet/tables/FullLengthItemDelegate.h"
 #include "document/gui/DocumentUndo.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/exports/BoxExportObject.h"
@@ -93,6 +96,7 @@ void WKLEditWindowController::windowDidLoad()
     m_panelStack = ui.WKLEditBoxPanels;
     m_defaultView = ui.WKLEditDefaultView;
     m_okButton = ui.QUILEditOKButton;
+    FullLengthFields::liftLengthLimits(dialog);
     dialog->setWindowModality(Qt::WindowModal);
 
     connect(ui.QUILEditOKButton, &QPushButton::clicked, this,
@@ -154,6 +158,12 @@ void WKLEditWindowController::handlePrepTables()
                                 QStringLiteral("WKLEditUNIXCommandArgsTable")})
         for (QAbstractItemView* view : tablesNamed(name))
             view->setItemDelegate(new CellEditOKDelegate(*this, view));
+    // The other tables keep the default editing, with whole texts.
+    for (QWidget* panel : std::as_const(m_panels))
+        for (QAbstractItemView* view : panel->findChildren<QAbstractItemView*>())
+            if (view->itemDelegate()
+                && view->itemDelegate()->metaObject() == &QStyledItemDelegate::staticMetaObject)
+                view->setItemDelegate(new FullLengthItemDelegate(view));
 }
 
 void WKLEditWindowController::doHandleEditWindowViewChange(const BoxPtr& box)
@@ -366,6 +376,8 @@ void WKLEditWindowController::doAttachSheetToWindow(QWidget* parentWindow)
         dialog->setParent(parentWindow, dialog->windowFlags());
     m_runningAsSheet = true;
     dialog->open();
+    // Centred on a window near the top of the screen, a tall sheet would reach above it.
+    ScreenPlacement::keepInsideScreen(dialog);
 }
 
 void WKLEditWindowController::flagsChanged(bool commandDown)
@@ -422,6 +434,7 @@ void WKLEditWindowController::addPanel(const QString& viewName, QWidget* view)
     if (QWidget* old = m_panels.take(viewName); old && old != view)
         delete old;
     keepControlsAtTop(view);
+    FullLengthFields::liftLengthLimits(view);
     m_panelStack->addWidget(view);
     m_panels.insert(viewName, view);
 }

@@ -4,6 +4,7 @@
 #include "document/canvas/WickleView.h"
 #include "document/dialogs/Alerts.h"
 #include "document/dialogs/FileChooser.h"
+#include "document/dialogs/ScreenPlacement.h"
 #include "document/editsheet/WKLEditWindowController.h"
 #include "document/window/Bartender.h"
 #include "document/window/CanvasScrollArea.h"
@@ -243,4 +244,5 @@ void DocumentWindow::showPresetsSheet()
     }
     m_presetsSheet->reloadData();
     m_presetsSheet->open();
+    ScreenPlacement::keepInsideScreen(m_presetsSheet);
 }

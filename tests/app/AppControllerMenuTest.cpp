@@ -6,6 +6,7 @@
 #include "document/MyDocument.h"
 #include "document/ToolbarPresets.h"
 #include "document/canvas/WickleView.h"
+#include "document/gui/DocumentUndo.h"
 #include "document/window/DocumentWindow.h"
 #include "engine/BoxTypeKeys.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -23,8 +24,11 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -208,6 +212,59 @@ TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
     action(1053)->trigger();
     EXPECT_EQ(doc->numberOfBoxObjects(), 5);
     EXPECT_FALSE(doc->mySetOfBoxObjects().contains(exportBox));
+}
+
+// Every edit of the Object menu marks the document edited and can be undone, and Edit's Undo
+// and Redo name the step they take back or make again.
+TEST_F(AppMenus, ObjectMenuEditsMarkTheDocumentAndUndoAndRedoNameThem)
+{
+    DocumentWindow* window = documentWithConnections();
+    MyDocument* doc = window->document();
+    QMenu* editMenu = nullptr;
+    for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+        if (menu->title() == "&Edit")
+            editMenu = menu;
+    ASSERT_TRUE(editMenu);
+    QAction* undo = editMenu->actions().at(0);
+    QAction* redo = editMenu->actions().at(1);
+    EXPECT_EQ(undo->text(), "Undo");
+    EXPECT_FALSE(undo->isEnabled());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"Disable", [&] { action(1054)->trigger(); }, [&] { return !hub->isEnabled(); }},
+        {"Delete Connection", [&] { action(1055)->menu()->actions().at(1)->trigger(); },
+         [&] { return hub->inConnections().size() == 2; }},
+        {"Delete", [&] { action(1053)->trigger(); },
+         [&] { return !doc->mySetOfBoxObjects().contains(hub); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(window, hub);
+        doc->setModified(false);
+        c.edit();
+        EXPECT_TRUE(c.done());
+        EXPECT_TRUE(doc->isModified());
+        EXPECT_EQ(undo->text(), QStringLiteral("Undo ") + c.name);
+        undo->trigger();
+        EXPECT_FALSE(c.done());
+        EXPECT_EQ(redo->text(), QStringLiteral("Redo ") + c.name);
+        redo->trigger();
+        EXPECT_TRUE(c.done());
+        undo->trigger();
+    }
+    EXPECT_EQ(hub->inConnections(), BoxList(sources));
+    EXPECT_EQ(hub->outConnections(), BoxList{sink});
+
+    // The edit sheet's steps carry their names from the string table.
+    documentUndoStack(doc)->push(new QUndoCommand(
+        StringTable::localizedString(QStringLiteral("UndoSourceObjEditsActionName"))));
+    EXPECT_EQ(undo->text(), "Undo Source Edits");
 }
 
 TEST_F(AppMenus, DeletingDuringARunIsRefused)

@@ -3,14 +3,14 @@
 #include "document/editsheet/EditSheet.h"
 
 CellEditOKDelegate::CellEditOKDelegate(EditSheet& sheet, QObject* parent)
-    : QStyledItemDelegate(parent), m_sheet(sheet)
+    : FullLengthItemDelegate(parent), m_sheet(sheet)
 {
 }
 
 QWidget* CellEditOKDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const
 {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* editor = FullLengthItemDelegate::createEditor(parent, option, index);
     if (editor)
         m_sheet.setOKEnabled(false);
     return editor;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "document/editsheet/tables/FullLengthItemDelegate.h"
 
 class EditSheet;
 
 // Keeps the sheet's OK button disabled while a cell of its table is being typed into, so OK
 // never writes back a list without the text under edit.
-class CellEditOKDelegate : public QStyledItemDelegate
+class CellEditOKDelegate : public FullLengthItemDelegate
 {
     Q_OBJECT
 public:

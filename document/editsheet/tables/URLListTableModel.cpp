@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/FileURLStrings.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -100,12 +101,12 @@ bool URLListTableModel::dropMimeData(const QMimeData* data, Qt::DropAction, int,
     if (!box || !data)
         return false;
     if (data->hasUrls() && !data->urls().isEmpty()) {
-        QUrl url = data->urls().constFirst();
-        // A file's URL is stored with its escapes removed, as a path the source can load.
-        if (url.isLocalFile())
-            url = QUrl::fromLocalFile(url.toLocalFile());
-        const QString text = url.isLocalFile() ? url.toString(QUrl::PrettyDecoded)
-                                               : url.toString(QUrl::FullyEncoded);
+        const QUrl url = data->urls().constFirst();
+        // A file is stored as the canvas's drop stores it, the path unescaped, which is how
+        // the source loads it.
+        const QString text = url.isLocalFile()
+            ? FileURLStrings::fileURLStringWithPath(url.toLocalFile())
+            : url.toString(QUrl::FullyEncoded);
         if (URLMan::validURL(text)) {
             appendURL(*box, text);
             return true;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,30 @@ protected:
         return !programWindows().contains(window);
     }
 
+    // The window's frame on the screen, from the X server itself.
+    QRect geometryOf(const QString& window) const
+    {
+        QHash<QString, int> values;
+        const QString shell =
+            m_x.run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
+        for (const QString& line : shell.split('\n', Qt::SkipEmptyParts))
+            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
+                     values.value("HEIGHT"));
+    }
+    // Waits for the window's title to hold the text (or no longer to); whether it came.
+    bool waitForTitle(const QString& window, const QString& text, bool holds) const
+    {
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            const QString title = m_x.run(QStringLiteral("xdotool"), {"getwindowname", window});
+            if (title.contains(text) == holds)
+                return true;
+            pause(100);
+        }
+        return false;
+    }
+
     XvfbSession m_x;
     TempDir m_home;
     QString m_document;
@@ -304,6 +329,73 @@ TEST_F(EditSheetOnXvfb, RangeButtonTakesTheSelectionOfTheBaseURL)
     const auto source = storedSource(m_document);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->urlgenReplaceRangeString(), QStringLiteral("{7, 3}"));
+}
+
+// A window at the top of the screen and a sheet taller than half of it: the sheet opened a
+// second time, after Escape, still has its title and first fields on the screen.
+TEST_F(EditSheetOnXvfb, TheSheetOpensInsideTheScreenAgainAfterEscape)
+{
+    const QString window = start();
+    ASSERT_FALSE(window.isEmpty()) << "no document window";
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        const QString sheet = openSheetOnTheBox(window);
+        ASSERT_FALSE(sheet.isEmpty()) << "no edit sheet opened";
+        const QRect frame = geometryOf(sheet);
+        m_x.screenshot(QStringLiteral("root"),
+                       kScreenshots + QStringLiteral("/edit-sheet-opening-%1.png").arg(opening));
+        ASSERT_FALSE(frame.isEmpty());
+        EXPECT_GE(frame.top(), 0) << "the sheet's top is above the screen";
+        EXPECT_GE(frame.left(), 0);
+        key({"key", "Escape"});
+        ASSERT_TRUE(waitUntilClosed(sheet)) << "Escape did not end the sheet";
+    }
+}
+
+// Disabling a box from its context menu is an edit: the title shows it, quitting asks
+// about it, and Undo takes it back.
+TEST_F(EditSheetOnXvfb, DisablingFromTheContextMenuIsAnEditThatQuittingAsksAbout)
+{
+    const QString window = start();
+    ASSERT_FALSE(window.isEmpty()) << "no document window";
+    ASSERT_TRUE(waitForTitle(window, QStringLiteral("*"), false));
+    const QPoint box =
+        inkCentre(m_x.screenshot(window, kScreenshots + QStringLiteral("/context-document.png")));
+    ASSERT_FALSE(box.isNull()) << "no box on the canvas";
+    const QStringList before = programWindows();
+    auto toggleFromTheMenu = [&] {
+        clickAt(window, box, 1);
+        key({"click", "3"});
+        // Edit, Add to presets, Duplicate, Delete, then Disable or Enable.
+        key({"key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Return"});
+    };
+    toggleFromTheMenu();
+    EXPECT_TRUE(waitForTitle(window, QStringLiteral("*"), true))
+        << "the title does not show the edit";
+    save(window);
+    ASSERT_TRUE(storedSource(m_document));
+    EXPECT_FALSE(storedSource(m_document)->isEnabled()) << "the saved box is still enabled";
+
+    key({"key", "ctrl+z"});
+    EXPECT_TRUE(waitForTitle(window, QStringLiteral("*"), true)) << "undo is not an edit";
+    save(window);
+    ASSERT_TRUE(storedSource(m_document));
+    EXPECT_TRUE(storedSource(m_document)->isEnabled()) << "undo did not enable the box again";
+
+    toggleFromTheMenu();
+    ASSERT_TRUE(waitForTitle(window, QStringLiteral("*"), true));
+    key({"key", "ctrl+q"});
+    QString question;
+    QDeadlineTimer asked(15000);
+    while (question.isEmpty() && !asked.hasExpired()) {
+        for (const QString& id : programWindows())
+            if (!before.contains(id))
+                question = id;
+        pause(100);
+    }
+    m_x.screenshot(QStringLiteral("root"), kScreenshots + QStringLiteral("/context-quit.png"));
+    EXPECT_FALSE(question.isEmpty()) << "quitting did not ask about the edit";
+    EXPECT_EQ(m_app.state(), QProcess::Running);
 }
 
 } // namespace

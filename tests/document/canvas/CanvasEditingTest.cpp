@@ -17,6 +17,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/widgets/FakeDialogs.h"
 
+#include "document/gui/DocumentUndo.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -29,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -226,9 +229,15 @@ TEST_F(CanvasEditingTest, EachTagOfTheMenuReachesItsCommand)
     document.setModified(false);
     itemTagged(*menu, 5)->trigger();
     EXPECT_FALSE(box->isEnabled());
+    EXPECT_TRUE(document.isModified()) << "toggling is an edit";
+    EXPECT_EQ(documentUndoStack(&document)->undoText(), "Disable");
+    documentUndoStack(&document)->undo();
+    EXPECT_TRUE(box->isEnabled());
+    documentUndoStack(&document)->redo();
+    EXPECT_FALSE(box->isEnabled());
     itemTagged(*menu, 5)->trigger();
     EXPECT_TRUE(box->isEnabled());
-    EXPECT_FALSE(document.isModified()) << "toggling does not mark the document";
+    EXPECT_EQ(documentUndoStack(&document)->undoText(), "Enable");
 
     QAction describe;
     describe.setData(8);
@@ -258,7 +267,7 @@ TEST_F(CanvasEditingTest, EachTagOfTheMenuReachesItsCommand)
         console.contains(QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN sender:")));
 }
 
-TEST_F(CanvasEditingTest, ASubmenuItemDeletesOneConnectionOnBothSidesWithoutMarkingTheDocument)
+TEST_F(CanvasEditingTest, ASubmenuItemDeletesOneConnectionOnBothSidesAsAnUndoableEdit)
 {
     ConsoleCapture console;
     const BoxPtr up1 = recording("Up one", WCKObjTypeKeySource, 64, 320);
@@ -279,10 +288,24 @@ TEST_F(CanvasEditingTest, ASubmenuItemDeletesOneConnectionOnBothSidesWithoutMark
     EXPECT_EQ(middle->inConnections(), BoxList{up2});
     EXPECT_TRUE(up1->outConnections().isEmpty());
     EXPECT_EQ(up2->outConnections(), BoxList{middle});
+    EXPECT_TRUE(document.isModified()) << "a deleted connection is an edit";
     outgoing->actions().at(0)->trigger();
     EXPECT_TRUE(middle->outConnections().isEmpty());
     EXPECT_TRUE(down->inConnections().isEmpty());
-    EXPECT_FALSE(document.isModified());
+
+    // Undone, each comes back where it was in both lists: the run follows their order.
+    QUndoStack* steps = documentUndoStack(&document);
+    EXPECT_EQ(steps->undoText(), "Delete Connection");
+    steps->undo();
+    EXPECT_EQ(middle->outConnections(), BoxList{down});
+    EXPECT_EQ(down->inConnections(), BoxList{middle});
+    steps->undo();
+    EXPECT_EQ(middle->inConnections(), (BoxList{up1, up2}));
+    EXPECT_EQ(up1->outConnections(), BoxList{middle});
+    document.setModified(false);
+    steps->redo();
+    EXPECT_EQ(middle->inConnections(), BoxList{up2});
+    EXPECT_TRUE(document.isModified());
 
     // A stale item (its box deleted meanwhile) and a sender of the wrong kind change nothing.
     document.deleteBox(up2);
@@ -545,6 +568,41 @@ TEST_F(CanvasEditingTest, DeleteAndBackspaceAskOnReleaseAndIgnoreRepeats)
     alerts.answer = QMessageBox::Cancel;
     QTest::keyRelease(view.get(), Qt::Key_Delete);
     EXPECT_EQ(document.numberOfBoxObjects(), 1);
+}
+
+// A deletion marks the document edited, and undo puts the box back at its place in the
+// document with its connections at their places; redo deletes it again.
+TEST_F(CanvasEditingTest, ADeletedBoxComesBackWithItsPlaceAndConnectionsOnUndo)
+{
+    const BoxPtr first = recording("First", WCKObjTypeKeySource, 64, 320);
+    const BoxPtr other = recording("Other", WCKObjTypeKeySource, 192, 320);
+    const BoxPtr middle = recording("Middle", WCKObjTypeKeyProcessor, 128, 192);
+    const BoxPtr last = recording("Last", WCKObjTypeKeyResults, 128, 64);
+    document.connectBoxes(other, last);
+    document.connectBoxes(first, middle);
+    document.connectBoxes(middle, last);
+    document.connectBoxes(other, middle);
+    document.setModified(false);
+    click(middle);
+    alerts.answer = QMessageBox::Ok;
+    QTest::keyRelease(view.get(), Qt::Key_Delete);
+    ASSERT_EQ(titles(document.mySetOfBoxObjects()), QStringList({"First", "Other", "Last"}));
+    EXPECT_TRUE(document.isModified());
+    EXPECT_EQ(other->outConnections(), BoxList{last});
+
+    QUndoStack* steps = documentUndoStack(&document);
+    EXPECT_EQ(steps->undoText(), "Delete");
+    steps->undo();
+    EXPECT_EQ(titles(document.mySetOfBoxObjects()),
+              QStringList({"First", "Other", "Middle", "Last"}));
+    EXPECT_EQ(middle->inConnections(), (BoxList{first, other}));
+    EXPECT_EQ(middle->outConnections(), BoxList{last});
+    EXPECT_EQ(other->outConnections(), (BoxList{last, middle}));
+    EXPECT_EQ(last->inConnections(), (BoxList{other, middle}));
+    EXPECT_EQ(middle->myDocument(), &document);
+    steps->redo();
+    EXPECT_FALSE(document.mySetOfBoxObjects().contains(middle));
+    EXPECT_EQ(last->inConnections(), BoxList{other});
 }
 
 TEST_F(CanvasEditingTest, TabMovesTheFocusOnReleaseAndEscapeCancelsTheRun)

@@ -10,6 +10,7 @@
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/RecordingBox.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
@@ -502,6 +503,41 @@ TEST(WickleViewInScrollArea, OpensScrolledToTheBoxesAndAutoscrollsWhileDragging)
     QTest::qWait(350);
     QTest::mouseRelease(view, Qt::LeftButton, {}, inView - QPoint(0, 40));
     EXPECT_LT(area.verticalScrollBar()->value(), before);
+}
+
+// The scroll bars follow the window's size, not only the boxes: shrunk, the window shows
+// them for the boxes it now hides.
+TEST(WickleViewInScrollArea, ShrinkingTheWindowShowsTheScrollBars)
+{
+    RecordingBox::startTest();
+    PrivateDefaults defaults;
+    MyDocument document;
+    for (double x : {64.0, 640.0}) {
+        BoxPtr box = RecordingBox::make("Box", WCKObjTypeKeyProcessor);
+        box->setRect(QRectF(x, 352, 64, 64));
+        document.insertBox(box);
+    }
+    QScrollArea area;
+    area.resize(800, 600);
+    auto* view = new WickleView(&document);
+    area.setWidget(view);
+    area.setWidgetResizable(true);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    auto barsShown = [&area] {
+        return area.horizontalScrollBar()->isVisible() || area.verticalScrollBar()->isVisible();
+    };
+    auto settlesTo = [&barsShown](bool shown) {
+        QDeadlineTimer deadline(5000);
+        while (barsShown() != shown && !deadline.hasExpired())
+            QTest::qWait(20);
+        return barsShown() == shown;
+    };
+    ASSERT_TRUE(settlesTo(false)) << "every box is in sight at first";
+
+    area.resize(500, 400);
+    EXPECT_TRUE(settlesTo(true)) << "the box on the right is out of sight without a scroll bar";
+    EXPECT_TRUE(area.horizontalScrollBar()->isVisible());
 }
 
 TEST(WickleViewInScrollArea, AMoveKeepsTheScrollPosition)

@@ -1,9 +1,11 @@
+#include "document/DocumentFile.h"
 #include "document/MyDocument.h"
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/WKLEditWindowController.h"
 #include "document/editsheet/tables/CellEditOKDelegate.h"
 #include "document/gui/DocumentUndo.h"
 #include "engine/BoxTypeKeys.h"
+#include "engine/processors/BoxProcessorObject.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/StringTable.h"
@@ -12,7 +14,9 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -26,6 +30,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -201,6 +207,50 @@ TEST_F(EditSheetControllerTest, WriteBackReachesTheRealBoxAndUndoRestoresIt)
     EXPECT_EQ(sheet->shownPanelName(), QString());
     documentUndoStack(&doc)->undo();
     EXPECT_EQ(source->urlArray(), QVariantList{"http://old.example/"});
+}
+
+// A one-line field would cut a pasted text at 32,767 characters without a word; the title
+// and a panel's field keep all of it, through OK and the saved file.
+TEST_F(EditSheetControllerTest, LongTextsPastedIntoOneLineFieldsAreSavedWhole)
+{
+    DocumentFile::registerBoxClasses();
+    const QString pasted = QString("0123456789").repeated(9600);
+    struct Case
+    {
+        const char* name;
+        int column;
+        std::function<QLineEdit*(WKLEditWindowController&)> field;
+        std::function<QString(const BoxBaseObj&)> stored;
+    };
+    const Case cases[] = {
+        {"title", SourceColumn,
+         [](WKLEditWindowController& sheet) { return field(sheet, "WKLEditNameField"); },
+         [](const BoxBaseObj& box) { return box.title(); }},
+        {"find field", ProcessorColumn,
+         [](WKLEditWindowController& sheet) { return field(sheet, "WKLEditFindEntryField"); },
+         [](const BoxBaseObj& box) {
+             return dynamic_cast<const BoxProcessorObject&>(box).findString();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.setBoxes({});
+        const BoxPtr box = addBox(c.column);
+        auto sheet = standardSheet();
+        open(*sheet, box);
+        QLineEdit* into = c.field(*sheet);
+        ASSERT_TRUE(into);
+        QGuiApplication::clipboard()->setText(pasted);
+        into->selectAll();
+        into->paste();
+        sheet->doHandleOKButtonClick();
+        const std::optional<BoxList> saved =
+            DocumentFile::boxesFromData(doc.dataRepresentationOfType());
+        ASSERT_TRUE(saved && saved->size() == 1);
+        EXPECT_EQ(c.stored(*saved->first()).size(), pasted.size());
+        EXPECT_TRUE(c.stored(*saved->first()) == pasted);
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(EditSheetControllerTest, CancelAndEscapeLeaveTheRealBoxAlone)

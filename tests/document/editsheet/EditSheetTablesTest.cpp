@@ -420,6 +420,10 @@ TEST(EditSheetTables, DropsOnTheURLListAppendOnlyLoadableURLs)
 {
     TempDir dir;
     const QString file = dir.writeFile("a list.txt", QByteArray("x"));
+    // Stored as the canvas stores a dropped file: the path as it stands after "file://",
+    // which is how the source opens it.
+    const QString marked = dir.writeFile("a b#c.txt", QByteArray("x"));
+    const QString percent = dir.writeFile("100%25 done?.txt", QByteArray("x"));
     struct Drop
     {
         const char* name;
@@ -433,7 +437,9 @@ TEST(EditSheetTables, DropsOnTheURLListAppendOnlyLoadableURLs)
         {"text of an https URL", {}, "https://example.com/", true, "https://example.com/"},
         {"text of another scheme", {}, "gopher://example.com/", false, {}},
         {"plain words", {}, "not a url", false, {}},
-        {"file", {QUrl::fromLocalFile(file)}, {}, true, QUrl::fromLocalFile(file).toString()},
+        {"file", {QUrl::fromLocalFile(file)}, {}, true, "file://" + file},
+        {"file with a hash", {QUrl::fromLocalFile(marked)}, {}, true, "file://" + marked},
+        {"file with escapes", {QUrl::fromLocalFile(percent)}, {}, true, "file://" + percent},
     };
     LogCapture log;
     for (const Drop& drop : drops) {

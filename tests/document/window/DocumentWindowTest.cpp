@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 
@@ -213,6 +214,34 @@ TEST_F(DocumentWindowTest, EditSheetRequestsOpenOneReusedSheetOnTheWindow)
     EXPECT_EQ(window->editWindowController(), controller);
     EXPECT_TRUE(sheet->isVisible());
     controller->doHandleCancelButtonClick();
+    delete window;
+}
+
+// A sheet centred on a window at the top of the screen would reach above it, its title and
+// first fields out of reach; every opening keeps it inside the screen's available area.
+TEST_F(DocumentWindowTest, TheEditSheetOpensInsideTheScreenEachTime)
+{
+    auto* window = new DocumentWindow(new MyDocument);
+    MyDocument* doc = window->document();
+    doc->doAddBox(0);
+    doc->setBoxSelected(doc->mySetOfBoxObjects().first(), true);
+    window->move(0, 0);
+    window->resize(800, 600);
+    window->show();
+    const QRect screen = window->screen()->availableGeometry();
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        doc->doStartEditSheet();
+        QDialog* sheet = window->editWindowController()->window();
+        ASSERT_TRUE(sheet->isVisible());
+        const QRect frame = sheet->frameGeometry();
+        EXPECT_GE(frame.top(), screen.top()) << frame.top();
+        EXPECT_GE(frame.left(), screen.left()) << frame.left();
+        if (frame.height() <= screen.height()) {
+            EXPECT_LE(frame.bottom(), screen.bottom());
+        }
+        window->editWindowController()->doHandleCancelButtonClick();
+    }
     delete window;
 }
 
