@@ -346,7 +346,9 @@ DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& pat
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (DocumentWindow* window : documentWindows()) {
-        if (QFileInfo(window->document()->filePath()).absoluteFilePath() == absolute) {
+        // An untitled document was read from no file, whatever path is asked for.
+        const QString read = window->document()->filePath();
+        if (!read.isEmpty() && QFileInfo(read).absoluteFilePath() == absolute) {
             window->raise();
             window->activateWindow();
             return window;
