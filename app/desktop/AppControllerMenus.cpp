@@ -185,9 +185,16 @@ void AppController::installMenus(QMenuBar* bar)
     file->addSeparator();
     file->addAction(m_fileActions.at(2));
     // A window of the shell carrying these menus is the key window when active: no document
-    // is current then, so the palette and the Object menu act on none.
-    if (QWidget* owner = bar->window(); owner && !qobject_cast<DocumentWindow*>(owner))
+    // is current then, so the palette and the Object menu act on none. Its File menu closes
+    // it, as a document window's does.
+    if (QWidget* owner = bar->window(); owner && !qobject_cast<DocumentWindow*>(owner)) {
         owner->installEventFilter(this);
+        QAction* close = new QAction(tr("&Close"), bar);
+        close->setShortcut(QKeySequence::Close);
+        connect(close, &QAction::triggered, owner, &QWidget::close);
+        file->insertAction(m_fileActions.at(2), close);
+        file->insertSeparator(m_fileActions.at(2));
+    }
     QList<QAction*> edit = m_editActions;
     edit << actionWithTag(DeleteBox) << byTitle(tr("Preferences..."));
     menu(tr("&Edit"), edit, {2, 6});

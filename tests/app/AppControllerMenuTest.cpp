@@ -340,6 +340,19 @@ TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
         titles << item->text();
     EXPECT_EQ(titles,
               QStringList({"&New", "&Open...", "", "&Close", "&Save", "Save &As...", "", "&Quit"}));
+    // A shell window's File menu closes that window, from the keyboard too.
+    for (const QMenuBar* bar : {logBar, preferencesBar, finderBar}) {
+        QWidget* window = bar->window();
+        window->show();
+        QAction* close = nullptr;
+        for (QAction* item : bar->findChild<QMenu*>(QStringLiteral("fileMenu"))->actions())
+            if (item->text() == QStringLiteral("&Close"))
+                close = item;
+        ASSERT_TRUE(close) << window->windowTitle().toStdString();
+        EXPECT_EQ(close->shortcut(), QKeySequence(QKeySequence::Close));
+        close->trigger();
+        EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
+    }
     actionTitled(*controller, "&New")->trigger();
     EXPECT_EQ(controller->documentWindows().size(), 3);
     EXPECT_EQ(action(1100)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));

@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,6 +91,22 @@ protected:
         return shown.first();
     }
 
+    // Waits for the condition up to the time-out; answers whether it came.
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            pause(100);
+        }
+        return true;
+    }
+    QString defaultsPath() const
+    {
+        return m_home.filePath(QStringLiteral(".config/Quillmere/Quillmere.defaults"));
+    }
+
     XvfbSession m_x;
     TempDir m_home;
     QProcess m_app;
@@ -119,6 +137,48 @@ TEST_F(ShellWindowsOnXvfb, PreferencesAndCommandFinderOpenFromTheMenus)
         m_x.screenshot(finder, kShots + QStringLiteral("/command-finder.png"));
     ASSERT_FALSE(finderShot.isNull());
     EXPECT_GT(shareOffBackground(finderShot), 0.02);
+}
+
+// The preferences close with Escape and with File > Close (Ctrl+W); the factory reset asks
+// first, and Return (its default button, Cancel) keeps every preference.
+TEST_F(ShellWindowsOnXvfb, PreferencesCloseFromTheKeyboardAndTheResetAsksFirst)
+{
+    const QString document = startProgram();
+    ASSERT_FALSE(document.isEmpty()) << "no document window";
+    const QString title = QStringLiteral("^Quillmere Preferences$");
+    auto closed = [this, &title] { return m_x.visibleWindows(title).isEmpty(); };
+    for (const char* keys : {"Escape", "ctrl+w"}) {
+        SCOPED_TRACE(keys);
+        const QString prefs = openLastItemOf(document, "e", title);
+        ASSERT_FALSE(prefs.isEmpty()) << "Edit > Preferences... opened no window";
+        // On the current tab's title: the click gives the window the keys and changes nothing.
+        xdotool({"mousemove", "--window", prefs, "46", "42", "click", "1"});
+        pause(300);
+        xdotool({"key", keys});
+        EXPECT_TRUE(waitFor(closed)) << "the preferences stayed open";
+    }
+
+    const QString prefs = openLastItemOf(document, "e", title);
+    ASSERT_FALSE(prefs.isEmpty());
+    const QImage before = m_x.screenshot(QStringLiteral("root"), kShots + "/reset-before.png");
+    // The last row of the General tab.
+    xdotool({"mousemove", "--window", prefs, "230", "281", "click", "1"});
+    QImage asked;
+    EXPECT_TRUE(waitFor([&] {
+        asked = m_x.screenshot(QStringLiteral("root"), kShots + "/reset-question.png");
+        return asked != before;
+    })) << "the reset showed no question";
+    xdotool({"key", "Return"});
+    pause(500);
+    xdotool({"mousemove", "--window", prefs, "46", "42", "click", "1"});
+    pause(300);
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor(closed));
+    // Closing wrote the defaults: the preferences of the set-up are still stored.
+    UserDefaults stored(defaultsPath());
+    EXPECT_EQ(stored.objectForKey(WKLPrefKeyShowHintsAtStartup), QVariant(QStringLiteral("NO")));
+    EXPECT_EQ(stored.objectForKey(WKLPrefKeyShowLogWindowAtStartup),
+              QVariant(QStringLiteral("NO")));
 }
 
 } // namespace
