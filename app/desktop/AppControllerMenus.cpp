@@ -206,15 +206,48 @@ void AppController::installMenus(QMenuBar* bar)
           actionWithTag(DeleteOutgoing)},
          {5, 10});
     menu(tr("&Document"), {actionWithTag(RunDocument), actionWithTag(CleanUp)}, {});
-    menu(tr("&Window"),
-         {actionWithTag(ShowLog), actionWithTag(ShowOverview), byTitle(tr("Show Tool Palette")),
-          byTitle(tr("Find UNIX Command..."))},
-         {});
+    QMenu* windows = menu(tr("&Window"),
+                          {actionWithTag(ShowLog), actionWithTag(ShowOverview),
+                           byTitle(tr("Show Tool Palette")), byTitle(tr("Find UNIX Command..."))},
+                          {});
+    connect(windows, &QMenu::aboutToShow, this, [this, windows] { fillWindowList(windows); });
     menu(tr("&Help"),
          {byTitle(tr("About Quillmere")), m_versionCheck->upgradeMenuItem(),
           byTitle(tr("Send Feedback..."))},
          {});
     validateMenus();
+}
+
+void AppController::fillWindowList(QMenu* menu)
+{
+    const char* entry = "documentWindowEntry";
+    for (QAction* action : menu->actions()) {
+        if (action->property(entry).toBool()) {
+            menu->removeAction(action);
+            delete action;
+        }
+    }
+    bool first = true;
+    for (DocumentWindow* window : documentWindows()) {
+        MyDocument* document = window->document();
+        if (!document || !window->isVisible())
+            continue;
+        if (first)
+            menu->addSeparator()->setProperty(entry, true);
+        first = false;
+        QAction* item =
+            menu->addAction(MyDocument::windowTitleForDocumentDisplayName(document->displayName()));
+        item->setProperty(entry, true);
+        item->setCheckable(true);
+        item->setChecked(document == m_currentDocument);
+        const QPointer<DocumentWindow> shown(window);
+        connect(item, &QAction::triggered, this, [shown] {
+            if (!shown)
+                return;
+            shown->raise();
+            shown->activateWindow();
+        });
+    }
 }
 
 bool AppController::validateMenuItem(QAction* item)

@@ -69,18 +69,21 @@ protected:
                                 QSize(900, 640));
     }
 
-    // Opens the last item of the menu with that mnemonic in the document window and answers
-    // the window titled `title` that it brings up (empty when none came).
+    // Opens the item `fromEnd` places from the end of the menu with that mnemonic in the
+    // document window and answers the window titled `title` that it brings up (empty when none
+    // came).
     QString openLastItemOf(const QString& documentWindow, const char* mnemonic,
-                           const QString& title)
+                           const QString& title, int fromEnd = 1)
     {
         // Real input needs the pointer in the window; no window manager gives it focus.
         xdotool({"mousemove", "--window", documentWindow, "450", "400", "click", "1"});
         pause(300);
         xdotool({"key", QStringLiteral("alt+") + QLatin1String(mnemonic)});
         pause(500);
-        xdotool({"key", "Up"});
-        pause(200);
+        for (int step = 0; step < fromEnd; ++step) {
+            xdotool({"key", "Up"});
+            pause(200);
+        }
         xdotool({"key", "Return"});
         const QStringList shown = m_x.waitForWindows(title, 20000);
         if (shown.isEmpty())
@@ -101,6 +104,18 @@ protected:
             pause(100);
         }
         return true;
+    }
+    // The window's place on the screen (there is no window manager: no frame).
+    QPoint placeOf(const QString& window) const
+    {
+        QPoint at(-1, -1);
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
+            if (line.startsWith(QStringLiteral("X=")))
+                at.setX(line.mid(2).toInt());
+            if (line.startsWith(QStringLiteral("Y=")))
+                at.setY(line.mid(2).toInt());
+        }
+        return at;
     }
     QString defaultsPath() const
     {
@@ -125,7 +140,8 @@ TEST_F(ShellWindowsOnXvfb, PreferencesAndCommandFinderOpenFromTheMenus)
     // Tabs, labels and controls are drawn, not an empty frame.
     EXPECT_GT(shareOffBackground(prefsShot), 0.02);
 
-    const QString finder = openLastItemOf(document, "w", QStringLiteral("^UNIX Commands$"));
+    // The Window menu ends with the list of document windows (here one).
+    const QString finder = openLastItemOf(document, "w", QStringLiteral("^UNIX Commands$"), 2);
     ASSERT_FALSE(finder.isEmpty()) << "Window > Find UNIX Command... opened no window";
     // A search with real keys; the table fills with the manual's commands.
     xdotool({"mousemove", "--window", finder, "60", "25", "click", "1"});
@@ -179,6 +195,46 @@ TEST_F(ShellWindowsOnXvfb, PreferencesCloseFromTheKeyboardAndTheResetAsksFirst)
     EXPECT_EQ(stored.objectForKey(WKLPrefKeyShowHintsAtStartup), QVariant(QStringLiteral("NO")));
     EXPECT_EQ(stored.objectForKey(WKLPrefKeyShowLogWindowAtStartup),
               QVariant(QStringLiteral("NO")));
+}
+
+// New documents are numbered and cascade from the last window, all on the screen, and the
+// Window menu lists every document window and brings the chosen one to the front.
+TEST_F(ShellWindowsOnXvfb, NewDocumentWindowsAreNumberedCascadedAndListed)
+{
+    const QString first = startProgram();
+    ASSERT_FALSE(first.isEmpty()) << "no document window";
+    EXPECT_FALSE(m_x.visibleWindows(QStringLiteral("^Untitled QUIL DOC$")).isEmpty());
+    QStringList windows{first};
+    for (const char* name : {"^Untitled 2 QUIL DOC$", "^Untitled 3 QUIL DOC$"}) {
+        xdotool({"mousemove", "--window", windows.last(), "450", "400", "click", "1"});
+        pause(300);
+        xdotool({"key", "ctrl+n"});
+        const QStringList made = m_x.waitForWindows(QString::fromLatin1(name), 20000);
+        ASSERT_EQ(made.size(), 1) << name;
+        windows << made.first();
+    }
+    const QImage screen = m_x.screenshot(QStringLiteral("root"), kShots + "/cascade.png");
+    for (int i = 1; i < windows.size(); ++i) {
+        const QPoint from = placeOf(windows.at(i - 1));
+        const QPoint to = placeOf(windows.at(i));
+        EXPECT_GT(to.x(), from.x()) << i;
+        EXPECT_GT(to.y(), from.y()) << i;
+        EXPECT_LT(to.y() + 40, screen.height()) << i;
+    }
+
+    // From the last window's Window menu: three entries at its end; the first is the oldest.
+    xdotool({"mousemove", "--window", windows.last(), "450", "400", "click", "1"});
+    pause(300);
+    xdotool({"key", "alt+w"});
+    pause(500);
+    m_x.screenshot(QStringLiteral("root"), kShots + "/window-menu.png");
+    for (int step = 0; step < 3; ++step) {
+        xdotool({"key", "Up"});
+        pause(200);
+    }
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}).trimmed() == windows.first(); }))
+        << "the first window did not come to the front";
 }
 
 } // namespace
