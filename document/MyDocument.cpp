@@ -86,8 +86,17 @@ QString MyDocument::windowTitleForDocumentDisplayName(const QString& displayName
 QString MyDocument::displayName() const
 {
     if (m_filePath.isEmpty())
-        return QStringLiteral("Untitled");
+        return m_untitledNumber > 1 ? QStringLiteral("Untitled %1").arg(m_untitledNumber)
+                                    : QStringLiteral("Untitled");
     return QFileInfo(m_filePath).completeBaseName();
+}
+
+void MyDocument::setUntitledNumber(int number)
+{
+    if (number == m_untitledNumber)
+        return;
+    m_untitledNumber = number;
+    Q_EMIT displayNameChanged();
 }
 
 void MyDocument::setFilePath(const QString& path)

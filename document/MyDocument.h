@@ -41,6 +41,10 @@ public:
     static QString windowNibName() { return QStringLiteral("MyDocument"); }
     static QString windowTitleForDocumentDisplayName(const QString& displayName);
     QString displayName() const;
+    // Untitled documents are told apart by a number: the first is "Untitled", the next
+    // "Untitled 2" and so on.
+    int untitledNumber() const { return m_untitledNumber; }
+    void setUntitledNumber(int number);
     void setFilePath(const QString& path);
     QString filePath() const { return m_filePath; }
     // The canvas that shows the document (nullptr detaches it); not owned.
@@ -223,6 +227,7 @@ private:
     std::vector<std::unique_ptr<QObject>> m_resultsWindowControllers;
     int m_nextObjectType = 0;
     QString m_filePath;
+    int m_untitledNumber = 1;
     QString m_lastReadError;
     QString m_lastWriteError;
     DocumentCanvas* m_canvas = nullptr;

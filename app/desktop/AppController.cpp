@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -318,7 +319,17 @@ QList<DocumentWindow*> AppController::documentWindows() const
 
 DocumentWindow* AppController::newDocument()
 {
-    auto* window = new DocumentWindow(new MyDocument);
+    // The lowest number no open untitled document has, so the windows can be told apart.
+    QList<int> taken;
+    for (DocumentWindow* open : documentWindows())
+        if (open->isVisible() && open->document() && open->document()->filePath().isEmpty())
+            taken << open->document()->untitledNumber();
+    int number = 1;
+    while (taken.contains(number))
+        ++number;
+    auto* document = new MyDocument;
+    document->setUntitledNumber(number);
+    auto* window = new DocumentWindow(document);
     adoptWindow(window);
     return window;
 }
@@ -346,7 +357,9 @@ DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& pat
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (DocumentWindow* window : documentWindows()) {
-        if (QFileInfo(window->document()->filePath()).absoluteFilePath() == absolute) {
+        // An untitled document was read from no file, whatever path is asked for.
+        const QString read = window->document()->filePath();
+        if (!read.isEmpty() && QFileInfo(read).absoluteFilePath() == absolute) {
             window->raise();
             window->activateWindow();
             return window;
@@ -381,6 +394,7 @@ void AppController::setCurrentDocument(MyDocument* document)
 
 void AppController::adoptWindow(DocumentWindow* window)
 {
+    cascadeFromLastWindow(window);
     m_documentWindows.append(window);
     connect(window, &DocumentWindow::activated, this,
             [this](MyDocument* document) { setCurrentDocument(document); });
@@ -396,6 +410,27 @@ void AppController::adoptWindow(DocumentWindow* window)
     // The windows of start-up come up behind the splash until it closes.
     if (m_stillLoading && splashWindowVisible())
         m_splashWindow->window()->raise();
+}
+
+void AppController::cascadeFromLastWindow(DocumentWindow* window) const
+{
+    // Each new window a title bar's height below and right of the last one, so none hides
+    // another; back to the screen's corner when it would leave the screen.
+    DocumentWindow* last = nullptr;
+    for (DocumentWindow* open : documentWindows())
+        if (open->isVisible())
+            last = open;
+    if (!last)
+        return;
+    constexpr int step = 24;
+    QRect frame = window->frameGeometry();
+    frame.moveTopLeft(last->frameGeometry().topLeft() + QPoint(step, step));
+    if (const QScreen* screen = last->screen()) {
+        const QRect available = screen->availableGeometry();
+        if (!available.contains(frame))
+            frame.moveTopLeft(available.topLeft());
+    }
+    window->move(frame.topLeft());
 }
 
 void AppController::terminate()

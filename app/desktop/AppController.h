@@ -203,6 +203,9 @@ private:
         return [this](const QString& line) { queueSplashStatus(line); };
     }
     void adoptWindow(DocumentWindow* window);
+    void cascadeFromLastWindow(DocumentWindow* window) const;
+    // The Window menu's list of the open document windows, made anew before it shows.
+    void fillWindowList(QMenu* menu);
     void alertOpenFailed(const QString& path, const QString& error);
     void buildMenuActions();
     QAction* addMenuAction(const QString& title, int tag,

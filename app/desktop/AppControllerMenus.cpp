@@ -187,9 +187,16 @@ void AppController::installMenus(QMenuBar* bar)
     file->addSeparator();
     file->addAction(m_fileActions.at(2));
     // A window of the shell carrying these menus is the key window when active: no document
-    // is current then, so the palette and the Object menu act on none.
-    if (QWidget* owner = bar->window(); owner && !qobject_cast<DocumentWindow*>(owner))
+    // is current then, so the palette and the Object menu act on none. Its File menu closes
+    // it, as a document window's does.
+    if (QWidget* owner = bar->window(); owner && !qobject_cast<DocumentWindow*>(owner)) {
         owner->installEventFilter(this);
+        QAction* close = new QAction(tr("&Close"), bar);
+        close->setShortcut(QKeySequence::Close);
+        connect(close, &QAction::triggered, owner, &QWidget::close);
+        file->insertAction(m_fileActions.at(2), close);
+        file->insertSeparator(m_fileActions.at(2));
+    }
     QList<QAction*> edit = m_editActions;
     edit << actionWithTag(DeleteBox) << byTitle(tr("Preferences..."));
     menu(tr("&Edit"), edit, {2, 6});
@@ -201,15 +208,48 @@ void AppController::installMenus(QMenuBar* bar)
           actionWithTag(DeleteOutgoing)},
          {5, 10});
     menu(tr("&Document"), {actionWithTag(RunDocument), actionWithTag(CleanUp)}, {});
-    menu(tr("&Window"),
-         {actionWithTag(ShowLog), actionWithTag(ShowOverview), byTitle(tr("Show Tool Palette")),
-          byTitle(tr("Find UNIX Command..."))},
-         {});
+    QMenu* windows = menu(tr("&Window"),
+                          {actionWithTag(ShowLog), actionWithTag(ShowOverview),
+                           byTitle(tr("Show Tool Palette")), byTitle(tr("Find UNIX Command..."))},
+                          {});
+    connect(windows, &QMenu::aboutToShow, this, [this, windows] { fillWindowList(windows); });
     menu(tr("&Help"),
          {byTitle(tr("About Quillmere")), m_versionCheck->upgradeMenuItem(),
           byTitle(tr("Send Feedback..."))},
          {});
     validateMenus();
+}
+
+void AppController::fillWindowList(QMenu* menu)
+{
+    const char* entry = "documentWindowEntry";
+    for (QAction* action : menu->actions()) {
+        if (action->property(entry).toBool()) {
+            menu->removeAction(action);
+            delete action;
+        }
+    }
+    bool first = true;
+    for (DocumentWindow* window : documentWindows()) {
+        MyDocument* document = window->document();
+        if (!document || !window->isVisible())
+            continue;
+        if (first)
+            menu->addSeparator()->setProperty(entry, true);
+        first = false;
+        QAction* item =
+            menu->addAction(MyDocument::windowTitleForDocumentDisplayName(document->displayName()));
+        item->setProperty(entry, true);
+        item->setCheckable(true);
+        item->setChecked(document == m_currentDocument);
+        const QPointer<DocumentWindow> shown(window);
+        connect(item, &QAction::triggered, this, [shown] {
+            if (!shown)
+                return;
+            shown->raise();
+            shown->activateWindow();
+        });
+    }
 }
 
 bool AppController::validateMenuItem(QAction* item)

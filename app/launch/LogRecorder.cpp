@@ -2,6 +2,7 @@
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/DirectionalText.h"
 #include "toolkit/foundation/PathExpansion.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringEncodings.h"
@@ -69,12 +70,14 @@ void LogRecorder::handleMessage(const Notification& note)
 
 void LogRecorder::logMessageWithPriority(const QString& text, int priority)
 {
-    const QString prefix = prefixForPriority(priority);
-    echoToConsole(prefix + text, priority);
+    // Lines carry paths and pages from outside: one direction override would reverse the rest
+    // of its line in the window, the terminal and the file alike.
+    const QString line = prefixForPriority(priority) + DirectionalText::escapeControls(text);
+    echoToConsole(line, priority);
     const int lowest = m_view.lowestShownLevel ? m_view.lowestShownLevel() : 0;
     if (lowest > priority || priority == 0)
         return;
-    logMessage(prefix + text);
+    logMessage(line);
 }
 
 void LogRecorder::echoToConsole(const QString& line, int priority) const

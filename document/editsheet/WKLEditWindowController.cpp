@@ -24,10 +24,13 @@
 #include "document/gui/DocumentUndo.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/exports/BoxExportObject.h"
+#include "engine/exports/ExportRegistry.h"
 #include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/ProcessorRegistry.h"
 #include "engine/reports/BoxReportObject.h"
 #include "engine/results/BoxResultObject.h"
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
@@ -201,6 +204,25 @@ void WKLEditWindowController::doHandleEditWindowViewChange(const BoxPtr& box)
     m_window->update();
 }
 
+namespace {
+
+// A subtype the program knows for the box's kind, whether the menu offers it or not; only a
+// source may name another one (a plug-in's).
+bool isBuiltInSubtype(const BoxBaseObj& box, const QString& subtype)
+{
+    if (dynamic_cast<const BoxSourceObject*>(&box))
+        return SubtypeRegistry::find(SourceRegistry::subtypes(), subtype);
+    if (dynamic_cast<const BoxProcessorObject*>(&box))
+        return SubtypeRegistry::find(ProcessorRegistry::subtypes(), subtype);
+    if (dynamic_cast<const BoxExportObject*>(&box))
+        return SubtypeRegistry::find(ExportRegistry::subtypes(), subtype);
+    if (dynamic_cast<const BoxReportObject*>(&box))
+        return BoxReportObject::subtypesWithSettings().contains(subtype);
+    return false;
+}
+
+} // namespace
+
 void WKLEditWindowController::fillSubtypeSelector()
 {
     m_fillingSelector = true;
@@ -217,11 +239,15 @@ void WKLEditWindowController::fillSubtypeSelector()
             m_typeSelector->setCurrentIndex(index);
             m_typeSelector->setEnabled(true);
         } else {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Edit Window:Sorry, \"%@\" is not a valid subtype. "
-                                           "(Perhaps a plugin is missing?)"),
-                            {subtype}),
-                5);
+            // Not offered: the greyed pop-up still names the box's own subtype, which OK keeps.
+            m_typeSelector->addItem(subtype);
+            m_typeSelector->setCurrentIndex(m_typeSelector->count() - 1);
+            if (!isBuiltInSubtype(*m_objectToEdit, subtype))
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Edit Window:Sorry, \"%@\" is not a valid "
+                                               "subtype. (Perhaps a plugin is missing?)"),
+                                {subtype}),
+                    5);
             m_typeSelector->setEnabled(false);
         }
     }

@@ -152,10 +152,28 @@ TEST(ApplicationDBusService, OpenWithSearchShowsTheTermInTheDocument)
         [&log] { return log.contains("Search term (no such term) not found in this document."); });
     EXPECT_TRUE(log.contains("Search term (no such term) not found in this document."));
 
-    const QDBusMessage refused = callFromAnotherProgram(QStringLiteral("OpenWithSearch"),
-                                                        {dir.filePath("missing.quill"), "term"});
-    EXPECT_EQ(refused.arguments(), QVariantList{false});
-    EXPECT_EQ(controller.documentWindows().size(), 1);
+    // An open untitled document is read from no file: an empty path does not name it.
+    controller.newDocument();
+    const struct
+    {
+        const char* name;
+        QString path;
+        QString term;
+    } refusals[] = {
+        {"missing file", dir.filePath("missing.quill"), "term"},
+        {"empty path", "", "x"},
+        {"empty term", sample, ""},
+        {"both empty", "", ""},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const QDBusMessage refused =
+            callFromAnotherProgram(QStringLiteral("OpenWithSearch"), {c.path, c.term});
+        ASSERT_EQ(refused.type(), QDBusMessage::ReplyMessage)
+            << refused.errorMessage().toStdString();
+        EXPECT_EQ(refused.arguments(), QVariantList{false});
+        EXPECT_EQ(controller.documentWindows().size(), 2);
+    }
 }
 
 TEST(ApplicationDBusService, WithoutABusTheApplicationLogsOneLineAndGoesOn)

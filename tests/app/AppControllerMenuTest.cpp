@@ -397,10 +397,69 @@ TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
         titles << item->text();
     EXPECT_EQ(titles,
               QStringList({"&New", "&Open...", "", "&Close", "&Save", "Save &As...", "", "&Quit"}));
+    // A shell window's File menu closes that window, from the keyboard too.
+    for (const QMenuBar* bar : {logBar, preferencesBar, finderBar}) {
+        QWidget* window = bar->window();
+        window->show();
+        QAction* close = nullptr;
+        for (QAction* item : bar->findChild<QMenu*>(QStringLiteral("fileMenu"))->actions())
+            if (item->text() == QStringLiteral("&Close"))
+                close = item;
+        ASSERT_TRUE(close) << window->windowTitle().toStdString();
+        EXPECT_EQ(close->shortcut(), QKeySequence(QKeySequence::Close));
+        close->trigger();
+        EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
+    }
     actionTitled(*controller, "&New")->trigger();
     EXPECT_EQ(controller->documentWindows().size(), 3);
     EXPECT_EQ(action(1100)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     EXPECT_EQ(action(1115)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+}
+
+// Untitled documents are numbered by the lowest number no open one has; the Window menu of
+// every window lists the open document windows, checks the current one and brings the chosen
+// one up.
+TEST_F(AppMenus, TheWindowMenuListsTheNumberedDocumentWindows)
+{
+    QList<DocumentWindow*> windows;
+    for (int i = 0; i < 3; ++i)
+        windows << controller->newDocument();
+    QStringList titles;
+    for (DocumentWindow* window : windows)
+        titles << window->windowTitle().remove(QStringLiteral("[*]"));
+    EXPECT_EQ(titles,
+              QStringList({"Untitled QUIL DOC", "Untitled 2 QUIL DOC", "Untitled 3 QUIL DOC"}));
+    windows.at(1)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DocumentWindow* again = controller->newDocument();
+    EXPECT_EQ(again->windowTitle().remove(QStringLiteral("[*]")), "Untitled 2 QUIL DOC");
+
+    controller->setCurrentDocument(windows.at(2)->document());
+    QMenu* menu = nullptr;
+    for (QMenu* found : windows.at(0)->menuBar()->findChildren<QMenu*>())
+        if (found->title() == QStringLiteral("&Window"))
+            menu = found;
+    ASSERT_TRUE(menu);
+    for (int shown = 0; shown < 2; ++shown)
+        Q_EMIT menu->aboutToShow();
+    QStringList listed;
+    QAction* current = nullptr;
+    QAction* first = nullptr;
+    for (QAction* item : menu->actions()) {
+        if (!item->property("documentWindowEntry").toBool() || item->isSeparator())
+            continue;
+        listed << item->text();
+        if (item->isChecked())
+            current = item;
+        if (item->text() == QStringLiteral("Untitled QUIL DOC"))
+            first = item;
+    }
+    EXPECT_EQ(listed,
+              QStringList({"Untitled QUIL DOC", "Untitled 3 QUIL DOC", "Untitled 2 QUIL DOC"}));
+    ASSERT_TRUE(current && first);
+    EXPECT_EQ(current->text(), "Untitled 3 QUIL DOC");
+    first->trigger();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(windows.at(0)));
 }
 
 TEST_F(AppMenus, TheSoundTogglesBetweenYesAndNo)

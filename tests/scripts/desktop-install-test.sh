@@ -13,15 +13,26 @@ failures=0
 report() { echo "FAILED: $1"; failures=$((failures + 1)); }
 
 # What gio reports for an installed prefix, with nothing of the user's or the system's data
-# folders. gio offers only a program it finds on the PATH.
+# folders. gio offers only a program it can start; the prefix is not on the PATH, as it seldom
+# is for a desktop.
 ask_desktop() {
     local prefix="$1"
     shift
     mkdir -p "$scratch/home"
     printf 'not really\n' >"$scratch/sample.quill"
-    env -i PATH="$prefix/bin:$PATH" HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/none" \
+    env -i PATH="$PATH" HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/none" \
         XDG_DATA_DIRS="$prefix/share" XDG_CONFIG_HOME="$scratch/home/none" \
         XDG_CONFIG_DIRS=/nonexistent GIO_USE_VFS=local "$@"
+}
+
+# The entry starts the program where the install put it: the prefix, as the installed system
+# sees it (without DESTDIR).
+check_entry() {
+    local name="$1" entry="$2/share/applications/quillmere.desktop" installed="$3"
+    local exec
+    exec="$(grep '^Exec=' "$entry")"
+    [[ "$exec" == "Exec=$installed/bin/Quillmere %f" ]] ||
+        report "$name: the entry does not start $installed/bin/Quillmere: $exec"
 }
 
 check_prefix() {
@@ -33,6 +44,11 @@ check_prefix() {
     type="$(ask_desktop "$prefix" gio info -a standard::content-type "$scratch/sample.quill" 2>&1)"
     [[ "$type" == *"standard::content-type: application/x-quillmere"* ]] ||
         report "$name: a .quill file is not of the Quillmere type: $type"
+}
+
+# The desktop offers the installed program for the type: it can start it.
+check_handler() {
+    local name="$1" prefix="$2"
     local handler
     handler="$(ask_desktop "$prefix" gio mime application/x-quillmere 2>&1)"
     [[ "$handler" == *"Default application for"*"quillmere.desktop"* ]] ||
@@ -70,6 +86,8 @@ if ! cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log"
     report "install into a prefix"
 fi
 check_prefix "prefix" "$scratch/prefix"
+check_entry "prefix" "$scratch/prefix" "$scratch/prefix"
+check_handler "prefix" "$scratch/prefix"
 check_run "$scratch/prefix"
 
 if ! DESTDIR="$scratch/stage" cmake --install "$build" --prefix /opt/quillmere \
@@ -78,6 +96,8 @@ if ! DESTDIR="$scratch/stage" cmake --install "$build" --prefix /opt/quillmere \
     report "install below DESTDIR"
 fi
 check_prefix "DESTDIR" "$scratch/stage/opt/quillmere"
+# Staged below DESTDIR the program is not yet where the entry names it: only its entry is read.
+check_entry "DESTDIR" "$scratch/stage/opt/quillmere" /opt/quillmere
 
 ((failures == 0)) && echo "passed"
 exit $((failures > 0))

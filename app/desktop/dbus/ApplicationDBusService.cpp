@@ -82,5 +82,7 @@ bool ApplicationDBusAdaptor::EmptyResults(const QString& path)
 
 bool ApplicationDBusAdaptor::OpenWithSearch(const QString& path, const QString& term)
 {
+    if (term.isEmpty())
+        return false;
     return m_service->controller()->openDocumentWithSearch(path, term) != nullptr;
 }

@@ -50,7 +50,8 @@ public Q_SLOTS:
     // open.
     bool EmptyResults(const QString& path);
     // Opens the document read from the file (or brings its window up) and shows where the
-    // term is in it once its window is up; false when the file cannot be opened.
+    // term is in it once its window is up; false when the file cannot be opened or the term
+    // is empty.
     bool OpenWithSearch(const QString& path, const QString& term);
 
 private:

@@ -1,5 +1,6 @@
 #include "app/desktop/windows/PreferenceController.h"
 
+#include "document/dialogs/Alerts.h"
 #include "document/dialogs/FileChooser.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -311,6 +313,9 @@ void PreferenceController::loadWindow()
     }
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(m_tabView);
+    // A panel closes from the keyboard as well (its File menu's Close has Ctrl+W).
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), window), &QShortcut::activated, window,
+            &QWidget::close);
     m_window = window;
     awakeFromNib();
     // The tab bar asks before it switches, so the statistics are fresh and typing ends.
@@ -541,6 +546,13 @@ void PreferenceController::doHandlePrefsButton()
 
 void PreferenceController::doHandleResetFactoryDefaultsButton()
 {
+    // Every preference goes at once and cannot be had back: only on a clear yes.
+    const QMessageBox::StandardButton answer = Alerts::shared().ask(
+        m_window, QMessageBox::Warning, tr("Reset all preferences to their factory defaults?"),
+        tr("Every preference you changed returns to its first value. This cannot be undone."),
+        QMessageBox::Reset | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Reset)
+        return;
     NotificationCenter::defaultCenter().post(WCKPrefsResetFactoryDefaults,
                                              QVariant::fromValue<QObject*>(this));
     // The controls and the open documents show the values that apply now.

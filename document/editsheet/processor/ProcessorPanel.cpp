@@ -520,7 +520,9 @@ void ProcessorPanel::fill(BoxBaseObj& copy)
             QStringLiteral("Edit Window Controller:Handle Edit Processor:WARNING:subtype %@ "
                            "(UNHANDLED)"),
             {subtype}));
-        setPanelBoxTitle(m_sheet, QStringLiteral("Unknown Subtype"));
+        // A known subtype without a panel (Concatenate) keeps its own name as the title.
+        if (!SubtypeRegistry::find(ProcessorRegistry::subtypes(), subtype))
+            setPanelBoxTitle(m_sheet, QStringLiteral("Unknown Subtype"));
         m_sheet.showDefaultPanel();
         return;
     }

@@ -1,6 +1,7 @@
 #include "app/launch/LogRecorder.h"
 
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/logging/LogMessageSender.h"
 
 #include "tests/support/ConsoleCapture.h"
@@ -116,6 +117,38 @@ TEST_F(LogRecorderToFile, NoURLPasswordIsKept)
     EXPECT_TRUE(kept.contains(QStringLiteral("ftp://amy@host/"))) << kept.toStdString();
     EXPECT_FALSE(kept.contains(QStringLiteral("secret"))) << kept.toStdString();
     EXPECT_FALSE(kept.contains(QStringLiteral("hidden"))) << kept.toStdString();
+}
+
+// A path or page holding a direction override would reverse the rest of its line wherever the
+// line is shown; each such character shows as its escape instead, in the window's buffer, on
+// standard error and in the log file.
+TEST_F(LogRecorderToFile, DirectionControlsInALineAreShownEscaped)
+{
+    const struct
+    {
+        const char* name;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"override in a path", QStringLiteral("Opened /tmp/a\u202Etxt.quill"),
+         QStringLiteral("ERROR: Opened /tmp/a\\u202Etxt.quill")},
+        {"isolates and marks", QStringLiteral("x\u2066y\u2069z\u200F\u061C"),
+         QStringLiteral("ERROR: x\\u2066y\\u2069z\\u200F\\u061C")},
+        {"other text kept", QStringLiteral("caf\u00E9 \u05D0 \\u202E"),
+         QStringLiteral("ERROR: caf\u00E9 \u05D0 \\u202E")},
+    };
+    m_log.setConsoleEcho(LogRecorder::ConsoleEcho::Everything);
+    m_store.defaults().setIntegerForKey(StringEncodings::UTF8, WKLDefaultStringEncoding);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        m_console.clear();
+        LogMessageSender::sendLogMessageWithPriority(c.text, 5);
+        EXPECT_TRUE(m_log.theLog().contains(c.shown + QChar(13))) << m_log.theLog().toStdString();
+        EXPECT_TRUE(m_console.lines().contains(c.shown));
+        const QString file = QString::fromUtf8(readAll(LogRecorder::logFilePath()));
+        EXPECT_TRUE(file.contains(c.shown + QChar(10))) << file.toStdString();
+    }
 }
 
 } // namespace

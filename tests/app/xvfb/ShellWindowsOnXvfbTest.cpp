@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,18 +69,21 @@ protected:
                                 QSize(900, 640));
     }
 
-    // Opens the last item of the menu with that mnemonic in the document window and answers
-    // the window titled `title` that it brings up (empty when none came).
+    // Opens the item `fromEnd` places from the end of the menu with that mnemonic in the
+    // document window and answers the window titled `title` that it brings up (empty when none
+    // came).
     QString openLastItemOf(const QString& documentWindow, const char* mnemonic,
-                           const QString& title)
+                           const QString& title, int fromEnd = 1)
     {
         // Real input needs the pointer in the window; no window manager gives it focus.
         xdotool({"mousemove", "--window", documentWindow, "450", "400", "click", "1"});
         pause(300);
         xdotool({"key", QStringLiteral("alt+") + QLatin1String(mnemonic)});
         pause(500);
-        xdotool({"key", "Up"});
-        pause(200);
+        for (int step = 0; step < fromEnd; ++step) {
+            xdotool({"key", "Up"});
+            pause(200);
+        }
         xdotool({"key", "Return"});
         const QStringList shown = m_x.waitForWindows(title, 20000);
         if (shown.isEmpty())
@@ -87,6 +92,34 @@ protected:
         xdotool({"windowmove", shown.first(), "300", "60"});
         pause(700);
         return shown.first();
+    }
+
+    // Waits for the condition up to the time-out; answers whether it came.
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            pause(100);
+        }
+        return true;
+    }
+    // The window's place on the screen (there is no window manager: no frame).
+    QPoint placeOf(const QString& window) const
+    {
+        QPoint at(-1, -1);
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
+            if (line.startsWith(QStringLiteral("X=")))
+                at.setX(line.mid(2).toInt());
+            if (line.startsWith(QStringLiteral("Y=")))
+                at.setY(line.mid(2).toInt());
+        }
+        return at;
+    }
+    QString defaultsPath() const
+    {
+        return m_home.filePath(QStringLiteral(".config/Quillmere/Quillmere.defaults"));
     }
 
     XvfbSession m_x;
@@ -107,7 +140,8 @@ TEST_F(ShellWindowsOnXvfb, PreferencesAndCommandFinderOpenFromTheMenus)
     // Tabs, labels and controls are drawn, not an empty frame.
     EXPECT_GT(shareOffBackground(prefsShot), 0.02);
 
-    const QString finder = openLastItemOf(document, "w", QStringLiteral("^UNIX Commands$"));
+    // The Window menu ends with the list of document windows (here one).
+    const QString finder = openLastItemOf(document, "w", QStringLiteral("^UNIX Commands$"), 2);
     ASSERT_FALSE(finder.isEmpty()) << "Window > Find UNIX Command... opened no window";
     // A search with real keys; the table fills with the manual's commands.
     xdotool({"mousemove", "--window", finder, "60", "25", "click", "1"});
@@ -119,6 +153,88 @@ TEST_F(ShellWindowsOnXvfb, PreferencesAndCommandFinderOpenFromTheMenus)
         m_x.screenshot(finder, kShots + QStringLiteral("/command-finder.png"));
     ASSERT_FALSE(finderShot.isNull());
     EXPECT_GT(shareOffBackground(finderShot), 0.02);
+}
+
+// The preferences close with Escape and with File > Close (Ctrl+W); the factory reset asks
+// first, and Return (its default button, Cancel) keeps every preference.
+TEST_F(ShellWindowsOnXvfb, PreferencesCloseFromTheKeyboardAndTheResetAsksFirst)
+{
+    const QString document = startProgram();
+    ASSERT_FALSE(document.isEmpty()) << "no document window";
+    const QString title = QStringLiteral("^Quillmere Preferences$");
+    auto closed = [this, &title] { return m_x.visibleWindows(title).isEmpty(); };
+    for (const char* keys : {"Escape", "ctrl+w"}) {
+        SCOPED_TRACE(keys);
+        const QString prefs = openLastItemOf(document, "e", title);
+        ASSERT_FALSE(prefs.isEmpty()) << "Edit > Preferences... opened no window";
+        // On the current tab's title: the click gives the window the keys and changes nothing.
+        xdotool({"mousemove", "--window", prefs, "46", "42", "click", "1"});
+        pause(300);
+        xdotool({"key", keys});
+        EXPECT_TRUE(waitFor(closed)) << "the preferences stayed open";
+    }
+
+    const QString prefs = openLastItemOf(document, "e", title);
+    ASSERT_FALSE(prefs.isEmpty());
+    const QImage before = m_x.screenshot(QStringLiteral("root"), kShots + "/reset-before.png");
+    // The last row of the General tab.
+    xdotool({"mousemove", "--window", prefs, "230", "281", "click", "1"});
+    QImage asked;
+    EXPECT_TRUE(waitFor([&] {
+        asked = m_x.screenshot(QStringLiteral("root"), kShots + "/reset-question.png");
+        return asked != before;
+    })) << "the reset showed no question";
+    xdotool({"key", "Return"});
+    pause(500);
+    xdotool({"mousemove", "--window", prefs, "46", "42", "click", "1"});
+    pause(300);
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor(closed));
+    // Closing wrote the defaults: the preferences of the set-up are still stored.
+    UserDefaults stored(defaultsPath());
+    EXPECT_EQ(stored.objectForKey(WKLPrefKeyShowHintsAtStartup), QVariant(QStringLiteral("NO")));
+    EXPECT_EQ(stored.objectForKey(WKLPrefKeyShowLogWindowAtStartup),
+              QVariant(QStringLiteral("NO")));
+}
+
+// New documents are numbered and cascade from the last window, all on the screen, and the
+// Window menu lists every document window and brings the chosen one to the front.
+TEST_F(ShellWindowsOnXvfb, NewDocumentWindowsAreNumberedCascadedAndListed)
+{
+    const QString first = startProgram();
+    ASSERT_FALSE(first.isEmpty()) << "no document window";
+    EXPECT_FALSE(m_x.visibleWindows(QStringLiteral("^Untitled QUIL DOC$")).isEmpty());
+    QStringList windows{first};
+    for (const char* name : {"^Untitled 2 QUIL DOC$", "^Untitled 3 QUIL DOC$"}) {
+        xdotool({"mousemove", "--window", windows.last(), "450", "400", "click", "1"});
+        pause(300);
+        xdotool({"key", "ctrl+n"});
+        const QStringList made = m_x.waitForWindows(QString::fromLatin1(name), 20000);
+        ASSERT_EQ(made.size(), 1) << name;
+        windows << made.first();
+    }
+    const QImage screen = m_x.screenshot(QStringLiteral("root"), kShots + "/cascade.png");
+    for (int i = 1; i < windows.size(); ++i) {
+        const QPoint from = placeOf(windows.at(i - 1));
+        const QPoint to = placeOf(windows.at(i));
+        EXPECT_GT(to.x(), from.x()) << i;
+        EXPECT_GT(to.y(), from.y()) << i;
+        EXPECT_LT(to.y() + 40, screen.height()) << i;
+    }
+
+    // From the last window's Window menu: three entries at its end; the first is the oldest.
+    xdotool({"mousemove", "--window", windows.last(), "450", "400", "click", "1"});
+    pause(300);
+    xdotool({"key", "alt+w"});
+    pause(500);
+    m_x.screenshot(QStringLiteral("root"), kShots + "/window-menu.png");
+    for (int step = 0; step < 3; ++step) {
+        xdotool({"key", "Up"});
+        pause(200);
+    }
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}).trimmed() == windows.first(); }))
+        << "the first window did not come to the front";
 }
 
 } // namespace

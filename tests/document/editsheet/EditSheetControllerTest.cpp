@@ -8,6 +8,9 @@
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceTypeKeys.h"
+#include "engine/exports/ExportTypeKeys.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
+#include "engine/reports/ReportTypeKeys.h"
 #include "toolkit/foundation/StringTable.h"
 
 #include "tests/support/ConsoleCapture.h"
@@ -308,23 +311,48 @@ TEST_F(EditSheetControllerTest, SubtypeSwitchRefillsFromTheCopyAndOKStoresIt)
               QVariantList{"http://kept.example/"});
 }
 
-TEST_F(EditSheetControllerTest, SubtypeNotOfferedDisablesTheSelectorAndIsKept)
+// A subtype the pop-up does not offer: the greyed pop-up names the box's own subtype, OK keeps
+// it, and only a subtype the program does not know (a missing plug-in's) is an error.
+TEST_F(EditSheetControllerTest, SubtypeNotOfferedDisablesTheSelectorShowingItAndIsKept)
 {
-    const BoxPtr box = addBox(SourceColumn);
-    box->setSubtype(WCKSourceObjTypeKeyExpertURL);
-    auto sheet = testSheet();
-    LogCapture log;
-    open(*sheet, box);
-    EXPECT_FALSE(selector(*sheet)->isEnabled());
-    EXPECT_TRUE(log.prioritisedLines().contains(LogCapture::Line{
-        5,
-        "Edit Window:Sorry, \"Expert URL\" is not a valid subtype. (Perhaps a plugin is "
-        "missing?)"}));
-    field(*sheet, "WKLEditNameField")->setText("Still expert");
-    sheet->doHandleOKButtonClick();
-    EXPECT_EQ(box->subtype(), WCKSourceObjTypeKeyExpertURL);
-    EXPECT_EQ(box->title(), "Still expert");
-    EXPECT_EQ(journal.writeBacks, 1);
+    const struct
+    {
+        int column;
+        QString subtype;
+        bool known;
+    } cases[] = {
+        {SourceColumn, WCKSourceObjTypeKeyExpertURL, true},
+        {SourceColumn, QUILSourceObjTypeKeyPostgres, true},
+        {SourceColumn, QStringLiteral("Missing Plugin"), false},
+        {ProcessorColumn, WCKProcessorTypeKeyConcatenate, true},
+        {ExportColumn, QUILExportObjTypeKeyPostgres, true},
+        {ReportColumn, QUILReportObjTypeKeyConditional, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subtype.toStdString());
+        const BoxPtr box = addBox(c.column);
+        box->setSubtype(c.subtype);
+        // The source kind's panel is the test panel, which counts its write-backs.
+        auto sheet = testSheet();
+        LogCapture log;
+        open(*sheet, box);
+        EXPECT_FALSE(selector(*sheet)->isEnabled());
+        EXPECT_EQ(selector(*sheet)->currentText(), c.subtype);
+        EXPECT_EQ(sheet->window()->findChild<QGroupBox*>("WKLEditBox")->title(), c.subtype);
+        const LogCapture::Line error{
+            5,
+            "Edit Window:Sorry, \"" + c.subtype
+                + "\" is not a valid subtype. (Perhaps a plugin is missing?)"};
+        EXPECT_EQ(log.prioritisedLines().contains(error), !c.known);
+        for (const LogCapture::Line& line : log.prioritisedLines())
+            EXPECT_TRUE(line.priority < 5 || !c.known) << line.text.toStdString();
+        field(*sheet, "WKLEditNameField")->setText("Still itself");
+        const int writeBacks = journal.writeBacks;
+        sheet->doHandleOKButtonClick();
+        EXPECT_EQ(box->subtype(), c.subtype);
+        EXPECT_EQ(box->title(), "Still itself");
+        EXPECT_EQ(journal.writeBacks, writeBacks + (c.column == SourceColumn ? 1 : 0));
+    }
 }
 
 TEST_F(EditSheetControllerTest, SecondOpenKeepsTheFirstEditAndNoBoxOpensNothing)

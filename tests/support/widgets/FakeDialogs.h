@@ -56,12 +56,15 @@ public:
     FakeAlerts() { Alerts::setShared(this); }
     ~FakeAlerts() override { Alerts::setShared(nullptr); }
     QMessageBox::StandardButton ask(QWidget* window, QMessageBox::Icon, const QString& text,
-                                    const QString& informativeText, QMessageBox::StandardButtons,
-                                    QMessageBox::StandardButton) override
+                                    const QString& informativeText,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton) override
     {
         asked << text;
         informed << informativeText;
         lastWindow = window;
+        lastButtons = buttons;
+        lastDefault = defaultButton;
         return answer;
     }
 
@@ -70,6 +73,9 @@ public:
     // The informative texts, one per question.
     QStringList informed;
     QPointer<QWidget> lastWindow;
+    // The buttons offered by the last question and the one Return presses.
+    QMessageBox::StandardButtons lastButtons;
+    QMessageBox::StandardButton lastDefault = QMessageBox::NoButton;
 };
 
 // Stands in for the desktop's URL handling while alive: records every URL and opens none.

@@ -432,8 +432,17 @@ TEST(PreferenceController, ResetAsksTheApplicationAndClosingWritesTheDefaults)
                                     ++resets;
                                     sender = note.objectPointer();
                                 }));
-    QTest::mouseClick(control<QPushButton>(prefs, "prefsResetFactoryDefaultsButton"),
-                      Qt::LeftButton);
+    // The reset cannot be undone: it asks first, and Return (the default) keeps everything.
+    FakeAlerts alerts;
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Cancel, QMessageBox::Reset}) {
+        alerts.answer = answer;
+        QTest::mouseClick(control<QPushButton>(prefs, "prefsResetFactoryDefaultsButton"),
+                          Qt::LeftButton);
+    }
+    ASSERT_EQ(alerts.asked.size(), 2);
+    EXPECT_EQ(alerts.lastWindow, prefs.window());
+    EXPECT_EQ(alerts.lastButtons, QMessageBox::Reset | QMessageBox::Cancel);
+    EXPECT_EQ(alerts.lastDefault, QMessageBox::Cancel);
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(sender, &prefs);
 

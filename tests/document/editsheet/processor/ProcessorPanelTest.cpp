@@ -620,8 +620,9 @@ TEST_F(ProcessorPanelTest, SubtypesWithoutAPanel)
         bool unknown;
     };
     const QList<Case> cases = {
+        // A known subtype without a panel keeps the title the sheet gave it (its own name).
         {WCKProcessorTypeKeyConcatenate, "WARNING:subtype Concatenate (UNHANDLED)",
-         "DEBUG:UNKNOWN/UNHANDLED SUBTYPE:Concatenate", true},
+         "DEBUG:UNKNOWN/UNHANDLED SUBTYPE:Concatenate", false},
         {"Made Up", "WARNING:subtype Made Up (UNHANDLED)",
          "DEBUG:UNKNOWN/UNHANDLED SUBTYPE:Made Up", true},
         {WCKProcessorTypeKeyTEST, "", "doHandleProcessorObjectEdits:DEBUG:TEST", false},

@@ -85,7 +85,7 @@ TEST_F(ProcessorSheetTest, ASubtypeWithoutAPanelTitlesThePanelBox)
 {
     box->setSubtype(WCKProcessorTypeKeyConcatenate);
     open();
-    EXPECT_EQ(control<QGroupBox>("WKLEditBox")->title(), "Unknown Subtype");
+    EXPECT_EQ(control<QGroupBox>("WKLEditBox")->title(), WCKProcessorTypeKeyConcatenate);
     const auto before = box->settings();
     sheet.doHandleOKButtonClick();
     EXPECT_EQ(box->settings(), before);
