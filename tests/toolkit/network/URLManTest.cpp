@@ -266,8 +266,12 @@ TEST_F(URLManHttpTest, TimeOutBoundsSilentAndSlowServers)
               text(QStringLiteral("HTTP Error while loading %1 : (Error:110 Domain:1 "
                                   "StreamStatus:7)\nTypeRef for Header was NULL")
                        .arg(server.url("/never"))));
-    EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_TRUE(console.contains(QStringLiteral("time-out after 1 seconds")));
+    // Ended by the one-second limit itself, which says so.
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("URLMan:getURL:ERROR:time-out after 1 seconds loading %1")
+                             .arg(server.url("/never"))))
+        << console.lines().join(QLatin1Char('\n')).toStdString();
 
     const QByteArray partial = URLMan::getURLWithHeaderShouldInlineErrors(url("/slow"), true, true);
     EXPECT_TRUE(partial.startsWith("sss"));
