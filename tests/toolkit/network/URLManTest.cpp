@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include "tests/support/ConsoleCapture.h"
@@ -11,6 +12,7 @@
 #include "tests/support/TempDir.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
+#include "toolkit/network/HttpTransfer.h"
 #include "toolkit/network/Reachability.h"
 #include "toolkit/network/URLMan.h"
 
@@ -168,6 +170,10 @@ TEST(URLManTls, UntrustedCertificateGivesBadCertificateTextWithoutCredentials)
     ASSERT_TRUE(server.start());
     server.addRoute("/x", HttpResponse::text(200, "secret page"));
     const QUrl withUser(server.urlWithUserInfo("/x", QStringLiteral("joe:hunter2")));
+    // A trust store of its own, which a machine without a CA bundle has as well: without
+    // one the library refuses before it sees the certificate.
+    HttpSession::setExtraTrustedCertificates(HttpTestServer::unrelatedCertificatePem());
+    const auto restore = qScopeGuard([] { HttpSession::setExtraTrustedCertificates({}); });
 
     EXPECT_EQ(
         URLMan::getURLWithHeaderShouldInlineErrors(withUser, true, true),
