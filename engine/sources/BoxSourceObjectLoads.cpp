@@ -4,9 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include "engine/sources/BoxSourceDataObject.h"
+#include "engine/sources/PauseBetweenLoads.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/EventPump.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -147,7 +147,7 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                 delayLogged = true;
             }
             // The pause blocks on purpose: it spaces the requests out for the server.
-            QThread::msleep(static_cast<unsigned long>(qMax(0.0, delay) * 1000));
+            PauseBetweenLoads::pause(qMax(0.0, delay));
         }
     }
 }

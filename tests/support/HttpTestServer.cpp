@@ -65,37 +65,41 @@ struct Certificate
     QByteArray keyPem;
 };
 
+// A new self-signed certificate for 127.0.0.1 under the name, made with the openssl tool.
+Certificate makeSelfSignedCertificate(const QString& commonName)
+{
+    Certificate result;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return result;
+    const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+    const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath,
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=") + commonName, QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        std::fprintf(stderr, "HttpTestServer: openssl failed: %s\n",
+                     openssl.readAllStandardError().constData());
+        return result;
+    }
+    QFile cert(certPath);
+    QFile key(keyPath);
+    if (cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly)) {
+        result.certPem = cert.readAll();
+        result.keyPem = key.readAll();
+    }
+    return result;
+}
+
 const Certificate& selfSignedCertificate()
 {
-    static const Certificate made = [] {
-        Certificate result;
-        QTemporaryDir dir;
-        if (!dir.isValid())
-            return result;
-        const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
-        const QString certPath = dir.filePath(QStringLiteral("cert.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                       QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                       QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certPath,
-                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                       QStringLiteral("subjectAltName=IP:127.0.0.1")});
-        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
-            std::fprintf(stderr, "HttpTestServer: openssl failed: %s\n",
-                         openssl.readAllStandardError().constData());
-            return result;
-        }
-        QFile cert(certPath);
-        QFile key(keyPath);
-        if (cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly)) {
-            result.certPem = cert.readAll();
-            result.keyPem = key.readAll();
-        }
-        return result;
-    }();
+    static const Certificate made = makeSelfSignedCertificate(QStringLiteral("127.0.0.1"));
     return made;
 }
 
@@ -489,4 +493,11 @@ bool HttpTestServer::waitForRequests(int count, int timeoutMs) const
 QByteArray HttpTestServer::selfSignedCertificatePem()
 {
     return selfSignedCertificate().certPem;
+}
+
+QByteArray HttpTestServer::unrelatedCertificatePem()
+{
+    static const QByteArray made =
+        makeSelfSignedCertificate(QStringLiteral("Unrelated Test Authority")).certPem;
+    return made;
 }

@@ -143,6 +143,9 @@ public:
     // The PEM text of the TLS mode's self-signed certificate (for 127.0.0.1), made once per
     // process with the openssl tool in a temporary folder; empty when that failed.
     static QByteArray selfSignedCertificatePem();
+    // Another such certificate, which signed nothing the servers show: a trust store that
+    // holds it is never empty and still trusts no test server.
+    static QByteArray unrelatedCertificatePem();
 
 private:
     Mode m_mode;

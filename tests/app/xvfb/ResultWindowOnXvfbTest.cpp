@@ -110,6 +110,12 @@ protected:
     QProcess m_app;
 };
 
+// The share of ink in the middle of a result window, where its table is.
+double middleInk(const QImage& shot)
+{
+    return CanvasInk::inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120));
+}
+
 TEST_F(ResultWindowOnXvfb, SearchingTheSampleOpensTheKeptTableInAResultWindow)
 {
     // Only the kept run holds the term: the results box answers with a window on its table.
@@ -121,15 +127,15 @@ TEST_F(ResultWindowOnXvfb, SearchingTheSampleOpensTheKeptTableInAResultWindow)
     const QString window = windows.first();
     m_x.run(QStringLiteral("xdotool"), {"windowmove", window, "0", "0"});
     m_x.run(QStringLiteral("xdotool"), {"windowsize", window, "640", "480"});
-    QThread::msleep(800);
-    const QImage shot = m_x.screenshot(window, kShots + QStringLiteral("/result-window-table.png"));
+    // The table fills the middle of the window with its cells' text and grid.
+    const QImage shot = m_x.screenshotWhen(
+        window, kShots + QStringLiteral("/result-window-table.png"), [](const QImage& shot) {
+            return shot.width() >= 600 && shot.height() >= 440 && middleInk(shot) > 0.02;
+        });
     ASSERT_FALSE(shot.isNull());
     ASSERT_GE(shot.width(), 600);
     ASSERT_GE(shot.height(), 440);
-    // The table fills the middle of the window with its cells' text and grid.
-    const double middle =
-        CanvasInk::inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120));
-    EXPECT_GT(middle, 0.02) << "the table shows nothing";
+    EXPECT_GT(middleInk(shot), 0.02) << "the table shows nothing";
 }
 
 TEST_F(ResultWindowOnXvfb, SearchingTheSampleForABoxTitleOpensThatBoxsSheet)
@@ -139,10 +145,9 @@ TEST_F(ResultWindowOnXvfb, SearchingTheSampleForABoxTitleOpensThatBoxsSheet)
     ASSERT_EQ(documents.size(), 1) << "no document window";
     const QStringList sheets = m_x.waitForWindows(QStringLiteral("^Edit Object$"), 60000);
     ASSERT_EQ(sheets.size(), 1) << "no edit sheet";
-    QThread::msleep(800);
-    const QImage shot =
-        m_x.screenshot(sheets.first(), kShots + QStringLiteral("/search-opens-sheet.png"));
-    EXPECT_FALSE(shot.isNull());
+    const QImage shot = m_x.screenshotWhen(
+        sheets.first(), kShots + QStringLiteral("/search-opens-sheet.png"), XvfbSession::isPainted);
+    EXPECT_TRUE(XvfbSession::isPainted(shot));
     // A box that is no results box opens no result window.
     EXPECT_TRUE(m_x.visibleWindows(QStringLiteral("^Table Result$")).isEmpty());
 }
@@ -166,7 +171,6 @@ TEST_F(ResultWindowOnXvfb, ARunFromTheWindowThenADoubleClickInTheResultsSheetOpe
     QDeadlineTimer splash(30000);
     while (!m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
         QThread::msleep(100);
-    QThread::msleep(500);
 
     QFile file(m_document);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -197,17 +201,22 @@ TEST_F(ResultWindowOnXvfb, ARunFromTheWindowThenADoubleClickInTheResultsSheetOpe
         QThread::msleep(200);
     ASSERT_TRUE(QFileInfo::exists(output + QStringLiteral("/lighthouses.csv")))
         << "the run did not end";
-    QThread::msleep(1500);
 
+    // A double click while the run is still ending may go unanswered: again until a sheet.
     const QPoint box = CanvasInk::windowRect(kept->rect(), place).center();
-    xdotool({"mousemove", "--window", window, QString::number(box.x()), QString::number(box.y())});
-    QThread::msleep(200);
-    xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-    const QStringList sheets = m_x.waitForWindows(QStringLiteral("^Edit Object$"), 30000);
+    QStringList sheets;
+    QDeadlineTimer opened(30000);
+    do {
+        xdotool(
+            {"mousemove", "--window", window, QString::number(box.x()), QString::number(box.y())});
+        QThread::msleep(200);
+        xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+        sheets = m_x.waitForWindows(QStringLiteral("^Edit Object$"), 3000);
+    } while (sheets.isEmpty() && !opened.hasExpired());
     ASSERT_EQ(sheets.size(), 1) << "no edit sheet";
     const QString sheet = sheets.first();
-    QThread::msleep(800);
-    m_x.screenshot(sheet, kShots + QStringLiteral("/results-sheet.png"));
+    m_x.screenshotWhen(sheet, kShots + QStringLiteral("/results-sheet.png"),
+                       XvfbSession::isPainted);
 
     // The newest run is opened, its item in the row below it: go down the outline's rows
     // with double clicks (on the run they do nothing) until the item's window comes.
@@ -221,13 +230,12 @@ TEST_F(ResultWindowOnXvfb, ARunFromTheWindowThenADoubleClickInTheResultsSheetOpe
     ASSERT_EQ(tables.size(), 1) << "no result window";
     xdotool({"windowmove", tables.first(), "0", "0"});
     xdotool({"windowsize", tables.first(), "640", "480"});
-    QThread::msleep(800);
-    const QImage shot =
-        m_x.screenshot(tables.first(), kShots + QStringLiteral("/results-sheet-table.png"));
-    ASSERT_FALSE(shot.isNull());
     // A run's table is small (a few rows of two cells, tall rows): its text and grid lines.
-    EXPECT_GT(CanvasInk::inkIn(shot, QRect(20, 60, shot.width() - 40, shot.height() - 120)), 0.004)
-        << "the table shows nothing";
+    const QImage shot =
+        m_x.screenshotWhen(tables.first(), kShots + QStringLiteral("/results-sheet-table.png"),
+                           [](const QImage& shot) { return middleInk(shot) > 0.004; });
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(middleInk(shot), 0.004) << "the table shows nothing";
 }
 
 } // namespace

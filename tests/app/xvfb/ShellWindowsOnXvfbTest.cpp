@@ -148,9 +148,9 @@ TEST_F(ShellWindowsOnXvfb, PreferencesAndCommandFinderOpenFromTheMenus)
     pause(200);
     xdotool({"type", "printf"});
     xdotool({"key", "Return"});
-    pause(2000);
     const QImage finderShot =
-        m_x.screenshot(finder, kShots + QStringLiteral("/command-finder.png"));
+        m_x.screenshotWhen(finder, kShots + QStringLiteral("/command-finder.png"),
+                           [](const QImage& shot) { return shareOffBackground(shot) > 0.02; });
     ASSERT_FALSE(finderShot.isNull());
     EXPECT_GT(shareOffBackground(finderShot), 0.02);
 }

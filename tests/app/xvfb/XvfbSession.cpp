@@ -120,6 +120,31 @@ QImage XvfbSession::screenshot(const QString& windowId, const QString& file) con
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
+QImage XvfbSession::screenshotWhen(const QString& windowId, const QString& file,
+                                   const std::function<bool(const QImage&)>& ready,
+                                   int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QImage shot = screenshot(windowId, file);
+    while (!ready(shot) && !deadline.hasExpired()) {
+        QThread::msleep(200);
+        shot = screenshot(windowId, file);
+    }
+    return shot;
+}
+
+bool XvfbSession::isPainted(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
 void XvfbSession::askForNoLogWindow(const QString& home)
 {
     writeDefaults(home, {{WKLPrefKeyShowLogWindowAtStartup, QStringLiteral("NO")}});

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 // A private X server for the life of the test and the tools that drive it: real input
@@ -39,6 +40,13 @@ public:
     QStringList visibleWindows(const QString& titlePattern) const;
     // One window's contents ("root": the whole screen), also written to the file.
     QImage screenshot(const QString& windowId, const QString& file) const;
+    // Screenshots taken again until one passes the check or the time-out has passed; the
+    // last one. Painting takes its time on a loaded machine: a test waits for what it checks.
+    QImage screenshotWhen(const QString& windowId, const QString& file,
+                          const std::function<bool(const QImage&)>& ready,
+                          int timeoutMs = 20000) const;
+    // Whether the image shows more than one colour: the window has been painted.
+    static bool isPainted(const QImage& image);
 
     // The program under test with a private home, whose defaults ask for no log window (it
     // would cover the documents): started with the arguments, it answers the one window whose

@@ -500,7 +500,7 @@ TEST(WickleViewInScrollArea, OpensScrolledToTheBoxesAndAutoscrollsWhileDragging)
         view->mapFromGlobal(area.viewport()->mapToGlobal(QPoint(96, 0))); // the viewport's top edge
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(96, view->height() - 64));
     QTest::mouseMove(view, inView - QPoint(0, 40));
-    QTest::qWait(350);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.verticalScrollBar()->value() < before; }));
     QTest::mouseRelease(view, Qt::LeftButton, {}, inView - QPoint(0, 40));
     EXPECT_LT(area.verticalScrollBar()->value(), before);
 }

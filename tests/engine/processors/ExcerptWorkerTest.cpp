@@ -43,6 +43,7 @@ struct ExcerptCase
     bool hasError;
     QString logFragment; // a posted line; empty: no line at priority 4 or 5
     int logPriority;
+    QStringList consoleLines = {}; // every console diagnostic written
 };
 
 class ArrayExcerpt : public ::testing::TestWithParam<ExcerptCase>
@@ -82,6 +83,7 @@ TEST_P(ArrayExcerpt, SlicesEveryArrayWithinItsBounds)
     } else {
         EXPECT_TRUE(found) << c.logFragment.toStdString();
     }
+    EXPECT_EQ(console.lines().join(u'\n').toStdString(), c.consoleLines.join(u'\n').toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,14 +129,34 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("requested start + end beyond array's row count:4"), 4},
         ExcerptCase{"RowsZeroItems", 3, 2, 0, fourRows, std::nullopt, false,
                     QStringLiteral("Excerpt Array created zero items."), 4},
-        ExcerptCase{"RowsNegativeStartBeforeFirst", -7, 0, 0, fourRows, std::nullopt, false,
-                    QStringLiteral("Two-dimensional array input with 4 rows."), 5},
+        ExcerptCase{"RowsNegativeStartBeforeFirst",
+                    -7,
+                    0,
+                    0,
+                    fourRows,
+                    std::nullopt,
+                    false,
+                    QStringLiteral("Two-dimensional array input with 4 rows."),
+                    5,
+                    {QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:ERROR:ARRAY:vaElement "
+                                    "is 2D Array with 4 Rows:RANGE ERROR:zeroBasedStart:-3 "
+                                    "zeroBasedEnd:3 length:6 (REQUEST START MUST BE > 0)")}},
         ExcerptCase{"OneColumnSkipsShortRows",
                     2,
                     2,
                     1,
                     fourRows,
                     QVariant(texts({"r1b", "r2b", "r4b"})),
+                    false,
+                    {},
+                    0},
+        // A row of exactly as many cells as come before the start column has none to give.
+        ExcerptCase{"ColumnsSkipARowEndingBeforeTheStartSilently",
+                    3,
+                    4,
+                    1,
+                    {texts({"a", "b", "c", "d"}), texts({"e", "f"})},
+                    QVariant(QVariantList{texts({"c", "d"})}),
                     false,
                     {},
                     0},
@@ -148,7 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   texts({"r4a", "r4b", "r4c"})}),
             false,
             {},
-            0},
+            0,
+            {QStringLiteral("Processor Object (P):doSubprocessExcerpt:ERROR:COL_METHOD:"
+                            "colSubArrayRange will be out of bounds:colStart:0 colItems:0 "
+                            "aRowCount:1")}},
         ExcerptCase{"ColumnsBeyondEveryRowDrop", 5, 6, 1, fourRows, std::nullopt, false,
                     QStringLiteral("Column array method output contains zero items."), 1},
         ExcerptCase{

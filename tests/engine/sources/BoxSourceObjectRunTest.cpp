@@ -1,12 +1,13 @@
 #include "engine/sources/BoxSourceObject.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "engine/sources/BoxSourceDataObject.h"
+#include "engine/sources/PauseBetweenLoads.h"
 #include "tests/engine/sources/SourceTestSupport.h"
 #include "tests/support/FakeAppController.h"
 #include "tests/support/HttpTestServer.h"
@@ -47,6 +48,27 @@ protected:
     bool logged(int priority, const QString& text) const
     {
         return log.lines().contains(LogCapture::Line{priority, text});
+    }
+    bool anyLineContains(const QString& fragment) const
+    {
+        return log.texts().join(QLatin1Char('\n')).contains(fragment);
+    }
+    // The lines of the two time limits: a wait that neither ended was ended by what the test
+    // looks for, not by the limit that would end it in the end.
+    bool perLoadLimitLogged() const { return anyLineContains("individual URL time limit"); }
+    bool overallLimitLogged() const
+    {
+        return anyLineContains("overlimit")
+            || logged(4,
+                      "A source gave up waiting for its data: the overall time-out was "
+                      "reached.");
+    }
+    bool perLoadLimitCancelled(const QString& path) const
+    {
+        return logged(5,
+                      "Source Object (Src):URL exceeded individual URL time limit (1), "
+                      "cancelling:"
+                          + server.url(path));
     }
     PrivateDefaults defaults;
     HttpTestServer server;
@@ -162,17 +184,14 @@ TEST_F(SourceRun, SlowLoadIsCancelledAtThePerLoadLimit)
     server.addRoute("/trickle", trickle);
     setLimits(600, 1);
     box.setUrlArray({server.url("/trickle")});
-    // The run times each load in whole seconds of the UTC wall clock; the wait is read on
-    // that clock too, since another clock need not agree with it.
-    const QDateTime started = QDateTime::currentDateTimeUtc();
+    QElapsedTimer clock;
+    clock.start();
     box.process();
-    const qint64 waited = started.secsTo(QDateTime::currentDateTimeUtc());
-    EXPECT_GE(waited, 2);
-    EXPECT_LT(waited, 6);
+    // More than one whole second has passed when the limit cancels.
+    EXPECT_GE(clock.elapsed(), 2000);
     EXPECT_TRUE(box.hasError());
-    EXPECT_TRUE(logged(5,
-                       "Source Object (Src):URL exceeded individual URL time limit (1), cancelling:"
-                           + server.url("/trickle")));
+    EXPECT_TRUE(perLoadLimitCancelled("/trickle"));
+    EXPECT_FALSE(overallLimitLogged());
     EXPECT_FALSE(loadAt(box, 0)->boxDataLoadSuccess());
     EXPECT_EQ(loadAt(box, 0)->errorString(), "The URL connection timed out.");
 }
@@ -181,10 +200,9 @@ TEST_F(SourceRun, SilentServerFailsWithoutWaitingForTheOverallLimit)
 {
     setLimits(600, 1);
     box.setUrlArray({server.url("/silent")});
-    QElapsedTimer clock;
-    clock.start();
     box.process();
-    EXPECT_LT(clock.elapsed(), 6000);
+    // The connection gives up on its own stall limit, which the per-load limit sets.
+    EXPECT_FALSE(overallLimitLogged()) << log.texts().join("\n").toStdString();
     EXPECT_TRUE(box.hasError());
     ASSERT_EQ(box.valueArray().size(), 1);
     EXPECT_FALSE(loadAt(box, 0)->boxDataLoadSuccess());
@@ -267,10 +285,9 @@ TEST_F(SourceRun, CancellingTheDocumentStopsTheWaitWithoutAnError)
     setLimits(600, 600);
     box.setUrlArray({server.url("/silent")});
     QTimer::singleShot(300, [this] { document.cancel = true; });
-    QElapsedTimer clock;
-    clock.start();
     box.process();
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(perLoadLimitLogged());
+    EXPECT_FALSE(overallLimitLogged());
     EXPECT_FALSE(box.hasError());
     EXPECT_TRUE(logged(
         4, "Source Object (Src):process:User cancelled, cancelling loading of 1 unfinished item."));
@@ -284,24 +301,30 @@ TEST_F(SourceRun, CancellingTheDocumentStopsTheWaitWithoutAnError)
 TEST_F(SourceRun, DelayIsLoggedOnceAndFollowsEveryLoad)
 {
     defaults.defaults().setDoubleForKey(0.5, QUILPrefKeyDelayBetweenURLLoads);
+    const QString line = "Source Object \"Src\":Using delay of 0.50 seconds between loading "
+                         "each of these 3 URLs";
+    const QVariantList three{server.url("/fast"), server.url("/fast"), server.url("/fast")};
+    // The pause itself blocks for its length.
+    box.setUrlArray(three);
+    QElapsedTimer clock;
+    clock.start();
+    box.process();
+    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_EQ(log.texts().count(line), 1);
+
+    QList<double> pauses;
+    PauseBetweenLoads::setPause([&pauses](double seconds) { pauses << seconds; });
+    const auto restore = qScopeGuard([] { PauseBetweenLoads::setPause({}); });
     for (int count : {3, 1}) {
         SCOPED_TRACE(count);
         log.clear();
-        QVariantList urls;
-        for (int i = 0; i < count; ++i)
-            urls << server.url("/fast");
-        box.setUrlArray(urls);
-        QElapsedTimer clock;
-        clock.start();
+        pauses.clear();
+        box.setUrlArray(three.mid(0, count));
         box.process();
-        const QString line = "Source Object \"Src\":Using delay of 0.50 seconds between loading "
-                             "each of these 3 URLs";
         EXPECT_EQ(log.texts().count(line), count == 3 ? 1 : 0);
-        if (count == 3) {
-            EXPECT_GE(clock.elapsed(), 1500);
-        } else {
-            EXPECT_LT(clock.elapsed(), 500);
-        }
+        EXPECT_EQ(std::vector<double>(pauses.cbegin(), pauses.cend()),
+                  std::vector<double>(count == 3 ? 3 : 0, 0.5));
+        EXPECT_EQ(box.valueArray().size(), count);
     }
 }
 

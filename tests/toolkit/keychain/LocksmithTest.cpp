@@ -97,6 +97,31 @@ TEST_P(LocksmithTest, PasswordsReadBackExactly)
     }
 }
 
+// The stored bytes keep the zero; what is read is the text before it, by every reader.
+TEST_P(LocksmithTest, APasswordHoldingAZeroByteReadsBackCutAtTheZero)
+{
+    const QString withZero = QString::fromUtf8("abc\0def", 7);
+    const QString cut = QStringLiteral("abc");
+    ASSERT_TRUE(createGeneric(withZero));
+    ASSERT_TRUE(createInternet(withZero));
+    EXPECT_EQ(Locksmith::getGenericPasswordForServerAccount(kService, kAccount), cut);
+    EXPECT_EQ(Locksmith::getInternetPasswordForServerAccount(kServer, kAccount), cut);
+    const std::optional<QVariantMap> info =
+        Locksmith::getKeychainInfoForServerAccountGeneric(kService, kAccount, true);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->value(QStringLiteral("password")), QVariant(cut));
+
+    ASSERT_TRUE(Locksmith::changeGenericKeychainPasswordAccountNewPassword(
+        kService, kAccount, QString::fromUtf8("x\0yz", 4)));
+    ASSERT_TRUE(Locksmith::changeInternetKeychainPasswordAccountNewPassword(
+        kServer, kAccount, QString::fromUtf8("\0lost", 5)));
+    EXPECT_EQ(Locksmith::getGenericPasswordForServerAccount(kService, kAccount),
+              QStringLiteral("x"));
+    const QString internet = Locksmith::getInternetPasswordForServerAccount(kServer, kAccount);
+    EXPECT_FALSE(internet.isNull());
+    EXPECT_EQ(internet, QStringLiteral(""));
+}
+
 TEST_P(LocksmithTest, EmptyInputsNeverReachTheStore)
 {
     ConsoleCapture console;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include "tests/support/ConsoleCapture.h"
@@ -11,6 +12,7 @@
 #include "tests/support/TempDir.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
+#include "toolkit/network/HttpTransfer.h"
 #include "toolkit/network/Reachability.h"
 #include "toolkit/network/URLMan.h"
 
@@ -168,6 +170,10 @@ TEST(URLManTls, UntrustedCertificateGivesBadCertificateTextWithoutCredentials)
     ASSERT_TRUE(server.start());
     server.addRoute("/x", HttpResponse::text(200, "secret page"));
     const QUrl withUser(server.urlWithUserInfo("/x", QStringLiteral("joe:hunter2")));
+    // A trust store of its own, which a machine without a CA bundle has as well: without
+    // one the library refuses before it sees the certificate.
+    HttpSession::setExtraTrustedCertificates(HttpTestServer::unrelatedCertificatePem());
+    const auto restore = qScopeGuard([] { HttpSession::setExtraTrustedCertificates({}); });
 
     EXPECT_EQ(
         URLMan::getURLWithHeaderShouldInlineErrors(withUser, true, true),
@@ -335,8 +341,12 @@ TEST_F(URLManHttpTest, TimeOutBoundsSilentAndSlowServers)
               text(QStringLiteral("HTTP Error while loading %1 : (Error:110 Domain:1 "
                                   "StreamStatus:7)\nTypeRef for Header was NULL")
                        .arg(server.url("/never"))));
-    EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_TRUE(console.contains(QStringLiteral("time-out after 1 seconds")));
+    // Ended by the one-second limit itself, which says so.
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("URLMan:getURL:ERROR:time-out after 1 seconds loading %1")
+                             .arg(server.url("/never"))))
+        << console.lines().join(QLatin1Char('\n')).toStdString();
 
     const QByteArray partial = URLMan::getURLWithHeaderShouldInlineErrors(url("/slow"), true, true);
     EXPECT_TRUE(partial.startsWith("sss"));

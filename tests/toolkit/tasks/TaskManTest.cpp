@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -89,15 +88,12 @@ TEST(TaskManRunners, AProgramThatCannotStartLeavesNothingAndTheCallerGoesOn)
 
 TEST(TaskManRunners, AChildIgnoringSigtermIsKilledAfterTheGracePeriod)
 {
-    // The child prints its pid, then lets go of the output pipe and sleeps with SIGTERM
-    // ignored; the runner must still end it and return.
-    QElapsedTimer timer;
-    timer.start();
+    // The child prints its pid, then lets go of the output pipe and sleeps for ever with
+    // SIGTERM ignored: the runner returns only when it has killed it.
     QString pidText = TaskMan().runCommandWithArguments(
         kSh,
         {QStringLiteral("-c"),
-         QStringLiteral("trap '' TERM; echo $$; exec sleep 60 >/dev/null 2>&1")});
-    EXPECT_LT(timer.elapsed(), 20000);
+         QStringLiteral("trap '' TERM; echo $$; exec sleep infinity >/dev/null 2>&1")});
     bool ok = false;
     pid_t pid = pidText.trimmed().toInt(&ok);
     ASSERT_TRUE(ok) << pidText.toStdString();

@@ -56,6 +56,22 @@ TEST(TextProcessorExtraction, TextBetween)
          true,
          {u"<b>"_qs, u"<d>"_qs}},
         {"start only", u"a<b>c"_qs, u"<"_qs, u">"_qs, false, true, false, {u"<b"_qs}},
+        {"start kept, end left out",
+         u"a<b>c</b>d"_qs,
+         u"<b>"_qs,
+         u"</b>"_qs,
+         false,
+         true,
+         false,
+         {u"<b>c"_qs}},
+        {"end kept, start left out",
+         u"a<b>c</b>d"_qs,
+         u"<b>"_qs,
+         u"</b>"_qs,
+         false,
+         false,
+         true,
+         {u"c</b>"_qs}},
         {"case kept", u"<B>x</B>"_qs, u"<b>"_qs, u"</b>"_qs, false, false, false, {}},
         {"case ignored", u"<B>x</B>"_qs, u"<b>"_qs, u"</b>"_qs, true, false, false, {u"x"_qs}},
         {"empty markers do not loop", u"abc"_qs, u""_qs, u""_qs, false, false, false, {u""_qs}},
@@ -104,16 +120,51 @@ TEST(TextProcessorExtraction, CaseInsensitiveSearchAgreesWithQt)
 
 TEST(TextProcessorExtraction, TextBetweenInPlace)
 {
-    TextProcessor tp;
-    ConsoleCapture console;
-    QString text = u"head [body] tail"_qs;
-    tp.doGetTextBetweenStringsStartStringEndString(text, u"["_qs, u"]"_qs);
-    EXPECT_EQ(text, u"body"_qs);
-    text = u"head [body"_qs;
-    tp.doGetTextBetweenStringsStartStringEndString(text, u"["_qs, u"]"_qs);
-    EXPECT_EQ(text, u"head [body"_qs);
-    EXPECT_EQ(console.lines(),
-              QStringList{u"doGetTextBetweenStrings ERROR endString wasn't found"_qs});
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QString start;
+        QString end;
+        QString expected;
+        QStringList console;
+    };
+    const QList<Case> cases = {
+        {"between the markers", u"head [body] tail"_qs, u"["_qs, u"]"_qs, u"body"_qs, {}},
+        {"an end before the start is not the one",
+         u"x] head [body] tail"_qs,
+         u"["_qs,
+         u"]"_qs,
+         u"body"_qs,
+         {}},
+        {"the same string opens and closes",
+         u"say \"quoted\" and \"more\""_qs,
+         u"\""_qs,
+         u"\""_qs,
+         u"quoted"_qs,
+         {}},
+        {"no end after the start",
+         u"head [body"_qs,
+         u"["_qs,
+         u"]"_qs,
+         u"head [body"_qs,
+         {u"doGetTextBetweenStrings ERROR endString wasn't found"_qs}},
+        {"no start",
+         u"head body]"_qs,
+         u"["_qs,
+         u"]"_qs,
+         u"head body]"_qs,
+         {u"doGetTextBetweenStrings ERROR startString wasn't found"_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextProcessor tp;
+        ConsoleCapture console;
+        QString text = c.text;
+        tp.doGetTextBetweenStringsStartStringEndString(text, c.start, c.end);
+        EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(console.lines(), c.console);
+    }
 }
 
 struct NearCase

@@ -37,9 +37,28 @@ TEST(MalformedStreams, BadLabelsCountsAndKindsAreRefused)
     {
         const char* what;
         QByteArray afterHeader;
+        QString error = {}; // the whole error text, where a case pins it
     };
     const Case cases[] = {
         {"unknown shared-string label", QByteArray::fromHex("95")},
+        // A label one past the last entry of its table names one not yet defined.
+        {"first shared string before any is defined", QByteArray::fromHex("92"),
+         QStringLiteral("reference to unknown label -110 (at byte 17)")},
+        {"second shared string after one",
+         QByteArray::fromHex("840140"
+                             "84"
+                             "8493"),
+         QStringLiteral("reference to unknown label -109 (at byte 22)")},
+        {"superclass naming the class being defined next",
+         QByteArray::fromHex("840140848484074e534172726179"
+                             "00"
+                             "94"),
+         QStringLiteral("reference to unknown label -108 (at byte 32)")},
+        {"array element naming the next object",
+         QByteArray::fromHex("840140848484074e534172726179008484084e534f626a656374008584016901"
+                             "92"
+                             "95"),
+         QStringLiteral("reference to unknown label -107 (at byte 50)")},
         {"object label never written", QByteArray::fromHex("8401409a")},
         {"class label that is a shared string",
          QByteArray::fromHex("84014084"
@@ -75,6 +94,9 @@ TEST(MalformedStreams, BadLabelsCountsAndKindsAreRefused)
         EXPECT_FALSE(reader.decodeObject().isValid());
         EXPECT_TRUE(reader.failed());
         EXPECT_FALSE(reader.errorString().isEmpty());
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(reader.errorString().toStdString(), c.error.toStdString());
+        }
     }
 }
 
