@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The real launch under Xvfb: from starting the program with a document to the first paint
-# of its window, and the program's peak memory by then, for the sample document and for the
-# large document of documentwindow_bench (10,000 boxes). The first paint is the first
-# screenshot of the window with the canvas's drawing in it (more than a few colours).
+# The real launch under Xvfb: from starting the program with a document to the first full
+# paint of its window, with the program's CPU time and peak memory by then, for the sample
+# document and for the large documents of documentwindow_bench (10,000 and 100,000 boxes). The first full paint is
+# the line the program writes once its canvas is drawn and on the screen; the last run's
+# window is saved as build-bench/first-paint-NAME.png to look at.
 # Usage: bench/documentwindow/run-launch.sh [runs]
 # Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it).
 set -euo pipefail
@@ -20,36 +21,27 @@ trap 'stop_private_xvfb; rm -rf "$work"' EXIT
 start_private_xvfb
 use_private_home "$work/home"
 cp "$root/examples/sample.quill" "$work/sample.quill"
-"$build/bench/documentwindow/quill_write_large_document" "$work/large.quill" 10000
+"$build/bench/documentwindow/quill_write_large_document" "$work/boxes10k.quill" 10000
+"$build/bench/documentwindow/quill_write_large_document" "$work/boxes100k.quill" 100000
 
-# "milliseconds peak-KiB" from the start of the program to the first paint of its window.
-launch() {
-    local file="$1" start end pid id peak
-    start=$(date +%s%N)
-    "$build/bin/Quillmere" "$file" >/dev/null 2>&1 &
-    pid=$!
-    id="$(wait_for_window "$(basename "$file" .quill)" 60)"
-    until (($(import -silent -window "$id" -format '%k' info: 2>/dev/null || echo 0) > 16)); do
-        sleep 0.01
-    done
-    end=$(date +%s%N)
-    peak="$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")"
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    echo "$(((end - start) / 1000000)) $peak"
-}
+launch() { time_to_first_paint "$(basename "$1" .quill)" "$build/bin/Quillmere" "$1"; }
 
-for name in sample large; do
+for name in sample boxes10k boxes100k; do
     launch "$work/$name.quill" >/dev/null # warm caches
     times=()
+    cpus=()
     peaks=()
-    for _ in $(seq "$runs"); do
-        read -r ms kib < <(launch "$work/$name.quill")
+    for i in $(seq "$runs"); do
+        # The last run's window is kept, to see that the paint it waited for is whole.
+        if ((i == runs)); then shot="$build/first-paint-$name.png"; else shot=""; fi
+        read -r ms cpu kib < <(SHOT="$shot" launch "$work/$name.quill")
         times+=("$ms")
+        cpus+=("$cpu")
         peaks+=("$kib")
     done
     t=$(printf '%s\n' "${times[@]}" | median)
+    c=$(printf '%s\n' "${cpus[@]}" | median)
     p=$(printf '%s\n' "${peaks[@]}" | median)
-    printf '%-7s launch to first paint: median %s ms (%s), peak %.0f MiB\n' "$name" "$t" \
-        "${times[*]}" "$(awk -v k="$p" 'BEGIN { print k / 1024 }')"
+    printf '%-9s launch to first full paint: median %s ms (%s), CPU %s ms (%s), peak %.0f MiB\n' \
+        "$name" "$t" "${times[*]}" "$c" "${cpus[*]}" "$(awk -v k="$p" 'BEGIN { print k / 1024 }')"
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Start-up to the first shown document window under Xvfb, against a bare Qt program that
-# shows one empty window: the median of each over the runs and their ratio. A window counts
-# when it is mapped and visible (Qt paints it on the expose that follows).
+# Start-up to the first fully painted document window under Xvfb, against a bare Qt program
+# that shows one empty window: the median of each over the runs and their ratio. The document
+# window counts once the program writes that its canvas is drawn and on the screen; the empty
+# window, which has nothing to draw, when it is mapped and visible.
 # Usage: bench/startup/run-startup.sh [runs]
 # Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it).
 set -euo pipefail
@@ -21,16 +22,17 @@ use_private_home "$work/home"
 cp "$root/examples/sample.quill" "$work/sample.quill"
 
 # One launch of each first, so both start from warm caches.
-time_to_window "QUIL DOC" "$build/bin/Quillmere" "$work/sample.quill" >/dev/null
+time_to_first_paint "QUIL DOC" "$build/bin/Quillmere" "$work/sample.quill" >/dev/null
 time_to_window "Bare Qt window" "$build/bench/startup/quill_bare_window" >/dev/null
 quill=()
 bare=()
 for _ in $(seq "$runs"); do
-    quill+=("$(time_to_window "QUIL DOC" "$build/bin/Quillmere" "$work/sample.quill")")
+    read -r ms _ < <(time_to_first_paint "QUIL DOC" "$build/bin/Quillmere" "$work/sample.quill")
+    quill+=("$ms")
     bare+=("$(time_to_window "Bare Qt window" "$build/bench/startup/quill_bare_window")")
 done
 quill_median=$(printf '%s\n' "${quill[@]}" | median)
 bare_median=$(printf '%s\n' "${bare[@]}" | median)
-echo "Quillmere, first document window: median ${quill_median} ms over $runs runs (${quill[*]})"
+echo "Quillmere, first full paint:      median ${quill_median} ms over $runs runs (${quill[*]})"
 echo "Bare Qt window:                   median ${bare_median} ms over $runs runs (${bare[*]})"
 awk -v q="$quill_median" -v b="$bare_median" 'BEGIN { printf "Ratio: %.2f (target: at most 3)\n", q / b }'

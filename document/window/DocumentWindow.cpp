@@ -8,6 +8,7 @@
 #include "document/editsheet/WKLEditWindowController.h"
 #include "document/window/Bartender.h"
 #include "document/window/CanvasScrollArea.h"
+#include "document/window/FirstPaintReport.h"
 #include "document/window/PresetsSheet.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -38,6 +39,7 @@ DocumentWindow::DocumentWindow(MyDocument* document, QWidget* parent)
     m_wickleView = new WickleView(m_document);
     m_wickleView->setObjectName(QStringLiteral("myWickleView"));
     m_scrollView->setWidget(m_wickleView);
+    FirstPaintReport::watch(this, m_wickleView);
     connect(m_wickleView, &WickleView::saveDocumentRequested, this, [this] { save(); });
     m_docInfoField = new QLabel(content);
     m_docInfoField->setObjectName(QStringLiteral("myDocInfoField"));
