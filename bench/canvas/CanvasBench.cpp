@@ -1,7 +1,8 @@
 // Drawing the canvas: one full repaint of a 1920 × 1080 view of 2,000 boxes and 4,000
-// connections, the same with ten times as many, and the area (and time) repainted when one
-// box is dragged by the mouse; copying 500 boxes one after the other through the clipboard
-// and pasting each into a second document.
+// connections, the same with ten times as many, the first repaint of a new view of 2,000
+// (icons not yet rendered), and the area (and time) repainted when one box is dragged by the
+// mouse; copying 500 boxes one after the other through the clipboard and pasting each into
+// a second document.
 #include "bench/support/CanvasResources.h"
 #include "document/MyDocument.h"
 #include "document/canvas/WickleView.h"
@@ -91,6 +92,28 @@ void fullRepaint(benchmark::State& state)
     state.counters["connections"] = double(connections);
 }
 BENCHMARK(fullRepaint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The first repaint of a new view, its icons rendered by that repaint: what a window opened
+// on the document pays once.
+void firstRepaint(benchmark::State& state)
+{
+    if (!bench::useCanvasResources(state))
+        return;
+    const auto document = documentOf(int(state.range(0)));
+    QImage target(Screen, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<WickleView>(document.get());
+        view->setFixedSize(Screen);
+        state.ResumeTiming();
+        view->render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(firstRepaint)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // One drag step of one box in the middle of the crowd: the area the move marks for
 // repainting, and the time to paint it.
