@@ -348,12 +348,11 @@ TEST(MySQLExport, StatementsCarryEscapedValuesAndNamesWholly)
     ASSERT_TRUE(MySQLExportWorker::handleMySQLExportMultiple(*box));
     const QList<ClientRun> runs = client.runs();
     ASSERT_EQ(runs.size(), 3);
-    // Each statement as the text runner hands it over: its line feed, one more, and the
-    // last one sent when no output was waiting.
+    // Each statement as the text runner hands it over: with its one line feed, nothing more.
     EXPECT_EQ(runs[1].stdinText.toStdString(),
-              "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'a\\'b' );\n\n\n");
+              "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'a\\'b' );\n");
     EXPECT_EQ(runs[2].stdinText.toStdString(),
-              "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'c\\\\d' );\n\n\n");
+              "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'c\\\\d' );\n");
 }
 
 TEST(MySQLExport, ALossyConversionIsReportedOncePerRun)
