@@ -10,6 +10,7 @@
 #include "toolkit/scripting/PropertyListNodes.h"
 
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/CsvRows.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/SpecialFiles.h"
@@ -435,9 +436,13 @@ TEST(QUILSafariPlugin, ADocumentRunFromTheCommandLineGetsTheHistory)
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << console.toStdString();
         EXPECT_EQ(child.exitCode(), 0) << console.toStdString();
 
-        QFile out(root.filePath(QStringLiteral("out/history.txt")));
-        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << console.toStdString();
-        const QString exported = QString::fromUtf8(out.readAll());
+        // The combined text file is tab-delimited: its one cell, as a reader of that form
+        // reads it (quoted, since the history holds line breaks).
+        const auto rows = csvRowsOf(root.filePath(QStringLiteral("out/history.txt")), u'\t');
+        ASSERT_TRUE(rows) << console.toStdString();
+        ASSERT_EQ(rows->size(), 1) << console.toStdString();
+        ASSERT_EQ(rows->first().size(), 1) << console.toStdString();
+        const QString exported = rows->first().first();
         const QString expected =
             c.expected.isNull() ? missingNote + homePath + u'/' + HistoryInHome : c.expected;
         EXPECT_TRUE(exported.startsWith(expected)) << exported.toStdString() << "\n"
