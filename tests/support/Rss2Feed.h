@@ -8,10 +8,10 @@
 #include <utility>
 
 // An RSS 2.0 feed read back with Qt's XML stream reader and checked against what the RSS 2.0
-// specification requires of every feed: a well-formed document whose root is
+// standard requires of every feed: a well-formed document whose root is
 // <rss version="2.0"> holding exactly one <channel>; the channel's <title>, <link> and
 // <description>, once each, the link not empty; a <title> or a <description> in every
-// <item>; and an RFC 822 date-time in every <pubDate>. Elements the specification does not
+// <item>; and an RFC 822 date-time in every <pubDate>. Elements the standard does not
 // name are read like the others and not judged.
 struct Rss2Feed
 {
