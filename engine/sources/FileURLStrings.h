@@ -3,8 +3,8 @@
 #include <QString>
 
 // How a source box names a local file it loads: "file://" and the path as it stands,
-// unescaped ("#", "%" and blanks included), which is how the source reads it back. Every
-// drop of a file makes its URL here.
+// unescaped ("#", "%" and blanks included), which is how the source reads it back. Drops and
+// the folder source make their file URLs here.
 namespace FileURLStrings {
 
 inline QString fileURLStringWithPath(const QString& path)

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/FileURLStrings.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/logging/LogMessageSender.h"
 
@@ -74,7 +75,7 @@ std::optional<QVariantList> DirectorySourceWorker::urls(BoxSourceObject& box) co
         const QString extension = dot < 0 ? QStringLiteral("") : name.mid(dot + 1);
         const QString fullPath = folder.endsWith(u'/') ? folder + entry : folder + u'/' + entry;
         if (method == 1 && types.contains(extension)) {
-            urls << QStringLiteral("file://") + fullPath;
+            urls << FileURLStrings::fileURLStringWithPath(fullPath);
             continue;
         }
         const QFileInfo info(fullPath);
@@ -87,7 +88,7 @@ std::optional<QVariantList> DirectorySourceWorker::urls(BoxSourceObject& box) co
                                 "type: %@"),
                             {box.title(), fullPath}),
                 1);
-            urls << QStringLiteral("file://") + fullPath;
+            urls << FileURLStrings::fileURLStringWithPath(fullPath);
         } else {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
