@@ -1,4 +1,5 @@
-// A large page through XPath on its tidied HTML in a command-line run.
+// Pages through XPath in a command-line run: a large page on its tidied HTML, and what a
+// path matching nothing hands on.
 #include "document/BoxGraphRun.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/BoxProcessorTypeKeys.h"
@@ -31,6 +32,31 @@ QVariantList receivedCells(const RecordingBox& results)
     return cells;
 }
 
+// An XPath box taking the string value of every node `path` selects.
+std::shared_ptr<BoxProcessorObject> xpathBox(const QString& title, const QString& path,
+                                             bool tidyHTML)
+{
+    auto xpath = BoxProcessorObject::create();
+    xpath->setTitle(title);
+    xpath->setType(QStringLiteral("Processor"));
+    xpath->setSubtype(QUILProcessorTypeKeyXpath);
+    xpath->setXpathCommandString(path);
+    xpath->setXpathCommandStringMethod(1);
+    xpath->setXpathTidyHTML(tidyHTML);
+    xpath->setIsEnabled(true);
+    return xpath;
+}
+
+// The rules of a command-line run.
+BoxGraphRun::Rules commandLineRules()
+{
+    BoxGraphRun::Rules rules;
+    rules.resultsHearTheSourceTitle = true;
+    rules.reportsHearTheEnd = true;
+    rules.releaseHandedValues = true;
+    return rules;
+}
+
 } // namespace
 
 // The page goes once the parser has read it, the tree of what is read goes as it is done
@@ -55,24 +81,13 @@ TEST(LargePageXPathRun, ACommandLineRunHoldsThePageOrItsCells)
     const MemoryLimitedRun run = MemoryLimitedRun::run(limit, [&] {
         const BoxPtr source = SampleDocument::directorySource(QStringLiteral("Big"), folder.path(),
                                                               QStringLiteral("html"), {});
-        auto xpath = BoxProcessorObject::create();
-        xpath->setTitle(QStringLiteral("Cells"));
-        xpath->setType(QStringLiteral("Processor"));
-        xpath->setSubtype(QUILProcessorTypeKeyXpath);
-        xpath->setXpathCommandString(QStringLiteral("//td"));
-        xpath->setXpathCommandStringMethod(1);
-        xpath->setXpathTidyHTML(true);
-        xpath->setIsEnabled(true);
+        const auto xpath = xpathBox(QStringLiteral("Cells"), QStringLiteral("//td"), true);
         const auto results = RecordingBox::make("R", "Results");
         RecordingBox::connect(source, xpath);
         RecordingBox::connect(xpath, results);
-        BoxGraphRun::Rules rules;
-        rules.resultsHearTheSourceTitle = true;
-        rules.reportsHearTheEnd = true;
-        rules.releaseHandedValues = true;
         const long long start = MemoryLimitedRun::heapBytesInUse();
         MemoryLimitedRun::resetHeapPeak();
-        BoxGraphRun::run({source, xpath, results}, rules);
+        BoxGraphRun::run({source, xpath, results}, commandLineRules());
         const long long peak = MemoryLimitedRun::heapPeakBytes();
         const QVariantList cells = receivedCells(*results);
         const bool right = cells.size() == rows * 4 && cells.at(1) == QStringLiteral("tide")
@@ -86,4 +101,48 @@ TEST(LargePageXPathRun, ACommandLineRunHoldsThePageOrItsCells)
         return right && bounded;
     });
     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+}
+
+// A path that selects no node hands on one data object holding an empty list, whether the
+// page is answered while it is read (a path of element steps over tidied HTML) or from its
+// whole tree: not nothing, and not a list holding one empty string.
+TEST(LargePageXPathRun, APathMatchingNothingHandsOnAnEmptyList)
+{
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        bool tidyHTML;
+    };
+    const Case cases[] = {
+        {"element steps over tidied HTML", "//missing", true},
+        {"a predicate over tidied HTML", "//p[@id='missing']", true},
+        {"element steps over XML", "//missing", false},
+        {"text nodes over XML", "//p/missing/text()", false},
+    };
+    RecordingBox::startTest();
+    PrivateDefaults defaults;
+    TempDir folder;
+    folder.writeFile(QStringLiteral("page.html"),
+                     QByteArray("<html><body><p id=\"here\">harbour</p><p></p></body></html>\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoxPtr source = SampleDocument::directorySource(QStringLiteral("Page"), folder.path(),
+                                                              QStringLiteral("html"), {});
+        const auto xpath =
+            xpathBox(QStringLiteral("Nothing"), QString::fromLatin1(c.path), c.tidyHTML);
+        const auto results = RecordingBox::make("R", "Results");
+        RecordingBox::connect(source, xpath);
+        RecordingBox::connect(xpath, results);
+        BoxGraphRun::run({source, xpath, results}, commandLineRules());
+
+        QList<QVariant> payloads;
+        for (const QVariant& delivery : results->received)
+            for (const QVariant& value : delivery.toList())
+                if (const auto object = BoxDataObj::fromVariant(value))
+                    payloads << object->boxDataObject();
+        ASSERT_EQ(payloads.size(), 1);
+        EXPECT_EQ(payloads.first().typeId(), QMetaType::QVariantList);
+        EXPECT_EQ(payloads.first().toList(), QVariantList());
+    }
 }
