@@ -7,6 +7,7 @@
 #include "document/editsheet/processor/SheetControls.h"
 #include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportRegistry.h"
+#include "engine/exports/formats/FileFormat.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -27,7 +28,6 @@ using Box = BoxExportObject;
 using Binding = FieldBinding<Box>;
 
 const QString postgresSettingsKey = QStringLiteral("exportPostgresSettings");
-const QString noExtensionTitle = QStringLiteral("(none)");
 const QString fixedNameKey = QStringLiteral("Fixed Name (enter):");
 const QString sourceURLFullPathKey = QStringLiteral("Source URL Full Path");
 constexpr int fixedNameMethod = 2;
@@ -126,6 +126,8 @@ void ExportPanel::addFilesPanel()
 
     QLineEdit* name = fe.WKLEditExportNameField;
     QComboBox* extension = fe.WKLEditExportNameExtensionPopUp;
+    for (const FileFormat& format : FileFormat::all())
+        extension->addItem(format.title);
     QCheckBox* combined = fe.WKLEditExportCombinedOutputCheckbox;
     m_panels.add(
         {QStringLiteral("WKLEditExportView"),
@@ -148,7 +150,8 @@ void ExportPanel::addFilesPanel()
            [=](const Box& box) {
                // An extension outside the list is shown as typed text, so it stays as it is.
                const QString stored = box.exportExtensionStr();
-               if (!selectTitle(extension, stored.isEmpty() ? noExtensionTitle : stored))
+               const QString title = FileFormat::of(stored).title;
+               if (!selectTitle(extension, title.isNull() ? stored : title))
                    extension->setEditText(stored);
            },
            [=](Box& box) { box.setExportExtensionStr(extension->currentText()); }},
