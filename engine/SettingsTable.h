@@ -96,6 +96,8 @@ struct Row
     // The subtype whose dictionary carries the key (nullptr: no dictionary does); set when
     // the kind's table is put together from the groups.
     const QString* subtype = nullptr;
+    // A secret's getter, which reads it from the keyring (for the edit sheet to show it).
+    QString (Box::*getter)() const = nullptr;
 
     QString keyString() const { return QString::fromLatin1(key); }
     bool inSubtype(const QString& kind) const { return subtype && *subtype == kind; }

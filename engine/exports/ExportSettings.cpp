@@ -56,7 +56,7 @@ const ExportSettings::Group& ExportSettings::mysql()
         // The password is filed in the keyring under the user (and the host and port) above,
         // so it comes after them; its row names the user's field.
         {"exportMySQLPassword", &B::m_exportMySQLUser, F::Secret, A::Present, 1, 13,
-         &B::setExportMySQLPassword},
+         &B::setExportMySQLPassword, nullptr, nullptr, nullptr, &B::exportMySQLPassword},
         {"exportMySQLDB", &B::m_exportMySQLDB, F::Text, A::Present, 1, 14},
         {"exportMySQLTable", &B::m_exportMySQLTable, F::Text, A::Present, 1, 15},
         {"exportMySQLIncludeURL", &B::m_exportMySQLIncludeURL, F::YesNo, A::Present, 1, 16},

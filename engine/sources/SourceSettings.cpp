@@ -82,7 +82,7 @@ const SourceSettings::Group& SourceSettings::googleSearch()
     }};
     static const Group group{{
         {"googleKey", &S::m_googleKey, F::Secret, A::NonEmpty, 1, 12, &S::setGoogleKey, nullptr,
-         &googleKey},
+         &googleKey, nullptr, &S::googleKey},
         {"googleStartIndex", &S::m_googleStartIndex, F::Number, A::Always, 1, 13},
         {"googleMaxResults", &S::m_googleMaxResults, F::Number, A::Always, 1, 14},
         {"googleFilter", &S::m_googleFilter, F::YesNo, A::Always, 1, 15},
@@ -133,7 +133,7 @@ const SourceSettings::Group& SourceSettings::mysql()
     static const Group group{{
         {"mysqlUser", &S::m_mysqlUser, F::Text, A::NonEmpty, 5, 26},
         {"mysqlPassword", &S::m_mysqlPassword, F::Secret, A::NonEmpty, 5, 27, &S::setMysqlPassword,
-         nullptr, &mysqlPassword},
+         nullptr, &mysqlPassword, nullptr, &S::mysqlPassword},
         {"mysqlHost", &S::m_mysqlHost, F::Text, A::NonEmpty, 5, 28},
         {"mysqlPort", &S::m_mysqlPort, F::Text, A::NonEmpty, 5, 29},
         {"mysqlSocket", &S::m_mysqlSocket, F::Text, A::NonEmpty, 5, 30},
@@ -180,7 +180,7 @@ const SourceSettings::Group& SourceSettings::curl()
         {"sourceCURLURL", &S::m_sourceCURLURL, F::Text, A::Present, 9, 44},
         {"sourceCURLUser", &S::m_sourceCURLUser, F::Text, A::Present, 10, 45},
         {"sourceCURLPassword", &S::m_sourceCURLPassword, F::Secret, A::NonEmpty, 10, 46,
-         &S::setSourceCURLPassword, nullptr, &curlPassword},
+         &S::setSourceCURLPassword, nullptr, &curlPassword, nullptr, &S::sourceCURLPassword},
         {"sourceCURLWhatDataReturned", &S::m_sourceCURLWhatDataReturned, F::Number, A::Always, 10,
          47},
         {"sourceCURLShouldFollow", &S::m_sourceCURLShouldFollow, F::YesNo, A::Always, 10, 48},

@@ -3,10 +3,11 @@
 #include "document/dialogs/FileChooser.h"
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
-#include "document/editsheet/FieldBindings.h"
+#include "document/editsheet/RowBindings.h"
 #include "document/editsheet/processor/SheetControls.h"
 #include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportRegistry.h"
+#include "engine/exports/formats/FileFormat.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -27,7 +28,6 @@ using Box = BoxExportObject;
 using Binding = FieldBinding<Box>;
 
 const QString postgresSettingsKey = QStringLiteral("exportPostgresSettings");
-const QString noExtensionTitle = QStringLiteral("(none)");
 const QString fixedNameKey = QStringLiteral("Fixed Name (enter):");
 const QString sourceURLFullPathKey = QStringLiteral("Source URL Full Path");
 constexpr int fixedNameMethod = 2;
@@ -103,8 +103,7 @@ ExportPanel::ExportPanel(EditSheet& sheet) : m_sheet(sheet), m_panels(panelOf)
 
     auto& as = installForm(m_sheet, m_appleScript);
     m_panels.add({QStringLiteral("QUILEditExportAppleScriptView"),
-                  {Bind::textView<Box>("exportAppleScript", as.QUILEditExportAppleScriptTextView,
-                                       &Box::exportAppleScript, &Box::setExportAppleScript)}});
+                  {Bind::row<Box>("exportAppleScript", as.QUILEditExportAppleScriptTextView)}});
 
     auto& so = installForm(m_sheet, m_stdOut);
     m_panels.add({QStringLiteral("QUILEditExportStdOutView"),
@@ -126,50 +125,45 @@ void ExportPanel::addFilesPanel()
 
     QLineEdit* name = fe.WKLEditExportNameField;
     QComboBox* extension = fe.WKLEditExportNameExtensionPopUp;
+    for (const FileFormat& format : FileFormat::all())
+        extension->addItem(format.title);
     QCheckBox* combined = fe.WKLEditExportCombinedOutputCheckbox;
-    m_panels.add(
-        {QStringLiteral("WKLEditExportView"),
-         {Bind::text<Box>("exportPathStr", fe.WKLEditExportPathField, &Box::exportPathStr,
-                          &Box::setExportPathStr),
-          {"exportNameMethod",
-           {nameMethod},
-           [=](const Box& box) {
-               selectPosition(nameMethod, box.exportNameMethod());
-               name->setEnabled(box.exportNameMethod() == fixedNameMethod);
-           },
-           [=](Box& box) { box.setExportNameMethod(selectedPosition(nameMethod)); }},
-          Bind::text<Box>("exportNameStr", name, &Box::exportNameStr, &Box::setExportNameStr),
-          Bind::text<Box>("exportModStr", fe.WKLEditExportNameModField, &Box::exportModStr,
-                          &Box::setExportModStr),
-          Bind::byPosition<Box>("exportModMethod", fe.WKLEditExportNameModMethodPopUp,
-                                &Box::exportModMethod, &Box::setExportModMethod),
-          {"exportExtensionStr",
-           {extension},
-           [=](const Box& box) {
-               // An extension outside the list is shown as typed text, so it stays as it is.
-               const QString stored = box.exportExtensionStr();
-               if (!selectTitle(extension, stored.isEmpty() ? noExtensionTitle : stored))
-                   extension->setEditText(stored);
-           },
-           [=](Box& box) { box.setExportExtensionStr(extension->currentText()); }},
-          Bind::byPosition<Box>("exportReturnMethod", fe.WKLEditExportReturnMethodPopUp,
-                                &Box::exportReturnMethod, &Box::setExportReturnMethod),
-          Bind::byPosition<Box>("exportEncodingMethod", fe.WKLEditExportEncodingMethodPopUp,
-                                &Box::exportEncodingMethod, &Box::setExportEncodingMethod),
-          Bind::checkbox<Box>("exportOverwriteOK", fe.WKLEditExportOverwriteOKCheckbox,
-                              &Box::exportOverwriteOK, &Box::setExportOverwriteOK),
-          {"exportFileOutputMethod",
-           {combined},
-           [=](const Box& box) {
-               combined->setChecked(box.exportFileOutputMethod() == combinedOutputMethod);
-           },
-           [=](Box& box) {
-               box.setExportFileOutputMethod(combined->isChecked() ? combinedOutputMethod : 0);
-           }},
-          Bind::checkbox<Box>("exportShouldAppend", fe.WKLEditExportAppendFileCheckbox,
-                              &Box::exportShouldAppend, &Box::setExportShouldAppend),
-          Bind::checkbox<Box>("exportPrependInfo", fe.WKLEditExportPrependInfoCheckbox,
-                              &Box::exportPrependInfo, &Box::setExportPrependInfo)}});
+    m_panels.add({QStringLiteral("WKLEditExportView"),
+                  {Bind::row<Box>("exportPathStr", fe.WKLEditExportPathField),
+                   {"exportNameMethod",
+                    {nameMethod},
+                    [=](const Box& box) {
+                        selectPosition(nameMethod, box.exportNameMethod());
+                        name->setEnabled(box.exportNameMethod() == fixedNameMethod);
+                    },
+                    [=](Box& box) { box.setExportNameMethod(selectedPosition(nameMethod)); }},
+                   Bind::row<Box>("exportNameStr", name),
+                   Bind::row<Box>("exportModStr", fe.WKLEditExportNameModField),
+                   Bind::row<Box>("exportModMethod", fe.WKLEditExportNameModMethodPopUp),
+                   {"exportExtensionStr",
+                    {extension},
+                    [=](const Box& box) {
+                        // An extension outside the list is shown as typed text, so it stays as it is.
+                        const QString stored = box.exportExtensionStr();
+                        const QString title = FileFormat::of(stored).title;
+                        if (!selectTitle(extension, title.isNull() ? stored : title))
+                            extension->setEditText(stored);
+                    },
+                    [=](Box& box) { box.setExportExtensionStr(extension->currentText()); }},
+                   Bind::row<Box>("exportReturnMethod", fe.WKLEditExportReturnMethodPopUp),
+                   Bind::row<Box>("exportEncodingMethod", fe.WKLEditExportEncodingMethodPopUp),
+                   Bind::row<Box>("exportOverwriteOK", fe.WKLEditExportOverwriteOKCheckbox),
+                   {"exportFileOutputMethod",
+                    {combined},
+                    [=](const Box& box) {
+                        combined->setChecked(box.exportFileOutputMethod() == combinedOutputMethod);
+                    },
+                    [=](Box& box) {
+                        box.setExportFileOutputMethod(combined->isChecked() ? combinedOutputMethod
+                                                                            : 0);
+                    }},
+                   Bind::row<Box>("exportShouldAppend", fe.WKLEditExportAppendFileCheckbox),
+                   Bind::row<Box>("exportPrependInfo", fe.WKLEditExportPrependInfoCheckbox)}});
 }
 
 void ExportPanel::addMySQLPanel()
@@ -179,41 +173,23 @@ void ExportPanel::addMySQLPanel()
     // user, so the user goes in first.
     m_panels.add(
         {QStringLiteral("WKLEditExportMySQLView"),
-         {Bind::text<Box>("exportMySQLHost", my.WKLEditExportMySQLHostField, &Box::exportMySQLHost,
-                          &Box::setExportMySQLHost),
-          Bind::text<Box>("exportMySQLPort", my.WKLEditExportMySQLPortField, &Box::exportMySQLPort,
-                          &Box::setExportMySQLPort),
-          Bind::text<Box>("exportMySQLSocket", my.WKLEditExportMySQLSocketField,
-                          &Box::exportMySQLSocket, &Box::setExportMySQLSocket),
-          Bind::text<Box>("exportMySQLUser", my.WKLEditExportMySQLUserField, &Box::exportMySQLUser,
-                          &Box::setExportMySQLUser),
-          Bind::text<Box>("exportMySQLPassword", my.WKLEditExportMySQLPasswordField,
-                          &Box::exportMySQLPassword, &Box::setExportMySQLPassword),
-          Bind::number<Box>("exportMySQLBatchSize", my.QUILEditExportMySQLBatchSizeField,
-                            &Box::exportMySQLBatchSize, &Box::setExportMySQLBatchSize),
-          Bind::text<Box>("exportMySQLDB", my.WKLEditExportMySQLDBField, &Box::exportMySQLDB,
-                          &Box::setExportMySQLDB),
-          Bind::text<Box>("exportMySQLTable", my.WKLEditExportMySQLTableField,
-                          &Box::exportMySQLTable, &Box::setExportMySQLTable),
-          Bind::checkbox<Box>("exportMySQLIncludeURL", my.WKLEditExportMySQLSourceURLCheckbox,
-                              &Box::exportMySQLIncludeURL, &Box::setExportMySQLIncludeURL),
-          Bind::text<Box>("exportMySQLIncludeURLField", my.WKLEditExportMySQLSourceURLField,
-                          &Box::exportMySQLIncludeURLField, &Box::setExportMySQLIncludeURLField),
-          Bind::checkbox<Box>("exportMySQLIncludeProcPath", my.WKLEditExportMySQLProcPathCheckbox,
-                              &Box::exportMySQLIncludeProcPath,
-                              &Box::setExportMySQLIncludeProcPath),
-          Bind::text<Box>("exportMySQLIncludeProcPathField", my.WKLEditExportMySQLProcPathField,
-                          &Box::exportMySQLIncludeProcPathField,
-                          &Box::setExportMySQLIncludeProcPathField),
-          Bind::rowOf<Box>("exportMySQLEntryMethod", my.WKLEditExportMySQLEntryMethod,
-                           &Box::exportMySQLEntryMethod, &Box::setExportMySQLEntryMethod),
-          Bind::byPosition<Box>(
-              "exportMySQLSingleDelimMethod", my.WKLEditExportMySQLSingleDelimiterMethodSelector,
-              &Box::exportMySQLSingleDelimMethod, &Box::setExportMySQLSingleDelimMethod),
-          Bind::byPosition<Box>("exportMySQLMultipleMismatchMethod",
-                                my.WKLEditExportMySQLMultipleMismatchMethodSelector,
-                                &Box::exportMySQLMultipleMismatchMethod,
-                                &Box::setExportMySQLMultipleMismatchMethod),
+         {Bind::row<Box>("exportMySQLHost", my.WKLEditExportMySQLHostField),
+          Bind::row<Box>("exportMySQLPort", my.WKLEditExportMySQLPortField),
+          Bind::row<Box>("exportMySQLSocket", my.WKLEditExportMySQLSocketField),
+          Bind::row<Box>("exportMySQLUser", my.WKLEditExportMySQLUserField),
+          Bind::row<Box>("exportMySQLPassword", my.WKLEditExportMySQLPasswordField),
+          Bind::row<Box>("exportMySQLBatchSize", my.QUILEditExportMySQLBatchSizeField),
+          Bind::row<Box>("exportMySQLDB", my.WKLEditExportMySQLDBField),
+          Bind::row<Box>("exportMySQLTable", my.WKLEditExportMySQLTableField),
+          Bind::row<Box>("exportMySQLIncludeURL", my.WKLEditExportMySQLSourceURLCheckbox),
+          Bind::row<Box>("exportMySQLIncludeURLField", my.WKLEditExportMySQLSourceURLField),
+          Bind::row<Box>("exportMySQLIncludeProcPath", my.WKLEditExportMySQLProcPathCheckbox),
+          Bind::row<Box>("exportMySQLIncludeProcPathField", my.WKLEditExportMySQLProcPathField),
+          Bind::row<Box>("exportMySQLEntryMethod", my.WKLEditExportMySQLEntryMethod),
+          Bind::row<Box>("exportMySQLSingleDelimMethod",
+                         my.WKLEditExportMySQLSingleDelimiterMethodSelector),
+          Bind::row<Box>("exportMySQLMultipleMismatchMethod",
+                         my.WKLEditExportMySQLMultipleMismatchMethodSelector),
           exportOption(my.QUILEditExportMySQLShouldQuoteCheckbox,
                        QUILExportObjSettingsKeyMySQLQuoteValues)}});
 }

@@ -5,7 +5,7 @@
 
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
-#include "document/editsheet/FieldBindings.h"
+#include "document/editsheet/RowBindings.h"
 #include "document/editsheet/processor/SheetControls.h"
 #include "document/editsheet/tables/ProcessorArgsTableModel.h"
 #include "engine/processors/BoxProcessorObject.h"
@@ -141,92 +141,65 @@ ProcessorPanel::ProcessorPanel(EditSheet& sheet) : m_sheet(sheet), m_panels(pane
 void ProcessorPanel::addTextPanels()
 {
     auto& fr = installForm(m_sheet, m_findReplace);
-    m_panels.add({QStringLiteral("WKLEditFindReplaceView"),
-                  {escapedText("findString", fr.WKLEditFindEntryField, &Box::findString,
-                               &Box::setFindString),
-                   escapedText("replaceString", fr.WKLEditReplaceEntryField, &Box::replaceString,
-                               &Box::setReplaceString),
-                   Bind::checkbox<Box>(
-                       "findReplaceShouldUseRegex", fr.QUILEditFindReplaceUseRegexCheckbox,
-                       &Box::findReplaceShouldUseRegex, &Box::setFindReplaceShouldUseRegex)}});
+    m_panels.add(
+        {QStringLiteral("WKLEditFindReplaceView"),
+         {escapedText("findString", fr.WKLEditFindEntryField, &Box::findString,
+                      &Box::setFindString),
+          escapedText("replaceString", fr.WKLEditReplaceEntryField, &Box::replaceString,
+                      &Box::setReplaceString),
+          Bind::row<Box>("findReplaceShouldUseRegex", fr.QUILEditFindReplaceUseRegexCheckbox)}});
 
     auto& tb = installForm(m_sheet, m_textBetween);
     m_panels.add(
         {QStringLiteral("WKLEditTextBetweenView"),
-         {Bind::text<Box>("startString", tb.WKLEditTextBetweenStartField, &Box::startString,
-                          &Box::setStartString),
-          Bind::text<Box>("endString", tb.WKLEditTextBetweenEndField, &Box::endString,
-                          &Box::setEndString),
-          Bind::checkbox<Box>("textbtwnIgnoreCase", tb.WKLEditTextBetweenIgnoreCaseCheckbox,
-                              &Box::textbtwnIgnoreCase, &Box::setTextbtwnIgnoreCase),
-          Bind::checkbox<Box>("textbtwnIncludeStart", tb.WKLEditTextBetweenIncludeStartCheckbox,
-                              &Box::textbtwnIncludeStart, &Box::setTextbtwnIncludeStart),
-          Bind::checkbox<Box>("textbtwnIncludeEnd", tb.WKLEditTextBetweenIncludeEndCheckbox,
-                              &Box::textbtwnIncludeEnd, &Box::setTextbtwnIncludeEnd)}});
+         {Bind::row<Box>("startString", tb.WKLEditTextBetweenStartField),
+          Bind::row<Box>("endString", tb.WKLEditTextBetweenEndField),
+          Bind::row<Box>("textbtwnIgnoreCase", tb.WKLEditTextBetweenIgnoreCaseCheckbox),
+          Bind::row<Box>("textbtwnIncludeStart", tb.WKLEditTextBetweenIncludeStartCheckbox),
+          Bind::row<Box>("textbtwnIncludeEnd", tb.WKLEditTextBetweenIncludeEndCheckbox)}});
 
     auto& tn = installForm(m_sheet, m_textNear);
     m_panels.add(
         {QStringLiteral("WKLEditTextNearView"),
-         {Bind::number<Box>("textNearWithinBytes", tn.WKLEditTextNearNumChars,
-                            &Box::textNearWithinBytes, &Box::setTextNearWithinBytes),
-          Bind::text<Box>("textNearSearchString", tn.WKLEditTextNearSearchStr,
-                          &Box::textNearSearchString, &Box::setTextNearSearchString),
-          Bind::byPosition<Box>("textNearPositionMethod", tn.WKLEditTextNearPositionPopUp,
-                                &Box::textNearPositionMethod, &Box::setTextNearPositionMethod),
-          Bind::checkbox<Box>("textNearIgnoreCase", tn.WKLEditTextNearIgnoreCaseCheckbox,
-                              &Box::textNearIgnoreCase, &Box::setTextNearIgnoreCase),
-          Bind::checkbox<Box>("textNearAllowOverlap", tn.WKLEditTextNearAllowOverlapCheckbox,
-                              &Box::textNearAllowOverlap, &Box::setTextNearAllowOverlap)}});
+         {Bind::row<Box>("textNearWithinBytes", tn.WKLEditTextNearNumChars),
+          Bind::row<Box>("textNearSearchString", tn.WKLEditTextNearSearchStr),
+          Bind::row<Box>("textNearPositionMethod", tn.WKLEditTextNearPositionPopUp),
+          Bind::row<Box>("textNearIgnoreCase", tn.WKLEditTextNearIgnoreCaseCheckbox),
+          Bind::row<Box>("textNearAllowOverlap", tn.WKLEditTextNearAllowOverlapCheckbox)}});
 
     auto& st = installForm(m_sheet, m_strip);
     m_panels.add({QStringLiteral("WKLEditStripView"),
-                  {Bind::checkbox<Box>("stripTags", st.WKLEditStripTagsCheckbox, &Box::stripTags,
-                                       &Box::setStripTags),
-                   Bind::checkbox<Box>("stripReturns", st.WKLEditStripReturnsCheckbox,
-                                       &Box::stripReturns, &Box::setStripReturns),
-                   Bind::checkbox<Box>("stripTabs", st.WKLEditStripTabsCheckbox, &Box::stripTabs,
-                                       &Box::setStripTabs),
-                   Bind::checkbox<Box>("stripChar", st.WKLEditStripCharCheckbox, &Box::stripChar,
-                                       &Box::setStripChar),
-                   Bind::checkbox<Box>("stripBlankLines", st.WKLEditStripBlankLinesCheckbox,
-                                       &Box::stripBlankLines, &Box::setStripBlankLines),
-                   Bind::checkbox<Box>("stripTrim", st.WKLEditStripTrimCheckbox, &Box::stripTrim,
-                                       &Box::setStripTrim),
-                   Bind::text<Box>("stripCharString", st.WKLEditStripCharEntryField,
-                                   &Box::stripCharString, &Box::setStripCharString)}});
+                  {Bind::row<Box>("stripTags", st.WKLEditStripTagsCheckbox),
+                   Bind::row<Box>("stripReturns", st.WKLEditStripReturnsCheckbox),
+                   Bind::row<Box>("stripTabs", st.WKLEditStripTabsCheckbox),
+                   Bind::row<Box>("stripChar", st.WKLEditStripCharCheckbox),
+                   Bind::row<Box>("stripBlankLines", st.WKLEditStripBlankLinesCheckbox),
+                   Bind::row<Box>("stripTrim", st.WKLEditStripTrimCheckbox),
+                   Bind::row<Box>("stripCharString", st.WKLEditStripCharEntryField)}});
 
     auto& re = installForm(m_sheet, m_regex);
     m_panels.add({QStringLiteral("WKLEditRegexView"),
-                  {Bind::text<Box>("regexString", re.WKLEditRegexEntryField, &Box::regexString,
-                                   &Box::setRegexString),
-                   Bind::checkbox<Box>("regexExtended", re.WKLEditRegexExtended,
-                                       &Box::regexExtended, &Box::setRegexExtended),
-                   Bind::checkbox<Box>("regexIgnoreCase", re.WKLEditRegexIgnoreCase,
-                                       &Box::regexIgnoreCase, &Box::setRegexIgnoreCase),
-                   Bind::checkbox<Box>("regexUseNewlines", re.WKLEditRegexUseNewlines,
-                                       &Box::regexUseNewlines, &Box::setRegexUseNewlines)}});
+                  {Bind::row<Box>("regexString", re.WKLEditRegexEntryField),
+                   Bind::row<Box>("regexExtended", re.WKLEditRegexExtended),
+                   Bind::row<Box>("regexIgnoreCase", re.WKLEditRegexIgnoreCase),
+                   Bind::row<Box>("regexUseNewlines", re.WKLEditRegexUseNewlines)}});
 
     auto& wr = installForm(m_sheet, m_wrap);
-    m_panels.add(
-        {QStringLiteral("WKLEditWrapView"),
-         {Bind::text<Box>("wrapStart", wr.WKLWrapStartField, &Box::wrapStart, &Box::setWrapStart),
-          Bind::text<Box>("wrapEnd", wr.WKLWrapEndField, &Box::wrapEnd, &Box::setWrapEnd)}});
+    m_panels.add({QStringLiteral("WKLEditWrapView"),
+                  {Bind::row<Box>("wrapStart", wr.WKLWrapStartField),
+                   Bind::row<Box>("wrapEnd", wr.WKLWrapEndField)}});
 
     installForm(m_sheet, m_unifyLinefeeds);
     m_panels.add({QStringLiteral("WKLEditUnifyLinefeedsView"), {unifyLineEnd()}});
 
     auto& sj = installForm(m_sheet, m_splitJoin);
     m_panels.add({QStringLiteral("WKLEditSplitJoinView"),
-                  {Bind::byPosition<Box>("splitJoinSetting", sj.QUILEditSplitJoinPopUp,
-                                         &Box::splitJoinSetting, &Box::setSplitJoinSetting),
-                   Bind::text<Box>("splitJoinString", sj.WKLEditSplitJoinField,
-                                   &Box::splitJoinString, &Box::setSplitJoinString)}});
+                  {Bind::row<Box>("splitJoinSetting", sj.QUILEditSplitJoinPopUp),
+                   Bind::row<Box>("splitJoinString", sj.WKLEditSplitJoinField)}});
 
     auto& su = installForm(m_sheet, m_summarize);
-    m_panels.add(
-        {QStringLiteral("WKLEditSummarizeView"),
-         {Bind::number<Box>("summarizeNumSentences", su.WKLEditSummarizeSentencesField,
-                            &Box::summarizeNumSentences, &Box::setSummarizeNumSentences)}});
+    m_panels.add({QStringLiteral("WKLEditSummarizeView"),
+                  {Bind::row<Box>("summarizeNumSentences", su.WKLEditSummarizeSentencesField)}});
 }
 
 void ProcessorPanel::addStructurePanels()
@@ -242,39 +215,27 @@ void ProcessorPanel::addStructurePanels()
     QObject::connect(ux.WKLEditUNIXCommandArgsRemoveButton, &QPushButton::clicked, table,
                      [this] { handleEditUNIXCommandArgsButton(false); });
     m_panels.add({QStringLiteral("WKLEditUNIXCmdView"),
-                  {Bind::text<Box>("unixCMDStr", ux.WKLEditUNIXCommandCmdField, &Box::unixCMDStr,
-                                   &Box::setUnixCMDStr),
-                   Bind::checkbox<Box>("unixCMDUnifyLF", ux.WKLEditUNIXCommandForceLF,
-                                       &Box::unixCMDUnifyLF, &Box::setUnixCMDUnifyLF),
-                   Bind::checkbox<Box>("unixCMDForceASCII", ux.QUILEditUNIXCommandForceASCII,
-                                       &Box::unixCMDForceASCII, &Box::setUnixCMDForceASCII)}});
+                  {Bind::row<Box>("unixCMDStr", ux.WKLEditUNIXCommandCmdField),
+                   Bind::row<Box>("unixCMDUnifyLF", ux.WKLEditUNIXCommandForceLF),
+                   Bind::row<Box>("unixCMDForceASCII", ux.QUILEditUNIXCommandForceASCII)}});
 
     auto& tb = installForm(m_sheet, m_table);
     QWidget* method = tb.WKLEditTableMethodRadioButtons;
     m_panels.add(
         {QStringLiteral("WKLEditTableView"),
-         {{"tableExtractAll",
-           {method},
-           [=](const Box& box) { selectRow(method, box.tableExtractAll() ? 0 : 1); },
-           [=](Box& box) { box.setTableExtractAll(selectedRow(method) == 0); }},
-          Bind::text<Box>("tableSpecific", tb.WKLEditTableSpecificTableEntryField,
-                          &Box::tableSpecific, &Box::setTableSpecific),
-          Bind::checkbox<Box>("tableMakeHTMLIntoArray", tb.WKLEditTableMakeHTMLIntoArrayCheckbox,
-                              &Box::tableMakeHTMLIntoArray, &Box::setTableMakeHTMLIntoArray),
-          Bind::checkbox<Box>("tableExtractRowCol", tb.WKLEditTableSpecificRowColCheckbox,
-                              &Box::tableExtractRowCol, &Box::setTableExtractRowCol),
-          Bind::text<Box>("tableSpecificRow", tb.WKLEditTableSpecificRowEntryField,
-                          &Box::tableSpecificRow, &Box::setTableSpecificRow),
-          Bind::text<Box>("tableSpecificCol", tb.WKLEditTableSpecificColEntryField,
-                          &Box::tableSpecificCol, &Box::setTableSpecificCol)}});
+         {Bind::row<Box>("tableExtractAll", method),
+          Bind::row<Box>("tableSpecific", tb.WKLEditTableSpecificTableEntryField),
+          Bind::row<Box>("tableMakeHTMLIntoArray", tb.WKLEditTableMakeHTMLIntoArrayCheckbox),
+          Bind::row<Box>("tableExtractRowCol", tb.WKLEditTableSpecificRowColCheckbox),
+          Bind::row<Box>("tableSpecificRow", tb.WKLEditTableSpecificRowEntryField),
+          Bind::row<Box>("tableSpecificCol", tb.WKLEditTableSpecificColEntryField)}});
 
     auto& ex = installForm(m_sheet, m_excerpt);
     QLineEdit* end = ex.WKLEditExcerptEndField;
     QWidget* type = ex.QUILEditExcerptTypeRadioButtons;
     m_panels.add(
         {QStringLiteral("WKLEditExcerptView"),
-         {Bind::number<Box>("excerptStart", ex.WKLEditExcerptStartField, &Box::excerptStart,
-                            &Box::setExcerptStart),
+         {Bind::row<Box>("excerptStart", ex.WKLEditExcerptStartField),
           {"excerptEnd",
            {end},
            [=](const Box& box) {
@@ -292,17 +253,13 @@ void ProcessorPanel::addStructurePanels()
                        {box.excerptType()}));
            },
            [=](Box& box) { box.setExcerptType(selectedCellTag(type)); }},
-          Bind::byPosition<Box>("excerptRowsCols", ex.QUILEditExcerptArrayRowColsSelector,
-                                &Box::excerptRowsCols, &Box::setExcerptRowsCols)}});
+          Bind::row<Box>("excerptRowsCols", ex.QUILEditExcerptArrayRowColsSelector)}});
 
     auto& fl = installForm(m_sheet, m_fixLinks);
     m_panels.add({QStringLiteral("WKLEditFixLinksView"),
-                  {Bind::byPosition<Box>("fixLinksMethod", fl.WKLFixLinksMethodSelector,
-                                         &Box::fixLinksMethod, &Box::setFixLinksMethod),
-                   Bind::checkbox<Box>("fixLinksAHREF", fl.WKLFixLinksAHREFCheckbox,
-                                       &Box::fixLinksAHREF, &Box::setFixLinksAHREF),
-                   Bind::checkbox<Box>("fixLinksIMGSRC", fl.WKLFixLinksIMGSRCCheckbox,
-                                       &Box::fixLinksIMGSRC, &Box::setFixLinksIMGSRC)}});
+                  {Bind::row<Box>("fixLinksMethod", fl.WKLFixLinksMethodSelector),
+                   Bind::row<Box>("fixLinksAHREF", fl.WKLFixLinksAHREFCheckbox),
+                   Bind::row<Box>("fixLinksIMGSRC", fl.WKLFixLinksIMGSRCCheckbox)}});
 
     auto& co = installForm(m_sheet, m_conditional);
     QWidget* then = co.QUILConditionalThenRadioButtons;
@@ -312,12 +269,9 @@ void ProcessorPanel::addStructurePanels()
     }
     m_panels.add(
         {QStringLiteral("QUILEditConditionalProcessorView"),
-         {Bind::byTag<Box>("conditionalMatchType", co.QUILConditionalMatchTypePopUp,
-                           &Box::conditionalMatchType, &Box::setConditionalMatchType),
-          Bind::text<Box>("conditionalMatchString", co.QUILConditionalMatchTextField,
-                          &Box::conditionalMatchString, &Box::setConditionalMatchString),
-          Bind::checkbox<Box>("conditionalIgnoreCase", co.QUILConditionalIgnoreCaseCheckbox,
-                              &Box::conditionalIgnoreCase, &Box::setConditionalIgnoreCase),
+         {Bind::row<Box>("conditionalMatchType", co.QUILConditionalMatchTypePopUp),
+          Bind::row<Box>("conditionalMatchString", co.QUILConditionalMatchTextField),
+          Bind::row<Box>("conditionalIgnoreCase", co.QUILConditionalIgnoreCaseCheckbox),
           {"conditionalThenActionType",
            {then},
            [=, this](const Box& box) {
@@ -325,37 +279,24 @@ void ProcessorPanel::addStructurePanels()
                handleConditionalRadioButtonsChanged();
            },
            [=](Box& box) { box.setConditionalThenActionType(selectedCellTag(then)); }},
-          Bind::byTag<Box>("conditionalThenActionScope", co.QUILConditionalThenScopePopUp,
-                           &Box::conditionalThenActionScope, &Box::setConditionalThenActionScope),
-          Bind::checkbox<Box>("conditionalShouldPassEmpty", co.QUILConditionalPassEmptyCheckbox,
-                              &Box::conditionalShouldPassEmpty,
-                              &Box::setConditionalShouldPassEmpty),
-          Bind::text<Box>("conditionalReplaceText", co.QUILConditionalReplaceTextField,
-                          &Box::conditionalReplaceText, &Box::setConditionalReplaceText)}});
+          Bind::row<Box>("conditionalThenActionScope", co.QUILConditionalThenScopePopUp),
+          Bind::row<Box>("conditionalShouldPassEmpty", co.QUILConditionalPassEmptyCheckbox),
+          Bind::row<Box>("conditionalReplaceText", co.QUILConditionalReplaceTextField)}});
 }
 
 void ProcessorPanel::addMarkupPanels()
 {
     auto& he = installForm(m_sheet, m_htmlEntities);
     QComboBox* toFrom = he.QUILEditHTMLEntitiesToFromPopUp;
-    m_panels.add(
-        {QStringLiteral("QUILEditHTMLEntitiesView"),
-         {{"htmlEntitiesToFromSetting",
-           {toFrom},
-           [=](const Box& box) { selectPosition(toFrom, box.htmlEntitiesToFromSetting()); },
-           [=](Box& box) { box.setHtmlEntitiesToFromSetting(selectedTag(toFrom)); }}}});
+    m_panels.add({QStringLiteral("QUILEditHTMLEntitiesView"),
+                  {Bind::row<Box>("htmlEntitiesToFromSetting", toFrom)}});
 
     auto& xp = installForm(m_sheet, m_xpath);
-    m_panels.add(
-        {QStringLiteral("QUILEditXPathProcessorView"),
-         {Bind::text<Box>("xpathCommandString", xp.QUILEditXPathCommandField,
-                          &Box::xpathCommandString, &Box::setXpathCommandString),
-          Bind::byTag<Box>("xpathCommandStringMethod", xp.QUILEditXpathStringMethodPopUp,
-                           &Box::xpathCommandStringMethod, &Box::setXpathCommandStringMethod),
-          Bind::checkbox<Box>("xpathTidyXML", xp.QUILEditXpathTidyXMLCheckbox, &Box::xpathTidyXML,
-                              &Box::setXpathTidyXML),
-          Bind::checkbox<Box>("xpathTidyHTML", xp.QUILEditXpathTidyHTMLCheckbox,
-                              &Box::xpathTidyHTML, &Box::setXpathTidyHTML)}});
+    m_panels.add({QStringLiteral("QUILEditXPathProcessorView"),
+                  {Bind::row<Box>("xpathCommandString", xp.QUILEditXPathCommandField),
+                   Bind::row<Box>("xpathCommandStringMethod", xp.QUILEditXpathStringMethodPopUp),
+                   Bind::row<Box>("xpathTidyXML", xp.QUILEditXpathTidyXMLCheckbox),
+                   Bind::row<Box>("xpathTidyHTML", xp.QUILEditXpathTidyHTMLCheckbox)}});
 
     auto& rt = installForm(m_sheet, m_removeTag);
     QWidget* tagOnly = rt.QUILRemoveTagRadioButtons;
@@ -368,8 +309,7 @@ void ProcessorPanel::addMarkupPanels()
                selectCellTag(tagOnly, box.removeTagShouldRemoveTagOnly() ? 1 : 0);
            },
            [=](Box& box) { box.setRemoveTagShouldRemoveTagOnly(selectedCellTag(tagOnly) != 0); }},
-          Bind::cellTagOf<Box>("filterTagFilterType", rt.QUILFilterTagFilterTypeButtons,
-                               &Box::filterTagFilterType, &Box::setFilterTagFilterType)}});
+          Bind::row<Box>("filterTagFilterType", rt.QUILFilterTagFilterTypeButtons)}});
 
     installForm(m_sheet, m_xslt);
     m_panels.add({QStringLiteral("QUILEditXSLTView"), {xsltSettings()}});

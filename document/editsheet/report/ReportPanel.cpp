@@ -3,7 +3,7 @@
 
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/KindPanel.h"
-#include "document/editsheet/FieldBindings.h"
+#include "document/editsheet/RowBindings.h"
 #include "document/editsheet/processor/SheetControls.h"
 #include "document/editsheet/source/PanelControls.h"
 #include "document/editsheet/tables/ReportInputsTableModel.h"
@@ -75,16 +75,11 @@ ReportPanel::ReportPanel(EditSheet& sheet) : m_sheet(sheet), m_panels(panelOf)
     ba.WKLEditReportTypeBasicTableView->setModel(m_inputs);
     m_panels.add(
         {QStringLiteral("WKLEditReportBasicView"),
-         {Bind::checkbox<Box>("boxReportBasicShowSource",
-                              ba.WKLEditReportTypeBasicShowSourceCheckbox,
-                              &Box::boxReportBasicShowSource, &Box::setBoxReportBasicShowSource),
-          Bind::checkbox<Box>(
-              "boxReportBasicShowSourceAsLink", ba.WKLEditReportTypeBasicShowSourceAsLinkCheckbox,
-              &Box::boxReportBasicShowSourceAsLink, &Box::setBoxReportBasicShowSourceAsLink),
-          Bind::text<Box>("boxReportBasicHeader", ba.WKLEditReportTypeBasicHeaderField,
-                          &Box::boxReportBasicHeader, &Box::setBoxReportBasicHeader),
-          Bind::text<Box>("boxReportBasicFooter", ba.WKLEditReportTypeBasicFooterField,
-                          &Box::boxReportBasicFooter, &Box::setBoxReportBasicFooter)}});
+         {Bind::row<Box>("boxReportBasicShowSource", ba.WKLEditReportTypeBasicShowSourceCheckbox),
+          Bind::row<Box>("boxReportBasicShowSourceAsLink",
+                         ba.WKLEditReportTypeBasicShowSourceAsLinkCheckbox),
+          Bind::row<Box>("boxReportBasicHeader", ba.WKLEditReportTypeBasicHeaderField),
+          Bind::row<Box>("boxReportBasicFooter", ba.WKLEditReportTypeBasicFooterField)}});
 
     auto& te = installForm(m_sheet, m_template);
     QComboBox* type = te.WKLEditReportTypeTemplateTypePopUp;
@@ -97,8 +92,7 @@ ReportPanel::ReportPanel(EditSheet& sheet) : m_sheet(sheet), m_panels(panelOf)
                                        std::min(box.boxReportTemplateType(), type->count() - 1));
                     },
                     [=](Box& box) { box.setBoxReportTemplateType(selectedPosition(type)); }},
-                   Bind::textView<Box>("boxReportTemplate", te.WKLEditReportTypeTemplateURLField,
-                                       &Box::boxReportTemplate, &Box::setBoxReportTemplate)}});
+                   Bind::row<Box>("boxReportTemplate", te.WKLEditReportTypeTemplateURLField)}});
 
     addConditionalPanel();
 }
@@ -128,9 +122,7 @@ void ReportPanel::addConditionalPanel()
                Console::logLine(cocoaFormat(prefix + "QUILEditReportTypeConditionalTypesPopUp:%d",
                                             {selectedTag(types)}));
            }},
-          Bind::byTag<Box>("quilReportConditionalPassBlock", passBlock,
-                           &Box::quilReportConditionalPassBlock,
-                           &Box::setQuilReportConditionalPassBlock),
+          Bind::row<Box>("quilReportConditionalPassBlock", passBlock),
           {"quilReportConditionalWhichInput",
            {inputs},
            [=](const Box& box) {
@@ -140,9 +132,7 @@ void ReportPanel::addConditionalPanel()
                    selectPosition(inputs, 0);
            },
            [=](Box& box) { box.setQuilReportConditionalWhichInput(inputs->currentText()); }},
-          Bind::byTag<Box>("quilReportConditionalDataType", types,
-                           &Box::quilReportConditionalDataType,
-                           &Box::setQuilReportConditionalDataType),
+          Bind::row<Box>("quilReportConditionalDataType", types),
           {QString(),
            {},
            [=](const Box& box) {
@@ -152,20 +142,14 @@ void ReportPanel::addConditionalPanel()
                doSetupConditionalOptions(QVariant());
            },
            {}},
-          Bind::byTag<Box>(
-              "quilReportConditionalCondition", co.QUILEditReportTypeConditionalConditionPopUp,
-              &Box::quilReportConditionalCondition, &Box::setQuilReportConditionalCondition),
-          Bind::byTag<Box>("quilReportConditionalMatchModifier",
-                           co.QUILEditReportTypeConditionalMatchModifierPopUp,
-                           &Box::quilReportConditionalMatchModifier,
-                           &Box::setQuilReportConditionalMatchModifier),
-          Bind::byTag<Box>(
-              "quilReportConditionalMatchUnits", co.QUILEditReportTypeConditionalMatchModUnitsPopUp,
-              &Box::quilReportConditionalMatchUnits, &Box::setQuilReportConditionalMatchUnits),
-          Bind::cellTagOf<Box>("quilReportConditionalModifierType",
-                               co.QUILEditReportTypeConditionalMatchTypeRadioButtons,
-                               &Box::quilReportConditionalModifierType,
-                               &Box::setQuilReportConditionalModifierType),
+          Bind::row<Box>("quilReportConditionalCondition",
+                         co.QUILEditReportTypeConditionalConditionPopUp),
+          Bind::row<Box>("quilReportConditionalMatchModifier",
+                         co.QUILEditReportTypeConditionalMatchModifierPopUp),
+          Bind::row<Box>("quilReportConditionalMatchUnits",
+                         co.QUILEditReportTypeConditionalMatchModUnitsPopUp),
+          Bind::row<Box>("quilReportConditionalModifierType",
+                         co.QUILEditReportTypeConditionalMatchTypeRadioButtons),
           {"quilReportConditionalMatchQuantity",
            {quantity},
            [=](const Box& box) {
@@ -175,9 +159,8 @@ void ReportPanel::addConditionalPanel()
                box.setQuilReportConditionalMatchQuantity(
                    PanelControls::leadingDouble(quantity->text()));
            }},
-          Bind::text<Box>(
-              "quilReportConditionalMatchText", co.QUILEditReportTypeConditionalMatchTextField,
-              &Box::quilReportConditionalMatchText, &Box::setQuilReportConditionalMatchText)}});
+          Bind::row<Box>("quilReportConditionalMatchText",
+                         co.QUILEditReportTypeConditionalMatchTextField)}});
 }
 
 void ReportPanel::fill(BoxBaseObj& copy)

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QUrl>
 
+#include "document/editsheet/RowBindings.h"
 #include "document/editsheet/source/PanelControls.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -30,11 +31,6 @@ const QString HeaderPartsOKLine =
     QStringLiteral("WKLEditWindowController:doHandleSourceObjectEdits:ExpertURL:WARNING:"
                    "expertURLHeaderParts UNHANDLED");
 
-QString oneDecimal(double value)
-{
-    return QString::asprintf("%3.1f", value).trimmed();
-}
-
 QString noneSetText()
 {
     return StringTable::localizedString(QStringLiteral("MyDoc-NoneSet"));
@@ -47,49 +43,6 @@ QDate queryDay(const QString& text)
     if (time.isValid() && time.date().year() < 2000)
         time = time.addYears(100);
     return time.date();
-}
-
-// A radio matrix ("<matrix>Cell<i>") holding the index of a number field.
-template <class Get, class Set>
-Binding matrix(const char* key, QWidget* cells, Get get, Set set)
-{
-    return {key,
-            {cells},
-            [=](const Box& box) { selectCell(cells, std::invoke(get, box)); },
-            [=](Box& box) {
-                const int cell = selectedCell(cells);
-                if (cell >= 0)
-                    std::invoke(set, box, cell);
-            }};
-}
-
-// A flag shown as the first (on) or second (off) cell of a radio matrix.
-template <class Get, class Set>
-Binding flagMatrix(const char* key, QWidget* cells, Get get, Set set)
-{
-    return {key,
-            {cells},
-            [=](const Box& box) { selectCell(cells, std::invoke(get, box) ? 0 : 1); },
-            [=](Box& box) { std::invoke(set, box, selectedCell(cells) == 0); }};
-}
-
-// A number field that shows a real with one decimal and stores what the user typed.
-template <class Get, class Set>
-Binding decimal(const char* key, QLineEdit* field, Get get, Set set)
-{
-    return {key,
-            {field},
-            [=](const Box& box) { field->setText(oneDecimal(std::invoke(get, box))); },
-            [=](Box& box) { std::invoke(set, box, float(leadingDouble(field->text()))); }};
-}
-
-template <class Get, class Set>
-Binding integer(const char* key, QLineEdit* field, Get get, Set set)
-{
-    return {key,
-            {field},
-            [=](const Box& box) { field->setText(QString::number(std::invoke(get, box))); },
-            [=](Box& box) { std::invoke(set, box, leadingInt(field->text())); }};
 }
 
 // A list of the copy that its table edits at once: the fill shows it afresh, OK has nothing
@@ -129,37 +82,30 @@ void SourcePanel::addBindings()
                box.setBaseSettingsDict(base);
            }}}});
 
-    m_panels.add(
-        {QStringLiteral("QUILEditSourceURLListFileView"),
-         {Bind::text<Box>("urlListFilePath", m_urlListFile->QUILEditSourceTypeURLListFilePathField,
-                          &Box::urlListFilePath, &Box::setUrlListFilePath)}});
+    m_panels.add({QStringLiteral("QUILEditSourceURLListFileView"),
+                  {Bind::row<Box>("urlListFilePath",
+                                  m_urlListFile->QUILEditSourceTypeURLListFilePathField)}});
 
     auto& ug = *m_urlGenerator;
     QLineEdit* range = ug.WKLEditSourceTypeURLGenRangeInfoField;
-    m_panels.add(
-        {QStringLiteral("WKLEditSourceURLGeneratorView"),
-         {Bind::text<Box>("urlgenBaseURLField", ug.WKLEditSourceTypeURLGenBaseURLField,
-                          &Box::urlgenBaseURLField, &Box::setUrlgenBaseURLField),
-          {"urlgenReplaceRangeString",
-           {range},
-           [=, this](const Box& box) {
-               range->setText(box.urlgenReplaceRangeString());
-               int location = 0;
-               int length = 0;
-               if (parseRange(box.urlgenReplaceRangeString(), &location, &length) && length > 0)
-                   showURLGenSelection(box.urlgenBaseURLField(), location, length);
-           },
-           [=](Box& box) { box.setUrlgenReplaceRangeString(range->text()); }},
-          matrix("urlgenMethod", ug.WKLEditSourceTypeURLGenMethodSelector, &Box::urlgenMethod,
-                 &Box::setUrlgenMethod),
-          Bind::text<Box>("urlgenStartField", ug.WKLEditSourceTypeURLGenStartField,
-                          &Box::urlgenStartField, &Box::setUrlgenStartField),
-          Bind::text<Box>("urlgenEndField", ug.WKLEditSourceTypeURLGenEndField,
-                          &Box::urlgenEndField, &Box::setUrlgenEndField),
-          Bind::checkbox<Box>("urlgenShouldPad", ug.WKLEditSourceTypeURLGenShouldPadSelector,
-                              &Box::urlgenShouldPad, &Box::setUrlgenShouldPad),
-          Bind::text<Box>("urlgenFilePath", ug.WKLEditSourceTypeURLGenListFileField,
-                          &Box::urlgenFilePath, &Box::setUrlgenFilePath)}});
+    m_panels.add({QStringLiteral("WKLEditSourceURLGeneratorView"),
+                  {Bind::row<Box>("urlgenBaseURLField", ug.WKLEditSourceTypeURLGenBaseURLField),
+                   {"urlgenReplaceRangeString",
+                    {range},
+                    [=, this](const Box& box) {
+                        range->setText(box.urlgenReplaceRangeString());
+                        int location = 0;
+                        int length = 0;
+                        if (parseRange(box.urlgenReplaceRangeString(), &location, &length)
+                            && length > 0)
+                            showURLGenSelection(box.urlgenBaseURLField(), location, length);
+                    },
+                    [=](Box& box) { box.setUrlgenReplaceRangeString(range->text()); }},
+                   Bind::row<Box>("urlgenMethod", ug.WKLEditSourceTypeURLGenMethodSelector),
+                   Bind::row<Box>("urlgenStartField", ug.WKLEditSourceTypeURLGenStartField),
+                   Bind::row<Box>("urlgenEndField", ug.WKLEditSourceTypeURLGenEndField),
+                   Bind::row<Box>("urlgenShouldPad", ug.WKLEditSourceTypeURLGenShouldPadSelector),
+                   Bind::row<Box>("urlgenFilePath", ug.WKLEditSourceTypeURLGenListFileField)}});
 
     auto& di = *m_directory;
     QLineEdit* folder = di.WKLEditSourceTypeDirFilesPathField;
@@ -177,12 +123,10 @@ void SourcePanel::addBindings()
                if (folder->text() != noneSetText())
                    box.setDirlistPathStr(folder->text());
            }},
-          Bind::checkbox<Box>("dirlistSearchSubfolders",
-                              di.WKLEditSourceTypeDirFilesSearchSubfoldersButton,
-                              &Box::dirlistSearchSubfolders, &Box::setDirlistSearchSubfolders),
-          Bind::checkbox<Box>("dirlistIgnoreDotfiles",
-                              di.QUILEditSourceTypeDirFilesIgnoreDotfilesButton,
-                              &Box::dirlistIgnoreDotfiles, &Box::setDirlistIgnoreDotfiles),
+          Bind::row<Box>("dirlistSearchSubfolders",
+                         di.WKLEditSourceTypeDirFilesSearchSubfoldersButton),
+          Bind::row<Box>("dirlistIgnoreDotfiles",
+                         di.QUILEditSourceTypeDirFilesIgnoreDotfilesButton),
           {"dirlistFileTypesMethod",
            {typeMethod},
            [=](const Box& box) {
@@ -198,24 +142,20 @@ void SourcePanel::addBindings()
                if (method >= 0)
                    box.setDirlistFileTypesMethod(method);
            }},
-          Bind::text<Box>("dirlistAllowedFileTypes", di.QUILEditSourceTypeDirFilesTypesListField,
-                          &Box::dirlistAllowedFileTypes, &Box::setDirlistAllowedFileTypes)}});
+          Bind::row<Box>("dirlistAllowedFileTypes", di.QUILEditSourceTypeDirFilesTypesListField)}});
 
     addSearchBindings();
     addServerBindings();
 
     m_panels.add({QStringLiteral("WKLEditSourceLinksOnPageView"),
-                  {Bind::text<Box>("sourceLinksOnPageURL",
-                                   m_linksOnPage->WKLEditSourceTypeLinksOnPageURLField,
-                                   &Box::sourceLinksOnPageURL, &Box::setSourceLinksOnPageURL)}});
+                  {Bind::row<Box>("sourceLinksOnPageURL",
+                                  m_linksOnPage->WKLEditSourceTypeLinksOnPageURLField)}});
     m_panels.add({QStringLiteral("QUILEditSourceAppleScriptView"),
-                  {Bind::textView<Box>("sourceAppleScript",
-                                       m_appleScript->QUILEditSourceTypeAppleScriptTextView,
-                                       &Box::sourceAppleScript, &Box::setSourceAppleScript)}});
+                  {Bind::row<Box>("sourceAppleScript",
+                                  m_appleScript->QUILEditSourceTypeAppleScriptTextView)}});
     m_panels.add(
         {QStringLiteral("QUILEditSourceStaticTextView"),
-         {Bind::textView<Box>("sourceStaticText", m_staticText->QUILEditSourceTypeStaticTextView,
-                              &Box::sourceStaticText, &Box::setSourceStaticText)}});
+         {Bind::row<Box>("sourceStaticText", m_staticText->QUILEditSourceTypeStaticTextView)}});
 
     QLineEdit* changedURL = m_loadIfChanged->QUILEditSourceLoadIfChangedURLField;
     QLabel* information = m_loadIfChanged->QUILEditSourceLoadIfChangedInformationField;
@@ -289,20 +229,13 @@ void SourcePanel::addSearchBindings()
                                {defaults.integerForKey(WKLPrefKeyGoogleQueriesLifetimeCount)}));
            },
            [=](Box& box) { storeQuery(box, queries->currentText()); }},
-          integer("googleStartIndex", go.googleStartIndexField, &Box::googleStartIndex,
-                  &Box::setGoogleStartIndex),
-          integer("googleMaxResults", go.googleMaxResultsField, &Box::googleMaxResults,
-                  &Box::setGoogleMaxResults),
-          flagMatrix("googleFilter", go.googleShouldFilterMatrix, &Box::googleFilter,
-                     &Box::setGoogleFilter),
-          flagMatrix("googleSafeSearch", go.googleSafeSearchMatrix, &Box::googleSafeSearch,
-                     &Box::setGoogleSafeSearch),
-          Bind::text<Box>("googleRestrict", go.googleRestrictField, &Box::googleRestrict,
-                          &Box::setGoogleRestrict),
-          Bind::text<Box>("googleLanguage", go.googleLanguageField, &Box::googleLanguage,
-                          &Box::setGoogleLanguage),
-          matrix("googleResultType", go.googleResultTypeMatrix, &Box::googleResultType,
-                 &Box::setGoogleResultType)}});
+          Bind::row<Box>("googleStartIndex", go.googleStartIndexField),
+          Bind::row<Box>("googleMaxResults", go.googleMaxResultsField),
+          Bind::row<Box>("googleFilter", go.googleShouldFilterMatrix),
+          Bind::row<Box>("googleSafeSearch", go.googleSafeSearchMatrix),
+          Bind::row<Box>("googleRestrict", go.googleRestrictField),
+          Bind::row<Box>("googleLanguage", go.googleLanguageField),
+          Bind::row<Box>("googleResultType", go.googleResultTypeMatrix)}});
 }
 
 void SourcePanel::fillQueryHistory(const QString& query)
@@ -364,9 +297,8 @@ void SourcePanel::addServerBindings()
            {method},
            [=](const Box& box) { selectTitle(method, box.expertURLMethod()); },
            [=](Box& box) { box.setExpertURLMethod(method->currentText()); }},
-          Bind::checkbox<Box>(
-              "expertURLIncludeResultHeader", ex.WKLEditSourceTypeExpertURLIncludeHeaderCheckbox,
-              &Box::expertURLIncludeResultHeader, &Box::setExpertURLIncludeResultHeader),
+          Bind::row<Box>("expertURLIncludeResultHeader",
+                         ex.WKLEditSourceTypeExpertURLIncludeHeaderCheckbox),
           table("expertURLArgs",
                 [this] { reloadTable(m_expertURL->WKLEditSourceTypeExpertURLArgsTableView); }),
           // The header parts have no control; every fill and OK says so.
@@ -381,63 +313,42 @@ void SourcePanel::addServerBindings()
     auto& ux = *m_unixCommand;
     m_panels.add(
         {QStringLiteral("WKLEditSourceUNIXCommandView"),
-         {Bind::text<Box>("srcUNIXCommandPath", ux.WKLEditSourceTypeUNIXCommandPathField,
-                          &Box::srcUNIXCommandPath, &Box::setSrcUNIXCommandPath),
+         {Bind::row<Box>("srcUNIXCommandPath", ux.WKLEditSourceTypeUNIXCommandPathField),
           table("srcUNIXCommandArgs",
                 [this] { reloadTable(m_unixCommand->WKLEditSourceTypeUNIXCommandArgsTableView); }),
-          Bind::checkbox<Box>("srcUNIXCommandForceASCII",
-                              ux.QUILEditSourceTypeUNIXCommandForceASCIICheckbox,
-                              &Box::srcUNIXCommandForceASCII, &Box::setSrcUNIXCommandForceASCII)}});
+          Bind::row<Box>("srcUNIXCommandForceASCII",
+                         ux.QUILEditSourceTypeUNIXCommandForceASCIICheckbox)}});
 
     // The keyring files a password under the user and server: those come first, and a
     // changed user or server writes the password again under them.
     auto& my = *m_mysql;
     m_panels.add(
         {QStringLiteral("WKLEditSourceMySQLView"),
-         {Bind::text<Box>("mysqlUser", my.WKLEditSourceTypeMySQLUserField, &Box::mysqlUser,
-                          &Box::setMysqlUser),
-          Bind::text<Box>("mysqlHost", my.WKLEditSourceTypeMySQLHostField, &Box::mysqlHost,
-                          &Box::setMysqlHost),
-          Bind::text<Box>("mysqlPort", my.WKLEditSourceTypeMySQLPortField, &Box::mysqlPort,
-                          &Box::setMysqlPort),
-          Bind::text<Box>("mysqlSocket", my.WKLEditSourceTypeMySQLSocketField, &Box::mysqlSocket,
-                          &Box::setMysqlSocket),
-          withControls(Bind::text<Box>("mysqlPassword", my.WKLEditSourceTypeMySQLPasswordField,
-                                       &Box::mysqlPassword, &Box::setMysqlPassword),
+         {Bind::row<Box>("mysqlUser", my.WKLEditSourceTypeMySQLUserField),
+          Bind::row<Box>("mysqlHost", my.WKLEditSourceTypeMySQLHostField),
+          Bind::row<Box>("mysqlPort", my.WKLEditSourceTypeMySQLPortField),
+          Bind::row<Box>("mysqlSocket", my.WKLEditSourceTypeMySQLSocketField),
+          withControls(Bind::row<Box>("mysqlPassword", my.WKLEditSourceTypeMySQLPasswordField),
                        {my.WKLEditSourceTypeMySQLUserField, my.WKLEditSourceTypeMySQLHostField,
                         my.WKLEditSourceTypeMySQLPortField}),
-          Bind::textView<Box>("mysqlQuery", my.WKLEditSourceTypeMySQLQueryTextView,
-                              &Box::mysqlQuery, &Box::setMysqlQuery),
-          Bind::checkbox<Box>("mysqlReturnArray", my.WKLEditSourceTypeMySQLReturnArrayCheckbox,
-                              &Box::mysqlReturnArray, &Box::setMysqlReturnArray)}});
+          Bind::row<Box>("mysqlQuery", my.WKLEditSourceTypeMySQLQueryTextView),
+          Bind::row<Box>("mysqlReturnArray", my.WKLEditSourceTypeMySQLReturnArrayCheckbox)}});
 
     auto& cu = *m_curl;
     m_panels.add(
         {QStringLiteral("WKLEditSourceCURLView"),
-         {Bind::text<Box>("sourceCURLURL", cu.WKLEditSourceTypeCURLURLField, &Box::sourceCURLURL,
-                          &Box::setSourceCURLURL),
-          Bind::text<Box>("sourceCURLUser", cu.WKLEditSourceTypeCURLUserField, &Box::sourceCURLUser,
-                          &Box::setSourceCURLUser),
-          withControls(Bind::text<Box>("sourceCURLPassword", cu.WKLEditSourceTypeCURLPasswordField,
-                                       &Box::sourceCURLPassword, &Box::setSourceCURLPassword),
+         {Bind::row<Box>("sourceCURLURL", cu.WKLEditSourceTypeCURLURLField),
+          Bind::row<Box>("sourceCURLUser", cu.WKLEditSourceTypeCURLUserField),
+          withControls(Bind::row<Box>("sourceCURLPassword", cu.WKLEditSourceTypeCURLPasswordField),
                        {cu.WKLEditSourceTypeCURLURLField, cu.WKLEditSourceTypeCURLUserField}),
-          Bind::byPosition<Box>(
-              "sourceCURLWhatDataReturned", cu.WKLEditSourceTypeCURLReturnDataPopUp,
-              &Box::sourceCURLWhatDataReturned, &Box::setSourceCURLWhatDataReturned),
-          Bind::checkbox<Box>("sourceCURLShouldFollow",
-                              cu.WKLEditSourceTypeCURLShouldFollowCheckbox,
-                              &Box::sourceCURLShouldFollow, &Box::setSourceCURLShouldFollow),
-          Bind::text<Box>("sourceCURLUserAgent", cu.WKLEditSourceTypeCURLUserAgentField,
-                          &Box::sourceCURLUserAgent, &Box::setSourceCURLUserAgent),
-          Bind::text<Box>("sourceCURLCookie", cu.WKLEditSourceTypeCURLCookieField,
-                          &Box::sourceCURLCookie, &Box::setSourceCURLCookie),
-          Bind::text<Box>("sourceCURLReferer", cu.WKLEditSourceTypeCURLRefererField,
-                          &Box::sourceCURLReferer, &Box::setSourceCURLReferer),
+          Bind::row<Box>("sourceCURLWhatDataReturned", cu.WKLEditSourceTypeCURLReturnDataPopUp),
+          Bind::row<Box>("sourceCURLShouldFollow", cu.WKLEditSourceTypeCURLShouldFollowCheckbox),
+          Bind::row<Box>("sourceCURLUserAgent", cu.WKLEditSourceTypeCURLUserAgentField),
+          Bind::row<Box>("sourceCURLCookie", cu.WKLEditSourceTypeCURLCookieField),
+          Bind::row<Box>("sourceCURLReferer", cu.WKLEditSourceTypeCURLRefererField),
           table("sourceCURLHeaderLines",
                 [this] { reloadTable(m_curl->WKLEditSourceTypeCURLHeaderLinesTable); }),
-          Bind::byPosition<Box>("sourceCURLWhichFormMethod", cu.WKLEditSourceTypeCURLMethodPopUp,
-                                &Box::sourceCURLWhichFormMethod,
-                                &Box::setSourceCURLWhichFormMethod),
+          Bind::row<Box>("sourceCURLWhichFormMethod", cu.WKLEditSourceTypeCURLMethodPopUp),
           table("sourceCURLFormData",
                 [this] { reloadTable(m_curl->WKLEditSourceTypeCURLFormDataTable); })}});
 
@@ -457,10 +368,8 @@ void SourcePanel::addASCIIArtBindings()
     QComboBox* scrunch = aa.WKLEditASCIIScrunchPopUpButton;
     ColorWell* background = aa.WKLEditASCIIBackgroundColorWell;
     m_panels.add({QStringLiteral("WKLEditASCIIArtView"),
-                  {Bind::text<Box>("eggASCIISourceURLString", aa.WKLEditASCIISourceURLField,
-                                   &Box::eggASCIISourceURLString, &Box::setEggASCIISourceURLString),
-                   Bind::text<Box>("eggASCIIConversionTable", aa.WKLEditASCIIConversionTableField,
-                                   &Box::eggASCIIConversionTable, &Box::setEggASCIIConversionTable),
+                  {Bind::row<Box>("eggASCIISourceURLString", aa.WKLEditASCIISourceURLField),
+                   Bind::row<Box>("eggASCIIConversionTable", aa.WKLEditASCIIConversionTableField),
                    {"eggASCIIFontName",
                     {fonts},
                     [=](const Box& box) {
@@ -474,14 +383,10 @@ void SourcePanel::addASCIIArtBindings()
                     }},
                    // A new box has no font yet: it gets the first fixed-width one at OK.
                    {"eggASCIIFontName", {}, {}, [](Box& box) { giveFirstFixedWidthFont(box); }},
-                   decimal("eggASCIIFontSize", aa.WKLEditASCIIFontSizeField, &Box::eggASCIIFontSize,
-                           &Box::setEggASCIIFontSize),
-                   decimal("eggASCIIKerning", aa.WKLEditASCIIKerningField, &Box::eggASCIIKerning,
-                           &Box::setEggASCIIKerning),
-                   decimal("eggASCIILeading", aa.WKLEditASCIILineHeightField, &Box::eggASCIILeading,
-                           &Box::setEggASCIILeading),
-                   integer("eggASCIIColumnWidth", aa.WKLEditASCIIOutputColumnWidthField,
-                           &Box::eggASCIIColumnWidth, &Box::setEggASCIIColumnWidth),
+                   Bind::row<Box>("eggASCIIFontSize", aa.WKLEditASCIIFontSizeField),
+                   Bind::row<Box>("eggASCIIKerning", aa.WKLEditASCIIKerningField),
+                   Bind::row<Box>("eggASCIILeading", aa.WKLEditASCIILineHeightField),
+                   Bind::row<Box>("eggASCIIColumnWidth", aa.WKLEditASCIIOutputColumnWidthField),
                    {"eggASCIIScrunch",
                     {scrunch},
                     [=](const Box& box) {
@@ -491,8 +396,7 @@ void SourcePanel::addASCIIArtBindings()
                         if (scrunch->currentIndex() >= 0)
                             box.setEggASCIIScrunch(float(leadingDouble(scrunch->currentText())));
                     }},
-                   Bind::checkbox<Box>("eggASCIIColorOutput", aa.WKLEditASCIIColorOutputCheckbox,
-                                       &Box::eggASCIIColorOutput, &Box::setEggASCIIColorOutput),
+                   Bind::row<Box>("eggASCIIColorOutput", aa.WKLEditASCIIColorOutputCheckbox),
                    {"eggASCIIBackgroundColor",
                     {background},
                     [=](const Box& box) { background->setValue(box.eggASCIIBackgroundColor()); },

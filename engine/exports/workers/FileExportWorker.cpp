@@ -4,6 +4,7 @@
 
 #include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportTypeKeys.h"
+#include "engine/exports/formats/FileFormat.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 
 #include <algorithm>
@@ -25,18 +26,9 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/foundation/StringEncodings.h"
-#include "toolkit/text/DelimitedCell.h"
-#include "toolkit/text/TextProcessor.h"
 #include "toolkit/text/TextTable.h"
 
 namespace {
-
-const QString kTxt = QStringLiteral(".txt");
-const QString kCsv = QStringLiteral(".csv");
-const QString kHtml = QStringLiteral(".html");
-const QString kHtm = QStringLiteral(".htm");
-const QString kXml = QStringLiteral(".xml");
-const QString kRdf = QStringLiteral(".rdf");
 
 bool isList(const QVariant& v)
 {
@@ -161,8 +153,9 @@ bool FileExportWorker::fileNameIsSafe(BoxExportObject& box, const QString& name,
     return safe;
 }
 
-QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const QString& source,
-                                                 int sourceCount, const QString& lineEnd)
+QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const FileFormat& format,
+                                                 const QString& source, int sourceCount,
+                                                 const QString& lineEnd)
 {
     QVariantList columns;
     QStringList inputs;
@@ -193,15 +186,8 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const QSt
         }
     }
     const QVariantList rows = ArrayMan::transposeColumnsToRows(columns);
-    const QString ext = box.exportExtensionStr();
-    if (ext == kHtml)
-        return TextProcessor().arrayToHTMLTableWithTableAttributes(rows, QString());
-    if (ext == kTxt || ext.isEmpty())
-        return DelimitedCell::arrayText(rows, QStringLiteral("\t"), lineEnd);
-    if (ext == kCsv)
-        return DelimitedCell::arrayText(rows, QStringLiteral(","), lineEnd);
-    if (ext != kRdf)
-        return QString();
+    if (!format.feed)
+        return format.combinedRows ? format.combinedRows(rows, lineEnd) : QString();
 
     QVariantMap channel = baseChannel(box.title());
     channel.insert(QStringLiteral("link"), source);
@@ -268,17 +254,19 @@ bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
     }
     const QStringList sources = box.resultsMan()->sources();
     const QString lineEnd = box.getOutputReturnsType();
+    const FileFormat& format = FileFormat::of(box.exportExtensionStr());
     QString output;
     QString lastSource;
     for (const QString& source : sources) {
-        const QString piece = combinedPieceForSource(box, source, int(sources.size()), lineEnd);
+        const QString piece =
+            combinedPieceForSource(box, format, source, int(sources.size()), lineEnd);
         if (piece.isEmpty())
             Console::logLine(QStringLiteral(
                 "BoxExportObject:handleExportFileMethodCombined:ERROR:NO RESULT FOR THIS SOURCE"));
         output += piece;
         lastSource = source;
     }
-    if (box.exportExtensionStr() == kRdf && sources.size() > 1) {
+    if (format.feed && sources.size() > 1) {
         QVariantMap channel = baseChannel(box.title());
         // RSS 2.0 requires a channel link: the first source stands for them all.
         channel.insert(QStringLiteral("link"), sources.first());
@@ -353,28 +341,19 @@ bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
 }
 
 QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payload,
-                                      const QString& sourceURL, const QString& ext,
+                                      const QString& sourceURL, const FileFormat& format,
                                       const QString& lineEnd, const QString& recordTitle,
                                       bool& refused)
 {
     refused = false;
-    auto channel = [&] {
-        QVariantMap c = baseChannel(box.getOutputNameFromTypeAndModifier());
-        c.insert(QStringLiteral("link"), sourceURL);
-        c.insert(QStringLiteral("description"), recordTitle);
-        return c;
-    };
-    const bool plain = ext == kTxt || ext.isEmpty();
-    const bool html = ext == kHtml || ext == kHtm;
-    if (isString(payload)) {
-        if (ext != kRdf)
-            return payload.toString();
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object (%@):Single File, RDF Format, %d items."),
-                        {box.title(), 1}),
-            1);
-        return TagMan::rssFromArrayWithChannelInfo(QVariantList{payload}, channel());
-    }
+    const FormatInput in{lineEnd, box.title(), [&] {
+                             QVariantMap c = baseChannel(box.getOutputNameFromTypeAndModifier());
+                             c.insert(QStringLiteral("link"), sourceURL);
+                             c.insert(QStringLiteral("description"), recordTitle);
+                             return c;
+                         }};
+    if (isString(payload))
+        return format.text(payload.toString(), in);
     if (isBytes(payload)) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -382,7 +361,7 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
                     "Export Object \"%@\":WARNING:Raw Data from URL load converted to UTF-8 "),
                 {box.title()}),
             4);
-        if (ext == kRdf)
+        if (format.feed)
             Console::logLine(cocoaFormat(
                 QStringLiteral("BoxExportObject (%@):ERROR/UNSUPPORTED:VAZ:Can't make RSS from raw "
                                "data from URL (outputting full source of URL %@)"),
@@ -392,47 +371,12 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
     if (isList(payload)) {
         const QVariantList list = payload.toList();
         ArrayMan shape(list);
-        if (shape.arrayContainsOnlyStrings()) {
-            QStringList items;
-            for (const QVariant& item : list)
-                items << item.toString();
-            if (plain)
-                return items.join(lineEnd) + lineEnd;
-            if (ext == kCsv) {
-                for (QString& item : items)
-                    item = DelimitedCell::written(item, u",");
-                return items.join(u',') + lineEnd;
-            }
-            if (html)
-                return TextProcessor().arrayToHTMLTableWithTableAttributes(list, QString());
-            if (ext == kXml)
-                return TagMan::tag1DArrayOfStrings(list);
-            if (ext == kRdf)
-                return TagMan::rssFromArrayWithChannelInfo(list, channel());
-            Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: Unknown "
-                                            "Export Extension String when exporting 1D array"));
-            refused = true;
-            return QString();
-        }
-        if (shape.arrayIs2D()) {
-            if (plain)
-                return TextProcessor::MDArrayToStringWithDelimiterAndReturnsNumberingRows(
-                    list, lineEnd, lineEnd, false);
-            if (ext == kCsv)
-                return DelimitedCell::arrayText(list, QStringLiteral(","), lineEnd);
-            if (html)
-                return TextProcessor().arrayToHTMLTableWithTableAttributesNumberingRows(
-                    list, QString(), false);
-            if (ext == kXml)
-                return TagMan::tag2DArrayOfStrings(list);
-            Console::logLine(
-                ext == kRdf
-                    ? QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: RSS EXPORT "
-                                     "UNHANDLED (for 2D array)")
-                    : QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: Unknown Export "
-                                     "Extension String when exporting 2D array"));
-            refused = true;
-            return QString();
+        const bool is1D = shape.arrayContainsOnlyStrings();
+        if (is1D || shape.arrayIs2D()) {
+            const std::optional<QString> text =
+                is1D ? format.list(list, in) : format.table(list, in);
+            refused = !text;
+            return text.value_or(QString());
         }
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -450,20 +394,18 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
 }
 
 ExportText FileExportWorker::perPassExportText(BoxExportObject& box, const BoxDataObj& object,
-                                               const QString& ext, const QString& lineEnd,
+                                               const FileFormat& format, const QString& lineEnd,
                                                const QString& recordTitle, bool& refused)
 {
-    // A table held as one buffer is written straight from it in the plain and comma forms
-    // (as perPassText joins its list), never joined whole first.
-    if (const TextTable* table = object.textTablePayload(); table && !table->isEmpty()) {
+    // A table held as one buffer is written straight from it where the format can (as
+    // perPassText joins its list), never joined whole first.
+    if (const TextTable* table = object.textTablePayload();
+        table && !table->isEmpty() && format.textTable) {
         refused = false;
-        if (ext == kTxt || ext.isEmpty())
-            return ExportText::ofTable(*table, lineEnd, lineEnd, false);
-        if (ext == kCsv)
-            return ExportText::ofTable(*table, QStringLiteral(","), lineEnd, true);
+        return format.textTable(*table, lineEnd);
     }
-    return ExportText::ofText(perPassText(box, object.boxDataObject(), object.boxSourceURL(), ext,
-                                          lineEnd, recordTitle, refused));
+    return ExportText::ofText(perPassText(box, object.boxDataObject(), object.boxSourceURL(),
+                                          format, lineEnd, recordTitle, refused));
 }
 
 bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
@@ -514,6 +456,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
     }
     const QString lineEnd = box.getOutputReturnsType();
     const QString ext = box.exportExtensionStr();
+    const FileFormat& format = FileFormat::of(ext);
     const QString recordTitle = latest->title();
     bool attempted = false;
     bool lastOK = false;
@@ -528,7 +471,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
         }
         const QString sourceURL = object->boxSourceURL();
         bool refused = false;
-        ExportText text = perPassExportText(box, *object, ext, lineEnd, recordTitle, refused);
+        ExportText text = perPassExportText(box, *object, format, lineEnd, recordTitle, refused);
         if (refused)
             box.setHasError(true);
         if (text.isNull()) {
@@ -541,8 +484,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
             continue;
         }
         if (box.exportPrependInfo()) {
-            const QString rule =
-                (ext == kHtml || ext == kHtm) ? QStringLiteral("<hr>") : QString(60, u'-');
+            const QString rule = format.markupRule ? QStringLiteral("<hr>") : QString(60, u'-');
             text = text.prefixed(lineEnd + rule + lineEnd + recordTitle + lineEnd);
         }
         if (box.exportFileOutputMethod() != ExportFilePerPass) {

@@ -7,6 +7,7 @@
 #include "engine/exports/workers/ExportWorker.h"
 
 class BoxDataObj;
+struct FileFormat;
 
 // File: a file per pass, or one combined file at the end of the run.
 class FileExportWorker : public ExportWorker
@@ -31,11 +32,12 @@ private:
     // A file name from outside data (a URL's last component) that may stand in the folder.
     static bool fileNameIsSafe(BoxExportObject& box, const QString& name, const QString& folder);
     static QString perPassText(BoxExportObject& box, const QVariant& payload,
-                               const QString& sourceURL, const QString& ext, const QString& lineEnd,
-                               const QString& recordTitle, bool& refused);
+                               const QString& sourceURL, const FileFormat& format,
+                               const QString& lineEnd, const QString& recordTitle, bool& refused);
     static ExportText perPassExportText(BoxExportObject& box, const BoxDataObj& object,
-                                        const QString& ext, const QString& lineEnd,
+                                        const FileFormat& format, const QString& lineEnd,
                                         const QString& recordTitle, bool& refused);
-    static QString combinedPieceForSource(BoxExportObject& box, const QString& source,
-                                          int sourceCount, const QString& lineEnd);
+    static QString combinedPieceForSource(BoxExportObject& box, const FileFormat& format,
+                                          const QString& source, int sourceCount,
+                                          const QString& lineEnd);
 };

@@ -5,13 +5,19 @@
 #include "toolkit/keychain/InMemorySecretStore.h"
 #include "toolkit/keychain/Locksmith.h"
 
+#include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/CsvRows.h"
 #include "tests/support/FakeAppController.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PrivateDefaults.h"
+#include "tests/support/Rss2Feed.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/widgets/FakeDialogs.h"
 #include "tests/support/widgets/FakeEditSheet.h"
 #include "tests/support/widgets/PanelTesting.h"
 
+#include <QFile>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -265,15 +271,95 @@ TEST_F(ExportPanelTest, ExtensionsAreShownAndStoredByTitle)
 
     // An extension the pop-up lacks selects no item but shows as text, which an untouched OK
     // keeps; the user may type another.
-    box.setExportExtensionStr(".rdf");
+    box.setExportExtensionStr(".tsv");
     show(WCKExportObjTypeKeyFile);
     EXPECT_EQ(extension->currentIndex(), -1);
-    EXPECT_EQ(extension->currentText(), ".rdf");
+    EXPECT_EQ(extension->currentText(), ".tsv");
     panel->writeBack(box);
-    EXPECT_EQ(box.exportExtensionStr(), ".rdf");
+    EXPECT_EQ(box.exportExtensionStr(), ".tsv");
     extension->setEditText(".atom");
     panel->writeBack(box);
     EXPECT_EQ(box.exportExtensionStr(), ".atom");
+}
+
+TEST_F(ExportPanelTest, EveryExtensionTheMenuOffersWritesAListAndATable)
+{
+    using Rows = QList<QStringList>;
+    using Reader = std::function<std::optional<Rows>(const QString& path)>;
+    const Reader lines = [](const QString& path) -> std::optional<Rows> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return std::nullopt;
+        Rows rows;
+        while (!file.atEnd())
+            rows << QStringList{QString::fromUtf8(file.readLine()).chopped(1)};
+        return rows;
+    };
+    const Reader feedItems = [](const QString& path) -> std::optional<Rows> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const Rss2Feed feed = readRss2Feed(file.readAll());
+        EXPECT_EQ(feed.problems, QStringList()) << path.toStdString();
+        Rows rows;
+        for (const Rss2Feed::Elements& item : feed.items)
+            rows << QStringList{Rss2Feed::text(item, "description")};
+        return rows;
+    };
+    struct Case
+    {
+        Reader read;
+        Rows list; // read back from the list {a, b}
+        Rows table; // from the table {{a, b}, {c, d}}
+        int tableOutputMethod = 0; // a feed holds a table only in the combined file, an item a cell
+    };
+    const Rows column{{"a"}, {"b"}};
+    const Rows row{{"a", "b"}};
+    const Rows table{{"a", "b"}, {"c", "d"}};
+    const Rows cellLines{{"a"}, {"b"}, {"c"}, {"d"}};
+    const QMap<QString, Case> byExtension = {
+        {"", {lines, column, cellLines}},
+        {".txt", {lines, column, cellLines}},
+        {".html", {htmlTableRowsOf, column, table}},
+        {".htm", {htmlTableRowsOf, column, table}},
+        {".xml", {xmlArrayRowsOf, row, table}},
+        {".csv", {[](const QString& path) { return csvRowsOf(path); }, row, table}},
+        {".rdf", {feedItems, column, cellLines, 1}},
+    };
+    auto* menu = files<QComboBox>("WKLEditExportNameExtensionPopUp");
+    QStringList offered;
+    for (int item = 0; item < menu->count(); ++item) {
+        show(WCKExportObjTypeKeyFile);
+        menu->setCurrentIndex(item);
+        panel->writeBack(box);
+        const QString ext = box.exportExtensionStr();
+        offered << ext;
+        SCOPED_TRACE(ext.toStdString());
+        const auto found = byExtension.constFind(ext);
+        ASSERT_NE(found, byExtension.constEnd()) << "offered, but no reader for it";
+        const QVariantList table2D{QVariant(strings({"a", "b"})), QVariant(strings({"c", "d"}))};
+        for (const bool isTable : {false, true}) {
+            PrivateDefaults defaults;
+            TempDir dir;
+            auto out = makeExportBox(WCKExportObjTypeKeyFile);
+            out->setExportPathStr(dir.path());
+            out->setExportNameMethod(1);
+            out->setExportExtensionStr(ext);
+            out->setExportEncodingMethod(3);
+            out->setExportReturnMethod(1);
+            const int method = isTable ? found->tableOutputMethod : 0;
+            out->setExportFileOutputMethod(method);
+            out->handleDocumentDidStartProcessing();
+            deliver(*out, "Src",
+                    {dataObject(isTable ? QVariant(table2D) : QVariant(strings({"a", "b"})))});
+            out->handleDocumentDidEndProcessing();
+            EXPECT_FALSE(out->hasError()) << (isTable ? "table" : "list");
+            const QString path = dir.filePath((method == 1 ? "Feed" : "Feed_0") + ext);
+            EXPECT_EQ(found->read(path), std::optional(isTable ? found->table : found->list))
+                << (isTable ? "table" : "list");
+        }
+    }
+    EXPECT_TRUE(offered.contains(".rdf")) << offered.join(' ').toStdString();
 }
 
 TEST_F(ExportPanelTest, CombinedOutputIsOnExactlyForMethodOne)
