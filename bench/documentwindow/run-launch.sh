@@ -20,6 +20,7 @@ work="$(mktemp -d)"
 trap 'stop_private_xvfb; rm -rf "$work"' EXIT
 start_private_xvfb
 use_private_home "$work/home"
+ask_for_no_log_window
 cp "$root/examples/sample.quill" "$work/sample.quill"
 "$build/bench/documentwindow/quill_write_large_document" "$work/boxes10k.quill" 10000
 "$build/bench/documentwindow/quill_write_large_document" "$work/boxes100k.quill" 100000

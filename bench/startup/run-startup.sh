@@ -19,6 +19,7 @@ work="$(mktemp -d)"
 trap 'stop_private_xvfb; rm -rf "$work"' EXIT
 start_private_xvfb
 use_private_home "$work/home"
+ask_for_no_log_window
 cp "$root/examples/sample.quill" "$work/sample.quill"
 
 # One launch of each first, so both start from warm caches.

@@ -16,6 +16,17 @@ time_to_window() {
     echo $(((end - start) / 1000000))
 }
 
+# The defaults of the home (set by use_private_home) ask for no log window at start-up: with
+# no window manager it would lie over the document window, which would then never be fully
+# on the screen. The store is a CBOR map of key to value.
+ask_for_no_log_window() {
+    mkdir -p "$HOME/.config/Quillmere"
+    python3 -c 'import sys
+key, value = b"WKL Pref Key Show Log Window At Startup", b"NO"
+sys.stdout.buffer.write(bytes([0xA1, 0x78, len(key)]) + key + bytes([0x60 + len(value)]) + value)' \
+        >"$HOME/.config/Quillmere/Quillmere.defaults"
+}
+
 # The median of the numbers on standard input, one per line.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

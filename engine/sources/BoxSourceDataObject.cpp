@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -28,6 +27,7 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/BlockingHttpRequest.h"
 #include "toolkit/network/NetworkErrors.h"
+#include "toolkit/tasks/FilterRun.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/modules/ModuleLoader.h"
 
@@ -408,16 +408,12 @@ QString BoxSourceDataObject::stringFromDOCorRTFData(const QByteArray& body,
         } else {
             QTemporaryFile file;
             if (file.open() && file.write(body) == body.size() && file.flush()) {
-                QProcess process;
                 // The file name is an argument of its own; no shell sees it.
-                process.start(antiword,
-                              {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), file.fileName()});
-                if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-                    && process.exitCode() == 0)
-                    text = QString::fromUtf8(process.readAllStandardOutput());
-                else
-                    process.kill();
-                process.waitForFinished(1000);
+                const FilterRun run = FilterRun::run(
+                    antiword, {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), file.fileName()},
+                    QByteArray(), 30000);
+                if (run.exitedZero)
+                    text = QString::fromUtf8(run.output);
             }
         }
     }

@@ -5,12 +5,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <curl/curl.h>
+#include "toolkit/modules/HttpModule.h"
+#include "toolkit/modules/ModuleLoader.h"
 
 #include <algorithm>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -51,6 +51,24 @@ QByteArray& extraCertificates()
     return pem;
 }
 
+// libcurl, from the module that carries it, initialised once; nullptr when the module
+// cannot be loaded (the loader has said why in the log).
+const HttpModule* loadCurl()
+{
+    static const HttpModule* const table = [] {
+        const HttpModule* module = ModuleLoader::table<HttpModule>(QStringLiteral("http"));
+        if (module)
+            module->globalInit(CURL_GLOBAL_DEFAULT);
+        return module;
+    }();
+    return table;
+}
+// Only reached from a session that has the module.
+const HttpModule& curl()
+{
+    return *loadCurl();
+}
+
 // The system's trusted roots followed by the extra ones, read once.
 const QByteArray& trustedBundle()
 {
@@ -58,7 +76,7 @@ const QByteArray& trustedBundle()
     static QByteArray madeFor;
     if (madeFor != extraCertificates() || bundle.isEmpty()) {
         QByteArray system;
-        if (const char* path = curl_version_info(CURLVERSION_NOW)->cainfo) {
+        if (const char* path = curl().versionInfo(CURLVERSION_NOW)->cainfo) {
             QFile file(QString::fromLocal8Bit(path));
             if (file.open(QIODevice::ReadOnly))
                 system = file.readAll();
@@ -67,12 +85,6 @@ const QByteArray& trustedBundle()
         madeFor = extraCertificates();
     }
     return bundle;
-}
-
-void initializeCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 QByteArrayView withoutLineEnd(QByteArrayView line)
@@ -136,7 +148,7 @@ struct HttpSession::Private
                      bool on);
     void collectEnded();
     void end(HttpExchange& exchange, CURLcode code);
-    void answerFromStandIn(HttpExchange& exchange);
+    void answerWithoutLibcurl(HttpExchange& exchange);
     void takeOut(HttpExchange& exchange);
     void sweep();
     void afterCallbacks();
@@ -180,7 +192,7 @@ void giveResponse(HttpExchange& exchange)
         return;
     exchange.responseGiven = true;
     long status = 0;
-    curl_easy_getinfo(exchange.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easyGetinfo(exchange.easy, CURLINFO_RESPONSE_CODE, &status);
     if (exchange.owner && exchange.handlers.response)
         exchange.handlers.response({int(status), exchange.responseFields});
 }
@@ -220,18 +232,18 @@ HttpTransfer::Outcome outcomeOf(HttpExchange& exchange, CURLcode code)
 {
     HttpTransfer::Outcome outcome;
     long status = 0;
-    curl_easy_getinfo(exchange.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easyGetinfo(exchange.easy, CURLINFO_RESPONSE_CODE, &status);
     outcome.headerReceived = status != 0;
     outcome.failure = failureOf(code);
     if (code == CURLE_OK)
         return outcome;
     long osErrno = 0;
-    curl_easy_getinfo(exchange.easy, CURLINFO_OS_ERRNO, &osErrno);
+    curl().easyGetinfo(exchange.easy, CURLINFO_OS_ERRNO, &osErrno);
     outcome.osErrno = int(osErrno);
     if (code == CURLE_PEER_FAILED_VERIFICATION)
-        curl_easy_getinfo(exchange.easy, CURLINFO_SSL_VERIFYRESULT, &outcome.certificateResult);
+        curl().easyGetinfo(exchange.easy, CURLINFO_SSL_VERIFYRESULT, &outcome.certificateResult);
     outcome.errorString =
-        QString::fromUtf8(exchange.error[0] ? exchange.error : curl_easy_strerror(code));
+        QString::fromUtf8(exchange.error[0] ? exchange.error : curl().easyStrerror(code));
     return outcome;
 }
 
@@ -239,16 +251,17 @@ HttpTransfer::Outcome outcomeOf(HttpExchange& exchange, CURLcode code)
 
 HttpSession::Private::Private(bool keepCookies)
 {
-    initializeCurl();
-    multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, onSocket);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, onTimer);
-    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, ConnectionsPerHost);
+    if (!loadCurl())
+        return; // every exchange fails (add)
+    multi = curl().multiInit();
+    curl().multiSetopt(multi, CURLMOPT_SOCKETFUNCTION, onSocket);
+    curl().multiSetopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl().multiSetopt(multi, CURLMOPT_TIMERFUNCTION, onTimer);
+    curl().multiSetopt(multi, CURLMOPT_TIMERDATA, this);
+    curl().multiSetopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, ConnectionsPerHost);
     if (keepCookies) {
-        share = curl_share_init();
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        share = curl().shareInit();
+        curl().shareSetopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     }
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &context, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
@@ -259,17 +272,19 @@ HttpSession::Private::~Private()
     for (const auto& exchange : exchanges)
         takeOut(*exchange);
     exchanges.clear();
-    curl_multi_cleanup(multi);
+    if (!multi)
+        return;
+    curl().multiCleanup(multi);
     if (share)
-        curl_share_cleanup(share);
+        curl().shareCleanup(share);
 }
 
 void HttpSession::Private::add(HttpExchange* exchange)
 {
     exchanges.emplace_back(exchange);
-    if (standIn()) {
+    if (standIn() || !multi) {
         exchange->answerPending = true;
-        QTimer::singleShot(0, &context, [this, exchange] { answerFromStandIn(*exchange); });
+        QTimer::singleShot(0, &context, [this, exchange] { answerWithoutLibcurl(*exchange); });
         return;
     }
     waiting.push_back(exchange);
@@ -292,74 +307,74 @@ void HttpSession::Private::letIn()
 void HttpSession::Private::start(HttpExchange& exchange)
 {
     const HttpTransfer::Request& request = exchange.request;
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl().easyInit();
     exchange.easy = easy;
     exchange.urlText = request.url.toEncoded();
-    curl_easy_setopt(easy, CURLOPT_URL, exchange.urlText.constData());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &exchange);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, exchange.error);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
-                     request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-                         ? "https"
-                         : "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl().easySetopt(easy, CURLOPT_URL, exchange.urlText.constData());
+    curl().easySetopt(easy, CURLOPT_PRIVATE, &exchange);
+    curl().easySetopt(easy, CURLOPT_ERRORBUFFER, exchange.error);
+    curl().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easySetopt(easy, CURLOPT_WRITEFUNCTION, onWrite);
+    curl().easySetopt(easy, CURLOPT_WRITEDATA, &exchange);
+    curl().easySetopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl().easySetopt(easy, CURLOPT_HEADERDATA, &exchange);
+    curl().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                      request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+                          ? "https"
+                          : "http,https");
+    curl().easySetopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     // The environment's proxy settings are not the program's.
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl().easySetopt(easy, CURLOPT_PROXY, "");
     if (request.followRedirects) {
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
+        curl().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl().easySetopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
     }
     if (request.timeoutMs > 0)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
+        curl().easySetopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
     if (request.stallTimeoutMs > 0) {
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.stallTimeoutMs));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                         long(std::max(1, (request.stallTimeoutMs + 999) / 1000)));
+        curl().easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.stallTimeoutMs));
+        curl().easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl().easySetopt(easy, CURLOPT_LOW_SPEED_TIME,
+                          long(std::max(1, (request.stallTimeoutMs + 999) / 1000)));
     }
     if (request.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl().easySetopt(easy, CURLOPT_NOBODY, 1L);
     } else if (request.method == "GET" && request.body.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl().easySetopt(easy, CURLOPT_HTTPGET, 1L);
     } else {
         if (request.method != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.constData());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+            curl().easySetopt(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
+        curl().easySetopt(easy, CURLOPT_POSTFIELDS, request.body.constData());
+        curl().easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     }
     for (const auto& field : request.fields) {
         // "Name;" is how libcurl is told to send a field with an empty value.
         const QByteArray line =
             field.second.isEmpty() ? field.first + ';' : field.first + ": " + field.second;
-        exchange.header = curl_slist_append(exchange.header, line.constData());
+        exchange.header = curl().slistAppend(exchange.header, line.constData());
     }
     // A body goes at once, as it always has, without waiting for 100 Continue.
     if (!hasField(request.fields, "Expect"))
-        exchange.header = curl_slist_append(exchange.header, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, exchange.header);
+        exchange.header = curl().slistAppend(exchange.header, "Expect:");
+    curl().easySetopt(easy, CURLOPT_HTTPHEADER, exchange.header);
     // Compressed answers are read as their text unless the caller asked for an encoding.
     if (!hasField(request.fields, "Accept-Encoding"))
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl().easySetopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     if (share) {
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-        curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        curl().easySetopt(easy, CURLOPT_COOKIEFILE, "");
+        curl().easySetopt(easy, CURLOPT_SHARE, share);
     }
     if (!extraCertificates().isEmpty()) {
         const QByteArray& bundle = trustedBundle();
         curl_blob blob{const_cast<char*>(bundle.constData()), size_t(bundle.size()),
                        CURL_BLOB_COPY};
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        curl().easySetopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     }
     exchange.running = true;
     ++running;
     ++busy;
-    curl_multi_add_handle(multi, easy);
+    curl().multiAddHandle(multi, easy);
     --busy;
 }
 
@@ -401,7 +416,7 @@ void HttpSession::Private::act(curl_socket_t socket, int events)
 {
     int stillRunning = 0;
     ++busy;
-    curl_multi_socket_action(multi, socket, events, &stillRunning);
+    curl().multiSocketAction(multi, socket, events, &stillRunning);
     --busy;
     afterCallbacks();
 }
@@ -417,15 +432,15 @@ void HttpSession::Private::afterCallbacks()
 
 void HttpSession::Private::collectEnded()
 {
-    for (;;) {
+    while (multi) {
         int left = 0;
-        CURLMsg* message = curl_multi_info_read(multi, &left);
+        CURLMsg* message = curl().multiInfoRead(multi, &left);
         if (!message)
             return;
         if (message->msg != CURLMSG_DONE)
             continue;
         HttpExchange* exchange = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &exchange);
+        curl().easyGetinfo(message->easy_handle, CURLINFO_PRIVATE, &exchange);
         const CURLcode code = message->data.result;
         end(*exchange, code);
     }
@@ -437,7 +452,7 @@ void HttpSession::Private::end(HttpExchange& exchange, CURLcode code)
     HttpTransfer::Outcome outcome;
     if (answer) {
         long status = 0;
-        curl_easy_getinfo(exchange.easy, CURLINFO_RESPONSE_CODE, &status);
+        curl().easyGetinfo(exchange.easy, CURLINFO_RESPONSE_CODE, &status);
         ++busy;
         if (status != 0)
             giveResponse(exchange);
@@ -454,12 +469,24 @@ void HttpSession::Private::end(HttpExchange& exchange, CURLcode code)
         finished(outcome);
 }
 
-void HttpSession::Private::answerFromStandIn(HttpExchange& exchange)
+// The stand-in's answer, or the failure of a session without libcurl.
+void HttpSession::Private::answerWithoutLibcurl(HttpExchange& exchange)
 {
     exchange.answerPending = false;
     exchange.ended = true;
     if (!exchange.owner) {
         sweep();
+        return;
+    }
+    if (!standIn()) {
+        HttpTransfer::Outcome outcome;
+        outcome.failure = HttpTransfer::Failure::Other;
+        outcome.errorString = QStringLiteral("The http module cannot be loaded.");
+        const auto finished = std::move(exchange.handlers.finished);
+        exchange.handlers = {};
+        if (finished)
+            finished(outcome);
+        afterCallbacks();
         return;
     }
     const HttpTransfer::StandInReply reply = standIn()(exchange.request);
@@ -484,15 +511,16 @@ void HttpSession::Private::answerFromStandIn(HttpExchange& exchange)
 void HttpSession::Private::takeOut(HttpExchange& exchange)
 {
     if (exchange.running) {
-        curl_multi_remove_handle(multi, exchange.easy);
+        curl().multiRemoveHandle(multi, exchange.easy);
         exchange.running = false;
         --running;
     }
     if (exchange.easy) {
-        curl_easy_cleanup(exchange.easy);
+        curl().easyCleanup(exchange.easy);
         exchange.easy = nullptr;
     }
-    curl_slist_free_all(exchange.header);
+    if (exchange.header)
+        curl().slistFreeAll(exchange.header);
     exchange.header = nullptr;
     exchange.ended = true;
 }

@@ -53,6 +53,7 @@ struct ChildSetup
     const char* directory; // nullptr: stay where we are
     int input; // -1: inherit
     int output;
+    int errors; // -1: standard error goes with the output
     int secret; // -1: none; else kept open under its own number
     int errorPipe;
     pid_t parent;
@@ -88,7 +89,8 @@ struct ChildSetup
     }
     if (setup.input >= 0 && dup2(setup.input, STDIN_FILENO) < 0)
         failed();
-    if (dup2(setup.output, STDOUT_FILENO) < 0 || dup2(setup.output, STDERR_FILENO) < 0)
+    if (dup2(setup.output, STDOUT_FILENO) < 0
+        || dup2(setup.errors >= 0 ? setup.errors : setup.output, STDERR_FILENO) < 0)
         failed();
     if (setup.secret >= 0 && fcntl(setup.secret, F_SETFD, 0) != 0)
         failed();
@@ -151,13 +153,15 @@ void ChildProcess::ignoreSigpipe()
 
 bool ChildProcess::start(const QString& path, const QStringList& arguments,
                          const std::optional<QStringList>& environment,
-                         const QString& workingDirectory, Input input, QString* errorText)
+                         const QString& workingDirectory, Input input, QString* errorText,
+                         Errors errors)
 {
     ignoreSigpipe();
     int outPipe[2] = {-1, -1};
     int inPipe[2] = {-1, -1};
+    int nullFd = -1;
     auto fail = [&](int error, const char* what) {
-        for (int* fd : {&outPipe[0], &outPipe[1], &inPipe[0], &inPipe[1]})
+        for (int* fd : {&outPipe[0], &outPipe[1], &inPipe[0], &inPipe[1], &nullFd})
             closeFd(*fd);
         if (errorText)
             *errorText = QStringLiteral("%1: (%2) %3")
@@ -170,6 +174,8 @@ bool ChildProcess::start(const QString& path, const QStringList& arguments,
         return fail(errno, "pipe2");
     if (input == Input::Pipe && pipe2(inPipe, O_CLOEXEC) != 0)
         return fail(errno, "pipe2");
+    if (errors == Errors::Discarded && (nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0)
+        return fail(errno, "open /dev/null");
     // Larger pipes mean fewer passes of the runners' loops; the default size stays on refusal.
     for (int fd : {outPipe[0], inPipe[0]}) {
         if (fd >= 0)
@@ -197,6 +203,7 @@ bool ChildProcess::start(const QString& path, const QStringList& arguments,
                            directory.isEmpty() ? nullptr : directory.constData(),
                            input == Input::Pipe ? inPipe[0] : -1,
                            outPipe[1],
+                           nullFd,
                            secretFd,
                            errorPipe[1],
                            getpid()};
@@ -205,6 +212,7 @@ bool ChildProcess::start(const QString& path, const QStringList& arguments,
     if (secretFd >= 0)
         ::close(secretFd);
     closeFd(errorPipe[1]);
+    closeFd(nullFd);
     if (pid < 0) {
         closeFd(errorPipe[0]);
         return fail(forkError, "vfork");
@@ -253,6 +261,7 @@ bool ChildProcess::isRunning()
         return true;
     if (result == m_pid || (result < 0 && errno == ECHILD))
         m_reaped = true;
+    m_exitedZero = result == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return !m_reaped;
 }
 

@@ -9,14 +9,15 @@
 #include <sys/types.h>
 
 // A small POSIX layer under the command runners: one program started with vfork and exec and
-// an argument list (no shell), its standard output and standard error on one pipe and,
-// when asked, its standard input on another. Every descriptor is made with O_CLOEXEC so no
+// an argument list (no shell), its standard output and standard error on one pipe (or its
+// standard error discarded) and, when asked, its standard input on another. Every descriptor is made with O_CLOEXEC so no
 // other child inherits it; a pending SecretPipe is the one exception. The child is killed
 // when this process ends, so none outlives the program.
 class ChildProcess
 {
 public:
     enum class Input { Inherit, Pipe };
+    enum class Errors { WithOutput, Discarded };
 
     ChildProcess() = default;
     ~ChildProcess();
@@ -27,7 +28,7 @@ public:
     // On failure returns false with the reason in errorText; nothing is left open.
     bool start(const QString& path, const QStringList& arguments,
                const std::optional<QStringList>& environment, const QString& workingDirectory,
-               Input input, QString* errorText);
+               Input input, QString* errorText, Errors errors = Errors::WithOutput);
 
     pid_t pid() const { return m_pid; }
     int inputFd() const { return m_inputFd; }
@@ -37,6 +38,8 @@ public:
 
     // Reaps the child when it has ended; true while it runs.
     bool isRunning();
+    // Reaped by isRunning() after it exited with status 0.
+    bool exitedZero() const { return m_reaped && m_exitedZero; }
     // Ends the child when it still runs: SIGTERM, then SIGKILL after the grace period.
     // Waits for it in every case, so no zombie is left.
     void terminateAndWait(int graceMilliseconds = 1000);
@@ -54,6 +57,7 @@ public:
 private:
     pid_t m_pid = -1;
     bool m_reaped = false;
+    bool m_exitedZero = false;
     int m_inputFd = -1;
     int m_outputFd = -1;
 };

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-namespace {
-
-bool fitsLatin1(QStringView text)
+bool TextTable::fitsLatin1(QStringView text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
 }
-
-} // namespace
 
 qsizetype TextTable::size() const
 {

@@ -55,6 +55,8 @@ public:
     QVariantList toList() const;
     bool operator==(const TextTable& other) const;
 
+    static bool fitsLatin1(QStringView text);
+
 private:
     qsizetype startOf(qsizetype text) const { return text == 0 ? 0 : m_ends.at(text - 1); }
     void widen();

@@ -9,6 +9,7 @@
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/tasks/FilterRun.h"
 #include "toolkit/tasks/TaskMan.h"
 
 #include <QAbstractTableModel>
@@ -19,7 +20,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextEdit>
@@ -280,21 +280,14 @@ QString UnixCmdWindowController::manualPageHtml(const QString& path)
         return {};
     // The terminal device needs no helper (the HTML device calls psselect and others for its
     // pictures); groff's warnings go nowhere, never into the page.
-    QProcess groff;
-    groff.setStandardErrorFile(QProcess::nullDevice());
-    groff.start(GroffPath,
-                {QStringLiteral("-Kutf8"), QStringLiteral("-t"), QStringLiteral("-Tutf8"),
-                 QStringLiteral("-P-c"), QStringLiteral("-man")});
-    if (!groff.waitForStarted(10000))
+    const FilterRun groff =
+        FilterRun::run(GroffPath,
+                       {QStringLiteral("-Kutf8"), QStringLiteral("-t"), QStringLiteral("-Tutf8"),
+                        QStringLiteral("-P-c"), QStringLiteral("-man")},
+                       page, 30000);
+    if (!groff.finished)
         return {};
-    groff.write(page);
-    groff.closeWriteChannel();
-    if (!groff.waitForFinished(30000)) {
-        groff.kill();
-        groff.waitForFinished(2000);
-        return {};
-    }
-    return ManualPageFormat::htmlFromOverstrike(QString::fromUtf8(groff.readAllStandardOutput()));
+    return ManualPageFormat::htmlFromOverstrike(QString::fromUtf8(groff.output));
 }
 
 void UnixCmdWindowController::tableViewSelectionDidChange()

@@ -10,6 +10,7 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/text/TextTable.h"
 
 using namespace ProcessorWorkerSupport;
 
@@ -23,6 +24,49 @@ QString decodeUTF8(const QByteArray& bytes)
     if (decoder.hasError())
         return QString();
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+// The pieces of the text between the delimiters, empty ones kept, appended to the table as
+// its texts: one buffer, rather than a QString and a QVariant for each of a million pieces.
+void appendPieces(TextTable& table, QStringView text, QStringView delimiter)
+{
+    qsizetype from = 0;
+    for (qsizetype at; (at = text.indexOf(delimiter, from)) >= 0; from = at + delimiter.size())
+        table.append(text.sliced(from, at - from));
+    table.append(text.sliced(from));
+}
+void appendPieces(TextTable& table, QLatin1StringView text, QStringView delimiter)
+{
+    if (!TextTable::fitsLatin1(delimiter)) {
+        table.appendLatin1(QByteArrayView(text.data(), text.size()));
+        return;
+    }
+    const QByteArray narrow = delimiter.toLatin1();
+    const QByteArrayView bytes(text.data(), text.size());
+    qsizetype from = 0;
+    for (qsizetype at; (at = bytes.indexOf(narrow, from)) >= 0; from = at + narrow.size())
+        table.appendLatin1(bytes.sliced(from, at - from));
+    table.appendLatin1(bytes.sliced(from));
+}
+
+// The list of the text's pieces, as a table that reads as that list.
+QVariant splitText(const QString& text, const QString& delimiter)
+{
+    TextTable pieces;
+    pieces.reserve(text.count(delimiter) + 1, text.size());
+    appendPieces(pieces, QStringView(text), delimiter);
+    return QVariant::fromValue(pieces);
+}
+
+// A row of pieces for each text of the list.
+QVariant splitTexts(const TextTable& list, const QString& delimiter)
+{
+    TextTable rows(TextTable::Shape::Rows);
+    for (qsizetype text = 0; text < list.textCount(); ++text) {
+        list.visitText(text, [&](auto view) { appendPieces(rows, view, delimiter); });
+        rows.endRow();
+    }
+    return QVariant::fromValue(rows);
 }
 
 } // namespace
@@ -41,12 +85,6 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
         return input;
     const QString delimiter = TextProcessor::convertToControlChars(box.splitJoinString());
     const bool split = box.splitJoinSetting() == SplitJoinSplit;
-    auto splitText = [&](const QString& text) {
-        QVariantList pieces;
-        for (const QString& piece : text.split(delimiter, Qt::KeepEmptyParts))
-            pieces << piece;
-        return pieces;
-    };
     auto joinStrings = [&](const QVariantList& strings) {
         QStringList texts;
         for (const QVariant& s : strings)
@@ -67,11 +105,18 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
             continue;
         }
         std::shared_ptr<BoxDataObj> made = newResultFor(*object);
+        // A list held as one table is split straight from it, never made a list first.
+        const TextTable* table = object->textTablePayload();
+        if (split && table && table->shape() == TextTable::Shape::List) {
+            made->setBoxDataObject(splitTexts(*table, delimiter));
+            output << BoxDataObj::toVariant(made);
+            continue;
+        }
         const QVariant payload = object->boxDataObject();
         if (isRawBytes(payload)) {
             if (split) {
                 const QString text = decodeUTF8(payload.toByteArray());
-                made->setBoxDataObject(text.isNull() ? QVariant() : QVariant(splitText(text)));
+                made->setBoxDataObject(text.isNull() ? QVariant() : splitText(text, delimiter));
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral(
@@ -84,7 +129,7 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
             }
         } else if (isString(payload)) {
             if (split) {
-                made->setBoxDataObject(splitText(payload.toString()));
+                made->setBoxDataObject(splitText(payload.toString(), delimiter));
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral(
@@ -100,10 +145,10 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
             const ArrayMan shapes(list);
             if (shapes.arrayContainsOnlyStrings()) {
                 if (split) {
-                    QVariantList rows;
+                    TextTable texts;
                     for (const QVariant& s : list)
-                        rows << QVariant(splitText(s.toString()));
-                    made->setBoxDataObject(rows);
+                        texts.append(s.toString());
+                    made->setBoxDataObject(splitTexts(texts, delimiter));
                 } else {
                     made->setBoxDataObject(joinStrings(list));
                 }

@@ -1,8 +1,12 @@
 #include "app/launch/CommandLineRun.h"
 
+#include "document/DocumentFile.h"
+
 #include "engine/BoxTypeKeys.h"
+#include "engine/exports/BoxExportObject.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/BoxProcessorTypeKeys.h"
+#include "engine/sources/BoxSourceObject.h"
 #include "examples/generator/SampleDocument.h"
 
 #include "tests/support/MemoryLimitedRun.h"
@@ -124,4 +128,57 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
             });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
+}
+
+// Tab-delimited rows split into lines and cells and written as CSV: the two splits hold
+// their pieces in one buffer each, not a QVariant of a QString per cell, so the whole run
+// takes at most twelve times the text. As lists it took more than twenty.
+TEST(LargePageRun, RowsSplitIntoCellsAreWrittenWithinTwelveTimesTheirText)
+{
+    using namespace SampleDocument;
+    const PrivateDefaults defaults;
+    const TempDir dir;
+    QByteArray rows;
+    QByteArray csv;
+    for (int i = 0; i < 200'000; ++i) {
+        const QByteArray word = i % 5 == 0 ? "a,b" : "tide";
+        rows += (i ? "\n" : "") + QByteArray::number(i) + '\t' + word;
+        csv += QByteArray::number(i) + ',' + (i % 5 == 0 ? "\"a,b\"" : "tide") + '\n';
+    }
+    const QString input = dir.makeFolder(QStringLiteral("input"));
+    dir.writeFile(QStringLiteral("input/rows.tsv"), rows);
+    const QString out = dir.makeFolder(QStringLiteral("out"));
+    const auto split = [](const QString& title, const QString& delimiter, QPointF at) {
+        auto box = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                          WCKProcessorTypeKeySplitJoin, title, at);
+        box->setSplitJoinString(delimiter);
+        box->setSplitJoinSetting(SplitJoinSplit);
+        return box;
+    };
+    const BoxList boxes{
+        directorySource(QStringLiteral("Rows"), input, QStringLiteral("tsv"), {40, 40}),
+        split(QStringLiteral("Lines"), QStringLiteral("\\n"), {120, 40}),
+        split(QStringLiteral("Cells"), QStringLiteral("\\t"), {200, 40}),
+        fileExport(QStringLiteral("CSV"), out, QStringLiteral("rows"), QStringLiteral(".csv"),
+                   false, {280, 40})};
+    for (qsizetype i = 1; i < boxes.size(); ++i)
+        connect(boxes[i - 1], boxes[i]);
+    const QString document =
+        dir.writeFile(QStringLiteral("run.quill"), DocumentFile::dataOfBoxes(boxes));
+    const MemoryLimitedRun run = MemoryLimitedRun::run(512LL << 20, [&] {
+        MemoryLimitedRun::resetHeapPeak();
+        const long long before = MemoryLimitedRun::heapBytesInUse();
+        const std::optional<int> status = CommandLineRun::execute(
+            {QStringLiteral("Quillmere"), QStringLiteral("-f"), document, QStringLiteral("-r")},
+            [](const QString&) {});
+        const double texts =
+            double(MemoryLimitedRun::heapPeakBytes() - before) / double(rows.size());
+        QFile written(out + QStringLiteral("/rows_0.csv"));
+        const QByteArray output = written.open(QIODevice::ReadOnly) ? written.readAll() : "";
+        std::fprintf(stderr, "heap peak %.2f times the text, status %d, output %lld of %lld\n",
+                     texts, status.value_or(-1), (long long)output.size(), (long long)csv.size());
+        return status == CommandLineRun::Completed && output == csv
+            && (!MemoryLimitedRun::heapPeakSeen() || texts <= 12.0);
+    });
+    EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
 }

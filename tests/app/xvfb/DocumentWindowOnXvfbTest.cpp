@@ -236,3 +236,45 @@ TEST_F(DocumentWindowOnXvfb, ClosingWithUnsavedChangesAsksFirst)
 }
 
 } // namespace
+
+// The line the launch benchmarks wait for comes once the whole canvas is on the screen: a
+// screenshot taken on it shows no part of the window left black, as where the splash lay
+// over the windows of start-up until it closed.
+TEST_F(DocumentWindowOnXvfb, TheFirstFullPaintLineComesWithTheWholeWindowOnTheScreen)
+{
+    XvfbSession::askForNoLogWindow(m_home.path());
+    QProcessEnvironment environment = m_x.programEnvironment(m_home.path());
+    environment.insert(QStringLiteral("QUILL_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+    m_app.setProcessEnvironment(environment);
+    m_app.setStandardOutputFile(QProcess::nullDevice());
+    m_app.setReadChannel(QProcess::StandardError);
+    m_app.start(QStringLiteral(QUILL_BINARY_DIR "/bin/Quillmere"), {m_document});
+    ASSERT_TRUE(m_app.waitForStarted(20000));
+    QByteArray console;
+    QDeadlineTimer deadline(60000);
+    while (!console.contains(":firstFullPaint:") && !deadline.hasExpired()
+           && m_app.state() == QProcess::Running) {
+        m_app.waitForReadyRead(100);
+        console += m_app.readAllStandardError();
+    }
+    ASSERT_TRUE(console.contains("DocumentWindow:firstFullPaint:INFO:first full paint done"))
+        << console.toStdString();
+    const QStringList windows = m_x.visibleWindows(QStringLiteral("QUIL DOC"));
+    ASSERT_FALSE(windows.isEmpty());
+    const QImage shot =
+        m_x.screenshot(windows.first(), kShots + QStringLiteral("/first-full-paint.png"));
+    ASSERT_FALSE(shot.isNull());
+    // Nothing the window draws is a black square of 16 pixels.
+    QStringList blackSquares;
+    for (int y = 0; y + 16 <= shot.height(); y += 16)
+        for (int x = 0; x + 16 <= shot.width(); x += 16) {
+            bool black = true;
+            for (int dy = 0; black && dy < 16; ++dy)
+                for (int dx = 0; black && dx < 16; ++dx)
+                    black = qGray(shot.pixel(x + dx, y + dy)) < 8;
+            if (black)
+                blackSquares << QStringLiteral("%1,%2").arg(x).arg(y);
+        }
+    EXPECT_TRUE(blackSquares.isEmpty()) << blackSquares.size() << " black squares, the first at "
+                                        << blackSquares.value(0).toStdString();
+}

@@ -1,5 +1,6 @@
 #include "engine/sources/BoxSourceDataObject.h"
 
+#include <QFile>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -430,6 +431,37 @@ TEST(SourceDataObject, LocalFilesAreReadWhileTheObjectIsMade)
         EXPECT_EQ(load->boxSourceURL(), QUrl::fromLocalFile(path).toString());
         EXPECT_EQ(load->boxDataObject().toString(), c.text);
     }
+}
+
+// A Word document is read by antiword: its standard output is the text, its messages are
+// not, and a failed run gives no text. A stand-in on PATH plays antiword.
+TEST(SourceDataObject, WordDocumentsAreReadThroughAntiword)
+{
+    PrivateDefaults defaults;
+    TempDir dir;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.makeFolder(QStringLiteral("bin")).toLocal8Bit() + ':' + oldPath);
+    struct Case
+    {
+        const char* name;
+        QByteArray script;
+        QString text;
+    };
+    const Case cases[] = {
+        {"read", "echo 'antiword: a warning' >&2\ncat \"$3\"\n", QStringLiteral("Body text\n")},
+        {"failed", "echo half\nexit 1\n", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString program =
+            dir.writeFile(QStringLiteral("bin/antiword"), QByteArray("#!/bin/sh\n") + c.script);
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_EQ(BoxSourceDataObject::stringFromDOCorRTFData("Body text\n", "doc",
+                                                              QStringLiteral("file:///w.doc")),
+                  c.text);
+        QFile::remove(program);
+    }
+    qputenv("PATH", oldPath);
 }
 
 TEST(SourceDataObject, PdfPagesAreJoinedInOrder)

@@ -1,0 +1,74 @@
+#include "toolkit/tasks/FilterRun.h"
+
+#include "toolkit/tasks/ChildProcess.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+FilterRun FilterRun::run(const QString& path, const QStringList& arguments, const QByteArray& input,
+                         int timeLimitMilliseconds)
+{
+    FilterRun result;
+    ChildProcess child;
+    if (!child.start(path, arguments, std::nullopt, QString(), ChildProcess::Input::Pipe, nullptr,
+                     ChildProcess::Errors::Discarded))
+        return result;
+    result.started = true;
+    if (input.isEmpty())
+        child.closeInput();
+    else
+        ChildProcess::setNonBlocking(child.inputFd());
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMilliseconds);
+    qsizetype written = 0;
+    char buffer[65536];
+    while (child.outputFd() >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd fds[2] = {{child.outputFd(), POLLIN, 0}, {child.inputFd(), POLLOUT, 0}};
+        const nfds_t count = child.inputFd() >= 0 ? 2 : 1;
+        if (::poll(fds, count, int(left.count())) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (count == 2 && fds[1].revents) {
+            const ssize_t sent = ::write(child.inputFd(), input.constData() + written,
+                                         size_t(input.size() - written));
+            if (sent > 0)
+                written += sent;
+            // A program that stops reading its input ends it (EPIPE) as well.
+            if ((sent < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
+                child.closeInput();
+        }
+        if (fds[0].revents) {
+            const ssize_t got = ::read(child.outputFd(), buffer, sizeof buffer);
+            if (got > 0)
+                result.output.append(buffer, got);
+            else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                child.closeOutput();
+        }
+    }
+    child.closeInput();
+    // Its output ended: it ends by itself too, unless it holds on past the limit.
+    bool inTime = child.outputFd() < 0;
+    while (inTime && child.isRunning()) {
+        inTime = std::chrono::steady_clock::now() < deadline;
+        timespec pause{0, 2 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    if (!inTime) {
+        child.terminateAndWait(0);
+        result.output.clear();
+        return result;
+    }
+    result.finished = true;
+    result.exitedZero = child.exitedZero();
+    return result;
+}
