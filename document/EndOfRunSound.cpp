@@ -1,7 +1,7 @@
 #include "document/EndOfRunSound.h"
 
 #include "document/SystemSounds.h"
-#include "toolkit/modules/SoundModule.h"
+#include "toolkit/modules/SoundEventService.h"
 #include "toolkit/modules/ModuleLoader.h"
 
 namespace {
@@ -27,7 +27,8 @@ bool EndOfRunSound::ready()
 {
     // libcanberra is loaded by the first sound of the process; the loader keeps the answer,
     // and the context is made once per module.
-    const SoundModule* module = ModuleLoader::table<SoundModule>(QStringLiteral("sound"));
+    const SoundEventService* module =
+        ModuleLoader::table<SoundEventService>(QStringLiteral("sound"));
     if (module != m_module) {
         if (m_context)
             m_module->destroyContext(m_context);

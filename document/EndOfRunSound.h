@@ -31,7 +31,7 @@ private:
     EndOfRunSound();
     bool ready();
 
-    const struct SoundModule* m_module = nullptr;
+    const struct SoundEventService* m_module = nullptr;
     void* m_context = nullptr;
     Listener m_listener;
     std::function<void()> m_beepFallback;
