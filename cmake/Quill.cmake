@@ -26,17 +26,22 @@ target_precompile_headers(quill_pch PRIVATE ${QUILL_PCH_HEADERS})
 # libquillmere-core.so (target quillmere_core, made in app/), so that the program, its desktop
 # module and the plug-ins share one copy of every singleton. It shows only what is marked
 # QUILL_CORE_EXPORT (core/CoreExport.h, made here).
+#
+# A target takes the core in one of three ways, by its QUILL_CORE_LINK property:
+# - SHARED, the core library: the program (Quillmere), the desktop module, the plug-in bundles
+#   and every test or benchmark that loads one of them, since a process must hold one core.
+#   The program and the loaded modules and bundles set it through quill_core_rpath, which also
+#   makes them find the library beside themselves and refuse a symbol it does not show.
+# - INSIDE, the whole archive of each part: only quillmere_core itself, which is made of them.
+# - unset, the static part libraries: the tests, so a test links no more than what it tests and
+#   reaches the core's hidden symbols.
 include(GenerateExportHeader)
 add_library(quillmere_core SHARED ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
 generate_export_header(quillmere_core BASE_NAME QUILL_CORE
     EXPORT_FILE_NAME ${PROJECT_BINARY_DIR}/generated/core/CoreExport.h)
 
 # Each part of the core is a static library NAME_static behind an interface library NAME that
-# every other target links. Which one NAME gives depends on the target being linked, by its
-# property QUILL_CORE_LINK: SHARED links the core library; INSIDE (the core library itself)
-# takes the whole archive; anything else (the tests, mostly) the static library, so a test
-# links no more than what it tests. A process must never mix the two: one that loads the
-# desktop module or a plug-in (which link the core library) is SHARED.
+# every other target links; NAME gives what the linked target's QUILL_CORE_LINK asks for.
 function(quill_core_part name)
     set(link "$<TARGET_PROPERTY:QUILL_CORE_LINK>")
     set(shared "$<STREQUAL:${link},SHARED>")

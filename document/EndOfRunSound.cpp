@@ -1,7 +1,11 @@
 #include "document/EndOfRunSound.h"
 
 #include "document/SystemSounds.h"
-#include "toolkit/modules/SoundModule.h"
+#include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
+#include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/modules/SoundEventService.h"
 #include "toolkit/modules/ModuleLoader.h"
 
 namespace {
@@ -27,7 +31,8 @@ bool EndOfRunSound::ready()
 {
     // libcanberra is loaded by the first sound of the process; the loader keeps the answer,
     // and the context is made once per module.
-    const SoundModule* module = ModuleLoader::table<SoundModule>(QStringLiteral("sound"));
+    const SoundEventService* module =
+        ModuleLoader::table<SoundEventService>(QStringLiteral("sound"));
     if (module != m_module) {
         if (m_context)
             m_module->destroyContext(m_context);
@@ -58,4 +63,28 @@ void EndOfRunSound::beep()
     const bool played = ready() && m_module->playEvent(m_context, kBeepId, "bell");
     if (!played && m_beepFallback)
         m_beepFallback();
+}
+
+void EndOfRunSound::playAtEndOfRun(bool cancelled, const QObject* appController)
+{
+    if (cancelled) {
+        beep();
+        return;
+    }
+    if (!appController) {
+        beep();
+        Console::logLine(QStringLiteral("Quillmere:Document:ERROR:Application Controller NIL"));
+        return;
+    }
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (defaults.stringForKey(QUILPrefKeyShouldUseSound) == QStringLiteral("YES")) {
+        const QString name = defaults.stringForKey(QUILPrefKeyDefaultSound);
+        if (name.isEmpty())
+            Console::logLine(QStringLiteral(
+                "MyDoc:doProcess:play sound:Error:invalid sound name from defaults"));
+        else
+            playNamed(name);
+        return;
+    }
+    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("(Sound Off.)"), 1);
 }

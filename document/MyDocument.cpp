@@ -1,21 +1,12 @@
 #include "document/MyDocument.h"
 
-#include "document/BoxGraphRun.h"
+#include "document/BoxKinds.h"
+#include "document/BoxPlacement.h"
 #include "document/BoxRunMessages.h"
 #include "document/DocumentCanvas.h"
 #include "document/DocumentFile.h"
-#include "document/EndOfRunSound.h"
-#include "document/ToolbarPresets.h"
-#include "engine/BoxTypeKeys.h"
-#include "engine/exports/BoxExportObject.h"
-#include "engine/exports/ExportTypeKeys.h"
-#include "engine/processors/BoxProcessorObject.h"
-#include "engine/processors/BoxProcessorTypeKeys.h"
-#include "engine/reports/BoxReportObject.h"
-#include "engine/reports/ReportTypeKeys.h"
-#include "engine/results/BoxResultObject.h"
-#include "engine/sources/BoxSourceObject.h"
-#include "engine/sources/SourceTypeKeys.h"
+#include "document/DocumentPresets.h"
+#include "document/StatusText.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -24,53 +15,25 @@
 #include "toolkit/logging/LogMessageSender.h"
 
 #include <QEvent>
-#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace BoxRunMessages;
 
-namespace {
-// The calendar date's default text: "2026-12-15 10:05:00 +0000".
-QString dateDescription(const QDateTime& time)
+MyDocument::MyDocument(QObject* parent)
+    : QObject(parent), m_logger(LogMessageSender::sharedLogMessageSender()), m_run(*this),
+      m_notifications(*this)
 {
-    const int offset = time.offsetFromUtc() / 60;
-    const int magnitude = offset < 0 ? -offset : offset;
-    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
-        + (offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        + QStringLiteral("%1%2")
-              .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
-              .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
-}
-} // namespace
-
-MyDocument::MyDocument(QObject* parent) : QObject(parent)
-{
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    auto observe = [&](const QString& name, void (MyDocument::*handler)(const Notification&)) {
-        m_observers.emplace_back(
-            center, center.addObserver(name, [this, handler](const Notification& note) {
-                (this->*handler)(note);
-            }));
-    };
-    observe(WCKDocDoUpdateWindow, &MyDocument::handleUpdateUIMessage);
-    observe(WKLSelectedToolDidChange, &MyDocument::handleToolChangeMessage);
-    observe(WCKDocRunProcessRequest, &MyDocument::doHandleProcessRequest);
-    observe(WCKAppControllerHandle, &MyDocument::doHandleAppControllerHandleNotification);
-    // The controller answers during this post, so it is known before the constructor ends.
-    center.post(WCKAppControllerHandleRequest);
-    m_logger = LogMessageSender::sharedLogMessageSender();
     qRegisterMetaType<BoxPtr>();
     qRegisterMetaType<BoxAspect>();
 }
 
 MyDocument::~MyDocument()
 {
-    m_observers.clear();
+    m_notifications.stop();
     m_resultsWindowControllers.clear();
     for (const BoxPtr& box : std::as_const(m_boxes))
         if (box->myDocument() == this)
@@ -115,14 +78,6 @@ void MyDocument::setModified(bool modified)
     Q_EMIT modifiedChanged(modified);
 }
 
-void MyDocument::setProcessing(bool processing)
-{
-    if (processing == m_processing)
-        return;
-    m_processing = processing;
-    Q_EMIT processingChanged(processing);
-}
-
 void MyDocument::awakeFromNib()
 {
     Q_EMIT statusTextChanged(QStringLiteral("Starting..."), false);
@@ -132,7 +87,7 @@ void MyDocument::awakeFromNib()
 void MyDocument::canCloseDocument()
 {
     m_isClosing = true;
-    if (m_running || m_processing)
+    if (m_run.isRunning() || m_run.isProcessing())
         doCancelProcess();
 }
 
@@ -142,7 +97,7 @@ void MyDocument::close()
     // The window goes with the document: a run still under way stops and skips its window
     // steps.
     m_isClosing = true;
-    if ((m_running || m_processing) && !m_shouldCancelProcessing)
+    if ((m_run.isRunning() || m_run.isProcessing()) && !m_run.shouldCancel())
         doCancelProcess();
     m_canvas = nullptr;
     deleteLater();
@@ -150,27 +105,18 @@ void MyDocument::close()
 
 bool MyDocument::event(QEvent* event)
 {
-    if (event->type() == QEvent::DeferredDelete && m_running) {
+    if (event->type() == QEvent::DeferredDelete && m_run.isRunning()) {
         m_deleteAfterRun = true;
         return true;
     }
     return QObject::event(event);
 }
 
-BoxList MyDocument::sources() const
+BoxList MyDocument::boxesOfType(const QString& type) const
 {
     BoxList found;
     for (const BoxPtr& box : m_boxes)
-        if (box->type() == Source)
-            found.append(box);
-    return found;
-}
-
-BoxList MyDocument::results() const
-{
-    BoxList found;
-    for (const BoxPtr& box : m_boxes)
-        if (box->type() == Results)
+        if (box->type() == type)
             found.append(box);
     return found;
 }
@@ -245,219 +191,23 @@ bool MyDocument::readFromFile(const QString& path)
     return true;
 }
 
-void MyDocument::doProcessInit()
-{
-    if (!m_processStartTime.isValid())
-        m_processStartTime = QDateTime::currentDateTime();
-    m_shouldCancelProcessing = false;
-    for (const BoxPtr& box : BoxList(m_boxes)) {
-        box->setMyDocument(this);
-        box->handleDocumentDidStartProcessing();
-    }
-    m_logger->sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Starting Process, Document: %@ Time: %@"),
-                    {displayName(), dateDescription(m_processStartTime)}),
-        2);
-}
-
 void MyDocument::doProcess()
 {
-    if (m_running) {
-        m_logger->sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral("Document (%@) is already processing; the new run was refused."),
-                {displayName()}),
-            4);
-        return;
-    }
-    const QString onCycle = DocumentFile::boxOnCycle(m_boxes);
-    if (!onCycle.isNull()) {
-        m_logger->sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral(
-                    "Document (%@) was not processed: its connections loop back to \"%@\"."),
-                {displayName(), onCycle}),
-            5);
-        return;
-    }
-    m_running = true;
-    Q_EMIT runStateChanged(true);
-    setProcessing(true);
-    doProcessInit();
-
-    BoxGraphRun::Rules rules;
-    rules.passAfterUnconnectedSource = true;
-    rules.cancelled = [this] { return m_shouldCancelProcessing; };
-    rules.note = [this](BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target) {
-        noteRunStep(step, box, target);
-    };
-    // The run holds every box it visits, so a box deleted by an event pumped while a source
-    // waits stays alive until the run returns.
-    const BoxList sourcesList = BoxGraphRun::run(m_boxes, rules);
-
-    if (sourcesList.isEmpty()) {
-        m_logger->sendLogMessageWithPriority(
-            QStringLiteral("Document:Run process:WARNING:There were no source objects to load!"),
-            4);
-    } else {
-        for (const BoxPtr& source : sourcesList)
-            dropSourceData(source);
-        playEndOfRunSound();
-    }
-    m_running = false;
-    finishRun();
-    Q_EMIT runStateChanged(false);
+    m_run.start();
     // A close that came during the run takes effect now that the run no longer needs us.
-    if (m_deleteAfterRun)
+    if (m_deleteAfterRun && !m_run.isRunning())
         deleteLater();
-}
-
-void MyDocument::finishRun()
-{
-    if (m_isClosing)
-        return;
-    setProcessing(false);
-    updateUI();
-    setModified(true);
-    if (m_processStartTime.isValid()) {
-        const double seconds =
-            std::fabs(double(m_processStartTime.msecsTo(QDateTime::currentDateTime())) / 1000.0);
-        m_logger->sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Document (%@) Finished processing in %.3f seconds\n"),
-                        {displayName(), seconds}),
-            4);
-        m_processStartTime = QDateTime();
-    } else {
-        m_logger->sendLogMessageWithPriority(QStringLiteral("DONE Processing Document."), 4);
-    }
-    // The edit sheet hears the end of the run once it exists; nothing else waits for it.
-}
-
-void MyDocument::noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target)
-{
-    using Step = BoxGraphRun::Step;
-    switch (step) {
-    case Step::DisabledBox:
-        if (!m_shouldCancelProcessing) {
-            m_logger->sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Object \"%@\" isn't enabled, and wasn't processed."),
-                            {box->title()}),
-                1);
-            break;
-        }
-        [[fallthrough]];
-    case Step::CancelledBeforeBox:
-        LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Cancelled processing before next object was reached..."), 1);
-        break;
-    case Step::HandOff: {
-        Q_EMIT needsDisplay();
-        const QString type = target->type();
-        if (type == Processor)
-            doLogMessage(
-                QStringLiteral("Document:Process:Source passing value array to Processor object"));
-        else if (type == Results)
-            doLogMessage(
-                QStringLiteral("Document:Process:Source is connected directly to a Result object"));
-        else if (type == Export)
-            doLogMessage(
-                QStringLiteral("Document:Process:Source connected directly to an Export object"));
-        else
-            doLogMessage(
-                QStringLiteral("Document:Process:Source connected directly to a Report object"));
-        break;
-    }
-    case Step::UnknownTarget:
-        Q_EMIT needsDisplay();
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "MyDoc:doProcess:SOURCE:ERROR:source connected to an UNKNOWN object type:%@"),
-            {target->type()}));
-        break;
-    case Step::UnknownBoxType:
-        doLogMessage(QStringLiteral("MyDocument:doProcess:ERROR unknown object type"));
-        break;
-    case Step::Source:
-    case Step::SourceProcessed:
-    case Step::PassFinished: break;
-    }
-}
-
-void MyDocument::playEndOfRunSound()
-{
-    if (m_shouldCancelProcessing) {
-        EndOfRunSound::shared().beep();
-        return;
-    }
-    if (!m_docAppController) {
-        EndOfRunSound::shared().beep();
-        Console::logLine(QStringLiteral("Quillmere:Document:ERROR:Application Controller NIL"));
-        return;
-    }
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    if (defaults.stringForKey(QUILPrefKeyShouldUseSound) == QStringLiteral("YES")) {
-        const QString name = defaults.stringForKey(QUILPrefKeyDefaultSound);
-        if (name.isEmpty())
-            Console::logLine(QStringLiteral(
-                "MyDoc:doProcess:play sound:Error:invalid sound name from defaults"));
-        else
-            EndOfRunSound::shared().playNamed(name);
-        return;
-    }
-    m_logger->sendLogMessageWithPriority(QStringLiteral("(Sound Off.)"), 1);
 }
 
 void MyDocument::doCancelProcess()
 {
-    m_shouldCancelProcessing = true;
-    LogMessageSender::sendLogMessageWithPriority(
-        StringTable::localizedString(QStringLiteral("Cancel Processing...")), 4);
-    setProcessing(false);
-    m_processStartTime = QDateTime();
-    updateUI();
+    m_run.cancel();
 }
 
 void MyDocument::handleQUILEmptyCommand()
 {
     for (const BoxPtr& box : results())
         emptyContents(box);
-}
-
-void MyDocument::handleUpdateUIMessage(const Notification& note)
-{
-    QObject* poster = note.object.value<QObject*>();
-    QObject* preferences = m_docAppController
-        ? m_docAppController->property("preferenceController").value<QObject*>()
-        : nullptr;
-    if (poster && poster == preferences)
-        Q_EMIT displayRequested();
-    else
-        updateUI();
-}
-
-void MyDocument::handleToolChangeMessage(const Notification& note)
-{
-    const int column =
-        note.object.canConvert<int>() && note.object.typeId() != QMetaType::QObjectStar
-        ? note.object.toInt()
-        : (note.object.value<QObject*>()
-               ? note.object.value<QObject*>()->property("selectedColumn").toInt()
-               : 0);
-    if (m_isKeyDocument)
-        doAddBox(column);
-    m_nextObjectType = column;
-}
-
-void MyDocument::doHandleProcessRequest(const Notification&)
-{
-    if (m_isKeyDocument)
-        doProcess();
-}
-
-void MyDocument::doHandleAppControllerHandleNotification(const Notification& note)
-{
-    if (QObject* controller = note.object.value<QObject*>())
-        m_docAppController = controller;
 }
 
 // Mutators.
@@ -584,98 +334,16 @@ BoxPtr MyDocument::curBoxObj() const
     return m_canvas ? m_canvas->currentlySelectedBoxObject() : nullptr;
 }
 
-QRectF MyDocument::visibleRect() const
-{
-    return m_canvas ? m_canvas->visibleRect() : QRectF();
-}
-
-QRectF MyDocument::placeNextTo(const BoxPtr& base) const
-{
-    const double s = boxSize();
-    const QRectF visible = visibleRect();
-    if (base) {
-        const QRectF r = base->rect();
-        const QRectF candidate(r.x() + 1.5 * s, r.y() - 1.5 * s, r.width(), r.height());
-        if (visible.contains(candidate))
-            return candidate;
-    }
-    return DocumentCanvas::centerThisRectInThisRect(QRectF(0, 0, s, s), visible);
-}
-
-namespace {
-struct BoxKind
-{
-    const QString* type;
-    BoxPtr (*make)();
-    const QString* newSubtype;
-};
-
-template <typename Box>
-BoxPtr makeBox()
-{
-    return std::make_shared<Box>();
-}
-
-// The kinds in the order of the tool palette's columns.
-const BoxKind kBoxKinds[] = {
-    {&WCKObjTypeKeySource, &makeBox<BoxSourceObject>, &WCKSourceObjTypeKeyURLList},
-    {&WCKObjTypeKeyProcessor, &makeBox<BoxProcessorObject>, &WCKProcessorTypeKeyFindReplace},
-    {&WCKObjTypeKeyResults, &makeBox<BoxResultObject>, nullptr},
-    {&WCKObjTypeKeyExport, &makeBox<BoxExportObject>, &WCKExportObjTypeKeyFile},
-    {&WCKObjTypeKeyReport, &makeBox<BoxReportObject>, &WCKReportObjTypeKeyTemplate},
-};
-
-BoxPtr makeBoxOfType(const QString& type)
-{
-    for (const BoxKind& kind : kBoxKinds)
-        if (*kind.type == type)
-            return kind.make();
-    return nullptr;
-}
-
-// The origin of a settings "rect" in the platform's text form "{{x, y}, {w, h}}".
-std::optional<QPointF> originOfRectText(const QString& text)
-{
-    static const QRegularExpression form(QStringLiteral(
-        R"(^\s*\{\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*,\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*\}\s*$)"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    bool okX = false, okY = false;
-    const double x = match.captured(1).toDouble(&okX);
-    const double y = match.captured(2).toDouble(&okY);
-    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y))
-        return std::nullopt;
-    return QPointF(x, y);
-}
-} // namespace
-
-QString MyDocument::newBoxSubtype(const QString& type)
-{
-    for (const BoxKind& kind : kBoxKinds)
-        if (*kind.type == type)
-            return kind.newSubtype ? *kind.newSubtype : QString();
-    return QString();
-}
-
 void MyDocument::doAddBox(int column)
 {
-    static const char* const titles[] = {"New Source Object", "New Processor Object",
-                                         "New Result Object", "New Export Object",
-                                         "New Report Object"};
-    if (column < 0 || column >= int(std::size(kBoxKinds))) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("MyDocument:doAddBox:ERROR:Unknown boxType:%d"), {column}));
-    } else {
-        const BoxPtr box = kBoxKinds[column].make();
-        box->setType(*kBoxKinds[column].type);
-        if (const QString* subtype = kBoxKinds[column].newSubtype)
-            box->setSubtype(*subtype);
-        box->setTitle(QString::fromLatin1(titles[column]));
-        box->setRect(placeNextTo(m_boxes.isEmpty() ? nullptr : m_boxes.last()));
+    if (const BoxPtr box = BoxKinds::makeForColumn(column)) {
+        box->setRect(BoxPlacement::nextTo(m_boxes.isEmpty() ? nullptr : m_boxes.last(), m_canvas));
         insertBox(box);
         m_logger->sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Added:%@"), {box->title()}), 1);
+    } else {
+        Console::logLine(
+            cocoaFormat(QStringLiteral("MyDocument:doAddBox:ERROR:Unknown boxType:%d"), {column}));
     }
     updateUI();
     setModified(true);
@@ -683,20 +351,9 @@ void MyDocument::doAddBox(int column)
 
 BoxPtr MyDocument::doAddBoxFromSettings(const QVariantMap& settings)
 {
-    const double s = boxSize();
-    QRectF rect;
-    const std::optional<QPointF> origin =
-        originOfRectText(settings.value(QStringLiteral("rect")).toString());
-    if (origin) {
-        rect = QRectF(*origin, QSizeF(s, s));
-    } else if (!m_boxes.isEmpty()) {
-        const BoxPtr selected = curBoxObj();
-        rect = placeNextTo(holds(selected) ? selected : m_boxes.last());
-    } else {
-        rect = placeNextTo(nullptr);
-    }
+    const QRectF rect = BoxPlacement::forSettings(settings, m_boxes, m_canvas);
     const QVariant type = settings.value(QStringLiteral("type"));
-    BoxPtr box = makeBoxOfType(type.toString());
+    BoxPtr box = BoxKinds::makeOfType(type.toString());
     if (!box) {
         Console::logLine(
             cocoaFormat(QStringLiteral("MyDoc:doAddBoxFromSettings:ERROR:Unknown type or unable to "
@@ -749,29 +406,6 @@ void MyDocument::boxesChanged()
     updateUI();
 }
 
-BoxPtr MyDocument::boxWithBox(const BoxPtr& box)
-{
-    if (!box)
-        return nullptr;
-    const QString type = box->type();
-    BoxPtr copy = makeBoxOfType(type);
-    if (!copy) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("MyDocument:copyOfBoxObject:ERROR:Unknown Type:%@"), {type}));
-        return nullptr;
-    }
-    if (const std::optional<QVariantMap> settings = box->settings())
-        copy->configureFromSettings(*settings);
-    if (type == WCKObjTypeKeyResults) {
-        auto original = std::dynamic_pointer_cast<BoxResultObject>(box);
-        auto results = std::static_pointer_cast<BoxResultObject>(copy);
-        if (original)
-            results->setResults(original->results());
-    }
-    copy->setRect(box->rect());
-    return copy;
-}
-
 void MyDocument::doHandleDescribeObject(const BoxPtr& box)
 {
     if (!box)
@@ -802,26 +436,8 @@ void MyDocument::raiseEditSheetOnWindow()
 
 void MyDocument::doHandleAddToPresetsRequest()
 {
-    QVariantMap presets = ToolbarPresets::presets();
-    const BoxPtr selected = curBoxObj();
-    const std::optional<QVariantMap> settings = selected ? selected->settings() : std::nullopt;
-    if (!settings) {
-        Console::logLine(
-            QStringLiteral("MyDoc:doHandleAddToPresetsRequest:WARNING:objectSettings == nil"));
-        return;
-    }
-    const QString prefix = ToolbarPresets::prefixForType(selected->type());
-    if (prefix.isNull()) {
-        m_logger->sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Sorry, can't add a %@ Object to Presets..."),
-                        {selected->type()}),
-            4);
-        return;
-    }
-    presets.insert(ToolbarPresets::newIdentifier(prefix, presets),
-                   ToolbarPresets::withoutPasswords(*settings));
-    ToolbarPresets::store(presets);
-    Q_EMIT presetsChanged();
+    if (DocumentPresets::add(curBoxObj()))
+        Q_EMIT presetsChanged();
 }
 
 void MyDocument::doHandleEditPresetsRequest()
@@ -831,69 +447,28 @@ void MyDocument::doHandleEditPresetsRequest()
 
 QStringList MyDocument::doHandleDeletePresetRequest(int row)
 {
-    if (row < 0) {
-        Console::logLine(
-            QStringLiteral("MyDoc:doHandleDeletePresetsRequest:DEBUG:No Row Was Selected!"));
-        return {};
-    }
-    QVariantMap presets = ToolbarPresets::presets();
-    QStringList found;
-    if (row < presets.size()) {
-        const QVariant value = std::next(presets.cbegin(), row).value();
-        for (auto it = presets.cbegin(); it != presets.cend(); ++it)
-            if (it.value() == value)
-                found.append(it.key());
-    }
-    if (found.isEmpty()) {
-        Console::logLine(QStringLiteral(
-            "MyDoc:doHandleDeletePresetsRequest:DEBUG/ERROR:DIDN'T FIND ANY KEYS TO DELETE!"));
-        return {};
-    }
-    for (const QString& key : std::as_const(found))
-        presets.remove(key);
-    ToolbarPresets::store(presets);
-    Q_EMIT presetsChanged();
+    const QStringList found = DocumentPresets::deleteRow(row);
+    if (!found.isEmpty())
+        Q_EMIT presetsChanged();
     return found;
 }
 
 // Status line.
 
-QString MyDocument::statusTextForBoxCountAndSize(int count, quint32 size)
-{
-    const QString word = count == 1 ? QStringLiteral("object") : QStringLiteral("objects");
-    if (size == 0)
-        return cocoaFormat(QStringLiteral("%d %@ (unsaved)"), {count, word});
-    if (size > 1048576)
-        return cocoaFormat(QStringLiteral("%d %@ (%0.2f MB)"),
-                           {count, word, double(float(size) / 1048576.0f)});
-    if (size > 1024)
-        return cocoaFormat(QStringLiteral("%d %@ (%0.2f KB)"),
-                           {count, word, double(float(size) / 1024.0f)});
-    return cocoaFormat(QStringLiteral("%d %@ (%d bytes)"), {count, word, qint64(size)});
-}
-
-QString MyDocument::elapsedTimeText() const
-{
-    const float seconds = m_processStartTime.isValid()
-        ? std::fabs(float(m_processStartTime.msecsTo(QDateTime::currentDateTime())) / 1000.0f)
-        : 0.0f;
-    return cocoaFormat(QStringLiteral("Elapsed Time: %0.2f seconds"), {double(seconds)});
-}
-
 void MyDocument::updateElapsedTimeInStatusField()
 {
-    Q_EMIT statusTextChanged(elapsedTimeText(), true);
+    Q_EMIT statusTextChanged(StatusText::elapsedSince(m_run.startTime()), true);
 }
 
 void MyDocument::updateUI()
 {
-    if (m_processing) {
+    if (m_run.isProcessing()) {
         updateElapsedTimeInStatusField();
         Q_EMIT needsDisplay();
         return;
     }
     Q_EMIT boxesRefreshed();
     Q_EMIT statusTextChanged(
-        statusTextForBoxCountAndSize(numberOfBoxObjects(), m_lastSavedDataSize), false);
+        StatusText::forBoxCountAndSize(numberOfBoxObjects(), m_lastSavedDataSize), false);
     Q_EMIT needsDisplay();
 }

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "document/BoxAspect.h"
-#include "document/BoxGraphRun.h"
+#include "document/DocumentNotifications.h"
+#include "document/DocumentRun.h"
 #include "engine/BoxBaseObj.h"
 #include "engine/BoxDocument.h"
+#include "engine/BoxTypeKeys.h"
 #include "toolkit/foundation/NotificationCenter.h"
 
 class DocumentCanvas;
@@ -26,8 +28,9 @@ inline const QString WCKAppControllerHandleRequest =
     QStringLiteral("WCKAppControllerHandleRequest");
 inline const QString QUILDocumentViewDidUpdate = QStringLiteral("QUILDocumentViewDidUpdate");
 
-// One document: the ordered box array that is its whole model, its file, the notifications
-// that concern it and its run. It has no widgets. It is the one door to its boxes: every
+// One document: the ordered box array that is its whole model, its file and its undoable
+// edits; its run (DocumentRun) and what it hears from the application (DocumentNotifications)
+// are parts of their own. It has no widgets. It is the one door to its boxes: every
 // change goes through its mutators (or is reported to it with noteBoxChanged), and it emits
 // a signal for each, so any number of views can follow it.
 class QUILL_CORE_EXPORT MyDocument : public QObject, public BoxDocument
@@ -68,16 +71,17 @@ public:
     // Model, read-only to callers; the mutators below change it.
     const BoxList& mySetOfBoxObjects() const { return m_boxes; }
     int numberOfBoxObjects() const { return int(m_boxes.size()); }
-    BoxList sources() const;
-    BoxList results() const;
+    BoxList sources() const { return boxesOfType(WCKObjTypeKeySource); }
+    BoxList results() const { return boxesOfType(WCKObjTypeKeyResults); }
+    BoxList boxesOfType(const QString& type) const;
     // The canvas's current box, or none.
     BoxPtr curBoxObj() const;
-    QObject* docAppController() const { return m_docAppController; }
-    QDateTime processStartTime() const { return m_processStartTime; }
-    bool shouldCancelProcessing() const override { return m_shouldCancelProcessing; }
-    void setShouldCancelProcessing(bool cancel) { m_shouldCancelProcessing = cancel; }
+    QObject* docAppController() const { return m_notifications.appController(); }
+    QDateTime processStartTime() const { return m_run.startTime(); }
+    bool shouldCancelProcessing() const override { return m_run.shouldCancel(); }
+    void setShouldCancelProcessing(bool cancel) { m_run.setShouldCancel(cancel); }
     quint32 lastSavedDataSize() const { return m_lastSavedDataSize; }
-    int nextObjectType() const { return m_nextObjectType; }
+    int nextObjectType() const { return m_notifications.nextObjectType(); }
     void addResultsWindowController(QObject* controller) override;
     const std::vector<std::unique_ptr<QObject>>& myResultsWindowControllers() const
     {
@@ -110,9 +114,6 @@ public:
     // Box operations of the canvas, the palette and the menus.
     // The side of a box, never 0: the registered size when the defaults hold none.
     static double boxSize();
-    // The subtype a new box of the kind starts with, from the palette or the toolbar; empty
-    // for a kind without subtypes.
-    static QString newBoxSubtype(const QString& type);
     void doAddBox(int column);
     // The new box, or nullptr when the settings name no kind of box.
     BoxPtr doAddBoxFromSettings(const QVariantMap& settings);
@@ -120,8 +121,6 @@ public:
     void deleteBox(const BoxPtr& box);
     // The canvas moved boxes or changed connections.
     void boxesChanged();
-    // A detached copy for the edit sheet: not in the document, no connections, no values.
-    static BoxPtr boxWithBox(const BoxPtr& box);
     void doHandleDescribeObject(const BoxPtr& box);
     // Asks the views for the edit sheet on every selected box, over the application's main
     // window; raiseEditSheetOnWindow asks for it on the current box over the document's own.
@@ -129,7 +128,7 @@ public:
     void NEWraiseEditWindow(const BoxPtr& box);
     void raiseEditSheetOnWindow();
 
-    // Presets (kept by ToolbarPresets in the user defaults).
+    // Presets (DocumentPresets).
     void doHandleAddToPresetsRequest();
     void doHandleEditPresetsRequest();
     // Deletes the preset of the presets table's row (-1: no row selected) and every preset
@@ -137,16 +136,13 @@ public:
     QStringList doHandleDeletePresetRequest(int row);
     void sheetDidEnd() { updateUI(); }
 
-    // Status line.
+    // Status line (StatusText).
     // Refreshes the status line and has the canvas redrawn; outside a run the canvas takes
     // the box list again first.
     void updateUI();
     void updateElapsedTimeInStatusField();
-    // "3 objects (1.00 KB)" and its kin.
-    static QString statusTextForBoxCountAndSize(int count, quint32 size);
-    QString elapsedTimeText() const;
     // The canvas's run animation is on: from the start of a run to its end or its cancel.
-    bool isProcessing() const { return m_processing; }
+    bool isProcessing() const { return m_run.isProcessing(); }
 
     // Trace line without priority, prefixed with the "MyDoc-LogWarn" text.
     void doLogMessage(const QString& text) const;
@@ -161,18 +157,12 @@ public:
     // Why the last write failed; the file on disk is then as it was.
     QString lastWriteError() const { return m_lastWriteError; }
 
-    // Run.
+    // Run (DocumentRun).
     void doProcess();
     void doCancelProcess();
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_run.isRunning(); }
     void handleQUILRunCommand() { doProcess(); }
     void handleQUILEmptyCommand();
-
-    // Notification handlers.
-    void handleUpdateUIMessage(const Notification& note);
-    void handleToolChangeMessage(const Notification& note);
-    void doHandleProcessRequest(const Notification& note);
-    void doHandleAppControllerHandleNotification(const Notification& note);
 
 Q_SIGNALS:
     void boxInserted(const BoxPtr& box);
@@ -201,23 +191,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void doProcessInit();
-    void noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const BoxPtr& target);
-    void finishRun();
-    void playEndOfRunSound();
-    void setProcessing(bool processing);
     bool holds(const BoxPtr& box) const;
-    // The place of a new box: next to the base box when that place is visible, otherwise
-    // centred in the visible area.
-    QRectF placeNextTo(const BoxPtr& base) const;
-    QRectF visibleRect() const;
 
-    QObject* m_docAppController = nullptr;
-    QDateTime m_processStartTime;
-    bool m_shouldCancelProcessing = false;
     bool m_isClosing = false;
-    bool m_running = false;
-    bool m_processing = false;
     bool m_deleteAfterRun = false;
     bool m_modified = false;
     bool m_isKeyDocument = false;
@@ -225,11 +201,12 @@ private:
     BoxList m_boxes;
     quint32 m_lastSavedDataSize = 0;
     std::vector<std::unique_ptr<QObject>> m_resultsWindowControllers;
-    int m_nextObjectType = 0;
     QString m_filePath;
     int m_untitledNumber = 1;
     QString m_lastReadError;
     QString m_lastWriteError;
     DocumentCanvas* m_canvas = nullptr;
-    std::vector<ObserverHandle> m_observers;
+    DocumentRun m_run;
+    // Last: what it hears may reach every other member while it is made.
+    DocumentNotifications m_notifications;
 };

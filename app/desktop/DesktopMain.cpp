@@ -2,8 +2,10 @@
 #include "app/desktop/DisplayPlatform.h"
 #include "app/launch/DesktopModule.h"
 #include "document/EndOfRunSound.h"
+#include "document/dialogs/FileChooser.h"
 #include "document/resultwindows/ResultWindowOpening.h"
 #include "toolkit/gui/InstallDesktopHooks.h"
+#include "toolkit/plugins/PluginFileChooser.h"
 
 #include <QApplication>
 
@@ -21,6 +23,11 @@ extern "C" __attribute__((visibility("default"))) int quillmere_desktop_main(int
     if (const std::optional<int> failed = platform.checkOpened())
         return *failed;
     EndOfRunSound::shared().setBeepFallback([] { QApplication::beep(); });
+    // Plug-ins ask for files through the windows' own chooser.
+    PluginFileChooser::setOpenFileName(
+        [](QWidget* window, const QString& caption, const QString& filter) {
+            return FileChooser::shared().openFileName(window, caption, filter);
+        });
     AppController::initialize();
     // HTML rendering and image drawing, which the engine reaches through hooks.
     installDesktopHooks();

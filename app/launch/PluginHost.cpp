@@ -68,17 +68,17 @@ void PluginHost::handleLoadPlugins(const StatusLine& splashLine)
                 loadBundle(folder + QLatin1Char('/') + item, splashLine);
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Loaded %d plugin%@"),
-                            {int(m_plugins.size()), pluralSuffix(m_plugins.size())}),
+                            {int(plugins().size()), pluralSuffix(plugins().size())}),
                 2);
         }
     }
-    if (m_plugins.isEmpty())
+    if (plugins().isEmpty())
         splash(QStringLiteral("No Plugins Loaded"));
     else
         splash(cocoaFormat(QStringLiteral("Loaded %d Plugin%@"),
-                           {int(m_plugins.size()), pluralSuffix(m_plugins.size())}));
+                           {int(plugins().size()), pluralSuffix(plugins().size())}));
     UserDefaults::standardUserDefaults().setObjectForKey(
-        m_pluginNames.contains(QStringLiteral("QUILPostgresPlugin")) ? QStringLiteral("YES")
+        pluginNames().contains(QStringLiteral("QUILPostgresPlugin")) ? QStringLiteral("YES")
                                                                      : QStringLiteral("NO"),
         QUILPrefKeyPostgresPluginAvailable);
 }
@@ -122,15 +122,22 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
         return;
     }
     // A refused bundle's code stays loaded until the host unloads.
-    m_libraries.append(library);
+    Plugin& plugin = m_bundles.emplace_back();
+    plugin.path = bundle;
+    plugin.library = library;
     const QString name = info.value(QStringLiteral("NSPrincipalClass")).toString();
+    plugin.name = name;
+    auto refuse = [&plugin](const QString& why) {
+        plugin.error = why;
+        Console::logLine(why);
+    };
     if (name.isEmpty()) {
-        Console::logLine(QStringLiteral("pluginName was nil..."));
+        refuse(QStringLiteral("pluginName was nil..."));
         return;
     }
     const QUILPluginClassEntry* entry = lookup(name.toUtf8().constData());
     if (!entry) {
-        Console::logLine(cocoaFormat(QStringLiteral("Class from string %@ was nil."), {name}));
+        refuse(cocoaFormat(QStringLiteral("Class from string %@ was nil."), {name}));
         return;
     }
     const bool conforms = entry->protocolVersion == QUILPluginProtocolVersion;
@@ -141,9 +148,9 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
     // An instance that does not implement the protocol's interface does not conform either.
     const bool adopts = instance && qobject_cast<QUILPlugin_Protocol*>(instance);
     if (adopts) {
-        m_pluginNames.append(name);
-        m_plugins.append(instance);
-        m_pluginClasses.append(cls);
+        plugin.pluginClass = cls;
+        plugin.instance = instance;
+        plugin.state = Plugin::State::Running;
         const QString loaded = cocoaFormat(QStringLiteral("Loaded Plugin: %@"), {name});
         if (splashLine)
             splashLine(loaded);
@@ -161,7 +168,7 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
             "AppController:handleLoadPlugins:ERROR:Plugin %@ couldn't initialize plugin class");
     else
         why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ is nil");
-    Console::logLine(cocoaFormat(why, {name}));
+    refuse(cocoaFormat(why, {name}));
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Error loading plug-in: %@ (incompatible version?)"), {name}),
         5);
@@ -174,17 +181,43 @@ void PluginHost::handleUnloadPlugins()
     m_unloaded = true;
     // The host lets go of the instances first; the classes then release them. Only then is
     // it safe to close the code they live in.
-    m_plugins.clear();
-    for (QUILPluginClass* cls : std::as_const(m_pluginClasses))
-        cls->terminatePluginClass();
-    m_pluginClasses.clear();
-    for (void* library : std::as_const(m_libraries))
-        dlclose(library);
-    m_libraries.clear();
+    for (Plugin& plugin : m_bundles)
+        plugin.instance = nullptr;
+    for (Plugin& plugin : m_bundles) {
+        if (plugin.state == Plugin::State::Running) {
+            plugin.pluginClass->terminatePluginClass();
+            plugin.state = Plugin::State::Stopped;
+        }
+        plugin.pluginClass = nullptr;
+    }
+    for (Plugin& plugin : m_bundles) {
+        dlclose(plugin.library);
+        plugin.library = nullptr;
+    }
+}
+
+QList<QObject*> PluginHost::plugins() const
+{
+    QList<QObject*> running;
+    for (const Plugin& plugin : m_bundles)
+        if (plugin.state == Plugin::State::Running)
+            running.append(plugin.instance);
+    return running;
+}
+
+QStringList PluginHost::pluginNames() const
+{
+    QStringList names;
+    for (const Plugin& plugin : m_bundles)
+        if (plugin.state != Plugin::State::Refused)
+            names.append(plugin.name);
+    return names;
 }
 
 QObject* PluginHost::pluginWithName(const QString& name) const
 {
-    const qsizetype index = m_pluginNames.indexOf(name);
-    return index >= 0 && index < m_plugins.size() ? m_plugins.at(index) : nullptr;
+    for (const Plugin& plugin : m_bundles)
+        if (plugin.state != Plugin::State::Refused && plugin.name == name)
+            return plugin.instance;
+    return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "toolkit/plugins/QUILPluginProtocol.h"
 
 #include <functional>
+#include <vector>
 
 // Loads the bundles "Name.plugin" of the plug-in folder (Contents/Info.plist names the
 // principal class and the library under Contents/Linux or Contents/MacOS), keeps one
@@ -18,6 +19,25 @@ class QUILL_CORE_EXPORT PluginHost
 {
 public:
     using StatusLine = std::function<void(const QString&)>;
+
+    // One bundle whose library the host opened, accepted or not.
+    struct Plugin
+    {
+        enum class State {
+            Refused, // its code stays loaded until the host unloads
+            Running,
+            Stopped, // the host unloaded it
+        };
+        QString path;
+        // The principal class; empty when Info.plist names none.
+        QString name;
+        void* library = nullptr;
+        QUILPluginClass* pluginClass = nullptr;
+        QObject* instance = nullptr;
+        State state = State::Refused;
+        // Why it was refused: the text of its console line.
+        QString error;
+    };
 
     PluginHost() = default;
     ~PluginHost();
@@ -34,16 +54,16 @@ public:
     // every library the host opened.
     void handleUnloadPlugins();
     QObject* pluginWithName(const QString& name) const;
-    QList<QObject*> plugins() const { return m_plugins; }
-    QStringList pluginNames() const { return m_pluginNames; }
+    // The running instances, in the order of their bundles.
+    QList<QObject*> plugins() const;
+    // The names of the plug-ins accepted, also after unloading.
+    QStringList pluginNames() const;
+    const std::vector<Plugin>& bundles() const { return m_bundles; }
 
 private:
     void loadBundle(const QString& bundle, const StatusLine& splashLine);
     void* openBundleLibrary(const QString& bundle, const QString& executable);
 
-    QStringList m_pluginNames;
-    QList<QObject*> m_plugins;
-    QList<QUILPluginClass*> m_pluginClasses;
-    QList<void*> m_libraries;
+    std::vector<Plugin> m_bundles;
     bool m_unloaded = false;
 };

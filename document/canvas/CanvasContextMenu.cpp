@@ -5,12 +5,13 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 
 #include "document/MyDocument.h"
+#include "document/canvas/CanvasContext.h"
 #include "document/canvas/CanvasPasteboard.h"
-#include "document/canvas/WickleView.h"
 #include "document/gui/BoxEnableCommand.h"
 #include "document/gui/ConnectionDeleteCommand.h"
 #include "document/gui/DocumentUndo.h"
@@ -42,16 +43,16 @@ bool holds(const BoxList& boxes, const BoxPtr& box)
 
 std::unique_ptr<QMenu> CanvasContextMenu::menuForEvent(QPoint widgetPoint)
 {
-    WickleView* view = &m_view;
-    auto menu = std::make_unique<QMenu>(QStringLiteral("ContextMenu"), view);
+    QWidget* widget = m_view.canvasWidget();
+    auto menu = std::make_unique<QMenu>(QStringLiteral("ContextMenu"), widget);
     menu->setObjectName(QStringLiteral("ContextMenu"));
-    auto addItem = [view](QMenu* to, const QString& title, int tag) {
+    auto addItem = [this, widget](QMenu* to, const QString& title, int tag) {
         QAction* item = to->addAction(title);
         item->setData(tag);
-        QObject::connect(item, &QAction::triggered, view,
-                         [view, item] { view->doHandleContextMenuAction(item); });
+        QObject::connect(item, &QAction::triggered, widget,
+                         [this, item] { doHandleContextMenuAction(item); });
     };
-    const BoxPtr box = view->whichBoxWasClicked(view->toModel(QPointF(widgetPoint)));
+    const BoxPtr box = m_view.whichBoxWasClicked(m_view.toModel(QPointF(widgetPoint)));
     if (!box) {
         addItem(menu.get(), localized("ContextMenu-Run"), 6);
         addItem(menu.get(), localized("ContextMenu-Save"), 7);
@@ -65,26 +66,27 @@ std::unique_ptr<QMenu> CanvasContextMenu::menuForEvent(QPoint widgetPoint)
             5);
     if (!box->inConnections().isEmpty() || !box->outConnections().isEmpty())
         menu->addSeparator();
-    auto addConnections = [view, &menu](const BoxList& others, const char* key, bool incoming) {
+    auto addConnections = [this, widget, &menu](const BoxList& others, const char* key,
+                                                bool incoming) {
         if (others.isEmpty())
             return;
         QMenu* sub = menu->addMenu(localized(key));
         for (const BoxPtr& other : others) {
             QAction* item = sub->addAction(other->title());
             item->setData(QVariant::fromValue(other));
-            QObject::connect(item, &QAction::triggered, view, [view, item, incoming] {
+            QObject::connect(item, &QAction::triggered, widget, [this, item, incoming] {
                 if (incoming)
-                    view->doHandleContextMenuDeleteInAction(item);
+                    doHandleContextMenuDeleteInAction(item);
                 else
-                    view->doHandleContextMenuDeleteOutAction(item);
+                    doHandleContextMenuDeleteOutAction(item);
             });
         }
     };
     addConnections(box->inConnections(), "ContextMenu-DeleteInX", true);
     addConnections(box->outConnections(), "ContextMenu-DeleteOutX", false);
-    if (box != view->currentlySelectedBoxObject()) {
-        view->deselectAll();
-        view->setCurrentlySelectedBoxObject(box);
+    if (box != m_view.currentlySelectedBoxObject()) {
+        m_view.deselectAll();
+        m_view.setCurrentlySelectedBoxObject(box);
     }
     return menu;
 }
@@ -98,7 +100,7 @@ void CanvasContextMenu::doHandleContextMenuAction(QObject* sender)
         return;
     }
     const int tag = item->data().toInt();
-    const QPointer<WickleView> self(&m_view);
+    const QPointer<QWidget> self(m_view.canvasWidget());
     const BoxPtr current = m_view.currentlySelectedBoxObject();
     MyDocument* document = m_view.document();
     switch (document ? tag : 0) {
@@ -118,7 +120,7 @@ void CanvasContextMenu::doHandleContextMenuAction(QObject* sender)
             documentUndoStack(document)->push(new BoxEnableCommand(document, current));
         break;
     case 6: document->doProcess(); break;
-    case 7: Q_EMIT m_view.saveDocumentRequested(); break;
+    case 7: m_view.requestSave(); break;
     case 8: document->doHandleDescribeObject(current); break;
     default:
         if (document || tag < 1 || tag > 8)
@@ -168,7 +170,7 @@ void CanvasContextMenu::deleteConnection(const BoxPtr& from, const BoxPtr& to)
 {
     MyDocument* document = m_view.document();
     documentUndoStack(document)->push(new ConnectionDeleteCommand(document, from, to));
-    m_view.update();
+    m_view.redraw();
 }
 
 bool CanvasContextMenu::validateKeyEquivalent(const QString& keyEquivalent) const

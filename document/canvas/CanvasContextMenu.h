@@ -10,14 +10,14 @@
 class QAction;
 class QMenu;
 class QObject;
-class WickleView;
+class CanvasContext;
 
 // The canvas's context menu, built afresh for each context click, the actions of its items,
 // and the validation of the Edit items that act on the canvas.
 class CanvasContextMenu
 {
 public:
-    explicit CanvasContextMenu(WickleView& view) : m_view(view) { }
+    explicit CanvasContextMenu(CanvasContext& canvas) : m_view(canvas) { }
 
     // The menu of a context click at a widget point; the caller shows it. Hitting a box makes
     // it the current one (without selecting it).
@@ -40,5 +40,5 @@ private:
     // An undoable edit of the document, as every other deletion is.
     void deleteConnection(const BoxPtr& from, const BoxPtr& to);
 
-    WickleView& m_view;
+    CanvasContext& m_view;
 };

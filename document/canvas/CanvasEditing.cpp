@@ -5,14 +5,15 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>
 
 #include "document/MyDocument.h"
 #include "document/canvas/CanvasConsole.h"
+#include "document/canvas/CanvasContext.h"
 #include "document/canvas/CanvasPasteboard.h"
-#include "document/canvas/WickleView.h"
 #include "document/dialogs/Alerts.h"
 #include "document/gui/BoxDeleteCommand.h"
 #include "document/gui/DocumentUndo.h"
@@ -98,11 +99,11 @@ void CanvasEditing::doHandleDeleteBoxRequest()
     const BoxPtr box = m_view.currentlySelectedBoxObject();
     if (!box || !m_view.document() || refusedDuringRun(QStringLiteral("box")))
         return;
-    const QPointer<WickleView> self(&m_view);
-    const QMessageBox::StandardButton answer =
-        Alerts::shared().ask(m_view.window(), QMessageBox::Warning, localized("Delete"),
-                             cocoaFormat(localized("SureDelete"), {box->title()}),
-                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    const QPointer<QWidget> self(m_view.canvasWidget());
+    const QMessageBox::StandardButton answer = Alerts::shared().ask(
+        m_view.canvasWidget()->window(), QMessageBox::Warning, localized("Delete"),
+        cocoaFormat(localized("SureDelete"), {box->title()}), QMessageBox::Ok | QMessageBox::Cancel,
+        QMessageBox::Ok);
     // The question waits in an event loop: the window, the box or the run may have changed.
     if (answer != QMessageBox::Ok || !self || !m_view.document())
         return;
@@ -168,7 +169,7 @@ bool CanvasEditing::keyReleased(QKeyEvent* event)
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         if (std::exchange(m_focusKeyPressed, 0) != key)
             return false;
-        m_view.focusNextPrevChild(key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        m_view.moveFocus(key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
         return true;
     }
     switch (key) {

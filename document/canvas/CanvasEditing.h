@@ -4,7 +4,7 @@
 
 class QEvent;
 class QKeyEvent;
-class WickleView;
+class CanvasContext;
 
 // The Edit actions on the canvas's current box (the clipboard and deleting) and the canvas
 // keys: Tab and back-tab move the focus, Delete asks to delete the current box, Escape
@@ -12,7 +12,7 @@ class WickleView;
 class CanvasEditing
 {
 public:
-    explicit CanvasEditing(WickleView& view) : m_view(view) { }
+    explicit CanvasEditing(CanvasContext& canvas) : m_view(canvas) { }
 
     void copy();
     void cut();
@@ -29,7 +29,7 @@ public:
     bool keyReleased(QKeyEvent* event);
 
 private:
-    WickleView& m_view;
+    CanvasContext& m_view;
     // The Tab or back-tab whose press reached the canvas: a neighbour moves the focus on the
     // press, and the release of its Shift-Tab then arrives here and must not move it on.
     int m_focusKeyPressed = 0;

@@ -7,13 +7,17 @@
 
 #include <algorithm>
 
-#include "document/canvas/WickleView.h"
+#include "document/MyDocument.h"
+#include "document/canvas/CanvasContext.h"
 
-CanvasScroller::CanvasScroller(WickleView& view) : QObject(&view), m_view(view) { }
+CanvasScroller::CanvasScroller(CanvasContext& canvas, QObject* parent)
+    : QObject(parent), m_view(canvas)
+{
+}
 
 QScrollArea* CanvasScroller::scrollArea() const
 {
-    for (QWidget* up = m_view.parentWidget(); up; up = up->parentWidget()) {
+    for (QWidget* up = m_view.canvasWidget()->parentWidget(); up; up = up->parentWidget()) {
         if (auto* area = qobject_cast<QScrollArea*>(up))
             return area;
     }
@@ -36,7 +40,7 @@ void CanvasScroller::updateScrollers()
     QScrollArea* area = scrollArea();
     if (!area)
         return;
-    const int step = std::max(1, int(WickleView::boxSize()));
+    const int step = std::max(1, int(MyDocument::boxSize()));
     area->horizontalScrollBar()->setSingleStep(step);
     area->verticalScrollBar()->setSingleStep(step);
     const QRectF content = m_view.objectsBoundingRect();

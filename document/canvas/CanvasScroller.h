@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class QScrollArea;
-class WickleView;
+class CanvasContext;
 
 // Keeps the scroll area around a canvas in step with the content: the scroll bars shown only
 // while some content lies outside the visible area, a line of scrolling one box size, and the
@@ -14,7 +14,7 @@ class CanvasScroller : public QObject
 {
     Q_OBJECT
 public:
-    explicit CanvasScroller(WickleView& view);
+    CanvasScroller(CanvasContext& canvas, QObject* parent);
 
     QScrollArea* scrollArea() const;
     // Once after a burst of changes, out of the drawing pass.
@@ -38,7 +38,7 @@ private:
     void updateScrollers();
     void watchViewport();
 
-    WickleView& m_view;
+    CanvasContext& m_view;
     bool m_scrolledToContent = false;
     bool m_afterChangeScheduled = false;
     QPointer<QWidget> m_watchedViewport;

@@ -10,10 +10,10 @@
 #include <algorithm>
 
 #include "document/MyDocument.h"
+#include "document/canvas/CanvasContext.h"
 #include "document/canvas/CanvasGeometry.h"
 #include "document/canvas/CanvasRenderer.h"
 #include "document/canvas/ConnectionRules.h"
-#include "document/canvas/WickleView.h"
 #include "engine/BoxTypeKeys.h"
 #include "toolkit/logging/LogMessageSender.h"
 
@@ -36,7 +36,7 @@ LogMessageSender& logger()
 
 } // namespace
 
-CanvasTool::CanvasTool(WickleView& view) : QObject(&view), m_view(view) { }
+CanvasTool::CanvasTool(CanvasContext& canvas, QObject* parent) : QObject(parent), m_view(canvas) { }
 
 BoxPtr CanvasTool::connectingSource() const
 {
@@ -53,7 +53,7 @@ void CanvasTool::pressAt(QPointF point, int clickCount, bool command)
     if (const BoxPtr box = m_view.whichBoxWasClicked(point)) {
         m_view.deselectAll();
         m_view.setCurrentlySelectedBoxObject(box);
-        const double b = WickleView::boxSize();
+        const double b = MyDocument::boxSize();
         if (clickCount != 2) {
             m_startRect = QRectF(box->rect().topLeft(), QSizeF(b, b));
             if (document)
@@ -88,9 +88,9 @@ void CanvasTool::dragTo(QPointF point)
         m_isDragging = true;
     }
     if (!m_isAConnectingDrag) {
-        const double b = WickleView::boxSize();
+        const double b = MyDocument::boxSize();
         const QPointF origin = CanvasGeometry::clampDragOrigin(
-            m_startRect.topLeft() + (m_currentPoint - m_clickPoint), b, m_view.rect());
+            m_startRect.topLeft() + (m_currentPoint - m_clickPoint), b, m_view.bounds());
         const BoxList moving = m_selectedObjects;
         for (const BoxPtr& box : moving) {
             m_view.setRectForBoxObj(QRectF(origin, QSizeF(b, b)), box);
@@ -146,7 +146,7 @@ void CanvasTool::connectByMouse()
     // A connecting drag begun on empty canvas with no current box has no source.
     if (!source || !document)
         return;
-    const double b = WickleView::boxSize();
+    const double b = MyDocument::boxSize();
     const BoxList snapshot = m_view.boxes();
     for (const BoxPtr& target : snapshot) {
         const QRectF square(target->rect().topLeft(), QSizeF(b, b));
@@ -198,7 +198,7 @@ void CanvasTool::damageHotPairs(const QList<QPair<BoxPtr, BoxPtr>>& pairs)
         region += QRegion(stroker.createStroke(line).toFillPolygon().toPolygon());
     }
     if (!region.isEmpty())
-        m_view.update(region);
+        m_view.damageViewRegion(region);
 }
 
 void CanvasTool::insertIntoTouchedConnections()
@@ -261,5 +261,5 @@ void CanvasTool::doHandleAutoscroll()
     horizontal->setValue(h + dx);
     vertical->setValue(v + dy);
     if (h != horizontal->value() || v != vertical->value())
-        dragTo(m_view.toModel(m_view.mapFromGlobal(m_lastGlobalMouse)));
+        dragTo(m_view.modelPointAtGlobal(m_lastGlobalMouse));
 }

@@ -9,7 +9,7 @@
 #include "engine/BoxBaseObj.h"
 
 class QTimer;
-class WickleView;
+class CanvasContext;
 
 // The canvas's mouse tool: what one press does from the button going down to its release.
 // A press selects the box under it, a drag moves the selected boxes (or, with Ctrl, draws a
@@ -19,7 +19,7 @@ class CanvasTool : public QObject
 {
     Q_OBJECT
 public:
-    explicit CanvasTool(WickleView& view);
+    CanvasTool(CanvasContext& canvas, QObject* parent);
 
     void pressAt(QPointF point, int clickCount, bool command);
     void dragTo(QPointF point);
@@ -47,7 +47,7 @@ private:
     void damageHotPairs(const QList<QPair<BoxPtr, BoxPtr>>& pairs);
     void doHandleAutoscroll();
 
-    WickleView& m_view;
+    CanvasContext& m_view;
     QTimer* m_viewTimer = nullptr;
     QPointF m_clickPoint;
     QPointF m_currentPoint;

@@ -25,8 +25,8 @@
 
 WickleView::WickleView(MyDocument* document, QWidget* parent)
     : QWidget(parent), m_myDocument(document), m_logger(LogMessageSender::sharedLogMessageSender()),
-      m_renderer(font()), m_tool(new CanvasTool(*this)), m_scroller(new CanvasScroller(*this)),
-      m_contextMenu(*this), m_editing(*this)
+      m_renderer(font()), m_tool(new CanvasTool(*this, this)),
+      m_scroller(new CanvasScroller(*this, this)), m_contextMenu(*this), m_editing(*this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
@@ -108,6 +108,11 @@ QRectF WickleView::toView(const QRectF& rect) const
 QPointF WickleView::toModel(QPointF point) const
 {
     return {point.x(), height() - point.y()};
+}
+
+QPointF WickleView::modelPointAtGlobal(QPointF global) const
+{
+    return toModel(mapFromGlobal(global));
 }
 
 QScrollArea* WickleView::scrollArea() const

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "document/BoxAspect.h"
-#include "document/DocumentCanvas.h"
 #include "document/MyDocument.h"
+#include "document/canvas/CanvasContext.h"
 #include "document/canvas/CanvasContextMenu.h"
 #include "document/canvas/CanvasEditing.h"
 #include "document/canvas/CanvasRenderer.h"
@@ -34,14 +34,15 @@ class QTimer;
 // CanvasContextMenu builds and answers the context menu, CanvasDrops turns drops into boxes. The model keeps its rectangles with y growing upward; only this widget flips them
 // (model y = height − widget y), and every public rectangle and point here is in the model's
 // coordinates. It holds no model state: it reads the document's boxes and changes them through
-// the document's mutators, and repaints only the area a change touches.
+// the document's mutators, and repaints only the area a change touches. The parts see it only
+// as their CanvasContext.
 //
 // It also offers the context menu, the Edit actions through the clipboard, the canvas keys
 // (acting on release) and drops of files, folders, URLs and text, which become source boxes.
 //
 // Put it in a QScrollArea: its size is fixed, DefaultCanvasSize at first, grown to cover every
 // box of the document.
-class WickleView : public QWidget, public DocumentCanvas
+class WickleView : public QWidget, public CanvasContext
 {
     Q_OBJECT
 public:
@@ -50,16 +51,16 @@ public:
     explicit WickleView(MyDocument* document, QWidget* parent = nullptr);
     ~WickleView() override;
 
-    MyDocument* document() const { return m_myDocument; }
-    const BoxList& boxes() const;
+    MyDocument* document() const override { return m_myDocument; }
+    const BoxList& boxes() const override;
 
-    // DocumentCanvas.
+    // DocumentCanvas and CanvasContext.
     QRectF visibleRect() const override;
     // Keeps the request when it lies inside the bounds, else the box stays (moved down until
     // its title fits under the top); snaps to the grid and sizes the box to the box size.
     void setRectForBoxObj(const QRectF& rect, const BoxPtr& box) override;
     BoxPtr currentlySelectedBoxObject() const override { return m_currentlySelectedBoxObject; }
-    void setCurrentlySelectedBoxObject(const BoxPtr& box);
+    void setCurrentlySelectedBoxObject(const BoxPtr& box) override;
 
     // The side of a box and its half-size grid (never 0).
     static double boxSize();
@@ -69,19 +70,17 @@ public:
     QSizeF titleSize(const BoxBaseObj& box) const;
     QRectF getObjectsTitleRect(const BoxBaseObj& box) const;
     QRectF getCompleteObjectRect(const BoxBaseObj& box) const;
-    QRectF objectsBoundingRect() const;
-    // The topmost box whose square or title contains the point, or none.
-    BoxPtr whichBoxWasClicked(QPointF point) const;
-    // Whether the current box lies on the connection from the pair's first box to its second.
+    QRectF objectsBoundingRect() const override;
+    BoxPtr whichBoxWasClicked(QPointF point) const override;
     bool detectCollisionBetweenConnectedObjects(const BoxPtr& upstream,
-                                                const BoxPtr& downstream) const;
+                                                const BoxPtr& downstream) const override;
     QList<QPair<BoxPtr, BoxPtr>> connectedHotPairs() const;
 
     // Editing.
     // Takes the document's box list anew: scrolls its content into view when none of it is
     // in sight and, when that scrolled or the box size changed, resizes and snaps every box.
     void setBoxes();
-    void deselectAll();
+    void deselectAll() override;
     // Every box to the nearest multiple of the box size, when the visible area holds at
     // least one cell of 2.5 box sizes.
     void doArrangeInGrid();
@@ -130,7 +129,7 @@ public Q_SLOTS:
     void paste() { m_editing.paste(); }
     // Deletes the current box at once; doHandleDeleteBoxRequest asks first.
     void delete_() { m_editing.delete_(); }
-    void doHandleDeleteBoxRequest() { m_editing.doHandleDeleteBoxRequest(); }
+    void doHandleDeleteBoxRequest() override { m_editing.doHandleDeleteBoxRequest(); }
     // The context menu's items: the sender is a QAction whose data is its tag (1 to 8), or
     // for the connection items the other box of the connection to the current box
     // (QVariant::fromValue(BoxPtr)), as the application's object menu sends them too.
@@ -177,33 +176,37 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The parts work on the view through its private helpers.
-    friend class CanvasContextMenu;
-    friend class CanvasEditing;
-    friend class CanvasScroller;
-    friend class CanvasTool;
-
     struct KnownBox
     {
         QRectF rect;
         QRectF area;
     };
 
-    // Conversions between the model (y up) and the widget (y down).
-    QPointF toView(QPointF point) const;
-    QRectF toView(const QRectF& rect) const;
-    QPointF toModel(QPointF point) const;
+    // CanvasContext, for the parts. Conversions between the model (y up) and the widget
+    // (y down).
+    QWidget* canvasWidget() override { return this; }
+    QRect bounds() const override { return rect(); }
+    QPointF toView(QPointF point) const override;
+    QRectF toView(const QRectF& rect) const override;
+    QPointF toModel(QPointF point) const override;
+    QPointF modelPointAtGlobal(QPointF global) const override;
+    QScrollArea* scrollArea() const override;
+    void damageViewRegion(const QRegion& region) override { update(region); }
+    void redraw() override { update(); }
+    bool refusedDuringRun(const QString& what) const override
+    {
+        return m_editing.refusedDuringRun(what);
+    }
+    void reportEdit() override;
+    void requestSave() override { Q_EMIT saveDocumentRequested(); }
+    void moveFocus(bool next) override { focusNextPrevChild(next); }
 
-    bool refusedDuringRun(const QString& what) const { return m_editing.refusedDuringRun(what); }
     void attachToDocument();
-    QScrollArea* scrollArea() const;
-    // Marks the document changed for a move or a new connection.
-    void reportEdit();
 
     // Repainting.
     QRectF paintedArea(const BoxBaseObj& box, const QRectF& rect) const;
     void damageBox(const BoxPtr& box);
-    void damageModelRect(const QRectF& rect);
+    void damageModelRect(const QRectF& rect) override;
     void handleBoxChanged(const BoxPtr& box, BoxAspect aspect);
     void handleBoxRemoved(const BoxPtr& box);
     void rememberAllBoxes();

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include "document/BoxKinds.h"
 #include "document/MyDocument.h"
 #include "document/dialogs/ScreenPlacement.h"
 #include "document/editsheet/BoxSettingsUndoCommand.h"
@@ -182,7 +183,7 @@ void WKLEditWindowController::doHandleEditWindowViewChange(const BoxPtr& box)
                         {m_objectToEdit->title()}),
             4);
     } else {
-        BoxPtr copy = MyDocument::boxWithBox(box);
+        BoxPtr copy = BoxKinds::detachedCopy(box);
         if (!copy) {
             QApplication::beep();
             showDefaultPanel();

@@ -1,5 +1,6 @@
 #include "document/window/Bartender.h"
 
+#include "document/BoxKinds.h"
 #include "document/MyDocument.h"
 #include "document/ToolbarPresets.h"
 #include "document/canvas/CanvasIcons.h"
@@ -197,7 +198,7 @@ QVariantMap Bartender::newBoxSettings(int tag)
     // A new box of the kind, as the palette makes it.
     auto newBox = [&](const QString& kind, const char* titleKey) {
         QVariantMap settings{{title, key(titleKey)}, {type, kind}};
-        const QString startsAs = MyDocument::newBoxSubtype(kind);
+        const QString startsAs = BoxKinds::newSubtype(kind);
         if (!startsAs.isEmpty())
             settings.insert(subtype, startsAs);
         return settings;

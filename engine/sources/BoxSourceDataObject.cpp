@@ -13,7 +13,7 @@
 
 #include "engine/sources/RtfReader.h"
 #include "engine/sources/SourceTypeKeys.h"
-#include "toolkit/modules/PdfModule.h"
+#include "toolkit/modules/PdfTextService.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/HeaderText.h"
@@ -378,7 +378,7 @@ void BoxSourceDataObject::finishWithBody(QByteArray body, const QString& charset
 QString BoxSourceDataObject::stringFromPDFData(const QByteArray& body)
 {
     // Poppler is loaded only by runs that meet a PDF.
-    const PdfModule* pdf = ModuleLoader::table<PdfModule>(QStringLiteral("pdf"));
+    const PdfTextService* pdf = ModuleLoader::table<PdfTextService>(QStringLiteral("pdf"));
     QString text;
     if (!pdf || !pdf->textOfDocument(body, &text)) {
         Console::log(kClass, QStringLiteral("stringFromPDFURL"), QStringLiteral("ERROR"),

@@ -1,4 +1,4 @@
-#include "toolkit/modules/KeychainModule.h"
+#include "toolkit/modules/KeychainService.h"
 
 #include <libsecret/secret.h>
 
@@ -110,7 +110,7 @@ Attributes keyAttributes(const KeychainItem& item)
     return table;
 }
 
-int reportError(const char* method, GError* error, KeychainModuleError* failure)
+int reportError(const char* method, GError* error, KeychainServiceError* failure)
 {
     failure->method = method;
     failure->message =
@@ -120,7 +120,7 @@ int reportError(const char* method, GError* error, KeychainModuleError* failure)
     return SecretStore::NotAvailable;
 }
 
-int store(const KeychainItem& item, const QByteArray& password, KeychainModuleError* failure)
+int store(const KeychainItem& item, const QByteArray& password, KeychainServiceError* failure)
 {
     Attributes attributes = keyAttributes(item);
     SecretValue* value = secret_value_new(password.constData(), password.size(), "text/plain");
@@ -134,7 +134,7 @@ int store(const KeychainItem& item, const QByteArray& password, KeychainModuleEr
 
 // The first matching item, its secret loaded; ItemNotFound when none matches.
 int search(KeychainItem::Kind kind, GHashTable* attributes, KeychainItem* found,
-           KeychainModuleError* failure)
+           KeychainServiceError* failure)
 {
     GError* error = nullptr;
     GList* results = secret_password_searchv_sync(
@@ -180,7 +180,7 @@ int search(KeychainItem::Kind kind, GHashTable* attributes, KeychainItem* found,
     return code;
 }
 
-int addItem(const KeychainItem& item, KeychainModuleError* failure)
+int addItem(const KeychainItem& item, KeychainServiceError* failure)
 {
     // The service would silently replace an item with the same attributes.
     Attributes key = keyAttributes(item);
@@ -193,7 +193,7 @@ int addItem(const KeychainItem& item, KeychainModuleError* failure)
 }
 
 int findItem(KeychainItem::Kind kind, const QString& service, const QString& account,
-             KeychainItem* found, KeychainModuleError* failure)
+             KeychainItem* found, KeychainServiceError* failure)
 {
     Attributes attributes = newAttributes();
     insert(attributes.get(), kind == KeychainItem::Kind::Generic ? "service" : "server", service);
@@ -202,7 +202,7 @@ int findItem(KeychainItem::Kind kind, const QString& service, const QString& acc
 }
 
 int changePassword(const KeychainItem& found, const QByteArray& password,
-                   KeychainModuleError* failure)
+                   KeychainServiceError* failure)
 {
     Attributes key = keyAttributes(found);
     int existing = search(found.kind, key.get(), nullptr, failure);
@@ -211,7 +211,7 @@ int changePassword(const KeychainItem& found, const QByteArray& password,
     return store(found, password, failure);
 }
 
-int deleteItem(const KeychainItem& found, KeychainModuleError* failure)
+int deleteItem(const KeychainItem& found, KeychainServiceError* failure)
 {
     Attributes key = keyAttributes(found);
     GError* error = nullptr;
@@ -222,7 +222,7 @@ int deleteItem(const KeychainItem& found, KeychainModuleError* failure)
     return removed ? SecretStore::Success : SecretStore::ItemNotFound;
 }
 
-const KeychainModule table = {
+const KeychainService table = {
     {QuillModuleInterfaceVersion, "keychain"}, addItem, findItem, changePassword, deleteItem};
 
 } // namespace

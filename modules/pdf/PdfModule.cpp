@@ -1,4 +1,4 @@
-#include "toolkit/modules/PdfModule.h"
+#include "toolkit/modules/PdfTextService.h"
 
 #include <poppler-qt6.h>
 
@@ -20,7 +20,7 @@ bool textOfDocument(const QByteArray& data, QString* text)
     return true;
 }
 
-const PdfModule table = {{QuillModuleInterfaceVersion, "pdf"}, textOfDocument};
+const PdfTextService table = {{QuillModuleInterfaceVersion, "pdf"}, textOfDocument};
 
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "toolkit/modules/SoundModule.h"
+#include "toolkit/modules/SoundEventService.h"
 
 #include <canberra.h>
 
@@ -29,7 +29,7 @@ bool playEvent(void* context, std::uint32_t id, const char* eventId)
         == CA_SUCCESS;
 }
 
-const SoundModule table = {
+const SoundEventService table = {
     {QuillModuleInterfaceVersion, "sound"}, createContext, destroyContext, isPlaying, playEvent};
 
 } // namespace

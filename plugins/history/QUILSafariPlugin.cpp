@@ -1,9 +1,9 @@
 #include "plugins/history/QUILSafariPlugin.h"
 
-#include "document/dialogs/FileChooser.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/network/PropertyListDescription.h"
+#include "toolkit/plugins/PluginFileChooser.h"
 #include "toolkit/scripting/PropertyListNodes.h"
 
 #include <QApplication>
@@ -119,7 +119,7 @@ QObject* QUILSafariPlugin::contentViewForType(const QString& type)
 
 void QUILSafariPlugin::handleSetHistoryFileButton()
 {
-    const QString chosen = FileChooser::shared().openFileName(
+    const QString chosen = PluginFileChooser::openFileName(
         m_sourceEditBox, QStringLiteral("Choose a history file"), QString());
     if (chosen.isNull())
         return;

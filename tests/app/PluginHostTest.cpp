@@ -83,6 +83,22 @@ TEST_F(PluginHostTest, GoodBundlesLoadWhileBrokenOnesAreLoggedAndSkipped)
     EXPECT_EQ(splash,
               (QStringList{"Loaded Plugin: QUILTestPlugin", "Loaded Plugin: QUILSecondTestPlugin",
                            "Loaded 2 Plugins"}));
+    // One record per bundle whose library opened: a refused one keeps the line it was logged
+    // with.
+    QStringList running;
+    QStringList refusals;
+    for (const PluginHost::Plugin& plugin : host.bundles()) {
+        if (plugin.state == PluginHost::Plugin::State::Running)
+            running << plugin.name;
+        else
+            refusals << plugin.error;
+    }
+    EXPECT_EQ(running, host.pluginNames());
+    QStringList opened = lines.console;
+    opened.removeIf([](const QString& line) {
+        return line.startsWith("AppController:handleLoadPlugins:ERROR loading plugin:");
+    });
+    EXPECT_EQ(refusals, opened);
 
     // A class that does not declare the protocol is never asked to initialise; one whose
     // instance is nil is asked a second time to name the failure.
@@ -119,6 +135,8 @@ TEST_F(PluginHostTest, GoodBundlesLoadWhileBrokenOnesAreLoggedAndSkipped)
     EXPECT_TRUE(instance.isNull());
     EXPECT_TRUE(host.plugins().isEmpty());
     EXPECT_EQ(host.pluginWithName("QUILTestPlugin"), nullptr);
+    for (const PluginHost::Plugin& plugin : host.bundles())
+        EXPECT_NE(plugin.state, PluginHost::Plugin::State::Running) << plugin.name.toStdString();
     for (const QString& library : libraries)
         EXPECT_FALSE(isLoaded(library)) << library.toStdString();
     // Unloading twice (the controller's end after the terminate request) does nothing more.

@@ -1,5 +1,7 @@
+#include "document/BoxKinds.h"
 #include "document/DocumentCanvas.h"
 #include "document/MyDocument.h"
+#include "document/StatusText.h"
 #include "document/ToolbarPresets.h"
 #include "engine/exports/BoxExportObject.h"
 #include "engine/results/BoxResultObject.h"
@@ -234,7 +236,7 @@ TEST_F(BoxOperationsTest, EditorCopyIsDetachedAndSharesKeptResults)
     const BoxPtr results = doc.doAddBoxFromSettings({{"type", "Results"}, {"title", "R"}});
     auto original = std::static_pointer_cast<BoxResultObject>(results);
     original->addResult(QVariantList{QStringLiteral("kept")});
-    const BoxPtr copy = MyDocument::boxWithBox(results);
+    const BoxPtr copy = BoxKinds::detachedCopy(results);
     ASSERT_TRUE(copy);
     EXPECT_NE(copy, results);
     EXPECT_EQ(copy->title(), "R");
@@ -244,7 +246,7 @@ TEST_F(BoxOperationsTest, EditorCopyIsDetachedAndSharesKeptResults)
     EXPECT_FALSE(doc.mySetOfBoxObjects().contains(copy));
 
     ConsoleCapture console;
-    EXPECT_FALSE(MyDocument::boxWithBox(RecordingBox::make("X", "Teapot")));
+    EXPECT_FALSE(BoxKinds::detachedCopy(RecordingBox::make("X", "Teapot")));
     EXPECT_TRUE(console.contains("MyDocument:copyOfBoxObject:ERROR:Unknown Type:Teapot"));
 }
 
@@ -352,7 +354,7 @@ TEST_F(BoxOperationsTest, StatusLineTexts)
         {2, 1048577, "2 objects (1.00 MB)"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MyDocument::statusTextForBoxCountAndSize(c.count, c.size), c.text) << c.text;
+        EXPECT_EQ(StatusText::forBoxCountAndSize(c.count, c.size), c.text) << c.text;
 
     MyDocument doc;
     QStringList shown;

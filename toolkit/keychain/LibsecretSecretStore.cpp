@@ -1,6 +1,6 @@
 #include "toolkit/keychain/LibsecretSecretStore.h"
 
-#include "toolkit/modules/KeychainModule.h"
+#include "toolkit/modules/KeychainService.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/modules/ModuleLoader.h"
 
@@ -11,10 +11,11 @@ namespace {
 template <class Call>
 int callModule(Call&& call)
 {
-    const KeychainModule* module = ModuleLoader::table<KeychainModule>(QStringLiteral("keychain"));
+    const KeychainService* module =
+        ModuleLoader::table<KeychainService>(QStringLiteral("keychain"));
     if (!module)
         return SecretStore::NotAvailable;
-    KeychainModuleError error;
+    KeychainServiceError error;
     const int status = call(*module, &error);
     if (error.method)
         Console::log(QStringLiteral("LibsecretSecretStore"), QString::fromLatin1(error.method),
@@ -26,7 +27,7 @@ int callModule(Call&& call)
 
 int LibsecretSecretStore::addItem(const KeychainItem& item)
 {
-    return callModule([&](const KeychainModule& module, KeychainModuleError* error) {
+    return callModule([&](const KeychainService& module, KeychainServiceError* error) {
         return module.addItem(item, error);
     });
 }
@@ -34,21 +35,21 @@ int LibsecretSecretStore::addItem(const KeychainItem& item)
 int LibsecretSecretStore::findItem(KeychainItem::Kind kind, const QString& service,
                                    const QString& account, KeychainItem* found)
 {
-    return callModule([&](const KeychainModule& module, KeychainModuleError* error) {
+    return callModule([&](const KeychainService& module, KeychainServiceError* error) {
         return module.findItem(kind, service, account, found, error);
     });
 }
 
 int LibsecretSecretStore::changePassword(const KeychainItem& found, const QByteArray& password)
 {
-    return callModule([&](const KeychainModule& module, KeychainModuleError* error) {
+    return callModule([&](const KeychainService& module, KeychainServiceError* error) {
         return module.changePassword(found, password, error);
     });
 }
 
 int LibsecretSecretStore::deleteItem(const KeychainItem& found)
 {
-    return callModule([&](const KeychainModule& module, KeychainModuleError* error) {
+    return callModule([&](const KeychainService& module, KeychainServiceError* error) {
         return module.deleteItem(found, error);
     });
 }

@@ -1,3 +1,4 @@
+#include "document/BoxKinds.h"
 #include "document/MyDocument.h"
 #include "document/editsheet/tables/CURLFormDataTableModel.h"
 #include "document/editsheet/tables/CURLHeaderLinesTableModel.h"
@@ -311,7 +312,7 @@ protected:
         }
         original = report->inConnections();
         doc.setModified(false);
-        copy = MyDocument::boxWithBox(report);
+        copy = BoxKinds::detachedCopy(report);
         model.setObjectToEdit(copy);
         model.setEditedBox(report);
         model.setDocument(&doc);

@@ -335,7 +335,7 @@ TEST(QUILSafariPlugin, SettingsViewEditsTheSettingsTheHostKeeps)
     EXPECT_EQ(count->value(), 4);
 
     view->show();
-    FakeFileChooser chooser;
+    FakePluginFileChooser chooser;
     chooser.openPath = QStringLiteral("/h/chosen History.plist");
     ConsoleCapture console;
     QTest::mouseClick(button, Qt::LeftButton);

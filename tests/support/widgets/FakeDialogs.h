@@ -7,6 +7,7 @@
 #include "document/dialogs/Alerts.h"
 #include "document/dialogs/FileChooser.h"
 #include "document/dialogs/UrlOpener.h"
+#include "toolkit/plugins/PluginFileChooser.h"
 
 #include <QList>
 #include <QUrl>
@@ -45,6 +46,29 @@ public:
     QStringList asked;
     // The informative texts, one per question.
     QStringList informed;
+    QPointer<QWidget> lastWindow;
+};
+
+// Stands in for the file chooser a host lends its plug-ins while alive, as FakeFileChooser
+// does for the windows.
+class FakePluginFileChooser
+{
+public:
+    FakePluginFileChooser()
+    {
+        PluginFileChooser::setOpenFileName(
+            [this](QWidget* window, const QString& caption, const QString&) {
+                asked << caption;
+                lastWindow = window;
+                return openPath;
+            });
+    }
+    ~FakePluginFileChooser() { PluginFileChooser::setOpenFileName({}); }
+    FakePluginFileChooser(const FakePluginFileChooser&) = delete;
+    FakePluginFileChooser& operator=(const FakePluginFileChooser&) = delete;
+
+    QString openPath;
+    QStringList asked;
     QPointer<QWidget> lastWindow;
 };
 

@@ -5,8 +5,8 @@
 
 #include "toolkit/modules/ModuleEntry.h"
 
-// The "pdf" module: the text of PDF data through Poppler.
-struct PdfModule
+// What the "pdf" module offers: the text of PDF data through Poppler.
+struct PdfTextService
 {
     QuillModuleHeader header;
     // The text of every page in order; false when the data is no PDF or it is locked.

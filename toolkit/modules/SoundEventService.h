@@ -4,8 +4,8 @@
 
 #include "toolkit/modules/ModuleEntry.h"
 
-// The "sound" module: sound-theme events through libcanberra, on a context of its own.
-struct SoundModule
+// What the "sound" module offers: sound-theme events through libcanberra, on a context of its own.
+struct SoundEventService
 {
     QuillModuleHeader header;
     // nullptr when there is no sound server to talk to.
