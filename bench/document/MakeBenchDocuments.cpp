@@ -234,8 +234,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    QTextStream(stdout) << "Wrote " << pages << " pages of " << pageBytes / 1024 << KB,
-        a page of " << bigBytes / (1024 * 1024)
-        << " MB and six documents to " << folder.path() << '\n';
+    QTextStream(stdout) << "Wrote " << pages << " pages of " << pageBytes / 1024
+                        << " KB, a page of " << bigBytes / (1024 * 1024)
+                        << " MB and six documents to " << folder.path() << '\n';
     return 0;
 }
