@@ -5,9 +5,10 @@
 //   http.quill           the same pages as a URL list from http://127.0.0.1:PORT/ → out/http.txt
 //   xpath.quill          the pages folder → XPath //h2[@class='headline'] on the tidied HTML,
 //                        string values → out/xpath.txt
-//   xslt.quill           the pages folder → XSLT headline.xsl (the headlines as text lines) on
-//                        the tidied HTML → out/xslt.txt
-//   headline.xsl         that stylesheet, for the peer
+//   xslt.quill           the pages folder → XSLT (the headlines' texts) on the tidied HTML
+//                        → out/xslt.txt
+//   headline.xsl         the same stylesheet for the peer, each headline ended by a line feed
+//                        (the export ends each page's row with one)
 //   big/big.html         one page of the size asked for, with "&amp;" between words
 //   big.quill            that page → strip tags → "&amp;" to "&" → REGEX "[a-z]+ & [a-z]+"
 //                        → out/big.txt
@@ -165,13 +166,17 @@ int main(int argc, char** argv)
     connect(xpathPages, xpathNames);
     connect(xpathNames, xpathText);
 
-    const QByteArray stylesheet =
-        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
-        "<xsl:output method=\"text\"/>\n"
-        "<xsl:template match=\"/\"><xsl:for-each select=\"//h2[@class='headline']\">"
-        "<xsl:value-of select=\".\"/><xsl:text>&#10;</xsl:text></xsl:for-each></xsl:template>\n"
-        "</xsl:stylesheet>\n";
-    if (!writeFile(folder.filePath(QStringLiteral("headline.xsl")), stylesheet))
+    const auto headlineStylesheet = [](const QByteArray& after) {
+        return "<xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+               "<xsl:output method=\"text\"/>\n"
+               "<xsl:template match=\"/\"><xsl:for-each select=\"//h2[@class='headline']\">"
+               "<xsl:value-of select=\".\"/>"
+            + after + "</xsl:for-each></xsl:template>\n</xsl:stylesheet>\n";
+    };
+    const QByteArray stylesheet = headlineStylesheet({});
+    if (!writeFile(folder.filePath(QStringLiteral("headline.xsl")),
+                   headlineStylesheet("<xsl:text>&#10;</xsl:text>")))
         return 1;
     auto xsltPages =
         directorySource(QStringLiteral("Pages"), pagesPath, QStringLiteral("html"), {40, 40});
