@@ -18,6 +18,8 @@ QVariantList XSLTWorker::process(BoxProcessorObject& box, const QVariantList& in
         return input;
     const QString stylesheet = xsltSettings.value(QUILProcessorObjKeyXSLTStylesheet).toString();
 
+    // Read once for all the texts of the run, as a user's one command would.
+    XMLMan::Transformation transformation(stylesheet, xsltSettings);
     QVariantList output;
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
@@ -31,8 +33,7 @@ QVariantList XSLTWorker::process(BoxProcessorObject& box, const QVariantList& in
         }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
         // The toolkit reads the page with no network access and no external entities.
-        const QString result =
-            XMLMan::applyXSLTToXMLWithSettings(stylesheet, payload.toString(), xsltSettings);
+        const QString result = transformation.apply(payload.toString());
         n->setBoxDataObject(result.isNull() ? QVariant() : QVariant(result));
         output.append(BoxDataObj::toVariant(n));
     }
