@@ -135,9 +135,9 @@ QStringList receivedTexts(const RecordingBox& results)
 }
 
 enum class PagesFrom { Folder, Server };
-// The headlines cut out as the text between their tags, or picked by XPath from the tidied
-// page.
-enum class Headlines { TextBetween, XPath };
+// The headlines cut out as the text between their tags, or picked by XPath or a stylesheet
+// from the tidied page.
+enum class Headlines { TextBetween, XPath, XSLT };
 using ArrivingPagesCase = std::tuple<PagesFrom, Headlines>;
 
 // Pages → the headlines → results, either from a folder or as a URL list from the server.
@@ -171,6 +171,21 @@ PageRun pageRun(ArrivingPagesCase kind, const QString& folder, const QStringList
         run.headlines = SampleDocument::textBetween(QStringLiteral("Headlines"),
                                                     QStringLiteral("<h2 class=\"headline\">"),
                                                     QStringLiteral("</h2>"), {});
+    } else if (headlines == Headlines::XSLT) {
+        auto xslt =
+            SampleDocument::placed(BoxProcessorObject::create(), QStringLiteral("Processor"),
+                                   QUILProcessorTypeKeyXSLT, QStringLiteral("Headlines"), {});
+        const QString stylesheet = QStringLiteral(
+            "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+            "<xsl:output method='text'/><xsl:template match='/'>"
+            "<xsl:for-each select=\"//h2[@class='headline']\"><xsl:if test='position() > 1'>|"
+            "</xsl:if><xsl:value-of select='.'/></xsl:for-each></xsl:template>"
+            "</xsl:stylesheet>");
+        xslt->setBaseSettingsDict(
+            {{QUILProcessorObjKeyXSLTSettings,
+              QVariantMap{{QUILProcessorObjKeyXSLTStylesheet, stylesheet},
+                          {QStringLiteral("NSXMLDocumentTidyHTML"), QStringLiteral("YES")}}}});
+        run.headlines = xslt;
     } else {
         auto xpath =
             SampleDocument::placed(BoxProcessorObject::create(), QStringLiteral("Processor"),
@@ -286,15 +301,23 @@ TEST_P(ArrivingPages, WorkingAheadGivesTheSameRun)
         EXPECT_EQ(linesOf(log, console), before);
         EXPECT_EQ(receivedTexts(*run.results), results);
     }
-    // XPath hands on an empty list for a page without headlines, and posts its warning for the
-    // empty page.
-    if (std::get<Headlines>(GetParam()) == Headlines::TextBetween) {
+    // XPath hands on an empty list for a page without headlines, the stylesheet an empty
+    // text; each posts its error for the empty page.
+    switch (std::get<Headlines>(GetParam())) {
+    case Headlines::TextBetween:
         EXPECT_EQ(results, QStringList({"Item 0.0", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0"}));
         EXPECT_TRUE(before.join(u'\n').contains("failed to match any text between"));
-    } else {
+        break;
+    case Headlines::XPath:
         EXPECT_EQ(results,
                   QStringList({"Item 0.0", "", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0"}));
         EXPECT_TRUE(before.join(u'\n').contains("String to process or XPath command was empty"));
+        break;
+    case Headlines::XSLT:
+        EXPECT_EQ(results,
+                  QStringList({"Item 0.0", "", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0"}));
+        EXPECT_TRUE(before.join(u'\n').contains("unhandled box data class"));
+        break;
     }
 }
 
@@ -411,14 +434,17 @@ TEST(BoxGraphRun, ALongChainHoldsAboutOneProcessingPath)
     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BoxGraphRun, ArrivingPages,
-    ::testing::Combine(::testing::Values(PagesFrom::Folder, PagesFrom::Server),
-                       ::testing::Values(Headlines::TextBetween, Headlines::XPath)),
-    [](const auto& info) {
-        return std::string(std::get<PagesFrom>(info.param) == PagesFrom::Folder ? "Folder"
-                                                                                : "Server")
-            + (std::get<Headlines>(info.param) == Headlines::TextBetween ? "TextBetween" : "XPath");
-    });
+std::string arrivingPagesName(const ::testing::TestParamInfo<ArrivingPagesCase>& info)
+{
+    const char* const steps[] = {"TextBetween", "XPath", "XSLT"};
+    return std::string(std::get<PagesFrom>(info.param) == PagesFrom::Folder ? "Folder" : "Server")
+        + steps[int(std::get<Headlines>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(BoxGraphRun, ArrivingPages,
+                         ::testing::Combine(::testing::Values(PagesFrom::Folder, PagesFrom::Server),
+                                            ::testing::Values(Headlines::TextBetween,
+                                                              Headlines::XPath, Headlines::XSLT)),
+                         arrivingPagesName);
 
 } // namespace
