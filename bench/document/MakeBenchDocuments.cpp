@@ -3,6 +3,12 @@
 //                        <h2 class="headline">...</h2> in the middle of filler text
 //   local.quill          the pages folder → text between the headline tags → out/local.txt
 //   http.quill           the same pages as a URL list from http://127.0.0.1:PORT/ → out/http.txt
+//   xpath.quill          the pages folder → XPath //h2[@class='headline'] on the tidied HTML,
+//                        string values → out/xpath.txt
+//   xslt.quill           the pages folder → XSLT (the headlines' texts) on the tidied HTML
+//                        → out/xslt.txt
+//   headline.xsl         the same stylesheet for the peer, each headline ended by a line feed
+//                        (the export ends each page's row with one)
 //   big/big.html         one page of the size asked for, with "&amp;" between words
 //   big.quill            that page → strip tags → "&amp;" to "&" → REGEX "[a-z]+ & [a-z]+"
 //                        → out/big.txt
@@ -149,6 +155,41 @@ int main(int argc, char** argv)
     connect(localPages, localNames);
     connect(localNames, localText);
 
+    auto xpathPages =
+        directorySource(QStringLiteral("Pages"), pagesPath, QStringLiteral("html"), {40, 40});
+    auto xpathNames = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                             QUILProcessorTypeKeyXpath, QStringLiteral("Headlines"), {200, 40});
+    xpathNames->setXpathCommandString(QStringLiteral("//h2[@class='headline']"));
+    xpathNames->setXpathCommandStringMethod(1);
+    xpathNames->setXpathTidyHTML(true);
+    auto xpathText = combinedText(QStringLiteral("xpath"));
+    connect(xpathPages, xpathNames);
+    connect(xpathNames, xpathText);
+
+    const auto headlineStylesheet = [](const QByteArray& after) {
+        return "<xsl:stylesheet version=\"1.0\" "
+               "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+               "<xsl:output method=\"text\"/>\n"
+               "<xsl:template match=\"/\"><xsl:for-each select=\"//h2[@class='headline']\">"
+               "<xsl:value-of select=\".\"/>"
+            + after + "</xsl:for-each></xsl:template>\n</xsl:stylesheet>\n";
+    };
+    const QByteArray stylesheet = headlineStylesheet({});
+    if (!writeFile(folder.filePath(QStringLiteral("headline.xsl")),
+                   headlineStylesheet("<xsl:text>&#10;</xsl:text>")))
+        return 1;
+    auto xsltPages =
+        directorySource(QStringLiteral("Pages"), pagesPath, QStringLiteral("html"), {40, 40});
+    auto xsltNames = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                            QUILProcessorTypeKeyXSLT, QStringLiteral("Headlines"), {200, 40});
+    xsltNames->setBaseSettingsDict(
+        {{QUILProcessorObjKeyXSLTSettings,
+          QVariantMap{{QUILProcessorObjKeyXSLTStylesheet, QString::fromUtf8(stylesheet)},
+                      {QStringLiteral("NSXMLDocumentTidyHTML"), QStringLiteral("YES")}}}});
+    auto xsltText = combinedText(QStringLiteral("xslt"));
+    connect(xsltPages, xsltNames);
+    connect(xsltNames, xsltText);
+
     auto httpPages = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
                             WCKSourceObjTypeKeyURLList, QStringLiteral("Pages"), {40, 40});
     httpPages->setUrlArray(urls);
@@ -186,6 +227,8 @@ int main(int argc, char** argv)
     const QList<QPair<QString, BoxList>> documents{
         {QStringLiteral("local.quill"), BoxList{localPages, localNames, localText}},
         {QStringLiteral("http.quill"), BoxList{httpPages, httpNames, httpText}},
+        {QStringLiteral("xpath.quill"), BoxList{xpathPages, xpathNames, xpathText}},
+        {QStringLiteral("xslt.quill"), BoxList{xsltPages, xsltNames, xsltText}},
         {QStringLiteral("big.quill"), BoxList{bigPage, plain, ampersands, pairs, bigText}},
         {QStringLiteral("static.quill"), BoxList{greeting, out}},
     };
@@ -198,6 +241,6 @@ int main(int argc, char** argv)
     }
     QTextStream(stdout) << "Wrote " << pages << " pages of " << pageBytes / 1024
                         << " KB, a page of " << bigBytes / (1024 * 1024)
-                        << " MB and four documents to " << folder.path() << '\n';
+                        << " MB and six documents to " << folder.path() << '\n';
     return 0;
 }

@@ -2,6 +2,8 @@
 //   page.html        one page of about the size asked for: a table of rows of four cells
 //   table.quill      the page (a file:// URL) → Table, every table as HTML → out/table.txt
 //   array.quill      the page → Table, table 1 as a 2-D array → out/array.txt
+//   row.quill        the page → Table, row 2 of table 1 as an array → out/row.txt
+//   column.quill     the page → Table, column 2 of table 1 as an array → out/column.txt
 //   between.quill    the page → the text between <td> and </td> → out/between.txt
 //   xpath.quill      the page → XPath //td on the tidied HTML, string values → out/xpath.txt
 //   xpath-alone.quill  the same XPath into a processor that only holds its values (it has no
@@ -104,6 +106,14 @@ int main(int argc, char** argv)
     auto allTables = processor(WCKProcessorTypeKeyTable, QStringLiteral("Tables"));
     allTables->setTableExtractAll(true);
     auto array = tableToArray(QStringLiteral("Rows"), 1, {200, 40});
+    // Positions count from 0 in array mode.
+    const auto part = [&](const QString& row, const QString& column) {
+        auto box = tableToArray(QStringLiteral("Part"), 1, {200, 40});
+        box->setTableExtractRowCol(true);
+        box->setTableSpecificRow(row);
+        box->setTableSpecificCol(column);
+        return box;
+    };
     auto between = textBetween(QStringLiteral("Cells"), QStringLiteral("<td>"),
                                QStringLiteral("</td>"), {200, 40});
     const auto cells = [&] {
@@ -115,8 +125,12 @@ int main(int argc, char** argv)
     };
 
     QList<QPair<QString, BoxPtr>> jobs{
-        {QStringLiteral("table"), allTables},     {QStringLiteral("array"), array},
-        {QStringLiteral("between"), between},     {QStringLiteral("xpath"), cells()},
+        {QStringLiteral("table"), allTables},
+        {QStringLiteral("array"), array},
+        {QStringLiteral("row"), part(QStringLiteral("1"), QString())},
+        {QStringLiteral("column"), part(QString(), QStringLiteral("1"))},
+        {QStringLiteral("between"), between},
+        {QStringLiteral("xpath"), cells()},
         {QStringLiteral("xpath-alone"), cells()},
     };
     // With a port, table-http reads the page from a loopback server there.

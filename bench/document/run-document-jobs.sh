@@ -5,17 +5,22 @@
 #           peer: one grep -oh | sed over all the pages
 #   http    the same pages from a loopback HTTP server (URL List); peer: curl --parallel
 #           --parallel-max 16 into files, then the same grep
+#   xpath   the same local pages → XPath //h2[@class='headline'] on the tidied HTML, string
+#           values → one file; peer: one xmllint --html --xpath over all the pages
+#   xslt    the same local pages → a stylesheet that writes the headlines as lines, on the
+#           tidied HTML → one file; peer: one xsltproc --html over all the pages
 #   big     one 20 MB page → Strip (tags) → Find/Replace "&amp;" → "&" → REGEX
 #           "[a-z]+ & [a-z]+" → one file; peer: sed -E | grep -oiE
 #   static  one Static Text → Standard Out; peer: python3 -c pass
-#   local and http again at ten times the pages.
+#   local, http, xpath and xslt again at ten times the pages.
 # The two sides take turns run by run. Each run gives its wall time, the CPU of its whole
 # process tree and the tree's peak memory (bench/document/measure-run.py); the table shows
 # the medians. The pages come from a threaded keep-alive server that holds them in memory
 # (bench/document/serve-pages.py); its own CPU per run is printed beside the http jobs.
 # Both sides run in the C locale, as the program's text chain does.
 # Usage: bench/document/run-document-jobs.sh [pages=200] [KB per page=100] [MB of the big page=20]
-# Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it).
+# Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it); QUILL_BENCH_PROGRAM
+# runs another build's program on the same documents, to compare the two.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${QUILL_BENCH_BUILD:-$root/build-bench}"
@@ -27,6 +32,8 @@ runs="${QUILL_BENCH_RUNS:-5}"
 need=()
 command -v curl >/dev/null || need+=(curl)
 command -v python3 >/dev/null || need+=(python3)
+command -v xmllint >/dev/null || need+=(libxml2-utils)
+command -v xsltproc >/dev/null || need+=(xsltproc)
 if ((${#need[@]})); then
     sudo_cmd=()
     [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
@@ -69,7 +76,7 @@ large_server_pid="$(serve "$work/large/pages" "$large_port")"
 
 # Headless, and with defaults of its own rather than the user's.
 source "$root/bench/document/headless-home.sh"
-quill="$build/bin/Quillmere"
+quill="${QUILL_BENCH_PROGRAM:-$build/bin/Quillmere}"
 
 # The peers, each as one script.
 headline_grep() { # folder, output
@@ -77,6 +84,10 @@ headline_grep() { # folder, output
 }
 for size in small large; do
     headline_grep "$work/$size/pages" "$work/$size/out/local-peer.txt" >"$work/$size/peer-local.sh"
+    echo "xmllint --html --xpath \"//h2[@class='headline']/text()\" \"$work/$size\"/pages/*.html >\"$work/$size/out/xpath-peer.txt\"" \
+        >"$work/$size/peer-xpath.sh"
+    echo "xsltproc --html \"$work/$size/headline.xsl\" \"$work/$size\"/pages/*.html >\"$work/$size/out/xslt-peer.txt\"" \
+        >"$work/$size/peer-xslt.sh"
     size_port="$port"
     [[ "$size" == large ]] && size_port="$large_port"
     {
@@ -101,7 +112,7 @@ check() { # name, ours, peer
 }
 for size in small large; do
     cd "$work/$size"
-    jobs=(local http)
+    jobs=(local http xpath xslt)
     [[ "$size" == small ]] && jobs+=(big)
     for job in "${jobs[@]}"; do
         "$quill" -f "$job.quill" -r >/dev/null
@@ -160,11 +171,15 @@ echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs."
 cd "$work/small"
 compare "local, $pages pages" "$quill -f local.quill -r" "bash peer-local.sh"
 compare "http, $pages pages" "$quill -f http.quill -r" "bash peer-http.sh" "$server_pid"
+compare "xpath, $pages pages" "$quill -f xpath.quill -r" "bash peer-xpath.sh"
+compare "xslt, $pages pages" "$quill -f xslt.quill -r" "bash peer-xslt.sh"
 compare "big, $megabytes MB" "$quill -f big.quill -r" "bash peer-big.sh"
 compare static "$quill -f static.quill -r" "$python -c pass"
 cd "$work/large"
 compare "local, $((pages * 10)) pages" "$quill -f local.quill -r" "bash peer-local.sh"
 compare "http, $((pages * 10)) pages" "$quill -f http.quill -r" "bash peer-http.sh" "$large_server_pid"
+compare "xpath, $((pages * 10)) pages" "$quill -f xpath.quill -r" "bash peer-xpath.sh"
+compare "xslt, $((pages * 10)) pages" "$quill -f xslt.quill -r" "bash peer-xslt.sh"
 echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)."
 
 echo

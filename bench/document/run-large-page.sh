@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Measures what one large local page costs through each large-page path of a headless run
 # (`Quillmere -f DOC -r`): the Table processor (every table as HTML), the table as an array,
-# Text Between and XPath on tidied HTML, and the Table read over loopback HTTP (table-http,
-# from bench/document/serve-pages.py). Each run gives its wall time and its peak resident
-# memory (bench/document/measure-run.py); the table shows the peak as a multiple of the page.
+# one row and one column of it (row, column), Text Between and XPath on tidied HTML, and the
+# Table read over loopback HTTP (table-http, from bench/document/serve-pages.py). Each run gives
+# its wall time and its peak resident memory (bench/document/measure-run.py); the table shows
+# the peak as a multiple of the page.
 # The documents come from quill_make_large_page_documents; every run is held to
 # QUILL_BENCH_MEMORY_MB of address space (6144 by default) so a fault cannot take the machine.
 # Usage: bench/document/run-large-page.sh [MB of the page=200] [job...] (xpath-alone: the XPath
@@ -16,7 +17,7 @@ build="${QUILL_BENCH_BUILD:-$root/build-bench}"
 megabytes="${1:-200}"
 shift || true
 jobs=("$@")
-((${#jobs[@]})) || jobs=(table array between xpath)
+((${#jobs[@]})) || jobs=(table array row column between xpath)
 runs="${QUILL_BENCH_RUNS:-1}"
 limit_mb="${QUILL_BENCH_MEMORY_MB:-6144}"
 

@@ -1,6 +1,7 @@
 // The run's walk over real boxes: static text through two processors into a results box.
 #include "document/BoxGraphRun.h"
 #include "engine/processors/BoxProcessorObject.h"
+#include "engine/processors/BoxProcessorTypeKeys.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceTypeKeys.h"
 #include "examples/generator/SampleDocument.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -132,8 +135,12 @@ QStringList receivedTexts(const RecordingBox& results)
 }
 
 enum class PagesFrom { Folder, Server };
+// The headlines cut out as the text between their tags, or picked by XPath or a stylesheet
+// from the tidied page.
+enum class Headlines { TextBetween, XPath, XSLT };
+using ArrivingPagesCase = std::tuple<PagesFrom, Headlines>;
 
-// Pages → Text Between → results, either from a folder or as a URL list from the server.
+// Pages → the headlines → results, either from a folder or as a URL list from the server.
 struct PageRun
 {
     BoxPtr source;
@@ -143,8 +150,9 @@ struct PageRun
     BoxList boxes() const { return {source, headlines, results}; }
 };
 
-PageRun pageRun(PagesFrom from, const QString& folder, const QStringList& urls)
+PageRun pageRun(ArrivingPagesCase kind, const QString& folder, const QStringList& urls)
 {
+    const auto [from, headlines] = kind;
     PageRun run;
     if (from == PagesFrom::Folder) {
         run.source = SampleDocument::directorySource(QStringLiteral("Pages"), folder,
@@ -159,16 +167,41 @@ PageRun pageRun(PagesFrom from, const QString& folder, const QStringList& urls)
         source->setUrlArray(list);
         run.source = source;
     }
-    run.headlines = SampleDocument::textBetween(QStringLiteral("Headlines"),
-                                                QStringLiteral("<h2 class=\"headline\">"),
-                                                QStringLiteral("</h2>"), {});
+    if (headlines == Headlines::TextBetween) {
+        run.headlines = SampleDocument::textBetween(QStringLiteral("Headlines"),
+                                                    QStringLiteral("<h2 class=\"headline\">"),
+                                                    QStringLiteral("</h2>"), {});
+    } else if (headlines == Headlines::XSLT) {
+        auto xslt =
+            SampleDocument::placed(BoxProcessorObject::create(), QStringLiteral("Processor"),
+                                   QUILProcessorTypeKeyXSLT, QStringLiteral("Headlines"), {});
+        const QString stylesheet = QStringLiteral(
+            "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+            "<xsl:output method='text'/><xsl:template match='/'>"
+            "<xsl:for-each select=\"//h2[@class='headline']\"><xsl:if test='position() > 1'>|"
+            "</xsl:if><xsl:value-of select='.'/></xsl:for-each></xsl:template>"
+            "</xsl:stylesheet>");
+        xslt->setBaseSettingsDict(
+            {{QUILProcessorObjKeyXSLTSettings,
+              QVariantMap{{QUILProcessorObjKeyXSLTStylesheet, stylesheet},
+                          {QStringLiteral("NSXMLDocumentTidyHTML"), QStringLiteral("YES")}}}});
+        run.headlines = xslt;
+    } else {
+        auto xpath =
+            SampleDocument::placed(BoxProcessorObject::create(), QStringLiteral("Processor"),
+                                   QUILProcessorTypeKeyXpath, QStringLiteral("Headlines"), {});
+        xpath->setXpathCommandString(QStringLiteral("//h2[@class='headline']"));
+        xpath->setXpathCommandStringMethod(1);
+        xpath->setXpathTidyHTML(true);
+        run.headlines = xpath;
+    }
     run.results = RecordingBox::make("R", "Results");
     RecordingBox::connect(run.source, run.headlines);
     RecordingBox::connect(run.headlines, run.results);
     return run;
 }
 
-class ArrivingPages : public ::testing::TestWithParam<PagesFrom>
+class ArrivingPages : public ::testing::TestWithParam<ArrivingPagesCase>
 {
 protected:
     void SetUp() override
@@ -248,7 +281,7 @@ TEST_P(ArrivingPages, WorkingAheadGivesTheSameRun)
             lines << QString::number(line.priority) + u' '
                     + QString(line.text).replace(runTime, "T");
         lines << console.lines();
-        if (GetParam() == PagesFrom::Server)
+        if (std::get<PagesFrom>(GetParam()) == PagesFrom::Server)
             lines.sort();
         return lines;
     };
@@ -268,8 +301,24 @@ TEST_P(ArrivingPages, WorkingAheadGivesTheSameRun)
         EXPECT_EQ(linesOf(log, console), before);
         EXPECT_EQ(receivedTexts(*run.results), results);
     }
-    EXPECT_EQ(results, QStringList({"Item 0.0", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0"}));
-    EXPECT_TRUE(before.join(u'\n').contains("failed to match any text between"));
+    // XPath hands on an empty list for a page without headlines, the stylesheet an empty
+    // text; each posts its error for the empty page.
+    switch (std::get<Headlines>(GetParam())) {
+    case Headlines::TextBetween:
+        EXPECT_EQ(results, QStringList({"Item 0.0", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0"}));
+        EXPECT_TRUE(before.join(u'\n').contains("failed to match any text between"));
+        break;
+    case Headlines::XPath:
+        EXPECT_EQ(results,
+                  QStringList({"Item 0.0", "", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0"}));
+        EXPECT_TRUE(before.join(u'\n').contains("String to process or XPath command was empty"));
+        break;
+    case Headlines::XSLT:
+        EXPECT_EQ(results,
+                  QStringList({"Item 0.0", "", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0"}));
+        EXPECT_TRUE(before.join(u'\n').contains("unhandled box data class"));
+        break;
+    }
 }
 
 // ---- A large page through a chain of text steps ----
@@ -385,10 +434,17 @@ TEST(BoxGraphRun, ALongChainHoldsAboutOneProcessingPath)
     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
 }
 
+std::string arrivingPagesName(const ::testing::TestParamInfo<ArrivingPagesCase>& info)
+{
+    const char* const steps[] = {"TextBetween", "XPath", "XSLT"};
+    return std::string(std::get<PagesFrom>(info.param) == PagesFrom::Folder ? "Folder" : "Server")
+        + steps[int(std::get<Headlines>(info.param))];
+}
+
 INSTANTIATE_TEST_SUITE_P(BoxGraphRun, ArrivingPages,
-                         ::testing::Values(PagesFrom::Folder, PagesFrom::Server),
-                         [](const auto& info) {
-                             return info.param == PagesFrom::Folder ? "Folder" : "Server";
-                         });
+                         ::testing::Combine(::testing::Values(PagesFrom::Folder, PagesFrom::Server),
+                                            ::testing::Values(Headlines::TextBetween,
+                                                              Headlines::XPath, Headlines::XSLT)),
+                         arrivingPagesName);
 
 } // namespace

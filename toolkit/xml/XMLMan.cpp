@@ -224,12 +224,29 @@ std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethod(const 
 QString XMLMan::applyXSLTToXMLWithSettings(const QString& xslt, const QString& xml,
                                            const QVariantMap& settings)
 {
+    return Transformation(xslt, settings).apply(xml);
+}
+
+struct XMLMan::Transformation::Kept
+{
+    std::unique_ptr<xsltStylesheet, StylesheetDeleter> style;
+};
+
+XMLMan::Transformation::Transformation(const QString& xslt, const QVariantMap& settings)
+    : m_xslt(xslt), m_settings(settings), m_kept(std::make_unique<Kept>())
+{
+}
+
+XMLMan::Transformation::~Transformation() = default;
+
+QString XMLMan::Transformation::apply(const QString& xml)
+{
     XmlErrorCapture errors;
     XmlDocumentParser::Options options;
-    options.tidyXML = isYes(settings, QStringLiteral("NSXMLDocumentTidyXML"));
-    options.tidyHTML = isYes(settings, QStringLiteral("NSXMLDocumentTidyHTML"));
-    options.validate = isYes(settings, QStringLiteral("NSXMLDocumentValidate"));
-    options.xinclude = isYes(settings, QStringLiteral("NSXMLDocumentXInclude"));
+    options.tidyXML = isYes(m_settings, QStringLiteral("NSXMLDocumentTidyXML"));
+    options.tidyHTML = isYes(m_settings, QStringLiteral("NSXMLDocumentTidyHTML"));
+    options.validate = isYes(m_settings, QStringLiteral("NSXMLDocumentValidate"));
+    options.xinclude = isYes(m_settings, QStringLiteral("NSXMLDocumentXInclude"));
     const XmlDocumentPointer doc = XmlDocumentParser::parse(xml.toUtf8(), options);
     if (!doc || errors.hasError()) {
         LogMessageSender::sendLogMessageWithPriority(
@@ -241,25 +258,30 @@ QString XMLMan::applyXSLTToXMLWithSettings(const QString& xslt, const QString& x
     }
     errors.clear();
 
-    // The stylesheet is read as safely as the input; what it would load (imports,
-    // document()) is refused by the same loader and the security preferences.
-    XmlDocumentParser::Options stylesheetOptions;
-    XmlDocumentPointer styleDoc = XmlDocumentParser::parse(xslt.toUtf8(), stylesheetOptions);
-    std::unique_ptr<xsltStylesheet, StylesheetDeleter> style;
-    if (styleDoc) {
-        style.reset(xsltParseStylesheetDoc(styleDoc.get()));
-        if (style)
-            styleDoc.release(); // the stylesheet owns its document now
+    std::unique_ptr<xsltStylesheet, StylesheetDeleter> read;
+    if (!m_kept->style) {
+        // The stylesheet is read as safely as the input; what it would load (imports,
+        // document()) is refused by the same loader and the security preferences.
+        XmlDocumentParser::Options stylesheetOptions;
+        XmlDocumentPointer styleDoc = XmlDocumentParser::parse(m_xslt.toUtf8(), stylesheetOptions);
+        if (styleDoc) {
+            read.reset(xsltParseStylesheetDoc(styleDoc.get()));
+            if (read)
+                styleDoc.release(); // the stylesheet owns its document now
+        }
+        if (read && read->errors == 0 && !errors.hasError() && errors.messages().isEmpty())
+            m_kept->style = std::move(read);
     }
+    xsltStylesheet* const style = m_kept->style ? m_kept->style.get() : read.get();
     xmlDocPtr result = nullptr;
     if (style && style->errors == 0) {
         std::unique_ptr<xsltTransformContext, TransformContextDeleter> context(
-            xsltNewTransformContext(style.get(), doc.get()));
+            xsltNewTransformContext(style, doc.get()));
         if (context) {
             xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), context.get());
             xsltSetTransformErrorFunc(context.get(), &errors, &XmlErrorCapture::genericHandler);
-            result = xsltApplyStylesheetUser(style.get(), doc.get(), nullptr, nullptr, nullptr,
-                                             context.get());
+            result =
+                xsltApplyStylesheetUser(style, doc.get(), nullptr, nullptr, nullptr, context.get());
         }
     }
     if (result) {
@@ -269,7 +291,7 @@ QString XMLMan::applyXSLTToXMLWithSettings(const QString& xslt, const QString& x
                          QStringLiteral("SUCCESS"),
                          QStringLiteral("But, xsltError:") + errors.description());
         }
-        const QString text = resultText(result, style.get());
+        const QString text = resultText(result, style);
         if (!text.isNull())
             return text;
         LogMessageSender::sendLogMessageWithPriority(

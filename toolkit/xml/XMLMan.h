@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // XPath queries and XSLT transformations over texts, for the XPath and XSLT processors.
@@ -42,6 +43,24 @@ public:
     // only when their value is the string "YES". A null QString on failure.
     static QString applyXSLTToXMLWithSettings(const QString& xslt, const QString& xml,
                                               const QVariantMap& settings);
+    // One stylesheet applied to many XML texts, each as applyXSLTToXMLWithSettings would.
+    // The stylesheet is read once, on first use, when that reading reports nothing; one that
+    // reports something is read again for each text, so each logs what it would alone.
+    class QUILL_CORE_EXPORT Transformation
+    {
+    public:
+        Transformation(const QString& xslt, const QVariantMap& settings);
+        ~Transformation();
+        Transformation(const Transformation&) = delete;
+        Transformation& operator=(const Transformation&) = delete;
+        QString apply(const QString& xml);
+
+    private:
+        struct Kept;
+        QString m_xslt;
+        QVariantMap m_settings;
+        std::unique_ptr<Kept> m_kept;
+    };
     static QString applyXSLTToXML(const QString& xslt, const QString& xml);
 
     // The start-up self-test over the resource "Test_XSLT.xslt"; throws SelfTestFailure.

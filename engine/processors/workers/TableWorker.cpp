@@ -3,7 +3,6 @@
 #include "engine/processors/BoxProcessorObject.h"
 
 #include "engine/processors/ProcessorWorkerSupport.h"
-#include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/text/PageText.h"
 #include "toolkit/text/TextProcessor.h"
@@ -11,6 +10,8 @@
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+
+#include <functional>
 
 using namespace ProcessorWorkerSupport;
 
@@ -144,6 +145,84 @@ void logZeroResults(const BoxProcessorObject& box, qsizetype characters)
         4);
 }
 
+// The rows of cells of one table as the array mode reads them, from a list of lists or from
+// a table of texts.
+struct TableCells
+{
+    qsizetype rows;
+    std::function<qsizetype(qsizetype row)> cellCount;
+    std::function<QVariant(qsizetype row, qsizetype column)> cell;
+    std::function<QVariant(qsizetype row)> row;
+};
+
+// What the row and column settings take from the cells of one table, into res.
+void appendRowOrColumn(const BoxProcessorObject& box, const TableCells& cells, QVariantList& res)
+{
+    // Positions count from 0 in array mode.
+    const int row = leadingInteger(box.tableSpecificRow());
+    const int column = leadingInteger(box.tableSpecificCol());
+    const bool rowGiven = !box.tableSpecificRow().isEmpty();
+    const bool columnGiven = !box.tableSpecificCol().isEmpty();
+    if (rowGiven && columnGiven) {
+        if (row >= 0 && row < cells.rows) {
+            const qsizetype count = cells.cellCount(row);
+            if (column >= 0 && column < count)
+                res.append(cells.cell(row, column));
+            else
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(QStringLiteral("Processor Object (%@):Table:Extract Row/Col:"
+                                               "Requested Column Too High (Requested:%d / "
+                                               "Total:%d), skipping."),
+                                {box.title(), column, qint64(count)}),
+                    5);
+        } else {
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Processor Object (%@):Table:Extract Row/Col:Requested "
+                                           "Row Too High (Requested:%d Total:%d), skipping."),
+                            {box.title(), row, qint64(cells.rows)}),
+                5);
+        }
+    } else if (rowGiven) {
+        if (row >= 0 && row < cells.rows)
+            res.append(cells.row(row));
+        else
+            Console::logLine(
+                cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
+                                           "ExtractRow:WARNING:Requested ROW too high, "
+                                           "skipping."),
+                            {}));
+    } else if (columnGiven) {
+        QVariantList extracted;
+        for (qsizetype at = 0; column >= 0 && at < cells.rows; ++at) {
+            if (cells.cellCount(at) > column)
+                extracted << cells.cell(at, column);
+        }
+        if (!extracted.isEmpty())
+            res.append(QVariant(extracted));
+        else
+            LogMessageSender::sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
+                                           "of range?)."),
+                            {box.title(), column}),
+                4);
+    } else {
+        Console::logLine(
+            cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
+                                       "ERROR:Requested ExtractRowCol from All Tables as "
+                                       "Array, but didn't specify row or column."),
+                        {}));
+    }
+}
+
+void logArrayMade(const BoxProcessorObject& box, qsizetype rows)
+{
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
+                                   "rows."),
+                    {box.title(), qint64(rows)}),
+        1);
+}
+
 // The array-mode result over the tables of an input of `characters` characters; tableAt
 // cuts the table of an index out of the input, so only the tables used are ever copied.
 QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qsizetype count,
@@ -164,64 +243,21 @@ QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qs
 
         if (box.tableMakeHTMLIntoArray()) {
             const QVariantList cells = tp.htmlTableToArray(table);
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(
-                    QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
-                                   "rows."),
-                    {box.title(), qint64(cells.size())}),
-                1);
+            logArrayMade(box, cells.size());
             if (!box.tableExtractRowCol()) {
                 if (box.tableExtractAll())
                     res.append(QVariant(cells));
                 else
                     res.append(cells);
-            } else if (rowGiven && columnGiven) {
-                if (row >= 0 && row < cells.size()) {
-                    const QVariantList rowCells = cells.at(row).toList();
-                    if (column >= 0 && column < rowCells.size())
-                        res.append(rowCells.at(column));
-                    else
-                        LogMessageSender::sendLogMessageWithPriority(
-                            cocoaFormat(
-                                QStringLiteral("Processor Object (%@):Table:Extract Row/Col:"
-                                               "Requested Column Too High (Requested:%d / "
-                                               "Total:%d), skipping."),
-                                {box.title(), column, qint64(rowCells.size())}),
-                            5);
-                } else {
-                    LogMessageSender::sendLogMessageWithPriority(
-                        cocoaFormat(
-                            QStringLiteral("Processor Object (%@):Table:Extract Row/Col:Requested "
-                                           "Row Too High (Requested:%d Total:%d), skipping."),
-                            {box.title(), row, qint64(cells.size())}),
-                        5);
-                }
-            } else if (rowGiven) {
-                if (row >= 0 && row < cells.size())
-                    res.append(cells.at(row));
-                else
-                    Console::logLine(cocoaFormat(
-                        QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
-                                       "ExtractRow:WARNING:Requested ROW too high, "
-                                       "skipping."),
-                        {}));
-            } else if (columnGiven) {
-                const QVariant extracted = ArrayMan(cells).extractColumn(column);
-                if (extracted.isValid() && !extracted.toList().isEmpty())
-                    res.append(extracted);
-                else
-                    LogMessageSender::sendLogMessageWithPriority(
-                        cocoaFormat(
-                            QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
-                                           "of range?)."),
-                            {box.title(), column}),
-                        4);
             } else {
-                Console::logLine(
-                    cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
-                                               "ERROR:Requested ExtractRowCol from All Tables as "
-                                               "Array, but didn't specify row or column."),
-                                {}));
+                appendRowOrColumn(box,
+                                  {cells.size(),
+                                   [&](qsizetype at) { return cells.at(at).toList().size(); },
+                                   [&](qsizetype at, qsizetype column) {
+                                       return cells.at(at).toList().at(column);
+                                   },
+                                   [&](qsizetype at) { return cells.at(at); }},
+                                  res);
             }
         } else if (!box.tableExtractRowCol()) {
             res.append(table);
@@ -279,16 +315,19 @@ QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qs
     return res;
 }
 
-// The array-mode result of a page for the settings whose result is as large as the page,
-// every table as markup or the one table as rows of cells: cut straight from the page's
-// bytes into one table of texts. Nothing for the other settings, which keep a few pieces.
+// The array-mode result of a page for the settings whose work is as large as the page, every
+// table as markup or the one table as rows of cells (or a row or a column of them): cut
+// straight from the page's bytes into one table of texts. Nothing for the other settings,
+// which keep a few pieces.
 std::optional<QVariant> pageTablesAsTable(const BoxProcessorObject& box, TextProcessor& tp,
                                           const PageText& page,
                                           const std::vector<TextRange>& tables)
 {
-    if (box.tableExtractRowCol() || box.tableExtractAll() == box.tableMakeHTMLIntoArray())
+    if (box.tableExtractAll() == box.tableMakeHTMLIntoArray())
         return std::nullopt;
     if (box.tableExtractAll()) {
+        if (box.tableExtractRowCol())
+            return std::nullopt;
         qsizetype bytes = 0;
         for (const TextRange& table : tables)
             bytes += table.length;
@@ -307,12 +346,31 @@ std::optional<QVariant> pageTablesAsTable(const BoxProcessorObject& box, TextPro
     if (index >= 0 && index < qsizetype(tables.size())) {
         if (!tp.htmlTableToTable(page, tables[size_t(index)], rows))
             return std::nullopt;
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
-                               "rows."),
-                {box.title(), qint64(rows.size())}),
-            1);
+        logArrayMade(box, rows.size());
+    }
+    if (box.tableExtractRowCol()) {
+        // Only the row or column asked for becomes strings of their own.
+        QVariantList res;
+        const auto textsOf = [&](qsizetype row) {
+            QVariantList texts;
+            for (qsizetype text = rows.firstText(row); text < rows.endText(row); ++text)
+                texts << rows.textAt(text);
+            return QVariant(texts);
+        };
+        if (index >= 0 && index < qsizetype(tables.size())) {
+            appendRowOrColumn(
+                box,
+                {rows.size(),
+                 [&](qsizetype row) { return rows.endText(row) - rows.firstText(row); },
+                 [&](qsizetype row, qsizetype column) {
+                     return QVariant(rows.textAt(rows.firstText(row) + column));
+                 },
+                 textsOf},
+                res);
+        }
+        if (res.isEmpty())
+            logZeroResults(box, page.textLength());
+        return QVariant(res);
     }
     if (rows.isEmpty()) {
         logZeroResults(box, page.textLength());

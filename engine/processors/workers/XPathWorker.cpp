@@ -5,7 +5,6 @@
 
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/ProcessorWorkerSupport.h"
-#include "toolkit/foundation/ProcessMemory.h"
 #include "toolkit/text/PageText.h"
 #include "toolkit/xml/XMLMan.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -69,22 +68,16 @@ std::optional<QVariant> XPathWorker::transformBytes(BoxProcessorObject& box,
 
 TextStepResult XPathWorker::transformLatin1(BoxProcessorObject& box, QByteArray& text) const
 {
-    // ASCII bytes are their own UTF-8: the parser reads them as they are, and they go once
-    // read, so a large page (held as ASCII) is never widened to UTF-16 nor copied.
+    // ASCII bytes are their own UTF-8: the parser reads them as they are, so a large page
+    // (held as ASCII) is never widened to UTF-16 nor copied.
     const bool ascii = std::none_of(text.cbegin(), text.cend(), [](char c) { return c & 0x80; });
     if (!ascii)
         return TextWorker::transformLatin1(box, text);
-    // A page read in pieces grew inside the heap; freed there, its room stays with the
-    // process unless the heap is trimmed, and the table of strings would come on top of it.
-    const auto letThePageGo = [&text] {
-        text = QByteArray();
-        ProcessMemory::handBackFreedMemory();
-    };
     return {xpathResult(box, text.size(),
                         [&] {
                             return XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
                                 text, box.xpathCommandString(), box.xpathCommandStringMethod(),
-                                box.xpathTidyXML(), box.xpathTidyHTML(), letThePageGo);
+                                box.xpathTidyXML(), box.xpathTidyHTML());
                         }),
             std::nullopt};
 }

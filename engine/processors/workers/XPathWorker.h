@@ -6,6 +6,8 @@
 class XPathWorker : public TextWorker
 {
 public:
+    // Plain work on the page: the libraries' reports are captured, not written.
+    bool runsAhead() const override { return true; }
     bool runsOnLatin1(const BoxProcessorObject&) const override { return true; }
     TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
 

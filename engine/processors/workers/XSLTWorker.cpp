@@ -8,21 +8,57 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 
+#include <memory>
+
 using namespace ProcessorWorkerSupport;
+
+namespace {
+
+QVariantMap xsltSettingsOf(const BoxProcessorObject& box)
+{
+    return box.baseSettingsDict().value(QUILProcessorObjKeyXSLTSettings).toMap();
+}
+
+// The stylesheet of these settings, read once for as long as the settings stay the same: for
+// all the pages of a run, whether each is worked on as it arrives or in the box's run, as a
+// user's one command would.
+XMLMan::Transformation& transformationFor(const QVariantMap& settings)
+{
+    struct Kept
+    {
+        QVariantMap settings;
+        std::unique_ptr<XMLMan::Transformation> transformation;
+    };
+    static Kept kept;
+    if (!kept.transformation || kept.settings != settings) {
+        kept.transformation = std::make_unique<XMLMan::Transformation>(
+            settings.value(QUILProcessorObjKeyXSLTStylesheet).toString(), settings);
+        kept.settings = settings;
+    }
+    return *kept.transformation;
+}
+
+} // namespace
+
+QVariant XSLTWorker::transform(BoxProcessorObject& box, const QString& text) const
+{
+    // The toolkit reads the page with no network access and no external entities.
+    const QString result = transformationFor(xsltSettingsOf(box)).apply(text);
+    return result.isNull() ? QVariant() : QVariant(result);
+}
 
 QVariantList XSLTWorker::process(BoxProcessorObject& box, const QVariantList& input) const
 {
-    const QVariantMap xsltSettings =
-        box.baseSettingsDict().value(QUILProcessorObjKeyXSLTSettings).toMap();
     if (input.isEmpty())
         return input;
-    const QString stylesheet = xsltSettings.value(QUILProcessorObjKeyXSLTStylesheet).toString();
-
     QVariantList output;
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
-        const QVariant payload = d ? d->boxDataObject() : element;
-        if (!d || !isString(payload)) {
+        // A page worked on as it arrived has its result already, and its text is gone.
+        std::optional<TextStepResult> madeAhead =
+            d ? box.takeResultMadeAhead(d) : std::optional<TextStepResult>();
+        const QVariant payload = madeAhead ? QVariant() : d ? d->boxDataObject() : element;
+        if (!madeAhead && (!d || !isString(payload))) {
             Console::logLine(cocoaFormat(
                 QStringLiteral("BoxProcessorObject:doSubprocessXSLT:ERROR:unhandled box "
                                "data class:%@"),
@@ -30,10 +66,7 @@ QVariantList XSLTWorker::process(BoxProcessorObject& box, const QVariantList& in
             continue;
         }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
-        // The toolkit reads the page with no network access and no external entities.
-        const QString result =
-            XMLMan::applyXSLTToXMLWithSettings(stylesheet, payload.toString(), xsltSettings);
-        n->setBoxDataObject(result.isNull() ? QVariant() : QVariant(result));
+        n->setBoxDataObject(madeAhead ? madeAhead->value : transform(box, payload.toString()));
         output.append(BoxDataObj::toVariant(n));
     }
     return output;

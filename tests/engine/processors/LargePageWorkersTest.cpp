@@ -9,6 +9,7 @@
 #include "tests/support/MemoryLimitedRun.h"
 
 #include <cctype>
+#include <cstdio>
 
 using namespace WorkerTestSupport;
 
@@ -51,6 +52,18 @@ const Setup tablesAsArrays = [](BoxProcessorObject& b) {
     b.setTableExtractAll(true);
     b.setTableMakeHTMLIntoArray(true);
 };
+// Row and column of the first table as arrays count from 0; empty is not given.
+Setup partOfFirstTable(const QString& row, const QString& column)
+{
+    return [=](BoxProcessorObject& b) {
+        b.setTableExtractAll(false);
+        b.setTableSpecific(QStringLiteral("1"));
+        b.setTableMakeHTMLIntoArray(true);
+        b.setTableExtractRowCol(true);
+        b.setTableSpecificRow(row);
+        b.setTableSpecificCol(column);
+    };
+}
 Setup between(const QString& start, const QString& end, bool ignoreCase, bool include)
 {
     return [=](BoxProcessorObject& b) {
@@ -99,6 +112,10 @@ const QByteArray kTables =
     "<table><tr><td>b\xc3\xa9</td><td><table><tr><td>in</td></tr></table></td></tr>"
     "<TR><Td>c1</tD></TR></table>";
 
+// Rows of two, one and two cells, one of them a heading; then a table without rows.
+const QByteArray kRaggedTable = "<table><tr><td>r0a</td><td>r0b</td></tr><tr><td>r1a</td></tr>"
+                                "<TR><th>r2a</th><td>r2\xc3\xa9</td></TR></table><table></table>";
+
 const PageCase kSameAsText[] = {
     {"tables as HTML from UTF-8", WCKProcessorTypeKeyTable, tablesAsHTML, kTables},
     {"one table as HTML", WCKProcessorTypeKeyTable, secondTableAsHTML, kTables},
@@ -113,6 +130,23 @@ const PageCase kSameAsText[] = {
     {"every table as an array, Latin-1", WCKProcessorTypeKeyTable, tablesAsArrays,
      "<table><tr><td>caf\xe9</td></tr></table><table><tr><th>\xff</th></tr></table>"},
     {"no table at all", WCKProcessorTypeKeyTable, tablesAsArrays, "<p>none</p>"},
+    {"a row of a table", WCKProcessorTypeKeyTable, partOfFirstTable("2", ""), kRaggedTable},
+    {"a column of a table", WCKProcessorTypeKeyTable, partOfFirstTable("", "1"), kRaggedTable},
+    {"a row out of range", WCKProcessorTypeKeyTable, partOfFirstTable("3", ""), kRaggedTable},
+    {"a column out of range", WCKProcessorTypeKeyTable, partOfFirstTable("", "2"), kRaggedTable},
+    {"neither row nor column", WCKProcessorTypeKeyTable, partOfFirstTable("", ""), kRaggedTable},
+    {"a row of a table out of range", WCKProcessorTypeKeyTable,
+     [](BoxProcessorObject& b) {
+         partOfFirstTable("0", "")(b);
+         b.setTableSpecific(QStringLiteral("3"));
+     },
+     kRaggedTable},
+    {"a row of a table holding a table", WCKProcessorTypeKeyTable,
+     [](BoxProcessorObject& b) {
+         partOfFirstTable("0", "")(b);
+         b.setTableSpecific(QStringLiteral("2"));
+     },
+     kTables},
     {"between, ignoring case, in UTF-8 after a byte order mark", WCKProcessorTypeKeyTextBetween,
      between("<td>", "</td>", true, true),
      "\xef\xbb\xbf<td>first</td><TD>\xe2\x82\xac</Td><td></td><td>\xef\xbb\xbfmark</td>"},
@@ -207,6 +241,40 @@ TEST(LargePageWorkers, ALargePageCostsLittleMoreThanItself)
             });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
+}
+
+// A column of a large table is all that becomes strings of their own: the table is cut from
+// the page's bytes into one table of texts. It used to be decoded into a string and then into
+// a list of every cell, some eight times the page.
+TEST(LargePageWorkers, AColumnOfALargeTableCostsLittleMoreThanThePage)
+{
+    const QByteArray row = "<tr><td>a</td><td>harbour</td><td>tide</td><td>lantern</td>"
+                           "<td>keeper</td><td>granite</td><td>shoal</td><td>gull</td></tr>\n";
+    constexpr qsizetype PageBytes = 16LL << 20;
+    const int rows = int(PageBytes / row.size());
+    const QByteArray page =
+        "<html><body><table>\n" + row.repeated(rows) + "</table></body></html>\n";
+    // The sanitizer keeps freed memory back, so its resident size says little: there the
+    // allocator's own peak bounds the work, elsewhere the child's resident size.
+    const long long bound = 3 * page.size();
+    const long long limit = MemoryLimitedRun::heapPeakSeen() ? 1LL << 30 : bound;
+    const MemoryLimitedRun run = MemoryLimitedRun::run(limit, [&] {
+        const long long start = MemoryLimitedRun::heapBytesInUse();
+        MemoryLimitedRun::resetHeapPeak();
+        const Outcome outcome =
+            outcomeOf(WCKProcessorTypeKeyTable, partOfFirstTable("", "1"), page);
+        const long long peak = MemoryLimitedRun::heapPeakBytes();
+        if (outcome.payloads.size() != 1 || outcome.payloads.first().toList().size() != 1)
+            return false;
+        const QVariantList column = outcome.payloads.first().toList().first().toList();
+        const bool bounded = peak < 0 || peak - start < bound;
+        if (!bounded)
+            std::fprintf(stderr, "page %lld bytes; held at most %lld\n", (long long)page.size(),
+                         peak - start);
+        return bounded && column.size() == rows && column.first() == QStringLiteral("harbour")
+            && column.last() == QStringLiteral("harbour");
+    });
+    EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
 }
 
 // Several strings go on in one table, which the data object keeps (a large page's many cells

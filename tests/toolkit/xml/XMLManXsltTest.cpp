@@ -6,6 +6,8 @@
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/scripting/SelfTestFailure.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -201,6 +203,47 @@ INSTANTIATE_TEST_SUITE_P(
                                "</xsl:template>"),
                     "<r/>", "XSLT Error:"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One transformation over many texts gives, logs and writes for each text what a lone call
+// gives, logs and writes, also around a text that fails and with a stylesheet whose reading
+// reports something each time.
+TEST(XMLManXslt, aTransformationOfManyTextsActsAsLoneCallsDo)
+{
+    const QString reporting = stylesheet("<xsl:strip-space/><xsl:template match='/'><o>"
+                                         "<xsl:value-of select='count(//name)'/></o>"
+                                         "</xsl:template>");
+    const QString failing = stylesheet("<xsl:template match='/'><xsl:value-of/></xsl:template>");
+    const QStringList texts{"<r><name>a</name></r>", "<r>", "<r><name>b</name><name>c</name></r>",
+                            "<r/>"};
+    struct Outcome
+    {
+        QStringList results;
+        QList<LogCapture::Line> log;
+        QStringList console;
+    };
+    const auto outcome = [&](const std::function<QString(const QString&)>& transform) {
+        LogCapture log;
+        ConsoleCapture console;
+        Outcome made;
+        for (const QString& text : texts)
+            made.results << transform(text);
+        made.log = log.lines();
+        made.console = console.lines();
+        return made;
+    };
+    for (const QString& xslt : {ListNames, reporting, failing}) {
+        const Outcome alone =
+            outcome([&](const QString& text) { return XMLMan::applyXSLTToXML(xslt, text); });
+        XMLMan::Transformation transformation(xslt, {});
+        const Outcome together =
+            outcome([&](const QString& text) { return transformation.apply(text); });
+        EXPECT_EQ(together.results, alone.results) << xslt.toStdString();
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(together.results.at(i).isNull(), alone.results.at(i).isNull()) << i;
+        EXPECT_EQ(together.log, alone.log) << xslt.toStdString();
+        EXPECT_EQ(together.console, alone.console) << xslt.toStdString();
+    }
+}
 
 TEST(XMLManXslt, selfTestPassesWithTheShippedStylesheet)
 {
