@@ -5,7 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "toolkit/modules/HttpModule.h"
+#include "toolkit/modules/CurlService.h"
 #include "toolkit/modules/ModuleLoader.h"
 
 #include <algorithm>
@@ -53,10 +53,10 @@ QByteArray& extraCertificates()
 
 // libcurl, from the module that carries it, initialised once; nullptr when the module
 // cannot be loaded (the loader has said why in the log).
-const HttpModule* loadCurl()
+const CurlService* loadCurl()
 {
-    static const HttpModule* const table = [] {
-        const HttpModule* module = ModuleLoader::table<HttpModule>(QStringLiteral("http"));
+    static const CurlService* const table = [] {
+        const CurlService* module = ModuleLoader::table<CurlService>(QStringLiteral("http"));
         if (module)
             module->globalInit(CURL_GLOBAL_DEFAULT);
         return module;
@@ -64,7 +64,7 @@ const HttpModule* loadCurl()
     return table;
 }
 // Only reached from a session that has the module.
-const HttpModule& curl()
+const CurlService& curl()
 {
     return *loadCurl();
 }

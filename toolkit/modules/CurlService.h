@@ -7,7 +7,7 @@
 // The "http" module: libcurl and the twenty-odd libraries under it (TLS, HTTP/2, IDN,
 // Kerberos, LDAP), mapped only by a run that fetches something; loading and relocating them
 // was a third of a short run's start-up. The table holds libcurl's own functions.
-struct HttpModule
+struct CurlService
 {
     QuillModuleHeader header;
     decltype(&curl_global_init) globalInit;
