@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
@@ -212,7 +213,8 @@ private:
     QRectF placeNextTo(const BoxPtr& base) const;
     QRectF visibleRect() const;
 
-    QObject* m_docAppController = nullptr;
+    // The controller can go first (tests share a process): the pointer clears with it.
+    QPointer<QObject> m_docAppController;
     QDateTime m_processStartTime;
     bool m_shouldCancelProcessing = false;
     bool m_isClosing = false;
