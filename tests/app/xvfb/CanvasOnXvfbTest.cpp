@@ -155,7 +155,8 @@ TEST_F(CanvasOnXvfb, AMoveKeepsTheScrollPosition)
         pause(60);
     }
     xdotool({"mouseup", "1"});
-    pause(600);
+    // The release is handled once the title shows the edit; a scroll back would come with it.
+    ASSERT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), true)) << "the move was no edit";
 
     // The moved box 96 points higher, on the grid; the other one where it was.
     boxes[3]->setRect(boxes[3]->rect().translated(0, 96));
