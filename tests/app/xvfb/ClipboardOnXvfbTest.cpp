@@ -173,9 +173,9 @@ TEST_F(ClipboardOnXvfb, ABoxCopiedInOneProgramIsPastedIntoAnother)
         return changedPixels(plain, seen, around) > 0;
     })) << "the click did not select the box";
     xdotool({"key", "ctrl+c"});
-    // A click on an empty spot deselects the box: once the canvas shows that, the copy
-    // before it has been handled and the clipboard holds the box.
-    click(from, QPoint(40, kWindow.height() - 80));
+    // A click on an empty spot (above right of the box) deselects the box: once the canvas
+    // shows that, the copy before it has been handled and the clipboard holds the box.
+    click(from, QPoint(kWindow.width() - 80, 200));
     ASSERT_TRUE(
         shownWhen(from, QStringLiteral("clipboard-deselected.png"),
                   [&](const QImage& seen) { return changedPixels(plain, seen, around) == 0; }))
