@@ -91,8 +91,7 @@ protected:
         const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
         ASSERT_EQ(documents.size(), 1) << "no untitled document after the alert";
         // The splash stays above the document until start-up ends.
-        XvfbSession::waitFor(
-            [&] { return m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty(); }, 30000);
+        m_x.waitForSplashToClose();
         clickInto(documents.first(), 300, 300);
         xdotool({"key", "ctrl+n"});
         EXPECT_EQ(m_x.waitForWindows(QStringLiteral("^Untitled 2 QUIL DOC$"), 30000).size(), 1)
@@ -224,6 +223,8 @@ TEST_F(ShellLifecycleOnXvfb, TheLogWindowAloneCreatesAndQuits)
     const QString log = logs.first();
     xdotool({"windowmove", log, "0", "0"});
     XvfbSession::waitFor([&] { return m_x.geometry(log).topLeft() == QPoint(0, 0); });
+    // The click below must not land on the splash.
+    m_x.waitForSplashToClose();
     m_x.screenshot(log, kShots + QStringLiteral("/log-window-alone.png"));
 
     clickInto(log, 320, 300);

@@ -181,6 +181,12 @@ bool XvfbSession::waitForTitle(const QString& windowId, const QString& text, boo
         timeoutMs);
 }
 
+bool XvfbSession::waitForSplashToClose(int timeoutMs) const
+{
+    return waitFor([&] { return visibleWindows(QStringLiteral("^Welcome!$")).isEmpty(); },
+                   timeoutMs);
+}
+
 bool XvfbSession::waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -240,7 +246,7 @@ QString XvfbSession::startProgram(QProcess& program, const QStringList& argument
          QString::number(size.height())});
     // The splash closes at the end of start-up; it must not cover a screenshot. The window
     // is used once the server shows it where it was put.
-    waitFor([&] { return visibleWindows(QStringLiteral("^Welcome!$")).isEmpty(); }, 30000);
+    waitForSplashToClose();
     waitFor([&] { return geometry(window) == QRect(at, size); }, 10000);
     return window;
 }

@@ -57,6 +57,9 @@ public:
     // Waits for the window's title to hold the text (or no longer to); whether it came.
     bool waitForTitle(const QString& windowId, const QString& text, bool holds,
                       int timeoutMs = 20000) const;
+    // Waits for the splash to close: it stays above every other window until start-up ends,
+    // covering what a click or a screenshot is meant for.
+    bool waitForSplashToClose(int timeoutMs = 30000) const;
     // Waits for the condition up to the time-out; whether it came.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
     // Waits for the file to be written after the time; whether it was. The program saves
