@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <vector>
@@ -7,7 +9,6 @@
 #include "toolkit/foundation/NotificationCenter.h"
 
 class MyDocument;
-class QObject;
 
 // What a document hears from the rest of the application through the notification center:
 // a window update, the palette's tool (a new box in the key document), the run request (for
@@ -31,7 +32,8 @@ private:
     void doHandleAppControllerHandleNotification(const Notification& note);
 
     MyDocument& m_document;
-    QObject* m_appController = nullptr;
+    // The controller can go first (tests share a process): the pointer clears with it.
+    QPointer<QObject> m_appController;
     int m_nextObjectType = 0;
     std::vector<ObserverHandle> m_observers;
 };

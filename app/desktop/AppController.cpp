@@ -17,6 +17,7 @@
 #include "document/dialogs/FileChooser.h"
 #include "document/MyDocument.h"
 #include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/DirectionalText.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/ciphers/BlowfishWrapper.h"
@@ -347,10 +348,12 @@ void AppController::openDocument()
 
 void AppController::alertOpenFailed(const QString& path, const QString& error)
 {
-    Alerts::shared().ask(
-        nullptr, QMessageBox::Critical,
-        tr("The document \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName()),
-        error, QMessageBox::Ok, QMessageBox::Ok);
+    // A name holding a direction control would reverse the rest of the alert's line: it
+    // shows escaped, as in the log.
+    Alerts::shared().ask(nullptr, QMessageBox::Critical,
+                         tr("The document \u201c%1\u201d could not be opened.")
+                             .arg(DirectionalText::escapeControls(QFileInfo(path).fileName())),
+                         DirectionalText::escapeControls(error), QMessageBox::Ok, QMessageBox::Ok);
 }
 
 DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& path, QString* error)

@@ -510,6 +510,7 @@ void WKLEditWindowController::showForeignView(QWidget* view)
         return;
     }
     m_foreignView = view;
+    FullLengthFields::liftLengthLimits(view);
     m_panelStack->addWidget(view);
     showInPanelBox(view);
 }

@@ -323,6 +323,23 @@ TEST_F(Launch, OpeningWhatIsNoDocumentAlertsWithTheReason)
     }
 }
 
+// A name holding a right-to-left override would show the rest of the alert reversed: the
+// alert shows the control escaped, as the log does.
+TEST_F(Launch, TheOpenAlertShowsADirectionControlInTheNameEscaped)
+{
+    AppController controller;
+    FakeFileChooser chooser;
+    chooser.openPath =
+        m_dir.writeFile(QStringLiteral("evil\u202Etxt.quill"), QByteArray("no document"));
+    controller.openDocument();
+    ASSERT_EQ(m_alerts.texts.size(), 1);
+    const QString alert = m_alerts.texts.first();
+    EXPECT_TRUE(
+        alert.startsWith("The document \u201cevil\\u202Etxt.quill\u201d could not be opened."))
+        << alert.toStdString();
+    EXPECT_FALSE(alert.contains(QChar(0x202E))) << alert.toStdString();
+}
+
 TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
 {
     AppController controller;

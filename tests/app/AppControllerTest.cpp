@@ -1,4 +1,5 @@
 #include "app/desktop/AppController.h"
+#include "document/MyDocument.h"
 
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
@@ -8,6 +9,8 @@
 #include "tests/support/PrivateDefaults.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -30,6 +33,18 @@ TEST(AppController, AnswersTheRelayWithItself)
     // A controller that is gone stops answering and is not handed out.
     sender->sendDocUpdateNote();
     EXPECT_EQ(sender->appController(), nullptr);
+}
+
+// Tests and plug-ins keep documents past the controller that answered them: such a document
+// forgets the controller, and a later window update does not reach it.
+TEST(AppController, ADocumentThatOutlivesTheControllerForgetsIt)
+{
+    auto controller = std::make_unique<AppController>();
+    MyDocument document;
+    EXPECT_EQ(document.docAppController(), controller.get());
+    controller.reset();
+    EXPECT_EQ(document.docAppController(), nullptr);
+    NotificationCenter::defaultCenter().post(WCKDocDoUpdateWindow);
 }
 
 TEST(AppController, FactoryResetRemovesTheStoredPreferencesForGood)

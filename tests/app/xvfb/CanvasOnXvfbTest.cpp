@@ -53,12 +53,6 @@ protected:
         xdotool({"click", "1"});
         pause(300);
     }
-    QStringList windowsOfProgram() const
-    {
-        return xdotool({"search", "--onlyvisible", "--pid", QString::number(m_app.processId()),
-                        "--name", "."})
-            .split('\n', Qt::SkipEmptyParts);
-    }
     // Where the canvas shows the boxes, once they are drawn.
     Placement placementOf(const QString& window, const BoxList& boxes, const QString& shot) const
     {
@@ -102,7 +96,7 @@ TEST_F(CanvasOnXvfb, ShiftTabGivesTheCanvasItsKeysBack)
     ASSERT_GE(place.worstFill, 0.2);
 
     clickAt(window, windowRect(boxes.first()->rect(), place).center());
-    const int before = int(windowsOfProgram().size());
+    const int before = int(m_x.programWindows(m_app).size());
     for (const char* key : {"Tab", "shift+Tab", "Delete"}) {
         xdotool({"key", key});
         pause(400);
@@ -111,7 +105,7 @@ TEST_F(CanvasOnXvfb, ShiftTabGivesTheCanvasItsKeysBack)
     QStringList shown;
     do {
         pause(200);
-        shown = windowsOfProgram();
+        shown = m_x.programWindows(m_app);
     } while (shown.size() <= before && !asked.hasExpired());
     EXPECT_GT(shown.size(), before) << "Delete after Shift-Tab asked nothing";
     for (const QString& id : shown) {
@@ -155,7 +149,8 @@ TEST_F(CanvasOnXvfb, AMoveKeepsTheScrollPosition)
         pause(60);
     }
     xdotool({"mouseup", "1"});
-    pause(600);
+    // The release is handled once the title shows the edit; a scroll back would come with it.
+    ASSERT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), true)) << "the move was no edit";
 
     // The moved box 96 points higher, on the grid; the other one where it was.
     boxes[3]->setRect(boxes[3]->rect().translated(0, 96));
@@ -164,11 +159,24 @@ TEST_F(CanvasOnXvfb, AMoveKeepsTheScrollPosition)
     EXPECT_EQ(after.ax, scrolled.ax);
     EXPECT_EQ(after.ay, scrolled.ay);
 
-    // Tab away and Shift-Tab back: the view stays where it was.
-    for (const char* key : {"Tab", "shift+Tab"}) {
+    // Tab away and Shift-Tab back: the view stays where it was. Delete then asks about the
+    // moved box: the keys have reached the canvas by then. Escape keeps the box.
+    const QStringList before = m_x.programWindows(m_app);
+    for (const char* key : {"Tab", "shift+Tab", "Delete"}) {
         xdotool({"key", key});
         pause(400);
     }
+    QString question;
+    XvfbSession::waitFor([&] {
+        for (const QString& id : m_x.programWindows(m_app))
+            if (!before.contains(id))
+                question = id;
+        return !question.isEmpty();
+    });
+    ASSERT_FALSE(question.isEmpty()) << "Delete after Shift-Tab asked nothing";
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(XvfbSession::waitFor([&] { return !m_x.programWindows(m_app).contains(question); }))
+        << "Escape left the question";
     const Placement tabbed = placementOf(window, right, QStringLiteral("/canvas-after-tabs.png"));
     EXPECT_GE(tabbed.worstFill, 0.2) << "Shift-Tab back into the canvas scrolled it away";
     EXPECT_EQ(tabbed.ax, scrolled.ax);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -135,16 +136,18 @@ protected:
         } while ((ink.width() < 40 || ink.height() < 60) && !painted.hasExpired());
         return QPoint(ink.center().x(), ink.top() + 32);
     }
+    // Whether a screenshot of the window passes the check before the time-out.
+    bool shownWhen(const QString& window, const QString& shotName,
+                   const std::function<bool(const QImage&)>& check) const
+    {
+        return check(m_x.screenshotWhen(window, kShots + QStringLiteral("/") + shotName, check));
+    }
     // Ctrl+S and the wait for the file to change.
     bool save(const QString& path) const
     {
         const QDateTime before = QFileInfo(path).lastModified();
         xdotool({"key", "ctrl+s"});
-        QDeadlineTimer written(15000);
-        while (QFileInfo(path).lastModified() == before && !written.hasExpired())
-            pause(100);
-        pause(300);
-        return QFileInfo(path).lastModified() != before;
+        return XvfbSession::waitForNewerFile(path, before);
     }
 
     XvfbSession m_x;
@@ -163,14 +166,25 @@ TEST_F(ClipboardOnXvfb, ABoxCopiedInOneProgramIsPastedIntoAnother)
     ASSERT_FALSE(to.isEmpty()) << "no window of the second program";
 
     const QPoint box = boxCentre(from, QStringLiteral("clipboard-from.png"));
+    const QRect around(box - QPoint(40, 40), QSize(80, 90));
+    const QImage plain = m_x.screenshot(from, kShots + QStringLiteral("/clipboard-plain.png"));
     click(from, box);
+    ASSERT_TRUE(shownWhen(from, QStringLiteral("clipboard-selected.png"), [&](const QImage& seen) {
+        return changedPixels(plain, seen, around) > 0;
+    })) << "the click did not select the box";
     xdotool({"key", "ctrl+c"});
-    pause(500);
+    // A click on an empty spot (above right of the box) deselects the box: once the canvas
+    // shows that, the copy before it has been handled and the clipboard holds the box.
+    click(from, QPoint(kWindow.width() - 80, 200));
+    ASSERT_TRUE(
+        shownWhen(from, QStringLiteral("clipboard-deselected.png"),
+                  [&](const QImage& seen) { return changedPixels(plain, seen, around) == 0; }))
+        << "the box stayed selected";
 
     // An empty spot of the other canvas takes the focus; the paste and the save follow.
     click(to, QPoint(kWindow.width() / 2, kWindow.height() / 2));
     xdotool({"key", "ctrl+v"});
-    pause(1000);
+    ASSERT_TRUE(m_x.waitForTitle(to, QStringLiteral("*"), true)) << "nothing was pasted";
     m_x.screenshot(to, kShots + QStringLiteral("/clipboard-pasted.png"));
     ASSERT_TRUE(save(m_to)) << "the second document was not saved";
 
@@ -214,7 +228,7 @@ TEST_F(ClipboardOnXvfb, ARightClickOnABoxOpensItsMenuWhoseDuplicateWorks)
         pause(150);
     }
     xdotool({"key", "Return"});
-    pause(800);
+    ASSERT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), true)) << "nothing was duplicated";
     pointAt(window, QPoint(40, kWindow.height() - 80));
     ASSERT_TRUE(save(m_from));
     const BoxList boxes = readBoxes(m_from);

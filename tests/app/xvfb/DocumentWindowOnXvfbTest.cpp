@@ -179,10 +179,7 @@ TEST_F(DocumentWindowOnXvfb, DrawsTheSampleThenADragIsSnappedSavedAndReopened)
 
     const QDateTime saved = QFileInfo(m_document).lastModified();
     xdotool({"key", "ctrl+s"});
-    QDeadlineTimer written(15000);
-    while (QFileInfo(m_document).lastModified() == saved && !written.hasExpired())
-        pause(100);
-    pause(300);
+    ASSERT_TRUE(XvfbSession::waitForNewerFile(m_document, saved)) << "not saved";
     m_x.screenshot(window, kShots + QStringLiteral("/document-window-after-drag.png"));
 
     const BoxList reopened = readBoxes(m_document);
@@ -206,12 +203,15 @@ TEST_F(DocumentWindowOnXvfb, ClosingWithUnsavedChangesAsksFirst)
     const QString window = startProgram();
     ASSERT_FALSE(window.isEmpty()) << "no document window";
     const BoxList boxes = readBoxes(m_document);
-    const QImage shot = m_x.screenshot(window, kShots + QStringLiteral("/before-close.png"));
+    const QImage shot = m_x.screenshotWhen(
+        window, kShots + QStringLiteral("/before-close.png"),
+        [&](const QImage& seen) { return findPlacement(InkMap(seen), boxes).worstFill >= 0.2; });
     const Placement place = findPlacement(InkMap(shot), boxes);
     ASSERT_GE(place.worstFill, 0.2);
     const QPoint grab =
         windowRect(boxTitled(boxes, QStringLiteral("Visitor figures"))->rect(), place).center();
     drag(window, grab, grab + QPoint(70, 0));
+    ASSERT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), true)) << "the drag was no edit";
 
     const QString pid = QString::number(m_app.processId());
     const int before = xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "."})

@@ -152,14 +152,6 @@ protected:
                                 QPoint(0, 0), QSize(800, 600));
     }
 
-    QStringList programWindows() const
-    {
-        return m_x
-            .run(QStringLiteral("xdotool"),
-                 {"search", "--onlyvisible", "--pid", QString::number(m_app.processId()), "--name",
-                  "."})
-            .split('\n', Qt::SkipEmptyParts);
-    }
     void key(const QStringList& arguments) const
     {
         m_x.run(QStringLiteral("xdotool"), arguments);
@@ -171,11 +163,7 @@ protected:
         const QDateTime before = QFileInfo(m_document).lastModified();
         key({"windowfocus", "--sync", window});
         key({"key", "ctrl+s"});
-        QDeadlineTimer written(15000);
-        while (QFileInfo(m_document).lastModified() == before && !written.hasExpired())
-            pause(100);
-        pause(300);
-        EXPECT_NE(QFileInfo(m_document).lastModified(), before) << "not saved";
+        EXPECT_TRUE(XvfbSession::waitForNewerFile(m_document, before)) << "not saved";
     }
     static void pause(int ms) { QThread::msleep(ms); }
 
@@ -186,14 +174,16 @@ protected:
             inkCentre(m_x.screenshot(window, kScreenshots + QStringLiteral("/sheet-document.png")));
         if (box.isNull())
             return QString();
-        const QStringList before = programWindows();
+        const QStringList before = m_x.programWindows(m_app);
         clickAt(window, box, 2);
         QDeadlineTimer opened(15000);
         while (!opened.hasExpired()) {
             pause(200);
-            for (const QString& id : programWindows())
+            for (const QString& id : m_x.programWindows(m_app))
                 if (!before.contains(id)) {
-                    pause(500);
+                    // Shown once the server has it painted.
+                    m_x.screenshotWhen(id, kScreenshots + QStringLiteral("/sheet-opened.png"),
+                                       &XvfbSession::isPainted);
                     return id;
                 }
         }
@@ -201,7 +191,10 @@ protected:
     }
     QRect urlTable(const QString& sheet, const QString& shot) const
     {
-        return whiteTable(m_x.screenshot(sheet, kScreenshots + QLatin1Char('/') + shot));
+        // The panel's table is drawn after the sheet's frame.
+        return whiteTable(
+            m_x.screenshotWhen(sheet, kScreenshots + QLatin1Char('/') + shot,
+                               [](const QImage& seen) { return whiteTable(seen).height() > 100; }));
     }
     void clickAt(const QString& window, QPoint at, int clicks) const
     {
@@ -211,33 +204,9 @@ protected:
     bool waitUntilClosed(const QString& window) const
     {
         QDeadlineTimer closed(10000);
-        while (programWindows().contains(window) && !closed.hasExpired())
+        while (m_x.programWindows(m_app).contains(window) && !closed.hasExpired())
             pause(100);
-        return !programWindows().contains(window);
-    }
-
-    // The window's frame on the screen, from the X server itself.
-    QRect geometryOf(const QString& window) const
-    {
-        QHash<QString, int> values;
-        const QString shell =
-            m_x.run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
-        for (const QString& line : shell.split('\n', Qt::SkipEmptyParts))
-            values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-        return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
-                     values.value("HEIGHT"));
-    }
-    // Waits for the window's title to hold the text (or no longer to); whether it came.
-    bool waitForTitle(const QString& window, const QString& text, bool holds) const
-    {
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            const QString title = m_x.run(QStringLiteral("xdotool"), {"getwindowname", window});
-            if (title.contains(text) == holds)
-                return true;
-            pause(100);
-        }
-        return false;
+        return !m_x.programWindows(m_app).contains(window);
     }
 
     XvfbSession m_x;
@@ -311,7 +280,8 @@ TEST_F(EditSheetOnXvfb, RangeButtonTakesTheSelectionOfTheBaseURL)
     const QString sheet = openSheetOnTheBox(window);
     ASSERT_FALSE(sheet.isEmpty()) << "no edit sheet opened";
     const QList<QRect> fields = whiteFields(
-        m_x.screenshot(sheet, kScreenshots + QStringLiteral("/edit-sheet-generator.png")));
+        m_x.screenshotWhen(sheet, kScreenshots + QStringLiteral("/edit-sheet-generator.png"),
+                           [](const QImage& seen) { return whiteFields(seen).size() >= 2; }));
     // The name field first, then the base URL with the range button below it.
     ASSERT_GE(fields.size(), 2) << "no base URL field in the sheet";
     const QRect base = fields.at(1);
@@ -341,7 +311,7 @@ TEST_F(EditSheetOnXvfb, TheSheetOpensInsideTheScreenAgainAfterEscape)
         SCOPED_TRACE(opening);
         const QString sheet = openSheetOnTheBox(window);
         ASSERT_FALSE(sheet.isEmpty()) << "no edit sheet opened";
-        const QRect frame = geometryOf(sheet);
+        const QRect frame = m_x.geometry(sheet);
         m_x.screenshot(QStringLiteral("root"),
                        kScreenshots + QStringLiteral("/edit-sheet-opening-%1.png").arg(opening));
         ASSERT_FALSE(frame.isEmpty());
@@ -358,11 +328,11 @@ TEST_F(EditSheetOnXvfb, DisablingFromTheContextMenuIsAnEditThatQuittingAsksAbout
 {
     const QString window = start();
     ASSERT_FALSE(window.isEmpty()) << "no document window";
-    ASSERT_TRUE(waitForTitle(window, QStringLiteral("*"), false));
+    ASSERT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), false));
     const QPoint box =
         inkCentre(m_x.screenshot(window, kScreenshots + QStringLiteral("/context-document.png")));
     ASSERT_FALSE(box.isNull()) << "no box on the canvas";
-    const QStringList before = programWindows();
+    const QStringList before = m_x.programWindows(m_app);
     auto toggleFromTheMenu = [&] {
         clickAt(window, box, 1);
         key({"click", "3"});
@@ -370,25 +340,25 @@ TEST_F(EditSheetOnXvfb, DisablingFromTheContextMenuIsAnEditThatQuittingAsksAbout
         key({"key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Return"});
     };
     toggleFromTheMenu();
-    EXPECT_TRUE(waitForTitle(window, QStringLiteral("*"), true))
+    EXPECT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), true))
         << "the title does not show the edit";
     save(window);
     ASSERT_TRUE(storedSource(m_document));
     EXPECT_FALSE(storedSource(m_document)->isEnabled()) << "the saved box is still enabled";
 
     key({"key", "ctrl+z"});
-    EXPECT_TRUE(waitForTitle(window, QStringLiteral("*"), true)) << "undo is not an edit";
+    EXPECT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), true)) << "undo is not an edit";
     save(window);
     ASSERT_TRUE(storedSource(m_document));
     EXPECT_TRUE(storedSource(m_document)->isEnabled()) << "undo did not enable the box again";
 
     toggleFromTheMenu();
-    ASSERT_TRUE(waitForTitle(window, QStringLiteral("*"), true));
+    ASSERT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), true));
     key({"key", "ctrl+q"});
     QString question;
     QDeadlineTimer asked(15000);
     while (question.isEmpty() && !asked.hasExpired()) {
-        for (const QString& id : programWindows())
+        for (const QString& id : m_x.programWindows(m_app))
             if (!before.contains(id))
                 question = id;
         pause(100);

@@ -168,9 +168,7 @@ TEST_F(ResultWindowOnXvfb, ARunFromTheWindowThenADoubleClickInTheResultsSheetOpe
     };
     xdotool({"windowmove", window, "0", "0"});
     xdotool({"windowsize", window, "1000", "720"});
-    QDeadlineTimer splash(30000);
-    while (!m_x.visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
-        QThread::msleep(100);
+    m_x.waitForSplashToClose();
 
     QFile file(m_document);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -58,19 +58,12 @@ protected:
         return m_x.run(QStringLiteral("xdotool"), arguments);
     }
     static void pause(int ms) { QThread::msleep(ms); }
-    // The program's visible windows, untitled ones (the questions) included.
-    QStringList windows() const
-    {
-        return xdotool({"search", "--onlyvisible", "--pid", QString::number(m_app.processId()),
-                        "--name", ".*"})
-            .split('\n', Qt::SkipEmptyParts);
-    }
     // A window that was not there before, waiting up to the time-out; empty when none came.
     QString waitForNewWindow(const QStringList& before, int timeoutMs) const
     {
         QDeadlineTimer deadline(timeoutMs);
         do {
-            for (const QString& id : windows())
+            for (const QString& id : m_x.programWindows(m_app))
                 if (!before.contains(id))
                     return id;
             pause(100);
@@ -85,13 +78,24 @@ protected:
         pause(300);
     }
     bool programEnds(int timeoutMs) { return m_app.waitForFinished(timeoutMs); }
+    // Waits for the question to close (or the program to end); whether it did.
+    bool questionHasGone(const QString& question) const
+    {
+        return XvfbSession::waitFor([&] { return !m_x.programWindows(m_app).contains(question); });
+    }
     // Once a start-up alert is answered: the untitled document comes, and the program keeps
-    // running.
+    // running: it still answers a key pressed after the alert has gone (Ctrl+N, a second
+    // untitled document).
     void expectStartUpGoesOn()
     {
         const QStringList documents = m_x.waitForWindows(QStringLiteral("QUIL DOC"), 60000);
-        EXPECT_EQ(documents.size(), 1) << "no untitled document after the alert";
-        pause(3000);
+        ASSERT_EQ(documents.size(), 1) << "no untitled document after the alert";
+        // The splash stays above the document until start-up ends.
+        m_x.waitForSplashToClose();
+        clickInto(documents.first(), 300, 300);
+        xdotool({"key", "ctrl+n"});
+        EXPECT_EQ(m_x.waitForWindows(QStringLiteral("^Untitled 2 QUIL DOC$"), 30000).size(), 1)
+            << "closing the alert ended the program";
         EXPECT_EQ(m_app.state(), QProcess::Running) << "closing the alert ended the program";
     }
 
@@ -114,23 +118,24 @@ TEST_F(ShellLifecycleOnXvfb, QuittingAsksEachChangedWindowOnceAndACancelKeepsEve
     // A new source box changes the document.
     clickInto(window, 880, 600);
     xdotool({"key", "ctrl+1"});
-    pause(500);
+    ASSERT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), true)) << "no box was added";
 
     // Cancel: the program goes on, and Ctrl+Q asks again.
-    const QStringList before = windows();
+    const QStringList before = m_x.programWindows(m_app);
     xdotool({"key", "ctrl+q"});
     QString question = waitForNewWindow(before, 15000);
     ASSERT_FALSE(question.isEmpty()) << "no question before quitting";
     m_x.screenshot(question, kShots + QStringLiteral("/quit-question.png"));
     xdotool({"key", "Escape"});
-    pause(3000);
-    EXPECT_EQ(m_app.state(), QProcess::Running);
-    EXPECT_TRUE(windows().contains(window));
+    ASSERT_TRUE(questionHasGone(question)) << "Escape left the question";
 
+    // A key pressed after the cancel is answered: the cancel did not quit.
     clickInto(window, 880, 600);
     xdotool({"key", "ctrl+q"});
     question = waitForNewWindow(before, 15000);
     ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q no longer asks after a cancelled quit";
+    EXPECT_EQ(m_app.state(), QProcess::Running);
+    EXPECT_TRUE(m_x.programWindows(m_app).contains(window));
     // Save is the default button and Discard the next: one Tab, then Space presses it.
     clickInto(question, 5, 5);
     xdotool({"key", "Tab"});
@@ -138,11 +143,11 @@ TEST_F(ShellLifecycleOnXvfb, QuittingAsksEachChangedWindowOnceAndACancelKeepsEve
     xdotool({"key", "space"});
 
     // One answer ends it: no second question before the program has gone.
+    questionHasGone(question);
     QDeadlineTimer ends(20000);
     bool askedAgain = false;
-    pause(500);
     while (m_app.state() == QProcess::Running && !ends.hasExpired()) {
-        const QStringList shown = windows();
+        const QStringList shown = m_x.programWindows(m_app);
         for (const QString& id : shown)
             askedAgain = askedAgain || !before.contains(id);
         if (askedAgain) {
@@ -201,8 +206,8 @@ TEST_F(ShellLifecycleOnXvfb, ADocumentAtLaunchThatCannotBeReadAlertsAndStartUpGo
     // The alert comes before any other window; it has no title.
     const QString alert = waitForNewWindow({}, 60000);
     ASSERT_FALSE(alert.isEmpty()) << "no alert";
-    pause(1500);
-    m_x.screenshot(alert, kShots + QStringLiteral("/launch-open-alert.png"));
+    m_x.screenshotWhen(alert, kShots + QStringLiteral("/launch-open-alert.png"),
+                       &XvfbSession::isPainted);
     clickInto(alert, 5, 5);
     xdotool({"key", "Return"});
     expectStartUpGoesOn();
@@ -217,7 +222,9 @@ TEST_F(ShellLifecycleOnXvfb, TheLogWindowAloneCreatesAndQuits)
     ASSERT_EQ(logs.size(), 1) << "no log window";
     const QString log = logs.first();
     xdotool({"windowmove", log, "0", "0"});
-    pause(500);
+    XvfbSession::waitFor([&] { return m_x.geometry(log).topLeft() == QPoint(0, 0); });
+    // The click below must not land on the splash.
+    m_x.waitForSplashToClose();
     m_x.screenshot(log, kShots + QStringLiteral("/log-window-alone.png"));
 
     clickInto(log, 320, 300);
@@ -227,7 +234,8 @@ TEST_F(ShellLifecycleOnXvfb, TheLogWindowAloneCreatesAndQuits)
 
     // The new document is unchanged: Ctrl+Q in the log window quits without a question.
     xdotool({"windowmove", documents.first(), "700", "0"});
-    pause(300);
+    XvfbSession::waitFor(
+        [&] { return m_x.geometry(documents.first()).topLeft() == QPoint(700, 0); });
     clickInto(log, 320, 300);
     xdotool({"key", "ctrl+q"});
     ASSERT_TRUE(programEnds(30000)) << "Ctrl+Q in the log window did not quit";

@@ -90,33 +90,11 @@ protected:
             return {};
         // Placed beside the document window, so the screenshot shows it whole.
         xdotool({"windowmove", shown.first(), "300", "60"});
-        pause(700);
+        XvfbSession::waitFor(
+            [&] { return m_x.geometry(shown.first()).topLeft() == QPoint(300, 60); });
         return shown.first();
     }
 
-    // Waits for the condition up to the time-out; answers whether it came.
-    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            pause(100);
-        }
-        return true;
-    }
-    // The window's place on the screen (there is no window manager: no frame).
-    QPoint placeOf(const QString& window) const
-    {
-        QPoint at(-1, -1);
-        for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
-            if (line.startsWith(QStringLiteral("X=")))
-                at.setX(line.mid(2).toInt());
-            if (line.startsWith(QStringLiteral("Y=")))
-                at.setY(line.mid(2).toInt());
-        }
-        return at;
-    }
     QString defaultsPath() const
     {
         return m_home.filePath(QStringLiteral(".config/Quillmere/Quillmere.defaults"));
@@ -171,25 +149,28 @@ TEST_F(ShellWindowsOnXvfb, PreferencesCloseFromTheKeyboardAndTheResetAsksFirst)
         xdotool({"mousemove", "--window", prefs, "46", "42", "click", "1"});
         pause(300);
         xdotool({"key", keys});
-        EXPECT_TRUE(waitFor(closed)) << "the preferences stayed open";
+        EXPECT_TRUE(XvfbSession::waitFor(closed)) << "the preferences stayed open";
     }
 
     const QString prefs = openLastItemOf(document, "e", title);
     ASSERT_FALSE(prefs.isEmpty());
     const QImage before = m_x.screenshot(QStringLiteral("root"), kShots + "/reset-before.png");
+    const QStringList shown = m_x.programWindows(m_app);
     // The last row of the General tab.
     xdotool({"mousemove", "--window", prefs, "230", "281", "click", "1"});
     QImage asked;
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(XvfbSession::waitFor([&] {
         asked = m_x.screenshot(QStringLiteral("root"), kShots + "/reset-question.png");
         return asked != before;
     })) << "the reset showed no question";
     xdotool({"key", "Return"});
-    pause(500);
+    // The answer closes the question before the preferences take keys again.
+    ASSERT_TRUE(XvfbSession::waitFor([&] { return m_x.programWindows(m_app) == shown; }))
+        << "the question stayed";
     xdotool({"mousemove", "--window", prefs, "46", "42", "click", "1"});
     pause(300);
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(waitFor(closed));
+    ASSERT_TRUE(XvfbSession::waitFor(closed));
     // Closing wrote the defaults: the preferences of the set-up are still stored.
     UserDefaults stored(defaultsPath());
     EXPECT_EQ(stored.objectForKey(WKLPrefKeyShowHintsAtStartup), QVariant(QStringLiteral("NO")));
@@ -215,8 +196,8 @@ TEST_F(ShellWindowsOnXvfb, NewDocumentWindowsAreNumberedCascadedAndListed)
     }
     const QImage screen = m_x.screenshot(QStringLiteral("root"), kShots + "/cascade.png");
     for (int i = 1; i < windows.size(); ++i) {
-        const QPoint from = placeOf(windows.at(i - 1));
-        const QPoint to = placeOf(windows.at(i));
+        const QPoint from = m_x.geometry(windows.at(i - 1)).topLeft();
+        const QPoint to = m_x.geometry(windows.at(i)).topLeft();
         EXPECT_GT(to.x(), from.x()) << i;
         EXPECT_GT(to.y(), from.y()) << i;
         EXPECT_LT(to.y() + 40, screen.height()) << i;
@@ -233,8 +214,9 @@ TEST_F(ShellWindowsOnXvfb, NewDocumentWindowsAreNumberedCascadedAndListed)
         pause(200);
     }
     xdotool({"key", "Return"});
-    EXPECT_TRUE(waitFor([&] { return xdotool({"getwindowfocus"}).trimmed() == windows.first(); }))
-        << "the first window did not come to the front";
+    EXPECT_TRUE(XvfbSession::waitFor([&] {
+        return xdotool({"getwindowfocus"}).trimmed() == windows.first();
+    })) << "the first window did not come to the front";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "tests/app/xvfb/XvfbSession.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QHash>
 #include <QThread>
 
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -105,6 +107,15 @@ QStringList XvfbSession::visibleWindows(const QString& titlePattern) const
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QStringList XvfbSession::programWindows(const QProcess& program) const
+{
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(program.processId()), QStringLiteral("--name"),
+                QStringLiteral(".*")})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QStringList XvfbSession::waitForWindows(const QString& titlePattern, int timeoutMs) const
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -143,6 +154,53 @@ bool XvfbSession::isPainted(const QImage& image)
             if (image.pixel(x, y) != first)
                 return true;
     return false;
+}
+
+QRect XvfbSession::geometry(const QString& windowId) const
+{
+    QHash<QString, int> values;
+    const QString shell =
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId});
+    for (const QString& line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        values.insert(line.section(QLatin1Char('='), 0, 0),
+                      line.section(QLatin1Char('='), 1).toInt());
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+bool XvfbSession::waitForTitle(const QString& windowId, const QString& text, bool holds,
+                               int timeoutMs) const
+{
+    return waitFor(
+        [&] {
+            const QString title =
+                run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), windowId});
+            return !title.isEmpty() && title.contains(text) == holds;
+        },
+        timeoutMs);
+}
+
+bool XvfbSession::waitForSplashToClose(int timeoutMs) const
+{
+    return waitFor([&] { return visibleWindows(QStringLiteral("^Welcome!$")).isEmpty(); },
+                   timeoutMs);
+}
+
+bool XvfbSession::waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+bool XvfbSession::waitForNewerFile(const QString& path, const QDateTime& before, int timeoutMs)
+{
+    return waitFor([&] { return QFileInfo(path).lastModified() != before; }, timeoutMs);
 }
 
 void XvfbSession::askForNoLogWindow(const QString& home)
@@ -186,11 +244,10 @@ QString XvfbSession::startProgram(QProcess& program, const QStringList& argument
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowsize"), window, QString::number(size.width()),
          QString::number(size.height())});
-    // The splash closes at the end of start-up; it must not cover a screenshot.
-    QDeadlineTimer splash(30000);
-    while (!visibleWindows(QStringLiteral("^Welcome!$")).isEmpty() && !splash.hasExpired())
-        QThread::msleep(100);
-    QThread::msleep(500);
+    // The splash closes at the end of start-up; it must not cover a screenshot. The window
+    // is used once the server shows it where it was put.
+    waitForSplashToClose();
+    waitFor([&] { return geometry(window) == QRect(at, size); }, 10000);
     return window;
 }
 

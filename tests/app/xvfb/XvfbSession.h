@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -38,6 +40,8 @@ public:
     // The visible windows whose title matches the pattern, waiting up to the time-out for one.
     QStringList waitForWindows(const QString& titlePattern, int timeoutMs) const;
     QStringList visibleWindows(const QString& titlePattern) const;
+    // The program's visible windows, untitled ones (the questions) included.
+    QStringList programWindows(const QProcess& program) const;
     // One window's contents ("root": the whole screen), also written to the file.
     QImage screenshot(const QString& windowId, const QString& file) const;
     // Screenshots taken again until one passes the check or the time-out has passed; the
@@ -47,6 +51,21 @@ public:
                           int timeoutMs = 20000) const;
     // Whether the image shows more than one colour: the window has been painted.
     static bool isPainted(const QImage& image);
+    // The window's frame on the screen, from the X server itself (no window manager: no
+    // decoration); an empty rectangle when it is not there.
+    QRect geometry(const QString& windowId) const;
+    // Waits for the window's title to hold the text (or no longer to); whether it came.
+    bool waitForTitle(const QString& windowId, const QString& text, bool holds,
+                      int timeoutMs = 20000) const;
+    // Waits for the splash to close: it stays above every other window until start-up ends,
+    // covering what a click or a screenshot is meant for.
+    bool waitForSplashToClose(int timeoutMs = 30000) const;
+    // Waits for the condition up to the time-out; whether it came.
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
+    // Waits for the file to be written after the time; whether it was. The program saves
+    // through a rename, so a newer file is a whole one.
+    static bool waitForNewerFile(const QString& path, const QDateTime& before,
+                                 int timeoutMs = 15000);
 
     // The program under test with a private home, whose defaults ask for no log window (it
     // would cover the documents): started with the arguments, it answers the one window whose

@@ -212,8 +212,8 @@ TEST_F(EditSheetControllerTest, WriteBackReachesTheRealBoxAndUndoRestoresIt)
     EXPECT_EQ(source->urlArray(), QVariantList{"http://old.example/"});
 }
 
-// A one-line field would cut a pasted text at 32,767 characters without a word; the title
-// and a panel's field keep all of it, through OK and the saved file.
+// A one-line field would cut a pasted text at 32,767 characters without a word; the title,
+// a panel's field and a table cell's editor keep all of it, through OK and the saved file.
 TEST_F(EditSheetControllerTest, LongTextsPastedIntoOneLineFieldsAreSavedWhole)
 {
     DocumentFile::registerBoxClasses();
@@ -224,6 +224,7 @@ TEST_F(EditSheetControllerTest, LongTextsPastedIntoOneLineFieldsAreSavedWhole)
         int column;
         std::function<QLineEdit*(WKLEditWindowController&)> field;
         std::function<QString(const BoxBaseObj&)> stored;
+        bool inCell = false;
     };
     const Case cases[] = {
         {"title", SourceColumn,
@@ -234,11 +235,26 @@ TEST_F(EditSheetControllerTest, LongTextsPastedIntoOneLineFieldsAreSavedWhole)
          [](const BoxBaseObj& box) {
              return dynamic_cast<const BoxProcessorObject&>(box).findString();
          }},
+        {"URL List cell", SourceColumn,
+         [](WKLEditWindowController& sheet) -> QLineEdit* {
+             auto* table = sheet.panel("WKLEditSourceURLListView")
+                               ->findChild<QTableView*>("WKLEditSourceTypeURLListTableView");
+             if (!table)
+                 return nullptr;
+             table->edit(table->model()->index(0, 0));
+             return table->viewport()->findChild<QLineEdit*>();
+         },
+         [](const BoxBaseObj& box) {
+             return dynamic_cast<const BoxSourceObject&>(box).urlArray().value(0).toString();
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doc.setBoxes({});
         const BoxPtr box = addBox(c.column);
+        if (auto* source = dynamic_cast<BoxSourceObject*>(box.get()))
+            source->setUrlArray({"http://short.example/"});
         auto sheet = standardSheet();
         open(*sheet, box);
         QLineEdit* into = c.field(*sheet);
@@ -246,6 +262,13 @@ TEST_F(EditSheetControllerTest, LongTextsPastedIntoOneLineFieldsAreSavedWhole)
         QGuiApplication::clipboard()->setText(pasted);
         into->selectAll();
         into->paste();
+        if (c.inCell) {
+            // Return ends the cell's edit; the view commits it to the copy from the event loop.
+            QTest::keyClick(into, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return c.stored(*sheet->objectToEdit()) != "http://short.example/"; }, 5000))
+                << "the cell's edit was not committed";
+        }
         sheet->doHandleOKButtonClick();
         const std::optional<BoxList> saved =
             DocumentFile::boxesFromData(doc.dataRepresentationOfType());
@@ -444,6 +467,23 @@ TEST_F(EditSheetControllerTest, BoxDeletedWhileTheSheetIsOpenIsNotWritten)
     sheet->doHandleOKButtonClick();
     EXPECT_EQ(documentUndoStack(&doc)->count(), 0);
     EXPECT_FALSE(sheet->window()->isVisible());
+}
+
+// A plug-in's view writes its fields into its box's settings as the sheet's own panels do: a
+// long paste into one of its one-line fields stays whole.
+TEST_F(EditSheetControllerTest, APlugInViewsOneLineFieldKeepsALongPaste)
+{
+    QWidget foreign;
+    auto* path = new QLineEdit(&foreign);
+    auto sheet = testSheet();
+    sheet->window();
+    sheet->showForeignView(&foreign);
+    const QString pasted = QString("0123456789").repeated(9600);
+    QGuiApplication::clipboard()->setText(pasted);
+    path->paste();
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(path->text().size(), pasted.size());
+    sheet->showForeignView(nullptr);
 }
 
 TEST_F(EditSheetControllerTest, ForeignViewLeavesTheSheetUndeleted)
