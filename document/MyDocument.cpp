@@ -192,13 +192,13 @@ QByteArray MyDocument::dataRepresentationOfType(const QString&)
     error.clear();
     const QByteArray data = DocumentFile::dataOfBoxes(m_boxes, &error);
     if (data.isEmpty()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("MyDoc:dataRepOfType:EXCEPTION!:name: %@\nreason:%@\nuserInfo:%@"),
-            {QStringLiteral("NSInvalidArchiveOperationException"), error,
-             QStringLiteral("(null)")}));
-        Console::logLine(
-            cocoaFormat(QStringLiteral("MyDoc:dataRepOfType:EXCEPTION!:mySetOfBoxObjects:%@"),
-                        {QString::number(m_boxes.size()) + QStringLiteral(" boxes")}));
+        Console::log("MyDoc", "dataRepOfType",
+                     cocoaFormat(QStringLiteral("EXCEPTION!:name: %@\nreason:%@\nuserInfo:%@"),
+                                 {QStringLiteral("NSInvalidArchiveOperationException"), error,
+                                  QStringLiteral("(null)")}));
+        Console::log("MyDoc", "dataRepOfType",
+                     cocoaFormat(QStringLiteral("EXCEPTION!:mySetOfBoxObjects:%@"),
+                                 {QString::number(m_boxes.size()) + QStringLiteral(" boxes")}));
     }
     m_lastSavedDataSize = quint32(data.size());
     updateUI();
@@ -369,10 +369,9 @@ void MyDocument::noteRunStep(BoxGraphRun::Step step, const BoxPtr& box, const Bo
     }
     case Step::UnknownTarget:
         Q_EMIT needsDisplay();
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "MyDoc:doProcess:SOURCE:ERROR:source connected to an UNKNOWN object type:%@"),
-            {target->type()}));
+        Console::log("MyDoc", "doProcess:SOURCE", Console::Error,
+                     cocoaFormat(QStringLiteral("source connected to an UNKNOWN object type:%@"),
+                                 {target->type()}));
         break;
     case Step::UnknownBoxType:
         doLogMessage(QStringLiteral("MyDocument:doProcess:ERROR unknown object type"));
@@ -391,15 +390,16 @@ void MyDocument::playEndOfRunSound()
     }
     if (!m_docAppController) {
         EndOfRunSound::shared().beep();
-        Console::logLine(QStringLiteral("Quillmere:Document:ERROR:Application Controller NIL"));
+        Console::log("Quillmere", "Document", Console::Error,
+                     QStringLiteral("Application Controller NIL"));
         return;
     }
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (defaults.stringForKey(QUILPrefKeyShouldUseSound) == QStringLiteral("YES")) {
         const QString name = defaults.stringForKey(QUILPrefKeyDefaultSound);
         if (name.isEmpty())
-            Console::logLine(QStringLiteral(
-                "MyDoc:doProcess:play sound:Error:invalid sound name from defaults"));
+            Console::log("MyDoc", "doProcess",
+                         QStringLiteral("play sound:Error:invalid sound name from defaults"));
         else
             EndOfRunSound::shared().playNamed(name);
         return;
@@ -664,8 +664,8 @@ void MyDocument::doAddBox(int column)
                                          "New Result Object", "New Export Object",
                                          "New Report Object"};
     if (column < 0 || column >= int(std::size(kBoxKinds))) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("MyDocument:doAddBox:ERROR:Unknown boxType:%d"), {column}));
+        Console::log("MyDocument", "doAddBox", Console::Error,
+                     cocoaFormat(QStringLiteral("Unknown boxType:%d"), {column}));
     } else {
         const BoxPtr box = kBoxKinds[column].make();
         box->setType(*kBoxKinds[column].type);
@@ -698,9 +698,9 @@ BoxPtr MyDocument::doAddBoxFromSettings(const QVariantMap& settings)
     const QVariant type = settings.value(QStringLiteral("type"));
     BoxPtr box = makeBoxOfType(type.toString());
     if (!box) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("MyDoc:doAddBoxFromSettings:ERROR:Unknown type or unable to "
-                                       "get type from objectSettings:%@"),
+        Console::log(
+            "MyDoc", "doAddBoxFromSettings", Console::Error,
+            cocoaFormat(QStringLiteral("Unknown type or unable to get type from objectSettings:%@"),
                         {type.isValid() ? type.toString() : QStringLiteral("(null)")}));
     } else {
         box->configureFromSettings(settings);
@@ -756,8 +756,8 @@ BoxPtr MyDocument::boxWithBox(const BoxPtr& box)
     const QString type = box->type();
     BoxPtr copy = makeBoxOfType(type);
     if (!copy) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("MyDocument:copyOfBoxObject:ERROR:Unknown Type:%@"), {type}));
+        Console::log("MyDocument", "copyOfBoxObject", Console::Error,
+                     cocoaFormat(QStringLiteral("Unknown Type:%@"), {type}));
         return nullptr;
     }
     if (const std::optional<QVariantMap> settings = box->settings())
@@ -806,8 +806,8 @@ void MyDocument::doHandleAddToPresetsRequest()
     const BoxPtr selected = curBoxObj();
     const std::optional<QVariantMap> settings = selected ? selected->settings() : std::nullopt;
     if (!settings) {
-        Console::logLine(
-            QStringLiteral("MyDoc:doHandleAddToPresetsRequest:WARNING:objectSettings == nil"));
+        Console::log("MyDoc", "doHandleAddToPresetsRequest", Console::Warning,
+                     QStringLiteral("objectSettings == nil"));
         return;
     }
     const QString prefix = ToolbarPresets::prefixForType(selected->type());
@@ -832,8 +832,8 @@ void MyDocument::doHandleEditPresetsRequest()
 QStringList MyDocument::doHandleDeletePresetRequest(int row)
 {
     if (row < 0) {
-        Console::logLine(
-            QStringLiteral("MyDoc:doHandleDeletePresetsRequest:DEBUG:No Row Was Selected!"));
+        Console::log("MyDoc", "doHandleDeletePresetsRequest", Console::Debug,
+                     QStringLiteral("No Row Was Selected!"));
         return {};
     }
     QVariantMap presets = ToolbarPresets::presets();
@@ -845,8 +845,8 @@ QStringList MyDocument::doHandleDeletePresetRequest(int row)
                 found.append(it.key());
     }
     if (found.isEmpty()) {
-        Console::logLine(QStringLiteral(
-            "MyDoc:doHandleDeletePresetsRequest:DEBUG/ERROR:DIDN'T FIND ANY KEYS TO DELETE!"));
+        Console::log("MyDoc", "doHandleDeletePresetsRequest",
+                     QStringLiteral("DEBUG/ERROR:DIDN'T FIND ANY KEYS TO DELETE!"));
         return {};
     }
     for (const QString& key : std::as_const(found))

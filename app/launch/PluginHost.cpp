@@ -57,7 +57,7 @@ void PluginHost::handleLoadPlugins(const StatusLine& splashLine)
     };
     const QString folder = builtInPlugInsPath();
     if (folder.isEmpty() || !QDir(folder).exists()) {
-        Console::logLine(QStringLiteral("AppController:handleLoadPlugins:NO folderPath"));
+        Console::log("AppController", "handleLoadPlugins", QStringLiteral("NO folderPath"));
     } else {
         const QStringList items = QDir(folder).entryList(
             {QStringLiteral("*.plugin")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -103,8 +103,8 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
                                               std::numeric_limits<int32_t>::max())
             .toMap();
     if (info.isEmpty()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("AppController:handleLoadPlugins:ERROR loading plugin:%@"), {bundle}));
+        Console::log("AppController", "handleLoadPlugins",
+                     cocoaFormat(QStringLiteral("ERROR loading plugin:%@"), {bundle}));
         return;
     }
     void* library =
@@ -125,12 +125,12 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
     m_libraries.append(library);
     const QString name = info.value(QStringLiteral("NSPrincipalClass")).toString();
     if (name.isEmpty()) {
-        Console::logLine(QStringLiteral("pluginName was nil..."));
+        Console::logRaw(QStringLiteral("pluginName was nil..."));
         return;
     }
     const QUILPluginClassEntry* entry = lookup(name.toUtf8().constData());
     if (!entry) {
-        Console::logLine(cocoaFormat(QStringLiteral("Class from string %@ was nil."), {name}));
+        Console::logRaw(cocoaFormat(QStringLiteral("Class from string %@ was nil."), {name}));
         return;
     }
     const bool conforms = entry->protocolVersion == QUILPluginProtocolVersion;

@@ -273,10 +273,8 @@ void WKLEditWindowController::doHandleEditSubtype()
     else if (dynamic_cast<BoxExportObject*>(copy))
         m_exportPanel->fill(*copy);
     else {
-        Console::logLine(
-            QStringLiteral("WKLEditWindowController:doHandleEditSubtype:ERROR:UNKNOWN/UNHANDLED "
-                           "CLASS:")
-            + copy->className());
+        Console::log("WKLEditWindowController", "doHandleEditSubtype", Console::Error,
+                     QStringLiteral("UNKNOWN/UNHANDLED CLASS:") + copy->className());
         showDefaultPanel();
     }
 }

@@ -189,5 +189,5 @@ void BoxProcessorObject::AsynchTaskDidFailWithError(AsynchTaskMan* runner, const
 
 void BoxProcessorObject::count() const
 {
-    Console::logLine(QStringLiteral("BoxProcessorObject:count:FOR DEBUGGING ONLY"));
+    Console::log("BoxProcessorObject", "count", QStringLiteral("FOR DEBUGGING ONLY"));
 }

@@ -161,7 +161,8 @@ QVariantList BoxResultObject::dataArray() const
 QVariantList BoxResultObject::latestContent() const
 {
     if (m_results->isEmpty()) {
-        Console::logLine(QStringLiteral("BoxResultObejct:latestContents:DEBUG:no current result"));
+        Console::log("BoxResultObejct", "latestContents", Console::Debug,
+                     QStringLiteral("no current result"));
         return {};
     }
     return {QVariant::fromValue(m_results->last())};

@@ -119,7 +119,7 @@ BoxSourceDataObject::BoxSourceDataObject(const QUrl& url, const QString& userAge
 BoxSourceDataObject::~BoxSourceDataObject()
 {
     if (m_connection) {
-        Console::log(kClass, QStringLiteral("dealloc"), QStringLiteral("DEBUG"),
+        Console::log(kClass, QStringLiteral("dealloc"), Console::Debug,
                      QStringLiteral("lingering NSURLConnection"));
         m_connection.reset();
     }
@@ -381,7 +381,7 @@ QString BoxSourceDataObject::stringFromPDFData(const QByteArray& body)
     const PdfModule* pdf = ModuleLoader::table<PdfModule>(QStringLiteral("pdf"));
     QString text;
     if (!pdf || !pdf->textOfDocument(body, &text)) {
-        Console::log(kClass, QStringLiteral("stringFromPDFURL"), QStringLiteral("ERROR"),
+        Console::log(kClass, QStringLiteral("stringFromPDFURL"), Console::Error,
                      QStringLiteral("pdfDoc:NIL!!!"));
         return QStringLiteral("");
     }
@@ -440,7 +440,7 @@ void BoxSourceDataObject::resetURLConnection()
 void BoxSourceDataObject::cancelURLConnectionLoad()
 {
     if (!m_connection) {
-        Console::log(kClass, QStringLiteral("cancelURLConnectionLoad"), QStringLiteral("WARNING"),
+        Console::log(kClass, QStringLiteral("cancelURLConnectionLoad"), Console::Warning,
                      QStringLiteral("The connection was nil, nothing to cancel."));
         if (!m_boxDataDoneLoading) {
             m_boxDataDoneLoading = true;

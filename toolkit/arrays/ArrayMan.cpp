@@ -167,7 +167,7 @@ uint ArrayMan::arraySize() const
         return total;
     }
     Console::log(
-        kClass, QStringLiteral("arraySize"), QStringLiteral("ERROR"),
+        kClass, QStringLiteral("arraySize"), Console::Error,
         cocoaFormat(
             QStringLiteral("can't determine size of non 1D or 2D array, returning 0 for size:%@"),
             {ValueDescription::describe(m_amArray)}));
@@ -201,7 +201,7 @@ QVariantList ArrayMan::processArrayItemsWithObjectUsingSelector(
                 ArrayMan(element.toList()).processArrayItemsWithObjectUsingSelector(operation));
         } else {
             Console::log(
-                kClass, QStringLiteral("processArrayItemsWithObject"), QStringLiteral("WARNING"),
+                kClass, QStringLiteral("processArrayItemsWithObject"), Console::Warning,
                 cocoaFormat(QStringLiteral("Unhandled class (%@), passing data along untouched."),
                             {ValueDescription::className(element)}));
             result << element;
@@ -224,13 +224,14 @@ void ArrayMan::whatsInArray() const
 {
     for (qsizetype i = 0; i < m_amArray.size(); ++i) {
         const QVariant& element = m_amArray.at(i);
-        Console::logLine(cocoaFormat(QStringLiteral("ArrayMan:whatsInArray:element %d is %@"),
-                                     {int(i), ValueDescription::className(element)}));
+        Console::log("ArrayMan", "whatsInArray",
+                     cocoaFormat(QStringLiteral("element %d is %@"),
+                                 {int(i), ValueDescription::className(element)}));
         if (!isArray(element))
             continue;
         const QVariantList cells = element.toList();
         for (qsizetype j = 0; j < cells.size(); ++j)
-            Console::logLine(
+            Console::logRaw(
                 cocoaFormat(QStringLiteral("\t%d:%d:%@"),
                             {int(i), int(j), ValueDescription::className(cells.at(j))}));
     }
@@ -354,7 +355,7 @@ QVariantList ArrayMan::transposeColumnsToRowsPadMethod(const QVariantList& input
             } else if (isString(column)) {
                 row << column;
             } else {
-                Console::log(kClass, method, QStringLiteral("ERROR"),
+                Console::log(kClass, method, Console::Error,
                              QStringLiteral("Unknown type of data in input array."));
             }
         }
@@ -366,8 +367,8 @@ QVariantList ArrayMan::transposeColumnsToRowsPadMethod(const QVariantList& input
 QVariantMap ArrayMan::arrayStats(const QVariantList& array)
 {
     if (array.isEmpty()) {
-        Console::logLine(QStringLiteral("ArrayMan:+arrayStats:WARNING:Empty array passed in for "
-                                        "analysis, returning empty dict."));
+        Console::log("ArrayMan", "+arrayStats", Console::Warning,
+                     QStringLiteral("Empty array passed in for analysis, returning empty dict."));
         return {};
     }
     if (!allStrings(array))

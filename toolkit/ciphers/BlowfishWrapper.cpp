@@ -29,15 +29,15 @@ const EVP_CIPHER* blowfishCipher()
     static std::once_flag once;
     std::call_once(once, [] {
         if (!OSSL_PROVIDER_load(nullptr, "legacy"))
-            Console::logLine(QStringLiteral(
-                "BlowfishWrapper:blowfishCipher:ERROR:could not load the OpenSSL legacy provider"));
+            Console::log("BlowfishWrapper", "blowfishCipher", Console::Error,
+                         QStringLiteral("could not load the OpenSSL legacy provider"));
         if (!OSSL_PROVIDER_load(nullptr, "default"))
-            Console::logLine(QStringLiteral("BlowfishWrapper:blowfishCipher:ERROR:could not load "
-                                            "the OpenSSL default provider"));
+            Console::log("BlowfishWrapper", "blowfishCipher", Console::Error,
+                         QStringLiteral("could not load the OpenSSL default provider"));
         cipher = EVP_CIPHER_fetch(nullptr, "BF-CBC", nullptr);
         if (!cipher)
-            Console::logLine(
-                QStringLiteral("BlowfishWrapper:blowfishCipher:ERROR:BF-CBC is not available"));
+            Console::log("BlowfishWrapper", "blowfishCipher", Console::Error,
+                         QStringLiteral("BF-CBC is not available"));
     });
     return cipher;
 }
@@ -171,8 +171,8 @@ QByteArray BlowfishWrapper::blowfishEncryptStringWithPassPhrase(const QString& t
 {
     for (QChar c : text) {
         if (c.unicode() > 0xFF) {
-            Console::logLine(QStringLiteral("BlowfishWrapper:blowfishEncryptString:ERROR:"
-                                            "text has no 8-bit form"));
+            Console::log("BlowfishWrapper", "blowfishEncryptString", Console::Error,
+                         QStringLiteral("text has no 8-bit form"));
             return {};
         }
     }
@@ -197,8 +197,8 @@ QByteArray BlowfishWrapper::blowfishEncryptDataWithPassPhraseAndIVMethodWithIVDa
     bool ok = false;
     const unsigned char* iv = chooseIV(ivMethod, ivData, passPhrase, storage, &ok);
     if (!ok) {
-        Console::logLine(
-            QStringLiteral("BlowfishWrapper:blowfishEncryptData:ERROR:inIVData == nil"));
+        Console::log("BlowfishWrapper", "blowfishEncryptData", Console::Error,
+                     QStringLiteral("inIVData == nil"));
         return {};
     }
     return encrypt(data, passPhrase, iv);
@@ -211,8 +211,8 @@ QByteArray BlowfishWrapper::blowfishDecryptDataWithPassPhraseAndIVMethodWithIVDa
     bool ok = false;
     const unsigned char* iv = chooseIV(ivMethod, ivData, passPhrase, storage, &ok);
     if (!ok) {
-        Console::logLine(
-            QStringLiteral("BlowfishWrapper:blowfishDecryptData:ERROR:provided IV == nil"));
+        Console::log("BlowfishWrapper", "blowfishDecryptData", Console::Error,
+                     QStringLiteral("provided IV == nil"));
         return {};
     }
     return decrypt(cipherText, passPhrase, iv,
@@ -245,8 +245,8 @@ void BlowfishWrapper::blowfishWrapperTestSuite()
         fail(QStringLiteral("blowfishWrapperTestSuite:encrypt/decrypt string:FAIL:"
                             "(expected/actual):\n%1\n%2"),
              text, stringBack);
-    Console::logLine(
-        QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:encrypt/decrypt string:PASS"));
+    Console::log("BlowfishWrapper", "blowfishWrapperTestSuite",
+                 QStringLiteral("encrypt/decrypt string:PASS"));
 
     const QByteArray data = text.toLatin1();
     const QByteArray dataBack = blowfishDecryptDataWithPassPhraseAndIVMethodWithIVData(
@@ -257,8 +257,8 @@ void BlowfishWrapper::blowfishWrapperTestSuite()
         fail(QStringLiteral("blowfishWrapperTestSuite:encrypt/decrypt data:FAIL:"
                             "(expected/actual):\n%1\n%2"),
              QString::fromLatin1(data), QString::fromLatin1(dataBack));
-    Console::logLine(
-        QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:encrypt/decrypt data:PASS"));
+    Console::log("BlowfishWrapper", "blowfishWrapperTestSuite",
+                 QStringLiteral("encrypt/decrypt data:PASS"));
 
     const QString expectedDigest = QStringLiteral("E4D909C290D0FB1CA068FFADDF22CBD0");
     const QString actualDigest = MD5String(text);
@@ -266,5 +266,5 @@ void BlowfishWrapper::blowfishWrapperTestSuite()
         fail(QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:MD5:FAIL:"
                             "(expected/actual):\n%1\n%2"),
              expectedDigest, actualDigest);
-    Console::logLine(QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:MD5:PASS"));
+    Console::log("BlowfishWrapper", "blowfishWrapperTestSuite", QStringLiteral("MD5:PASS"));
 }

@@ -274,8 +274,8 @@ void ExportPanel::fillPostgres(Box& box)
     bool hasController = false;
     QUILPlugin_Protocol* plugin = postgresPlugin(hasController);
     if (!hasController) {
-        Console::logLine(QStringLiteral("WKLEditWindowController:doHandleEditExport:DEBUG:"
-                                        "myAppController is nil"));
+        Console::log("WKLEditWindowController", "doHandleEditExport", Console::Debug,
+                     QStringLiteral("myAppController is nil"));
         m_sheet.showDefaultPanel();
         return;
     }
@@ -329,10 +329,8 @@ void ExportPanel::writeBack(BoxBaseObj& copy)
         return;
     }
     if (!box || !m_panels.writeBack(subtype, *box)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("WKLEditWindowController:doHandleExportObjectEdits:ERROR:Unknown "
-                           "Subtype:%@"),
-            {subtype}));
+        Console::log("WKLEditWindowController", "doHandleExportObjectEdits", Console::Error,
+                     cocoaFormat(QStringLiteral("Unknown Subtype:%@"), {subtype}));
     }
 }
 

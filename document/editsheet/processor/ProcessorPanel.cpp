@@ -285,11 +285,12 @@ void ProcessorPanel::addStructurePanels()
            {type},
            [=](const Box& box) {
                if (!selectCellTag(type, box.excerptType()))
-                   Console::logLine(cocoaFormat(
-                       QStringLiteral("WKLEditWindowController:doHandleEditProcessor:ERROR:"
-                                      "Selecting cell with tag %d from ExcerptType radio "
-                                      "buttons."),
-                       {box.excerptType()}));
+                   Console::log(
+                       "WKLEditWindowController", "doHandleEditProcessor", Console::Error,
+                       cocoaFormat(
+                           QStringLiteral(
+                               "Selecting cell with tag %d from ExcerptType radio buttons."),
+                           {box.excerptType()}));
            },
            [=](Box& box) { box.setExcerptType(selectedCellTag(type)); }},
           Bind::byPosition<Box>("excerptRowsCols", ex.QUILEditExcerptArrayRowColsSelector,
@@ -401,35 +402,33 @@ Binding ProcessorPanel::unifyLineEnd()
 {
     QComboBox* popUp = m_unifyLinefeeds.WKLEditUnifyLineFeedsPopUp;
     EditSheet* sheet = &m_sheet;
-    return {"unifyLFSetting",
-            {popUp},
-            [=](const Box& box) {
-                const QString setting = box.unifyLFSetting();
-                if (setting.isEmpty())
-                    return;
-                const int position = int(lineEnds.indexOf(setting));
-                if (position < 0) {
-                    Console::logLine(cocoaFormat(
-                        QStringLiteral("WKLEditWindowController:doHandleEditProcessor:ERROR:"
-                                       "Unknown unifyLFSetting:%@"),
-                        {setting}));
-                    return;
-                }
-                selectPosition(popUp, position);
-            },
-            [=](Box& box) {
-                const int tag = selectedTag(popUp);
-                if (tag >= 0 && tag < lineEnds.size()) {
-                    box.setUnifyLFSetting(lineEnds.at(tag));
-                    return;
-                }
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("WKLEditWindowController:doHandleProcessorObjectEdits:"
-                                   "ERROR:Unknown Unify Linefeed Menu Selection:%@"),
-                    {popUp->currentText()}));
-                logger(*sheet).sendLogMessageWithPriority(
-                    QStringLiteral("ERROR: Unknown Unify Linefeed Menu Selection"), 4);
-            }};
+    return {
+        "unifyLFSetting",
+        {popUp},
+        [=](const Box& box) {
+            const QString setting = box.unifyLFSetting();
+            if (setting.isEmpty())
+                return;
+            const int position = int(lineEnds.indexOf(setting));
+            if (position < 0) {
+                Console::log("WKLEditWindowController", "doHandleEditProcessor", Console::Error,
+                             cocoaFormat(QStringLiteral("Unknown unifyLFSetting:%@"), {setting}));
+                return;
+            }
+            selectPosition(popUp, position);
+        },
+        [=](Box& box) {
+            const int tag = selectedTag(popUp);
+            if (tag >= 0 && tag < lineEnds.size()) {
+                box.setUnifyLFSetting(lineEnds.at(tag));
+                return;
+            }
+            Console::log("WKLEditWindowController", "doHandleProcessorObjectEdits", Console::Error,
+                         cocoaFormat(QStringLiteral("Unknown Unify Linefeed Menu Selection:%@"),
+                                     {popUp->currentText()}));
+            logger(*sheet).sendLogMessageWithPriority(
+                QStringLiteral("ERROR: Unknown Unify Linefeed Menu Selection"), 4);
+        }};
 }
 
 Binding ProcessorPanel::tagList()

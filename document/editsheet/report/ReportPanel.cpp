@@ -30,8 +30,8 @@ const QStringList conditionalInputs = {QStringLiteral("Input One"), QStringLiter
 // same controls for every type, so only the diagnostic remains.
 void doSetupConditionalOptions(const QVariant& sender)
 {
-    Console::logLine(cocoaFormat(
-        QStringLiteral("WKLEditWindowController:doSetupConditionalOptions:sender:%@"), {sender}));
+    Console::log("WKLEditWindowController", "doSetupConditionalOptions",
+                 cocoaFormat(QStringLiteral("sender:%@"), {sender}));
 }
 
 // The report kind has no registry of subtypes: its panels are named here.
@@ -189,10 +189,8 @@ void ReportPanel::fill(BoxBaseObj& copy)
     const QString subtype = copy.subtype();
     if (!box || !m_panels.fill(subtype, *box)) {
         // The panel box keeps what it showed.
-        Console::logLine(
-            cocoaFormat(QStringLiteral("WKLEditWindowController:doHandleEditReport:ERROR:UNKNOWN/"
-                                       "UNHANDLED SUBTYPE:%@"),
-                        {subtype}));
+        Console::log("WKLEditWindowController", "doHandleEditReport", Console::Error,
+                     cocoaFormat(QStringLiteral("UNKNOWN/UNHANDLED SUBTYPE:%@"), {subtype}));
         return;
     }
     m_sheet.showPanel(m_panels.find(subtype)->viewName);
@@ -203,10 +201,8 @@ void ReportPanel::writeBack(BoxBaseObj& copy)
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
     if (!box || !m_panels.writeBack(subtype, *box)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("WKLEditWindowController:doHandleReportObjectEdits:DEBUG:UNKNOWN/"
-                           "UNHANDLED SUBTYPE:%@"),
-            {subtype}));
+        Console::log("WKLEditWindowController", "doHandleReportObjectEdits", Console::Debug,
+                     cocoaFormat(QStringLiteral("UNKNOWN/UNHANDLED SUBTYPE:%@"), {subtype}));
     }
 }
 

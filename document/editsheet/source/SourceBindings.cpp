@@ -187,11 +187,11 @@ void SourcePanel::addBindings()
            {typeMethod},
            [=](const Box& box) {
                if (!selectCell(typeMethod, box.dirlistFileTypesMethod()))
-                   Console::logLine(cocoaFormat(
-                       QStringLiteral("WKLEditWindowController:doHandleEditSource:"
-                                      "WCKSourceObjTypeKeyDirectory:ERROR:Selecting FileType "
-                                      "Radio Button with tag:%d"),
-                       {box.dirlistFileTypesMethod()}));
+                   Console::log(
+                       "WKLEditWindowController", "doHandleEditSource:WCKSourceObjTypeKeyDirectory",
+                       Console::Error,
+                       cocoaFormat(QStringLiteral("Selecting FileType Radio Button with tag:%d"),
+                                   {box.dirlistFileTypesMethod()}));
            },
            [=](Box& box) {
                const int method = selectedCell(typeMethod);

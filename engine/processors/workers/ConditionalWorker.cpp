@@ -91,11 +91,11 @@ QString ConditionalWorker::testText(const BoxProcessorObject& box, const QString
             return text;
         if (matchType == Contains || matchType == RegexMatches)
             return matchedPart;
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxProcessorObject:doSubprocessConditionalSubprocessor:WARNING:"
-                           "Doesn't make sense to pass just the matched portion of a "
-                           "doesn't comparison, returning the whole input"),
-            {}));
+        Console::log(
+            "BoxProcessorObject", "doSubprocessConditionalSubprocessor", Console::Warning,
+            cocoaFormat(QStringLiteral("Doesn't make sense to pass just the matched portion of a "
+                                       "doesn't comparison, returning the whole input"),
+                        {}));
         return text;
     case Block: {
         if (wholeText)
@@ -114,11 +114,10 @@ QString ConditionalWorker::testText(const BoxProcessorObject& box, const QString
                 match, emptyText(), text, ignoreCase, false, false);
         }
         if (blocked.isNull())
-            Console::logLine(cocoaFormat(
-                QStringLiteral("BoxProcessorObject:doSubprocessConditionalSubprocessor:"
-                               "conditionalThenActionTypeBlock:ERROR:blocked regex string "
-                               "was nil"),
-                {}));
+            Console::log("BoxProcessorObject",
+                         "doSubprocessConditionalSubprocessor:conditionalThenActionTypeBlock",
+                         Console::Error,
+                         cocoaFormat(QStringLiteral("blocked regex string was nil"), {}));
         return blocked;
     }
     case Replace:
@@ -159,7 +158,7 @@ QVariantList ConditionalWorker::process(BoxProcessorObject& box, const QVariantL
         if (isRawBytes(payload)) {
             const QString result = testText(box, decodeASCII(payload.toByteArray()));
             if (result.isNull()) {
-                Console::logLine(cocoaFormat(
+                Console::logRaw(cocoaFormat(
                     QStringLiteral("Processor Object:Conditional Subprocess:conditional "
                                    "subprocessor returned nil from NSData processString "
                                    "source"),
@@ -181,11 +180,10 @@ QVariantList ConditionalWorker::process(BoxProcessorObject& box, const QVariantL
                 for (const QVariant& row : shape.amArray())
                     results.append(QVariant(testAll(row.toList())));
             } else {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxProcessorObject:doSubprocessCondtional:NSArray in "
-                                   "value array is not 2D nor does it contain only "
-                                   "strings:%@ (UNHANDLED)"),
-                    {payload}));
+                Console::log("BoxProcessorObject", "doSubprocessCondtional",
+                             cocoaFormat(QStringLiteral("NSArray in value array is not 2D nor does "
+                                                        "it contain only strings:%@ (UNHANDLED)"),
+                                         {payload}));
             }
             n->setBoxDataObject(QVariant(results));
         } else if (!payload.isValid()) {

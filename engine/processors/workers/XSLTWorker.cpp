@@ -23,10 +23,9 @@ QVariantList XSLTWorker::process(BoxProcessorObject& box, const QVariantList& in
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
         const QVariant payload = d ? d->boxDataObject() : element;
         if (!d || !isString(payload)) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("BoxProcessorObject:doSubprocessXSLT:ERROR:unhandled box "
-                               "data class:%@"),
-                {ValueDescription::className(payload)}));
+            Console::log("BoxProcessorObject", "doSubprocessXSLT", Console::Error,
+                         cocoaFormat(QStringLiteral("unhandled box data class:%@"),
+                                     {ValueDescription::className(payload)}));
             continue;
         }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);

@@ -55,10 +55,9 @@ void ExpertURLSourceWorker::start(BoxSourceObject& box) const
         if (method == u"GET") {
             requestText = partial + (partialURL.hasQuery() ? u'&' : u'?') + joined;
         } else if (method != u"POST") {
-            Console::logLine(
-                cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:"
-                                           "urlStringToLoad:UNKNOWN METHOD:%@"),
-                            {method}));
+            Console::log(
+                "BoxSourceObject", "doSubprocessExpertURL", Console::Error,
+                cocoaFormat(QStringLiteral("urlStringToLoad:UNKNOWN METHOD:%@"), {method}));
             requestText.clear();
         }
     }
@@ -66,10 +65,8 @@ void ExpertURLSourceWorker::start(BoxSourceObject& box) const
         "BoxSourceObject:doSubprocessExpertURL:ERROR:loading:urlStringToLoad is not a valid "
         "NSURL:%@");
     if (requestText.isEmpty()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:urlStringToLoad "
-                           "nil or zero-length"),
-            {}));
+        Console::log("BoxSourceObject", "doSubprocessExpertURL", Console::Error,
+                     cocoaFormat(QStringLiteral("urlStringToLoad nil or zero-length"), {}));
         fail(invalidLine, {requestText});
         return;
     }
