@@ -97,7 +97,7 @@ std::optional<int> AppController::examineCommandLine(const QStringList& argument
         m_logWindow->setConsoleEcho(request.debug ? LogWindowController::ConsoleEcho::Everything
                                                   : LogWindowController::ConsoleEcho::Errors);
     return CommandLineRun::execute(
-        arguments, [](const QString& line) { Console::logLine(line); },
+        arguments, [](const QString& line) { Console::logRaw(line); },
         [this](const BoxList& boxes) { m_services.loadRunServicesFor(boxes); });
 }
 

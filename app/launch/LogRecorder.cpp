@@ -85,7 +85,7 @@ void LogRecorder::echoToConsole(const QString& line, int priority) const
 {
     if (m_consoleEcho == ConsoleEcho::Everything
         || (m_consoleEcho == ConsoleEcho::Errors && priority == 5))
-        Console::logLine(line);
+        Console::logRaw(line);
 }
 
 void LogRecorder::logMessage(const QString& text)
