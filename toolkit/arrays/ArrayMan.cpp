@@ -47,21 +47,22 @@ QString joinCells(const QVariantList& cells, const QString& delimiter)
     return parts.join(delimiter);
 }
 
-void listElements(const QVariantList& list, const QString& prefix)
+void listElements(const QVariantList& list, const char* method)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QVariant& element = list.at(i);
         if (isArray(element))
-            Console::logLine(
-                cocoaFormat(prefix + QStringLiteral("element %d is Array with %d elements"),
-                            {int(i), int(element.toList().size())}));
+            Console::log("ArrayMan", method,
+                         cocoaFormat(QStringLiteral("element %d is Array with %d elements"),
+                                     {int(i), int(element.toList().size())}));
         else if (isString(element))
-            Console::logLine(
-                cocoaFormat(prefix + QStringLiteral("element %d is String with %d characters"),
-                            {int(i), int(element.toString().size())}));
+            Console::log("ArrayMan", method,
+                         cocoaFormat(QStringLiteral("element %d is String with %d characters"),
+                                     {int(i), int(element.toString().size())}));
         else
-            Console::logLine(cocoaFormat(prefix + QStringLiteral("element %d is class %@"),
-                                         {int(i), ValueDescription::className(element)}));
+            Console::log("ArrayMan", method,
+                         cocoaFormat(QStringLiteral("element %d is class %@"),
+                                     {int(i), ValueDescription::className(element)}));
     }
 }
 } // namespace
@@ -212,12 +213,12 @@ QVariantList ArrayMan::processArrayItemsWithObjectUsingSelector(
 
 void ArrayMan::testArray() const
 {
-    listElements(m_amArray, QStringLiteral("ArrayMan:testArray:"));
+    listElements(m_amArray, "testArray");
 }
 
 void ArrayMan::testArray(const QVariantList& array)
 {
-    listElements(array, QStringLiteral("ArrayMan:+testArray:"));
+    listElements(array, "+testArray");
 }
 
 void ArrayMan::whatsInArray() const
@@ -400,15 +401,15 @@ void ArrayMan::arrayManTestSuite()
     };
     check(ArrayMan(strings).arrayIs1D(), QStringLiteral("testIs1DArray:TestOne:FAIL"));
     check(!ArrayMan(mixed).arrayIs1D(), QStringLiteral("testIs1DArray:TestTwo:FAIL"));
-    Console::logLine(prefix + QStringLiteral("testIs1DArray (two tests):PASS"));
+    Console::log("ArrayMan", "arrayManTestSuite", QStringLiteral("testIs1DArray (two tests):PASS"));
 
     check(ArrayMan(table).arrayIs2D(), QStringLiteral("testIs2DArray:TestOne:FAIL"));
     check(!ArrayMan(mixed).arrayIs2D(),
           cocoaFormat(QStringLiteral("testIs2DArray:TestTwo:FAIL:(expected/actual):%@ %@"),
                       {QStringLiteral("NO"), QStringLiteral("YES")}));
-    Console::logLine(prefix + QStringLiteral("testIs2DArray (two tests):PASS"));
+    Console::log("ArrayMan", "arrayManTestSuite", QStringLiteral("testIs2DArray (two tests):PASS"));
 
     check(ArrayMan(tables).arrayIs3D(), QStringLiteral("testIs3DArray:TestOne:FAIL"));
     check(!ArrayMan(mixed).arrayIs3D(), QStringLiteral("testIs3DArray:TestTwo:FAIL"));
-    Console::logLine(prefix + QStringLiteral("testIs3DArray (two tests):PASS"));
+    Console::log("ArrayMan", "arrayManTestSuite", QStringLiteral("testIs3DArray (two tests):PASS"));
 }

@@ -114,7 +114,7 @@ QByteArray encrypt(const QByteArray& plain, const QString& passPhrase, const uns
 
 // Goes on with what was produced when the padding step fails (wrong key, damaged data).
 QByteArray decrypt(const QByteArray& cipherText, const QString& passPhrase, const unsigned char* iv,
-                   const QString& finalFailureLine)
+                   void (*reportFinalFailure)())
 {
     CipherContext context = makeContext(passPhrase, iv, false);
     if (!context)
@@ -122,7 +122,7 @@ QByteArray decrypt(const QByteArray& cipherText, const QString& passPhrase, cons
     bool finalOk = false;
     QByteArray output = runCipher(context.get(), cipherText, &finalOk);
     if (!finalOk)
-        Console::logLine(finalFailureLine);
+        reportFinalFailure();
     if (output.isEmpty())
         return {};
     output.chop(1); // the zero byte appended when encrypting
@@ -182,9 +182,10 @@ QByteArray BlowfishWrapper::blowfishEncryptStringWithPassPhrase(const QString& t
 QString BlowfishWrapper::blowfishDecryptStringWithPassPhrase(const QByteArray& cipherText,
                                                              const QString& passPhrase)
 {
-    const QByteArray plain = decrypt(
-        cipherText, passPhrase, g_sharedIV.data(),
-        QStringLiteral("BlowfishWrapper:blowfishDecryptString:EVP_DecryptFinal:FAILED:err:0"));
+    const QByteArray plain = decrypt(cipherText, passPhrase, g_sharedIV.data(), [] {
+        Console::log("BlowfishWrapper", "blowfishDecryptString",
+                     QStringLiteral("EVP_DecryptFinal:FAILED:err:0"));
+    });
     if (plain.isNull())
         return {};
     return QString::fromLatin1(plain);
@@ -215,8 +216,10 @@ QByteArray BlowfishWrapper::blowfishDecryptDataWithPassPhraseAndIVMethodWithIVDa
                      QStringLiteral("provided IV == nil"));
         return {};
     }
-    return decrypt(cipherText, passPhrase, iv,
-                   QStringLiteral("BlowfishWrapper:blowfishDecryptData:ERROR:err != 1:0"));
+    return decrypt(cipherText, passPhrase, iv, [] {
+        Console::log("BlowfishWrapper", "blowfishDecryptData", Console::Error,
+                     QStringLiteral("err != 1:0"));
+    });
 }
 
 QString BlowfishWrapper::MD5String(const QString& text)
@@ -227,7 +230,7 @@ QString BlowfishWrapper::MD5String(const QString& text)
 QString BlowfishWrapper::MD5Data(const QByteArray& data)
 {
     const QString result = hexOfDigest(data);
-    Console::logLine(QStringLiteral("BlowfishWrapper:MD5String:") + result);
+    Console::log("BlowfishWrapper", "MD5String", result);
     return result;
 }
 

@@ -80,11 +80,11 @@ void addPassword(const KeychainItem& item, const char* name)
 {
     int status = Locksmith::secretStore()->addItem(item);
     if (status == SecretStore::Success)
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Locksmith:%@():SUCCESS!!!"), {QString::fromLatin1(name)}));
+        Console::log("Locksmith", QString::fromLatin1(name) + QStringLiteral("()"),
+                     QStringLiteral("SUCCESS!!!"));
     else
-        Console::logLine(cocoaFormat(QStringLiteral("Locksmith:%@():ERROR:%d"),
-                                     {QString::fromLatin1(name), status}));
+        Console::log("Locksmith", QString::fromLatin1(name) + QStringLiteral("()"), Console::Error,
+                     cocoaFormat(QStringLiteral("%d"), {status}));
 }
 
 QString modificationDateText(const QDateTime& date)
@@ -225,8 +225,8 @@ bool Locksmith::createNewGenericKeychainItemAccountServiceLabel(const QString& p
         return false;
     int status = secretStore()->addItem(genericItem(password, account, service, label));
     if (status != SecretStore::Success) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:createNewGenericKeychainItem():ERROR:%d"), {status}));
+        Console::log("Locksmith", "createNewGenericKeychainItem()", Console::Error,
+                     cocoaFormat(QStringLiteral("%d"), {status}));
         return false;
     }
     return true;
@@ -273,23 +273,25 @@ QString Locksmith::getGenericPasswordForServerAccount(const QString& service,
                      cocoaFormat(QStringLiteral("%d"), {status}));
         return {};
     }
-    const QString cannotMake = QStringLiteral(
-        "Locksmith:getGenericPasswordForServer:ERROR:error making NSString from supplied password");
+    const auto cannotMake = [] {
+        Console::log("Locksmith", "getGenericPasswordForServer", Console::Error,
+                     QStringLiteral("error making NSString from supplied password"));
+    };
     if (item.password.isNull()) {
         Console::log("Locksmith", "getGenericPasswordForServer", Console::Error,
                      QStringLiteral("itsPW was nil."));
-        Console::logLine(cannotMake);
+        cannotMake();
         return {};
     }
     if (item.password.size() > kGenericPasswordLimit) {
         Console::log("Locksmith", "getGenericPasswordForServer", Console::Error,
                      QStringLiteral("Password length > 255 (?)"));
-        Console::logLine(cannotMake);
+        cannotMake();
         return {};
     }
     std::optional<QString> password = passwordFromBytes(item.password);
     if (!password) {
-        Console::logLine(cannotMake);
+        cannotMake();
         return {};
     }
     return *password;
@@ -335,25 +337,24 @@ bool changePassword(KeychainItem::Kind kind, const QString& service, const QStri
         return false;
     }
     if (service.isEmpty() || account.isEmpty()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:%@:ERROR:must specify server and account."), {method}));
+        Console::log("Locksmith", method, Console::Error,
+                     QStringLiteral("must specify server and account."));
         return false;
     }
     KeychainItem item;
     int status = GetPasswordFromKeychain(kind, service, account, &item);
     if (status != SecretStore::Success) {
-        Console::logLine(cocoaFormat(QStringLiteral("Locksmith:%@:ERROR:%@ returned:%d"),
-                                     {method,
-                                      generic ? QStringLiteral("GetGenericPasswordFromKeychain")
-                                              : QStringLiteral("GetInternetPasswordFromKeychain"),
-                                      status}));
+        Console::log("Locksmith", method, Console::Error,
+                     cocoaFormat(QStringLiteral("%@ returned:%d"),
+                                 {generic ? QStringLiteral("GetGenericPasswordFromKeychain")
+                                          : QStringLiteral("GetInternetPasswordFromKeychain"),
+                                  status}));
         return false;
     }
     status = ChangePasswordOnKeychain(newPassword, item);
     if (status != SecretStore::Success) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Locksmith:%@:ERROR:ChangePasswordOnKeychain returned:%d"),
-                        {method, status}));
+        Console::log("Locksmith", method, Console::Error,
+                     cocoaFormat(QStringLiteral("ChangePasswordOnKeychain returned:%d"), {status}));
         return false;
     }
     return true;

@@ -174,24 +174,24 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, Lenien
 
 QString convertThroughConverter(const QByteArray& data, quint32 encoding, const QString& method)
 {
-    const QString prefix = QStringLiteral("TextProcessor:") + method;
     if (!StringEncodings::converterName(encoding)) {
-        Console::logLine(cocoaFormat(
-            prefix + QStringLiteral(":Failed on TECCreateConverter:err:%d"), {qint64(encoding)}));
+        Console::log(
+            "TextProcessor", method,
+            cocoaFormat(QStringLiteral("Failed on TECCreateConverter:err:%d"), {qint64(encoding)}));
         return QString();
     }
     int status = 0;
     const QString text = StringEncodings::convertWithConverter(data, encoding, &status);
     if (text.isNull()) {
-        Console::logLine(
-            cocoaFormat(prefix + QStringLiteral(":Failed on TECConvertText:err:%d"), {status}));
+        Console::log("TextProcessor", method,
+                     cocoaFormat(QStringLiteral("Failed on TECConvertText:err:%d"), {status}));
         return QString();
     }
     if (text.isEmpty()) {
-        Console::logLine(cocoaFormat(
+        Console::logRaw(cocoaFormat(
             method + QStringLiteral(":After TECConvertText, outLength:%d outLengthActual:%d"),
             {qint64(data.size() * 4 + 32), 0}));
-        Console::logLine(cocoaFormat(
+        Console::logRaw(cocoaFormat(
             method + QStringLiteral(":NO BYTES FROM TECFlushText (outLengthActual:%d)"), {0}));
         return QString();
     }
