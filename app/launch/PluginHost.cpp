@@ -152,16 +152,14 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
     }
     QString why;
     if (!conforms || instance)
-        why = QStringLiteral(
-            "AppController:handleLoadPlugins:ERROR:Plugin %@ didn't conform to protocol");
+        why = QStringLiteral("Plugin %@ didn't conform to protocol");
     else if (!cls)
-        why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ isn't NSObject");
+        why = QStringLiteral("Plugin %@ isn't NSObject");
     else if (!cls->initializePluginClass(bundle))
-        why = QStringLiteral(
-            "AppController:handleLoadPlugins:ERROR:Plugin %@ couldn't initialize plugin class");
+        why = QStringLiteral("Plugin %@ couldn't initialize plugin class");
     else
-        why = QStringLiteral("AppController:handleLoadPlugins:ERROR:Plugin %@ is nil");
-    Console::logLine(cocoaFormat(why, {name}));
+        why = QStringLiteral("Plugin %@ is nil");
+    Console::log("AppController", "handleLoadPlugins", Console::Error, cocoaFormat(why, {name}));
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Error loading plug-in: %@ (incompatible version?)"), {name}),
         5);

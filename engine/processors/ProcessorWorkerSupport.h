@@ -36,13 +36,14 @@ inline std::shared_ptr<BoxDataObj> newResultFor(const BoxDataObj& from)
 }
 
 // The data object an element of the value array holds; for anything else the worker's
-// console line (its format takes the element's class name) and nullptr.
-inline std::shared_ptr<BoxDataObj> dataObjectOrReport(const QVariant& element,
+// console error under its method (the format takes the element's class name) and nullptr.
+inline std::shared_ptr<BoxDataObj> dataObjectOrReport(const QVariant& element, const char* method,
                                                       const QString& format)
 {
     std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
     if (!d)
-        Console::logLine(cocoaFormat(format, {ValueDescription::className(element)}));
+        Console::log("BoxProcessorObject", method, Console::Error,
+                     cocoaFormat(format, {ValueDescription::className(element)}));
     return d;
 }
 

@@ -449,10 +449,9 @@ void BoxSourceObject::applyPostgresSettings(const QVariantMap& settings)
         if (!password.isEmpty())
             setSourcePostgresPassword(password);
     } else {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Source Object (%@):configureFromSettings:DEBUG:"
-                                       "QUILSourceObjTypeKeyPostgres:no user specified"),
-                        {title()}));
+        Console::log(cocoaFormat(QStringLiteral("Source Object (%@)"), {title()}),
+                     "configureFromSettings", Console::Debug,
+                     QStringLiteral("QUILSourceObjTypeKeyPostgres:no user specified"));
     }
     copy.remove(QStringLiteral("password"));
     m_sourcePostgresSettings = copy;

@@ -146,10 +146,10 @@ QVariantList ConditionalWorker::process(BoxProcessorObject& box, const QVariantL
 
     QVariantList output;
     for (const QVariant& element : input) {
-        const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
-            element,
-            QStringLiteral("BoxProcessorObject:doSubprocessConditional:ERROR:Can only "
-                           "process BoxDataObjs in valueArray, not: %@"));
+        const std::shared_ptr<BoxDataObj> d =
+            dataObjectOrReport(element, "doSubprocessConditional",
+                               QStringLiteral("Can only "
+                                              "process BoxDataObjs in valueArray, not: %@"));
         if (!d)
             continue;
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);

@@ -213,11 +213,13 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
                     if (cs0 < 0 || cs0 >= c)
                         continue;
                     if (k <= 0 || cs0 + k > c) {
-                        Console::logLine(cocoaFormat(
-                            QStringLiteral("Processor Object (%@):doSubprocessExcerpt:ERROR:"
-                                           "COL_METHOD:colSubArrayRange will be out of "
-                                           "bounds:colStart:%d colItems:%d aRowCount:%d"),
-                            {box.title(), qint64(cs0), qint64(k), qint64(c)}));
+                        Console::log(
+                            cocoaFormat(QStringLiteral("Processor Object (%@)"), {box.title()}),
+                            "doSubprocessExcerpt", Console::Error,
+                            cocoaFormat(QStringLiteral("COL_METHOD:colSubArrayRange will be out "
+                                                       "of bounds:colStart:%d colItems:%d "
+                                                       "aRowCount:%d"),
+                                        {qint64(cs0), qint64(k), qint64(c)}));
                         continue;
                     }
                     if (k == 1)

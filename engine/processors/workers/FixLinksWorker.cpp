@@ -164,9 +164,8 @@ QVariantList FixLinksWorker::process(BoxProcessorObject& box, const QVariantList
     QVariantList output;
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
-            element,
-            QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
-                           "Can only process BoxDataObjs in valueArray, not: %@"));
+            element, "doSubprocessFixLinksUsingDataObjs",
+            QStringLiteral("Can only process BoxDataObjs in valueArray, not: %@"));
         if (!d)
             continue;
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
@@ -186,7 +185,8 @@ QVariantList FixLinksWorker::process(BoxProcessorObject& box, const QVariantList
             for (const QVariant& item : texts) {
                 const QString fixed = fixLinksInText(box, item.toString(), base);
                 if (fixed.isNull())
-                    Console::logLine(cocoaFormat(missedFormat, {url}));
+                    Console::log("BoxProcessorObject", "doSubprocessFixLinksUsingDataObjs",
+                                 Console::Error, cocoaFormat(missedFormat, {url}));
                 else
                     fixedTexts.append(fixed);
             }
@@ -222,17 +222,14 @@ QVariantList FixLinksWorker::process(BoxProcessorObject& box, const QVariantList
             const ArrayMan shape(payload);
             QVariantList results;
             if (shape.arrayContainsOnlyStrings()) {
-                results =
-                    fixList(shape.amArray(),
-                            QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                           "ERROR:doSubprocessHandleFixLinksInString returned "
-                                           "NIL for 1D array in bdobj:%@"));
+                results = fixList(shape.amArray(),
+                                  QStringLiteral("doSubprocessHandleFixLinksInString returned "
+                                                 "NIL for 1D array in bdobj:%@"));
             } else if (shape.arrayIs2D()) {
                 for (const QVariant& row : shape.amArray())
                     results.append(QVariant(fixList(
                         row.toList(),
-                        QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
-                                       "doSubprocessHandleFixLinksInString returned NIL for 2D "
+                        QStringLiteral("doSubprocessHandleFixLinksInString returned NIL for 2D "
                                        "array in bdobj:%@"))));
             } else if (shape.arrayContainsOnlyObjectsOfSameTypeAs(BoxDataObj::toVariant(d))) {
                 Console::log("BoxProcessorObject", "doSubprocessFixLinksUsingDataObjs",

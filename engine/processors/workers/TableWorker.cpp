@@ -375,8 +375,8 @@ QVariantList TableWorker::process(BoxProcessorObject& box, const QVariantList& i
     QVariantList output;
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d =
-            dataObjectOrReport(element,
-                               QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
+            dataObjectOrReport(element, "doSubprocessTable",
+                               QStringLiteral("UNKNOWN "
                                               "dataElement class:%@"));
         if (!d)
             continue;
