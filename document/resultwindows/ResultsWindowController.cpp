@@ -258,7 +258,7 @@ QWidget* ResultsWindowController::buildThreeDLayout()
 
 QString ResultsWindowController::windowTitleForDocumentDisplayName(const QString& displayName) const
 {
-    Console::logLine(
+    Console::logRaw(
         QStringLiteral("ResultsWindowController: windowTitleForDocumentDisplayName:displayName = ")
         + displayName);
     return QStringLiteral("ResultsWindow");
@@ -385,7 +385,7 @@ void ResultsWindowController::handleClickOnSourceURL()
     const QUrl url(m_resultSourceURL, QUrl::StrictMode);
     const bool openable = url.isValid() && kOpenableSchemes.contains(url.scheme().toLower());
     if (!openable || !UrlOpener::shared().open(url))
-        Console::logLine(
+        Console::logRaw(
             QStringLiteral("Results Window Controller:ERROR using NSWorkspace to open URL ")
             + m_resultSourceURL);
 }

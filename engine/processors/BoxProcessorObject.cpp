@@ -85,7 +85,7 @@ void BoxProcessorObject::setAppCountSubprocessorCalls(int count)
 
 void BoxProcessorObject::setUNIXCmdStr(const QString& value)
 {
-    Console::logLine(
+    Console::logRaw(
         QStringLiteral("BoxProcessorObject:DEBUG:using compatible setUNIXCmdStr accessor"));
     setUnixCMDStr(value);
 }
@@ -183,7 +183,7 @@ void BoxProcessorObject::AsynchTaskDidFinishLoading(AsynchTaskMan* runner)
 void BoxProcessorObject::AsynchTaskDidFailWithError(AsynchTaskMan* runner, const QString& error)
 {
     Q_UNUSED(runner);
-    Console::logLine(cocoaFormat(
+    Console::logRaw(cocoaFormat(
         QStringLiteral("BoxProcessorObject:ERROR:AsynchTask:didFailWithError:%@"), {error}));
 }
 

@@ -373,9 +373,9 @@ void BoxResultObject::openResultWindowForResultObjectScrollToTerm(
         request.windowType = ResultWindowRequest::Parallel;
         request.array = payload.toList();
     } else {
-        Console::logLine(QStringLiteral("openResultWindowForResultObject:ERROR:Unknown class of "
-                                        "inner data:")
-                         + ValueDescription::className(payload));
+        Console::logRaw(QStringLiteral("openResultWindowForResultObject:ERROR:Unknown class of "
+                                       "inner data:")
+                        + ValueDescription::className(payload));
         console(QStringLiteral("openResultWindowForResultObject"), QStringLiteral("ERROR"),
                 QStringLiteral("No usable data from data object (?)"));
         return;
@@ -402,11 +402,11 @@ void BoxResultObject::openResultWindowForResultObjectScrollToTerm(
                     break;
                 }
             } else if (isArray(element)) {
-                Console::logLine(ArrayMan(element.toList()).arrayContainsOnlyStrings()
-                                     ? QStringLiteral("Array within array, all strings (this is "
-                                                      "a row of strings?)")
-                                     : QStringLiteral("Array within array, and it's not all "
-                                                      "strings!"));
+                Console::logRaw(ArrayMan(element.toList()).arrayContainsOnlyStrings()
+                                    ? QStringLiteral("Array within array, all strings (this is "
+                                                     "a row of strings?)")
+                                    : QStringLiteral("Array within array, and it's not all "
+                                                     "strings!"));
             } else {
                 console(method, QStringLiteral("DEBUG"),
                         QStringLiteral("Unknown kind of class in this result:")

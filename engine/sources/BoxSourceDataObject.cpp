@@ -144,7 +144,7 @@ void BoxSourceDataObject::readFile()
     // the body's limit below.
     if (!RegularFile::open(file, m_boxDataURLObj.toLocalFile(), std::numeric_limits<qint64>::max(),
                            &why)) {
-        Console::logLine(cocoaFormat(QStringLiteral("Error reading file:%@"), {why}));
+        Console::logRaw(cocoaFormat(QStringLiteral("Error reading file:%@"), {why}));
         m_errorString = why;
         m_boxDataDoneLoading = true;
         return;

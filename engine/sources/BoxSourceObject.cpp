@@ -126,7 +126,7 @@ BoxSourceObject::~BoxSourceObject() = default;
 
 void BoxSourceObject::setURLListFilePath(const QString& path)
 {
-    Console::logLine(QStringLiteral(
+    Console::logRaw(QStringLiteral(
         "BoxSourceObject:INFO:COMPAT:setURLListFilePath, wrapper for setUrlListFilePath"));
     setUrlListFilePath(path);
 }

@@ -232,7 +232,7 @@ void TagMan::tagManTestSuite()
                     const QString& pass) {
         if (expected != actual)
             throw SelfTestFailure(cocoaFormat(failure, {expected, actual}));
-        Console::logLine(pass);
+        Console::logRaw(pass);
     };
     const QVariantList words = {QStringLiteral("alpha"), QStringLiteral("beta"),
                                 QStringLiteral("gamma")};

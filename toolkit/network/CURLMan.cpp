@@ -115,7 +115,7 @@ QString CURLMan::doCURL(const QVariantMap& settings)
     static const QStringList known = {QStringLiteral("7.7.2"), QStringLiteral("7.10.2"),
                                       QStringLiteral("7.13.1"), QStringLiteral("7.16.3")};
     if (!known.contains(version))
-        Console::logLine(cocoaFormat(QStringLiteral("doCURL:DEBUG:version unknown:%@"), {version}));
+        Console::logRaw(cocoaFormat(QStringLiteral("doCURL:DEBUG:version unknown:%@"), {version}));
     if (!settings.contains(QStringLiteral("URL")))
         return {};
     if (!settings.value(QStringLiteral("HeaderLines")).toList().isEmpty())

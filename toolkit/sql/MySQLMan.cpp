@@ -196,7 +196,7 @@ void MySQLMan::testMySQLMan()
         if (expected != actual)
             throw SelfTestFailure(failure.arg(expected, actual));
         if (!pass.isEmpty())
-            Console::logLine(pass);
+            Console::logRaw(pass);
     };
     auto row = [](std::initializer_list<const char*> cells) {
         QVariantList list;

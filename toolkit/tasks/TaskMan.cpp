@@ -384,7 +384,7 @@ void checkSelfTest(bool passed, const QString& failureFormat, const QString& exp
 {
     if (!passed)
         throw std::runtime_error(cocoaFormat(failureFormat, {expected, actual}).toStdString());
-    Console::logLine(passLine);
+    Console::logRaw(passLine);
 }
 
 } // namespace

@@ -239,7 +239,7 @@ void stackParseRanges(const QString& tag, View html, bool omittingTheTag,
         if (gt < 0 || gt >= p) {
             if (!logging)
                 continue;
-            Console::logLine(
+            Console::logRaw(
                 cocoaFormat(QStringLiteral("TextProcessor:Stack Parse Tag, omitting tag "
                                            "(%@):ERROR:Result substring was nil for "
                                            "{ %d, %d }"),

@@ -170,7 +170,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                         QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:UNKNOWN "
                                        "subdataElement class:%@"),
                         {ValueDescription::className(item)});
-                    Console::logLine(line);
+                    Console::logRaw(line);
                     LogMessageSender::sendLogMessageWithPriority(line, 5);
                     box.setHasError(true);
                 }
