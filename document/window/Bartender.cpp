@@ -167,10 +167,8 @@ QAction* Bartender::itemForItemIdentifier(const QString& identifier, QObject* pa
     else if (prefix == docToolbarItemExport)
         item->setIcon(toolbarImage(QStringLiteral("Cone3DToolbar")));
     else
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "Bartender:toolbar itemForItemIdentifier:WARNING:%@ (Unknown, no image set)"),
-            {identifier}));
+        Console::log("Bartender", "toolbar itemForItemIdentifier", Console::Warning,
+                     cocoaFormat(QStringLiteral("%@ (Unknown, no image set)"), {identifier}));
     item->setEnabled(validateToolbarItem(identifier));
     return item;
 }
