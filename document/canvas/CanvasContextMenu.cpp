@@ -135,8 +135,8 @@ BoxPtr CanvasContextMenu::connectionItemBox(QObject* sender, const char* method)
 {
     const auto* item = qobject_cast<const QAction*>(sender);
     if (!item) {
-        Console::logLine(QStringLiteral("WickleView:%1:UNKNOWN sender:%2")
-                             .arg(QString::fromLatin1(method), senderDescription(sender)));
+        Console::log("WickleView", QLatin1StringView(method),
+                     QStringLiteral("UNKNOWN sender:") + senderDescription(sender));
         return nullptr;
     }
     const BoxPtr other = item->data().value<BoxPtr>();
