@@ -110,23 +110,22 @@ void ReportPanel::addConditionalPanel()
     QComboBox* inputs = co.QUILEditReportTypeConditionalInputsPopUp;
     QComboBox* types = co.QUILEditReportTypeConditionalTypesPopUp;
     QLineEdit* quantity = co.QUILEditReportTypeConditionalMatchQuanTextField;
-    const QString prefix = QStringLiteral("WKLEditWindowController:");
     m_panels.add(
         {QStringLiteral("QUILEditReportConditionalView"),
          {{QString(),
            {},
            [=](const Box&) {
-               Console::logLine(prefix + "doHandleEditReport:QUILReportObjTypeKeyConditional");
+               Console::log("WKLEditWindowController", "doHandleEditReport",
+                            QStringLiteral("QUILReportObjTypeKeyConditional"));
            },
            [=](Box&) {
-               Console::logLine(
-                   cocoaFormat(prefix + "QUILEditReportTypeConditionalPassBlockPopUp:%d",
-                               {selectedTag(passBlock)}));
-               Console::logLine(
-                   cocoaFormat(prefix + "QUILEditReportTypeConditionalInputsPopUp:title:%@",
-                               {inputs->currentText()}));
-               Console::logLine(cocoaFormat(prefix + "QUILEditReportTypeConditionalTypesPopUp:%d",
-                                            {selectedTag(types)}));
+               Console::log("WKLEditWindowController",
+                            "QUILEditReportTypeConditionalPassBlockPopUp",
+                            cocoaFormat(QStringLiteral("%d"), {selectedTag(passBlock)}));
+               Console::log("WKLEditWindowController", "QUILEditReportTypeConditionalInputsPopUp",
+                            cocoaFormat(QStringLiteral("title:%@"), {inputs->currentText()}));
+               Console::log("WKLEditWindowController", "QUILEditReportTypeConditionalTypesPopUp",
+                            cocoaFormat(QStringLiteral("%d"), {selectedTag(types)}));
            }},
           Bind::byTag<Box>("quilReportConditionalPassBlock", passBlock,
                            &Box::quilReportConditionalPassBlock,
@@ -146,9 +145,9 @@ void ReportPanel::addConditionalPanel()
           {QString(),
            {},
            [=](const Box& box) {
-               Console::logLine(
-                   cocoaFormat(prefix + "doHandleEditReport:quilReportConditionalDataType:%d",
-                               {box.quilReportConditionalDataType()}));
+               Console::log("WKLEditWindowController", "doHandleEditReport",
+                            cocoaFormat(QStringLiteral("quilReportConditionalDataType:%d"),
+                                        {box.quilReportConditionalDataType()}));
                doSetupConditionalOptions(QVariant());
            },
            {}},
