@@ -189,7 +189,7 @@ void WKLEditWindowController::doHandleEditWindowViewChange(const BoxPtr& box)
             const QString line = QStringLiteral(
                 "WKLEditWindowController:doHandleEditWindowViewChange:ERROR:called with NIL "
                 "object");
-            Console::logLine(line);
+            Console::logRaw(line);
             LogMessageSender::sendLogMessageWithPriority(line, 4);
             return;
         }

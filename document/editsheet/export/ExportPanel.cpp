@@ -311,7 +311,7 @@ void ExportPanel::fill(BoxBaseObj& copy)
         return;
     }
     if (!box || !m_panels.fill(subtype, *box)) {
-        Console::logLine(cocoaFormat(
+        Console::logRaw(cocoaFormat(
             QStringLiteral("Edit Window Controller:ERROR:Unknown Export Object Type:%@"),
             {subtype}));
         m_sheet.showDefaultPanel();

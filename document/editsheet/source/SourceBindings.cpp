@@ -372,9 +372,9 @@ void SourcePanel::addServerBindings()
           // The header parts have no control; every fill and OK says so.
           {"expertURLHeaderParts",
            {},
-           [](const Box&) { Console::logLine(HeaderPartsFillLine); },
+           [](const Box&) { Console::logRaw(HeaderPartsFillLine); },
            [](Box&) {
-               Console::logLine(HeaderPartsOKLine);
+               Console::logRaw(HeaderPartsOKLine);
                logLine(HeaderPartsOKLine, 4);
            }}}});
 
