@@ -268,9 +268,9 @@ void BoxExportObject::applyOption(const QVariantMap& in, const QString& key, con
     if (in.contains(key))
         m_QUILExportObjectSettings.insert(key, in.value(key));
     else
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Export Object %@:configureFromSettings:ERROR:%@ was nil"),
-                        {title(), QString::fromLatin1(name)}));
+        Console::log(cocoaFormat(QStringLiteral("Export Object %@"), {title()}),
+                     "configureFromSettings", Console::Error,
+                     cocoaFormat(QStringLiteral("%@ was nil"), {QString::fromLatin1(name)}));
 }
 
 void BoxExportObject::applyPostgresSettings(const QVariantMap& in)
@@ -292,11 +292,9 @@ void BoxExportObject::applyPostgresSettings(const QVariantMap& in)
         if (password.typeId() == QMetaType::QString && !password.toString().isEmpty())
             setExportPostgresPassword(password.toString());
     } else {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Export Object "
-                                       "(%@):configureFromSettings:DEBUG:"
-                                       "QUILExportObjTypeKeyPostgres:no user specified."),
-                        {title()}));
+        Console::log(cocoaFormat(QStringLiteral("Export Object (%@)"), {title()}),
+                     "configureFromSettings", Console::Debug,
+                     QStringLiteral("QUILExportObjTypeKeyPostgres:no user specified."));
     }
     incoming.remove(kPassword);
     setExportPostgresSettings(incoming);

@@ -423,12 +423,10 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
                     list, QString(), false);
             if (ext == kXml)
                 return TagMan::tag2DArrayOfStrings(list);
-            Console::logLine(
-                ext == kRdf
-                    ? QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: RSS EXPORT "
-                                     "UNHANDLED (for 2D array)")
-                    : QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: Unknown Export "
-                                     "Extension String when exporting 2D array"));
+            Console::log("BoxExportObject", "handleExportFileMethod", Console::Error,
+                         ext == kRdf ? QStringLiteral(" RSS EXPORT UNHANDLED (for 2D array)")
+                                     : QStringLiteral(" Unknown Export Extension String when "
+                                                      "exporting 2D array"));
             refused = true;
             return QString();
         }
