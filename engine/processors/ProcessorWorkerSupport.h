@@ -21,10 +21,9 @@
 namespace ProcessorWorkerSupport {
 
 // A console line "BoxProcessorObject:method:LEVEL:text".
-inline void console(const char* method, const char* level, const QString& text)
+inline void console(const char* method, Console::Level level, const QString& text)
 {
-    Console::log(QStringLiteral("BoxProcessorObject"), QString::fromLatin1(method),
-                 QString::fromLatin1(level), text);
+    Console::log("BoxProcessorObject", method, level, text);
 }
 
 // A new data object of the processor kind that keeps the source URL of the one it replaces;

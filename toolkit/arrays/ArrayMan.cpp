@@ -312,7 +312,6 @@ QVariantList ArrayMan::transposeColumnsToRowsPadMethod(const QVariantList& input
 
     QVariantList columns = input;
     qsizetype rowCount = longest;
-    const QString warn = QStringLiteral("WARNING");
     const QString method = QStringLiteral("transposeColumnsToRows");
     if (anyString) {
         rowCount = 1;
@@ -332,12 +331,12 @@ QVariantList ArrayMan::transposeColumnsToRowsPadMethod(const QVariantList& input
             rowCount = shortest;
         } else {
             for (qsizetype i = 0; i < columns.size(); ++i)
-                Console::log(kClass, method, warn,
+                Console::log(kClass, method, Console::Warning,
                              QStringLiteral("Won't trim the input array to zero length."));
         }
     } else if (allArrays && padMethod != PadIgnore) {
         for (qsizetype i = 0; i < columns.size(); ++i)
-            Console::log(kClass, method, warn,
+            Console::log(kClass, method, Console::Warning,
                          cocoaFormat(QStringLiteral(
                                          "Unknown padding method (%d), treating like \"Ignore\"."),
                                      {padMethod}));
