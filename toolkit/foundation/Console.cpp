@@ -38,17 +38,6 @@ void Console::log(QAnyStringView className, QAnyStringView method)
     logRaw(className.toString() + u':' + method.toString());
 }
 
-void Console::log(const QString& className, const QString& method, const QString& level,
-                  const QString& text)
-{
-    logRaw(className + u':' + method + u':' + level + u':' + text);
-}
-
-void Console::logLine(const QString& line)
-{
-    logRaw(line);
-}
-
 void Console::logRaw(const QString& text)
 {
     const QString line = URLText::textWithoutPasswords(text);

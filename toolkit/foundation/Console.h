@@ -23,11 +23,6 @@ public:
     // For the texts that are not in the class and method shape: writes them as they are.
     static void logRaw(const QString& line);
 
-    // Older forms, until every caller has moved to the ones above.
-    static void log(const QString& className, const QString& method, const QString& level,
-                    const QString& text);
-    static void logLine(const QString& line);
-
     // Replaces the sink; an empty sink restores standard error. Returns the previous one.
     static Sink setSink(Sink sink);
 };
