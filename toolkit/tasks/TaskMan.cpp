@@ -163,22 +163,22 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
         return {};
     }
     if (end == ReadEnd::Failed) {
-        Console::logRaw(cocoaFormat(
-            QStringLiteral(
-                "TaskMan:runCommand (one-way): *** Exception during readDataToEndOfFile:%@"),
-            {errnoText(error)}));
+        Console::log("TaskMan", "runCommand (one-way)",
+                     cocoaFormat(QStringLiteral(" *** Exception during readDataToEndOfFile:%@"),
+                                 {errnoText(error)}));
         child.terminateAndWait();
         const bool readAgain =
             readAvailable(child.outputFd(), buffer, output, &error) != ReadEnd::Failed;
         data = output.blocks.take();
         if (readAgain && !data.isEmpty()) {
-            Console::logRaw(cocoaFormat(
-                QStringLiteral("TaskMan:runCommand (one-way):NS_HANDLER:got %d bytes of inData "
-                               "after waitUntilExit:%@"),
-                {qint64(data.size()), QString::fromLatin1(data.left(256).toHex())}));
+            Console::log(
+                "TaskMan", "runCommand (one-way)",
+                cocoaFormat(
+                    QStringLiteral("NS_HANDLER:got %d bytes of inData after waitUntilExit:%@"),
+                    {qint64(data.size()), QString::fromLatin1(data.left(256).toHex())}));
         } else {
-            Console::logRaw(QStringLiteral(
-                "TaskMan:runCommand (one-way):NS_HANDLER:inData STILL NIL after waitUntilExit"));
+            Console::log("TaskMan", "runCommand (one-way)",
+                         QStringLiteral("NS_HANDLER:inData STILL NIL after waitUntilExit"));
             return {};
         }
     }
@@ -194,7 +194,7 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
     bool ok = false;
     QString result = StringEncodings::decode(data, encoding, &ok);
     if (!ok) {
-        Console::logRaw(QStringLiteral("TaskMan:runCommand (one-way):result string is NIL."));
+        Console::log("TaskMan", "runCommand (one-way)", QStringLiteral("result string is NIL."));
         return {};
     }
     outcome.failed = false;

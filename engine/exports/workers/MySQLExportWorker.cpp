@@ -413,8 +413,8 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
                 inClientEncoding(box, URLText::stringWithoutPassword(source), encoding)});
         }
         if (box.exportMySQLIncludeProcPath())
-            Console::logRaw(QStringLiteral("Export Object:MySQL Export Multiple:VAZ:ProcPath "
-                                           "unavailable in this source loop."));
+            Console::log("Export Object", "MySQL Export Multiple",
+                         QStringLiteral("VAZ:ProcPath unavailable in this source loop."));
         for (const QString& input : box.resultsMan()->inputs()) {
             const QVariantList results = box.resultsMan()->resultsFromInputAndSource(input, source);
             if (results.isEmpty())

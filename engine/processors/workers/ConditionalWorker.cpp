@@ -158,11 +158,10 @@ QVariantList ConditionalWorker::process(BoxProcessorObject& box, const QVariantL
         if (isRawBytes(payload)) {
             const QString result = testText(box, decodeASCII(payload.toByteArray()));
             if (result.isNull()) {
-                Console::logRaw(cocoaFormat(
-                    QStringLiteral("Processor Object:Conditional Subprocess:conditional "
-                                   "subprocessor returned nil from NSData processString "
-                                   "source"),
-                    {}));
+                Console::log("Processor Object", "Conditional Subprocess",
+                             cocoaFormat(QStringLiteral("conditional subprocessor returned nil "
+                                                        "from NSData processString source"),
+                                         {}));
                 continue;
             }
             n->setBoxDataObject(result);
