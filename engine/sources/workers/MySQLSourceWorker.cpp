@@ -33,7 +33,7 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
 {
     if (box.mysqlQuery().isEmpty()) {
         Console::log("BoxSourceObject", "doSubprocessMySQLQuery",
-                     QStringLiteral("ERROR/WARNING:") + QStringLiteral("No MySQL Query entered"));
+                     QStringLiteral("ERROR/WARNING:No MySQL Query entered"));
         box.setHasError(true);
         return;
     }
@@ -90,7 +90,7 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
         TaskMan().runCommandWithArgumentsUsingEncoding(client, arguments, StringEncodings::UTF8);
     if (output.isNull()) {
         Console::log("BoxSourceObject", "doSubprocessMySQLQuery",
-                     QStringLiteral("ERROR/WARNING:") + QStringLiteral("MySQL task result NIL"));
+                     QStringLiteral("ERROR/WARNING:MySQL task result NIL"));
         box.setHasError(true);
         return;
     }
