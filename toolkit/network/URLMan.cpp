@@ -94,12 +94,14 @@ QString readFailureText(const BlockingHttpRequest::Result& result, const QString
                                    headerDictionary(result.responseHeader))});
     // No response header at all, or one without fields: the texts and console lines differ.
     const bool noHeader = !result.headerReceived;
-    Console::log(ClassName, QStringLiteral("getURL"), QStringLiteral("CFReadStream:HTTP ERROR"),
-                 cocoaFormat(noHeader ? QStringLiteral("error:%d domain:%d streamStatus:%d "
-                                                       "(TYPEREF FOR HEADER DICT WAS NIL/NULL)")
-                                      : QStringLiteral("error:%d domain:%d streamStatus:%d "
-                                                       "(HEADER DICT WAS NIL/NULL)"),
-                             numbers));
+    Console::log(ClassName, QStringLiteral("getURL"),
+                 QStringLiteral("CFReadStream:HTTP ERROR:")
+                     + cocoaFormat(noHeader
+                                       ? QStringLiteral("error:%d domain:%d streamStatus:%d "
+                                                        "(TYPEREF FOR HEADER DICT WAS NIL/NULL)")
+                                       : QStringLiteral("error:%d domain:%d streamStatus:%d "
+                                                        "(HEADER DICT WAS NIL/NULL)"),
+                                   numbers));
     return cocoaFormat(noHeader ? QStringLiteral("HTTP Error while loading %@ : (Error:%d "
                                                  "Domain:%d StreamStatus:%d)\nTypeRef for "
                                                  "Header was NULL")

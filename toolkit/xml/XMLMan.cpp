@@ -265,9 +265,8 @@ QString XMLMan::applyXSLTToXMLWithSettings(const QString& xslt, const QString& x
     if (result) {
         const XmlDocumentPointer owned(result);
         if (errors.hasError()) {
-            Console::log(QStringLiteral("XMLMan"), QStringLiteral("applyXSLT"),
-                         QStringLiteral("SUCCESS"),
-                         QStringLiteral("But, xsltError:") + errors.description());
+            Console::log("XMLMan", "applyXSLT",
+                         QStringLiteral("SUCCESS:But, xsltError:") + errors.description());
         }
         const QString text = resultText(result, style.get());
         if (!text.isNull())
