@@ -82,8 +82,8 @@ BoxPtr BoxKinds::detachedCopy(const BoxPtr& box)
     const QString type = box->type();
     BoxPtr copy = makeOfType(type);
     if (!copy) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("MyDocument:copyOfBoxObject:ERROR:Unknown Type:%@"), {type}));
+        Console::log("MyDocument", "copyOfBoxObject", Console::Error,
+                     cocoaFormat(QStringLiteral("Unknown Type:%@"), {type}));
         return nullptr;
     }
     if (const std::optional<QVariantMap> settings = box->settings())

@@ -10,8 +10,8 @@ bool DocumentPresets::add(const BoxPtr& selected)
     QVariantMap presets = ToolbarPresets::presets();
     const std::optional<QVariantMap> settings = selected ? selected->settings() : std::nullopt;
     if (!settings) {
-        Console::logLine(
-            QStringLiteral("MyDoc:doHandleAddToPresetsRequest:WARNING:objectSettings == nil"));
+        Console::log("MyDoc", "doHandleAddToPresetsRequest", Console::Warning,
+                     QStringLiteral("objectSettings == nil"));
         return false;
     }
     const QString prefix = ToolbarPresets::prefixForType(selected->type());
@@ -31,8 +31,8 @@ bool DocumentPresets::add(const BoxPtr& selected)
 QStringList DocumentPresets::deleteRow(int row)
 {
     if (row < 0) {
-        Console::logLine(
-            QStringLiteral("MyDoc:doHandleDeletePresetsRequest:DEBUG:No Row Was Selected!"));
+        Console::log("MyDoc", "doHandleDeletePresetsRequest", Console::Debug,
+                     QStringLiteral("No Row Was Selected!"));
         return {};
     }
     QVariantMap presets = ToolbarPresets::presets();
@@ -44,8 +44,8 @@ QStringList DocumentPresets::deleteRow(int row)
                 found.append(it.key());
     }
     if (found.isEmpty()) {
-        Console::logLine(QStringLiteral(
-            "MyDoc:doHandleDeletePresetsRequest:DEBUG/ERROR:DIDN'T FIND ANY KEYS TO DELETE!"));
+        Console::log("MyDoc", "doHandleDeletePresetsRequest",
+                     QStringLiteral("DEBUG/ERROR:DIDN'T FIND ANY KEYS TO DELETE!"));
         return {};
     }
     for (const QString& key : std::as_const(found))

@@ -161,10 +161,9 @@ void DocumentRun::noteStep(BoxGraphRun::Step step, const BoxPtr& box, const BoxP
     }
     case Step::UnknownTarget:
         Q_EMIT m_document.needsDisplay();
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "MyDoc:doProcess:SOURCE:ERROR:source connected to an UNKNOWN object type:%@"),
-            {target->type()}));
+        Console::log("MyDoc", "doProcess:SOURCE", Console::Error,
+                     cocoaFormat(QStringLiteral("source connected to an UNKNOWN object type:%@"),
+                                 {target->type()}));
         break;
     case Step::UnknownBoxType:
         m_document.doLogMessage(QStringLiteral("MyDocument:doProcess:ERROR unknown object type"));

@@ -73,15 +73,16 @@ void EndOfRunSound::playAtEndOfRun(bool cancelled, const QObject* appController)
     }
     if (!appController) {
         beep();
-        Console::logLine(QStringLiteral("Quillmere:Document:ERROR:Application Controller NIL"));
+        Console::log("Quillmere", "Document", Console::Error,
+                     QStringLiteral("Application Controller NIL"));
         return;
     }
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     if (defaults.stringForKey(QUILPrefKeyShouldUseSound) == QStringLiteral("YES")) {
         const QString name = defaults.stringForKey(QUILPrefKeyDefaultSound);
         if (name.isEmpty())
-            Console::logLine(QStringLiteral(
-                "MyDoc:doProcess:play sound:Error:invalid sound name from defaults"));
+            Console::log("MyDoc", "doProcess",
+                         QStringLiteral("play sound:Error:invalid sound name from defaults"));
         else
             playNamed(name);
         return;

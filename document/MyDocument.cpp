@@ -138,13 +138,13 @@ QByteArray MyDocument::dataRepresentationOfType(const QString&)
     error.clear();
     const QByteArray data = DocumentFile::dataOfBoxes(m_boxes, &error);
     if (data.isEmpty()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("MyDoc:dataRepOfType:EXCEPTION!:name: %@\nreason:%@\nuserInfo:%@"),
-            {QStringLiteral("NSInvalidArchiveOperationException"), error,
-             QStringLiteral("(null)")}));
-        Console::logLine(
-            cocoaFormat(QStringLiteral("MyDoc:dataRepOfType:EXCEPTION!:mySetOfBoxObjects:%@"),
-                        {QString::number(m_boxes.size()) + QStringLiteral(" boxes")}));
+        Console::log("MyDoc", "dataRepOfType",
+                     cocoaFormat(QStringLiteral("EXCEPTION!:name: %@\nreason:%@\nuserInfo:%@"),
+                                 {QStringLiteral("NSInvalidArchiveOperationException"), error,
+                                  QStringLiteral("(null)")}));
+        Console::log("MyDoc", "dataRepOfType",
+                     cocoaFormat(QStringLiteral("EXCEPTION!:mySetOfBoxObjects:%@"),
+                                 {QString::number(m_boxes.size()) + QStringLiteral(" boxes")}));
     }
     m_lastSavedDataSize = quint32(data.size());
     updateUI();
@@ -342,8 +342,8 @@ void MyDocument::doAddBox(int column)
         m_logger->sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Added:%@"), {box->title()}), 1);
     } else {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("MyDocument:doAddBox:ERROR:Unknown boxType:%d"), {column}));
+        Console::log("MyDocument", "doAddBox", Console::Error,
+                     cocoaFormat(QStringLiteral("Unknown boxType:%d"), {column}));
     }
     updateUI();
     setModified(true);
@@ -355,9 +355,9 @@ BoxPtr MyDocument::doAddBoxFromSettings(const QVariantMap& settings)
     const QVariant type = settings.value(QStringLiteral("type"));
     BoxPtr box = BoxKinds::makeOfType(type.toString());
     if (!box) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("MyDoc:doAddBoxFromSettings:ERROR:Unknown type or unable to "
-                                       "get type from objectSettings:%@"),
+        Console::log(
+            "MyDoc", "doAddBoxFromSettings", Console::Error,
+            cocoaFormat(QStringLiteral("Unknown type or unable to get type from objectSettings:%@"),
                         {type.isValid() ? type.toString() : QStringLiteral("(null)")}));
     } else {
         box->configureFromSettings(settings);

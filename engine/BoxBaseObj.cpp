@@ -250,14 +250,14 @@ void BoxBaseObj::prepDelete()
 
 void BoxBaseObj::process()
 {
-    Console::log(kClass, QStringLiteral("process"), QStringLiteral("ERROR"),
+    Console::log(kClass, QStringLiteral("process"), Console::Error,
                  QStringLiteral("YOU MUST OVERRIDE THIS"));
 }
 
 void BoxBaseObj::addResult(const QVariant& value)
 {
     Q_UNUSED(value);
-    Console::log(kClass, QStringLiteral("addResult"), QStringLiteral("ERROR"),
+    Console::log(kClass, QStringLiteral("addResult"), Console::Error,
                  QStringLiteral("YOU MUST OVERRIDE THIS"));
 }
 
@@ -265,21 +265,21 @@ void BoxBaseObj::addResultFrom(const QVariant& value, const QString& title)
 {
     Q_UNUSED(value);
     Q_UNUSED(title);
-    Console::log(kClass, QStringLiteral("addResult:from"), QStringLiteral("ERROR"),
+    Console::log(kClass, QStringLiteral("addResult:from"), Console::Error,
                  QStringLiteral("YOU MUST OVERRIDE THIS"));
 }
 
 std::optional<QVariantMap> BoxBaseObj::settings() const
 {
-    Console::logLine(QStringLiteral("BoxBaseObj:settings:MUST BE OVERRIDDEN BY SUBCLASSES"));
+    Console::log("BoxBaseObj", "settings", QStringLiteral("MUST BE OVERRIDDEN BY SUBCLASSES"));
     return std::nullopt;
 }
 
 void BoxBaseObj::configureFromSettings(const QVariantMap& settings)
 {
     Q_UNUSED(settings);
-    Console::logLine(
-        QStringLiteral("BoxBaseObj:configureFromSettings:MUST BE OVERRIDDEN BY SUBCLASSES"));
+    Console::log("BoxBaseObj", "configureFromSettings",
+                 QStringLiteral("MUST BE OVERRIDDEN BY SUBCLASSES"));
 }
 
 std::optional<QVariantList> BoxBaseObj::validTypesArray() const
@@ -317,7 +317,7 @@ void BoxBaseObj::encodeWithCoder(Archiver& coder) const
 {
     const int version = ArchiveClassRegistry::version(QStringLiteral("BoxBaseObj"));
     if (version < 0) {
-        Console::log(kClass, QStringLiteral("encodeWithCoder"), QStringLiteral("ERROR"),
+        Console::log(kClass, QStringLiteral("encodeWithCoder"), Console::Error,
                      QStringLiteral("Version < 0"));
         return;
     }
@@ -338,7 +338,7 @@ bool BoxBaseObj::decodeWithCoder(Unarchiver& coder, int version)
     Q_UNUSED(version); // the base layout follows the base class's own version
     const int baseVersion = coder.versionForClassName(QStringLiteral("BoxBaseObj"));
     if (baseVersion < 0) {
-        Console::log(kClass, QStringLiteral("initWithCoder"), QStringLiteral("ERROR"),
+        Console::log(kClass, QStringLiteral("initWithCoder"), Console::Error,
                      QStringLiteral("Version < 0"));
         m_baseSettingsDict = {};
         return !coder.failed();

@@ -274,7 +274,7 @@ void store(Box& box, const R& row, T Box::*member, const T& value)
 
 inline void note(const char* format, const QVariant& value)
 {
-    Console::logLine(cocoaFormat(QString::fromLatin1(format), {value}));
+    Console::logRaw(cocoaFormat(QString::fromLatin1(format), {value}));
 }
 
 } // namespace detail

@@ -55,7 +55,7 @@ void WickleResultObject::setParentObject(const std::shared_ptr<ScriptableObject>
 {
     if (!parent) {
         Console::log(QStringLiteral("WickleResultObject"), QStringLiteral("setParentObject"),
-                     QStringLiteral("WARNING"), QStringLiteral("Passed nil to set as parent."));
+                     Console::Warning, QStringLiteral("Passed nil to set as parent."));
         return;
     }
     m_parentObject = parent;

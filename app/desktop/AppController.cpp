@@ -98,13 +98,13 @@ std::optional<int> AppController::examineCommandLine(const QStringList& argument
         m_logWindow->setConsoleEcho(request.debug ? LogWindowController::ConsoleEcho::Everything
                                                   : LogWindowController::ConsoleEcho::Errors);
     return CommandLineRun::execute(
-        arguments, [](const QString& line) { Console::logLine(line); },
+        arguments, [](const QString& line) { Console::logRaw(line); },
         [this](const BoxList& boxes) { m_services.loadRunServicesFor(boxes); });
 }
 
 bool AppController::isLeopardOrNewer()
 {
-    Console::logLine(QStringLiteral("AppController:isLeopardOrNewer:YES"));
+    Console::log("AppController", "isLeopardOrNewer", QStringLiteral("YES"));
     return true;
 }
 
@@ -139,7 +139,7 @@ QList<AppController::SelfTestGroup> AppController::startupTestGroups()
         },
         [] {
             // There is no AppleScript here to test; saying so must not stop the suites after it.
-            Console::logLine(QStringLiteral("ScriptMan:doTestAppleScript:NOT RUN"));
+            Console::log("ScriptMan", "doTestAppleScript", QStringLiteral("NOT RUN"));
             return QStringLiteral("AppleScript Tests NOT RUN");
         },
         [] {
@@ -167,7 +167,7 @@ QList<AppController::SelfTestGroup> AppController::startupTestGroups()
 void AppController::runTestSuiteGroups(const QList<SelfTestGroup>& groups)
 {
     auto report = [](const QString& name, const QString& reason) {
-        Console::logLine(cocoaFormat(
+        Console::logRaw(cocoaFormat(
             QStringLiteral(
                 "Run Software Tests At Startup:The following exception occurred (please report "
                 "this "
@@ -304,8 +304,8 @@ DocumentWindow* AppController::openDocumentWithSearch(const QString& path, const
 
 bool AppController::applicationOpenFileWithoutUI(const QString& path)
 {
-    Console::logLine(
-        cocoaFormat(QStringLiteral("AppController:application:openFileWithoutUI:%@"), {path}));
+    Console::log("AppController", "application",
+                 cocoaFormat(QStringLiteral("openFileWithoutUI:%@"), {path}));
     return false;
 }
 

@@ -398,17 +398,18 @@ void AppController::doHandleObjectMenu(QAction* sender)
     case ToggleEnabled:
         if (box)
             documentUndoStack(document)->push(new BoxEnableCommand(document, box));
-        Console::logLine(QStringLiteral("AppController:doHandleObjectMenu:Toggle Enabled Menu"));
+        Console::log("AppController", "doHandleObjectMenu", QStringLiteral("Toggle Enabled Menu"));
         return;
     case DeleteIncoming:
     case DeleteOutgoing:
-        Console::logLine(cocoaFormat(QStringLiteral("AppController:doHandleObjectMenu:DEBUG:"
-                                                    "UNHANDLED CONNECTIONS MENUS:title:%@ tag:%d"),
-                                     {sender->text(), tag}));
+        Console::log("AppController", "doHandleObjectMenu", Console::Debug,
+                     cocoaFormat(QStringLiteral("UNHANDLED CONNECTIONS MENUS:title:%@ tag:%d"),
+                                 {sender->text(), tag}));
         return;
     default:
-        Console::logLine(cocoaFormat(QStringLiteral("AppController:doHandleObjectMenu:sender:%@"),
-                                     {sender ? sender->text() : QStringLiteral("(null)")}));
+        Console::log("AppController", "doHandleObjectMenu",
+                     cocoaFormat(QStringLiteral("sender:%@"),
+                                 {sender ? sender->text() : QStringLiteral("(null)")}));
     }
 }
 
@@ -477,7 +478,7 @@ void AppController::showOverviewWindow()
 
 void AppController::showOverviewInspector()
 {
-    Console::logLine(QStringLiteral("AppController:showOverviewInspector"));
+    Console::log("AppController", "showOverviewInspector");
 }
 
 void AppController::showToolPalette()

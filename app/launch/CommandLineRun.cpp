@@ -42,7 +42,7 @@ std::optional<BoxList> takeDocument(const QString& path, QString* error, qsizety
     KeptDocument taken = std::move(*kept);
     kept.reset();
     for (const QString& line : taken.consoleLines)
-        Console::logLine(line);
+        Console::logRaw(line);
     *error = taken.error;
     *bytes = taken.bytes;
     return std::move(taken.boxes);

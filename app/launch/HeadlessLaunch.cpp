@@ -66,7 +66,7 @@ std::optional<int> answer(const QStringList& arguments)
         log.setConsoleEcho(request.debug ? LogRecorder::ConsoleEcho::Everything
                                          : LogRecorder::ConsoleEcho::Errors);
     const std::optional<int> status = CommandLineRun::execute(
-        arguments, [](const QString& line) { Console::logLine(line); },
+        arguments, [](const QString& line) { Console::logRaw(line); },
         [&services](const BoxList& boxes) { services.loadRunServicesFor(boxes); });
     LaunchServices::applicationShouldTerminate();
     services.handleUnloadPlugins();

@@ -65,8 +65,8 @@ void LaunchServices::initialize()
     handleSetupApplicationDefaults();
     const QString support = getAppSupportPath();
     if (support.isEmpty())
-        Console::logLine(QStringLiteral("AppController:checkApplicationSupportDirectory:ERROR:"
-                                        "Unable to find user's Application Support directory."));
+        Console::log("AppController", "checkApplicationSupportDirectory", Console::Error,
+                     QStringLiteral("Unable to find user's Application Support directory."));
     else
         QDir().mkpath(support);
     DocumentFile::registerBoxClasses();
@@ -203,8 +203,8 @@ void LaunchServices::handleLoadUserAgentStrings()
         if (table.ok())
             agents.insert(acceptableUserAgents(table.entries));
         else
-            Console::logLine(QStringLiteral(
-                "AppController:handleLoadUserAgentStrings:ERROR:userAgents dictionary was NIL"));
+            Console::log("AppController", "handleLoadUserAgentStrings", Console::Error,
+                         QStringLiteral("userAgents dictionary was NIL"));
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("No UserAgents.strings file was loaded."), 5);
@@ -223,9 +223,8 @@ void LaunchServices::handleLoadTagListStrings()
     const QString path = StringTable::resourcePath(QStringLiteral("TagsList.txt"));
     const std::optional<QByteArray> tags = RegularFile::read(path, StringsFileReader::MaxFileBytes);
     if (!tags) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("AppController:handleLoadTagListStrings:ERROR:No tags file at %@"),
-            {path}));
+        Console::log("AppController", "handleLoadTagListStrings", Console::Error,
+                     cocoaFormat(QStringLiteral("No tags file at %@"), {path}));
         m_tagsToRemove = {QStringLiteral("Error loading tag list file!")};
         return;
     }

@@ -65,7 +65,8 @@ void LogRecorder::handleMessage(const Notification& note)
         logMessageWithPriority(line.value(1).toString(), line.value(0).toInt());
         return;
     }
-    Console::logLine(QStringLiteral("LogWinController:handleMessage:WARNING:UNKNOWN NOTE TYPE!!!"));
+    Console::log("LogWinController", "handleMessage", Console::Warning,
+                 QStringLiteral("UNKNOWN NOTE TYPE!!!"));
 }
 
 void LogRecorder::logMessageWithPriority(const QString& text, int priority)
@@ -84,17 +85,16 @@ void LogRecorder::echoToConsole(const QString& line, int priority) const
 {
     if (m_consoleEcho == ConsoleEcho::Everything
         || (m_consoleEcho == ConsoleEcho::Errors && priority == 5))
-        Console::logLine(line);
+        Console::logRaw(line);
 }
 
 void LogRecorder::logMessage(const QString& text)
 {
     QString line = text;
     if (m_theLog.size() > MaximumLength) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "LogWindowController:logMessage:DEBUG:LOG_WINDOW_MAXIMUM_LENGTH exceeded (%d)"),
-            {int(MaximumLength)}));
+        Console::log("LogWindowController", "logMessage", Console::Debug,
+                     cocoaFormat(QStringLiteral("LOG_WINDOW_MAXIMUM_LENGTH exceeded (%d)"),
+                                 {int(MaximumLength)}));
         clear();
         line.prepend(StringTable::localizedString(
             QStringLiteral("Cleared log window contents in excess of 1MB, log file untouched.\n")));
@@ -138,18 +138,16 @@ void LogRecorder::handleAppendLogFileMessage(const QString& text)
     const QByteArray bytes =
         StringEncodings::encode(text + QStringLiteral("\n"), encoding, true, &ok);
     if (bytes.size() < 2) {
-        Console::logLine(QStringLiteral("LogWindowController:handleAppendLogFileMessage:ERROR:"
-                                        "couldn't make outputData (or it was empty)"));
+        Console::log("LogWindowController", "handleAppendLogFileMessage", Console::Error,
+                     QStringLiteral("couldn't make outputData (or it was empty)"));
         return;
     }
     const LogFile::Outcome outcome = m_logFile.append(path, withoutByteOrderMark(bytes), bytes);
     if (outcome == LogFile::Outcome::Appended)
         return;
     if (outcome == LogFile::Outcome::Failed) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("LogWindowController:handleAppendLogFileMessage:ERROR:"
-                                       "Failed to create log file at path: %@"),
-                        {path}));
+        Console::log("LogWindowController", "handleAppendLogFileMessage", Console::Error,
+                     cocoaFormat(QStringLiteral("Failed to create log file at path: %@"), {path}));
         logMessageWithoutAppending(cocoaFormat(
             QStringLiteral(
                 "Log Controller:Append Log Message:ERROR:Failed to create log file at path %@"),

@@ -57,7 +57,7 @@ void PluginHost::handleLoadPlugins(const StatusLine& splashLine)
     };
     const QString folder = builtInPlugInsPath();
     if (folder.isEmpty() || !QDir(folder).exists()) {
-        Console::logLine(QStringLiteral("AppController:handleLoadPlugins:NO folderPath"));
+        Console::log("AppController", "handleLoadPlugins", QStringLiteral("NO folderPath"));
     } else {
         const QStringList items = QDir(folder).entryList(
             {QStringLiteral("*.plugin")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -103,8 +103,8 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
                                               std::numeric_limits<int32_t>::max())
             .toMap();
     if (info.isEmpty()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("AppController:handleLoadPlugins:ERROR loading plugin:%@"), {bundle}));
+        Console::log("AppController", "handleLoadPlugins",
+                     cocoaFormat(QStringLiteral("ERROR loading plugin:%@"), {bundle}));
         return;
     }
     void* library =
@@ -129,7 +129,7 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
     plugin.name = name;
     auto refuse = [&plugin](const QString& why) {
         plugin.error = why;
-        Console::logLine(why);
+        Console::logRaw(why);
     };
     if (name.isEmpty()) {
         refuse(QStringLiteral("pluginName was nil..."));

@@ -6,8 +6,7 @@
 
 // A console line "WickleView:method:LEVEL:text": the canvas's parts write under the view's
 // name, as the view itself always has.
-inline void canvasConsole(const char* method, const char* level, const QString& text)
+inline void canvasConsole(const char* method, Console::Level level, const QString& text)
 {
-    Console::log(QStringLiteral("WickleView"), QString::fromLatin1(method),
-                 QString::fromLatin1(level), text);
+    Console::log("WickleView", method, level, text);
 }

@@ -95,8 +95,8 @@ void CanvasContextMenu::doHandleContextMenuAction(QObject* sender)
 {
     const auto* item = qobject_cast<const QAction*>(sender);
     if (!item) {
-        Console::logLine(QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN sender:")
-                         + senderDescription(sender));
+        Console::log("WickleView", "doHandleContextMenuAction",
+                     QStringLiteral("UNKNOWN sender:") + senderDescription(sender));
         return;
     }
     const int tag = item->data().toInt();
@@ -124,9 +124,8 @@ void CanvasContextMenu::doHandleContextMenuAction(QObject* sender)
     case 8: document->doHandleDescribeObject(current); break;
     default:
         if (document || tag < 1 || tag > 8)
-            Console::logLine(cocoaFormat(
-                QStringLiteral("WickleView:doHandleContextMenuAction:UNKNOWN MENU ITEM TAG:%d"),
-                {tag}));
+            Console::log("WickleView", "doHandleContextMenuAction",
+                         cocoaFormat(QStringLiteral("UNKNOWN MENU ITEM TAG:%d"), {tag}));
         break;
     }
     // A run started from the menu may have closed the window and the canvas with it.
@@ -138,8 +137,8 @@ BoxPtr CanvasContextMenu::connectionItemBox(QObject* sender, const char* method)
 {
     const auto* item = qobject_cast<const QAction*>(sender);
     if (!item) {
-        Console::logLine(QStringLiteral("WickleView:%1:UNKNOWN sender:%2")
-                             .arg(QString::fromLatin1(method), senderDescription(sender)));
+        Console::log("WickleView", QLatin1StringView(method),
+                     QStringLiteral("UNKNOWN sender:") + senderDescription(sender));
         return nullptr;
     }
     const BoxPtr other = item->data().value<BoxPtr>();

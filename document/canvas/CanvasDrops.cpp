@@ -67,7 +67,7 @@ bool dropFiles(DroppedBoxes& boxes, const QStringList& fileNames, bool haveDocum
             continue;
         if (item.isDir()) {
             if (!haveDocument) {
-                canvasConsole("performDragOperation", "ERROR",
+                canvasConsole("performDragOperation", Console::Error,
                               QStringLiteral("myDocument handle is nil, couldn't create "
                                              "new directory source object"));
                 continue;
@@ -78,7 +78,7 @@ bool dropFiles(DroppedBoxes& boxes, const QStringList& fileNames, bool haveDocum
             if (item.suffix() == QLatin1String("webloc"))
                 continue;
             if (!haveDocument) {
-                canvasConsole("performDragOperation", "DEBUG",
+                canvasConsole("performDragOperation", Console::Debug,
                               QStringLiteral("WARNING:myDocument handle is nil!"));
                 continue;
             }
@@ -87,7 +87,7 @@ bool dropFiles(DroppedBoxes& boxes, const QStringList& fileNames, bool haveDocum
                                        QStringLiteral("urlArray"),
                                        QVariantList{FileURLStrings::fileURLStringWithPath(path)});
         } else {
-            canvasConsole("performDragOp", "ERROR",
+            canvasConsole("performDragOp", Console::Error,
                           QStringLiteral("UNKNOWN fileWrapperType:") + path);
         }
     }
@@ -102,12 +102,12 @@ bool dropString(DroppedBoxes& boxes, const QString& string)
         return boxes.addSource(url.host(), WCKSourceObjTypeKeyURLList, QStringLiteral("urlArray"),
                                QVariantList{string});
     if (url.isValid())
-        canvasConsole("performDragOperation", "ERROR",
+        canvasConsole("performDragOperation", Console::Error,
                       QStringLiteral("NSURL returned NIL for host from ") + string);
     else if (!string.isEmpty())
         return boxes.addText(string);
     else
-        canvasConsole("performDragOperation", "ERROR",
+        canvasConsole("performDragOperation", Console::Error,
                       QStringLiteral("URLFromString returned NIL for ZERO LENGTH incomingString"));
     return false;
 }
@@ -172,7 +172,7 @@ bool CanvasDrops::performDragOperation(const QMimeData* data, QPointF modelPoint
     else if (!handled)
         handled = URLMan::validURL(string) ? dropString(boxes, string) : dropRtf(boxes, *data);
     if (!handled)
-        canvasConsole("performDragOperation", "WARNING",
+        canvasConsole("performDragOperation", Console::Warning,
                       QStringLiteral("Pasteboard Data was NOT handled! (returning NO)"));
     return handled;
 }

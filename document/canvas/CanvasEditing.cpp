@@ -52,7 +52,7 @@ void CanvasEditing::copy()
         return;
     QMimeData* data = CanvasPasteboard::mimeDataForBox(*box);
     if (!data) {
-        canvasConsole("copy", "WARNING", QStringLiteral("the box gave no settings to copy"));
+        canvasConsole("copy", Console::Warning, QStringLiteral("the box gave no settings to copy"));
         return;
     }
     QGuiApplication::clipboard()->setMimeData(data);
@@ -84,7 +84,8 @@ void CanvasEditing::delete_()
 {
     const BoxPtr box = m_view.currentlySelectedBoxObject();
     if (!box) {
-        canvasConsole("DELETE", "DEBUG", QStringLiteral("currentlySelectedBoxObject is nil!"));
+        canvasConsole("DELETE", Console::Debug,
+                      QStringLiteral("currentlySelectedBoxObject is nil!"));
         return;
     }
     MyDocument* document = m_view.document();
@@ -180,7 +181,7 @@ bool CanvasEditing::keyReleased(QKeyEvent* event)
         if (MyDocument* document = m_view.document())
             document->doCancelProcess();
         else
-            canvasConsole("keyUp", "ERROR",
+            canvasConsole("keyUp", Console::Error,
                           QStringLiteral("myDocument is nil, can't cancel processing..."));
         break;
     default: return false;

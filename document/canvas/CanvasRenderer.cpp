@@ -49,8 +49,8 @@ void CanvasRenderer::prepAttributes()
         ? color.value<QColor>()
         : QColor(85, 85, 85);
     if (size <= 0 || !std::isfinite(size)) {
-        Console::log(QStringLiteral("WickleView"), QStringLiteral("prepAttributes"),
-                     QStringLiteral("DEBUG"), QStringLiteral("WARNING:tFont NIL"));
+        Console::log(QStringLiteral("WickleView"), QStringLiteral("prepAttributes"), Console::Debug,
+                     QStringLiteral("WARNING:tFont NIL"));
         m_titleFont = m_plainFont;
         m_titleColor = Qt::black;
         return;
@@ -322,8 +322,7 @@ void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const 
                     .isValid();
             if (!key.badged)
                 Console::log(QStringLiteral("WickleView"), QStringLiteral("drawRect"),
-                             QStringLiteral("ERROR"),
-                             QStringLiteral("couldn't get PlusIcon image"));
+                             Console::Error, QStringLiteral("couldn't get PlusIcon image"));
         }
     }
     const Sprite& icon = iconSprite(key, ratio);

@@ -544,7 +544,7 @@ void WickleView::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     update();
     if (!m_myDocument)
-        canvasConsole("becomeFirstResponder", "WARNING",
+        canvasConsole("becomeFirstResponder", Console::Warning,
                       QStringLiteral("becoming first responder but document is nil!"));
 }
 

@@ -190,7 +190,7 @@ void WKLEditWindowController::doHandleEditWindowViewChange(const BoxPtr& box)
             const QString line = QStringLiteral(
                 "WKLEditWindowController:doHandleEditWindowViewChange:ERROR:called with NIL "
                 "object");
-            Console::logLine(line);
+            Console::logRaw(line);
             LogMessageSender::sendLogMessageWithPriority(line, 4);
             return;
         }
@@ -274,10 +274,8 @@ void WKLEditWindowController::doHandleEditSubtype()
     else if (dynamic_cast<BoxExportObject*>(copy))
         m_exportPanel->fill(*copy);
     else {
-        Console::logLine(
-            QStringLiteral("WKLEditWindowController:doHandleEditSubtype:ERROR:UNKNOWN/UNHANDLED "
-                           "CLASS:")
-            + copy->className());
+        Console::log("WKLEditWindowController", "doHandleEditSubtype", Console::Error,
+                     QStringLiteral("UNKNOWN/UNHANDLED CLASS:") + copy->className());
         showDefaultPanel();
     }
 }

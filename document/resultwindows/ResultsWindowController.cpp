@@ -152,12 +152,12 @@ void ResultsWindowController::windowDidLoad()
         m_window->setWindowTitle(StringTable::localizedString(QStringLiteral("ArrayResultsTitle")));
         break;
     case ResultWindowTypeThreeD:
-        Console::logLine(
-            QStringLiteral("ResultsWindowController:windowDidLoad:DEBUG:ResultWindowTypeThreeD"));
+        Console::log("ResultsWindowController", "windowDidLoad", Console::Debug,
+                     QStringLiteral("ResultWindowTypeThreeD"));
         layout->addWidget(buildThreeDLayout());
         break;
     default:
-        Console::logLine(cocoaFormat(
+        Console::logRaw(cocoaFormat(
             QStringLiteral(
                 "ResultsWindowController windowDidLoad: ERROR unknown resultWindowType: %d"),
             {m_resultWindowType}));
@@ -258,7 +258,7 @@ QWidget* ResultsWindowController::buildThreeDLayout()
 
 QString ResultsWindowController::windowTitleForDocumentDisplayName(const QString& displayName) const
 {
-    Console::logLine(
+    Console::logRaw(
         QStringLiteral("ResultsWindowController: windowTitleForDocumentDisplayName:displayName = ")
         + displayName);
     return QStringLiteral("ResultsWindow");
@@ -321,9 +321,9 @@ int ResultsWindowController::numberOfRowsInTableView(const QTableView* table) co
         return m_maxRows;
     if (table && (table == m_threeDListView || table == m_threeDTableView))
         return 0;
-    Console::logLine(
-        QStringLiteral("ResultsWindowController:numberOfRowsInTableView:ERROR:UNKNOWN TABLE VIEW:")
-        + (table ? table->objectName() : QStringLiteral("(null)")));
+    Console::log("ResultsWindowController", "numberOfRowsInTableView", Console::Error,
+                 QStringLiteral("UNKNOWN TABLE VIEW:")
+                     + (table ? table->objectName() : QStringLiteral("(null)")));
     return 0;
 }
 
@@ -334,8 +334,8 @@ QVariant ResultsWindowController::tableViewObjectValueForTableColumnRow(const QT
         return {};
     if (table && table == m_tableResultView)
         return handleTableResultViewObjectValueForTableColumnRow(column, row);
-    Console::logLine(QStringLiteral(
-        "ResultsWindowController:objectValueForTableColumn:ERROR:unknown tableView"));
+    Console::log("ResultsWindowController", "objectValueForTableColumn", Console::Error,
+                 QStringLiteral("unknown tableView"));
     return {};
 }
 
@@ -348,10 +348,9 @@ QVariant ResultsWindowController::handleTableResultViewObjectValueForTableColumn
     if (isText(rowHolder))
         return truncated(rowHolder.toString(), 1023, 1021);
     if (!isList(rowHolder)) {
-        Console::logLine(
-            QStringLiteral("ResultsWinCntrl:handleTableResultView:objValForTabCol:rowHolder is "
-                           "UNKNOWN class:")
-            + ValueDescription::className(rowHolder));
+        Console::log("ResultsWinCntrl", "handleTableResultView",
+                     QStringLiteral("objValForTabCol:rowHolder is UNKNOWN class:")
+                         + ValueDescription::className(rowHolder));
         return {};
     }
     const QVariantList entries = rowHolder.toList();
@@ -374,10 +373,9 @@ QVariant ResultsWindowController::handleTableResultViewObjectValueForTableColumn
             return ValueDescription::describe(entry);
         return {};
     }
-    Console::logLine(
-        cocoaFormat(QStringLiteral("ResultsWindowController:handleTableResultView:"
-                                   "objectValueForTableColumn:%d:UNKNOWN tmpObj class:%@"),
-                    {column, ValueDescription::className(entry)}));
+    Console::log("ResultsWindowController", "handleTableResultView",
+                 cocoaFormat(QStringLiteral("objectValueForTableColumn:%d:UNKNOWN tmpObj class:%@"),
+                             {column, ValueDescription::className(entry)}));
     return {};
 }
 
@@ -387,7 +385,7 @@ void ResultsWindowController::handleClickOnSourceURL()
     const QUrl url(m_resultSourceURL, QUrl::StrictMode);
     const bool openable = url.isValid() && kOpenableSchemes.contains(url.scheme().toLower());
     if (!openable || !UrlOpener::shared().open(url))
-        Console::logLine(
+        Console::logRaw(
             QStringLiteral("Results Window Controller:ERROR using NSWorkspace to open URL ")
             + m_resultSourceURL);
 }
@@ -409,13 +407,14 @@ void ResultsWindowController::doPreview()
     case ResultWindowTypeThreeD:
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Results Window:Preview:ERROR:Many dimensional results."), 5);
-        Console::logLine(
-            QStringLiteral("ResultsWindowController:doPreview:ERROR:previewString was nil"));
+        Console::log("ResultsWindowController", "doPreview", Console::Error,
+                     QStringLiteral("previewString was nil"));
         return;
     default:
-        Console::logLine(QStringLiteral("ResultsWinCtrl:doPreview:ERROR:UNKNOWN ARRAY TYPE"));
-        Console::logLine(
-            QStringLiteral("ResultsWindowController:doPreview:ERROR:previewString was nil"));
+        Console::log("ResultsWinCtrl", "doPreview", Console::Error,
+                     QStringLiteral("UNKNOWN ARRAY TYPE"));
+        Console::log("ResultsWindowController", "doPreview", Console::Error,
+                     QStringLiteral("previewString was nil"));
         return;
     }
     const PreviewPage::WriteResult written = PreviewPage::write(page);

@@ -141,9 +141,8 @@ QAction* Bartender::itemForItemIdentifier(const QString& identifier, QObject* pa
             item->setEnabled(validateToolbarItem(identifier));
             return item;
         }
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Bartender:itemForItemIdentifier:Unknown Item/Format:%@"),
-                        {identifier}));
+        Console::log("Bartender", "itemForItemIdentifier",
+                     cocoaFormat(QStringLiteral("Unknown Item/Format:%@"), {identifier}));
         item->setText(QStringLiteral("Unknown"));
         item->setToolTip(QStringLiteral("Unknown"));
         item->setIcon(toolbarImage(QStringLiteral("GrayBox")));
@@ -169,10 +168,8 @@ QAction* Bartender::itemForItemIdentifier(const QString& identifier, QObject* pa
     else if (prefix == docToolbarItemExport)
         item->setIcon(toolbarImage(QStringLiteral("Cone3DToolbar")));
     else
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "Bartender:toolbar itemForItemIdentifier:WARNING:%@ (Unknown, no image set)"),
-            {identifier}));
+        Console::log("Bartender", "toolbar itemForItemIdentifier", Console::Warning,
+                     cocoaFormat(QStringLiteral("%@ (Unknown, no image set)"), {identifier}));
     item->setEnabled(validateToolbarItem(identifier));
     return item;
 }
@@ -241,9 +238,10 @@ void Bartender::handleMyTBarItemClick(QObject* sender)
     }
     const QVariantMap settings = newBoxSettings(tag);
     if (settings.isEmpty() && !item)
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Bartender:handleMyTBarItemClick:WARNING:Unknown sender class:%@"),
-            {QString::fromLatin1(sender ? sender->metaObject()->className() : "nil")}));
+        Console::log(
+            "Bartender", "handleMyTBarItemClick", Console::Warning,
+            cocoaFormat(QStringLiteral("Unknown sender class:%@"),
+                        {QString::fromLatin1(sender ? sender->metaObject()->className() : "nil")}));
     m_myDoc->doAddBoxFromSettings(settings);
 }
 

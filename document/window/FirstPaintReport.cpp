@@ -70,8 +70,8 @@ void FirstPaintReport::checkAfterFlush()
     // A scroll since the paint uncovers parts not drawn yet: the next paint brings them.
     if (m_awaitingExpose || visible.isEmpty() || !(visible - m_painted).isEmpty())
         return;
-    Console::log(QStringLiteral("DocumentWindow"), QStringLiteral("firstFullPaint"),
-                 QStringLiteral("INFO"), QStringLiteral("first full paint done"));
+    Console::log(QStringLiteral("DocumentWindow"), QStringLiteral("firstFullPaint"), Console::Info,
+                 QStringLiteral("first full paint done"));
     m_canvas->removeEventFilter(this);
     handle->removeEventFilter(this);
     deleteLater();

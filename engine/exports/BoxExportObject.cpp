@@ -157,8 +157,8 @@ void BoxExportObject::setExportMySQLPassword(const QString& password)
     if (password.isEmpty())
         return;
     if (m_exportMySQLUser.isEmpty()) {
-        Console::logLine(QStringLiteral("BoxExportObject:setExportMySQLPassword:WARNING:Need a "
-                                        "user name to lookup a password."));
+        Console::log("BoxExportObject", "setExportMySQLPassword", Console::Warning,
+                     QStringLiteral("Need a user name to lookup a password."));
         return;
     }
     const QString stored =
@@ -169,8 +169,8 @@ void BoxExportObject::setExportMySQLPassword(const QString& password)
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral("Created Keychain entry for MySQL Account."), 2);
         else
-            Console::logLine(QStringLiteral("BoxExportObject:setExportMySQLPassword:ERROR:Failed "
-                                            "to create MySQL account entry on Keychain."));
+            Console::log("BoxExportObject", "setExportMySQLPassword", Console::Error,
+                         QStringLiteral("Failed to create MySQL account entry on Keychain."));
         return;
     }
     if (stored == password)
@@ -254,10 +254,9 @@ std::optional<QVariantMap> BoxExportObject::settings() const
     QVariantMap out = baseSettings(true, false);
     const QString kind = subtype();
     if (!subtypesWithSettings().contains(kind)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "BoxExportObject:settings:ERROR:Unknown Export Object Subtype:%@ (returning nil)"),
-            {kind}));
+        Console::log("BoxExportObject", "settings", Console::Error,
+                     cocoaFormat(QStringLiteral("Unknown Export Object Subtype:%@ (returning nil)"),
+                                 {kind}));
         return std::nullopt;
     }
     SettingsTable::writeSubtype(*this, settingsTable(), kind, out);
@@ -269,16 +268,16 @@ void BoxExportObject::applyOption(const QVariantMap& in, const QString& key, con
     if (in.contains(key))
         m_QUILExportObjectSettings.insert(key, in.value(key));
     else
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Export Object %@:configureFromSettings:ERROR:%@ was nil"),
-                        {title(), QString::fromLatin1(name)}));
+        Console::log(cocoaFormat(QStringLiteral("Export Object %@"), {title()}),
+                     "configureFromSettings", Console::Error,
+                     cocoaFormat(QStringLiteral("%@ was nil"), {QString::fromLatin1(name)}));
 }
 
 void BoxExportObject::applyPostgresSettings(const QVariantMap& in)
 {
     if (!in.contains(QStringLiteral("exportPostgresSettings"))) {
-        Console::logLine(QStringLiteral(
-            "BoxExportObject:configureFromSettings:ERROR:incomingPostgresSettings was nil"));
+        Console::log("BoxExportObject", "configureFromSettings", Console::Error,
+                     QStringLiteral("incomingPostgresSettings was nil"));
         return;
     }
     QVariantMap incoming = in.value(QStringLiteral("exportPostgresSettings")).toMap();
@@ -293,11 +292,9 @@ void BoxExportObject::applyPostgresSettings(const QVariantMap& in)
         if (password.typeId() == QMetaType::QString && !password.toString().isEmpty())
             setExportPostgresPassword(password.toString());
     } else {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Export Object "
-                                       "(%@):configureFromSettings:DEBUG:"
-                                       "QUILExportObjTypeKeyPostgres:no user specified."),
-                        {title()}));
+        Console::log(cocoaFormat(QStringLiteral("Export Object (%@)"), {title()}),
+                     "configureFromSettings", Console::Debug,
+                     QStringLiteral("QUILExportObjTypeKeyPostgres:no user specified."));
     }
     incoming.remove(kPassword);
     setExportPostgresSettings(incoming);
@@ -308,9 +305,8 @@ void BoxExportObject::configureFromSettings(const QVariantMap& in)
     configureBaseFromSettings(in, true, false);
     const QString kind = subtype();
     if (!subtypesWithSettings().contains(kind)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxExportObject:configureFromSettings:ERROR:Unknown self subtype:%@"),
-            {kind}));
+        Console::log("BoxExportObject", "configureFromSettings", Console::Error,
+                     cocoaFormat(QStringLiteral("Unknown self subtype:%@"), {kind}));
         return;
     }
     SettingsTable::applyGroup(*this, settingsTable(), kind,
@@ -324,7 +320,8 @@ void BoxExportObject::encodeWithCoder(Archiver& coder) const
     BoxBaseObj::encodeWithCoder(coder);
     const int version = ArchiveClassRegistry::version(QStringLiteral("BoxExportObject"));
     if (version < 0) {
-        Console::logLine(QStringLiteral("BoxExportObject:encodeWithCoder:ERROR:version < 0"));
+        Console::log("BoxExportObject", "encodeWithCoder", Console::Error,
+                     QStringLiteral("version < 0"));
         return;
     }
     SettingsTable::encodeAll(coder, *this, settingsTable(), version);
@@ -342,7 +339,8 @@ bool BoxExportObject::decodeWithCoder(Unarchiver& coder, int version)
         return false;
     const int v = coder.versionForClassName(QStringLiteral("BoxExportObject"));
     if (v < 0) {
-        Console::logLine(QStringLiteral("BoxExportObject:initWithCoder:ERROR:Version < 0"));
+        Console::log("BoxExportObject", "initWithCoder", Console::Error,
+                     QStringLiteral("Version < 0"));
         return !coder.failed();
     }
     if (!SettingsTable::decodeAll(coder, *this, settingsTable(), v))

@@ -26,8 +26,8 @@ QString BoxExportObject::formatBDObj(const QVariant& value)
 {
     const auto object = BoxDataObj::fromVariant(value);
     if (!object) {
-        Console::logLine(
-            QStringLiteral("Export Object:formatBDObj:ERROR:inBDO is not Box Data Object!"));
+        Console::log("Export Object", "formatBDObj", Console::Error,
+                     QStringLiteral("inBDO is not Box Data Object!"));
         return QStringLiteral("");
     }
     const QVariant payload = object->boxDataObject();
@@ -42,14 +42,14 @@ QString BoxExportObject::formatBDObj(const QVariant& value)
         const QString text = StringEncodings::decode(payload.toByteArray(), encoding, &ok);
         if (ok)
             return text;
-        Console::logLine(cocoaFormat(QStringLiteral("BoxExportObject:formatBDObj:ERROR:Unable to "
-                                                    "convert Raw Data into ASCII String:%@"),
-                                     {object->description()}));
+        Console::log("BoxExportObject", "formatBDObj", Console::Error,
+                     cocoaFormat(QStringLiteral("Unable to convert Raw Data into ASCII String:%@"),
+                                 {object->description()}));
         QVariantList encodings;
         for (int e : TextProcessor::availableStringEncodingsFromData(payload.toByteArray()))
             encodings << e;
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxExportObject:formatBDObj:ERROR:Can Convert To:%@"), {encodings}));
+        Console::log("BoxExportObject", "formatBDObj", Console::Error,
+                     cocoaFormat(QStringLiteral("Can Convert To:%@"), {encodings}));
         return QStringLiteral("");
     }
     case QMetaType::QVariantList: {
@@ -58,16 +58,15 @@ QString BoxExportObject::formatBDObj(const QVariant& value)
             parts << listElementText(element);
         const QString joined = parts.join(QStringLiteral("<br>"));
         if (joined.isEmpty()) {
-            Console::logLine(QStringLiteral(
-                "BoxExportObject:formatBDObj:FAILED to convert inBDO array data to string"));
+            Console::log("BoxExportObject", "formatBDObj",
+                         QStringLiteral("FAILED to convert inBDO array data to string"));
             return QStringLiteral("");
         }
         return joined;
     }
     default:
-        Console::logLine(
-            cocoaFormat(QStringLiteral("BoxExportObject:formatBDObj:inBDObj unknown:%@"),
-                        {object->description()}));
+        Console::log("BoxExportObject", "formatBDObj",
+                     cocoaFormat(QStringLiteral("inBDObj unknown:%@"), {object->description()}));
         return QStringLiteral("");
     }
 }

@@ -53,8 +53,8 @@ void BoxExportObject::addResult(const QVariant& value)
     m_deliveryRecorded = false;
     m_deliveredFrom = QString();
     if (value.typeId() != QMetaType::QVariantList) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxExportObject:addResult:ERROR:inResult not an Array:%@"), {value}));
+        Console::log("BoxExportObject", "addResult", Console::Error,
+                     cocoaFormat(QStringLiteral("inResult not an Array:%@"), {value}));
         return;
     }
     const QVariantList list = value.toList();
@@ -151,10 +151,8 @@ void BoxExportObject::handleDocumentDidEndProcessing()
     if (entry)
         entry->worker->atEnd(*this);
     else
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "BoxExportObject:handleDocumentDidEndProcessing:DEBUG:ERROR:Unhandled subtype:%@"),
-            {kind}));
+        Console::log("BoxExportObject", "handleDocumentDidEndProcessing", Console::Debug,
+                     cocoaFormat(QStringLiteral("ERROR:Unhandled subtype:%@"), {kind}));
     setProcessing(false);
 }
 
@@ -191,9 +189,9 @@ QString BoxExportObject::getOutputReturnsType() const
     case ExportReturnCRLF: return QStringLiteral("\r\n");
     case ExportReturnBR: return QStringLiteral("<BR>\n");
     default:
-        Console::logLine(
-            cocoaFormat(QStringLiteral("BoxExportObject:getOutputReturnsType:WARNING:unknown "
-                                       "WCKExportReturnMethod:%d (defaulting to LF)"),
+        Console::log(
+            "BoxExportObject", "getOutputReturnsType", Console::Warning,
+            cocoaFormat(QStringLiteral("unknown WCKExportReturnMethod:%d (defaulting to LF)"),
                         {m_exportReturnMethod}));
         return QStringLiteral("\n");
     }
@@ -226,10 +224,9 @@ unsigned long BoxExportObject::currentEncodingSetting() const
     case 8: return 3;
     case 9: return 4;
     default:
-        Console::logLine(
-            cocoaFormat(QStringLiteral("BoxExportObject:currentEncodingSetting:WARNING:"
-                                       "exportEncodingMethod UNKNOWN:%d (using ASCII)"),
-                        {m_exportEncodingMethod}));
+        Console::log("BoxExportObject", "currentEncodingSetting", Console::Warning,
+                     cocoaFormat(QStringLiteral("exportEncodingMethod UNKNOWN:%d (using ASCII)"),
+                                 {m_exportEncodingMethod}));
         return 1;
     }
 }

@@ -85,7 +85,7 @@ void BoxProcessorObject::setAppCountSubprocessorCalls(int count)
 
 void BoxProcessorObject::setUNIXCmdStr(const QString& value)
 {
-    Console::logLine(
+    Console::logRaw(
         QStringLiteral("BoxProcessorObject:DEBUG:using compatible setUNIXCmdStr accessor"));
     setUnixCMDStr(value);
 }
@@ -120,11 +120,11 @@ std::optional<QVariantMap> BoxProcessorObject::settings() const
     const QString kind = subtype();
     if (!subtypesWithSettings().contains(kind)) {
         if (kind == WCKProcessorTypeKeyNOOP)
-            console("settings", "DEBUG", QStringLiteral("Subtype NOOP"));
+            console("settings", Console::Debug, QStringLiteral("Subtype NOOP"));
         else
-            console("settings", "WARNING",
+            console("settings", Console::Warning,
                     cocoaFormat(QStringLiteral("Unknown/Unhandled Self Subtype:%@"), {kind}));
-        console("settings", "WARNING",
+        console("settings", Console::Warning,
                 QStringLiteral("did not configure the settings dictionary, returning nil"));
         return std::nullopt;
     }
@@ -143,7 +143,7 @@ void BoxProcessorObject::configureFromSettings(const QVariantMap& settings)
     const QString kind = subtype();
     if (!subtypesWithSettings().contains(kind)) {
         if (kind != WCKProcessorTypeKeyNOOP)
-            console("configureFromSettings", "WARNING",
+            console("configureFromSettings", Console::Warning,
                     cocoaFormat(QStringLiteral("Unknown/Unhandled Subtype:%@"), {kind}));
         return;
     }
@@ -157,7 +157,7 @@ void BoxProcessorObject::encodeWithCoder(Archiver& coder) const
     BoxBaseObj::encodeWithCoder(coder);
     const int version = ArchiveClassRegistry::version(QStringLiteral("BoxProcessorObject"));
     if (version < 0) {
-        console("encodeWithCoder", "ERROR", QStringLiteral("Version < 0"));
+        console("encodeWithCoder", Console::Error, QStringLiteral("Version < 0"));
         return;
     }
     SettingsTable::encodeAll(coder, *this, settingsTable(), version);
@@ -169,7 +169,7 @@ bool BoxProcessorObject::decodeWithCoder(Unarchiver& coder, int version)
         return false;
     const int archived = coder.versionForClassName(QStringLiteral("BoxProcessorObject"));
     if (archived < 0) {
-        console("initWithCoder", "ERROR", QStringLiteral("Version < 0"));
+        console("initWithCoder", Console::Error, QStringLiteral("Version < 0"));
         return !coder.failed();
     }
     return SettingsTable::decodeAll(coder, *this, settingsTable(), archived);
@@ -183,11 +183,11 @@ void BoxProcessorObject::AsynchTaskDidFinishLoading(AsynchTaskMan* runner)
 void BoxProcessorObject::AsynchTaskDidFailWithError(AsynchTaskMan* runner, const QString& error)
 {
     Q_UNUSED(runner);
-    Console::logLine(cocoaFormat(
+    Console::logRaw(cocoaFormat(
         QStringLiteral("BoxProcessorObject:ERROR:AsynchTask:didFailWithError:%@"), {error}));
 }
 
 void BoxProcessorObject::count() const
 {
-    Console::logLine(QStringLiteral("BoxProcessorObject:count:FOR DEBUGGING ONLY"));
+    Console::log("BoxProcessorObject", "count", QStringLiteral("FOR DEBUGGING ONLY"));
 }

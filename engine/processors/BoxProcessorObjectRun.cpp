@@ -123,8 +123,7 @@ void BoxProcessorObject::doneProcessing()
     rules.processUnknownKinds = true;
     rules.unknownKind = [](const BoxPtr& box) {
         Console::log(
-            QStringLiteral("BoxProcessorObject"), QStringLiteral("process"),
-            QStringLiteral("ERROR"),
+            QStringLiteral("BoxProcessorObject"), QStringLiteral("process"), Console::Error,
             cocoaFormat(QStringLiteral("UNKNOWN downstream object type:%@"), {box->type()}));
     };
     // The downstream boxes and then `finish` may run after this returns (see handOn), so

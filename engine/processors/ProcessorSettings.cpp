@@ -78,7 +78,7 @@ const ProcessorSettings::Group& ProcessorSettings::strip()
             },
         .after = [](const QVariantMap& settings) {
             if (settings.value(QStringLiteral("stripBlankLines")).toString().isEmpty())
-                console("configureFromSettings", "DEBUG",
+                console("configureFromSettings", Console::Debug,
                         QStringLiteral("stripBlankLines was NIL or Zero-Length!"));
         }};
     return group;
@@ -104,7 +104,7 @@ const ProcessorSettings::Group& ProcessorSettings::concatenate()
                                  },
                              .before = [](const QVariantMap& settings) {
                                  console(
-                                     "configureFromSettings", "DEBUG",
+                                     "configureFromSettings", Console::Debug,
                                      cocoaFormat(QStringLiteral("CONCATENATE:joinString:%@"),
                                                  {settings.value(QStringLiteral("joinString"))}));
                              }};
@@ -163,7 +163,7 @@ const ProcessorSettings::Group& ProcessorSettings::excerpt()
             },
         .after = [](const QVariantMap& settings) {
             if (!settings.contains(QStringLiteral("excerptRowsCols")))
-                console("configureFromSettings", "DEBUG",
+                console("configureFromSettings", Console::Debug,
                         QStringLiteral("excerptRowsCols was NIL"));
         }};
     return group;

@@ -21,10 +21,9 @@
 namespace ProcessorWorkerSupport {
 
 // A console line "BoxProcessorObject:method:LEVEL:text".
-inline void console(const char* method, const char* level, const QString& text)
+inline void console(const char* method, Console::Level level, const QString& text)
 {
-    Console::log(QStringLiteral("BoxProcessorObject"), QString::fromLatin1(method),
-                 QString::fromLatin1(level), text);
+    Console::log("BoxProcessorObject", method, level, text);
 }
 
 // A new data object of the processor kind that keeps the source URL of the one it replaces;
@@ -36,13 +35,14 @@ inline std::shared_ptr<BoxDataObj> newResultFor(const BoxDataObj& from)
 }
 
 // The data object an element of the value array holds; for anything else the worker's
-// console line (its format takes the element's class name) and nullptr.
-inline std::shared_ptr<BoxDataObj> dataObjectOrReport(const QVariant& element,
+// console error under its method (the format takes the element's class name) and nullptr.
+inline std::shared_ptr<BoxDataObj> dataObjectOrReport(const QVariant& element, const char* method,
                                                       const QString& format)
 {
     std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
     if (!d)
-        Console::logLine(cocoaFormat(format, {ValueDescription::className(element)}));
+        Console::log("BoxProcessorObject", method, Console::Error,
+                     cocoaFormat(format, {ValueDescription::className(element)}));
     return d;
 }
 

@@ -126,12 +126,12 @@ std::optional<QVariantMap> BoxReportObject::settings() const
     QVariantMap d = baseSettings(true, false);
     const QString kind = subtype();
     if (kind == QUILReportObjTypeKeyConditional)
-        Console::log(ClassName, QStringLiteral("settings"), QStringLiteral("DEBUG"),
+        Console::log(ClassName, QStringLiteral("settings"), Console::Debug,
                      QStringLiteral("QUILReportObjTypeKeyConditional"));
     if (subtypesWithSettings().contains(kind))
         SettingsTable::writeSubtype(*this, settingsTable(), kind, d);
     else
-        Console::log(ClassName, QStringLiteral("settings"), QStringLiteral("ERROR"),
+        Console::log(ClassName, QStringLiteral("settings"), Console::Error,
                      cocoaFormat(QStringLiteral(" Unknown/Unhandled Object Subtype:%@"), {kind}));
     return d;
 }
@@ -141,13 +141,13 @@ void BoxReportObject::configureFromSettings(const QVariantMap& d)
     configureBaseFromSettings(d, true, false);
     const QString kind = subtype();
     if (!subtypesWithSettings().contains(kind)) {
-        Console::log(ClassName, QStringLiteral("configureFromSettings"), QStringLiteral("ERROR"),
+        Console::log(ClassName, QStringLiteral("configureFromSettings"), Console::Error,
                      cocoaFormat(QStringLiteral("Unknown/Unhandled Subtype:%@"), {kind}));
         return;
     }
     SettingsTable::applySubtype(*this, settingsTable(), kind, d);
     if (kind == QUILReportObjTypeKeyConditional)
-        Console::log(ClassName, QStringLiteral("configureFromSettings"), QStringLiteral("DEBUG"),
+        Console::log(ClassName, QStringLiteral("configureFromSettings"), Console::Debug,
                      QStringLiteral("QUILReportObjTypeKeyConditional (UNHANDLED)"));
 }
 
@@ -171,7 +171,7 @@ void BoxReportObject::addResult(const QVariant& value)
         for (const QVariant& element : list) {
             if (!BoxDataObj::fromVariant(element)) {
                 Console::log(
-                    ClassName, QStringLiteral("addResult"), QStringLiteral("ERROR"),
+                    ClassName, QStringLiteral("addResult"), Console::Error,
                     QStringLiteral("can only operate on inResult array of BoxDataObjects"));
                 ArrayMan::testArray(list);
                 return;
@@ -182,7 +182,7 @@ void BoxReportObject::addResult(const QVariant& value)
     }
     if (BoxDataObj::fromVariant(value))
         return;
-    Console::log(ClassName, QStringLiteral("addResult"), QStringLiteral("ERROR"),
+    Console::log(ClassName, QStringLiteral("addResult"), Console::Error,
                  cocoaFormat(QStringLiteral("can only add results of type Array of BoxDataObj:"
                                             "inResult class:%@"),
                              {typeNameOf(value)}));
@@ -211,8 +211,7 @@ void BoxReportObject::handleDocumentSourcesFinishedLoading()
         } else {
             if (subtype() == QUILReportObjTypeKeyConditional)
                 Console::log(ClassName, QStringLiteral("handleDocumentSourcesFinishedLoading"),
-                             QStringLiteral("DEBUG"),
-                             QStringLiteral("QUILReportObjTypeKeyConditional"));
+                             Console::Debug, QStringLiteral("QUILReportObjTypeKeyConditional"));
             else
                 deliverReport();
             LogMessageSender::sendLogMessageWithPriority(
@@ -269,11 +268,11 @@ QString BoxReportObject::doGenerateReport()
     if (kind == WCKReportObjTypeKeyTemplate)
         return templateReport();
     if (kind == QUILReportObjTypeKeyConditional) {
-        Console::log(ClassName, QStringLiteral("doGenerateReport"), QStringLiteral("DEBUG"),
+        Console::log(ClassName, QStringLiteral("doGenerateReport"), Console::Debug,
                      QStringLiteral("QUILReportObjTypeKeyConditional (UNHANDLED HERE)"));
         return QStringLiteral("");
     }
-    Console::log(ClassName, QStringLiteral("doGenerateReport"), QStringLiteral("ERROR"),
+    Console::log(ClassName, QStringLiteral("doGenerateReport"), Console::Error,
                  cocoaFormat(QStringLiteral("UNKNOWN SUBTYPE:%@"), {kind}));
     return QStringLiteral("");
 }

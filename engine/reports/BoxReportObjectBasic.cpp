@@ -55,7 +55,7 @@ QString BoxReportObject::headerOrFooter(const QString& text, bool isFooter) cons
     if (ReportURLLoader::namesURL(text)) {
         const QString loaded = ReportURLLoader::loadASCII(text);
         if (loaded.isEmpty()) {
-            Console::log(ClassName, QStringLiteral("doGenerateReport"), QStringLiteral("ERROR"),
+            Console::log(ClassName, QStringLiteral("doGenerateReport"), Console::Error,
                          cocoaFormat(isFooter
                                          ? QStringLiteral("Loaded Nil Data for Footer from:%@")
                                          : QStringLiteral("Loaded Nil Data for Header from :%@"),
@@ -105,10 +105,10 @@ QString BoxReportObject::formatBDObj(const BoxDataObj& object) const
         const QString text = ReportURLLoader::asciiText(bytes);
         if (text.isNull()) {
             Console::log(
-                ClassName, QStringLiteral("formatBDObj"), QStringLiteral("ERROR"),
+                ClassName, QStringLiteral("formatBDObj"), Console::Error,
                 cocoaFormat(QStringLiteral("Unable to convert Raw Data into ASCII String:%@"),
                             {object.description()}));
-            Console::log(ClassName, QStringLiteral("formatBDObj"), QStringLiteral("ERROR"),
+            Console::log(ClassName, QStringLiteral("formatBDObj"), Console::Error,
                          cocoaFormat(QStringLiteral("Can Convert To:%@"),
                                      {ReportURLLoader::encodingsText(bytes)}));
         } else {
@@ -119,18 +119,16 @@ QString BoxReportObject::formatBDObj(const BoxDataObj& object) const
         const QString table =
             processor.arrayToHTMLTableWithTableAttributes(payload.toList(), QString());
         if (table.isEmpty())
-            Console::logLine(
-                QStringLiteral("BoxReportObject:formatBDObj:WCKReportObjTypeKeyBasic:"
-                               "ERROR:arrayToHTMLTable returned nil! Appending NOTHING "
-                               "to ReportObj resultString"));
+            Console::log(
+                "BoxReportObject", "formatBDObj:WCKReportObjTypeKeyBasic", Console::Error,
+                QStringLiteral(
+                    "arrayToHTMLTable returned nil! Appending NOTHING to ReportObj resultString"));
         else
             html += table;
     } else if (payload.isValid()) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("BoxReportObject:formatBDObj:"
-                                       "WCKReportObjTypeKeyBasic:ERROR:Unknown/Unhandled "
-                                       "boxDataObject class:%@"),
-                        {QString::fromLatin1(type.name())}));
+        Console::log("BoxReportObject", "formatBDObj:WCKReportObjTypeKeyBasic", Console::Error,
+                     cocoaFormat(QStringLiteral("Unknown/Unhandled boxDataObject class:%@"),
+                                 {QString::fromLatin1(type.name())}));
     }
     html += BR;
     return html;

@@ -21,7 +21,7 @@ namespace {
 const QString kClass = QStringLiteral("BoxResultObject");
 const QString kDefaultEncodingKey = QStringLiteral("WKL Pref Key Default String Encoding");
 
-void console(const QString& method, const QString& level, const QString& text)
+void console(const QString& method, Console::Level level, const QString& text)
 {
     Console::log(kClass, method, level, text);
 }
@@ -59,27 +59,27 @@ QString searchableText(const QVariant& payload)
         const int encoding = defaultStringEncoding();
         const QString text = StringEncodings::decode(bytes, encoding);
         if (text.isNull()) {
-            console(QStringLiteral("handleSearchResults"), QStringLiteral("ERROR"),
+            console(QStringLiteral("handleSearchResults"), Console::Error,
                     QStringLiteral("making innerData into default string encoding:")
                         + StringEncodings::displayName(encoding));
             QVariantList available;
             for (int found : TextProcessor::availableStringEncodingsFromData(bytes))
                 available << found;
-            console(QStringLiteral("handleSearchResults"), QStringLiteral("DEBUG"),
+            console(QStringLiteral("handleSearchResults"), Console::Debug,
                     QStringLiteral("availableStringEncodingsFromData:")
                         + ValueDescription::describe(available));
-            console(QStringLiteral("handleSearchResults"), QStringLiteral("DEBUG"),
+            console(QStringLiteral("handleSearchResults"), Console::Debug,
                     QStringLiteral("sniffTextEncodingsFromData:(the sniffer's lines follow)"));
             TextProcessor::sniffTextEncodingsFromData(bytes);
         }
         return text;
     }
     if (payload.isValid()) {
-        console(QStringLiteral("handleSearchResults"), QStringLiteral("ERROR"),
+        console(QStringLiteral("handleSearchResults"), Console::Error,
                 QStringLiteral("unhandled class of data:") + ValueDescription::className(payload));
         return {};
     }
-    console(QStringLiteral("handleSearchResults"), QStringLiteral("DEBUG"),
+    console(QStringLiteral("handleSearchResults"), Console::Debug,
             QStringLiteral("nil testString"));
     return {};
 }
@@ -161,7 +161,8 @@ QVariantList BoxResultObject::dataArray() const
 QVariantList BoxResultObject::latestContent() const
 {
     if (m_results->isEmpty()) {
-        Console::logLine(QStringLiteral("BoxResultObejct:latestContents:DEBUG:no current result"));
+        Console::log("BoxResultObejct", "latestContents", Console::Debug,
+                     QStringLiteral("no current result"));
         return {};
     }
     return {QVariant::fromValue(m_results->last())};
@@ -216,7 +217,7 @@ void BoxResultObject::addResult(const QVariant& value)
                 {title(), entry->data().size(), pluralS(entry->data().size())}),
             1);
     } else {
-        console(QStringLiteral("addResult"), QStringLiteral("ERROR"),
+        console(QStringLiteral("addResult"), Console::Error,
                 QStringLiteral("Unknown inResult class:") + ValueDescription::className(value));
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -372,16 +373,16 @@ void BoxResultObject::openResultWindowForResultObjectScrollToTerm(
         request.windowType = ResultWindowRequest::Parallel;
         request.array = payload.toList();
     } else {
-        Console::logLine(QStringLiteral("openResultWindowForResultObject:ERROR:Unknown class of "
-                                        "inner data:")
-                         + ValueDescription::className(payload));
-        console(QStringLiteral("openResultWindowForResultObject"), QStringLiteral("ERROR"),
+        Console::logRaw(QStringLiteral("openResultWindowForResultObject:ERROR:Unknown class of "
+                                       "inner data:")
+                        + ValueDescription::className(payload));
+        console(QStringLiteral("openResultWindowForResultObject"), Console::Error,
                 QStringLiteral("No usable data from data object (?)"));
         return;
     }
     // The command-line run has no document and so no windows.
     if (!request.document) {
-        console(QStringLiteral("openResultWindowForResultObject"), QStringLiteral("DEBUG"),
+        console(QStringLiteral("openResultWindowForResultObject"), Console::Debug,
                 QStringLiteral("no document, not opening a result window"));
         return;
     }
@@ -390,7 +391,7 @@ void BoxResultObject::openResultWindowForResultObjectScrollToTerm(
     if (request.windowType == ResultWindowRequest::Serial) {
         request.termPosition = request.text.indexOf(term, 0, Qt::CaseInsensitive);
         if (request.termPosition < 0)
-            console(method, QStringLiteral("DEBUG"),
+            console(method, Console::Debug,
                     QStringLiteral("Didn't find search term in result text."));
     } else {
         for (qsizetype row = 0; row < request.array.size(); ++row) {
@@ -401,20 +402,19 @@ void BoxResultObject::openResultWindowForResultObjectScrollToTerm(
                     break;
                 }
             } else if (isArray(element)) {
-                Console::logLine(ArrayMan(element.toList()).arrayContainsOnlyStrings()
-                                     ? QStringLiteral("Array within array, all strings (this is "
-                                                      "a row of strings?)")
-                                     : QStringLiteral("Array within array, and it's not all "
-                                                      "strings!"));
+                Console::logRaw(ArrayMan(element.toList()).arrayContainsOnlyStrings()
+                                    ? QStringLiteral("Array within array, all strings (this is "
+                                                     "a row of strings?)")
+                                    : QStringLiteral("Array within array, and it's not all "
+                                                     "strings!"));
             } else {
-                console(method, QStringLiteral("DEBUG"),
+                console(method, Console::Debug,
                         QStringLiteral("Unknown kind of class in this result:")
                             + ValueDescription::className(element));
             }
         }
         if (request.rowToSelect < 0)
-            console(method, QStringLiteral("DEBUG"),
-                    QStringLiteral("did NOT find search term in array"));
+            console(method, Console::Debug, QStringLiteral("did NOT find search term in array"));
     }
 
     if (QObject* controller = ResultsWindowOpener::open(request))
@@ -432,8 +432,7 @@ void BoxResultObject::encodeWithCoder(Archiver& coder) const
 {
     BoxBaseObj::encodeWithCoder(coder);
     if (ArchiveClassRegistry::version(kClass) < 0) {
-        console(QStringLiteral("encodeWithCoder"), QStringLiteral("ERROR"),
-                QStringLiteral("Version < 0"));
+        console(QStringLiteral("encodeWithCoder"), Console::Error, QStringLiteral("Version < 0"));
         return;
     }
     coder.encodeObject(dataArray(), Archiver::Mutability::Mutable);
@@ -444,8 +443,7 @@ bool BoxResultObject::decodeWithCoder(Unarchiver& coder, int version)
     if (!BoxBaseObj::decodeWithCoder(coder, version))
         return false;
     if (coder.versionForClassName(kClass) < 0) {
-        console(QStringLiteral("initWithCoder"), QStringLiteral("ERROR"),
-                QStringLiteral("Version < 0"));
+        console(QStringLiteral("initWithCoder"), Console::Error, QStringLiteral("Version < 0"));
         return !coder.failed();
     }
     const WickleResultList records = recordsFromArchive(coder.decodeArray(), coder);

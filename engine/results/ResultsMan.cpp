@@ -47,8 +47,9 @@ QVariantList ResultsMan::flattened(const QString& input, bool reportNonLists) co
         if (delivery.typeId() == QMetaType::QVariantList) {
             flat.append(delivery.toList());
         } else if (reportNonLists) {
-            Console::logLine(cocoaFormat("ResultsMan:resultsFromInput:%@:NOT AN ARRAY:%@",
-                                         {input, ValueDescription::className(delivery)}));
+            Console::log(
+                "ResultsMan", "resultsFromInput",
+                cocoaFormat("%@:NOT AN ARRAY:%@", {input, ValueDescription::className(delivery)}));
         }
     }
     return flat;
@@ -127,9 +128,9 @@ bool ResultsMan::gridOfResultsBySourcesIsBalanced() const
     for (const QString& input : m_inputOrder) {
         for (const QVariant& element : flattened(input, false)) {
             if (!BoxDataObj::fromVariant(element)) {
-                Console::logLine(cocoaFormat("ResultsMan:gridOfResultsBySourceIsBalanced:ERROR:"
-                                             "thisGridLocResult not Box Data Obj:%@",
-                                             {ValueDescription::className(element)}));
+                Console::log("ResultsMan", "gridOfResultsBySourceIsBalanced", Console::Error,
+                             cocoaFormat("thisGridLocResult not Box Data Obj:%@",
+                                         {ValueDescription::className(element)}));
             }
         }
         const QHash<QString, QVariantList> groups = groupedBySource(input);

@@ -21,9 +21,9 @@ ResultsWindowOpener* ResultsWindowOpener::installed()
 QObject* ResultsWindowOpener::open(const ResultWindowRequest& request)
 {
     if (!g_opener) {
-        Console::log(
-            QStringLiteral("ResultsWindowOpener"), QStringLiteral("open"), QStringLiteral("DEBUG"),
-            QStringLiteral("no result windows here, not opening one for ") + request.sourceURL);
+        Console::log(QStringLiteral("ResultsWindowOpener"), QStringLiteral("open"), Console::Debug,
+                     QStringLiteral("no result windows here, not opening one for ")
+                         + request.sourceURL);
         return nullptr;
     }
     return g_opener->openResultWindow(request);

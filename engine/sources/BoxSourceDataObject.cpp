@@ -119,7 +119,7 @@ BoxSourceDataObject::BoxSourceDataObject(const QUrl& url, const QString& userAge
 BoxSourceDataObject::~BoxSourceDataObject()
 {
     if (m_connection) {
-        Console::log(kClass, QStringLiteral("dealloc"), QStringLiteral("DEBUG"),
+        Console::log(kClass, QStringLiteral("dealloc"), Console::Debug,
                      QStringLiteral("lingering NSURLConnection"));
         m_connection.reset();
     }
@@ -144,7 +144,7 @@ void BoxSourceDataObject::readFile()
     // the body's limit below.
     if (!RegularFile::open(file, m_boxDataURLObj.toLocalFile(), std::numeric_limits<qint64>::max(),
                            &why)) {
-        Console::logLine(cocoaFormat(QStringLiteral("Error reading file:%@"), {why}));
+        Console::logRaw(cocoaFormat(QStringLiteral("Error reading file:%@"), {why}));
         m_errorString = why;
         m_boxDataDoneLoading = true;
         return;
@@ -381,7 +381,7 @@ QString BoxSourceDataObject::stringFromPDFData(const QByteArray& body)
     const PdfTextService* pdf = ModuleLoader::table<PdfTextService>(QStringLiteral("pdf"));
     QString text;
     if (!pdf || !pdf->textOfDocument(body, &text)) {
-        Console::log(kClass, QStringLiteral("stringFromPDFURL"), QStringLiteral("ERROR"),
+        Console::log(kClass, QStringLiteral("stringFromPDFURL"), Console::Error,
                      QStringLiteral("pdfDoc:NIL!!!"));
         return QStringLiteral("");
     }
@@ -436,7 +436,7 @@ void BoxSourceDataObject::resetURLConnection()
 void BoxSourceDataObject::cancelURLConnectionLoad()
 {
     if (!m_connection) {
-        Console::log(kClass, QStringLiteral("cancelURLConnectionLoad"), QStringLiteral("WARNING"),
+        Console::log(kClass, QStringLiteral("cancelURLConnectionLoad"), Console::Warning,
                      QStringLiteral("The connection was nil, nothing to cancel."));
         if (!m_boxDataDoneLoading) {
             m_boxDataDoneLoading = true;

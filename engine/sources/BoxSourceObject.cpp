@@ -126,7 +126,7 @@ BoxSourceObject::~BoxSourceObject() = default;
 
 void BoxSourceObject::setURLListFilePath(const QString& path)
 {
-    Console::logLine(QStringLiteral(
+    Console::logRaw(QStringLiteral(
         "BoxSourceObject:INFO:COMPAT:setURLListFilePath, wrapper for setUrlListFilePath"));
     setUrlListFilePath(path);
 }
@@ -192,7 +192,7 @@ void BoxSourceObject::setGoogleKey(const QString& key)
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral("Changed Google Key on Keychain."), {}), 2);
             else
-                Console::log(kClass, QStringLiteral("setGoogleKey"), QStringLiteral("ERROR"),
+                Console::log(kClass, QStringLiteral("setGoogleKey"), Console::Error,
                              QStringLiteral("Failed to change Google API Key on Keychain."));
         }
     }
@@ -243,7 +243,7 @@ QString BoxSourceObject::sourceCURLPassword() const
     if (!m_sourceCURLUser.isEmpty()) {
         const QUrl url(m_sourceCURLURL, QUrl::StrictMode);
         if (!url.isValid() || m_sourceCURLURL.isEmpty()) {
-            Console::log(kClass, QStringLiteral("sourceCURLPassword"), QStringLiteral("ERROR"),
+            Console::log(kClass, QStringLiteral("sourceCURLPassword"), Console::Error,
                          QStringLiteral("Couldn't make NSURL from sourceCURLURL"));
         } else {
             const QString stored =
@@ -264,8 +264,7 @@ void BoxSourceObject::setSourceCURLPassword(const QString& password)
         if (!current.isEmpty() && current != password) {
             if (!password.isEmpty()) {
                 if (!urlMade) {
-                    Console::log(kClass, QStringLiteral("setSourceCURLPassword"),
-                                 QStringLiteral("ERROR"),
+                    Console::log(kClass, QStringLiteral("setSourceCURLPassword"), Console::Error,
                                  QStringLiteral("Couldn't make NSURL from sourceCURLURL"));
                 } else if (Locksmith::changeInternetKeychainPasswordAccountNewPassword(
                                url.host(), m_sourceCURLUser, password)) {
@@ -285,8 +284,7 @@ void BoxSourceObject::setSourceCURLPassword(const QString& password)
             }
         } else if (!password.isEmpty() && password != current) {
             if (!urlMade) {
-                Console::log(kClass, QStringLiteral("setSourceCURLPassword"),
-                             QStringLiteral("ERROR"),
+                Console::log(kClass, QStringLiteral("setSourceCURLPassword"), Console::Error,
                              QStringLiteral("Couldn't create URL from sourceCURLURL"));
             }
             if (urlMade && !url.host().isEmpty()) {
@@ -433,7 +431,7 @@ void BoxSourceObject::applyPostgresSettings(const QVariantMap& settings)
 {
     const QString key = QStringLiteral("sourcePostgresSettings");
     if (!settings.contains(key) || settings.value(key).typeId() != QMetaType::QVariantMap) {
-        Console::log(kClass, QStringLiteral("configureFromSettings"), QStringLiteral("ERROR"),
+        Console::log(kClass, QStringLiteral("configureFromSettings"), Console::Error,
                      QStringLiteral("sourcePostgresSettings NIL"));
         return;
     }
@@ -451,10 +449,9 @@ void BoxSourceObject::applyPostgresSettings(const QVariantMap& settings)
         if (!password.isEmpty())
             setSourcePostgresPassword(password);
     } else {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Source Object (%@):configureFromSettings:DEBUG:"
-                                       "QUILSourceObjTypeKeyPostgres:no user specified"),
-                        {title()}));
+        Console::log(cocoaFormat(QStringLiteral("Source Object (%@)"), {title()}),
+                     "configureFromSettings", Console::Debug,
+                     QStringLiteral("QUILSourceObjTypeKeyPostgres:no user specified"));
     }
     copy.remove(QStringLiteral("password"));
     m_sourcePostgresSettings = copy;
@@ -514,9 +511,8 @@ bool BoxSourceObject::stringFoundInURLs(const QString& term) const
         if (candidate.isNull())
             continue;
         if (candidate.contains(term, Qt::CaseInsensitive)) {
-            Console::logLine(
-                cocoaFormat(QStringLiteral("BoxSourceObject:stringFoundInURLs:DEBUG:FOUND in %@"),
-                            {candidate}));
+            Console::log("BoxSourceObject", "stringFoundInURLs", Console::Debug,
+                         cocoaFormat(QStringLiteral("FOUND in %@"), {candidate}));
             return true;
         }
     }
@@ -538,7 +534,7 @@ void BoxSourceObject::encodeWithCoder(Archiver& coder) const
     BoxBaseObj::encodeWithCoder(coder);
     const int version = ArchiveClassRegistry::version(className());
     if (version < 0) {
-        Console::log(kClass, QStringLiteral("encodeWithCoder"), QStringLiteral("ERROR"),
+        Console::log(kClass, QStringLiteral("encodeWithCoder"), Console::Error,
                      QStringLiteral("Version < 0"));
         return;
     }
@@ -551,7 +547,7 @@ bool BoxSourceObject::decodeWithCoder(Unarchiver& coder, int version)
         return false;
     const int stored = coder.versionForClassName(className());
     if (stored < 0) {
-        Console::log(kClass, QStringLiteral("initWithCoder"), QStringLiteral("ERROR"),
+        Console::log(kClass, QStringLiteral("initWithCoder"), Console::Error,
                      QStringLiteral("Version < 0"));
         return !coder.failed();
     }

@@ -125,8 +125,8 @@ const SourceSettings::Group& SourceSettings::mysql()
     static const Hooks mysqlPassword{.finish = [](S& box, const QVariant& placeholder) {
         if (placeholder.toString().isEmpty())
             return;
-        Console::logLine(QStringLiteral(
-            "BoxSourceObject:initWithCoder:coder decoding MySQL Password (should be in Keychain)"));
+        Console::log("BoxSourceObject", "initWithCoder",
+                     QStringLiteral("coder decoding MySQL Password (should be in Keychain)"));
         if (box.mysqlPassword().isEmpty())
             box.setMysqlPassword(placeholder.toString());
     }};
@@ -220,9 +220,9 @@ const SourceSettings::Group& SourceSettings::soap()
             },
         .after = [](const QVariantMap& settings) {
             if (!settings.contains(QStringLiteral("sourceSOAPSettings")))
-                Console::logLine(QStringLiteral("BoxSourceObject:configureFromSettings:DEBUG:"
-                                                "QUILSourceObjTypeKeySOAP:Failed to get SOAP "
-                                                "Settings Dictionary from incoming settings."));
+                Console::log("BoxSourceObject", "configureFromSettings", Console::Debug,
+                             QStringLiteral("QUILSourceObjTypeKeySOAP:Failed to get SOAP Settings "
+                                            "Dictionary from incoming settings."));
         }};
     return group;
 }

@@ -32,7 +32,7 @@ QUILSafariPlugin::QUILSafariPlugin() = default;
 
 QUILSafariPlugin::~QUILSafariPlugin()
 {
-    Console::logLine(QStringLiteral("QUILSafariPlugin:dealloc"));
+    Console::log("QUILSafariPlugin", "dealloc");
     delete m_sourceEditBox;
 }
 
@@ -124,13 +124,12 @@ void QUILSafariPlugin::handleSetHistoryFileButton()
     if (chosen.isNull())
         return;
     if (chosen.isEmpty()) {
-        Console::logLine(QStringLiteral(
-            "QUILSafariPlugin:handleSetHistoryFileButton:DEBUG:selectedFileName was NIL"));
+        Console::log("QUILSafariPlugin", "handleSetHistoryFileButton", Console::Debug,
+                     QStringLiteral("selectedFileName was NIL"));
         return;
     }
-    Console::logLine(cocoaFormat(
-        QStringLiteral("QUILSafariPlugin:handleSetHistoryFileButton:DEBUG:selectedFileName:%@"),
-        {chosen}));
+    Console::log("QUILSafariPlugin", "handleSetHistoryFileButton", Console::Debug,
+                 cocoaFormat(QStringLiteral("selectedFileName:%@"), {chosen}));
     m_pluginSettings.insert(HistoryFilePathKey, chosen);
     showSettings();
 }
@@ -151,8 +150,8 @@ QVariant QUILSafariPlugin::doPlugin(const QVariantMap& settings)
         const QString path = currentUserHistoryPath();
         const QVariant history = readHistoryDictionary(path);
         if (!history.isValid()) {
-            Console::logLine(
-                QStringLiteral("QUILSafariPlugin:doPlugin:ERROR:Unable to open history file."));
+            Console::log("QUILSafariPlugin", "doPlugin", Console::Error,
+                         QStringLiteral("Unable to open history file."));
             return cocoaFormat(
                 QStringLiteral("Quillmere Safari plugin was unable to open the history file at %@"),
                 {path});
@@ -168,17 +167,16 @@ QVariant QUILSafariPlugin::doPlugin(const QVariantMap& settings)
     }
     const QVariant chosenPath = settings.value(HistoryFilePathKey);
     if (!chosenPath.isValid()) {
-        Console::logLine(QStringLiteral(
-            "QUILSafariPlugin:doPlugin:ERROR:Requested method requires Safari history "
-            "path be specified. (History File Path was nil)"));
+        Console::log("QUILSafariPlugin", "doPlugin", Console::Error,
+                     QStringLiteral("Requested method requires Safari history path be specified. "
+                                    "(History File Path was nil)"));
         return {};
     }
     const QVariant history = readHistoryDictionary(chosenPath.toString());
     if (!history.isValid()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "QUILSafariPlugin:doPlugin:ERROR:Unable to open user-specified history file at %@"),
-            {chosenPath.toString()}));
+        Console::log("QUILSafariPlugin", "doPlugin", Console::Error,
+                     cocoaFormat(QStringLiteral("Unable to open user-specified history file at %@"),
+                                 {chosenPath.toString()}));
         return {};
     }
     // A chosen file is always returned whole.
@@ -216,8 +214,8 @@ QObject* QUILSafariPluginClass::instantiatePlugin()
 {
     m_instance = std::make_unique<QUILSafariPlugin>();
     if (!m_instance->loadSettingsView())
-        Console::logLine(QStringLiteral(
-            "QUILSafariPlugin:instantiatePlugin:ERROR:Unable to load nib file QUILSafariPlugin"));
+        Console::log("QUILSafariPlugin", "instantiatePlugin", Console::Error,
+                     QStringLiteral("Unable to load nib file QUILSafariPlugin"));
     m_instance->initPlugin();
     return m_instance.get();
 }

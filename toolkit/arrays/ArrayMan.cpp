@@ -47,21 +47,22 @@ QString joinCells(const QVariantList& cells, const QString& delimiter)
     return parts.join(delimiter);
 }
 
-void listElements(const QVariantList& list, const QString& prefix)
+void listElements(const QVariantList& list, const char* method)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QVariant& element = list.at(i);
         if (isArray(element))
-            Console::logLine(
-                cocoaFormat(prefix + QStringLiteral("element %d is Array with %d elements"),
-                            {int(i), int(element.toList().size())}));
+            Console::log("ArrayMan", method,
+                         cocoaFormat(QStringLiteral("element %d is Array with %d elements"),
+                                     {int(i), int(element.toList().size())}));
         else if (isString(element))
-            Console::logLine(
-                cocoaFormat(prefix + QStringLiteral("element %d is String with %d characters"),
-                            {int(i), int(element.toString().size())}));
+            Console::log("ArrayMan", method,
+                         cocoaFormat(QStringLiteral("element %d is String with %d characters"),
+                                     {int(i), int(element.toString().size())}));
         else
-            Console::logLine(cocoaFormat(prefix + QStringLiteral("element %d is class %@"),
-                                         {int(i), ValueDescription::className(element)}));
+            Console::log("ArrayMan", method,
+                         cocoaFormat(QStringLiteral("element %d is class %@"),
+                                     {int(i), ValueDescription::className(element)}));
     }
 }
 } // namespace
@@ -167,7 +168,7 @@ uint ArrayMan::arraySize() const
         return total;
     }
     Console::log(
-        kClass, QStringLiteral("arraySize"), QStringLiteral("ERROR"),
+        kClass, QStringLiteral("arraySize"), Console::Error,
         cocoaFormat(
             QStringLiteral("can't determine size of non 1D or 2D array, returning 0 for size:%@"),
             {ValueDescription::describe(m_amArray)}));
@@ -201,7 +202,7 @@ QVariantList ArrayMan::processArrayItemsWithObjectUsingSelector(
                 ArrayMan(element.toList()).processArrayItemsWithObjectUsingSelector(operation));
         } else {
             Console::log(
-                kClass, QStringLiteral("processArrayItemsWithObject"), QStringLiteral("WARNING"),
+                kClass, QStringLiteral("processArrayItemsWithObject"), Console::Warning,
                 cocoaFormat(QStringLiteral("Unhandled class (%@), passing data along untouched."),
                             {ValueDescription::className(element)}));
             result << element;
@@ -212,25 +213,26 @@ QVariantList ArrayMan::processArrayItemsWithObjectUsingSelector(
 
 void ArrayMan::testArray() const
 {
-    listElements(m_amArray, QStringLiteral("ArrayMan:testArray:"));
+    listElements(m_amArray, "testArray");
 }
 
 void ArrayMan::testArray(const QVariantList& array)
 {
-    listElements(array, QStringLiteral("ArrayMan:+testArray:"));
+    listElements(array, "+testArray");
 }
 
 void ArrayMan::whatsInArray() const
 {
     for (qsizetype i = 0; i < m_amArray.size(); ++i) {
         const QVariant& element = m_amArray.at(i);
-        Console::logLine(cocoaFormat(QStringLiteral("ArrayMan:whatsInArray:element %d is %@"),
-                                     {int(i), ValueDescription::className(element)}));
+        Console::log("ArrayMan", "whatsInArray",
+                     cocoaFormat(QStringLiteral("element %d is %@"),
+                                 {int(i), ValueDescription::className(element)}));
         if (!isArray(element))
             continue;
         const QVariantList cells = element.toList();
         for (qsizetype j = 0; j < cells.size(); ++j)
-            Console::logLine(
+            Console::logRaw(
                 cocoaFormat(QStringLiteral("\t%d:%d:%@"),
                             {int(i), int(j), ValueDescription::className(cells.at(j))}));
     }
@@ -310,7 +312,6 @@ QVariantList ArrayMan::transposeColumnsToRowsPadMethod(const QVariantList& input
 
     QVariantList columns = input;
     qsizetype rowCount = longest;
-    const QString warn = QStringLiteral("WARNING");
     const QString method = QStringLiteral("transposeColumnsToRows");
     if (anyString) {
         rowCount = 1;
@@ -330,12 +331,12 @@ QVariantList ArrayMan::transposeColumnsToRowsPadMethod(const QVariantList& input
             rowCount = shortest;
         } else {
             for (qsizetype i = 0; i < columns.size(); ++i)
-                Console::log(kClass, method, warn,
+                Console::log(kClass, method, Console::Warning,
                              QStringLiteral("Won't trim the input array to zero length."));
         }
     } else if (allArrays && padMethod != PadIgnore) {
         for (qsizetype i = 0; i < columns.size(); ++i)
-            Console::log(kClass, method, warn,
+            Console::log(kClass, method, Console::Warning,
                          cocoaFormat(QStringLiteral(
                                          "Unknown padding method (%d), treating like \"Ignore\"."),
                                      {padMethod}));
@@ -354,7 +355,7 @@ QVariantList ArrayMan::transposeColumnsToRowsPadMethod(const QVariantList& input
             } else if (isString(column)) {
                 row << column;
             } else {
-                Console::log(kClass, method, QStringLiteral("ERROR"),
+                Console::log(kClass, method, Console::Error,
                              QStringLiteral("Unknown type of data in input array."));
             }
         }
@@ -366,8 +367,8 @@ QVariantList ArrayMan::transposeColumnsToRowsPadMethod(const QVariantList& input
 QVariantMap ArrayMan::arrayStats(const QVariantList& array)
 {
     if (array.isEmpty()) {
-        Console::logLine(QStringLiteral("ArrayMan:+arrayStats:WARNING:Empty array passed in for "
-                                        "analysis, returning empty dict."));
+        Console::log("ArrayMan", "+arrayStats", Console::Warning,
+                     QStringLiteral("Empty array passed in for analysis, returning empty dict."));
         return {};
     }
     if (!allStrings(array))
@@ -399,15 +400,15 @@ void ArrayMan::arrayManTestSuite()
     };
     check(ArrayMan(strings).arrayIs1D(), QStringLiteral("testIs1DArray:TestOne:FAIL"));
     check(!ArrayMan(mixed).arrayIs1D(), QStringLiteral("testIs1DArray:TestTwo:FAIL"));
-    Console::logLine(prefix + QStringLiteral("testIs1DArray (two tests):PASS"));
+    Console::log("ArrayMan", "arrayManTestSuite", QStringLiteral("testIs1DArray (two tests):PASS"));
 
     check(ArrayMan(table).arrayIs2D(), QStringLiteral("testIs2DArray:TestOne:FAIL"));
     check(!ArrayMan(mixed).arrayIs2D(),
           cocoaFormat(QStringLiteral("testIs2DArray:TestTwo:FAIL:(expected/actual):%@ %@"),
                       {QStringLiteral("NO"), QStringLiteral("YES")}));
-    Console::logLine(prefix + QStringLiteral("testIs2DArray (two tests):PASS"));
+    Console::log("ArrayMan", "arrayManTestSuite", QStringLiteral("testIs2DArray (two tests):PASS"));
 
     check(ArrayMan(tables).arrayIs3D(), QStringLiteral("testIs3DArray:TestOne:FAIL"));
     check(!ArrayMan(mixed).arrayIs3D(), QStringLiteral("testIs3DArray:TestTwo:FAIL"));
-    Console::logLine(prefix + QStringLiteral("testIs3DArray (two tests):PASS"));
+    Console::log("ArrayMan", "arrayManTestSuite", QStringLiteral("testIs3DArray (two tests):PASS"));
 }

@@ -29,15 +29,15 @@ const EVP_CIPHER* blowfishCipher()
     static std::once_flag once;
     std::call_once(once, [] {
         if (!OSSL_PROVIDER_load(nullptr, "legacy"))
-            Console::logLine(QStringLiteral(
-                "BlowfishWrapper:blowfishCipher:ERROR:could not load the OpenSSL legacy provider"));
+            Console::log("BlowfishWrapper", "blowfishCipher", Console::Error,
+                         QStringLiteral("could not load the OpenSSL legacy provider"));
         if (!OSSL_PROVIDER_load(nullptr, "default"))
-            Console::logLine(QStringLiteral("BlowfishWrapper:blowfishCipher:ERROR:could not load "
-                                            "the OpenSSL default provider"));
+            Console::log("BlowfishWrapper", "blowfishCipher", Console::Error,
+                         QStringLiteral("could not load the OpenSSL default provider"));
         cipher = EVP_CIPHER_fetch(nullptr, "BF-CBC", nullptr);
         if (!cipher)
-            Console::logLine(
-                QStringLiteral("BlowfishWrapper:blowfishCipher:ERROR:BF-CBC is not available"));
+            Console::log("BlowfishWrapper", "blowfishCipher", Console::Error,
+                         QStringLiteral("BF-CBC is not available"));
     });
     return cipher;
 }
@@ -114,7 +114,7 @@ QByteArray encrypt(const QByteArray& plain, const QString& passPhrase, const uns
 
 // Goes on with what was produced when the padding step fails (wrong key, damaged data).
 QByteArray decrypt(const QByteArray& cipherText, const QString& passPhrase, const unsigned char* iv,
-                   const QString& finalFailureLine)
+                   void (*reportFinalFailure)())
 {
     CipherContext context = makeContext(passPhrase, iv, false);
     if (!context)
@@ -122,7 +122,7 @@ QByteArray decrypt(const QByteArray& cipherText, const QString& passPhrase, cons
     bool finalOk = false;
     QByteArray output = runCipher(context.get(), cipherText, &finalOk);
     if (!finalOk)
-        Console::logLine(finalFailureLine);
+        reportFinalFailure();
     if (output.isEmpty())
         return {};
     output.chop(1); // the zero byte appended when encrypting
@@ -171,8 +171,8 @@ QByteArray BlowfishWrapper::blowfishEncryptStringWithPassPhrase(const QString& t
 {
     for (QChar c : text) {
         if (c.unicode() > 0xFF) {
-            Console::logLine(QStringLiteral("BlowfishWrapper:blowfishEncryptString:ERROR:"
-                                            "text has no 8-bit form"));
+            Console::log("BlowfishWrapper", "blowfishEncryptString", Console::Error,
+                         QStringLiteral("text has no 8-bit form"));
             return {};
         }
     }
@@ -182,9 +182,10 @@ QByteArray BlowfishWrapper::blowfishEncryptStringWithPassPhrase(const QString& t
 QString BlowfishWrapper::blowfishDecryptStringWithPassPhrase(const QByteArray& cipherText,
                                                              const QString& passPhrase)
 {
-    const QByteArray plain = decrypt(
-        cipherText, passPhrase, g_sharedIV.data(),
-        QStringLiteral("BlowfishWrapper:blowfishDecryptString:EVP_DecryptFinal:FAILED:err:0"));
+    const QByteArray plain = decrypt(cipherText, passPhrase, g_sharedIV.data(), [] {
+        Console::log("BlowfishWrapper", "blowfishDecryptString",
+                     QStringLiteral("EVP_DecryptFinal:FAILED:err:0"));
+    });
     if (plain.isNull())
         return {};
     return QString::fromLatin1(plain);
@@ -197,8 +198,8 @@ QByteArray BlowfishWrapper::blowfishEncryptDataWithPassPhraseAndIVMethodWithIVDa
     bool ok = false;
     const unsigned char* iv = chooseIV(ivMethod, ivData, passPhrase, storage, &ok);
     if (!ok) {
-        Console::logLine(
-            QStringLiteral("BlowfishWrapper:blowfishEncryptData:ERROR:inIVData == nil"));
+        Console::log("BlowfishWrapper", "blowfishEncryptData", Console::Error,
+                     QStringLiteral("inIVData == nil"));
         return {};
     }
     return encrypt(data, passPhrase, iv);
@@ -211,12 +212,14 @@ QByteArray BlowfishWrapper::blowfishDecryptDataWithPassPhraseAndIVMethodWithIVDa
     bool ok = false;
     const unsigned char* iv = chooseIV(ivMethod, ivData, passPhrase, storage, &ok);
     if (!ok) {
-        Console::logLine(
-            QStringLiteral("BlowfishWrapper:blowfishDecryptData:ERROR:provided IV == nil"));
+        Console::log("BlowfishWrapper", "blowfishDecryptData", Console::Error,
+                     QStringLiteral("provided IV == nil"));
         return {};
     }
-    return decrypt(cipherText, passPhrase, iv,
-                   QStringLiteral("BlowfishWrapper:blowfishDecryptData:ERROR:err != 1:0"));
+    return decrypt(cipherText, passPhrase, iv, [] {
+        Console::log("BlowfishWrapper", "blowfishDecryptData", Console::Error,
+                     QStringLiteral("err != 1:0"));
+    });
 }
 
 QString BlowfishWrapper::MD5String(const QString& text)
@@ -227,7 +230,7 @@ QString BlowfishWrapper::MD5String(const QString& text)
 QString BlowfishWrapper::MD5Data(const QByteArray& data)
 {
     const QString result = hexOfDigest(data);
-    Console::logLine(QStringLiteral("BlowfishWrapper:MD5String:") + result);
+    Console::log("BlowfishWrapper", "MD5String", result);
     return result;
 }
 
@@ -245,8 +248,8 @@ void BlowfishWrapper::blowfishWrapperTestSuite()
         fail(QStringLiteral("blowfishWrapperTestSuite:encrypt/decrypt string:FAIL:"
                             "(expected/actual):\n%1\n%2"),
              text, stringBack);
-    Console::logLine(
-        QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:encrypt/decrypt string:PASS"));
+    Console::log("BlowfishWrapper", "blowfishWrapperTestSuite",
+                 QStringLiteral("encrypt/decrypt string:PASS"));
 
     const QByteArray data = text.toLatin1();
     const QByteArray dataBack = blowfishDecryptDataWithPassPhraseAndIVMethodWithIVData(
@@ -257,8 +260,8 @@ void BlowfishWrapper::blowfishWrapperTestSuite()
         fail(QStringLiteral("blowfishWrapperTestSuite:encrypt/decrypt data:FAIL:"
                             "(expected/actual):\n%1\n%2"),
              QString::fromLatin1(data), QString::fromLatin1(dataBack));
-    Console::logLine(
-        QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:encrypt/decrypt data:PASS"));
+    Console::log("BlowfishWrapper", "blowfishWrapperTestSuite",
+                 QStringLiteral("encrypt/decrypt data:PASS"));
 
     const QString expectedDigest = QStringLiteral("E4D909C290D0FB1CA068FFADDF22CBD0");
     const QString actualDigest = MD5String(text);
@@ -266,5 +269,5 @@ void BlowfishWrapper::blowfishWrapperTestSuite()
         fail(QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:MD5:FAIL:"
                             "(expected/actual):\n%1\n%2"),
              expectedDigest, actualDigest);
-    Console::logLine(QStringLiteral("BlowfishWrapper:blowfishWrapperTestSuite:MD5:PASS"));
+    Console::log("BlowfishWrapper", "blowfishWrapperTestSuite", QStringLiteral("MD5:PASS"));
 }

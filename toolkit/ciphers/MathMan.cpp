@@ -7,9 +7,8 @@
 QString MathMan::hexStringFromByte(int inVal)
 {
     if (inVal > 255) {
-        Console::logLine(
-            QStringLiteral("ManMan:hexStringFromByte:ERROR:inVal > 255 (more than one byte):%1")
-                .arg(inVal));
+        Console::log("ManMan", "hexStringFromByte", Console::Error,
+                     QStringLiteral("inVal > 255 (more than one byte):%1").arg(inVal));
         return {};
     }
     if (inVal < 0)
@@ -30,6 +29,6 @@ bool MathMan::MathManTestSuite()
         if (hexStringFromByte(value) != QLatin1String(expected))
             return false;
     }
-    Console::logLine(QStringLiteral("MathMan:MathManTestSuite:runHexStringFromByteTest:PASS"));
+    Console::log("MathMan", "MathManTestSuite", QStringLiteral("runHexStringFromByteTest:PASS"));
     return true;
 }

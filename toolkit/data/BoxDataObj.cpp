@@ -38,8 +38,7 @@ QString decodeBytes(const QByteArray& bytes, int encoding)
     if (bytes.isEmpty())
         return QStringLiteral("");
     if (!StringEncodings::isKnown(quint32(encoding))) {
-        Console::log(QStringLiteral("BoxDataObj"), QStringLiteral("stringValue"),
-                     QStringLiteral("ERROR"),
+        Console::log(QStringLiteral("BoxDataObj"), QStringLiteral("stringValue"), Console::Error,
                      QStringLiteral("no decoder for string encoding %1").arg(encoding));
         return {};
     }
@@ -240,8 +239,7 @@ QString BoxDataObj::stringValueOfList(const QVariantList& list)
     }
     if (shape.arrayIs2D())
         return joinRows(list, delimiter);
-    Console::log(QStringLiteral("BoxDataObj"), QStringLiteral("stringValue"),
-                 QStringLiteral("ERROR"),
+    Console::log(QStringLiteral("BoxDataObj"), QStringLiteral("stringValue"), Console::Error,
                  QStringLiteral("Array greater than 2D or otherwise a problem"));
     return {};
 }

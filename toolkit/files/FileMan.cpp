@@ -60,17 +60,17 @@ bool FileMan::writeDataToFileReplacing(const QByteArray& data, const QString& fi
                                        bool replace)
 {
     if (data.isNull()) {
-        Console::logLine(QStringLiteral("FileMan:writeData:ERROR:inData nil"));
+        Console::log("FileMan", "writeData", Console::Error, QStringLiteral("inData nil"));
         return false;
     }
     if (filePath.isNull()) {
-        Console::logLine(QStringLiteral("FileMan:writeData:ERROR:filePath nil"));
+        Console::log("FileMan", "writeData", Console::Error, QStringLiteral("filePath nil"));
         return false;
     }
     if (!replace && QFileInfo::exists(filePath)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("FileMan:writeData:ERROR:fileExistsAtPath and overwriteNOTok:%@ "),
-            {filePath}));
+        Console::log(
+            "FileMan", "writeData", Console::Error,
+            cocoaFormat(QStringLiteral("fileExistsAtPath and overwriteNOTok:%@ "), {filePath}));
         return false;
     }
     QSaveFile file(filePath);
@@ -93,10 +93,10 @@ bool FileMan::writeStringUsingEncodingWithLossyToFileReplacing(const QString& te
     bool ok = false;
     QByteArray data = StringEncodings::encode(text, encoding, lossy, &ok);
     if (!ok) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("FileMan:writeString:ERROR:outData nil:May not have been able to "
-                           "convert inString to %@ without loss of data..."),
-            {StringEncodings::localizedName(encoding)}));
+        Console::log("FileMan", "writeString", Console::Error,
+                     cocoaFormat(QStringLiteral("outData nil:May not have been able to convert "
+                                                "inString to %@ without loss of data..."),
+                                 {StringEncodings::localizedName(encoding)}));
         return false;
     }
     return writeDataToFileReplacing(data.isNull() ? QByteArray("") : data, filePath, replace);
@@ -161,10 +161,10 @@ bool FileMan::writeFileFromSourceURLInBaseDirectoryWithString(const QString& sou
         // Folders made for this file go again, innermost first, when it is not written.
         for (auto it = made.crbegin(); it != made.crend(); ++it)
             QDir().rmdir(*it);
-        Console::logLine(cocoaFormat(
-            QStringLiteral("FileMan:writeFileFromSourceURL:ERROR WRITING FILE with %d bytes of "
-                           "data at path:%@"),
-            {bytes, filePath}));
+        Console::log(
+            "FileMan", "writeFileFromSourceURL",
+            cocoaFormat(QStringLiteral("ERROR WRITING FILE with %d bytes of data at path:%@"),
+                        {bytes, filePath}));
         return false;
     };
 
@@ -172,10 +172,10 @@ bool FileMan::writeFileFromSourceURLInBaseDirectoryWithString(const QString& sou
     bool ok = false;
     QByteArray data = StringEncodings::encode(text, encoding, true, &ok);
     if (!ok) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("FileMan:writeFileFromSourceURL:ERROR:converting textData to "
-                           "encoding %@, dataToWrite was nil"),
-            {StringEncodings::localizedName(encoding)}));
+        Console::log(
+            "FileMan", "writeFileFromSourceURL", Console::Error,
+            cocoaFormat(QStringLiteral("converting textData to encoding %@, dataToWrite was nil"),
+                        {StringEncodings::localizedName(encoding)}));
         return false;
     }
     if (base.isEmpty())

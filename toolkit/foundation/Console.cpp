@@ -10,15 +10,35 @@ Console::Sink& currentSink()
     static Console::Sink sink;
     return sink;
 }
+
+QLatin1StringView levelName(Console::Level level)
+{
+    switch (level) {
+    case Console::Debug: return QLatin1StringView("DEBUG");
+    case Console::Info: return QLatin1StringView("INFO");
+    case Console::Warning: return QLatin1StringView("WARNING");
+    case Console::Error: break;
+    }
+    return QLatin1StringView("ERROR");
+}
 } // namespace
 
-void Console::log(const QString& className, const QString& method, const QString& level,
-                  const QString& text)
+void Console::log(QAnyStringView className, QAnyStringView method, Level level, const QString& text)
 {
-    logLine(className + u':' + method + u':' + level + u':' + text);
+    logRaw(className.toString() + u':' + method.toString() + u':' + levelName(level) + u':' + text);
 }
 
-void Console::logLine(const QString& text)
+void Console::log(QAnyStringView className, QAnyStringView method, const QString& text)
+{
+    logRaw(className.toString() + u':' + method.toString() + u':' + text);
+}
+
+void Console::log(QAnyStringView className, QAnyStringView method)
+{
+    logRaw(className.toString() + u':' + method.toString());
+}
+
+void Console::logRaw(const QString& text)
 {
     const QString line = URLText::textWithoutPasswords(text);
     if (currentSink()) {

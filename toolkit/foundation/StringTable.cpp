@@ -37,7 +37,7 @@ QVariantMap StringTable::stringsTable(const QString& fileName)
     const StringsFileReader::Result result = StringsFileReader::readFile(path);
     if (!result.ok()) {
         Console::log(
-            QStringLiteral("StringTable"), QStringLiteral("stringsTable"), QStringLiteral("ERROR"),
+            QStringLiteral("StringTable"), QStringLiteral("stringsTable"), Console::Error,
             result.errorLine > 0
                 ? QStringLiteral("%1:%2: %3").arg(path).arg(result.errorLine).arg(result.error)
                 : result.error);

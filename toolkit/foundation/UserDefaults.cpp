@@ -44,8 +44,7 @@ QString userStorePath()
 
 void logUnreadableStore()
 {
-    Console::log(QStringLiteral("UserDefaults"), QStringLiteral("readTypedStore"),
-                 QStringLiteral("ERROR"),
+    Console::log(QStringLiteral("UserDefaults"), QStringLiteral("readTypedStore"), Console::Error,
                  QStringLiteral("The defaults store cannot be read; it reads as empty."));
 }
 
@@ -285,7 +284,7 @@ void UserDefaults::savePendingChanges()
     m_pending.clear();
     if (!sameStore(merged, disk) && !writeTypedStore(m_path, merged))
         Console::log(QStringLiteral("UserDefaults"), QStringLiteral("savePendingChanges"),
-                     QStringLiteral("ERROR"),
+                     Console::Error,
                      QStringLiteral("The defaults store cannot be written: ") + m_path);
     m_stored = merged;
 }

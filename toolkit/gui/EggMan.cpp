@@ -17,8 +17,7 @@ namespace {
 void consoleError(const QString& text)
 {
     Console::log(QStringLiteral("EggMan"),
-                 QStringLiteral("imageURLToAttributedStringUsingSettings"), QStringLiteral("ERROR"),
-                 text);
+                 QStringLiteral("imageURLToAttributedStringUsingSettings"), Console::Error, text);
 }
 
 // Reads an image with its size checked before any pixel memory is taken.

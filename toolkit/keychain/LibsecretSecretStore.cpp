@@ -19,7 +19,7 @@ int callModule(Call&& call)
     const int status = call(*module, &error);
     if (error.method)
         Console::log(QStringLiteral("LibsecretSecretStore"), QString::fromLatin1(error.method),
-                     QStringLiteral("ERROR"), error.message);
+                     Console::Error, error.message);
     return status;
 }
 

@@ -44,12 +44,11 @@ int ChangePasswordOnKeychain(const QString& newPassword, const KeychainItem& ite
 {
     int status = Locksmith::secretStore()->changePassword(item, newPassword.toUtf8());
     if (status == SecretStore::NoSuchAttribute)
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:ChangePasswordOnKeychain:ERROR:NO SUCH ATTRIBUTE (%d)"),
-            {status}));
+        Console::log("Locksmith", "ChangePasswordOnKeychain", Console::Error,
+                     cocoaFormat(QStringLiteral("NO SUCH ATTRIBUTE (%d)"), {status}));
     else if (status != SecretStore::Success)
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:ChangePasswordOnKeychain:ERROR:status:%d"), {status}));
+        Console::log("Locksmith", "ChangePasswordOnKeychain", Console::Error,
+                     cocoaFormat(QStringLiteral("status:%d"), {status}));
     return status;
 }
 
@@ -81,11 +80,11 @@ void addPassword(const KeychainItem& item, const char* name)
 {
     int status = Locksmith::secretStore()->addItem(item);
     if (status == SecretStore::Success)
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Locksmith:%@():SUCCESS!!!"), {QString::fromLatin1(name)}));
+        Console::log("Locksmith", QString::fromLatin1(name) + QStringLiteral("()"),
+                     QStringLiteral("SUCCESS!!!"));
     else
-        Console::logLine(cocoaFormat(QStringLiteral("Locksmith:%@():ERROR:%d"),
-                                     {QString::fromLatin1(name), status}));
+        Console::log("Locksmith", QString::fromLatin1(name) + QStringLiteral("()"), Console::Error,
+                     cocoaFormat(QStringLiteral("%d"), {status}));
 }
 
 QString modificationDateText(const QDateTime& date)
@@ -98,9 +97,9 @@ void showList(const QList<std::pair<quint32, QByteArray>>& attributes)
     int index = 0;
     for (const auto& [code, value] : attributes) {
         if (value.size() >= kAttributeLimit)
-            Console::logLine(cocoaFormat(QStringLiteral("attribute %d is more than 1K"), {index}));
+            Console::logRaw(cocoaFormat(QStringLiteral("attribute %d is more than 1K"), {index}));
         else
-            Console::logLine(cocoaFormat(
+            Console::logRaw(cocoaFormat(
                 QStringLiteral("%d '%@' = \"%@\""),
                 {index, Locksmith::fourByteCodeString(code), QString::fromUtf8(value)}));
         ++index;
@@ -116,7 +115,7 @@ constexpr quint32 fourCharCode(const char (&text)[5])
 // Lists account, description, label and modification date; never the password.
 void dumpItem(const KeychainItem& item)
 {
-    Console::logLine(QStringLiteral(""));
+    Console::logRaw(QStringLiteral(""));
     showList({{fourCharCode("acct"), item.account.toUtf8()},
               {fourCharCode("desc"), QByteArray()},
               {fourCharCode("labl"), item.label.toUtf8()},
@@ -136,41 +135,41 @@ void exerciseItem(const KeychainItem& item, const QString& changedPassword, cons
         if (generic)
             dumpItem(found);
         if (found.password.isEmpty()) {
-            Console::logLine(
-                cocoaFormat(QStringLiteral("Locksmith:locksmithTestSuite:%@ item %@ on %@ has an "
-                                           "empty password"),
-                            {kindName, item.account, item.service}));
+            Console::log("Locksmith", "locksmithTestSuite",
+                         cocoaFormat(QStringLiteral("%@ item %@ on %@ has an empty password"),
+                                     {kindName, item.account, item.service}));
         } else {
             bool changed = ChangePasswordOnKeychain(changedPassword, found) == SecretStore::Success;
-            Console::logLine(cocoaFormat(
-                QStringLiteral("Locksmith:locksmithTestSuite:changing the %@ item's "
-                               "password %@"),
-                {kindName, changed ? QStringLiteral("worked") : QStringLiteral("FAILED")}));
+            Console::log(
+                "Locksmith", "locksmithTestSuite",
+                cocoaFormat(
+                    QStringLiteral("changing the %@ item's password %@"),
+                    {kindName, changed ? QStringLiteral("worked") : QStringLiteral("FAILED")}));
         }
     } else {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Locksmith:locksmithTestSuite:ERROR:looking up %@ on %@:%d"),
-                        {item.account, item.service, status}));
+        Console::log("Locksmith", "locksmithTestSuite", Console::Error,
+                     cocoaFormat(QStringLiteral("looking up %@ on %@:%d"),
+                                 {item.account, item.service, status}));
         return;
     }
 
     status = GetPasswordFromKeychain(item.kind, item.service, item.account, &found);
     if (status != SecretStore::Success) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:locksmithTestSuite:ERROR:second lookup of %@ on %@ "
-                           "failed:%d"),
-            {item.account, item.service, status}));
+        Console::log("Locksmith", "locksmithTestSuite", Console::Error,
+                     cocoaFormat(QStringLiteral("second lookup of %@ on %@ failed:%d"),
+                                 {item.account, item.service, status}));
         return;
     }
-    Console::logLine(
-        cocoaFormat(QStringLiteral("Locksmith:locksmithTestSuite:found the %@ item %@ on %@"),
-                    {kindName, found.account, found.service}));
+    Console::log("Locksmith", "locksmithTestSuite",
+                 cocoaFormat(QStringLiteral("found the %@ item %@ on %@"),
+                             {kindName, found.account, found.service}));
     dumpItem(found);
     // Nothing of the test stays behind in the user's keyring.
     bool deleted =
         Locksmith::deleteKeychainItemAccountIsGeneric(item.service, item.account, generic);
-    Console::logLine(
-        cocoaFormat(QStringLiteral("Locksmith:locksmithTestSuite:deleting the %@ item %@"),
+    Console::log(
+        "Locksmith", "locksmithTestSuite",
+        cocoaFormat(QStringLiteral("deleting the %@ item %@"),
                     {kindName, deleted ? QStringLiteral("worked") : QStringLiteral("FAILED")}));
 }
 
@@ -226,8 +225,8 @@ bool Locksmith::createNewGenericKeychainItemAccountServiceLabel(const QString& p
         return false;
     int status = secretStore()->addItem(genericItem(password, account, service, label));
     if (status != SecretStore::Success) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:createNewGenericKeychainItem():ERROR:%d"), {status}));
+        Console::log("Locksmith", "createNewGenericKeychainItem()", Console::Error,
+                     cocoaFormat(QStringLiteral("%d"), {status}));
         return false;
     }
     return true;
@@ -244,15 +243,17 @@ bool Locksmith::createNewInternetKeychainItemAccountServerLabelPathProtocolPort(
     if (status == SecretStore::DuplicateItem) {
         if (changeInternetKeychainPasswordAccountNewPassword(server, account, password))
             return true;
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:createNewInternetKeychainItem:ERROR:This is a "
-                           "Duplicate Keychain Item (%@ on %@) and couldn't change it..."),
-            {account, server}));
+        Console::log(
+            "Locksmith", "createNewInternetKeychainItem", Console::Error,
+            cocoaFormat(
+                QStringLiteral(
+                    "This is a Duplicate Keychain Item (%@ on %@) and couldn't change it..."),
+                {account, server}));
         return false;
     }
     if (status != SecretStore::Success) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:createNewInternetKeychainItem:ERROR:%d"), {status}));
+        Console::log("Locksmith", "createNewInternetKeychainItem", Console::Error,
+                     cocoaFormat(QStringLiteral("%d"), {status}));
         return false;
     }
     return true;
@@ -268,28 +269,29 @@ QString Locksmith::getGenericPasswordForServerAccount(const QString& service,
     if (status == SecretStore::ItemNotFound)
         return {};
     if (status != SecretStore::Success) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:%d"), {status}));
+        Console::log("Locksmith", "getGenericPasswordForServer", Console::Error,
+                     cocoaFormat(QStringLiteral("%d"), {status}));
         return {};
     }
-    const QString cannotMake = QStringLiteral(
-        "Locksmith:getGenericPasswordForServer:ERROR:error making NSString from supplied password");
+    const auto cannotMake = [] {
+        Console::log("Locksmith", "getGenericPasswordForServer", Console::Error,
+                     QStringLiteral("error making NSString from supplied password"));
+    };
     if (item.password.isNull()) {
-        Console::logLine(
-            QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:itsPW was nil."));
-        Console::logLine(cannotMake);
+        Console::log("Locksmith", "getGenericPasswordForServer", Console::Error,
+                     QStringLiteral("itsPW was nil."));
+        cannotMake();
         return {};
     }
     if (item.password.size() > kGenericPasswordLimit) {
-        Console::logLine(
-            QStringLiteral("Locksmith:getGenericPasswordForServer:ERROR:Password length > "
-                           "255 (?)"));
-        Console::logLine(cannotMake);
+        Console::log("Locksmith", "getGenericPasswordForServer", Console::Error,
+                     QStringLiteral("Password length > 255 (?)"));
+        cannotMake();
         return {};
     }
     std::optional<QString> password = passwordFromBytes(item.password);
     if (!password) {
-        Console::logLine(cannotMake);
+        cannotMake();
         return {};
     }
     return *password;
@@ -305,14 +307,14 @@ QString Locksmith::getInternetPasswordForServerAccount(const QString& server,
     if (status == SecretStore::ItemNotFound)
         return {};
     if (status != SecretStore::Success) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:getInternetPasswordForServer:ERROR:%d"), {status}));
+        Console::log("Locksmith", "getInternetPasswordForServer", Console::Error,
+                     cocoaFormat(QStringLiteral("%d"), {status}));
         return {};
     }
     std::optional<QString> password = passwordFromBytes(item.password);
     if (!password) {
-        Console::logLine(QStringLiteral("Locksmith:getInternetPasswordForServer:ERROR:the stored "
-                                        "password is not valid UTF-8 text"));
+        Console::log("Locksmith", "getInternetPasswordForServer", Console::Error,
+                     QStringLiteral("the stored password is not valid UTF-8 text"));
         return {};
     }
     return *password;
@@ -335,25 +337,24 @@ bool changePassword(KeychainItem::Kind kind, const QString& service, const QStri
         return false;
     }
     if (service.isEmpty() || account.isEmpty()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:%@:ERROR:must specify server and account."), {method}));
+        Console::log("Locksmith", method, Console::Error,
+                     QStringLiteral("must specify server and account."));
         return false;
     }
     KeychainItem item;
     int status = GetPasswordFromKeychain(kind, service, account, &item);
     if (status != SecretStore::Success) {
-        Console::logLine(cocoaFormat(QStringLiteral("Locksmith:%@:ERROR:%@ returned:%d"),
-                                     {method,
-                                      generic ? QStringLiteral("GetGenericPasswordFromKeychain")
-                                              : QStringLiteral("GetInternetPasswordFromKeychain"),
-                                      status}));
+        Console::log("Locksmith", method, Console::Error,
+                     cocoaFormat(QStringLiteral("%@ returned:%d"),
+                                 {generic ? QStringLiteral("GetGenericPasswordFromKeychain")
+                                          : QStringLiteral("GetInternetPasswordFromKeychain"),
+                                  status}));
         return false;
     }
     status = ChangePasswordOnKeychain(newPassword, item);
     if (status != SecretStore::Success) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Locksmith:%@:ERROR:ChangePasswordOnKeychain returned:%d"),
-                        {method, status}));
+        Console::log("Locksmith", method, Console::Error,
+                     cocoaFormat(QStringLiteral("ChangePasswordOnKeychain returned:%d"), {status}));
         return false;
     }
     return true;
@@ -379,24 +380,21 @@ bool Locksmith::deleteKeychainItemAccountIsGeneric(const QString& service, const
                                                    bool isGeneric)
 {
     if (service.isEmpty() || account.isEmpty()) {
-        Console::logLine(
-            QStringLiteral("Locksmith:deleteKeychainItem:ERROR:MUST specify both Server "
-                           "and Account to be Deleted."));
+        Console::log("Locksmith", "deleteKeychainItem", Console::Error,
+                     QStringLiteral("MUST specify both Server and Account to be Deleted."));
         return false;
     }
     KeychainItem item;
     int status = GetPasswordFromKeychain(kindOf(isGeneric), service, account, &item);
     if (status != SecretStore::Success) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:deleteKeychainItem:ERROR:GetPasswordFromKeychain:%d"),
-            {status}));
+        Console::log("Locksmith", "deleteKeychainItem", Console::Error,
+                     cocoaFormat(QStringLiteral("GetPasswordFromKeychain:%d"), {status}));
         return false;
     }
     status = secretStore()->deleteItem(item);
     if (status != SecretStore::Success) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Locksmith:deleteKeychainItem:ERROR:SecKeychainItemDelete:%d"),
-            {status}));
+        Console::log("Locksmith", "deleteKeychainItem", Console::Error,
+                     cocoaFormat(QStringLiteral("SecKeychainItemDelete:%d"), {status}));
         return false;
     }
     return true;
@@ -411,13 +409,13 @@ std::optional<QVariantMap> Locksmith::getKeychainInfoForServerAccountGeneric(con
     KeychainItem item;
     int status = GetPasswordFromKeychain(kindOf(generic), service, account, &item);
     if (status == SecretStore::ItemNotFound) {
-        Console::logLine(
-            QStringLiteral("Locksmith:getKeychainInfoForServer:ERROR:Item Not Found!"));
+        Console::log("Locksmith", "getKeychainInfoForServer", Console::Error,
+                     QStringLiteral("Item Not Found!"));
         return std::nullopt;
     }
     if (status != SecretStore::Success) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("Locksmith:getKeychainInfoForServer:ERROR:%d"), {status}));
+        Console::log("Locksmith", "getKeychainInfoForServer", Console::Error,
+                     cocoaFormat(QStringLiteral("%d"), {status}));
         return std::nullopt;
     }
     QVariantMap info;

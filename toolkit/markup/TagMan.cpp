@@ -90,8 +90,7 @@ QString TagMan::decodeHTMLEntities(const QString& html)
     // Rendering HTML takes the graphics library, which only the desktop side loads.
     const auto decode = DesktopHooks::installed().decodeHTMLEntities;
     if (!decode) {
-        Console::log(QStringLiteral("TagMan"), QStringLiteral("decodeHTMLEntities"),
-                     QStringLiteral("ERROR"),
+        Console::log(QStringLiteral("TagMan"), QStringLiteral("decodeHTMLEntities"), Console::Error,
                      QStringLiteral("no HTML renderer is installed (the desktop program has "
                                     "one); returning nil"));
         return QString();
@@ -233,7 +232,7 @@ void TagMan::tagManTestSuite()
                     const QString& pass) {
         if (expected != actual)
             throw SelfTestFailure(cocoaFormat(failure, {expected, actual}));
-        Console::logLine(pass);
+        Console::logRaw(pass);
     };
     const QVariantList words = {QStringLiteral("alpha"), QStringLiteral("beta"),
                                 QStringLiteral("gamma")};
@@ -254,8 +253,8 @@ void TagMan::tagManTestSuite()
 
     // Without the desktop side's HTML renderer (a command-line run) there is nothing to check.
     if (!DesktopHooks::installed().decodeHTMLEntities) {
-        Console::logLine(QStringLiteral("TagMan:tagManTestSuite:testDecodeHTMLEntities:NOT RUN"));
-        Console::logLine(QStringLiteral("TagMan:tagManTestSuite:testRSSFromArray:NOT RUN"));
+        Console::log("TagMan", "tagManTestSuite", QStringLiteral("testDecodeHTMLEntities:NOT RUN"));
+        Console::log("TagMan", "tagManTestSuite", QStringLiteral("testRSSFromArray:NOT RUN"));
         return;
     }
     const QString expectedDecoded = QStringLiteral(
@@ -270,7 +269,7 @@ void TagMan::tagManTestSuite()
                            "(expected/actual):\n%@\n%@"),
             {QVariant(double(QT_VERSION_MAJOR) + double(QT_VERSION_MINOR) / 100.0), expectedDecoded,
              actualDecoded}));
-    Console::logLine(QStringLiteral("TagMan:tagManTestSuite:testDecodeHTMLEntities:PASS"));
+    Console::log("TagMan", "tagManTestSuite", QStringLiteral("testDecodeHTMLEntities:PASS"));
 
-    Console::logLine(QStringLiteral("TagMan:tagManTestSuite:testRSSFromArray:NOT RUN"));
+    Console::log("TagMan", "tagManTestSuite", QStringLiteral("testRSSFromArray:NOT RUN"));
 }

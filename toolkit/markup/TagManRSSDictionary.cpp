@@ -93,10 +93,10 @@ Survey surveyValues(const QVariantMap& dictionary)
                 continue;
             const auto object = BoxDataObj::fromVariant(list.first());
             if (!object) {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("TagMan:rssFromDictionary:ERROR:thisBDObj is NOT Box Data "
-                                   "Obj (instead: %@)"),
-                    {classOf(list.first())}));
+                Console::log(
+                    "TagMan", "rssFromDictionary", Console::Error,
+                    cocoaFormat(QStringLiteral("thisBDObj is NOT Box Data Obj (instead: %@)"),
+                                {classOf(list.first())}));
                 continue;
             }
             const QVariant payload = object->boxDataObject();
@@ -212,9 +212,9 @@ std::optional<QString> itemText(const QString& key, const QVariant& value, qsize
     if (const auto object = BoxDataObj::fromVariant(list.first()))
         payload = object->boxDataObject();
     else if (!isArray(list.first()))
-        Console::logLine(cocoaFormat(
-            QStringLiteral("TagMan:rssFromDictionary:ERROR:aBDObj is not Box Data Obj:%@"),
-            {classOf(list.first())}));
+        Console::log(
+            "TagMan", "rssFromDictionary", Console::Error,
+            cocoaFormat(QStringLiteral("aBDObj is not Box Data Obj:%@"), {classOf(list.first())}));
     if (!isArray(payload)) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
@@ -238,34 +238,34 @@ std::optional<QString> itemText(const QString& key, const QVariant& value, qsize
     if (isString(element))
         return element.toString();
     if (!isArray(element)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown class of object at index "
-                           "%d:%@"),
-            {qlonglong(index), classOf(element)}));
+        Console::log("TagMan", "rssFromDictionary", Console::Error,
+                     cocoaFormat(QStringLiteral("Unknown class of object at index %d:%@"),
+                                 {qlonglong(index), classOf(element)}));
         return std::nullopt;
     }
     const QVariantList inner = element.toList();
     if (inner.size() != 1) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("TagMan:rssFromDictionary:DEBUG:multiple items (%d) in anObj for %@"),
-            {qlonglong(inner.size()), key}));
+        Console::log("TagMan", "rssFromDictionary", Console::Debug,
+                     cocoaFormat(QStringLiteral("multiple items (%d) in anObj for %@"),
+                                 {qlonglong(inner.size()), key}));
         return std::nullopt;
     }
     if (isString(inner.first()))
         return inner.first().toString();
     if (isArray(inner.first())) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY is single element of array "
-                           "from %@ with %d items"),
-            {key, qlonglong(inner.first().toList().size())}));
-        Console::logLine(cocoaFormat(QStringLiteral("TagMan:rssFromDictionary:DEBUG:ARRAY:%@"),
-                                     {joinedText(inner.first().toList(), QStringLiteral(", "))}));
+        Console::log(
+            "TagMan", "rssFromDictionary", Console::Debug,
+            cocoaFormat(QStringLiteral("ARRAY is single element of array from %@ with %d items"),
+                        {key, qlonglong(inner.first().toList().size())}));
+        Console::log("TagMan", "rssFromDictionary", Console::Debug,
+                     cocoaFormat(QStringLiteral("ARRAY:%@"),
+                                 {joinedText(inner.first().toList(), QStringLiteral(", "))}));
         return std::nullopt;
     }
-    Console::logLine(cocoaFormat(
-        QStringLiteral("TagMan:rssFromDictionary:ERROR:Unknown content in single element of "
-                       "array from %@:class %@"),
-        {key, classOf(inner.first())}));
+    Console::log(
+        "TagMan", "rssFromDictionary", Console::Error,
+        cocoaFormat(QStringLiteral("Unknown content in single element of array from %@:class %@"),
+                    {key, classOf(inner.first())}));
     return std::nullopt;
 }
 
@@ -283,10 +283,9 @@ QString singleItem(const QVariantMap& dictionary)
         else if (isString(content))
             item.add(it.key(), content.toString());
         else
-            Console::logLine(cocoaFormat(
-                QStringLiteral("TagMan:rssFromDictionary:withChannelInfo:DEBUG:curDataObj "
-                               "UNKNOWN class:%@"),
-                {classOf(content)}));
+            Console::log(
+                "TagMan", "rssFromDictionary:withChannelInfo", Console::Debug,
+                cocoaFormat(QStringLiteral("curDataObj UNKNOWN class:%@"), {classOf(content)}));
     }
     return QStringLiteral("\t\t<item>\n") + item.lines() + QStringLiteral("\t\t</item>\n");
 }

@@ -115,11 +115,12 @@ QString CURLMan::doCURL(const QVariantMap& settings)
     static const QStringList known = {QStringLiteral("7.7.2"), QStringLiteral("7.10.2"),
                                       QStringLiteral("7.13.1"), QStringLiteral("7.16.3")};
     if (!known.contains(version))
-        Console::logLine(cocoaFormat(QStringLiteral("doCURL:DEBUG:version unknown:%@"), {version}));
+        Console::logRaw(cocoaFormat(QStringLiteral("doCURL:DEBUG:version unknown:%@"), {version}));
     if (!settings.contains(QStringLiteral("URL")))
         return {};
     if (!settings.value(QStringLiteral("HeaderLines")).toList().isEmpty())
-        Console::logLine(QStringLiteral("CURLMan:doCURL:DEBUG:WARNING:HEADER LINES UNHANDLED"));
+        Console::log("CURLMan", "doCURL", Console::Debug,
+                     QStringLiteral("WARNING:HEADER LINES UNHANDLED"));
 
     SecretPipe credentials; // read by the next child started, curl; never on disk
     QString configPath;
@@ -185,9 +186,9 @@ QString CURLMan::getCurlVersion()
     const QString output = task.runCommandWithArguments(curlPath(), {QStringLiteral("-V")});
     const QStringList parts = output.split(u' ');
     if (parts.size() < 2) {
-        Console::logLine(cocoaFormat(QStringLiteral("CURLMan:+getCurlVersion:ERROR:not enough "
-                                                    "version parts (%d) in result:%@"),
-                                     {static_cast<int>(parts.size()), output}));
+        Console::log("CURLMan", "+getCurlVersion", Console::Error,
+                     cocoaFormat(QStringLiteral("not enough version parts (%d) in result:%@"),
+                                 {static_cast<int>(parts.size()), output}));
         return {};
     }
     return parts.at(1);

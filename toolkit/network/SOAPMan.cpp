@@ -128,15 +128,15 @@ QString SOAPMan::stringFromSoapCallGeneral(const QVariantMap& settings)
     }
     if (settings.value(QStringLiteral("resultstype")).toInt() == 0) {
         if (!result.contains(SoapEnvelope::IncomingBodyKey)) {
-            Console::logLine(QStringLiteral("SOAPMan:stringFromSoapCallGeneral:ERROR:unable to get "
-                                            "xml from incoming data. "));
+            Console::log("SOAPMan", "stringFromSoapCallGeneral", Console::Error,
+                         QStringLiteral("unable to get xml from incoming data. "));
             return {};
         }
         return result.value(SoapEnvelope::IncomingBodyKey).toString();
     }
     if (!result.contains(SoapEnvelope::ResultKey)) {
-        Console::logLine(QStringLiteral("SOAPMan:stringFromSoapCallGeneral:ERROR:unable to get "
-                                        "method invocation result into dictionary"));
+        Console::log("SOAPMan", "stringFromSoapCallGeneral", Console::Error,
+                     QStringLiteral("unable to get method invocation result into dictionary"));
         return {};
     }
     return PropertyListDescription::describe(result.value(SoapEnvelope::ResultKey));
@@ -162,7 +162,7 @@ QString SOAPMan::stringFromSoapCallForGoogleAPI(const QVariantMap& parameters)
     }
     if (!result.contains(SoapEnvelope::ResultKey)) {
         Console::log(QStringLiteral("SOAPMan"), QStringLiteral("stringFromSoapCallForGoogleAPI"),
-                     QStringLiteral("ERROR"), QStringLiteral("the reply holds no result"));
+                     Console::Error, QStringLiteral("the reply holds no result"));
         return {};
     }
     return PropertyListDescription::describe(result.value(SoapEnvelope::ResultKey));
@@ -170,5 +170,5 @@ QString SOAPMan::stringFromSoapCallForGoogleAPI(const QVariantMap& parameters)
 
 void SOAPMan::testSOAPMan()
 {
-    Console::logLine(QStringLiteral("SOAPMan:testSOAPMan:runSOAPGeneralTest:NOT RUN"));
+    Console::log("SOAPMan", "testSOAPMan", QStringLiteral("runSOAPGeneralTest:NOT RUN"));
 }

@@ -344,15 +344,13 @@ QByteArray SoapEnvelope::requestDocument(Protocol protocol, const QString& metho
             continue;
         if (xmlValidateNCName(x(utf8(name).constData()), 0) != 0) {
             Console::log(QStringLiteral("SOAPMan"), QStringLiteral("requestDocument"),
-                         QStringLiteral("ERROR"),
-                         QStringLiteral("parameter name is no XML name: ") + name);
+                         Console::Error, QStringLiteral("parameter name is no XML name: ") + name);
             return {};
         }
         names << name;
     }
     if (xmlValidateNCName(x(utf8(method).constData()), 0) != 0) {
-        Console::log(QStringLiteral("SOAPMan"), QStringLiteral("requestDocument"),
-                     QStringLiteral("ERROR"),
+        Console::log(QStringLiteral("SOAPMan"), QStringLiteral("requestDocument"), Console::Error,
                      QStringLiteral("method name is no XML name: ") + method);
         return {};
     }

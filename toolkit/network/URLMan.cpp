@@ -66,7 +66,7 @@ void logTimeout(const QString& method, const BlockingHttpRequest::Result& result
                 const QString& shownURL)
 {
     if (result.errorDomain == BlockingHttpRequest::DomainPOSIX && result.errorCode == ETIMEDOUT)
-        Console::log(ClassName, method, QStringLiteral("ERROR"),
+        Console::log(ClassName, method, Console::Error,
                      cocoaFormat(QStringLiteral("time-out after %d seconds loading %@"),
                                  {BlockingHttpRequest::timeoutMs() / 1000, shownURL}));
 }
@@ -94,12 +94,14 @@ QString readFailureText(const BlockingHttpRequest::Result& result, const QString
                                    headerDictionary(result.responseHeader))});
     // No response header at all, or one without fields: the texts and console lines differ.
     const bool noHeader = !result.headerReceived;
-    Console::log(ClassName, QStringLiteral("getURL"), QStringLiteral("CFReadStream:HTTP ERROR"),
-                 cocoaFormat(noHeader ? QStringLiteral("error:%d domain:%d streamStatus:%d "
-                                                       "(TYPEREF FOR HEADER DICT WAS NIL/NULL)")
-                                      : QStringLiteral("error:%d domain:%d streamStatus:%d "
-                                                       "(HEADER DICT WAS NIL/NULL)"),
-                             numbers));
+    Console::log(ClassName, QStringLiteral("getURL"),
+                 QStringLiteral("CFReadStream:HTTP ERROR:")
+                     + cocoaFormat(noHeader
+                                       ? QStringLiteral("error:%d domain:%d streamStatus:%d "
+                                                        "(TYPEREF FOR HEADER DICT WAS NIL/NULL)")
+                                       : QStringLiteral("error:%d domain:%d streamStatus:%d "
+                                                        "(HEADER DICT WAS NIL/NULL)"),
+                                   numbers));
     return cocoaFormat(noHeader ? QStringLiteral("HTTP Error while loading %@ : (Error:%d "
                                                  "Domain:%d StreamStatus:%d)\nTypeRef for "
                                                  "Header was NULL")
@@ -151,7 +153,7 @@ URLMan::URLMan()
 
 void URLMan::handleReadStreamCallBackData(const Notification&)
 {
-    Console::logLine(QStringLiteral("URLMan:handleReadStreamCallBackData"));
+    Console::log("URLMan", "handleReadStreamCallBackData");
 }
 
 QByteArray URLMan::URLManData() const
@@ -191,7 +193,7 @@ QByteArray URLMan::getURLWithHeaderShouldInlineErrors(const QUrl& url, bool with
     if (!withHeader)
         return data;
     if (result.responseHeader.isEmpty()) {
-        Console::log(ClassName, QStringLiteral("getURL"), QStringLiteral("ERROR"),
+        Console::log(ClassName, QStringLiteral("getURL"), Console::Error,
                      QStringLiteral("getting all header fields into headerDict"));
         return data;
     }
@@ -231,7 +233,7 @@ QByteArray URLMan::postDataToURLWithHeader(const QByteArray& body, const QUrl& u
     if (!withHeader)
         return result.body;
     if (result.responseHeader.isEmpty()) {
-        Console::log(ClassName, QStringLiteral("postDataToURL"), QStringLiteral("ERROR"),
+        Console::log(ClassName, QStringLiteral("postDataToURL"), Console::Error,
                      QStringLiteral("getting all header fields into headerDict..."));
         return result.body;
     }
@@ -284,8 +286,8 @@ QString URLMan::valFromArgValPair(const QString& pair)
 QString URLMan::argValPairFromArray(const QVariantList& pair)
 {
     if (pair.size() != 2) {
-        Console::logLine(
-            QStringLiteral("URLMan:argValPairFromArray:DEBUG:ERROR:inArrayPair NOT AN ARRAY PAIR"));
+        Console::log("URLMan", "argValPairFromArray", Console::Debug,
+                     QStringLiteral("ERROR:inArrayPair NOT AN ARRAY PAIR"));
         return QStringLiteral("");
     }
     return argValPairFromArgAndVal(pair.at(0).toString(), pair.at(1).toString());
@@ -363,7 +365,7 @@ QString URLMan::getTestProxyGatewayAddress(int index)
     case 0: return QStringLiteral("198.51.100.1");
     case 1: return QStringLiteral("198.51.100.2");
     default:
-        Console::logLine(QStringLiteral("URLMan:getTestProxyGatewayAddress:IP Address NOT Set"));
+        Console::log("URLMan", "getTestProxyGatewayAddress", QStringLiteral("IP Address NOT Set"));
         return {};
     }
 }

@@ -26,7 +26,7 @@ QVariant NSDataPList::propertyListFromXML(const QByteArray& data)
         error = QStringLiteral("malformed XML property list");
     }
     if (!result.isValid())
-        Console::logLine(
+        Console::logRaw(
             cocoaFormat(QStringLiteral("Error loading from Property List: %@"), {error}));
     return result;
 }

@@ -11,7 +11,7 @@ QByteArray NSDictionaryPListData::xmlDataFromPropertyList(const QVariant& proper
     plist_t root = PropertyListNodes::nodeFromValue(propertyList, error);
     if (!root) {
         Console::log(QStringLiteral("NSDictionaryPListData"),
-                     QStringLiteral("xmlDataFromPropertyList"), QStringLiteral("ERROR"), error);
+                     QStringLiteral("xmlDataFromPropertyList"), Console::Error, error);
         return {};
     }
     char* xml = nullptr;

@@ -35,7 +35,7 @@ void ScriptMan::doTestAppleScript()
                 QStringLiteral(
                     "ScriptMan:doTestAppleScript:script %@:FAILED:actual:%@\nexpected:%@"),
                 {QString::fromLatin1(check.name), actual, expected}));
-        Console::logLine(QStringLiteral("ScriptMan:doTestAppleScript:")
-                         + QString::fromLatin1(check.passLine) + QStringLiteral(":PASS"));
+        Console::log("ScriptMan", "doTestAppleScript",
+                     QString::fromLatin1(check.passLine) + QStringLiteral(":PASS"));
     }
 }

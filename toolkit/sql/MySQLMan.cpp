@@ -33,10 +33,9 @@ QString cellText(const QVariant& cell)
         return parts.join(
             UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyDefaultDelimiter));
     }
-    Console::logLine(
-        cocoaFormat(QStringLiteral("MySQLMan:convert2DArrayToSQLInserts:DEBUG:field is "
-                                   "UNHANDLED CLASS (%@):"),
-                    {QString::fromLatin1(cell.typeName() ? cell.typeName() : "nil")}));
+    Console::log("MySQLMan", "convert2DArrayToSQLInserts", Console::Debug,
+                 cocoaFormat(QStringLiteral("field is UNHANDLED CLASS (%@):"),
+                             {QString::fromLatin1(cell.typeName() ? cell.typeName() : "nil")}));
     return QString(QLatin1String(""));
 }
 
@@ -96,16 +95,19 @@ MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
     bool singleQuoteValues)
 {
     if (dbTable.isEmpty() || !dbTable.contains(QLatin1Char('.'))) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("MySQLMan:convert2DArrayToSQLInserts:ERROR:database & table not "
-                           "properly specified:%@ (should be in db.table format)"),
-            {dbTable}));
+        Console::log(
+            "MySQLMan", "convert2DArrayToSQLInserts", Console::Error,
+            cocoaFormat(
+                QStringLiteral(
+                    "database & table not properly specified:%@ (should be in db.table format)"),
+                {dbTable}));
         return std::nullopt;
     }
     if (!fieldNames && rows.size() < 2) {
-        Console::logLine(QStringLiteral(
-            "MySQLMan:convert2DArrayToSQLInserts:ERROR:if field names are not specified, input "
-            "array must be at least two items"));
+        Console::log(
+            "MySQLMan", "convert2DArrayToSQLInserts", Console::Error,
+            QStringLiteral(
+                "if field names are not specified, input array must be at least two items"));
         return std::nullopt;
     }
 
@@ -194,7 +196,7 @@ void MySQLMan::testMySQLMan()
         if (expected != actual)
             throw SelfTestFailure(failure.arg(expected, actual));
         if (!pass.isEmpty())
-            Console::logLine(pass);
+            Console::logRaw(pass);
     };
     auto row = [](std::initializer_list<const char*> cells) {
         QVariantList list;

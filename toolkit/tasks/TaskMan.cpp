@@ -60,7 +60,7 @@ void logCannotStart(const QString& path, const QString& reason)
 {
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Unable to start UNIX Command %@: %@"), {path, reason}), 5);
-    Console::log(QStringLiteral("TaskMan"), QStringLiteral("runCommand"), QStringLiteral("ERROR"),
+    Console::log(QStringLiteral("TaskMan"), QStringLiteral("runCommand"), Console::Error,
                  cocoaFormat(QStringLiteral("unable to launch %@: %@"), {path, reason}));
 }
 
@@ -163,22 +163,22 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
         return {};
     }
     if (end == ReadEnd::Failed) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "TaskMan:runCommand (one-way): *** Exception during readDataToEndOfFile:%@"),
-            {errnoText(error)}));
+        Console::log("TaskMan", "runCommand (one-way)",
+                     cocoaFormat(QStringLiteral(" *** Exception during readDataToEndOfFile:%@"),
+                                 {errnoText(error)}));
         child.terminateAndWait();
         const bool readAgain =
             readAvailable(child.outputFd(), buffer, output, &error) != ReadEnd::Failed;
         data = output.blocks.take();
         if (readAgain && !data.isEmpty()) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("TaskMan:runCommand (one-way):NS_HANDLER:got %d bytes of inData "
-                               "after waitUntilExit:%@"),
-                {qint64(data.size()), QString::fromLatin1(data.left(256).toHex())}));
+            Console::log(
+                "TaskMan", "runCommand (one-way)",
+                cocoaFormat(
+                    QStringLiteral("NS_HANDLER:got %d bytes of inData after waitUntilExit:%@"),
+                    {qint64(data.size()), QString::fromLatin1(data.left(256).toHex())}));
         } else {
-            Console::logLine(QStringLiteral(
-                "TaskMan:runCommand (one-way):NS_HANDLER:inData STILL NIL after waitUntilExit"));
+            Console::log("TaskMan", "runCommand (one-way)",
+                         QStringLiteral("NS_HANDLER:inData STILL NIL after waitUntilExit"));
             return {};
         }
     }
@@ -194,7 +194,7 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
     bool ok = false;
     QString result = StringEncodings::decode(data, encoding, &ok);
     if (!ok) {
-        Console::logLine(QStringLiteral("TaskMan:runCommand (one-way):result string is NIL."));
+        Console::log("TaskMan", "runCommand (one-way)", QStringLiteral("result string is NIL."));
         return {};
     }
     outcome.failed = false;
@@ -250,10 +250,12 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
     CommandInput input;
     if (!input.prepare(source, appendedLineFeed, encoding)) {
         keepInputWithLineFeed();
-        Console::logLine(cocoaFormat(
-            QStringLiteral("TaskMan:runCommand:ERROR:Unable to convert input string into %@ "
-                           "encoding OR Lossy ASCII encoding."),
-            {StringEncodings::localizedName(encoding)}));
+        Console::log(
+            "TaskMan", "runCommand", Console::Error,
+            cocoaFormat(
+                QStringLiteral(
+                    "Unable to convert input string into %@ encoding OR Lossy ASCII encoding."),
+                {StringEncodings::localizedName(encoding)}));
         return;
     }
 
@@ -291,10 +293,10 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
         bool stop = false;
         pauseUntilPipesMove(wfd, rfd);
         if (ChildProcess::fileFlags(wfd) < 0) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral(
-                    "TaskMan:runCommand:DEBUG:fcntl failed to get flags before writing...:%d"),
-                {errno}));
+            Console::log(
+                "TaskMan", "runCommand", Console::Debug,
+                cocoaFormat(QStringLiteral("fcntl failed to get flags before writing...:%d"),
+                            {errno}));
         } else {
             qsizetype length = 0;
             const char* bytes = input.pending(&length);
@@ -305,11 +307,13 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
             } else if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
                 const int writeError = errno;
                 stop = true;
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("TaskMan:runCommand:onTextInPlace:WARNING:Stopped writing at "
-                                   "line %d (errno %d:%s) for command %@ with args %@"),
-                    {chunks, writeError, errnoText(writeError), path,
-                     QStringLiteral("(%1)").arg(arguments.join(QStringLiteral(", ")))}));
+                Console::log(
+                    "TaskMan", "runCommand:onTextInPlace", Console::Warning,
+                    cocoaFormat(
+                        QStringLiteral(
+                            "Stopped writing at line %d (errno %d:%s) for command %@ with args %@"),
+                        {chunks, writeError, errnoText(writeError), path,
+                         QStringLiteral("(%1)").arg(arguments.join(QStringLiteral(", ")))}));
             }
         }
         ReadEnd end = readAvailable(rfd, buffer, output, &error);
@@ -332,10 +336,10 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
             continue; // a blocking wait that a signal cut short
         if (end == ReadEnd::Failed) {
             // Reported and survived: the output read so far is still returned.
-            Console::logLine(cocoaFormat(
-                QStringLiteral("TaskMan:runCommand:ERROR:when reading from rfd (after closing "
-                               "wfd): (%d) %s\n"),
-                {error, errnoText(error)}));
+            Console::log("TaskMan", "runCommand", Console::Error,
+                         cocoaFormat(QStringLiteral("when reading from rfd (after closing "
+                                                    "wfd): (%d) %s\n"),
+                                     {error, errnoText(error)}));
         }
         break;
     }
@@ -350,10 +354,10 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
             text = std::move(decoded);
         } else {
             keepInputWithLineFeed();
-            Console::logLine(cocoaFormat(
-                QStringLiteral(
-                    "TaskMan:runCommand:ERROR:Unable to make %@ output string from result data."),
-                {StringEncodings::localizedName(encoding)}));
+            Console::log(
+                "TaskMan", "runCommand", Console::Error,
+                cocoaFormat(QStringLiteral("Unable to make %@ output string from result data."),
+                            {StringEncodings::localizedName(encoding)}));
         }
     }
     LogMessageSender::sendLogMessageWithPriority(
@@ -380,7 +384,7 @@ void checkSelfTest(bool passed, const QString& failureFormat, const QString& exp
 {
     if (!passed)
         throw std::runtime_error(cocoaFormat(failureFormat, {expected, actual}).toStdString());
-    Console::logLine(passLine);
+    Console::logRaw(passLine);
 }
 
 } // namespace
@@ -436,5 +440,5 @@ void TaskMan::taskManTestSuite()
                   expected, text,
                   QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandUname:PASS"));
 
-    Console::logLine(QStringLiteral("TaskMan:TaskManTestSuite:TestRunCommandHead:NOT RUN"));
+    Console::log("TaskMan", "TaskManTestSuite", QStringLiteral("TestRunCommandHead:NOT RUN"));
 }

@@ -40,18 +40,18 @@ QString replaceAllLiteral(const QString& text, const QString& find, const QStrin
     if (logging) {
         qsizetype shift = 0;
         for (const qsizetype at : found) {
-            Console::logLine(
+            Console::logRaw(
                 cocoaFormat(QStringLiteral("doFindAndReplaceAll: matched at %d for %d chars"),
                             {qint64(at + shift), qint64(find.size())}));
             if (replacement.isNull())
-                Console::logLine(
+                Console::logRaw(
                     QStringLiteral("there's no replacementString, deleting characters"));
             else
-                Console::logLine(cocoaFormat(QStringLiteral("replacing with %@"), {replacement}));
+                Console::logRaw(cocoaFormat(QStringLiteral("replacing with %@"), {replacement}));
             shift += grow;
         }
         const qsizetype from = found.empty() ? 0 : found.back() + find.size();
-        Console::logLine(cocoaFormat(
+        Console::logRaw(cocoaFormat(
             QStringLiteral(
                 "doFindAndReplaceAll: no match of %@ in sourceString range loc:%d len:%d"),
             {find, qint64(from + shift), qint64(text.size() - from)}));

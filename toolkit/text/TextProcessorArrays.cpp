@@ -98,9 +98,9 @@ QString TextProcessor::MDArrayToString(const QVariantList& array)
     QString out = QStringLiteral("");
     for (const QVariant& element : array) {
         if (!isArray(element)) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("TextProcessor:MDArrayToString:DEBUG:this item's class:%@"),
-                {QString::fromLatin1(element.typeName())}));
+            Console::log("TextProcessor", "MDArrayToString", Console::Debug,
+                         cocoaFormat(QStringLiteral("this item's class:%@"),
+                                     {QString::fromLatin1(element.typeName())}));
             continue;
         }
         out.append(joined(element.toList(), QStringLiteral(","), false)).append(u'\n');
@@ -119,9 +119,9 @@ QString TextProcessor::arrayToHTMLTableWithTableAttributes(const QVariantList& a
             continue;
         }
         if (!isArray(row)) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("TextProcessor:arrayToHTMLTable:rowArray UNKNOWN class:%@"),
-                {QString::fromLatin1(row.typeName())}));
+            Console::log("TextProcessor", "arrayToHTMLTable",
+                         cocoaFormat(QStringLiteral("rowArray UNKNOWN class:%@"),
+                                     {QString::fromLatin1(row.typeName())}));
             continue;
         }
         out.append(u"<tr>");
@@ -133,9 +133,9 @@ QString TextProcessor::arrayToHTMLTableWithTableAttributes(const QVariantList& a
                 text = MDArrayToStringWithDelimiterAndReturnsNumberingRows(
                     cell.toList(), defaultDelimiter(), QStringLiteral("\n"), false);
             } else {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("TextProcessor:arrayToHTMLTable:aCell:UNKNOWN class:%@"),
-                    {QString::fromLatin1(cell.typeName())}));
+                Console::log("TextProcessor", "arrayToHTMLTable",
+                             cocoaFormat(QStringLiteral("aCell:UNKNOWN class:%@"),
+                                         {QString::fromLatin1(cell.typeName())}));
                 continue;
             }
             out.append(u"<td>").append(text).append(u"</td>");
@@ -162,10 +162,10 @@ QString TextProcessor::arrayToHTMLTableWithTableAttributesNumberingRows(const QV
         } else if (isString(row)) {
             cells.append(row);
         } else {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("TextProc:arrayToHTMLTable:withAttr:numberingRows:WARNING:oldRowObj "
-                               "is unknown class, did not add to array:%@"),
-                {QString::fromLatin1(row.typeName())}));
+            Console::log(
+                "TextProc", "arrayToHTMLTable:withAttr:numberingRows", Console::Warning,
+                cocoaFormat(QStringLiteral("oldRowObj is unknown class, did not add to array:%@"),
+                            {QString::fromLatin1(row.typeName())}));
         }
         numbered.append(QVariant(cells));
     }

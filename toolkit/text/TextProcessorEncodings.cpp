@@ -153,8 +153,8 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, Lenien
     if (oneOf({u"gb2312", u"GB2312"}))
         return platform(StringEncodings::fromConverterEncoding(0x0421));
     if (oneOf({u"big5", u"BIG5"})) {
-        Console::logLine(
-            QStringLiteral("TextProcessor:+unicodeFromData:DEBUG:String Encoding from HTML:BIG5"));
+        Console::log("TextProcessor", "+unicodeFromData", Console::Debug,
+                     QStringLiteral("String Encoding from HTML:BIG5"));
         return converter(0x0423);
     }
     if (oneOf({u"windows-874", u"Windows-874"}))
@@ -174,24 +174,24 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, Lenien
 
 QString convertThroughConverter(const QByteArray& data, quint32 encoding, const QString& method)
 {
-    const QString prefix = QStringLiteral("TextProcessor:") + method;
     if (!StringEncodings::converterName(encoding)) {
-        Console::logLine(cocoaFormat(
-            prefix + QStringLiteral(":Failed on TECCreateConverter:err:%d"), {qint64(encoding)}));
+        Console::log(
+            "TextProcessor", method,
+            cocoaFormat(QStringLiteral("Failed on TECCreateConverter:err:%d"), {qint64(encoding)}));
         return QString();
     }
     int status = 0;
     const QString text = StringEncodings::convertWithConverter(data, encoding, &status);
     if (text.isNull()) {
-        Console::logLine(
-            cocoaFormat(prefix + QStringLiteral(":Failed on TECConvertText:err:%d"), {status}));
+        Console::log("TextProcessor", method,
+                     cocoaFormat(QStringLiteral("Failed on TECConvertText:err:%d"), {status}));
         return QString();
     }
     if (text.isEmpty()) {
-        Console::logLine(cocoaFormat(
+        Console::logRaw(cocoaFormat(
             method + QStringLiteral(":After TECConvertText, outLength:%d outLengthActual:%d"),
             {qint64(data.size() * 4 + 32), 0}));
-        Console::logLine(cocoaFormat(
+        Console::logRaw(cocoaFormat(
             method + QStringLiteral(":NO BYTES FROM TECFlushText (outLengthActual:%d)"), {0}));
         return QString();
     }
@@ -517,34 +517,31 @@ void TextProcessor::sniffTextEncodingsFromData(const QByteArray& data)
     std::unique_ptr<UCharsetDetector, void (*)(UCharsetDetector*)> detector(ucsdet_open(&error),
                                                                             ucsdet_close);
     if (U_FAILURE(error)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("TextProcessor:sniffTextEncoding:ERROR:at TECCreateSniffer:%d"),
-            {int(error)}));
+        Console::log("TextProcessor", "sniffTextEncoding", Console::Error,
+                     cocoaFormat(QStringLiteral("at TECCreateSniffer:%d"), {int(error)}));
         return;
     }
     UEnumeration* all = ucsdet_getAllDetectableCharsets(detector.get(), &error);
     const int32_t count = U_SUCCESS(error) ? uenum_count(all, &error) : 0;
     uenum_close(all);
     if (U_FAILURE(error)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("TextProcessor:sniffTextEncoding:ERROR:unable to count available "
-                           "sniffers:%d"),
-            {int(error)}));
+        Console::log(
+            "TextProcessor", "sniffTextEncoding", Console::Error,
+            cocoaFormat(QStringLiteral("unable to count available sniffers:%d"), {int(error)}));
         return;
     }
-    Console::logLine(cocoaFormat(
-        QStringLiteral("TextProcessor:sniffTextEncoding:available sniffers count:%d"), {count}));
+    Console::log("TextProcessor", "sniffTextEncoding",
+                 cocoaFormat(QStringLiteral("available sniffers count:%d"), {count}));
     ucsdet_setText(detector.get(), data.constData(), int32_t(data.size()), &error);
     int32_t found = 0;
     const UCharsetMatch** matches = ucsdet_detectAll(detector.get(), &found, &error);
     if (U_FAILURE(error)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("TextProcessor:sniffTextEncoding:ERROR:at TCSniffTextEncoding:%d"),
-            {int(error)}));
+        Console::log("TextProcessor", "sniffTextEncoding", Console::Error,
+                     cocoaFormat(QStringLiteral("at TCSniffTextEncoding:%d"), {int(error)}));
         return;
     }
-    Console::logLine(
-        QStringLiteral("TextProcessor:sniffTextEncoding:DEBUG:SUCCESS AT TCSniffTextEncoding"));
+    Console::log("TextProcessor", "sniffTextEncoding", Console::Debug,
+                 QStringLiteral("SUCCESS AT TCSniffTextEncoding"));
     for (int32_t i = 0; i < found; ++i) {
         UErrorCode matchError = U_ZERO_ERROR;
         const char* name = ucsdet_getName(matches[i], &matchError);
@@ -552,10 +549,11 @@ void TextProcessor::sniffTextEncodingsFromData(const QByteArray& data)
         if (U_FAILURE(matchError) || !name)
             continue;
         const quint32 number = StringEncodings::converterEncodingForName(name);
-        Console::logLine(cocoaFormat(
-            QStringLiteral("TextProcessor:sniffTextEncoding:DEBUG:availableSniffer %d:%@ (%d/%X) "
-                           "errors:%d features:%d"),
-            {i, QString::fromLatin1(name), qint64(number), qint64(number), 0, confidence}));
+        Console::log(
+            "TextProcessor", "sniffTextEncoding", Console::Debug,
+            cocoaFormat(
+                QStringLiteral("availableSniffer %d:%@ (%d/%X) errors:%d features:%d"),
+                {i, QString::fromLatin1(name), qint64(number), qint64(number), 0, confidence}));
     }
 }
 
@@ -568,8 +566,8 @@ QString TextProcessor::summarizeNewIntoSentences(const QString& text, int senten
 {
     const QString summary = Summarizer::summarize(text, sentences);
     if (summary.isNull())
-        Console::logLine(
-            QStringLiteral("TP:summarizeNew:ERROR:SKSummaryCreateWithString returned NULL"));
+        Console::log("TP", "summarizeNew", Console::Error,
+                     QStringLiteral("SKSummaryCreateWithString returned NULL"));
     return summary;
 }
 

@@ -112,9 +112,8 @@ QVariantList TextProcessor::OLDdoGetArrayOfTextBetweenStringsStartStringEndStrin
     const QString& text, const QString& startString, const QString& endString, bool ignoreCase)
 {
     // The platform's search option numbers: 1 case-insensitive, 2 literal.
-    Console::logLine(cocoaFormat(
-        QStringLiteral("TextProcessor:doGetArrayOfTextBetweenStrings:DEBUG:optionsMask:%d"),
-        {ignoreCase ? 1 : 2}));
+    Console::log("TextProcessor", "doGetArrayOfTextBetweenStrings", Console::Debug,
+                 cocoaFormat(QStringLiteral("optionsMask:%d"), {ignoreCase ? 1 : 2}));
     return doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCase(text, startString,
                                                                           endString, ignoreCase);
 }
@@ -125,13 +124,13 @@ void TextProcessor::doGetTextBetweenStringsStartStringEndString(QString& text,
 {
     const qsizetype start = text.indexOf(startString);
     if (start < 0) {
-        Console::logLine(QStringLiteral("doGetTextBetweenStrings ERROR startString wasn't found"));
+        Console::logRaw(QStringLiteral("doGetTextBetweenStrings ERROR startString wasn't found"));
         return;
     }
     const qsizetype from = start + startString.size();
     const qsizetype end = text.indexOf(endString, from);
     if (end < 0) {
-        Console::logLine(QStringLiteral("doGetTextBetweenStrings ERROR endString wasn't found"));
+        Console::logRaw(QStringLiteral("doGetTextBetweenStrings ERROR endString wasn't found"));
         return;
     }
     text = text.mid(from, end - from);
@@ -143,8 +142,8 @@ TextProcessor::textNearInStringWithinPositionedIgnoringCaseAllowingOverlap(
     bool allowOverlap)
 {
     if (positioned < 0 || positioned > 2) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("TP:textNear:ERROR:UNKNOWN whereFrom:%d"), {positioned}));
+        Console::log("TP", "textNear", Console::Error,
+                     cocoaFormat(QStringLiteral("UNKNOWN whereFrom:%d"), {positioned}));
         return std::nullopt;
     }
     const Qt::CaseSensitivity cs = caseOf(ignoreCase);
@@ -350,13 +349,13 @@ QString TextProcessor::doRot13WithCharSet(const QString& text, const QString& /*
 void TextProcessor::doTestCharactersFactory(const QString& text)
 {
     if (text.isEmpty()) {
-        Console::logLine(QStringLiteral("in doTestCharacters, error: inString empty!"));
+        Console::logRaw(QStringLiteral("in doTestCharacters, error: inString empty!"));
         return;
     }
-    Console::logLine(cocoaFormat(QStringLiteral("doTestCharacters: %d"), {qint64(text.size())}));
+    Console::logRaw(cocoaFormat(QStringLiteral("doTestCharacters: %d"), {qint64(text.size())}));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int code = text.at(i).unicode();
-        Console::logLine(
+        Console::logRaw(
             cocoaFormat(QStringLiteral("%d: %d ( %c )"), {qint64(i), code, QString(text.at(i))}));
     }
 }
@@ -415,8 +414,8 @@ void TextProcessor::OLDdoStripThisUnicharFromThisStringInPlace(char16_t characte
 
 QString TextProcessor::doStripThisCharacterFromThisString(char character, const QString& text)
 {
-    Console::logLine(QStringLiteral("TextProcessor:doStripThisCharacter:WARNING:Deprecated method, "
-                                    "should use Unicode variant."));
+    Console::log("TextProcessor", "doStripThisCharacter", Console::Warning,
+                 QStringLiteral("Deprecated method, should use Unicode variant."));
     if (text.isEmpty())
         return QString();
     // The kept characters go back as 8-bit characters: read leniently as Latin-1.
@@ -432,8 +431,8 @@ QString TextProcessor::doStripThisCharacterFromThisString(char character, const 
 
 void TextProcessor::doStripThisCharacterFromThisStringInPlace(char character, QString& text)
 {
-    Console::logLine(QStringLiteral(
-        "TextProcessor:doStripThisCharacter:WARNING:Deprecated, use Unichar method instead."));
+    Console::log("TextProcessor", "doStripThisCharacter", Console::Warning,
+                 QStringLiteral("Deprecated, use Unichar method instead."));
     text.remove(QChar(char16_t(uchar(character))));
 }
 

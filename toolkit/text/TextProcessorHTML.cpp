@@ -239,7 +239,7 @@ void stackParseRanges(const QString& tag, View html, bool omittingTheTag,
         if (gt < 0 || gt >= p) {
             if (!logging)
                 continue;
-            Console::logLine(
+            Console::logRaw(
                 cocoaFormat(QStringLiteral("TextProcessor:Stack Parse Tag, omitting tag "
                                            "(%@):ERROR:Result substring was nil for "
                                            "{ %d, %d }"),
@@ -293,7 +293,8 @@ QString TextProcessor::removeTagFromThisHTMLOmittingTagContentsReturningTags(
 {
     const qsizetype length = html.size();
     if (length == 0) {
-        Console::logLine(QStringLiteral("TextProcessor:removeTag:DEBUG:inHTMLLength was 0"));
+        Console::log("TextProcessor", "removeTag", Console::Debug,
+                     QStringLiteral("inHTMLLength was 0"));
         return QString();
     }
     const bool voidTag = isVoidTag(tag);
@@ -332,9 +333,9 @@ QString TextProcessor::removeTagFromThisHTMLOmittingTagContentsReturningTags(
             if (pending) {
                 const qsizetype gt = html.indexOf(u'>', lastOpen);
                 if (gt < 0)
-                    Console::logLine(cocoaFormat(
-                        QStringLiteral("TP:removeTag:(%@):DEBUG:no close to this tag?:%@"),
-                        {tag, html.mid(lastOpen, 64)}));
+                    Console::log("TP", "removeTag",
+                                 cocoaFormat(QStringLiteral("(%@):DEBUG:no close to this tag?:%@"),
+                                             {tag, html.mid(lastOpen, 64)}));
                 else if (voidTag || returningTags)
                     ranges.append({lastOpen, gt - lastOpen + 1});
                 else
@@ -358,9 +359,8 @@ QString TextProcessor::removeTagFromThisHTMLOmittingTagContentsReturningTags(
         if (nestedSkip)
             return;
         if (returningTags)
-            Console::logLine(
-                QStringLiteral("Range Error during TextProcessor tag removal "
-                               "(saving), and not an apparent case of nested tags..."));
+            Console::logRaw(QStringLiteral("Range Error during TextProcessor tag removal "
+                                           "(saving), and not an apparent case of nested tags..."));
         else
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("A range error occurred while processing "
@@ -587,19 +587,19 @@ int TextProcessor::rangeSort(const TextRange& a, const TextRange& b)
 
 void TextProcessor::testThisArray(const QVariantList& array)
 {
-    Console::logLine(cocoaFormat(QStringLiteral("TextProcessor:testThisArray:inArray count %d"),
-                                 {qint64(array.size())}));
+    Console::log("TextProcessor", "testThisArray",
+                 cocoaFormat(QStringLiteral("inArray count %d"), {qint64(array.size())}));
     for (const QVariant& element : array)
-        Console::logLine(cocoaFormat(QStringLiteral("%@"), {element}));
+        Console::logRaw(cocoaFormat(QStringLiteral("%@"), {element}));
 }
 
 void TextProcessor::testThisRangeArray(const QList<TextRange>& ranges)
 {
-    Console::logLine(cocoaFormat(QStringLiteral("TextProcessor:testThisArray:inArray count %d"),
-                                 {qint64(ranges.size())}));
+    Console::log("TextProcessor", "testThisArray",
+                 cocoaFormat(QStringLiteral("inArray count %d"), {qint64(ranges.size())}));
     for (const TextRange& range : ranges)
-        Console::logLine(cocoaFormat(QStringLiteral("{%d, %d}"),
-                                     {qint64(range.location), qint64(range.length)}));
+        Console::logRaw(cocoaFormat(QStringLiteral("{%d, %d}"),
+                                    {qint64(range.location), qint64(range.length)}));
 }
 
 bool TextProcessor::htmlTableToTable(const PageText& page, const TextRange& range, TextTable& rows)
@@ -633,8 +633,10 @@ bool TextProcessor::htmlTableToTable(const PageText& page, const TextRange& rang
     for (const TextRange& rowRange : rowRanges) {
         cellsOf(rowRange, true);
         if (cellRanges.empty())
-            Console::logLine(QStringLiteral("TextProcessor:htmlTableToArray:ERROR no heading or "
-                                            "cell elements in results from doStackParseTag:TR"));
+            Console::log(
+                "TextProcessor", "htmlTableToArray",
+                QStringLiteral(
+                    "ERROR no heading or cell elements in results from doStackParseTag:TR"));
         for (const TextRange& cell : cellRanges)
             page.appendTextTo(rows, range.location + rowRange.location + cell.location,
                               cell.length);
@@ -648,8 +650,8 @@ QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
     const int openings = doSubstr_CountInString(kTableOpen, table);
     const int closings = doSubstr_CountInString(kTableClose, table);
     if (tracing && openings != closings)
-        Console::logLine(QStringLiteral(
-            "TextProcessor:htmlTableToArray:WARNING unbalanced start and end table tags"));
+        Console::log("TextProcessor", "htmlTableToArray",
+                     QStringLiteral("WARNING unbalanced start and end table tags"));
 
     QStringList hidden;
     if (openings > 1) {
@@ -668,9 +670,10 @@ QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
             if (!ends.isEmpty())
                 ends.removeLast();
         } else if (tracing) {
-            Console::logLine(QStringLiteral("TextProcessor:htmlTableToArray:startPositions "
-                                            "objectAtIndex:0 intValue != 0 WARNING: No Action "
-                                            "Taken"));
+            Console::log(
+                "TextProcessor", "htmlTableToArray",
+                QStringLiteral(
+                    "startPositions objectAtIndex:0 intValue != 0 WARNING: No Action Taken"));
             hide = false;
         }
         if (hide) {
@@ -691,8 +694,8 @@ QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
             marked.append(QStringView(table).mid(copied));
             table = marked;
             if (tracing)
-                Console::logLine(
-                    cocoaFormat(QStringLiteral("TP:htmlTableToArray:tmpString:%@"), {table}));
+                Console::log("TP", "htmlTableToArray",
+                             cocoaFormat(QStringLiteral("tmpString:%@"), {table}));
         }
     }
 
@@ -710,8 +713,10 @@ QVariantList TextProcessor::htmlTableRows(QString& table, bool tracing)
         const QStringView row = QStringView(table).mid(rowRange.location, rowRange.length);
         rowCellRanges(row, cellRanges);
         if (cellRanges.empty())
-            Console::logLine(QStringLiteral("TextProcessor:htmlTableToArray:ERROR no heading or "
-                                            "cell elements in results from doStackParseTag:TR"));
+            Console::log(
+                "TextProcessor", "htmlTableToArray",
+                QStringLiteral(
+                    "ERROR no heading or cell elements in results from doStackParseTag:TR"));
         const bool restoring = !hidden.isEmpty() && row.contains(kTableMarker);
         QVariantList cells;
         cells.reserve(qsizetype(cellRanges.size()));

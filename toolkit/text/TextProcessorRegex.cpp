@@ -456,7 +456,7 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
     ScanBuffers bytes(subject, matchesAsUtf8(subject, pattern));
     CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines), bytes.isUtf8());
     if (!regex.ok()) {
-        Console::logLine(
+        Console::logRaw(
             cocoaFormat(QStringLiteral("doRegexOn error at regcomp: %s"), {regex.errorText()}));
         return;
     }

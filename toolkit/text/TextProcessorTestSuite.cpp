@@ -28,8 +28,8 @@ void check(const char* what, const QVariant& expected, const QVariant& actual)
 
 void pass(const char* group)
 {
-    Console::logLine(cocoaFormat(QStringLiteral("TextProcessor:textProcessorTestSuite:%s:PASS"),
-                                 {QString::fromLatin1(group)}));
+    Console::log("TextProcessor", "textProcessorTestSuite",
+                 cocoaFormat(QStringLiteral("%s:PASS"), {QString::fromLatin1(group)}));
 }
 
 QVariantList strings(std::initializer_list<const char16_t*> texts)
@@ -170,12 +170,13 @@ void TextProcessor::textProcessorTestSuite()
           unifyLinefeedsTo(QStringLiteral("a\nb\r\nc\rd"), QStringLiteral("\n")));
     const QString summary = summarizeIntoSentences(
         QStringLiteral("Cats sleep a lot. Cats also hunt mice at night. The weather was fine."), 2);
-    Console::logLine(
-        cocoaFormat(QStringLiteral("TextProcessor:textProcessorTestSuite:summary length:%d"),
-                    {qint64(summary.size())}));
+    Console::log("TextProcessor", "textProcessorTestSuite",
+                 cocoaFormat(QStringLiteral("summary length:%d"), {qint64(summary.size())}));
     pass("ROT13, LINE FEEDS, SUMMARY");
 
-    Console::logLine(QStringLiteral("TextProcessor:textProcessorTestSuite: STACKPARSETAG, TABLE TO "
-                                    "ARRAY, ARRAY TO TABLE, & MISC/PRIVATE FUNCTIONS NOT TESTED"));
-    Console::logLine(QStringLiteral("TextProcessor:textProcessorTestSuite:ALL TESTS PASSED"));
+    Console::log(
+        "TextProcessor", "textProcessorTestSuite",
+        QStringLiteral(
+            " STACKPARSETAG, TABLE TO ARRAY, ARRAY TO TABLE, & MISC/PRIVATE FUNCTIONS NOT TESTED"));
+    Console::log("TextProcessor", "textProcessorTestSuite", QStringLiteral("ALL TESTS PASSED"));
 }

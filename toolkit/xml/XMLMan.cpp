@@ -191,7 +191,7 @@ std::optional<TextTable> XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyH
     const QString method = QStringLiteral("arrayFromString");
     if (!doc) {
         const QString reason = describe(errors, QStringLiteral("no document could be made"));
-        Console::log(QStringLiteral("XMLMan"), method, QStringLiteral("ERROR"),
+        Console::log(QStringLiteral("XMLMan"), method, Console::Error,
                      QStringLiteral("unable to make xml document from input:error:") + reason);
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("During Xpath processing, encountered error making XML "
@@ -201,7 +201,7 @@ std::optional<TextTable> XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyH
         return std::nullopt;
     }
     if (errors.hasError()) {
-        Console::log(QStringLiteral("XMLMan"), method, QStringLiteral("WARNING"),
+        Console::log(QStringLiteral("XMLMan"), method, Console::Warning,
                      QStringLiteral("created XMLDoc from input, but error not nil:")
                          + errors.description());
     }
@@ -287,9 +287,8 @@ QString XMLMan::Transformation::apply(const QString& xml)
     if (result) {
         const XmlDocumentPointer owned(result);
         if (errors.hasError()) {
-            Console::log(QStringLiteral("XMLMan"), QStringLiteral("applyXSLT"),
-                         QStringLiteral("SUCCESS"),
-                         QStringLiteral("But, xsltError:") + errors.description());
+            Console::log("XMLMan", "applyXSLT",
+                         QStringLiteral("SUCCESS:But, xsltError:") + errors.description());
         }
         const QString text = resultText(result, style);
         if (!text.isNull())
@@ -345,5 +344,5 @@ void XMLMan::testXMLMan()
                                               {result, expected}));
         }
     }
-    Console::logLine(QStringLiteral("XMLMan:testXMLMan:XSLT:PASS"));
+    Console::log("XMLMan", "testXMLMan", QStringLiteral("XSLT:PASS"));
 }

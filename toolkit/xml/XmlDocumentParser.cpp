@@ -24,8 +24,7 @@ namespace {
 // the DTD the text holds inline and XInclude only what the text itself holds.
 xmlParserInputPtr refusingEntityLoader(const char* url, const char* /*id*/, xmlParserCtxtPtr)
 {
-    Console::log(QStringLiteral("XMLMan"), QStringLiteral("loadExternalResource"),
-                 QStringLiteral("WARNING"),
+    Console::log(QStringLiteral("XMLMan"), QStringLiteral("loadExternalResource"), Console::Warning,
                  QStringLiteral("refused external resource:") + QString::fromUtf8(url ? url : ""));
     return nullptr;
 }

@@ -153,8 +153,7 @@ TextTable XmlNodeStrings::take()
 {
     std::sort(m_missing.begin(), m_missing.end());
     for (const auto& [place, name] : m_missing) {
-        Console::log(QStringLiteral("XMLMan"), QStringLiteral("arrayFromString"),
-                     QStringLiteral("WARNING"),
+        Console::log(QStringLiteral("XMLMan"), QStringLiteral("arrayFromString"), Console::Warning,
                      cocoaFormat(QStringLiteral("couldn't get method %d string value for node:%@"),
                                  {m_stringMethod, name}));
     }

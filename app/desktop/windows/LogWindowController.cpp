@@ -183,5 +183,5 @@ void LogWindowController::doCopyLogWindowSelectionToFindPasteboard()
 
 void LogWindowController::selectAll(const QString& sender)
 {
-    Console::logLine(cocoaFormat(QStringLiteral("LogWindowController:selectAll:%@"), {sender}));
+    Console::log("LogWindowController", "selectAll", cocoaFormat(QStringLiteral("%@"), {sender}));
 }

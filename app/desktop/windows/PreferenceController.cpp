@@ -440,10 +440,9 @@ void PreferenceController::handleTimeoutSecondsChanged(QObject* sender)
         defaults().setDoubleForKey(leadingRealOf(m_prefsDelayBetweenURLLoadsField->text()),
                                    QUILPrefKeyDelayBetweenURLLoads);
     } else {
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "PreferenceController:handleTimeoutSecondsChanged:ERROR:UNKNOWN SENDER:%@"),
-            {sender ? sender->objectName() : QStringLiteral("(null)")}));
+        Console::log("PreferenceController", "handleTimeoutSecondsChanged", Console::Error,
+                     cocoaFormat(QStringLiteral("UNKNOWN SENDER:%@"),
+                                 {sender ? sender->objectName() : QStringLiteral("(null)")}));
     }
 }
 
@@ -455,10 +454,9 @@ void PreferenceController::setDefaultStringEncodingPopup(qint64 encoding)
             return;
         }
     }
-    Console::logLine(cocoaFormat(
-        QStringLiteral(
-            "PreferenceController:setDefaultStringEncodingPopup:ERROR:Unknown Encoding:%@"),
-        {StringEncodings::localizedName(quint32(encoding))}));
+    Console::log("PreferenceController", "setDefaultStringEncodingPopup", Console::Error,
+                 cocoaFormat(QStringLiteral("Unknown Encoding:%@"),
+                             {StringEncodings::localizedName(quint32(encoding))}));
 }
 
 void PreferenceController::handleDefaultStringEncodingChanged()
@@ -471,12 +469,11 @@ void PreferenceController::handleDefaultStringEncodingChanged()
     if (item != std::end(Encodings)) {
         chosen = item->encoding;
     } else {
-        Console::logLine(cocoaFormat(
-            QStringLiteral(
-                "PreferenceController:handleDefaultStringEncodingChanged:ERROR:Unknown String "
-                "Encoding:%@ (will use previous default:%@)"),
-            {m_prefsDefaultStringEncodingPopUp->currentText(),
-             StringEncodings::localizedName(quint32(previous))}));
+        Console::log(
+            "PreferenceController", "handleDefaultStringEncodingChanged", Console::Error,
+            cocoaFormat(QStringLiteral("Unknown String Encoding:%@ (will use previous default:%@)"),
+                        {m_prefsDefaultStringEncodingPopUp->currentText(),
+                         StringEncodings::localizedName(quint32(previous))}));
     }
     defaults().setIntegerForKey(chosen, WKLDefaultStringEncoding);
     LogMessageSender::sendLogMessageWithPriority(
@@ -494,11 +491,10 @@ void PreferenceController::setDefaultDelimiterPopup(const QString& delimiter)
         }
     }
     selectTag(m_prefsDefaultDelimiterPopUp, 2);
-    Console::logLine(cocoaFormat(
-        QStringLiteral(
-            "PreferencesController:setDefaultDelimiterPopup:WARNING:Unknown Delimiter (%@):"
-            "Setting PopUp to App Default (LF)"),
-        {delimiter}));
+    Console::log(
+        "PreferencesController", "setDefaultDelimiterPopup", Console::Warning,
+        cocoaFormat(QStringLiteral("Unknown Delimiter (%@):Setting PopUp to App Default (LF)"),
+                    {delimiter}));
 }
 
 void PreferenceController::handleDefaultDelimiterPopupChanged()
@@ -512,11 +508,9 @@ void PreferenceController::handleDefaultDelimiterPopupChanged()
         }
     }
     const QString previous = defaults().stringForKey(QUILPrefKeyDefaultDelimiter);
-    Console::logLine(cocoaFormat(
-        QStringLiteral(
-            "PreferenceController:handleDefaultDelimiterPopupChanged:ERROR:Unknown tag:%d "
-            "(using old default delim:%@)"),
-        {tag, previous}));
+    Console::log("PreferenceController", "handleDefaultDelimiterPopupChanged", Console::Error,
+                 cocoaFormat(QStringLiteral("Unknown tag:%d (using old default delim:%@)"),
+                             {tag, previous}));
     defaults().setObjectForKey(previous, QUILPrefKeyDefaultDelimiter);
 }
 
@@ -531,8 +525,8 @@ void PreferenceController::doSetLogFileLocation()
     if (!path.isEmpty() && !path.endsWith(u'/'))
         path += u'/';
     if (path.isEmpty()) {
-        Console::logLine(QStringLiteral(
-            "PreferenceController:doSetLogFileLocation:ERROR setting new path for log file."));
+        Console::log("PreferenceController", "doSetLogFileLocation",
+                     QStringLiteral("ERROR setting new path for log file."));
         return;
     }
     defaults().setObjectForKey(path, QUILPrefKeyLogFilePath);
@@ -541,7 +535,7 @@ void PreferenceController::doSetLogFileLocation()
 
 void PreferenceController::doHandlePrefsButton()
 {
-    Console::logLine(QStringLiteral("PreferenceController:doHandlePrefsButton"));
+    Console::log("PreferenceController", "doHandlePrefsButton");
 }
 
 void PreferenceController::doHandleResetFactoryDefaultsButton()

@@ -125,7 +125,7 @@ void QUILSplashController::mouseUp()
 
 void QUILSplashController::windowDidResignMain()
 {
-    Console::logLine(QStringLiteral("QUILSplashController:windowDidResignMain:"));
+    Console::log("QUILSplashController", "windowDidResignMain", QString());
 }
 
 QString QUILSplashController::statusText() const

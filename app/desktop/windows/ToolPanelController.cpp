@@ -128,7 +128,7 @@ ToolButtonMatrix* ToolPanelController::toolButtons()
 
 bool ToolPanelController::acceptsFirstResponder() const
 {
-    Console::logLine(QStringLiteral("ToolPanelController:acceptsFirstResponder:NO"));
+    Console::log("ToolPanelController", "acceptsFirstResponder", QStringLiteral("NO"));
     return false;
 }
 

@@ -202,10 +202,8 @@ UnixCmdWindowController::tableViewObjectValueForTableColumnRow(const QString& co
         return parts.value(0).trimmed();
     if (columnIdentifier == DescriptionColumn)
         return parts.value(1).trimmed();
-    Console::logLine(cocoaFormat(
-        QStringLiteral("UnixCmdWindowController:tableView:objectValueForTableColumn:ERROR:UNKNOWN "
-                       "column identifier:%@"),
-        {columnIdentifier}));
+    Console::log("UnixCmdWindowController", "tableView:objectValueForTableColumn", Console::Error,
+                 cocoaFormat(QStringLiteral("UNKNOWN column identifier:%@"), {columnIdentifier}));
     return {};
 }
 
@@ -305,9 +303,8 @@ void UnixCmdWindowController::tableViewSelectionDidChange()
 
     QString pagePath = manualPagePath(name);
     if (pagePath.isNull()) {
-        Console::logLine(
-            QStringLiteral("UnixCmdWindowController:tableViewSelectionDidChange:ERROR:Couldn't "
-                           "find man page in man1 or man8"));
+        Console::log("UnixCmdWindowController", "tableViewSelectionDidChange", Console::Error,
+                     QStringLiteral("Couldn't find man page in man1 or man8"));
         pagePath = cocoaFormat(QStringLiteral("/usr/share/man/man8/%@.8"), {name});
     }
     const QString html = manualPageHtml(pagePath);

@@ -237,7 +237,7 @@ void VersionCheck::openDownloadPage()
 {
     const QUrl url = makerURL(DownloadPagePath);
     if (!url.isValid() || !UrlOpener::shared().open(url))
-        Console::logLine(cocoaFormat(QStringLiteral("Error opening URL: %@"), {url.toString()}));
+        Console::logRaw(cocoaFormat(QStringLiteral("Error opening URL: %@"), {url.toString()}));
 }
 
 void VersionCheck::doHandleFeedbackMenu()

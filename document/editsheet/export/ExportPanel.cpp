@@ -250,8 +250,8 @@ void ExportPanel::fillPostgres(Box& box)
     bool hasController = false;
     QUILPlugin_Protocol* plugin = postgresPlugin(hasController);
     if (!hasController) {
-        Console::logLine(QStringLiteral("WKLEditWindowController:doHandleEditExport:DEBUG:"
-                                        "myAppController is nil"));
+        Console::log("WKLEditWindowController", "doHandleEditExport", Console::Debug,
+                     QStringLiteral("myAppController is nil"));
         m_sheet.showDefaultPanel();
         return;
     }
@@ -287,7 +287,7 @@ void ExportPanel::fill(BoxBaseObj& copy)
         return;
     }
     if (!box || !m_panels.fill(subtype, *box)) {
-        Console::logLine(cocoaFormat(
+        Console::logRaw(cocoaFormat(
             QStringLiteral("Edit Window Controller:ERROR:Unknown Export Object Type:%@"),
             {subtype}));
         m_sheet.showDefaultPanel();
@@ -305,10 +305,8 @@ void ExportPanel::writeBack(BoxBaseObj& copy)
         return;
     }
     if (!box || !m_panels.writeBack(subtype, *box)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("WKLEditWindowController:doHandleExportObjectEdits:ERROR:Unknown "
-                           "Subtype:%@"),
-            {subtype}));
+        Console::log("WKLEditWindowController", "doHandleExportObjectEdits", Console::Error,
+                     cocoaFormat(QStringLiteral("Unknown Subtype:%@"), {subtype}));
     }
 }
 

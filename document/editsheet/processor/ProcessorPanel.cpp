@@ -246,11 +246,12 @@ void ProcessorPanel::addStructurePanels()
            {type},
            [=](const Box& box) {
                if (!selectCellTag(type, box.excerptType()))
-                   Console::logLine(cocoaFormat(
-                       QStringLiteral("WKLEditWindowController:doHandleEditProcessor:ERROR:"
-                                      "Selecting cell with tag %d from ExcerptType radio "
-                                      "buttons."),
-                       {box.excerptType()}));
+                   Console::log(
+                       "WKLEditWindowController", "doHandleEditProcessor", Console::Error,
+                       cocoaFormat(
+                           QStringLiteral(
+                               "Selecting cell with tag %d from ExcerptType radio buttons."),
+                           {box.excerptType()}));
            },
            [=](Box& box) { box.setExcerptType(selectedCellTag(type)); }},
           Bind::row<Box>("excerptRowsCols", ex.QUILEditExcerptArrayRowColsSelector)}});
@@ -341,35 +342,33 @@ Binding ProcessorPanel::unifyLineEnd()
 {
     QComboBox* popUp = m_unifyLinefeeds.WKLEditUnifyLineFeedsPopUp;
     EditSheet* sheet = &m_sheet;
-    return {"unifyLFSetting",
-            {popUp},
-            [=](const Box& box) {
-                const QString setting = box.unifyLFSetting();
-                if (setting.isEmpty())
-                    return;
-                const int position = int(lineEnds.indexOf(setting));
-                if (position < 0) {
-                    Console::logLine(cocoaFormat(
-                        QStringLiteral("WKLEditWindowController:doHandleEditProcessor:ERROR:"
-                                       "Unknown unifyLFSetting:%@"),
-                        {setting}));
-                    return;
-                }
-                selectPosition(popUp, position);
-            },
-            [=](Box& box) {
-                const int tag = selectedTag(popUp);
-                if (tag >= 0 && tag < lineEnds.size()) {
-                    box.setUnifyLFSetting(lineEnds.at(tag));
-                    return;
-                }
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("WKLEditWindowController:doHandleProcessorObjectEdits:"
-                                   "ERROR:Unknown Unify Linefeed Menu Selection:%@"),
-                    {popUp->currentText()}));
-                logger(*sheet).sendLogMessageWithPriority(
-                    QStringLiteral("ERROR: Unknown Unify Linefeed Menu Selection"), 4);
-            }};
+    return {
+        "unifyLFSetting",
+        {popUp},
+        [=](const Box& box) {
+            const QString setting = box.unifyLFSetting();
+            if (setting.isEmpty())
+                return;
+            const int position = int(lineEnds.indexOf(setting));
+            if (position < 0) {
+                Console::log("WKLEditWindowController", "doHandleEditProcessor", Console::Error,
+                             cocoaFormat(QStringLiteral("Unknown unifyLFSetting:%@"), {setting}));
+                return;
+            }
+            selectPosition(popUp, position);
+        },
+        [=](Box& box) {
+            const int tag = selectedTag(popUp);
+            if (tag >= 0 && tag < lineEnds.size()) {
+                box.setUnifyLFSetting(lineEnds.at(tag));
+                return;
+            }
+            Console::log("WKLEditWindowController", "doHandleProcessorObjectEdits", Console::Error,
+                         cocoaFormat(QStringLiteral("Unknown Unify Linefeed Menu Selection:%@"),
+                                     {popUp->currentText()}));
+            logger(*sheet).sendLogMessageWithPriority(
+                QStringLiteral("ERROR: Unknown Unify Linefeed Menu Selection"), 4);
+        }};
 }
 
 Binding ProcessorPanel::tagList()
@@ -382,14 +381,15 @@ Binding ProcessorPanel::tagList()
                 AppControllerServices* controller = appController(*sheet);
                 const std::optional<QStringList> tags =
                     controller ? std::optional(controller->listOfTagsToRemove()) : std::nullopt;
-                const QString prefix =
-                    QStringLiteral("Edit Window Controller:Handle Edit Processor:ERROR:"
-                                   "QUILProcessorTypeKeyFilterTag:");
+                const auto report = [](const QString& text) {
+                    Console::log("Edit Window Controller", "Handle Edit Processor", Console::Error,
+                                 QStringLiteral("QUILProcessorTypeKeyFilterTag:") + text);
+                };
                 if (tags) {
                     popUp->clear();
                     popUp->addItems(*tags);
                 } else {
-                    Console::logLine(prefix + QStringLiteral("removeTagList NIL!"));
+                    report(QStringLiteral("removeTagList NIL!"));
                 }
                 const QString chosen = box.removeTagChosenTagString();
                 if (tags && tags->contains(chosen)) {
@@ -397,13 +397,10 @@ Binding ProcessorPanel::tagList()
                 } else if (chosen.isEmpty()) {
                     selectPosition(popUp, 0);
                 } else {
-                    Console::logLine(prefix
-                                     + QStringLiteral("removeTagList does not contain "
-                                                      "removeTagChosenString"));
-                    Console::logLine(cocoaFormat(prefix + QStringLiteral("removeTagList:%@"),
-                                                 {tags ? QVariant(*tags) : QVariant()}));
-                    Console::logLine(
-                        cocoaFormat(prefix + QStringLiteral("removeTagChosenString:%@"), {chosen}));
+                    report(QStringLiteral("removeTagList does not contain removeTagChosenString"));
+                    report(cocoaFormat(QStringLiteral("removeTagList:%@"),
+                                       {tags ? QVariant(*tags) : QVariant()}));
+                    report(cocoaFormat(QStringLiteral("removeTagChosenString:%@"), {chosen}));
                 }
             },
             [=](Box& box) { box.setRemoveTagChosenTagString(popUp->currentText()); }};
@@ -456,10 +453,8 @@ void ProcessorPanel::fill(BoxBaseObj& copy)
         return;
     }
     if (!box || !m_panels.fill(subtype, *box)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("Edit Window Controller:Handle Edit Processor:WARNING:subtype %@ "
-                           "(UNHANDLED)"),
-            {subtype}));
+        Console::log("Edit Window Controller", "Handle Edit Processor", Console::Warning,
+                     cocoaFormat(QStringLiteral("subtype %@ (UNHANDLED)"), {subtype}));
         // A known subtype without a panel (Concatenate) keeps its own name as the title.
         if (!SubtypeRegistry::find(ProcessorRegistry::subtypes(), subtype))
             setPanelBoxTitle(m_sheet, QStringLiteral("Unknown Subtype"));
@@ -473,14 +468,16 @@ void ProcessorPanel::writeBack(BoxBaseObj& copy)
 {
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
-    const QString prefix = QStringLiteral("WKLEditWindowController:doHandleProcessorObjectEdits:");
+    const auto debug = [](const QString& text) {
+        Console::log("WKLEditWindowController", "doHandleProcessorObjectEdits", Console::Debug,
+                     text);
+    };
     if (subtype == WCKProcessorTypeKeyNOOP) {
-        Console::logLine(prefix + QStringLiteral("DEBUG:NOOP"));
+        debug(QStringLiteral("NOOP"));
     } else if (isSettingsless(subtype)) {
-        Console::logLine(prefix + QStringLiteral("DEBUG:TEST"));
+        debug(QStringLiteral("TEST"));
     } else if (!box || !m_panels.writeBack(subtype, *box)) {
-        Console::logLine(
-            cocoaFormat(prefix + QStringLiteral("DEBUG:UNKNOWN/UNHANDLED SUBTYPE:%@"), {subtype}));
+        debug(cocoaFormat(QStringLiteral("UNKNOWN/UNHANDLED SUBTYPE:%@"), {subtype}));
     }
 }
 

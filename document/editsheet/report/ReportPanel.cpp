@@ -30,8 +30,8 @@ const QStringList conditionalInputs = {QStringLiteral("Input One"), QStringLiter
 // same controls for every type, so only the diagnostic remains.
 void doSetupConditionalOptions(const QVariant& sender)
 {
-    Console::logLine(cocoaFormat(
-        QStringLiteral("WKLEditWindowController:doSetupConditionalOptions:sender:%@"), {sender}));
+    Console::log("WKLEditWindowController", "doSetupConditionalOptions",
+                 cocoaFormat(QStringLiteral("sender:%@"), {sender}));
 }
 
 // The report kind has no registry of subtypes: its panels are named here.
@@ -104,23 +104,22 @@ void ReportPanel::addConditionalPanel()
     QComboBox* inputs = co.QUILEditReportTypeConditionalInputsPopUp;
     QComboBox* types = co.QUILEditReportTypeConditionalTypesPopUp;
     QLineEdit* quantity = co.QUILEditReportTypeConditionalMatchQuanTextField;
-    const QString prefix = QStringLiteral("WKLEditWindowController:");
     m_panels.add(
         {QStringLiteral("QUILEditReportConditionalView"),
          {{QString(),
            {},
            [=](const Box&) {
-               Console::logLine(prefix + "doHandleEditReport:QUILReportObjTypeKeyConditional");
+               Console::log("WKLEditWindowController", "doHandleEditReport",
+                            QStringLiteral("QUILReportObjTypeKeyConditional"));
            },
            [=](Box&) {
-               Console::logLine(
-                   cocoaFormat(prefix + "QUILEditReportTypeConditionalPassBlockPopUp:%d",
-                               {selectedTag(passBlock)}));
-               Console::logLine(
-                   cocoaFormat(prefix + "QUILEditReportTypeConditionalInputsPopUp:title:%@",
-                               {inputs->currentText()}));
-               Console::logLine(cocoaFormat(prefix + "QUILEditReportTypeConditionalTypesPopUp:%d",
-                                            {selectedTag(types)}));
+               Console::log("WKLEditWindowController",
+                            "QUILEditReportTypeConditionalPassBlockPopUp",
+                            cocoaFormat(QStringLiteral("%d"), {selectedTag(passBlock)}));
+               Console::log("WKLEditWindowController", "QUILEditReportTypeConditionalInputsPopUp",
+                            cocoaFormat(QStringLiteral("title:%@"), {inputs->currentText()}));
+               Console::log("WKLEditWindowController", "QUILEditReportTypeConditionalTypesPopUp",
+                            cocoaFormat(QStringLiteral("%d"), {selectedTag(types)}));
            }},
           Bind::row<Box>("quilReportConditionalPassBlock", passBlock),
           {"quilReportConditionalWhichInput",
@@ -136,9 +135,9 @@ void ReportPanel::addConditionalPanel()
           {QString(),
            {},
            [=](const Box& box) {
-               Console::logLine(
-                   cocoaFormat(prefix + "doHandleEditReport:quilReportConditionalDataType:%d",
-                               {box.quilReportConditionalDataType()}));
+               Console::log("WKLEditWindowController", "doHandleEditReport",
+                            cocoaFormat(QStringLiteral("quilReportConditionalDataType:%d"),
+                                        {box.quilReportConditionalDataType()}));
                doSetupConditionalOptions(QVariant());
            },
            {}},
@@ -172,10 +171,8 @@ void ReportPanel::fill(BoxBaseObj& copy)
     const QString subtype = copy.subtype();
     if (!box || !m_panels.fill(subtype, *box)) {
         // The panel box keeps what it showed.
-        Console::logLine(
-            cocoaFormat(QStringLiteral("WKLEditWindowController:doHandleEditReport:ERROR:UNKNOWN/"
-                                       "UNHANDLED SUBTYPE:%@"),
-                        {subtype}));
+        Console::log("WKLEditWindowController", "doHandleEditReport", Console::Error,
+                     cocoaFormat(QStringLiteral("UNKNOWN/UNHANDLED SUBTYPE:%@"), {subtype}));
         return;
     }
     m_sheet.showPanel(m_panels.find(subtype)->viewName);
@@ -186,10 +183,8 @@ void ReportPanel::writeBack(BoxBaseObj& copy)
     auto* box = dynamic_cast<Box*>(&copy);
     const QString subtype = copy.subtype();
     if (!box || !m_panels.writeBack(subtype, *box)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("WKLEditWindowController:doHandleReportObjectEdits:DEBUG:UNKNOWN/"
-                           "UNHANDLED SUBTYPE:%@"),
-            {subtype}));
+        Console::log("WKLEditWindowController", "doHandleReportObjectEdits", Console::Debug,
+                     cocoaFormat(QStringLiteral("UNKNOWN/UNHANDLED SUBTYPE:%@"), {subtype}));
     }
 }
 

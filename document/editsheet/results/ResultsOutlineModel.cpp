@@ -16,9 +16,8 @@ bool isList(const QVariant& value)
 
 void childDiagnostic(int row, const QString& item, const QString& reason)
 {
-    Console::logLine(cocoaFormat(
-        QStringLiteral("WKLEditWindowController:outlineView:child:%d:ofItem:%@:ERROR:%@"),
-        {row, item, reason}));
+    Console::log("WKLEditWindowController", "outlineView",
+                 cocoaFormat(QStringLiteral("child:%d:ofItem:%@:ERROR:%@"), {row, item, reason}));
 }
 
 } // namespace

@@ -103,9 +103,9 @@ void ResultsPanel::fill(BoxBaseObj& copy)
     if (m_model->rowCount() > 0) {
         const QModelIndex first = m_model->index(0, 0);
         if (!first.isValid())
-            Console::logLine(
-                QStringLiteral("WKLEditWindowController:doHandleEditResults:DEBUG:error while "
-                               "expanding item at row 0 (root item), anItem == nil"));
+            Console::log(
+                "WKLEditWindowController", "doHandleEditResults", Console::Debug,
+                QStringLiteral("error while expanding item at row 0 (root item), anItem == nil"));
         else
             m_outline->collapse(first);
     }
@@ -113,10 +113,10 @@ void ResultsPanel::fill(BoxBaseObj& copy)
     if (rows > 0) {
         const QModelIndex last = m_model->index(rows - 1, 0);
         if (!last.isValid()) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("WKLEditWindowController:doHandleEditResults:DEBUG:error "
-                               "while expanding item at row %d, anItem == nil"),
-                {rows - 1}));
+            Console::log(
+                "WKLEditWindowController", "doHandleEditResults", Console::Debug,
+                cocoaFormat(QStringLiteral("error while expanding item at row %d, anItem == nil"),
+                            {rows - 1}));
         } else {
             m_outline->expandRecursively(last);
             const int children = m_model->rowCount(last);
@@ -235,10 +235,9 @@ void ResultsPanel::openDataObject(ResultsWindowController& window, const BoxData
         window.setResultSourceURL(object.boxSourceURL());
     } else {
         const QString kind = ValueDescription::className(payload);
-        Console::logLine(
-            QStringLiteral("WKLEditWindowController:handleResultsOutlineClick:ERROR:data object "
-                           "holding this kind of data is not handled:")
-            + kind);
+        Console::log("WKLEditWindowController", "handleResultsOutlineClick", Console::Error,
+                     QStringLiteral("data object holding this kind of data is not handled:")
+                         + kind);
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Edit Window:Results Outline:A result holding ") + kind
                 + QStringLiteral(" is not handled."),
@@ -297,9 +296,8 @@ void ResultsPanel::doDeleteResult(const WickleResultPtr& record)
 {
     const SharedWickleResultList results = m_model->results();
     if (!results || !record || !results->contains(record)) {
-        Console::logLine(
-            QStringLiteral("WKLEditWindowController:handleResultsButtonClick:WARNING:VAZ:Can only "
-                           "delete a root collection of results"));
+        Console::log("WKLEditWindowController", "handleResultsButtonClick", Console::Warning,
+                     QStringLiteral("VAZ:Can only delete a root collection of results"));
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("VAZ:Can only delete a root collection of results"), 4);
         return;
@@ -393,7 +391,7 @@ void ResultsPanel::doPreviewResult(const BoxDataObj& object)
         return;
     }
     if (!PreviewPage::open(written.path))
-        Console::logLine(QStringLiteral(
+        Console::logRaw(QStringLiteral(
             "Edit Window Controller:Error opening preview using shared workspace open url call."));
 }
 

@@ -131,11 +131,11 @@ void SourcePanel::addBindings()
            {typeMethod},
            [=](const Box& box) {
                if (!selectCell(typeMethod, box.dirlistFileTypesMethod()))
-                   Console::logLine(cocoaFormat(
-                       QStringLiteral("WKLEditWindowController:doHandleEditSource:"
-                                      "WCKSourceObjTypeKeyDirectory:ERROR:Selecting FileType "
-                                      "Radio Button with tag:%d"),
-                       {box.dirlistFileTypesMethod()}));
+                   Console::log(
+                       "WKLEditWindowController", "doHandleEditSource:WCKSourceObjTypeKeyDirectory",
+                       Console::Error,
+                       cocoaFormat(QStringLiteral("Selecting FileType Radio Button with tag:%d"),
+                                   {box.dirlistFileTypesMethod()}));
            },
            [=](Box& box) {
                const int method = selectedCell(typeMethod);
@@ -304,9 +304,9 @@ void SourcePanel::addServerBindings()
           // The header parts have no control; every fill and OK says so.
           {"expertURLHeaderParts",
            {},
-           [](const Box&) { Console::logLine(HeaderPartsFillLine); },
+           [](const Box&) { Console::logRaw(HeaderPartsFillLine); },
            [](Box&) {
-               Console::logLine(HeaderPartsOKLine);
+               Console::logRaw(HeaderPartsOKLine);
                logLine(HeaderPartsOKLine, 4);
            }}}});
 

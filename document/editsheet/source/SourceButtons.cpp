@@ -164,10 +164,10 @@ void SourcePanel::saveURLListFile()
 
 void SourcePanel::urlListDetailsToggled(bool on)
 {
-    Console::logLine(cocoaFormat(
-        QStringLiteral("WKLEditWindowController:doHandleShowHideURLListDetails:sender:%@ "
-                       "state:%d"),
-        {m_urlList->WKLEditSourceTypeURLListDetailsButton->objectName(), on ? 1 : 0}));
+    Console::log(
+        "WKLEditWindowController", "doHandleShowHideURLListDetails",
+        cocoaFormat(QStringLiteral("sender:%@ state:%d"),
+                    {m_urlList->WKLEditSourceTypeURLListDetailsButton->objectName(), on ? 1 : 0}));
     m_sheet.testAnimation(on);
 }
 

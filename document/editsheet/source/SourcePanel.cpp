@@ -134,10 +134,9 @@ void SourcePanel::fillExpertURL(const BoxSourceObject& box)
     auto& ex = *m_expertURL;
     const QUrl url(box.expertURLString());
     if (!url.isValid() || url.isEmpty()) {
-        Console::logLine(
-            QStringLiteral("WKLEditWindowController:doHandleEditSource:DEBUG:WARNING:Couldn't "
-                           "make NSURL from expertURLString:")
-            + URLText::stringWithoutPassword(box.expertURLString()));
+        Console::log("WKLEditWindowController", "doHandleEditSource", Console::Debug,
+                     QStringLiteral("WARNING:Couldn't make NSURL from expertURLString:")
+                         + URLText::stringWithoutPassword(box.expertURLString()));
         // Empty rather than another box's parts: the URL stays as stored unless the user
         // types new parts.
         selectTitle(ex.WKLEditSourceTypeExpertURLProtocolSelector, QStringLiteral("http://"));
@@ -262,9 +261,8 @@ void SourcePanel::giveFirstFixedWidthFont(BoxSourceObject& box)
         box.setEggASCIIFontName(fonts.first());
         return;
     }
-    Console::logLine(
-        QStringLiteral("WKLEditWindowController:doHandleSourceObjectEdits:ASCII ART:ERROR: "
-                       "System has no NSFixedPitchFontMask fonts!"));
+    Console::log("WKLEditWindowController", "doHandleSourceObjectEdits",
+                 QStringLiteral("ASCII ART:ERROR: System has no NSFixedPitchFontMask fonts!"));
     LogMessageSender::sendLogMessageWithPriority(
         QStringLiteral("SORRY! Your system has no Fixed-Width fonts available, please install "
                        "one and try again!"),
@@ -275,8 +273,8 @@ void SourcePanel::fillPostgres(BoxSourceObject& box)
 {
     AppControllerServices* controller = appController();
     if (!controller) {
-        Console::logLine(QStringLiteral(
-            "WKLEditWindowController:doHandleEditSource:DEBUG:myAppController is nil"));
+        Console::log("WKLEditWindowController", "doHandleEditSource", Console::Debug,
+                     QStringLiteral("myAppController is nil"));
         m_sheet.showDefaultPanel();
         return;
     }
@@ -313,14 +311,14 @@ void SourcePanel::writePostgres(BoxSourceObject& box)
 {
     AppControllerServices* controller = appController();
     if (!controller) {
-        Console::logLine(QStringLiteral(
-            "WKLEditWindowController:doHandleSourceObjectEdits:ERROR:myAppController is nil"));
+        Console::log("WKLEditWindowController", "doHandleSourceObjectEdits", Console::Error,
+                     QStringLiteral("myAppController is nil"));
         return;
     }
     QUILPlugin_Protocol* plugin = pluginNamed(controller, PostgresPluginName);
     if (!plugin) {
-        Console::logLine(QStringLiteral("WKLEditWindowController:doHandleSourceObjectEdits:ERROR:"
-                                        "QUILSourceObjTypeKeyPostgres:plugin NIL"));
+        Console::log("WKLEditWindowController", "doHandleSourceObjectEdits", Console::Error,
+                     QStringLiteral("QUILSourceObjTypeKeyPostgres:plugin NIL"));
         return;
     }
     QVariantMap settings = box.settings().value_or(QVariantMap());

@@ -34,13 +34,12 @@ QVariant CURLFormDataTableModel::cellText(int row, const QString& column) const
         return {};
     const int part = partOfColumn(column);
     if (part < 0) {
-        Console::logLine(QStringLiteral("WKLEditWindowController:tableView:"
-                                        "objectValueForTableColumn:DEBUG:ERROR: "
-                                        "WKLEditSourceTypeCURLFormDataTable UNKNOWN column:")
-                         + column);
-        Console::logLine(QStringLiteral("WKLEditWindowController:tableView:"
-                                        "objectValueForTableColumn:DEBUG:WARNING:"
-                                        "WKLEditSourceTypeCURLFormDataTable returning:NIL!"));
+        Console::log(
+            "WKLEditWindowController", "tableView:objectValueForTableColumn", Console::Debug,
+            QStringLiteral("ERROR: WKLEditSourceTypeCURLFormDataTable UNKNOWN column:") + column);
+        Console::log("WKLEditWindowController", "tableView:objectValueForTableColumn",
+                     Console::Debug,
+                     QStringLiteral("WARNING:WKLEditSourceTypeCURLFormDataTable returning:NIL!"));
         return {};
     }
     return rows.at(row).toList().value(part);
@@ -56,9 +55,8 @@ void CURLFormDataTableModel::setCellText(int row, const QString& column, const Q
         return;
     const int part = partOfColumn(column);
     if (part < 0) {
-        Console::logLine(QStringLiteral("WKLEditWindowController:tableView:setObjectValue:ERROR:"
-                                        "WKLEditSourceTypeCURLFormDataTable unknown column:")
-                         + column);
+        Console::log("WKLEditWindowController", "tableView:setObjectValue", Console::Error,
+                     QStringLiteral("WKLEditSourceTypeCURLFormDataTable unknown column:") + column);
         return;
     }
     QVariantList pair = rows.at(row).toList();

@@ -24,9 +24,9 @@ int ReportInputsTableModel::listCount() const
         return 0;
     const BoxPtr real = editedBox();
     if (!real) {
-        Console::logLine(QStringLiteral(
-            "WKLEditWindowController:numberOfRowsInTableView:editing BASIC REPORT and have "
-            "objectToEdit, but not inObjToEditPtr !!!"));
+        Console::log("WKLEditWindowController", "numberOfRowsInTableView",
+                     QStringLiteral(
+                         "editing BASIC REPORT and have objectToEdit, but not inObjToEditPtr !!!"));
         return 0;
     }
     return int(real->inConnections().size());
@@ -38,9 +38,10 @@ QVariant ReportInputsTableModel::cellText(int row, const QString&) const
         return {};
     const BoxPtr real = editedBox();
     if (!real) {
-        Console::logLine(QStringLiteral(
-            "WKLEditWindowController:tableView:objectValueForTableColumn:BASIC REPORT:have "
-            "objToEdit but not its pointer!!!"));
+        Console::log(
+            "WKLEditWindowController", "tableView",
+            QStringLiteral(
+                "objectValueForTableColumn:BASIC REPORT:have objToEdit but not its pointer!!!"));
         return {};
     }
     const BoxList inputs = real->inConnections();

@@ -30,11 +30,12 @@ QVariant URLListTableModel::cellText(int row, const QString&) const
         return {};
     const QVariantList urls = box->urlArray();
     if (row >= urls.size()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("WKLEditWindowController:tableView:objectValueForTableColumn:ERROR:"
-                           "WKLEditSourceTypeURLListTableView:Range Error:rowIndex:%d "
-                           "urlArrayCount:%d"),
-            {row, int(urls.size())}));
+        Console::log(
+            "WKLEditWindowController", "tableView:objectValueForTableColumn", Console::Error,
+            cocoaFormat(
+                QStringLiteral(
+                    "WKLEditSourceTypeURLListTableView:Range Error:rowIndex:%d urlArrayCount:%d"),
+                {row, int(urls.size())}));
         return {};
     }
     return urls.at(row);
@@ -60,11 +61,12 @@ void URLListTableModel::setCellText(int row, const QString& column, const QStrin
         return;
     }
     if (row >= urls.size()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("WKLEditWindowController:tableView:setObjectValue:"
-                           "WKLEditSourceTypeURLListTableView:ERROR:Range error, asked for "
-                           "rowIndex:%d only have %d items in urlArray"),
-            {row, int(urls.size())}));
+        Console::log(
+            "WKLEditWindowController", "tableView:setObjectValue:WKLEditSourceTypeURLListTableView",
+            Console::Error,
+            cocoaFormat(
+                QStringLiteral("Range error, asked for rowIndex:%d only have %d items in urlArray"),
+                {row, int(urls.size())}));
         return;
     }
     if (urls.at(row).toString() == text)
@@ -111,10 +113,8 @@ bool URLListTableModel::dropMimeData(const QMimeData* data, Qt::DropAction, int,
             appendURL(*box, text);
             return true;
         }
-        Console::logLine(
-            QStringLiteral("WKLEditWindowController:tableView:acceptDrop:ERROR:URLMan says "
-                           "invalid URL:")
-            + text);
+        Console::log("WKLEditWindowController", "tableView:acceptDrop", Console::Error,
+                     QStringLiteral("URLMan says invalid URL:") + text);
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Source URL List:Table View:Drag & Drop:WARNING:Unable to get URL "

@@ -122,8 +122,8 @@ std::optional<QString> feedList(const QVariantList& list, const FormatInput& in)
 
 std::optional<QString> feedTable(const QVariantList&, const FormatInput&)
 {
-    Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: RSS EXPORT "
-                                    "UNHANDLED (for 2D array)"));
+    Console::log("BoxExportObject", "handleExportFileMethod", Console::Error,
+                 QStringLiteral(" RSS EXPORT UNHANDLED (for 2D array)"));
     return std::nullopt;
 }
 
@@ -131,15 +131,15 @@ std::optional<QString> feedTable(const QVariantList&, const FormatInput&)
 
 std::optional<QString> unknownList(const QVariantList&, const FormatInput&)
 {
-    Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: Unknown "
-                                    "Export Extension String when exporting 1D array"));
+    Console::log("BoxExportObject", "handleExportFileMethod", Console::Error,
+                 QStringLiteral(" Unknown Export Extension String when exporting 1D array"));
     return std::nullopt;
 }
 
 std::optional<QString> unknownTable(const QVariantList&, const FormatInput&)
 {
-    Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethod:ERROR: Unknown Export "
-                                    "Extension String when exporting 2D array"));
+    Console::log("BoxExportObject", "handleExportFileMethod", Console::Error,
+                 QStringLiteral(" Unknown Export Extension String when exporting 2D array"));
     return std::nullopt;
 }
 

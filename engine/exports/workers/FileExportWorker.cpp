@@ -167,12 +167,10 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const Fil
         if (auto object = BoxDataObj::fromVariant(results.first())) {
             payload = object->boxDataObject();
         } else {
-            Console::logLine(
-                QStringLiteral("Export Object:handleExportFileMethodCombined:ERROR:thisResult is "
-                               "not a Box Data Object!"));
-            Console::logLine(cocoaFormat(
-                QStringLiteral("Export Object:handleExportFileMethodCombined:ERROR:thisResult:%@"),
-                {results.first()}));
+            Console::log("Export Object", "handleExportFileMethodCombined", Console::Error,
+                         QStringLiteral("thisResult is not a Box Data Object!"));
+            Console::log("Export Object", "handleExportFileMethodCombined", Console::Error,
+                         cocoaFormat(QStringLiteral("thisResult:%@"), {results.first()}));
         }
         if (isList(payload) || isString(payload)) {
             columns << payload;
@@ -220,21 +218,20 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const Fil
                 TagMan::feedText(cells.first().toString()), channel);
         }
         if (!isList(row) && !isString(row))
-            Console::logLine(
-                cocoaFormat(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:ERROR:"
-                                           "one input, one result, one item...UNHANDLED CLASS:%@"),
+            Console::log(
+                "BoxExportObject", "handleExportFileMethodCombined", Console::Error,
+                cocoaFormat(QStringLiteral("one input, one result, one item...UNHANDLED CLASS:%@"),
                             {payloadClassName(row)}));
         else if (isList(row))
-            Console::logLine(
-                cocoaFormat(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:DEBUG:"
-                                           "one input item is array with %d objects"),
-                            {int(cells.size())}));
+            Console::log("BoxExportObject", "handleExportFileMethodCombined", Console::Debug,
+                         cocoaFormat(QStringLiteral("one input item is array with %d objects"),
+                                     {int(cells.size())}));
         else if (isString(row))
-            Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:DEBUG:"
-                                            "one input, one result, STRING"));
+            Console::log("BoxExportObject", "handleExportFileMethodCombined", Console::Debug,
+                         QStringLiteral("one input, one result, STRING"));
         else
-            Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethodCombined:ERROR:"
-                                            "UNKNOWN Kind of Single Export Object"));
+            Console::log("BoxExportObject", "handleExportFileMethodCombined", Console::Error,
+                         QStringLiteral("UNKNOWN Kind of Single Export Object"));
         return QString();
     }
     return TagMan::rssFromDictionaryWithChannelInfo(box.resultsMan()->dictOfResultsByInput(),
@@ -261,8 +258,8 @@ bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
         const QString piece =
             combinedPieceForSource(box, format, source, int(sources.size()), lineEnd);
         if (piece.isEmpty())
-            Console::logLine(QStringLiteral(
-                "BoxExportObject:handleExportFileMethodCombined:ERROR:NO RESULT FOR THIS SOURCE"));
+            Console::log("BoxExportObject", "handleExportFileMethodCombined", Console::Error,
+                         QStringLiteral("NO RESULT FOR THIS SOURCE"));
         output += piece;
         lastSource = source;
     }
@@ -362,7 +359,7 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
                 {box.title()}),
             4);
         if (format.feed)
-            Console::logLine(cocoaFormat(
+            Console::logRaw(cocoaFormat(
                 QStringLiteral("BoxExportObject (%@):ERROR/UNSUPPORTED:VAZ:Can't make RSS from raw "
                                "data from URL (outputting full source of URL %@)"),
                 {box.title(), sourceURL}));
@@ -388,8 +385,8 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
         return QString();
     }
     if (BoxDataObj::fromVariant(payload))
-        Console::logLine(QStringLiteral("BoxExportObject:handleExportFileMethod:DEBUG:BoxDataObj "
-                                        "inside BoxDataObj (UNHANDLED)"));
+        Console::log("BoxExportObject", "handleExportFileMethod", Console::Debug,
+                     QStringLiteral("BoxDataObj inside BoxDataObj (UNHANDLED)"));
     return QString();
 }
 
@@ -463,10 +460,9 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
     for (const QVariant& element : latest->dataArray()) {
         const auto object = BoxDataObj::fromVariant(element);
         if (!object) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("Export Object:handleExportFileMethod:ERROR:latestResultsObj is not "
-                               "a Box Data Object:%@"),
-                {payloadClassName(element)}));
+            Console::log("Export Object", "handleExportFileMethod", Console::Error,
+                         cocoaFormat(QStringLiteral("latestResultsObj is not a Box Data Object:%@"),
+                                     {payloadClassName(element)}));
             continue;
         }
         const QString sourceURL = object->boxSourceURL();
@@ -597,13 +593,13 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
         return false;
     }
     if (path.isEmpty()) {
-        Console::logLine(
-            QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:NO FILEPATH SUPPLIED"));
+        Console::log("BoxExportObject", "doHandleActualExport", Console::Error,
+                     QStringLiteral("NO FILEPATH SUPPLIED"));
         return false;
     }
     if (length == 0) {
-        Console::logLine(QStringLiteral(
-            "BoxExportObject:doHandleActualExport:ERROR:NO STRING DATA SUPPLIED!!!"));
+        Console::log("BoxExportObject", "doHandleActualExport", Console::Error,
+                     QStringLiteral("NO STRING DATA SUPPLIED!!!"));
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):Handle Export:ERROR:No string data."),
                         {box.title()}),

@@ -80,9 +80,8 @@ QString delimiterFor(int method)
 QString joinedList(const QStringList& items, int method, const char* what)
 {
     if (items.isEmpty()) {
-        Console::logLine(
-            QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:%1 count <= 0")
-                .arg(QLatin1String(what)));
+        Console::log("BoxExportObject", "handleMySQLExport:SingleEntry", Console::Error,
+                     QStringLiteral("%1 count <= 0").arg(QLatin1String(what)));
         return QStringLiteral("");
     }
     if (items.size() == 1)
@@ -92,9 +91,8 @@ QString joinedList(const QStringList& items, int method, const char* what)
             + QStringLiteral("</data>");
     const QString delimiter = delimiterFor(method);
     if (delimiter.isNull()) {
-        Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:"
-                                        "Unknown delimiter method for %1")
-                             .arg(QLatin1String(what)));
+        Console::log("BoxExportObject", "handleMySQLExport:SingleEntry", Console::Error,
+                     QStringLiteral("Unknown delimiter method for %1").arg(QLatin1String(what)));
         return QStringLiteral("");
     }
     return items.join(delimiter);
@@ -215,8 +213,8 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
     }
     const BoxList inputs = box.inConnections();
     if (inputs.isEmpty()) {
-        Console::logLine(QStringLiteral(
-            "BoxExportObject:handleMySQLExport:ERROR: There are no values from inputs to insert."));
+        Console::log("BoxExportObject", "handleMySQLExport", Console::Error,
+                     QStringLiteral(" There are no values from inputs to insert."));
         return false;
     }
     const unsigned long encoding = clientCharset().encoding;
@@ -259,8 +257,8 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
         for (const QVariant& element : inputBox->valueArray()) {
             const auto object = BoxDataObj::fromVariant(element);
             if (!object) {
-                Console::logLine(QStringLiteral(
-                    "Export Object:handleMySQLExport:ERROR:aBoxDataObj is not a Box Data Object."));
+                Console::log("Export Object", "handleMySQLExport", Console::Error,
+                             QStringLiteral("aBoxDataObj is not a Box Data Object."));
                 continue;
             }
             const QVariant payload = object->boxDataObject();
@@ -282,14 +280,12 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                 } else {
                     const QVariant collapsed = ArrayMan(payload.toList()).collapsedArray();
                     if (!collapsed.isValid()) {
-                        Console::logLine(
-                            QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:ERROR:"
-                                           "Couldn't Collapse Array"));
+                        Console::log("BoxExportObject", "handleMySQLExport:SingleEntry",
+                                     Console::Error, QStringLiteral("Couldn't Collapse Array"));
                     } else if (delimiterFor(method).isNull()) {
-                        Console::logLine(
-                            cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:ERROR:"
-                                                       "Unknown delimiter method:%d"),
-                                        {method}));
+                        Console::log(
+                            "BoxExportObject", "handleMySQLExport", Console::Error,
+                            cocoaFormat(QStringLiteral("Unknown delimiter method:%d"), {method}));
                     } else {
                         QStringList items;
                         for (const QVariant& item : collapsed.toList())
@@ -298,10 +294,9 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                     }
                 }
             } else {
-                Console::logLine(
-                    cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:"
-                                               "ERROR:Unknown kind of thisVAEData class:%@"),
-                                {QString::fromLatin1(payload.typeName())}));
+                Console::log("BoxExportObject", "handleMySQLExport:SingleEntry", Console::Error,
+                             cocoaFormat(QStringLiteral("Unknown kind of thisVAEData class:%@"),
+                                         {QString::fromLatin1(payload.typeName())}));
             }
             const QString sourceURL = URLText::stringWithoutPassword(object->boxSourceURL());
             if (!sourceURLs.contains(sourceURL))
@@ -319,8 +314,8 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
             value = texts.join(delimiterFor(method));
         } else if (!texts.isEmpty()) {
             for (int i = 0; i + 1 < texts.size(); ++i)
-                Console::logLine(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:"
-                                                "ERROR:Unknown delimiter method"));
+                Console::log("BoxExportObject", "handleMySQLExport:SingleEntry", Console::Error,
+                             QStringLiteral("Unknown delimiter method"));
             value = texts.last();
         }
         if (!procPaths.contains(inputBox->procPathName()))
@@ -418,8 +413,8 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
                 inClientEncoding(box, URLText::stringWithoutPassword(source), encoding)});
         }
         if (box.exportMySQLIncludeProcPath())
-            Console::logLine(QStringLiteral("Export Object:MySQL Export Multiple:VAZ:ProcPath "
-                                            "unavailable in this source loop."));
+            Console::log("Export Object", "MySQL Export Multiple",
+                         QStringLiteral("VAZ:ProcPath unavailable in this source loop."));
         for (const QString& input : box.resultsMan()->inputs()) {
             const QVariantList results = box.resultsMan()->resultsFromInputAndSource(input, source);
             if (results.isEmpty())
@@ -437,10 +432,9 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
                         || only.typeId() == QMetaType::QString)
                         column = only;
                     else
-                        Console::logLine(
-                            cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExportMutliple:"
-                                                       "thisResultsContents unknown:%@"),
-                                        {only}));
+                        Console::log(
+                            "BoxExportObject", "handleMySQLExportMutliple",
+                            cocoaFormat(QStringLiteral("thisResultsContents unknown:%@"), {only}));
                 } else {
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
@@ -452,10 +446,11 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
             } else if (contents.typeId() == QMetaType::QString) {
                 column = QVariantList{contents};
             } else {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxExportObject:handleMySQLExportMultiple:resultsMan:"
-                                   "gridIsBalanced:Unknown resultsContainer:%@"),
-                    {contents}));
+                Console::log(
+                    "BoxExportObject", "handleMySQLExportMultiple",
+                    cocoaFormat(
+                        QStringLiteral("resultsMan:gridIsBalanced:Unknown resultsContainer:%@"),
+                        {contents}));
             }
             if (!column.isValid())
                 continue;

@@ -56,14 +56,14 @@ bool StdOutExportWorker::writeStdOutText(BoxExportObject& box, const QString& te
 void StdOutExportWorker::handleStdOutExport(BoxExportObject& box)
 {
     if (!box.curResult() || box.curResult()->dataArray().isEmpty()) {
-        Console::logLine(
-            QStringLiteral("BoxExportObject:handleStdOutExport:DEBUG:No current result!"));
+        Console::log("BoxExportObject", "handleStdOutExport", Console::Debug,
+                     QStringLiteral("No current result!"));
         return;
     }
     const WickleResultPtr latest = box.curResult()->dataArray().last().value<WickleResultPtr>();
     if (!latest || latest->dataArray().isEmpty()) {
-        Console::logLine(
-            QStringLiteral("BoxExportObject:handleStdOutExport:DEBUG:No data in latest result."));
+        Console::log("BoxExportObject", "handleStdOutExport", Console::Debug,
+                     QStringLiteral("No data in latest result."));
         return;
     }
     for (const QVariant& object : latest->dataArray())
@@ -74,15 +74,15 @@ void StdOutExportWorker::handleStdOutExport(BoxExportObject& box)
 void StdOutExportWorker::handleStdOutExportDeferred(BoxExportObject& box)
 {
     if (!box.curResult() || box.curResult()->dataArray().isEmpty()) {
-        Console::logLine(
-            QStringLiteral("BoxExportObject:handleStdOutExport:DEBUG:curResult 0 items"));
+        Console::log("BoxExportObject", "handleStdOutExport", Console::Debug,
+                     QStringLiteral("curResult 0 items"));
         return;
     }
     for (const QVariant& entry : box.curResult()->dataArray()) {
         const WickleResultPtr record = entry.value<WickleResultPtr>();
         if (!record || record->dataArray().isEmpty()) {
-            Console::logLine(QStringLiteral(
-                "BoxExportObject:handleStdOutExportDeferred:DEBUG:No data in latest result."));
+            Console::log("BoxExportObject", "handleStdOutExportDeferred", Console::Debug,
+                         QStringLiteral("No data in latest result."));
             continue;
         }
         for (const QVariant& object : record->dataArray())

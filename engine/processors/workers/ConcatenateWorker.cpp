@@ -13,16 +13,14 @@ using namespace ProcessorWorkerSupport;
 QVariantList ConcatenateWorker::process(BoxProcessorObject& box, const QVariantList& input) const
 {
     if (input.isEmpty()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:WARNING:There was "
-                           "nothing in the Value Array to process."),
-            {}));
+        Console::log(
+            "BoxProcessorObject", "doSubprocessConcatenate", Console::Warning,
+            cocoaFormat(QStringLiteral("There was nothing in the Value Array to process."), {}));
         return input;
     }
-    Console::logLine(
-        cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:DEBUG:joining %d "
-                                   "elements with joinString %@"),
-                    {qint64(input.size()), box.joinString()}));
+    Console::log("BoxProcessorObject", "doSubprocessConcatenate", Console::Debug,
+                 cocoaFormat(QStringLiteral("joining %d elements with joinString %@"),
+                             {qint64(input.size()), box.joinString()}));
 
     TextProcessor tp;
     QString joined = emptyText();
@@ -46,17 +44,15 @@ QVariantList ConcatenateWorker::process(BoxProcessorObject& box, const QVariantL
             } else if (shape.arrayIs2D()) {
                 joined += tp.MDArrayToString(shape.amArray());
             } else {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:ERROR:Don't "
-                                   "Know How To Process this Array:"),
-                    {}));
+                Console::log(
+                    "BoxProcessorObject", "doSubprocessConcatenate", Console::Error,
+                    cocoaFormat(QStringLiteral("Don't Know How To Process this Array:"), {}));
                 shape.testArray();
             }
         } else {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("BoxProcessorObject:doSubprocessConcatenate:ERROR:Unknown "
-                               "Element Type in Value Array:class %@"),
-                {ValueDescription::className(payload)}));
+            Console::log("BoxProcessorObject", "doSubprocessConcatenate", Console::Error,
+                         cocoaFormat(QStringLiteral("Unknown Element Type in Value Array:class %@"),
+                                     {ValueDescription::className(payload)}));
         }
         joined += box.joinString();
     }

@@ -91,11 +91,11 @@ QString ConditionalWorker::testText(const BoxProcessorObject& box, const QString
             return text;
         if (matchType == Contains || matchType == RegexMatches)
             return matchedPart;
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxProcessorObject:doSubprocessConditionalSubprocessor:WARNING:"
-                           "Doesn't make sense to pass just the matched portion of a "
-                           "doesn't comparison, returning the whole input"),
-            {}));
+        Console::log(
+            "BoxProcessorObject", "doSubprocessConditionalSubprocessor", Console::Warning,
+            cocoaFormat(QStringLiteral("Doesn't make sense to pass just the matched portion of a "
+                                       "doesn't comparison, returning the whole input"),
+                        {}));
         return text;
     case Block: {
         if (wholeText)
@@ -114,11 +114,10 @@ QString ConditionalWorker::testText(const BoxProcessorObject& box, const QString
                 match, emptyText(), text, ignoreCase, false, false);
         }
         if (blocked.isNull())
-            Console::logLine(cocoaFormat(
-                QStringLiteral("BoxProcessorObject:doSubprocessConditionalSubprocessor:"
-                               "conditionalThenActionTypeBlock:ERROR:blocked regex string "
-                               "was nil"),
-                {}));
+            Console::log("BoxProcessorObject",
+                         "doSubprocessConditionalSubprocessor:conditionalThenActionTypeBlock",
+                         Console::Error,
+                         cocoaFormat(QStringLiteral("blocked regex string was nil"), {}));
         return blocked;
     }
     case Replace:
@@ -147,10 +146,10 @@ QVariantList ConditionalWorker::process(BoxProcessorObject& box, const QVariantL
 
     QVariantList output;
     for (const QVariant& element : input) {
-        const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
-            element,
-            QStringLiteral("BoxProcessorObject:doSubprocessConditional:ERROR:Can only "
-                           "process BoxDataObjs in valueArray, not: %@"));
+        const std::shared_ptr<BoxDataObj> d =
+            dataObjectOrReport(element, "doSubprocessConditional",
+                               QStringLiteral("Can only "
+                                              "process BoxDataObjs in valueArray, not: %@"));
         if (!d)
             continue;
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
@@ -159,11 +158,10 @@ QVariantList ConditionalWorker::process(BoxProcessorObject& box, const QVariantL
         if (isRawBytes(payload)) {
             const QString result = testText(box, decodeASCII(payload.toByteArray()));
             if (result.isNull()) {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("Processor Object:Conditional Subprocess:conditional "
-                                   "subprocessor returned nil from NSData processString "
-                                   "source"),
-                    {}));
+                Console::log("Processor Object", "Conditional Subprocess",
+                             cocoaFormat(QStringLiteral("conditional subprocessor returned nil "
+                                                        "from NSData processString source"),
+                                         {}));
                 continue;
             }
             n->setBoxDataObject(result);
@@ -181,11 +179,10 @@ QVariantList ConditionalWorker::process(BoxProcessorObject& box, const QVariantL
                 for (const QVariant& row : shape.amArray())
                     results.append(QVariant(testAll(row.toList())));
             } else {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxProcessorObject:doSubprocessCondtional:NSArray in "
-                                   "value array is not 2D nor does it contain only "
-                                   "strings:%@ (UNHANDLED)"),
-                    {payload}));
+                Console::log("BoxProcessorObject", "doSubprocessCondtional",
+                             cocoaFormat(QStringLiteral("NSArray in value array is not 2D nor does "
+                                                        "it contain only strings:%@ (UNHANDLED)"),
+                                         {payload}));
             }
             n->setBoxDataObject(QVariant(results));
         } else if (!payload.isValid()) {

@@ -74,10 +74,9 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
         return ExcerptOfTextWorker().process(box, input);
     }
     if (box.excerptType() != ExcerptOfArray) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:ERROR:Unknown Excerpt "
-                           "Type:%d (UNHANDLED)"),
-            {box.excerptType()}));
+        Console::log("BoxProcessorObject", "doSubprocessExcerpt", Console::Error,
+                     cocoaFormat(QStringLiteral("Unknown Excerpt Type:%d (UNHANDLED)"),
+                                 {box.excerptType()}));
         return input;
     }
 
@@ -101,28 +100,27 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
         ++counter;
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
         if (!d) {
-            Console::logLine(
-                cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
-                                           "vaElement %d of %d is %@ (UNHANDLED)"),
-                            {counter, total, ValueDescription::className(element)}));
+            Console::log("BoxProcessorObject", "doSubprocessExcerpt", Console::Debug,
+                         cocoaFormat(QStringLiteral("ARRAY:vaElement %d of %d is %@ (UNHANDLED)"),
+                                     {counter, total, ValueDescription::className(element)}));
             continue;
         }
         const QVariant payload = d->boxDataObject();
         if (isString(payload)) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
-                               "vaElement %d of %d contains STRING (UNHANDLED - Passing "
-                               "String Along)"),
-                {counter, total}));
+            Console::log("BoxProcessorObject", "doSubprocessExcerpt", Console::Debug,
+                         cocoaFormat(QStringLiteral("ARRAY:vaElement %d of %d contains STRING "
+                                                    "(UNHANDLED - Passing String Along)"),
+                                     {counter, total}));
             output.append(element);
             continue;
         }
         if (!isArray(payload)) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:DEBUG:ARRAY:"
-                               "vaElement %d of %d contains %@ (UNHANDLED - Passing Object "
-                               "Along)"),
-                {counter, total, ValueDescription::className(payload)}));
+            Console::log(
+                "BoxProcessorObject", "doSubprocessExcerpt", Console::Debug,
+                cocoaFormat(
+                    QStringLiteral(
+                        "ARRAY:vaElement %d of %d contains %@ (UNHANDLED - Passing Object Along)"),
+                    {counter, total, ValueDescription::className(payload)}));
             output.append(element);
             continue;
         }
@@ -168,12 +166,12 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
             }
         } else if (shape.arrayIs2D()) {
             if (s0 < 0) {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxProcessorObject:doSubprocessExcerpt:ERROR:ARRAY:"
-                                   "vaElement is 2D Array with %d Rows:RANGE ERROR:"
-                                   "zeroBasedStart:%d zeroBasedEnd:%d length:%d (REQUEST "
-                                   "START MUST BE > 0)"),
-                    {qint64(n), qint64(s0), qint64(e0), qint64(e0 - s0)}));
+                Console::log(
+                    "BoxProcessorObject", "doSubprocessExcerpt", Console::Error,
+                    cocoaFormat(QStringLiteral("ARRAY:vaElement is 2D Array with %d Rows:RANGE "
+                                               "ERROR:zeroBasedStart:%d zeroBasedEnd:%d length:%d "
+                                               "(REQUEST START MUST BE > 0)"),
+                                {qint64(n), qint64(s0), qint64(e0), qint64(e0 - s0)}));
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(
                         QStringLiteral("Processor Object (%@):Excerpt:Range Error:Two-dimensional "
@@ -215,11 +213,13 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
                     if (cs0 < 0 || cs0 >= c)
                         continue;
                     if (k <= 0 || cs0 + k > c) {
-                        Console::logLine(cocoaFormat(
-                            QStringLiteral("Processor Object (%@):doSubprocessExcerpt:ERROR:"
-                                           "COL_METHOD:colSubArrayRange will be out of "
-                                           "bounds:colStart:%d colItems:%d aRowCount:%d"),
-                            {box.title(), qint64(cs0), qint64(k), qint64(c)}));
+                        Console::log(
+                            cocoaFormat(QStringLiteral("Processor Object (%@)"), {box.title()}),
+                            "doSubprocessExcerpt", Console::Error,
+                            cocoaFormat(QStringLiteral("COL_METHOD:colSubArrayRange will be out "
+                                                       "of bounds:colStart:%d colItems:%d "
+                                                       "aRowCount:%d"),
+                                        {qint64(cs0), qint64(k), qint64(c)}));
                         continue;
                     }
                     if (k == 1)
@@ -287,11 +287,11 @@ QVariantList ExcerptWorker::process(BoxProcessorObject& box, const QVariantList&
         return excerpt(box, input);
     } catch (const ProcessorException& exception) {
         Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
-                     QStringLiteral("ERROR"),
+                     Console::Error,
                      cocoaFormat(QStringLiteral("Caught Exception in %@:%@"),
                                  {box.title(), exception.description()}));
         Console::log(QStringLiteral("BoxProcessorObject"), QStringLiteral("doSubprocessExcerpt"),
-                     QStringLiteral("ERROR"),
+                     Console::Error,
                      cocoaFormat(QStringLiteral("Caught Exception at processor path:%@"),
                                  {box.procPathName()}));
     }

@@ -139,10 +139,9 @@ QString baseRelativeToHost(const QString& url)
 {
     const QStringList components = url.split(u'/', Qt::SkipEmptyParts);
     if (!URLMan::validateURL(url) || components.size() < 2) {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                       "FixLinsRelativeToHost:ERROR:invalid url:%@"),
-                        {url}));
+        Console::log("BoxProcessorObject",
+                     "doSubprocessFixLinksUsingDataObjs:FixLinsRelativeToHost", Console::Error,
+                     cocoaFormat(QStringLiteral("invalid url:%@"), {url}));
         return QString();
     }
     return cocoaFormat(QStringLiteral("%@//%@"), {components.at(0), components.at(1)});
@@ -165,9 +164,8 @@ QVariantList FixLinksWorker::process(BoxProcessorObject& box, const QVariantList
     QVariantList output;
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
-            element,
-            QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
-                           "Can only process BoxDataObjs in valueArray, not: %@"));
+            element, "doSubprocessFixLinksUsingDataObjs",
+            QStringLiteral("Can only process BoxDataObjs in valueArray, not: %@"));
         if (!d)
             continue;
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
@@ -178,17 +176,17 @@ QVariantList FixLinksWorker::process(BoxProcessorObject& box, const QVariantList
         else if (box.fixLinksMethod() == FixLinksRelativeToHost)
             base = baseRelativeToHost(url);
         else
-            Console::logLine(cocoaFormat(
-                QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
-                               "UNKNOWN fixLinksMethod:%d"),
-                {box.fixLinksMethod()}));
+            Console::log(
+                "BoxProcessorObject", "doSubprocessFixLinksUsingDataObjs", Console::Error,
+                cocoaFormat(QStringLiteral("UNKNOWN fixLinksMethod:%d"), {box.fixLinksMethod()}));
 
         auto fixList = [&](const QVariantList& texts, const QString& missedFormat) {
             QVariantList fixedTexts;
             for (const QVariant& item : texts) {
                 const QString fixed = fixLinksInText(box, item.toString(), base);
                 if (fixed.isNull())
-                    Console::logLine(cocoaFormat(missedFormat, {url}));
+                    Console::log("BoxProcessorObject", "doSubprocessFixLinksUsingDataObjs",
+                                 Console::Error, cocoaFormat(missedFormat, {url}));
                 else
                     fixedTexts.append(fixed);
             }
@@ -203,50 +201,46 @@ QVariantList FixLinksWorker::process(BoxProcessorObject& box, const QVariantList
             const QString text = decodeBytes(payload.toByteArray(), encoding, &ok);
             const QString fixed = ok ? fixLinksInText(box, text, base) : QString();
             if (fixed.isNull())
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                   "ERROR:doSubprocessHandleFixLinksInString returned NIL "
-                                   "from rawDataString in bdobj:%@"),
-                    {url}));
+                Console::log(
+                    "BoxProcessorObject", "doSubprocessFixLinksUsingDataObjs", Console::Error,
+                    cocoaFormat(QStringLiteral("doSubprocessHandleFixLinksInString returned NIL "
+                                               "from rawDataString in bdobj:%@"),
+                                {url}));
             else
                 n->setBoxDataObject(fixed);
         } else if (isString(payload)) {
             const QString fixed = fixLinksInText(box, payload.toString(), base);
             if (fixed.isNull())
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                   "ERROR:doSubprocessHandleFixLinksInString returned NIL "
-                                   "from string type data in bdobj:%@"),
-                    {url}));
+                Console::log(
+                    "BoxProcessorObject", "doSubprocessFixLinksUsingDataObjs", Console::Error,
+                    cocoaFormat(QStringLiteral("doSubprocessHandleFixLinksInString returned NIL "
+                                               "from string type data in bdobj:%@"),
+                                {url}));
             else
                 n->setBoxDataObject(fixed);
         } else if (isArray(payload)) {
             const ArrayMan shape(payload);
             QVariantList results;
             if (shape.arrayContainsOnlyStrings()) {
-                results =
-                    fixList(shape.amArray(),
-                            QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                           "ERROR:doSubprocessHandleFixLinksInString returned "
-                                           "NIL for 1D array in bdobj:%@"));
+                results = fixList(shape.amArray(),
+                                  QStringLiteral("doSubprocessHandleFixLinksInString returned "
+                                                 "NIL for 1D array in bdobj:%@"));
             } else if (shape.arrayIs2D()) {
                 for (const QVariant& row : shape.amArray())
                     results.append(QVariant(fixList(
                         row.toList(),
-                        QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:ERROR:"
-                                       "doSubprocessHandleFixLinksInString returned NIL for 2D "
+                        QStringLiteral("doSubprocessHandleFixLinksInString returned NIL for 2D "
                                        "array in bdobj:%@"))));
             } else if (shape.arrayContainsOnlyObjectsOfSameTypeAs(BoxDataObj::toVariant(d))) {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                   "DEBUG:Array of BoxDataObjs in BoxDataObj in valueArray "
-                                   "(how'd this get here?)"),
-                    {}));
+                Console::log("BoxProcessorObject", "doSubprocessFixLinksUsingDataObjs",
+                             Console::Debug,
+                             cocoaFormat(QStringLiteral("Array of BoxDataObjs in BoxDataObj in "
+                                                        "valueArray (how'd this get here?)"),
+                                         {}));
             } else {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxProcessorObject:doSubprocessFixLinksUsingDataObjs:"
-                                   "ERROR:Unknown type of array:%@"),
-                    {payload}));
+                Console::log("BoxProcessorObject", "doSubprocessFixLinksUsingDataObjs",
+                             Console::Error,
+                             cocoaFormat(QStringLiteral("Unknown type of array:%@"), {payload}));
             }
             n->setBoxDataObject(QVariant(results));
         }

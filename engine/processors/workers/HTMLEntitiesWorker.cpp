@@ -15,7 +15,7 @@ QVariant HTMLEntitiesWorker::transform(BoxProcessorObject& box, const QString& t
     } else if (box.htmlEntitiesToFromSetting() == HTMLEntitiesDecode) {
         converted = TagMan::decodeHTMLEntities(text);
     } else {
-        console("doSubprocessUsingTPOnDataObjsSubprocessor", "ERROR",
+        console("doSubprocessUsingTPOnDataObjsSubprocessor", Console::Error,
                 cocoaFormat(QStringLiteral("Unknown htmlEntitiesToFromSetting:%d"),
                             {box.htmlEntitiesToFromSetting()}));
         return {};

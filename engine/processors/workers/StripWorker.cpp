@@ -28,10 +28,9 @@ void StripWorker::stripTextInPlace(const BoxProcessorObject& box, QString& text,
     if (box.stripChar()) {
         const QString given = box.stripCharString();
         if (given.isEmpty()) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("BoxProcessorObject:doSubprocessStripTextInPlace:ERROR:Asked "
-                               "to stripChar, but no Char provided!"),
-                {}));
+            Console::log(
+                "BoxProcessorObject", "doSubprocessStripTextInPlace", Console::Error,
+                cocoaFormat(QStringLiteral("Asked to stripChar, but no Char provided!"), {}));
         } else {
             char16_t character = given.at(0).unicode();
             if (character == u'\\') {
@@ -39,11 +38,11 @@ void StripWorker::stripTextInPlace(const BoxProcessorObject& box, QString& text,
                 if (!converted.isEmpty())
                     character = converted.at(0).unicode();
             } else if (given.size() > 1) {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxProcessorObject:doSubprocessStripTextInPlace:"
-                                   "WARNING: Only using first of multiple chars provided "
-                                   "to strip"),
-                    {}));
+                Console::log(
+                    "BoxProcessorObject", "doSubprocessStripTextInPlace", Console::Warning,
+                    cocoaFormat(
+                        QStringLiteral(" Only using first of multiple chars provided to strip"),
+                        {}));
             }
             tp.doStripThisUnicharFromThisStringInPlace(character, text);
         }

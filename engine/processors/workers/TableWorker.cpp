@@ -103,10 +103,9 @@ QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QS
             if (!rowHTML.isNull()) {
                 result = elementAt(cellsOf(rowHTML), column);
                 if (result.isNull())
-                    Console::logLine(cocoaFormat(
-                        QStringLiteral("BoxProcessorObject:doSubprocessTableReturningString:"
-                                       "WARNING:Requested COL out of range, ignoring."),
-                        {}));
+                    Console::log(
+                        "BoxProcessorObject", "doSubprocessTableReturningString", Console::Warning,
+                        cocoaFormat(QStringLiteral("Requested COL out of range, ignoring."), {}));
             }
         } else if (rowGiven) {
             result = elementAt(rows, row);
@@ -119,11 +118,11 @@ QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QS
             }
             result += QStringLiteral("</TABLE>\n");
         } else {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("BoxProcessorObject:doSubprocessTableReturningString:DEBUG:"
-                               "ExtractRowCol, but both not specified...should have been "
-                               "caught prior to this..."),
-                {}));
+            Console::log(
+                "BoxProcessorObject", "doSubprocessTableReturningString", Console::Debug,
+                cocoaFormat(QStringLiteral("ExtractRowCol, but both not specified...should have "
+                                           "been caught prior to this..."),
+                            {}));
         }
     }
 
@@ -186,11 +185,9 @@ void appendRowOrColumn(const BoxProcessorObject& box, const TableCells& cells, Q
         if (row >= 0 && row < cells.rows)
             res.append(cells.row(row));
         else
-            Console::logLine(
-                cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
-                                           "ExtractRow:WARNING:Requested ROW too high, "
-                                           "skipping."),
-                            {}));
+            Console::log("BoxProcessorObject", "doSubprocessTableReturningArray:ExtractRow",
+                         Console::Warning,
+                         cocoaFormat(QStringLiteral("Requested ROW too high, skipping."), {}));
     } else if (columnGiven) {
         QVariantList extracted;
         for (qsizetype at = 0; column >= 0 && at < cells.rows; ++at) {
@@ -206,11 +203,10 @@ void appendRowOrColumn(const BoxProcessorObject& box, const TableCells& cells, Q
                             {box.title(), column}),
                 4);
     } else {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
-                                       "ERROR:Requested ExtractRowCol from All Tables as "
-                                       "Array, but didn't specify row or column."),
-                        {}));
+        Console::log("BoxProcessorObject", "doSubprocessTableReturningArray", Console::Error,
+                     cocoaFormat(QStringLiteral("Requested ExtractRowCol from All Tables as Array, "
+                                                "but didn't specify row or column."),
+                                 {}));
     }
 }
 
@@ -289,23 +285,22 @@ QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qs
                 if (row >= 0 && row < rows.size())
                     res.append(rows.at(row));
                 else
-                    Console::logLine(cocoaFormat(
-                        QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
-                                       "HTML-ROW:WARNING:Requested ROW Out Of Range, "
-                                       "ignored..."),
-                        {}));
+                    Console::log(
+                        "BoxProcessorObject", "doSubprocessTableReturningArray",
+                        cocoaFormat(QStringLiteral(
+                                        "HTML-ROW:WARNING:Requested ROW Out Of Range, ignored..."),
+                                    {}));
             } else if (columnGiven) {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:VAZ:"
-                                   "WARNING:Can't extract column from HTML Table as HTML "
-                                   "(yet)"),
-                    {}));
+                Console::log(
+                    "BoxProcessorObject", "doSubprocessTableReturningArray:VAZ", Console::Warning,
+                    cocoaFormat(
+                        QStringLiteral("Can't extract column from HTML Table as HTML (yet)"), {}));
             } else {
-                Console::logLine(cocoaFormat(
-                    QStringLiteral("BoxProcessorObject:doSubprocessTableReturningArray:"
-                                   "ERROR:Requested ExtractRowCol from All Tables as HTML, "
-                                   "but didn't specify row or column."),
-                    {}));
+                Console::log(
+                    "BoxProcessorObject", "doSubprocessTableReturningArray", Console::Error,
+                    cocoaFormat(QStringLiteral("Requested ExtractRowCol from All Tables as HTML, "
+                                               "but didn't specify row or column."),
+                                {}));
             }
         }
     }
@@ -470,55 +465,55 @@ QVariantList TableWorker::process(BoxProcessorObject& box, const QVariantList& i
                     }
                     const QString result = tableAsString(box, item.toString());
                     if (result.isNull())
-                        Console::logLine(cocoaFormat(
-                            QStringLiteral("BoxProcessorObject:doSubprocessTable:WARNING:"
-                                           "doSubprocessTableReturningString returned "
-                                           "NIL"),
-                            {}));
+                        Console::log(
+                            "BoxProcessorObject", "doSubprocessTable", Console::Warning,
+                            cocoaFormat(
+                                QStringLiteral("doSubprocessTableReturningString returned NIL"),
+                                {}));
                     else
                         results.append(result);
                 } else if (isArray(item)) {
                     const QVariantList cells = item.toList();
                     QVariantList row;
                     if (!allStrings(cells)) {
-                        Console::logLine(cocoaFormat(
-                            QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:VAZ:"
-                                           "Can't process array greater than 2-D at this "
-                                           "time..."),
-                            {}));
+                        Console::log(
+                            "BoxProcessorObject", "doSubprocessTable", Console::Error,
+                            cocoaFormat(
+                                QStringLiteral(
+                                    "VAZ:Can't process array greater than 2-D at this time..."),
+                                {}));
                     } else if (!stringMode) {
-                        Console::logLine(cocoaFormat(
-                            QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:VAZ:"
-                                           "Can't Process a 2-D array's elements into "
-                                           "additional arrays..."),
-                            {}));
+                        Console::log(
+                            "BoxProcessorObject", "doSubprocessTable", Console::Error,
+                            cocoaFormat(QStringLiteral("VAZ:Can't Process a 2-D array's elements "
+                                                       "into additional arrays..."),
+                                        {}));
                     } else {
                         for (const QVariant& cell : cells) {
                             const QString result = tableAsString(box, cell.toString());
                             if (result.isNull())
-                                Console::logLine(cocoaFormat(
-                                    QStringLiteral("BoxProcessorObejct:doSubprocessTable:"
-                                                   "WARNING:doSubprocessTableReturningString "
-                                                   "returned nil"),
-                                    {}));
+                                Console::log(
+                                    "BoxProcessorObejct", "doSubprocessTable", Console::Warning,
+                                    cocoaFormat(
+                                        QStringLiteral(
+                                            "doSubprocessTableReturningString returned nil"),
+                                        {}));
                             else
                                 row.append(result);
                         }
                     }
                     results.append(QVariant(row));
                 } else {
-                    Console::logLine(cocoaFormat(
-                        QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
-                                       "subdataElement class:%@"),
-                        {ValueDescription::className(item)}));
+                    Console::log("BoxProcessorObject", "doSubprocessTable", Console::Error,
+                                 cocoaFormat(QStringLiteral("UNKNOWN subdataElement class:%@"),
+                                             {ValueDescription::className(item)}));
                 }
             }
             n->setBoxDataObject(QVariant(results));
         } else {
-            Console::logLine(
-                cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
-                                           "dataElement class:%@"),
-                            {ValueDescription::className(payload)}));
+            Console::log("BoxProcessorObject", "doSubprocessTable", Console::Error,
+                         cocoaFormat(QStringLiteral("UNKNOWN dataElement class:%@"),
+                                     {ValueDescription::className(payload)}));
         }
         output.append(BoxDataObj::toVariant(n));
     }

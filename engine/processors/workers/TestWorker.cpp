@@ -4,6 +4,6 @@
 
 QVariantList TestWorker::process(BoxProcessorObject&, const QVariantList& input) const
 {
-    Console::logLine(QStringLiteral("BoxProcessorObject:doSubprocess:WCKProcessorTypeKeyTEST:"));
+    Console::log("BoxProcessorObject", "doSubprocess", QStringLiteral("WCKProcessorTypeKeyTEST:"));
     return input;
 }

@@ -9,7 +9,7 @@ using namespace ProcessorWorkerSupport;
 QVariant UnifyLinefeedsWorker::transform(BoxProcessorObject& box, const QString& text) const
 {
     if (box.unifyLFSetting().isEmpty()) {
-        console("doSubprocessUsingTPOnDataObjsSubprocessor", "ERROR",
+        console("doSubprocessUsingTPOnDataObjsSubprocessor", Console::Error,
                 QStringLiteral("unifyLFSetting NOT SET, returning nil"));
         return {};
     }

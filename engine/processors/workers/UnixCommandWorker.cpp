@@ -65,9 +65,8 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
     QVariantList output;
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
-            element,
-            QStringLiteral("BoxProcessorObject:doSubprocessUnixCmdUsingDataObjs:ERROR:"
-                           "Can only process BoxDataObjs in valueArray, not: %@"));
+            element, "doSubprocessUnixCmdUsingDataObjs",
+            QStringLiteral("Can only process BoxDataObjs in valueArray, not: %@"));
         if (!d)
             continue;
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
@@ -171,7 +170,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                         QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:UNKNOWN "
                                        "subdataElement class:%@"),
                         {ValueDescription::className(item)});
-                    Console::logLine(line);
+                    Console::logRaw(line);
                     LogMessageSender::sendLogMessageWithPriority(line, 5);
                     box.setHasError(true);
                 }

@@ -29,7 +29,7 @@ QVariantList WrapWorker::process(BoxProcessorObject& box, const QVariantList& in
         const std::shared_ptr<BoxDataObj> object = BoxDataObj::fromVariant(element);
         if (!object) {
             console(
-                "doSubprocessWrapUsingDataObjs", "ERROR",
+                "doSubprocessWrapUsingDataObjs", Console::Error,
                 cocoaFormat(QStringLiteral("Can only process BoxDataObjs in valueArray, not: %@"),
                             {QString::fromLatin1(element.typeName())}));
             continue;
@@ -62,16 +62,16 @@ QVariantList WrapWorker::process(BoxProcessorObject& box, const QVariantList& in
                         return BoxDataObj::fromVariant(v) != nullptr;
                     });
                 if (onlyDataObjects)
-                    console("doSubprocessWrapUsingDataObjs", "DEBUG",
+                    console("doSubprocessWrapUsingDataObjs", Console::Debug,
                             QStringLiteral("Array of BoxDataObjs in BoxDataObj in valueArray "
                                            "(how'd this get here?)"));
                 else
-                    console("doSubprocessWrapUsingDataObjs", "ERROR",
+                    console("doSubprocessWrapUsingDataObjs", Console::Error,
                             QStringLiteral("Unknown type of array"));
             }
             made->setBoxDataObject(wrapped);
         } else {
-            console("doSubprocessWrapUsingDataObjs", "ERROR",
+            console("doSubprocessWrapUsingDataObjs", Console::Error,
                     cocoaFormat(QStringLiteral("Unknown type of data in BoxDataObj:class:%@"),
                                 {QString::fromLatin1(payload.typeName())}));
         }

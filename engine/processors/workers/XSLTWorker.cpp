@@ -59,10 +59,9 @@ QVariantList XSLTWorker::process(BoxProcessorObject& box, const QVariantList& in
             d ? box.takeResultMadeAhead(d) : std::optional<TextStepResult>();
         const QVariant payload = madeAhead ? QVariant() : d ? d->boxDataObject() : element;
         if (!madeAhead && (!d || !isString(payload))) {
-            Console::logLine(cocoaFormat(
-                QStringLiteral("BoxProcessorObject:doSubprocessXSLT:ERROR:unhandled box "
-                               "data class:%@"),
-                {ValueDescription::className(payload)}));
+            Console::log("BoxProcessorObject", "doSubprocessXSLT", Console::Error,
+                         cocoaFormat(QStringLiteral("unhandled box data class:%@"),
+                                     {ValueDescription::className(payload)}));
             continue;
         }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);

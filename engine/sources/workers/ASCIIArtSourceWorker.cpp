@@ -25,7 +25,7 @@ void ASCIIArtSourceWorker::start(BoxSourceObject& box) const
     // Drawing the image takes the graphics library, which only the desktop side loads.
     const auto draw = DesktopHooks::installed().imageToStyledText;
     if (!draw)
-        console("doSubprocessEasterEgg", "ERROR",
+        console("doSubprocessEasterEgg", Console::Error,
                 QStringLiteral("no image renderer is installed (the desktop program has one)"));
     const std::optional<StyledText> art = draw ? draw(settings) : std::nullopt;
     LogMessageSender::sendLogMessageWithPriority(
@@ -34,7 +34,7 @@ void ASCIIArtSourceWorker::start(BoxSourceObject& box) const
             {art ? art->string().size() : 0}),
         1);
     if (!art) {
-        console("doSubprocessEasterEgg", "ERROR", QStringLiteral("result == NIL"));
+        console("doSubprocessEasterEgg", Console::Error, QStringLiteral("result == NIL"));
         box.setHasError(true);
         return;
     }

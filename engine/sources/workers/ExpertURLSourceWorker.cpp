@@ -30,14 +30,15 @@ QString rebuiltURL(const QUrl& url)
 void ExpertURLSourceWorker::start(BoxSourceObject& box) const
 {
     // Every stop below leaves the source without data, so the run reports it as failed.
-    const auto fail = [&box](const QString& line, const QVariantList& args = {}) {
-        Console::logLine(cocoaFormat(line, args));
+    const auto fail = [&box](const QString& format, const QVariantList& args = {}) {
+        Console::log("BoxSourceObject", "doSubprocessExpertURL", Console::Error,
+                     cocoaFormat(format, args));
         box.setHasError(true);
     };
     const QString partial = box.expertURLString();
     const QUrl partialURL(partial, QUrl::StrictMode);
     if (partial.isEmpty() || !partialURL.isValid()) {
-        fail(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:couldn't make partial URL "
+        fail(QStringLiteral("couldn't make partial URL "
                             "into NSURL:%@"),
              {partial});
         return;
@@ -55,27 +56,23 @@ void ExpertURLSourceWorker::start(BoxSourceObject& box) const
         if (method == u"GET") {
             requestText = partial + (partialURL.hasQuery() ? u'&' : u'?') + joined;
         } else if (method != u"POST") {
-            Console::logLine(
-                cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:"
-                                           "urlStringToLoad:UNKNOWN METHOD:%@"),
-                            {method}));
+            Console::log(
+                "BoxSourceObject", "doSubprocessExpertURL", Console::Error,
+                cocoaFormat(QStringLiteral("urlStringToLoad:UNKNOWN METHOD:%@"), {method}));
             requestText.clear();
         }
     }
-    const QString invalidLine = QStringLiteral(
-        "BoxSourceObject:doSubprocessExpertURL:ERROR:loading:urlStringToLoad is not a valid "
-        "NSURL:%@");
+    const QString invalidFormat = QStringLiteral("loading:urlStringToLoad is not a valid "
+                                                 "NSURL:%@");
     if (requestText.isEmpty()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:urlStringToLoad "
-                           "nil or zero-length"),
-            {}));
-        fail(invalidLine, {requestText});
+        Console::log("BoxSourceObject", "doSubprocessExpertURL", Console::Error,
+                     cocoaFormat(QStringLiteral("urlStringToLoad nil or zero-length"), {}));
+        fail(invalidFormat, {requestText});
         return;
     }
     QUrl requestURL(requestText, QUrl::StrictMode);
     if (!requestURL.isValid()) {
-        fail(invalidLine, {requestText});
+        fail(invalidFormat, {requestText});
         return;
     }
     const QString sourceURL = rebuiltURL(requestURL);
@@ -97,13 +94,13 @@ void ExpertURLSourceWorker::start(BoxSourceObject& box) const
                                                           &failure);
     } else if (method == u"POST") {
         if (args.isEmpty()) {
-            fail(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:no "
+            fail(QStringLiteral("no "
                                 "expertURLArgsString to post!"));
             return;
         }
         data = URLMan::postDataToURLWithHeader(joined.toUtf8(), requestURL, withHeader, &failure);
     } else {
-        fail(QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:loading:UNKNOWN "
+        fail(QStringLiteral("loading:UNKNOWN "
                             "METHOD:%@"),
              {method});
         return;
@@ -113,10 +110,8 @@ void ExpertURLSourceWorker::start(BoxSourceObject& box) const
     if (!failure.isNull())
         box.reportFailedLoad(sourceURL, failure);
     if (data.isEmpty()) {
-        fail(method == u"GET" ? QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:"
-                                               "loading:GET:resultData == NIL")
-                              : QStringLiteral("BoxSourceObject:doSubprocessExpertURL:ERROR:"
-                                               "loading:POST:resultData == nil"));
+        fail(method == u"GET" ? QStringLiteral("loading:GET:resultData == NIL")
+                              : QStringLiteral("loading:POST:resultData == nil"));
         return;
     }
     if (!failure.isNull() && !(method == u"GET" && inlineErrors))

@@ -15,8 +15,8 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
     const QVariantMap record = box.sourceLoadIfChangedSettings();
     const QString url = record.value(QStringLiteral("url")).toString();
     if (url.isEmpty()) {
-        Console::logLine(
-            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:ERROR:No URL set."));
+        Console::log("BoxSourceObject", "doSubprocessLoadIfChanged", Console::Error,
+                     QStringLiteral("No URL set."));
         box.setHasError(true);
         return;
     }
@@ -25,10 +25,8 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
     const QString reply =
         CURLMan::doCURL({{QStringLiteral("URL"), url}, {QStringLiteral("DataReturned"), 2}});
     if (reply.isEmpty()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:ERROR:getting header "
-                           "for site %@"),
-            {url}));
+        Console::log("BoxSourceObject", "doSubprocessLoadIfChanged", Console::Error,
+                     cocoaFormat(QStringLiteral("getting header for site %@"), {url}));
         box.setHasError(true);
         return;
     }
@@ -40,9 +38,9 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
         header = reply.left(endOfHeader + 4);
         body = reply.mid(endOfHeader + 4);
     } else {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:DEBUG:WARNING:no "
-                                       "endOfHeaderRange found:resultString:%@"),
+        Console::log(
+            "BoxSourceObject", "doSubprocessLoadIfChanged", Console::Debug,
+            cocoaFormat(QStringLiteral("WARNING:no endOfHeaderRange found:resultString:%@"),
                         {reply}));
         TextProcessor::doTestCharactersFactory(reply.left(512));
     }
@@ -60,10 +58,9 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
                     .isEmpty()) {
         // A validator changed: load.
     } else if (!record.contains(bodySizeKey)) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:DEBUG:WARNING:No old "
-                           "content length? (forcing update)"),
-            {}));
+        Console::log(
+            "BoxSourceObject", "doSubprocessLoadIfChanged", Console::Debug,
+            cocoaFormat(QStringLiteral("WARNING:No old content length? (forcing update)"), {}));
     } else if (body.size() == record.value(bodySizeKey).toLongLong()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object (%@):Load If Changed:URL unchanged:%@"),
@@ -80,10 +77,8 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
     if (!replyUsable)
         box.setHasError(true);
     if (body.isEmpty()) {
-        Console::logLine(cocoaFormat(
-            QStringLiteral("BoxSourceObject:doSubprocessLoadIfChanged:WARNING:Result body "
-                           "was zero-length."),
-            {}));
+        Console::log("BoxSourceObject", "doSubprocessLoadIfChanged", Console::Warning,
+                     cocoaFormat(QStringLiteral("Result body was zero-length."), {}));
         return;
     }
     addData(box, body, url);

@@ -32,8 +32,8 @@ QVariantList rowsOfFields(const QString& output)
 void MySQLSourceWorker::start(BoxSourceObject& box) const
 {
     if (box.mysqlQuery().isEmpty()) {
-        console("doSubprocessMySQLQuery", "ERROR/WARNING",
-                QStringLiteral("No MySQL Query entered"));
+        Console::log("BoxSourceObject", "doSubprocessMySQLQuery",
+                     QStringLiteral("ERROR/WARNING:No MySQL Query entered"));
         box.setHasError(true);
         return;
     }
@@ -89,7 +89,8 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
     const QString output =
         TaskMan().runCommandWithArgumentsUsingEncoding(client, arguments, StringEncodings::UTF8);
     if (output.isNull()) {
-        console("doSubprocessMySQLQuery", "ERROR/WARNING", QStringLiteral("MySQL task result NIL"));
+        Console::log("BoxSourceObject", "doSubprocessMySQLQuery",
+                     QStringLiteral("ERROR/WARNING:MySQL task result NIL"));
         box.setHasError(true);
         return;
     }

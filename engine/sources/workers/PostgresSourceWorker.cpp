@@ -15,14 +15,14 @@ void PostgresSourceWorker::start(BoxSourceObject& box) const
         controller ? controller->pluginWithName(QUILPostgresPluginClassName) : nullptr;
     QUILPlugin_Protocol* plugin = qobject_cast<QUILPlugin_Protocol*>(instance);
     if (!plugin) {
-        console("doSubprocessPostgresSource", "ERROR",
+        console("doSubprocessPostgresSource", Console::Error,
                 QStringLiteral("QUILExportObjTypeKeyPostgres:NO PLUGIN"));
         box.setHasError(true);
         return;
     }
     const QVariant answer = plugin->doPlugin(box.sourcePostgresSettings());
     if (!answer.isValid()) {
-        console("doSubprocessPostgresSource", "DEBUG",
+        console("doSubprocessPostgresSource", Console::Debug,
                 QStringLiteral("QUILExportObjTypeKeyPostgres:result was nil"));
         box.setHasError(true);
         return;

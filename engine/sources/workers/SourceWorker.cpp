@@ -13,8 +13,7 @@ std::shared_ptr<BoxDataObj> SourceWorker::addData(BoxSourceObject& box, const QV
     return object;
 }
 
-void SourceWorker::console(const char* method, const char* level, const QString& text)
+void SourceWorker::console(const char* method, Console::Level level, const QString& text)
 {
-    Console::log(QStringLiteral("BoxSourceObject"), QString::fromLatin1(method),
-                 QString::fromLatin1(level), text);
+    Console::log("BoxSourceObject", method, level, text);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/foundation/Console.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -26,5 +28,5 @@ protected:
     static std::shared_ptr<BoxDataObj> addData(BoxSourceObject& box, const QVariant& payload,
                                                const QString& sourceURL);
     // A console line "BoxSourceObject:method:LEVEL:text".
-    static void console(const char* method, const char* level, const QString& text);
+    static void console(const char* method, Console::Level level, const QString& text);
 };

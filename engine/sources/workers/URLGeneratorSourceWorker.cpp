@@ -81,16 +81,16 @@ std::optional<QVariantList> URLGeneratorSourceWorker::urls(BoxSourceObject& box)
     QVariantList urls;
     if (box.urlgenMethod() == UrlgenFromRange) {
         if (box.urlgenStartField().isEmpty() || box.urlgenEndField().isEmpty()) {
-            Console::logLine(QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
-                                            "MethodNumeric:ERROR:Both Start and End fields must be "
-                                            "supplied!!!"));
+            Console::log("BoxSourceObject", "doSubprocessURLGeneratorSource:MethodNumeric",
+                         Console::Error,
+                         QStringLiteral("Both Start and End fields must be supplied!!!"));
             return fail();
         }
         const qint64 first = leadingInteger(box.urlgenStartField());
         const qint64 last = leadingInteger(box.urlgenEndField());
         if (first > last) {
-            Console::logLine(QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
-                                            "MethodNumeric:ERROR:START is after END!!!"));
+            Console::log("BoxSourceObject", "doSubprocessURLGeneratorSource:MethodNumeric",
+                         Console::Error, QStringLiteral("START is after END!!!"));
         } else if (static_cast<quint64>(last) - static_cast<quint64>(first)
                    >= static_cast<quint64>(kMaxGeneratedURLs)) {
             LogMessageSender::sendLogMessageWithPriority(
@@ -133,24 +133,19 @@ std::optional<QVariantList> URLGeneratorSourceWorker::urls(BoxSourceObject& box)
         }
         const QString text = SourceWorkerSupport::readTextFile(path);
         if (text.isEmpty())
-            Console::logLine(
-                cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
-                                           "ERROR:urlgenFileData length == 0 for %@"),
-                            {path}));
+            Console::log("BoxSourceObject", "doSubprocessURLGeneratorSource", Console::Error,
+                         cocoaFormat(QStringLiteral("urlgenFileData length == 0 for %@"), {path}));
         const QStringList values = splitValueLines(text);
         if (values.isEmpty()) {
-            Console::logLine(
-                QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
-                               "URLGenMethodList:ERROR:urlgenFileArray count == 0!!!"));
+            Console::log("BoxSourceObject", "doSubprocessURLGeneratorSource:URLGenMethodList",
+                         Console::Error, QStringLiteral("urlgenFileArray count == 0!!!"));
             return fail();
         }
         for (const QString& value : values)
             urls << makeURL(value);
     } else {
-        Console::logLine(
-            cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessURLGeneratorSource:"
-                                       "ERROR:UNKNOWN urlgenMethod:%d"),
-                        {box.urlgenMethod()}));
+        Console::log("BoxSourceObject", "doSubprocessURLGeneratorSource", Console::Error,
+                     cocoaFormat(QStringLiteral("UNKNOWN urlgenMethod:%d"), {box.urlgenMethod()}));
         return fail();
     }
     LogMessageSender::sendLogMessageWithPriority(

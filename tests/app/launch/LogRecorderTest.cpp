@@ -110,7 +110,7 @@ TEST_F(LogRecorderToFile, NoURLPasswordIsKept)
     m_log.setConsoleEcho(LogRecorder::ConsoleEcho::Everything);
     LogMessageSender::sendLogMessageWithPriority(
         QStringLiteral("Src:A URL failed to load:http://bob:secret@127.0.0.1:1/a Reason:x"), 5);
-    Console::logLine(QStringLiteral("Loader:load:ERROR:ftp://amy:hidden@host/"));
+    Console::log("Loader", "load", Console::Error, QStringLiteral("ftp://amy:hidden@host/"));
     const QString kept = QString::fromUtf8(readAll(LogRecorder::logFilePath())) + m_log.theLog()
         + m_console.lines().join(QStringLiteral("\n"));
     EXPECT_TRUE(kept.contains(QStringLiteral("http://bob@127.0.0.1:1/a"))) << kept.toStdString();

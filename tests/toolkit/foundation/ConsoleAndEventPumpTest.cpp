@@ -11,17 +11,51 @@
 
 namespace {
 
+// Each form writes the parts joined by colons, and only the level form says a level.
 TEST(Console, LinesHaveClassMethodLevelAndTextAndCapturesNest)
 {
+    const QString methodText = QStringLiteral("handleLoadPlugins");
     ConsoleCapture outer;
     {
         ConsoleCapture inner;
-        Console::log("AppController", "checkApplicationSupportDirectory", "ERROR", "a: b");
+        Console::log("AppController", "checkApplicationSupportDirectory", Console::Error,
+                     QStringLiteral("a: b"));
+        Console::log("BoxSourceObject", "dealloc", Console::Debug, QString());
+        Console::log(QStringLiteral("LogWinController"), "handleMessage", Console::Warning,
+                     QStringLiteral("UNKNOWN NOTE TYPE!!!"));
+        Console::log("BoxSourceObject", u"setURLListFilePath", Console::Info,
+                     QStringLiteral("COMPAT"));
+        Console::log("AppController", methodText, QStringLiteral("NO folderPath"));
+        Console::log("QUILSplashController", "windowDidResignMain", QString());
+        Console::log("AppController", "showOverviewInspector");
+        Console::logRaw(QStringLiteral("pluginName was nil..."));
         EXPECT_EQ(inner.lines(),
-                  QStringList{"AppController:checkApplicationSupportDirectory:ERROR:a: b"});
+                  (QStringList{
+                      "AppController:checkApplicationSupportDirectory:ERROR:a: b",
+                      "BoxSourceObject:dealloc:DEBUG:",
+                      "LogWinController:handleMessage:WARNING:UNKNOWN NOTE TYPE!!!",
+                      "BoxSourceObject:setURLListFilePath:INFO:COMPAT",
+                      "AppController:handleLoadPlugins:NO folderPath",
+                      "QUILSplashController:windowDidResignMain:",
+                      "AppController:showOverviewInspector",
+                      "pluginName was nil...",
+                  }));
     }
-    Console::logLine("after");
+    Console::logRaw(QStringLiteral("after"));
     EXPECT_EQ(outer.lines(), QStringList{"after"});
+}
+
+// Every form hides a password written into a URL, as the raw line always did.
+TEST(Console, EveryFormHidesURLPasswords)
+{
+    ConsoleCapture capture;
+    const QString url = QStringLiteral("http://ann:secret@example.test/");
+    Console::log("URLMan", "load", Console::Error, url);
+    Console::log("URLMan", "load", url);
+    Console::logRaw(url);
+    EXPECT_FALSE(capture.contains(QStringLiteral("secret")))
+        << capture.lines().join('\n').toStdString();
+    EXPECT_EQ(capture.lines().size(), 3);
 }
 
 TEST(EventPump, ProcessesPendingEventsWithoutWaiting)

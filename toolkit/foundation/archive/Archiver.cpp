@@ -81,8 +81,7 @@ void Archiver::writeHeader()
 void Archiver::fail(const QString& text)
 {
     m_failed = true;
-    Console::log(QStringLiteral("Archiver"), QStringLiteral("encode"), QStringLiteral("ERROR"),
-                 text);
+    Console::log(QStringLiteral("Archiver"), QStringLiteral("encode"), Console::Error, text);
 }
 
 void Archiver::writeByte(quint8 byte)

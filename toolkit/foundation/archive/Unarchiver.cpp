@@ -84,7 +84,7 @@ QVariant Unarchiver::unarchiveObjectWithData(const QByteArray& data)
         reader.fail(QStringLiteral("data after the root object"));
     if (reader.failed()) {
         Console::log(QStringLiteral("Unarchiver"), QStringLiteral("unarchiveObjectWithData"),
-                     QStringLiteral("ERROR"), reader.errorString());
+                     Console::Error, reader.errorString());
         return {};
     }
     return root;
@@ -99,7 +99,7 @@ Unarchiver::unarchiveArchivableObjectWithData(const QByteArray& data)
         reader.fail(QStringLiteral("data after the root object"));
     if (reader.failed()) {
         Console::log(QStringLiteral("Unarchiver"),
-                     QStringLiteral("unarchiveArchivableObjectWithData"), QStringLiteral("ERROR"),
+                     QStringLiteral("unarchiveArchivableObjectWithData"), Console::Error,
                      reader.errorString());
         return nullptr;
     }
