@@ -430,10 +430,8 @@ QVariantList TableWorker::process(BoxProcessorObject& box, const QVariantList& i
 
     QVariantList output;
     for (const QVariant& element : input) {
-        const std::shared_ptr<BoxDataObj> d =
-            dataObjectOrReport(element,
-                               QStringLiteral("BoxProcessorObject:doSubprocessTable:ERROR:UNKNOWN "
-                                              "dataElement class:%@"));
+        const std::shared_ptr<BoxDataObj> d = dataObjectOrReport(
+            element, "doSubprocessTable", QStringLiteral("UNKNOWN dataElement class:%@"));
         if (!d)
             continue;
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);
