@@ -20,11 +20,6 @@ void ProcessMemory::reuseFreedMemory()
     mallopt(M_TRIM_THRESHOLD, KeptAtTop);
 }
 
-void ProcessMemory::handBackFreedMemory()
-{
-    malloc_trim(0);
-}
-
 void ProcessMemory::adviseHugePages(const void* block, size_t size)
 {
     constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;

@@ -15,9 +15,6 @@ namespace ProcessMemory {
 QUILL_CORE_EXPORT void reuseFreedMemory();
 // For a run of one document: all of the allocator's memory in one heap of 2 MiB pages.
 QUILL_CORE_EXPORT void keepTheHeapInHugePages();
-// Hands the heap's free pages back to the kernel now, whatever is kept otherwise: once a
-// large block is gone, so that what is made next does not come on top of its room.
-void handBackFreedMemory();
 // Asks for 2 MiB pages in the whole 2 MiB spans of a new block that is about to be written
 // from its start: one fault per 2 MiB instead of one per 4 KiB (measured: a fifth of a run
 // over one 20 MB page). Pages are still made only where the block is written.

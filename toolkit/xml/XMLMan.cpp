@@ -163,19 +163,17 @@ bool addSelectedNodes(xmlDocPtr doc, const QString& xpath, XmlNodeStrings& strin
 } // namespace
 
 std::optional<QVariantList> XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
-    QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML,
-    const std::function<void()>& inputRead)
+    QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML)
 {
     const std::optional<TextTable> table = tableFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
-        utf8, xpath, stringMethod, tidyXML, tidyHTML, inputRead);
+        utf8, xpath, stringMethod, tidyXML, tidyHTML);
     if (!table)
         return std::nullopt;
     return table->toList();
 }
 
 std::optional<TextTable> XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
-    QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML,
-    const std::function<void()>& inputRead)
+    QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML)
 {
     XmlErrorCapture errors;
     XmlDocumentParser::Options options;
@@ -186,8 +184,6 @@ std::optional<TextTable> XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyH
     XmlNodeStrings strings(stringMethod);
     bool streamed = false;
     XmlDocumentPointer doc = readDocument(utf8, options, xpath, strings, errors, streamed);
-    if (inputRead)
-        inputRead();
     const QString method = QStringLiteral("arrayFromString");
     if (!doc) {
         const QString reason = describe(errors, QStringLiteral("no document could be made"));

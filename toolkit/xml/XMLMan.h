@@ -8,7 +8,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,17 +22,13 @@ public:
     // comments; anything else: XML text.
     static std::optional<QVariantList> arrayFromStringUsingXpathStringMethodTidyXMLTidyHTML(
         const QString& text, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML);
-    // The same over UTF-8 bytes (a page as it came, with no text made of it). inputRead is
-    // told once the bytes are read and needed no more, before the strings are made, so that
-    // their holder may let them go.
+    // The same over UTF-8 bytes (a page as it came, with no text made of it).
     static std::optional<QVariantList> arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
-        QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML,
-        const std::function<void()>& inputRead = {});
+        QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML);
     // The same strings in one table (of the List shape), which a large page's many cells
     // need: each costs its characters and an offset rather than a string of its own.
     static std::optional<TextTable> tableFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(
-        QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML,
-        const std::function<void()>& inputRead = {});
+        QByteArrayView utf8, const QString& xpath, int stringMethod, bool tidyXML, bool tidyHTML);
     static std::optional<QVariantList> arrayFromStringUsingXpathStringMethod(const QString& text,
                                                                              const QString& xpath,
                                                                              int stringMethod);
