@@ -16,9 +16,8 @@ chain_sizes="${1:-1000 10000 100000}"
 line_sizes="${2:-6000 10000}"
 runs="${QUILL_BENCH_RUNS:-3}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
-    -DQUILL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"${QUILL_BENCH_JOBS:-4}" --target Quillmere quill_make_chain_documents >/dev/null
+source "$root/bench/support/bench-build.sh"
+bench_build "${QUILL_BENCH_JOBS:-4}" Quillmere quill_make_chain_documents
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

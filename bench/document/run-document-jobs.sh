@@ -39,9 +39,8 @@ if ((${#need[@]})); then
     [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get install -y -q "${need[@]}"
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
-    -DQUILL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"${QUILL_BENCH_JOBS:-4}" --target Quillmere quill_make_bench_documents >/dev/null
+source "$root/bench/support/bench-build.sh"
+bench_build "${QUILL_BENCH_JOBS:-4}" Quillmere quill_make_bench_documents
 
 work="$(mktemp -d)"
 server_pid=

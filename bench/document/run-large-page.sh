@@ -21,10 +21,8 @@ jobs=("$@")
 runs="${QUILL_BENCH_RUNS:-1}"
 limit_mb="${QUILL_BENCH_MEMORY_MB:-6144}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
-    -DQUILL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"${QUILL_BENCH_JOBS:-3}" --target Quillmere \
-    quill_make_large_page_documents >/dev/null
+source "$root/bench/support/bench-build.sh"
+bench_build "${QUILL_BENCH_JOBS:-3}" Quillmere quill_make_large_page_documents
 
 work="$(mktemp -d)"
 server_pid=

@@ -12,9 +12,8 @@ source "$root/scripts/lib/private-xvfb.sh"
 source "$root/bench/support/launch-timing.sh"
 build="${QUILL_BENCH_BUILD:-$root/build-bench}"
 runs="${1:-5}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
-    -DQUILL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j3 --target Quillmere quillmere-desktop quill_write_large_document >/dev/null
+source "$root/bench/support/bench-build.sh"
+bench_build 3 Quillmere quillmere-desktop quill_write_large_document
 
 work="$(mktemp -d)"
 trap 'stop_private_xvfb; rm -rf "$work"' EXIT

@@ -12,9 +12,8 @@ build="${QUILL_BENCH_BUILD:-$root/build-bench}"
 rows="${1:-1000000}"
 runs="${QUILL_BENCH_RUNS:-5}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
-    -DQUILL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"${QUILL_BENCH_JOBS:-4}" --target Quillmere quill_make_csv_export_document >/dev/null
+source "$root/bench/support/bench-build.sh"
+bench_build "${QUILL_BENCH_JOBS:-4}" Quillmere quill_make_csv_export_document
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -22,9 +22,8 @@ socket="${QUILL_TEST_MYSQL_SOCKET:?run under scripts/with-test-services}"
 database="${QUILL_TEST_MYSQL_DATABASE:?}"
 server_pid="$(cat "$(dirname "$socket")/db.pid")"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
-    -DQUILL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"${QUILL_BENCH_JOBS:-4}" --target Quillmere quill_make_mysql_export_document >/dev/null
+source "$root/bench/support/bench-build.sh"
+bench_build "${QUILL_BENCH_JOBS:-4}" Quillmere quill_make_mysql_export_document
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

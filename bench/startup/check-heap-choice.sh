@@ -9,9 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/lib/private-xvfb.sh"
 build="${QUILL_BENCH_BUILD:-$root/build-bench}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
-    -DQUILL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j3 --target Quillmere >/dev/null
+source "$root/bench/support/bench-build.sh"
+bench_build 3 Quillmere
 
 work="$(mktemp -d)"
 trap 'stop_private_xvfb; rm -rf "$work"' EXIT

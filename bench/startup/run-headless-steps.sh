@@ -10,10 +10,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${QUILL_BENCH_BUILD:-$root/build-bench}"
 runs="${1:-21}"
 command -v hyperfine >/dev/null || { echo "needs hyperfine" >&2; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
-    -DQUILL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j3 --target Quillmere quill_make_bench_documents quill_startup_empty \
-    quill_startup_steps >/dev/null
+source "$root/bench/support/bench-build.sh"
+bench_build 3 Quillmere quill_make_bench_documents quill_startup_empty quill_startup_steps
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

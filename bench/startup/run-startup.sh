@@ -11,9 +11,8 @@ source "$root/scripts/lib/private-xvfb.sh"
 source "$root/bench/support/launch-timing.sh"
 build="${QUILL_BENCH_BUILD:-$root/build-bench}"
 runs="${1:-11}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TESTS=OFF \
-    -DQUILL_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j3 --target Quillmere quill_bare_window >/dev/null
+source "$root/bench/support/bench-build.sh"
+bench_build 3 Quillmere quill_bare_window
 
 work="$(mktemp -d)"
 trap 'stop_private_xvfb; rm -rf "$work"' EXIT
