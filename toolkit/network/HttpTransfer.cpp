@@ -1,5 +1,6 @@
 #include "toolkit/network/HttpTransfer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QSocketNotifier>
@@ -29,6 +30,10 @@ struct HttpExchange
     bool running = false; // in the multi handle
     bool answerPending = false; // a stand-in's answer is on its way
     bool ended = false; // out of the multi handle for good, or never to enter it
+    // The stall limit, kept here: libcurl's own low-speed check reads a speed figure it
+    // refreshes once a wall-clock second, and so could cut a body that never stopped moving.
+    QElapsedTimer sinceMoved;
+    std::unique_ptr<QTimer> stallTimer;
 };
 
 namespace {
@@ -148,6 +153,8 @@ struct HttpSession::Private
                      bool on);
     void collectEnded();
     void end(HttpExchange& exchange, CURLcode code);
+    void watchForStall(HttpExchange& exchange);
+    void checkStall(HttpExchange& exchange);
     void answerWithoutLibcurl(HttpExchange& exchange);
     void takeOut(HttpExchange& exchange);
     void sweep();
@@ -200,6 +207,7 @@ void giveResponse(HttpExchange& exchange)
 size_t onHeader(char* bytes, size_t size, size_t count, void* data)
 {
     auto& exchange = *static_cast<HttpExchange*>(data);
+    exchange.sinceMoved.restart();
     const QByteArrayView line = withoutLineEnd(QByteArrayView(bytes, qsizetype(size * count)));
     // Every status line starts a response of its own: a redirect's or 100 Continue's
     // fields are not the final answer's.
@@ -217,6 +225,7 @@ size_t onWrite(char* bytes, size_t size, size_t count, void* data)
     auto& exchange = *static_cast<HttpExchange*>(data);
     if (!exchange.owner || exchange.stopped)
         return 0;
+    exchange.sinceMoved.restart();
     giveResponse(exchange);
     if (!exchange.owner || exchange.stopped)
         return 0;
@@ -334,9 +343,7 @@ void HttpSession::Private::start(HttpExchange& exchange)
         curl().easySetopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
     if (request.stallTimeoutMs > 0) {
         curl().easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.stallTimeoutMs));
-        curl().easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl().easySetopt(easy, CURLOPT_LOW_SPEED_TIME,
-                          long(std::max(1, (request.stallTimeoutMs + 999) / 1000)));
+        watchForStall(exchange);
     }
     if (request.method == "HEAD") {
         curl().easySetopt(easy, CURLOPT_NOBODY, 1L);
@@ -508,8 +515,41 @@ void HttpSession::Private::answerWithoutLibcurl(HttpExchange& exchange)
     afterCallbacks();
 }
 
+void HttpSession::Private::watchForStall(HttpExchange& exchange)
+{
+    exchange.sinceMoved.start();
+    exchange.stallTimer = std::make_unique<QTimer>();
+    exchange.stallTimer->setSingleShot(true);
+    QObject::connect(exchange.stallTimer.get(), &QTimer::timeout, &context,
+                     [this, &exchange] { checkStall(exchange); });
+    exchange.stallTimer->start(exchange.request.stallTimeoutMs);
+}
+
+// Each byte only stamps the time; the timer looks again when the limit since the last one
+// would be up.
+void HttpSession::Private::checkStall(HttpExchange& exchange)
+{
+    if (!exchange.running)
+        return;
+    const qint64 left = exchange.request.stallTimeoutMs - exchange.sinceMoved.elapsed();
+    if (left > 0) {
+        exchange.stallTimer->start(int(left));
+        return;
+    }
+    qsnprintf(exchange.error, sizeof exchange.error, "No data arrived for %d ms",
+              exchange.request.stallTimeoutMs);
+    // The timer emitting this belongs to the exchange: it is freed only once its signal is
+    // over.
+    ++busy;
+    end(exchange, CURLE_OPERATION_TIMEDOUT);
+    --busy;
+    QTimer::singleShot(0, &context, [this] { afterCallbacks(); });
+}
+
 void HttpSession::Private::takeOut(HttpExchange& exchange)
 {
+    if (exchange.stallTimer)
+        exchange.stallTimer->stop();
     if (exchange.running) {
         curl().multiRemoveHandle(multi, exchange.easy);
         exchange.running = false;

@@ -35,7 +35,7 @@ public:
         QByteArray body;
         bool followRedirects = false; // up to 50 hops, never from https to http
         int timeoutMs = 0; // the whole exchange; 0: no bound
-        int stallTimeoutMs = 0; // connecting, or no byte moving, for this long; 0: no bound
+        int stallTimeoutMs = 0; // connecting, or no byte arriving, for this long; 0: no bound
     };
 
     struct Response

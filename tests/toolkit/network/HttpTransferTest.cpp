@@ -1,7 +1,10 @@
 #include "toolkit/network/HttpTransfer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,14 @@ HttpTransfer::Request get(const QString& url)
     HttpTransfer::Request request;
     request.url = QUrl(url);
     return request;
+}
+
+HttpResponse inPieces(const QByteArray& body, qsizetype bytes, int delayMs)
+{
+    HttpResponse response = HttpResponse::text(200, body);
+    response.chunkBytes = bytes;
+    response.chunkDelayMs = delayMs;
+    return response;
 }
 
 bool runUntil(const std::function<bool()>& done, int timeoutMs = 20000)
@@ -165,16 +176,52 @@ TEST(HttpTransfer, CutBodiesFailEveryTime)
     }
 }
 
+// The stall limit ends an answer that stops arriving, and never one that keeps trickling in,
+// wherever in a wall-clock second it starts: the late part of a second is where a speed
+// figure refreshed once a second lags the most.
+TEST(HttpTransfer, TheStallLimitEndsASilentAnswerButNeverATrickle)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    server.addRoute("/trickle", inPieces(QByteArray(800, 't'), 100, 300));
+    HttpResponse silent;
+    silent.neverAnswer = true;
+    server.addRoute("/silent", silent);
+    HttpSession session;
+    for (int startAtMs : {100, 900}) {
+        SCOPED_TRACE(startAtMs);
+        while (QDateTime::currentMSecsSinceEpoch() % 1000 < startAtMs - 50
+               || QDateTime::currentMSecsSinceEpoch() % 1000 > startAtMs)
+            QThread::msleep(5);
+        Load load;
+        HttpTransfer::Request request = get(server.url("/trickle"));
+        request.stallTimeoutMs = 1000;
+        load.transfer = std::make_unique<HttpTransfer>(session, request, recordInto(load));
+        ASSERT_TRUE(runUntil([&] { return load.finishedCalls > 0; }));
+        EXPECT_EQ(load.outcome.failure, HttpTransfer::Failure::None)
+            << load.outcome.errorString.toStdString();
+        EXPECT_EQ(load.body, QByteArray(800, 't'));
+    }
+    Load load;
+    HttpTransfer::Request request = get(server.url("/silent"));
+    request.stallTimeoutMs = 500;
+    QElapsedTimer clock;
+    clock.start();
+    load.transfer = std::make_unique<HttpTransfer>(session, request, recordInto(load));
+    ASSERT_TRUE(runUntil([&] { return load.finishedCalls > 0; }));
+    EXPECT_GE(clock.elapsed(), 500);
+    EXPECT_EQ(load.finishedCalls, 1);
+    EXPECT_EQ(load.outcome.failure, HttpTransfer::Failure::TimedOut);
+    EXPECT_EQ(load.outcome.errorString, "No data arrived for 500 ms");
+}
+
 // A transfer ended from inside any of its handlers calls nothing more, and the exchanges
 // beside it run on.
 TEST(HttpTransfer, EndedFromInsideAHandlerCallsNothingMore)
 {
     HttpTestServer server;
     ASSERT_TRUE(server.start());
-    HttpResponse slow = HttpResponse::text(200, QByteArray(3000, 's'));
-    slow.chunkBytes = 500;
-    slow.chunkDelayMs = 10;
-    server.addRoute("/slow", slow);
+    server.addRoute("/slow", inPieces(QByteArray(3000, 's'), 500, 10));
     server.addRoute("/other", HttpResponse::text(200, "other"));
     enum Where { InResponse, InData, InFinished };
     for (Where where : {InResponse, InData, InFinished}) {
