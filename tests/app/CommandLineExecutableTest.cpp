@@ -523,8 +523,8 @@ TEST(CommandLineExecutable, ABoxThatFailsEndsTheRunWithStatusOne)
         << outcome.console.toStdString();
 }
 
-// Poppler, libsecret and libcanberra come from the modules beside the program, loaded only by
-// a run that needs one; the dynamic loader lists every file it opens.
+// Poppler, libsecret, libcanberra, libcurl and libcrypto come from the modules beside the
+// program, loaded only by a run that needs one; the dynamic loader lists every file it opens.
 TEST(CommandLineExecutable, OnlyARunThatReadsAPdfLoadsPoppler)
 {
     PrivateDefaults defaults;
@@ -559,6 +559,8 @@ TEST(CommandLineExecutable, OnlyARunThatReadsAPdfLoadsPoppler)
         EXPECT_EQ(outcome.console.contains("libpoppler"), c.readsPdf);
         EXPECT_FALSE(outcome.console.contains("libsecret"));
         EXPECT_FALSE(outcome.console.contains("libcanberra"));
+        for (const char* unused : {"libcurl", "libcrypto", "libQt6Network"})
+            EXPECT_FALSE(outcome.console.contains(unused)) << unused;
     }
     const QByteArray pdfText = readAll(root.output(QStringLiteral("pdf.txt")));
     EXPECT_TRUE(pdfText.contains("Alpha") && pdfText.contains("Omega")) << pdfText.toStdString();

@@ -2,9 +2,8 @@
 
 #include "toolkit/ciphers/MathMan.h"
 #include "toolkit/foundation/Console.h"
-
-#include <openssl/evp.h>
-#include <openssl/provider.h>
+#include "toolkit/modules/CryptoService.h"
+#include "toolkit/modules/ModuleLoader.h"
 
 #include <array>
 #include <memory>
@@ -21,6 +20,15 @@ const std::array<unsigned char, kBlockSize> kFixedIV = {0x51, 0x75, 0x69, 0x6C,
                                                         0x6C, 0x6D, 0x65, 0x72};
 std::array<unsigned char, kBlockSize> g_sharedIV = kFixedIV;
 
+// libcrypto, from the module that carries it; nullptr when the module cannot be loaded (the
+// loader has said why in the log).
+const CryptoService* crypto()
+{
+    static const CryptoService* const table =
+        ModuleLoader::table<CryptoService>(QStringLiteral("crypto"));
+    return table;
+}
+
 // OpenSSL 3 keeps Blowfish in the legacy provider; loading any provider explicitly stops the
 // default one from loading by itself, so both are loaded, once, for the whole program.
 const EVP_CIPHER* blowfishCipher()
@@ -28,13 +36,15 @@ const EVP_CIPHER* blowfishCipher()
     static const EVP_CIPHER* cipher = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        if (!OSSL_PROVIDER_load(nullptr, "legacy"))
+        if (!crypto())
+            return;
+        if (!crypto()->providerLoad(nullptr, "legacy"))
             Console::log("BlowfishWrapper", "blowfishCipher", Console::Error,
                          QStringLiteral("could not load the OpenSSL legacy provider"));
-        if (!OSSL_PROVIDER_load(nullptr, "default"))
+        if (!crypto()->providerLoad(nullptr, "default"))
             Console::log("BlowfishWrapper", "blowfishCipher", Console::Error,
                          QStringLiteral("could not load the OpenSSL default provider"));
-        cipher = EVP_CIPHER_fetch(nullptr, "BF-CBC", nullptr);
+        cipher = crypto()->cipherFetch(nullptr, "BF-CBC", nullptr);
         if (!cipher)
             Console::log("BlowfishWrapper", "blowfishCipher", Console::Error,
                          QStringLiteral("BF-CBC is not available"));
@@ -42,13 +52,17 @@ const EVP_CIPHER* blowfishCipher()
     return cipher;
 }
 
-QByteArray digest(const EVP_MD* type, const QByteArray& bytes)
+enum class DigestKind { Sha1, Md5 };
+
+QByteArray digest(DigestKind kind, const QByteArray& bytes)
 {
     blowfishCipher(); // providers first: digests come from the default provider
+    if (!crypto())
+        return {};
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int outLength = 0;
-    if (!EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), out, &outLength, type,
-                    nullptr))
+    if (!crypto()->digest(bytes.constData(), static_cast<size_t>(bytes.size()), out, &outLength,
+                          kind == DigestKind::Md5 ? crypto()->md5() : crypto()->sha1(), nullptr))
         return {};
     return QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outLength));
 }
@@ -60,7 +74,7 @@ QByteArray passPhraseBytes(const QString& passPhrase)
 
 struct CipherContextFree
 {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+    void operator()(EVP_CIPHER_CTX* context) const { crypto()->contextFree(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
@@ -70,14 +84,14 @@ CipherContext makeContext(const QString& passPhrase, const unsigned char* iv, bo
     const EVP_CIPHER* cipher = blowfishCipher();
     if (!cipher)
         return {};
-    const QByteArray key = digest(EVP_sha1(), passPhraseBytes(passPhrase));
-    CipherContext context(EVP_CIPHER_CTX_new());
+    const QByteArray key = digest(DigestKind::Sha1, passPhraseBytes(passPhrase));
+    CipherContext context(crypto()->contextNew());
     const int enc = encrypt ? 1 : 0;
     if (!context || key.size() != kKeyLength
-        || !EVP_CipherInit_ex(context.get(), cipher, nullptr, nullptr, nullptr, enc)
-        || !EVP_CIPHER_CTX_set_key_length(context.get(), kKeyLength)
-        || !EVP_CipherInit_ex(context.get(), nullptr, nullptr,
-                              reinterpret_cast<const unsigned char*>(key.constData()), iv, enc))
+        || !crypto()->cipherInit(context.get(), cipher, nullptr, nullptr, nullptr, enc)
+        || !crypto()->setKeyLength(context.get(), kKeyLength)
+        || !crypto()->cipherInit(context.get(), nullptr, nullptr,
+                                 reinterpret_cast<const unsigned char*>(key.constData()), iv, enc))
         return {};
     return context;
 }
@@ -88,14 +102,14 @@ QByteArray runCipher(EVP_CIPHER_CTX* context, const QByteArray& input, bool* fin
     QByteArray output(input.size() + kBlockSize, Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(output.data());
     int written = 0;
-    if (!EVP_CipherUpdate(context, out, &written,
-                          reinterpret_cast<const unsigned char*>(input.constData()),
-                          static_cast<int>(input.size()))) {
+    if (!crypto()->cipherUpdate(context, out, &written,
+                                reinterpret_cast<const unsigned char*>(input.constData()),
+                                static_cast<int>(input.size()))) {
         *finalOk = false;
         return {};
     }
     int finalWritten = 0;
-    *finalOk = EVP_CipherFinal_ex(context, out + written, &finalWritten) == 1;
+    *finalOk = crypto()->cipherFinal(context, out + written, &finalWritten) == 1;
     output.truncate(written + (*finalOk ? finalWritten : 0));
     return output;
 }
@@ -136,7 +150,7 @@ const unsigned char* chooseIV(int ivMethod, const QByteArray& ivData, const QStr
     *ok = true;
     switch (ivMethod) {
     case BlowfishWrapper::IVMethodPassPhraseMD5:
-        storage = digest(EVP_md5(), passPhraseBytes(passPhrase)).left(kBlockSize);
+        storage = digest(DigestKind::Md5, passPhraseBytes(passPhrase)).left(kBlockSize);
         return reinterpret_cast<const unsigned char*>(storage.constData());
     case BlowfishWrapper::IVMethodGiven:
         if (ivData.isNull() || ivData.size() < kBlockSize) {
@@ -151,7 +165,7 @@ const unsigned char* chooseIV(int ivMethod, const QByteArray& ivData, const QStr
 
 QString hexOfDigest(const QByteArray& bytes)
 {
-    return MathMan::hexStringFromBytes(digest(EVP_md5(), bytes));
+    return MathMan::hexStringFromBytes(digest(DigestKind::Md5, bytes));
 }
 
 } // namespace
