@@ -5,7 +5,6 @@
 #include "document/BoxRunMessages.h"
 #include "document/DocumentCanvas.h"
 #include "document/DocumentFile.h"
-#include "document/DocumentPresets.h"
 #include "document/StatusText.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -413,44 +412,6 @@ void MyDocument::doHandleDescribeObject(const BoxPtr& box)
     m_logger->sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Describe Object %@\n\t%@"), {box->title(), box->description()}),
         2);
-}
-
-void MyDocument::doStartEditSheet()
-{
-    for (const BoxPtr& box : BoxList(m_boxes))
-        if (box->selected())
-            NEWraiseEditWindow(box);
-}
-
-void MyDocument::NEWraiseEditWindow(const BoxPtr& box)
-{
-    Q_EMIT editSheetRequested(box, false);
-}
-
-void MyDocument::raiseEditSheetOnWindow()
-{
-    Q_EMIT editSheetRequested(curBoxObj(), true);
-}
-
-// Presets.
-
-void MyDocument::doHandleAddToPresetsRequest()
-{
-    if (DocumentPresets::add(curBoxObj()))
-        Q_EMIT presetsChanged();
-}
-
-void MyDocument::doHandleEditPresetsRequest()
-{
-    Q_EMIT presetsSheetRequested();
-}
-
-QStringList MyDocument::doHandleDeletePresetRequest(int row)
-{
-    const QStringList found = DocumentPresets::deleteRow(row);
-    if (!found.isEmpty())
-        Q_EMIT presetsChanged();
-    return found;
 }
 
 // Status line.

@@ -122,13 +122,14 @@ public:
     // The canvas moved boxes or changed connections.
     void boxesChanged();
     void doHandleDescribeObject(const BoxPtr& box);
+    // Sheet requests (SheetRequests.cpp).
     // Asks the views for the edit sheet on every selected box, over the application's main
     // window; raiseEditSheetOnWindow asks for it on the current box over the document's own.
     void doStartEditSheet();
     void NEWraiseEditWindow(const BoxPtr& box);
     void raiseEditSheetOnWindow();
 
-    // Presets (DocumentPresets).
+    // Presets (SheetRequests.cpp, DocumentPresets).
     void doHandleAddToPresetsRequest();
     void doHandleEditPresetsRequest();
     // Deletes the preset of the presets table's row (-1: no row selected) and every preset

@@ -25,7 +25,6 @@ using namespace SheetControls;
 namespace {
 
 using Box = BoxExportObject;
-using Binding = FieldBinding<Box>;
 
 const QString postgresSettingsKey = QStringLiteral("exportPostgresSettings");
 const QString fixedNameKey = QStringLiteral("Fixed Name (enter):");
@@ -33,23 +32,6 @@ const QString sourceURLFullPathKey = QStringLiteral("Source URL Full Path");
 constexpr int fixedNameMethod = 2;
 constexpr int sourceURLFullPathMethod = 4;
 constexpr int combinedOutputMethod = 1;
-
-// An export option shown as a checkbox: on only for a stored "YES". OK replaces the whole
-// options dictionary by one holding this option alone.
-Binding exportOption(QCheckBox* checkbox, const QString& key)
-{
-    return {key,
-            {checkbox},
-            [=](const Box& box) {
-                const QVariant value = box.QUILExportObjectSettings().value(key);
-                checkbox->setChecked(value.typeId() == QMetaType::QString
-                                     && value.toString() == QStringLiteral("YES"));
-            },
-            [=](Box& box) {
-                box.setQUILExportObjectSettings(
-                    {{key, checkbox->isChecked() ? QStringLiteral("YES") : QStringLiteral("NO")}});
-            }};
-}
 
 QString panelOf(const QString& subtype)
 {
@@ -107,8 +89,8 @@ ExportPanel::ExportPanel(EditSheet& sheet) : m_sheet(sheet), m_panels(panelOf)
 
     auto& so = installForm(m_sheet, m_stdOut);
     m_panels.add({QStringLiteral("QUILEditExportStdOutView"),
-                  {exportOption(so.QUILEditExportDeferAllOutputCheckbox,
-                                QUILExportObjSettingsKeyStdOutBuffer)}});
+                  {Bind::row<Box>("QUIL Export Object StdOut Buffer Setting",
+                                  so.QUILEditExportDeferAllOutputCheckbox)}});
 }
 
 void ExportPanel::addFilesPanel()
@@ -127,16 +109,11 @@ void ExportPanel::addFilesPanel()
     QComboBox* extension = fe.WKLEditExportNameExtensionPopUp;
     for (const FileFormat& format : FileFormat::all())
         extension->addItem(format.title);
-    QCheckBox* combined = fe.WKLEditExportCombinedOutputCheckbox;
     m_panels.add({QStringLiteral("WKLEditExportView"),
                   {Bind::row<Box>("exportPathStr", fe.WKLEditExportPathField),
-                   {"exportNameMethod",
-                    {nameMethod},
-                    [=](const Box& box) {
-                        selectPosition(nameMethod, box.exportNameMethod());
-                        name->setEnabled(box.exportNameMethod() == fixedNameMethod);
-                    },
-                    [=](Box& box) { box.setExportNameMethod(selectedPosition(nameMethod)); }},
+                   // Only a fixed name is typed.
+                   Bind::row<Box>("exportNameMethod", nameMethod,
+                                  {.enables = {name}, .enabledAt = fixedNameMethod}),
                    Bind::row<Box>("exportNameStr", name),
                    Bind::row<Box>("exportModStr", fe.WKLEditExportNameModField),
                    Bind::row<Box>("exportModMethod", fe.WKLEditExportNameModMethodPopUp),
@@ -153,15 +130,8 @@ void ExportPanel::addFilesPanel()
                    Bind::row<Box>("exportReturnMethod", fe.WKLEditExportReturnMethodPopUp),
                    Bind::row<Box>("exportEncodingMethod", fe.WKLEditExportEncodingMethodPopUp),
                    Bind::row<Box>("exportOverwriteOK", fe.WKLEditExportOverwriteOKCheckbox),
-                   {"exportFileOutputMethod",
-                    {combined},
-                    [=](const Box& box) {
-                        combined->setChecked(box.exportFileOutputMethod() == combinedOutputMethod);
-                    },
-                    [=](Box& box) {
-                        box.setExportFileOutputMethod(combined->isChecked() ? combinedOutputMethod
-                                                                            : 0);
-                    }},
+                   Bind::row<Box>("exportFileOutputMethod", fe.WKLEditExportCombinedOutputCheckbox,
+                                  {.on = combinedOutputMethod}),
                    Bind::row<Box>("exportShouldAppend", fe.WKLEditExportAppendFileCheckbox),
                    Bind::row<Box>("exportPrependInfo", fe.WKLEditExportPrependInfoCheckbox)}});
 }
@@ -190,8 +160,8 @@ void ExportPanel::addMySQLPanel()
                          my.WKLEditExportMySQLSingleDelimiterMethodSelector),
           Bind::row<Box>("exportMySQLMultipleMismatchMethod",
                          my.WKLEditExportMySQLMultipleMismatchMethodSelector),
-          exportOption(my.QUILEditExportMySQLShouldQuoteCheckbox,
-                       QUILExportObjSettingsKeyMySQLQuoteValues)}});
+          Bind::row<Box>("QUIL Export Object MySQL Quote Values Setting",
+                         my.QUILEditExportMySQLShouldQuoteCheckbox)}});
 }
 
 void ExportPanel::doEnableNamingOptions(bool enabled)

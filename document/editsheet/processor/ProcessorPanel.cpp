@@ -12,7 +12,6 @@
 #include "engine/processors/ProcessorRegistry.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/plugins/AppControllerServices.h"
-#include "toolkit/text/TextProcessor.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 
@@ -55,24 +54,6 @@ const QStringList xsltOptionKeys = {
 // The conditional processor's blocking action: the only one an empty pass applies to.
 constexpr int conditionalBlockTag = 1;
 
-// A find or replace text is shown with its control characters escaped so that a one-line
-// field can show and take them; a text typed with a backslash is unescaped again.
-template <class Get, class Set>
-Binding escapedText(const char* key, QLineEdit* field, Get get, Set set)
-{
-    return {key,
-            {field},
-            [=](const Box& box) {
-                field->setText(TextProcessor::convertFromControlChars(std::invoke(get, box)));
-            },
-            [=](Box& box) {
-                const QString typed = field->text();
-                std::invoke(set, box,
-                            typed.contains(u'\\') ? TextProcessor::convertToControlChars(typed)
-                                                  : typed);
-            }};
-}
-
 QString panelOf(const QString& subtype)
 {
     return SubtypeRegistry::panelOf(ProcessorRegistry::subtypes(), subtype);
@@ -100,7 +81,6 @@ private:
     void addTextPanels();
     void addStructurePanels();
     void addMarkupPanels();
-    void handleConditionalRadioButtonsChanged();
     // "+" appends an empty argument to the copy's list, "-" removes the selected one.
     void handleEditUNIXCommandArgsButton(bool add);
     Binding unifyLineEnd();
@@ -143,10 +123,9 @@ void ProcessorPanel::addTextPanels()
     auto& fr = installForm(m_sheet, m_findReplace);
     m_panels.add(
         {QStringLiteral("WKLEditFindReplaceView"),
-         {escapedText("findString", fr.WKLEditFindEntryField, &Box::findString,
-                      &Box::setFindString),
-          escapedText("replaceString", fr.WKLEditReplaceEntryField, &Box::replaceString,
-                      &Box::setReplaceString),
+         // Shown with control characters escaped, so that one line can show and take them.
+         {Bind::row<Box>("findString", fr.WKLEditFindEntryField, {.escaped = true}),
+          Bind::row<Box>("replaceString", fr.WKLEditReplaceEntryField, {.escaped = true}),
           Bind::row<Box>("findReplaceShouldUseRegex", fr.QUILEditFindReplaceUseRegexCheckbox)}});
 
     auto& tb = installForm(m_sheet, m_textBetween);
@@ -231,30 +210,15 @@ void ProcessorPanel::addStructurePanels()
           Bind::row<Box>("tableSpecificCol", tb.WKLEditTableSpecificColEntryField)}});
 
     auto& ex = installForm(m_sheet, m_excerpt);
-    QLineEdit* end = ex.WKLEditExcerptEndField;
-    QWidget* type = ex.QUILEditExcerptTypeRadioButtons;
-    m_panels.add(
-        {QStringLiteral("WKLEditExcerptView"),
-         {Bind::row<Box>("excerptStart", ex.WKLEditExcerptStartField),
-          {"excerptEnd",
-           {end},
-           [=](const Box& box) {
-               end->setText(box.excerptEnd() == 0 ? QString() : numberText(box.excerptEnd()));
-           },
-           [=](Box& box) { box.setExcerptEnd(integerValue(end->text())); }},
-          {"excerptType",
-           {type},
-           [=](const Box& box) {
-               if (!selectCellTag(type, box.excerptType()))
-                   Console::log(
-                       "WKLEditWindowController", "doHandleEditProcessor", Console::Error,
-                       cocoaFormat(
-                           QStringLiteral(
-                               "Selecting cell with tag %d from ExcerptType radio buttons."),
-                           {box.excerptType()}));
-           },
-           [=](Box& box) { box.setExcerptType(selectedCellTag(type)); }},
-          Bind::row<Box>("excerptRowsCols", ex.QUILEditExcerptArrayRowColsSelector)}});
+    m_panels.add({QStringLiteral("WKLEditExcerptView"),
+                  {Bind::row<Box>("excerptStart", ex.WKLEditExcerptStartField),
+                   Bind::row<Box>("excerptEnd", ex.WKLEditExcerptEndField,
+                                  {.empty = [] { return QString(); }}),
+                   Bind::row<Box>("excerptType", ex.QUILEditExcerptTypeRadioButtons,
+                                  {.unshown = {"WKLEditWindowController", "doHandleEditProcessor",
+                                               "Selecting cell with tag %d from ExcerptType radio "
+                                               "buttons."}}),
+                   Bind::row<Box>("excerptRowsCols", ex.QUILEditExcerptArrayRowColsSelector)}});
 
     auto& fl = installForm(m_sheet, m_fixLinks);
     m_panels.add({QStringLiteral("WKLEditFixLinksView"),
@@ -263,23 +227,15 @@ void ProcessorPanel::addStructurePanels()
                    Bind::row<Box>("fixLinksIMGSRC", fl.WKLFixLinksIMGSRCCheckbox)}});
 
     auto& co = installForm(m_sheet, m_conditional);
-    QWidget* then = co.QUILConditionalThenRadioButtons;
-    for (QAbstractButton* cell : cells(then)) {
-        QObject::connect(cell, &QAbstractButton::toggled, cell,
-                         [this] { handleConditionalRadioButtonsChanged(); });
-    }
     m_panels.add(
         {QStringLiteral("QUILEditConditionalProcessorView"),
          {Bind::row<Box>("conditionalMatchType", co.QUILConditionalMatchTypePopUp),
           Bind::row<Box>("conditionalMatchString", co.QUILConditionalMatchTextField),
           Bind::row<Box>("conditionalIgnoreCase", co.QUILConditionalIgnoreCaseCheckbox),
-          {"conditionalThenActionType",
-           {then},
-           [=, this](const Box& box) {
-               selectRow(then, box.conditionalThenActionType());
-               handleConditionalRadioButtonsChanged();
-           },
-           [=](Box& box) { box.setConditionalThenActionType(selectedCellTag(then)); }},
+          // Passing an empty text is a choice only of the blocking action.
+          Bind::row<Box>(
+              "conditionalThenActionType", co.QUILConditionalThenRadioButtons,
+              {.enables = {co.QUILConditionalPassEmptyCheckbox}, .enabledAt = conditionalBlockTag}),
           Bind::row<Box>("conditionalThenActionScope", co.QUILConditionalThenScopePopUp),
           Bind::row<Box>("conditionalShouldPassEmpty", co.QUILConditionalPassEmptyCheckbox),
           Bind::row<Box>("conditionalReplaceText", co.QUILConditionalReplaceTextField)}});
@@ -300,26 +256,14 @@ void ProcessorPanel::addMarkupPanels()
                    Bind::row<Box>("xpathTidyHTML", xp.QUILEditXpathTidyHTMLCheckbox)}});
 
     auto& rt = installForm(m_sheet, m_removeTag);
-    QWidget* tagOnly = rt.QUILRemoveTagRadioButtons;
     m_panels.add(
         {QStringLiteral("QUILEditRemoveTagView"),
          {tagList(),
-          {"removeTagShouldRemoveTagOnly",
-           {tagOnly},
-           [=](const Box& box) {
-               selectCellTag(tagOnly, box.removeTagShouldRemoveTagOnly() ? 1 : 0);
-           },
-           [=](Box& box) { box.setRemoveTagShouldRemoveTagOnly(selectedCellTag(tagOnly) != 0); }},
+          Bind::row<Box>("removeTagShouldRemoveTagOnly", rt.QUILRemoveTagRadioButtons, {.on = 1}),
           Bind::row<Box>("filterTagFilterType", rt.QUILFilterTagFilterTypeButtons)}});
 
     installForm(m_sheet, m_xslt);
     m_panels.add({QStringLiteral("QUILEditXSLTView"), {xsltSettings()}});
-}
-
-void ProcessorPanel::handleConditionalRadioButtonsChanged()
-{
-    m_conditional.QUILConditionalPassEmptyCheckbox->setEnabled(
-        selectedCellTag(m_conditional.QUILConditionalThenRadioButtons) == conditionalBlockTag);
 }
 
 void ProcessorPanel::handleEditUNIXCommandArgsButton(bool add)

@@ -22,7 +22,6 @@ using namespace PanelControls;
 namespace {
 
 using Box = BoxSourceObject;
-using Binding = FieldBinding<Box>;
 
 const QString DefaultUserAgentName = QStringLiteral("Quillmere");
 const QString HeaderPartsFillLine = QStringLiteral(
@@ -36,6 +35,12 @@ QString noneSetText()
     return StringTable::localizedString(QStringLiteral("MyDoc-NoneSet"));
 }
 
+// What the web-command source shows before a command is typed.
+QString helpCommand()
+{
+    return QStringLiteral("help");
+}
+
 // The day of the last query as the search source writes it ("%m/%d/%y %I:%M %p").
 QDate queryDay(const QString& text)
 {
@@ -45,23 +50,15 @@ QDate queryDay(const QString& text)
     return time.date();
 }
 
-// A list of the copy that its table edits at once: the fill shows it afresh, OK has nothing
-// left to write.
-Binding table(const char* key, std::function<void()> reload)
-{
-    return {key, {}, [=](const Box&) { reload(); }, {}};
-}
 } // namespace
 
 void SourcePanel::addBindings()
 {
-    const auto reloader = [this](QTableView* view) { return [this, view] { reloadTable(view); }; };
-
     auto& ul = *m_urlList;
     QComboBox* agents = ul.QUILEditSourceTypeURLListUserAgentPopUp;
     m_panels.add(
         {QStringLiteral("WKLEditSourceURLListView"),
-         {table("urlArray", reloader(ul.WKLEditSourceTypeURLListTableView)),
+         {Bind::row<Box>("urlArray", ul.WKLEditSourceTypeURLListTableView),
           {"baseSettingsDict",
            {agents},
            [=](const Box& box) {
@@ -108,40 +105,20 @@ void SourcePanel::addBindings()
                    Bind::row<Box>("urlgenFilePath", ug.WKLEditSourceTypeURLGenListFileField)}});
 
     auto& di = *m_directory;
-    QLineEdit* folder = di.WKLEditSourceTypeDirFilesPathField;
-    QWidget* typeMethod = di.QUILEditSourceTypeDirFilesFileTypeMethodRadioButtons;
     m_panels.add(
         {QStringLiteral("WKLEditSourceDirectoryView"),
-         {{"dirlistPathStr",
-           {folder},
-           [=](const Box& box) {
-               const QString path = box.dirlistPathStr();
-               folder->setText(path.isEmpty() ? noneSetText() : path);
-           },
-           [=](Box& box) {
-               // The "none set" text says there is no folder yet; it is never one.
-               if (folder->text() != noneSetText())
-                   box.setDirlistPathStr(folder->text());
-           }},
+         // The "none set" text says there is no folder yet; it is never one.
+         {Bind::row<Box>("dirlistPathStr", di.WKLEditSourceTypeDirFilesPathField,
+                         {.empty = noneSetText, .emptyIsNone = true}),
           Bind::row<Box>("dirlistSearchSubfolders",
                          di.WKLEditSourceTypeDirFilesSearchSubfoldersButton),
           Bind::row<Box>("dirlistIgnoreDotfiles",
                          di.QUILEditSourceTypeDirFilesIgnoreDotfilesButton),
-          {"dirlistFileTypesMethod",
-           {typeMethod},
-           [=](const Box& box) {
-               if (!selectCell(typeMethod, box.dirlistFileTypesMethod()))
-                   Console::log(
-                       "WKLEditWindowController", "doHandleEditSource:WCKSourceObjTypeKeyDirectory",
-                       Console::Error,
-                       cocoaFormat(QStringLiteral("Selecting FileType Radio Button with tag:%d"),
-                                   {box.dirlistFileTypesMethod()}));
-           },
-           [=](Box& box) {
-               const int method = selectedCell(typeMethod);
-               if (method >= 0)
-                   box.setDirlistFileTypesMethod(method);
-           }},
+          Bind::row<Box>("dirlistFileTypesMethod",
+                         di.QUILEditSourceTypeDirFilesFileTypeMethodRadioButtons,
+                         {.unshown = {"WKLEditWindowController",
+                                      "doHandleEditSource:WCKSourceObjTypeKeyDirectory",
+                                      "Selecting FileType Radio Button with tag:%d"}}),
           Bind::row<Box>("dirlistAllowedFileTypes", di.QUILEditSourceTypeDirFilesTypesListField)}});
 
     addSearchBindings();
@@ -181,15 +158,9 @@ void SourcePanel::addBindings()
                box.setSourceLoadIfChangedSettings({{QStringLiteral("url"), changedURL->text()}});
            }}}});
 
-    QLineEdit* command = m_yubNub->QUILEditSourceYubNubCommandField;
     m_panels.add({QStringLiteral("QUILEditSourceYubNubView"),
-                  {{"sourceYubNubCommand",
-                    {command},
-                    [=](const Box& box) {
-                        const QString stored = box.sourceYubNubCommand();
-                        command->setText(stored.isEmpty() ? QStringLiteral("help") : stored);
-                    },
-                    [=](Box& box) { box.setSourceYubNubCommand(command->text()); }}}});
+                  {Bind::row<Box>("sourceYubNubCommand", m_yubNub->QUILEditSourceYubNubCommandField,
+                                  {.empty = helpCommand})}});
 
     addASCIIArtBindings();
 }
@@ -288,34 +259,27 @@ void SourcePanel::addServerBindings()
         ex.WKLEditSourceTypeExpertURLProtocolSelector, ex.WKLEditSourceTypeExpertURLUsernameField,
         ex.WKLEditSourceTypeExpertURLPasswordField,    ex.WKLEditSourceTypeExpertURLHostnameField,
         ex.WKLEditSourceTypeExpertURLPortNumberField,  ex.WKLEditSourceTypeExpertURLPathField};
-    QComboBox* method = ex.WKLEditSourceTypeExpertURLMethodSelector;
-    m_panels.add(
-        {QStringLiteral("WKLEditSourceExpertURLView"),
-         {{"expertURLString", urlParts, [this](const Box& box) { fillExpertURL(box); },
-           [this](Box& box) { writeExpertURL(box); }},
-          {"expertURLMethod",
-           {method},
-           [=](const Box& box) { selectTitle(method, box.expertURLMethod()); },
-           [=](Box& box) { box.setExpertURLMethod(method->currentText()); }},
-          Bind::row<Box>("expertURLIncludeResultHeader",
-                         ex.WKLEditSourceTypeExpertURLIncludeHeaderCheckbox),
-          table("expertURLArgs",
-                [this] { reloadTable(m_expertURL->WKLEditSourceTypeExpertURLArgsTableView); }),
-          // The header parts have no control; every fill and OK says so.
-          {"expertURLHeaderParts",
-           {},
-           [](const Box&) { Console::logRaw(HeaderPartsFillLine); },
-           [](Box&) {
-               Console::logRaw(HeaderPartsOKLine);
-               logLine(HeaderPartsOKLine, 4);
-           }}}});
+    m_panels.add({QStringLiteral("WKLEditSourceExpertURLView"),
+                  {{"expertURLString", urlParts, [this](const Box& box) { fillExpertURL(box); },
+                    [this](Box& box) { writeExpertURL(box); }},
+                   Bind::row<Box>("expertURLMethod", ex.WKLEditSourceTypeExpertURLMethodSelector),
+                   Bind::row<Box>("expertURLIncludeResultHeader",
+                                  ex.WKLEditSourceTypeExpertURLIncludeHeaderCheckbox),
+                   Bind::row<Box>("expertURLArgs", ex.WKLEditSourceTypeExpertURLArgsTableView),
+                   // The header parts have no control; every fill and OK says so.
+                   {"expertURLHeaderParts",
+                    {},
+                    [](const Box&) { Console::logRaw(HeaderPartsFillLine); },
+                    [](Box&) {
+                        Console::logRaw(HeaderPartsOKLine);
+                        logLine(HeaderPartsOKLine, 4);
+                    }}}});
 
     auto& ux = *m_unixCommand;
     m_panels.add(
         {QStringLiteral("WKLEditSourceUNIXCommandView"),
          {Bind::row<Box>("srcUNIXCommandPath", ux.WKLEditSourceTypeUNIXCommandPathField),
-          table("srcUNIXCommandArgs",
-                [this] { reloadTable(m_unixCommand->WKLEditSourceTypeUNIXCommandArgsTableView); }),
+          Bind::row<Box>("srcUNIXCommandArgs", ux.WKLEditSourceTypeUNIXCommandArgsTableView),
           Bind::row<Box>("srcUNIXCommandForceASCII",
                          ux.QUILEditSourceTypeUNIXCommandForceASCIICheckbox)}});
 
@@ -346,11 +310,9 @@ void SourcePanel::addServerBindings()
           Bind::row<Box>("sourceCURLUserAgent", cu.WKLEditSourceTypeCURLUserAgentField),
           Bind::row<Box>("sourceCURLCookie", cu.WKLEditSourceTypeCURLCookieField),
           Bind::row<Box>("sourceCURLReferer", cu.WKLEditSourceTypeCURLRefererField),
-          table("sourceCURLHeaderLines",
-                [this] { reloadTable(m_curl->WKLEditSourceTypeCURLHeaderLinesTable); }),
+          Bind::row<Box>("sourceCURLHeaderLines", cu.WKLEditSourceTypeCURLHeaderLinesTable),
           Bind::row<Box>("sourceCURLWhichFormMethod", cu.WKLEditSourceTypeCURLMethodPopUp),
-          table("sourceCURLFormData",
-                [this] { reloadTable(m_curl->WKLEditSourceTypeCURLFormDataTable); })}});
+          Bind::row<Box>("sourceCURLFormData", cu.WKLEditSourceTypeCURLFormDataTable)}});
 
     // The parameters live in the sheet, not in a control: the dictionary is written at
     // every OK.
@@ -365,8 +327,6 @@ void SourcePanel::addASCIIArtBindings()
 {
     auto& aa = *m_asciiArt;
     QComboBox* fonts = aa.WKLEditASCIIFontPopUpButton;
-    QComboBox* scrunch = aa.WKLEditASCIIScrunchPopUpButton;
-    ColorWell* background = aa.WKLEditASCIIBackgroundColorWell;
     m_panels.add({QStringLiteral("WKLEditASCIIArtView"),
                   {Bind::row<Box>("eggASCIISourceURLString", aa.WKLEditASCIISourceURLField),
                    Bind::row<Box>("eggASCIIConversionTable", aa.WKLEditASCIIConversionTableField),
@@ -387,18 +347,7 @@ void SourcePanel::addASCIIArtBindings()
                    Bind::row<Box>("eggASCIIKerning", aa.WKLEditASCIIKerningField),
                    Bind::row<Box>("eggASCIILeading", aa.WKLEditASCIILineHeightField),
                    Bind::row<Box>("eggASCIIColumnWidth", aa.WKLEditASCIIOutputColumnWidthField),
-                   {"eggASCIIScrunch",
-                    {scrunch},
-                    [=](const Box& box) {
-                        selectTitle(scrunch, QString::asprintf("%1.1f", box.eggASCIIScrunch()));
-                    },
-                    [=](Box& box) {
-                        if (scrunch->currentIndex() >= 0)
-                            box.setEggASCIIScrunch(float(leadingDouble(scrunch->currentText())));
-                    }},
+                   Bind::row<Box>("eggASCIIScrunch", aa.WKLEditASCIIScrunchPopUpButton),
                    Bind::row<Box>("eggASCIIColorOutput", aa.WKLEditASCIIColorOutputCheckbox),
-                   {"eggASCIIBackgroundColor",
-                    {background},
-                    [=](const Box& box) { background->setValue(box.eggASCIIBackgroundColor()); },
-                    [=](Box& box) { box.setEggASCIIBackgroundColor(background->value()); }}}});
+                   Bind::row<Box>("eggASCIIBackgroundColor", aa.WKLEditASCIIBackgroundColorWell)}});
 }
