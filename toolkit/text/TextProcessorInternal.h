@@ -71,11 +71,26 @@ private:
     QByteArrayView m_bytes;
 };
 
+// An ASCII needle is matched byte by byte: no Latin-1 character beyond ASCII folds to an ASCII
+// one, so the two cases of a letter are all that ignoring case adds. Qt's folding compare,
+// called at every candidate, was a fifth of a page search's time.
 inline bool occursAt(ByteText text, qsizetype position, QStringView needle, Qt::CaseSensitivity cs)
 {
     if (position < 0 || position + needle.size() > text.size())
         return false;
-    return QLatin1StringView(text.bytes().sliced(position, needle.size())).compare(needle, cs) == 0;
+    const QByteArrayView bytes = text.bytes().sliced(position, needle.size());
+    for (qsizetype i = 0; i < needle.size(); ++i) {
+        const char16_t c = needle[i].unicode();
+        if (c >= 0x80)
+            return QLatin1StringView(bytes).compare(needle, cs) == 0;
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == c)
+            continue;
+        const char16_t lower = c | 0x20;
+        if (cs == Qt::CaseSensitive || lower < u'a' || lower > u'z' || (b | 0x20) != lower)
+            return false;
+    }
+    return true;
 }
 
 // The first position from `from` on where the ASCII needle stands in the bytes.
