@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -218,6 +219,7 @@ struct EncodingTags
     bool languageOpening = false; // "<language"
     bool languageClosing = false; // "</language"
     bool encoding = false; // 'encoding="'
+    std::vector<qsizetype> metas; // where each "<meta" starts, when asked for
 };
 
 // Calls visit(p) for every '<' and '=' between begin and end, in order, until it returns
@@ -246,7 +248,8 @@ void forEachTagByte(const char* begin, const char* end, Visit visit)
     }
 }
 
-EncodingTags encodingTagsIn(QByteArrayView bytes)
+// With listMetas, every "<meta" is listed as well, so that the page is scanned once.
+EncodingTags encodingTagsIn(QByteArrayView bytes, bool listMetas)
 {
     EncodingTags tags;
     const char* const begin = bytes.data();
@@ -255,7 +258,11 @@ EncodingTags encodingTagsIn(QByteArrayView bytes)
     forEachTagByte(begin, end, [&](const char* at) {
         if (*at == '<') {
             const char* p = at + 1;
-            tags.meta = tags.meta || startsWithIgnoringCase(p, end, "meta");
+            if (startsWithIgnoringCase(p, end, "meta")) {
+                tags.meta = true;
+                if (listMetas)
+                    tags.metas.push_back(at - begin);
+            }
             tags.languageOpening =
                 tags.languageOpening || startsWithIgnoringCase(p, end, "language");
             tags.languageClosing =
@@ -264,7 +271,8 @@ EncodingTags encodingTagsIn(QByteArrayView bytes)
                    && at[1] == '"' && startsWithIgnoringCase(at - encoding.size(), end, encoding)) {
             tags.encoding = true;
         }
-        return !(tags.meta && tags.languageOpening && tags.languageClosing && tags.encoding);
+        return listMetas
+            || !(tags.meta && tags.languageOpening && tags.languageClosing && tags.encoding);
     });
     return tags;
 }
@@ -297,23 +305,24 @@ QString charsetAttributeOf(const QString& meta)
 
 // Every "<meta" (in any case) up to the next ">", both included, one after another: what the
 // case-insensitive text-between search finds in the bytes read as Latin-1, without making
-// that reading (no character but an ASCII letter folds to one).
-QVariantList metaTagsIn(QByteArrayView bytes)
+// that reading (no character but an ASCII letter folds to one). `starts` lists where each
+// "<meta" stands.
+QVariantList metaTagsIn(QByteArrayView bytes, const std::vector<qsizetype>& starts)
 {
     QVariantList metas;
     const char* const end = bytes.data() + bytes.size();
     const char* next = bytes.data(); // where the search goes on, past the last tag found
-    forEachTagByte(next, end, [&](const char* at) {
-        if (at < next || *at != '<' || !startsWithIgnoringCase(at + 1, end, "meta"))
-            return true;
+    for (const qsizetype start : starts) {
+        const char* at = bytes.data() + start;
+        if (at < next)
+            continue;
         const char* from = at + 5;
         const char* close = static_cast<const char*>(std::memchr(from, '>', size_t(end - from)));
         if (!close)
-            return false;
+            break;
         metas << QString::fromLatin1(at, close + 1 - at);
         next = close + 1;
-        return true;
-    });
+    }
     return metas;
 }
 
@@ -321,7 +330,7 @@ QVariantList metaTagsIn(QByteArrayView bytes)
 
 bool TextProcessor::bytesHaveUsefulEncodingTags(QByteArrayView bytes)
 {
-    const EncodingTags tags = encodingTagsIn(bytes);
+    const EncodingTags tags = encodingTagsIn(bytes, false);
     return tags.meta || tags.languageOpening || tags.encoding;
 }
 
@@ -349,7 +358,7 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
     QString charset;
     bool languages = false;
     // A search whose tag the bytes do not hold finds nothing, so it is not made.
-    if (const EncodingTags tags = encodingTagsIn(data);
+    if (const EncodingTags tags = encodingTagsIn(data, true);
         tags.meta || tags.languageOpening || tags.encoding) {
         languages = (tags.languageOpening || tags.languageClosing)
             && !tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("language"),
@@ -365,7 +374,7 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Using String Encoding from XML:%@"), {charset}), 2);
         }
-        const QVariantList metas = !tags.meta ? QVariantList() : metaTagsIn(data);
+        const QVariantList metas = metaTagsIn(data, tags.metas);
         QString fromMeta;
         for (qsizetype i = metas.size() - 1; i >= 0; --i) {
             const QString meta = metas.at(i).toString();
