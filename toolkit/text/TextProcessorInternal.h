@@ -7,7 +7,12 @@
 
 #include "toolkit/foundation/ProcessMemory.h"
 
+#include <bit>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Small helpers shared by the TextProcessor source files.
 namespace TextProcessorInternal {
@@ -93,6 +98,29 @@ inline bool occursAt(ByteText text, qsizetype position, QStringView needle, Qt::
     return true;
 }
 
+#ifdef __SSE2__
+// One ASCII character of a needle as a test of sixteen bytes at once: the byte itself, or
+// either case of a letter.
+struct ByteTest
+{
+    __m128i value;
+    __m128i fold;
+};
+
+inline ByteTest byteTest(char16_t c, Qt::CaseSensitivity cs)
+{
+    const char16_t lower = c | 0x20;
+    const bool letter = cs == Qt::CaseInsensitive && lower >= u'a' && lower <= u'z';
+    return {_mm_set1_epi8(char(letter ? lower : c)), _mm_set1_epi8(char(letter ? 0x20 : 0))};
+}
+
+inline unsigned byteMatches(const ByteTest& test, const char* p)
+{
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, test.fold), test.value)));
+}
+#endif
+
 // The first position from `from` on where the ASCII needle stands in the bytes.
 inline qsizetype indexOfText(ByteText text, QStringView needle, qsizetype from,
                              Qt::CaseSensitivity cs)
@@ -102,6 +130,33 @@ inline qsizetype indexOfText(ByteText text, QStringView needle, qsizetype from,
     if (needle.isEmpty())
         return from;
     const char16_t first = needle.front().unicode();
+#ifdef __SSE2__
+    // Only where the first two characters stand is the needle compared: a page holds a '<'
+    // every few dozen bytes, and a search for a tag stopped at each.
+    if (needle.size() >= 2 && first < 0x80 && needle[1].unicode() < 0x80) {
+        const ByteTest head = byteTest(first, cs);
+        const ByteTest next = byteTest(needle[1].unicode(), cs);
+        const char* const bytes = text.bytes().data();
+        const qsizetype lastStart = text.size() - needle.size();
+        qsizetype p = from;
+        // The second test reads up to p + 16: both stay inside the bytes.
+        for (; p + 17 <= text.size(); p += 16) {
+            for (unsigned mask = byteMatches(head, bytes + p) & byteMatches(next, bytes + p + 1);
+                 mask != 0; mask &= mask - 1) {
+                const qsizetype at = p + std::countr_zero(mask);
+                if (at > lastStart)
+                    return -1;
+                if (occursAt(text, at, needle, cs))
+                    return at;
+            }
+        }
+        for (; p <= lastStart; ++p) {
+            if (occursAt(text, p, needle, cs))
+                return p;
+        }
+        return -1;
+    }
+#endif
     const bool letter = (first | 0x20) >= u'a' && (first | 0x20) <= u'z';
     const qsizetype last = text.size() - needle.size();
     if (cs == Qt::CaseSensitive || !letter) {
