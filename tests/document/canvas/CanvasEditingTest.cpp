@@ -586,6 +586,8 @@ TEST_F(CanvasEditingTest, ADeletedBoxComesBackWithItsPlaceAndConnectionsOnUndo)
     click(middle);
     alerts.answer = QMessageBox::Ok;
     QTest::keyRelease(view.get(), Qt::Key_Delete);
+    // The question promises nothing the Edit menu then contradicts.
+    EXPECT_EQ(alerts.informed, QStringList{"Do you really want to delete \"Middle\"?"});
     ASSERT_EQ(titles(document.mySetOfBoxObjects()), QStringList({"First", "Other", "Last"}));
     EXPECT_TRUE(document.isModified());
     EXPECT_EQ(other->outConnections(), BoxList{last});
