@@ -1,9 +1,12 @@
 #include "document/MyDocument.h"
 #include "document/ToolbarPresets.h"
+#include "document/canvas/WickleView.h"
 #include "document/editsheet/WKLEditWindowController.h"
 #include "document/window/DocumentWindow.h"
 #include "document/window/PresetsSheet.h"
+#include "engine/BoxTypeKeys.h"
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/EventPump.h"
 
 #include "tests/support/LogCapture.h"
@@ -13,6 +16,7 @@
 #include "tests/support/widgets/FakeDialogs.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QDialog>
@@ -20,6 +24,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
@@ -242,6 +248,48 @@ TEST_F(DocumentWindowTest, TheEditSheetOpensInsideTheScreenEachTime)
         }
         window->editWindowController()->doHandleCancelButtonClick();
     }
+    delete window;
+}
+
+// The sheet a double-click opens blocks the window, so the canvas never hears that press's
+// release: the press ends with the click. The window moved so that the mouse's last place
+// lies above the canvas then keeps its view, rather than autoscrolling to the canvas's top.
+TEST_F(DocumentWindowTest, TheViewStaysPutAfterADoubleClickOpenedTheSheet)
+{
+    auto* window = new DocumentWindow(new MyDocument);
+    auto source = std::make_shared<BoxSourceObject>();
+    source->setType(WCKObjTypeKeySource);
+    source->setSubtype(WCKSourceObjTypeKeyURLList);
+    source->setRect(QRectF(160, 160, 64, 64));
+    window->document()->setBoxes({source});
+    window->move(0, 0);
+    window->resize(800, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    WickleView* canvas = window->myWickleView();
+    QScrollBar* vertical = window->myScrollView()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->visibleRect().contains(source->rect()); }))
+        << "the box never came into view";
+    const int scrolled = vertical->value();
+    ASSERT_GT(scrolled, 0) << "the box lies at the canvas's top: no scroll to lose";
+
+    const QPointF middle = source->rect().center();
+    const QPoint onTheBox =
+        canvas->mapTo(window, QPoint(qRound(middle.x()), qRound(canvas->height() - middle.y())));
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, onTheBox);
+    ASSERT_NE(window->editWindowController(), nullptr) << "the double-click opened no sheet";
+    QDialog* sheet = window->editWindowController()->window();
+    ASSERT_TRUE(sheet->isVisible());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); })) << "Escape kept the sheet";
+
+    window->move(0, onTheBox.y() + 200);
+    // Many turns of the autoscroll timer: a press still held would have scrolled by now.
+    QDeadlineTimer watched(1500);
+    while (vertical->value() == scrolled && !watched.hasExpired())
+        QTest::qWait(20);
+    EXPECT_EQ(vertical->value(), scrolled);
+    EXPECT_EQ(source->rect(), QRectF(160, 160, 64, 64));
     delete window;
 }
 
