@@ -310,6 +310,47 @@ QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qs
     return res;
 }
 
+// A column of every row of the table, as appendRowOrColumn gives it (one list of its cells,
+// in a list) and with its log lines, but as one row of texts in one buffer: a column is as
+// long as the table, and a QVariant and a QString per cell cost several times its text.
+QVariant columnAsTable(const BoxProcessorObject& box, const TextTable& rows, qsizetype characters)
+{
+    const int column = leadingInteger(box.tableSpecificCol());
+    qsizetype texts = 0;
+    qsizetype length = 0;
+    for (qsizetype row = 0; column >= 0 && row < rows.size(); ++row) {
+        if (rows.endText(row) - rows.firstText(row) > column) {
+            ++texts;
+            length +=
+                rows.visitText(rows.firstText(row) + column, [](auto view) { return view.size(); });
+        }
+    }
+    if (texts == 0) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
+                                       "of range?)."),
+                        {box.title(), column}),
+            4);
+        logZeroResults(box, characters);
+        return QVariant(QVariantList());
+    }
+    TextTable cells(TextTable::Shape::Rows);
+    cells.reserve(texts, length, 1);
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (rows.endText(row) - rows.firstText(row) <= column)
+            continue;
+        const qsizetype text = rows.firstText(row) + column;
+        if (rows.isLatin1()) {
+            const QLatin1StringView latin1 = rows.latin1At(text);
+            cells.appendLatin1(QByteArrayView(latin1.data(), latin1.size()));
+        } else {
+            cells.append(rows.utf16At(text));
+        }
+    }
+    cells.endRow();
+    return QVariant::fromValue(cells);
+}
+
 // The array-mode result of a page for the settings whose work is as large as the page, every
 // table as markup or the one table as rows of cells (or a row or a column of them): cut
 // straight from the page's bytes into one table of texts. Nothing for the other settings,
@@ -343,6 +384,9 @@ std::optional<QVariant> pageTablesAsTable(const BoxProcessorObject& box, TextPro
             return std::nullopt;
         logArrayMade(box, rows.size());
     }
+    if (box.tableExtractRowCol() && box.tableSpecificRow().isEmpty()
+        && !box.tableSpecificCol().isEmpty() && index >= 0 && index < qsizetype(tables.size()))
+        return columnAsTable(box, rows, page.textLength());
     if (box.tableExtractRowCol()) {
         // Only the row or column asked for becomes strings of their own.
         QVariantList res;
