@@ -163,7 +163,7 @@ const PageCase kSameAsText[] = {
      WCKProcessorTypeKeyTextBetween, between("<tD>", "</Td>", true, true),
      QByteArray("<td>a</td><TD>bc</TD><td>def</td>x").repeated(7) + "<td>gh</td"},
     {"between, exact case, an end at the very end", WCKProcessorTypeKeyTextBetween,
-     between("ab", "cd", false, false), "xxabyycdABcd aB ab" + QByteArray(15, 'a') + "abxcd"},
+     between("ab", "cd", false, false), "xxabyycdABcd aB ab" + QByteArray(12, 'a') + "abxcd"},
     {"between, Latin-1 bytes", WCKProcessorTypeKeyTextBetween, between("[", "]", true, false),
      "caf\xe9 [\xe9t\xe9] [\xff]"},
     {"between, a start outside ASCII", WCKProcessorTypeKeyTextBetween,
