@@ -130,6 +130,7 @@ inline qsizetype indexOfText(ByteText text, QStringView needle, qsizetype from,
     if (needle.isEmpty())
         return from;
     const char16_t first = needle.front().unicode();
+    const qsizetype last = text.size() - needle.size();
 #ifdef __SSE2__
     // Only where the first two characters stand is the needle compared: a page holds a '<'
     // every few dozen bytes, and a search for a tag stopped at each.
@@ -137,28 +138,22 @@ inline qsizetype indexOfText(ByteText text, QStringView needle, qsizetype from,
         const ByteTest head = byteTest(first, cs);
         const ByteTest next = byteTest(needle[1].unicode(), cs);
         const char* const bytes = text.bytes().data();
-        const qsizetype lastStart = text.size() - needle.size();
-        qsizetype p = from;
-        // The second test reads up to p + 16: both stay inside the bytes.
-        for (; p + 17 <= text.size(); p += 16) {
-            for (unsigned mask = byteMatches(head, bytes + p) & byteMatches(next, bytes + p + 1);
+        // The second test reads up to from + 16: both stay inside the bytes. The last few
+        // bytes are left to the search below.
+        for (; from + 17 <= text.size(); from += 16) {
+            for (unsigned mask =
+                     byteMatches(head, bytes + from) & byteMatches(next, bytes + from + 1);
                  mask != 0; mask &= mask - 1) {
-                const qsizetype at = p + std::countr_zero(mask);
-                if (at > lastStart)
+                const qsizetype at = from + std::countr_zero(mask);
+                if (at > last)
                     return -1;
                 if (occursAt(text, at, needle, cs))
                     return at;
             }
         }
-        for (; p <= lastStart; ++p) {
-            if (occursAt(text, p, needle, cs))
-                return p;
-        }
-        return -1;
     }
 #endif
     const bool letter = (first | 0x20) >= u'a' && (first | 0x20) <= u'z';
-    const qsizetype last = text.size() - needle.size();
     if (cs == Qt::CaseSensitive || !letter) {
         for (qsizetype p = text.indexOf(QChar(first), from); p >= 0 && p <= last;
              p = text.indexOf(QChar(first), p + 1)) {
