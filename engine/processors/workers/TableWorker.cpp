@@ -144,6 +144,16 @@ void logZeroResults(const BoxProcessorObject& box, qsizetype characters)
         4);
 }
 
+// No row of the table has the column asked for.
+void logColumnOutOfRange(const BoxProcessorObject& box, int column)
+{
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
+                                   "of range?)."),
+                    {box.title(), column}),
+        4);
+}
+
 // The rows of cells of one table as the array mode reads them, from a list of lists or from
 // a table of texts.
 struct TableCells
@@ -197,11 +207,7 @@ void appendRowOrColumn(const BoxProcessorObject& box, const TableCells& cells, Q
         if (!extracted.isEmpty())
             res.append(QVariant(extracted));
         else
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
-                                           "of range?)."),
-                            {box.title(), column}),
-                4);
+            logColumnOutOfRange(box, column);
     } else {
         Console::log("BoxProcessorObject", "doSubprocessTableReturningArray", Console::Error,
                      cocoaFormat(QStringLiteral("Requested ExtractRowCol from All Tables as Array, "
@@ -326,11 +332,7 @@ QVariant columnAsTable(const BoxProcessorObject& box, const TextTable& rows, qsi
         }
     }
     if (texts == 0) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
-                                       "of range?)."),
-                        {box.title(), column}),
-            4);
+        logColumnOutOfRange(box, column);
         logZeroResults(box, characters);
         return QVariant(QVariantList());
     }
