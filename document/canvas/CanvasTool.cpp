@@ -66,8 +66,6 @@ void CanvasTool::pressAt(QPointF point, int clickCount, bool command)
             // The sheet takes the rest of this press: it blocks the window, so the release
             // never comes here, and a press held on would go on autoscrolling.
             m_mouseDown = false;
-            if (m_viewTimer)
-                m_viewTimer->stop();
             return;
         }
     } else {
