@@ -242,11 +242,22 @@ TEST(LargePageWorkers, ALargePageCostsLittleMoreThanItself)
     for (const BoundCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray page = pageAround(c.fragment, pageBytes);
-        const MemoryLimitedRun run =
-            MemoryLimitedRun::run(qint64(c.pages * double(page.size())), [&] {
-                const Outcome outcome = outcomeOf(c.subtype, c.setup, page);
-                return outcome.payloads.size() == 1 && outcome.payloads.first() == c.expected;
-            });
+        // The sanitizer keeps freed memory back, so its resident size says little: there the
+        // allocator's own peak bounds the work, elsewhere the child's resident size.
+        const long long bound = qint64(c.pages * double(page.size()));
+        const long long limit = MemoryLimitedRun::heapPeakSeen() ? 1LL << 30 : bound;
+        const MemoryLimitedRun run = MemoryLimitedRun::run(limit, [&] {
+            const long long start = MemoryLimitedRun::heapBytesInUse();
+            MemoryLimitedRun::resetHeapPeak();
+            const Outcome outcome = outcomeOf(c.subtype, c.setup, page);
+            const long long peak = MemoryLimitedRun::heapPeakBytes();
+            const bool bounded = peak < 0 || peak - start < bound;
+            if (!bounded)
+                std::fprintf(stderr, "page %lld bytes; held at most %lld\n", (long long)page.size(),
+                             peak - start);
+            return bounded && outcome.payloads.size() == 1
+                && outcome.payloads.first() == c.expected;
+        });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
 }
