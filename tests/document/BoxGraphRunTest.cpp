@@ -240,7 +240,9 @@ TEST_P(ArrivingPages, TheRunHoldsOnlyThePagesNotYetWorkedOn)
     const QStringList urls = makePages(pages);
     const long long allPages = Pages * PageBytes;
 
-    const MemoryLimitedRun run = MemoryLimitedRun::run(512LL << 20, [&] {
+    // Only a guard for the machine: the bound is on the heap, below. Under the sanitizer the
+    // two runs' resident size comes near half a gigabyte with the memory it keeps back.
+    const MemoryLimitedRun run = MemoryLimitedRun::run(1LL << 30, [&] {
         // The most the run holds above its start, looked at on every line it posts.
         const auto peakOfRun = [&](bool workAhead) {
             const PageRun boxes = pageRun(GetParam(), folder.path(), urls);
