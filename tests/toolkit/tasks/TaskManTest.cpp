@@ -143,13 +143,14 @@ TEST(TaskManTextRunner, TheLineFeedIsAppendedToTheCallersText)
 TEST(TaskManTextRunner, OutputWaitingAtTheEndAddsNothingToTheInput)
 {
     // A background writer keeps the output pipe full while `cat` copies our input to a
-    // file, so output is waiting when the runner ends its input.
+    // file, so output is waiting when the runner ends its input. It writes once before it
+    // looks, so a slow start still gives output.
     TempDir dir;
     QString text = QStringLiteral("line\n");
     TaskMan().runCommandWithArgsOnTextInPlace(
         kSh,
         {QStringLiteral("-c"),
-         QStringLiteral("d=$1; (while [ ! -e \"$d/done\" ]; do echo tick; done) & "
+         QStringLiteral("d=$1; (echo tick; while [ ! -e \"$d/done\" ]; do echo tick; done) & "
                         "cat > \"$d/in\"; : > \"$d/done\"; wait"),
          QStringLiteral("sh"), dir.path()},
         text);
