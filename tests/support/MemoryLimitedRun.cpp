@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -136,6 +137,22 @@ MemoryLimitedRun MemoryLimitedRun::run(long long limitBytes, const std::function
     default: result.outcome = Outcome::Crashed; break;
     }
     return result;
+}
+
+MemoryLimitedRun MemoryLimitedRun::runHoldingAtMost(long long boundBytes,
+                                                    const std::function<bool()>& work)
+{
+    if (!heapPeakSeen())
+        return run(boundBytes, work);
+    return run(std::max(boundBytes, 1LL << 30), [&] {
+        const long long start = heapBytesInUse();
+        resetHeapPeak();
+        const bool passed = work();
+        const long long held = heapPeakBytes() - start;
+        if (held >= boundBytes)
+            std::fprintf(stderr, "held at most %lld bytes, %lld allowed\n", held, boundBytes);
+        return passed && held < boundBytes;
+    });
 }
 
 namespace {

@@ -33,6 +33,12 @@ struct MemoryLimitedRun
 
     // work returns whether its own checks passed; it runs on the child's only thread.
     static MemoryLimitedRun run(long long limitBytes, const std::function<bool()>& work);
+    // Like run, for work that may hold at most boundBytes more than it started with. The
+    // sanitizer keeps freed memory back, so its resident size says little: there the
+    // allocator's own peak bounds the work, and the resident size only guards the machine;
+    // elsewhere the resident size bounds it.
+    static MemoryLimitedRun runHoldingAtMost(long long boundBytes,
+                                             const std::function<bool()>& work);
 
     // The bytes the allocator has handed out and not had back: what the program holds at
     // this moment. Unlike the resident size it is not swollen by memory the sanitizer keeps

@@ -9,7 +9,6 @@
 #include "tests/support/MemoryLimitedRun.h"
 
 #include <cctype>
-#include <cstdio>
 
 using namespace WorkerTestSupport;
 
@@ -242,22 +241,11 @@ TEST(LargePageWorkers, ALargePageCostsLittleMoreThanItself)
     for (const BoundCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray page = pageAround(c.fragment, pageBytes);
-        // The sanitizer keeps freed memory back, so its resident size says little: there the
-        // allocator's own peak bounds the work, elsewhere the child's resident size.
-        const long long bound = qint64(c.pages * double(page.size()));
-        const long long limit = MemoryLimitedRun::heapPeakSeen() ? 1LL << 30 : bound;
-        const MemoryLimitedRun run = MemoryLimitedRun::run(limit, [&] {
-            const long long start = MemoryLimitedRun::heapBytesInUse();
-            MemoryLimitedRun::resetHeapPeak();
-            const Outcome outcome = outcomeOf(c.subtype, c.setup, page);
-            const long long peak = MemoryLimitedRun::heapPeakBytes();
-            const bool bounded = peak < 0 || peak - start < bound;
-            if (!bounded)
-                std::fprintf(stderr, "page %lld bytes; held at most %lld\n", (long long)page.size(),
-                             peak - start);
-            return bounded && outcome.payloads.size() == 1
-                && outcome.payloads.first() == c.expected;
-        });
+        const MemoryLimitedRun run =
+            MemoryLimitedRun::runHoldingAtMost(qint64(c.pages * double(page.size())), [&] {
+                const Outcome outcome = outcomeOf(c.subtype, c.setup, page);
+                return outcome.payloads.size() == 1 && outcome.payloads.first() == c.expected;
+            });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
 }
@@ -273,24 +261,13 @@ TEST(LargePageWorkers, AColumnOfALargeTableCostsLittleMoreThanThePage)
     const int rows = int(PageBytes / row.size());
     const QByteArray page =
         "<html><body><table>\n" + row.repeated(rows) + "</table></body></html>\n";
-    // The sanitizer keeps freed memory back, so its resident size says little: there the
-    // allocator's own peak bounds the work, elsewhere the child's resident size.
-    const long long bound = 3 * page.size();
-    const long long limit = MemoryLimitedRun::heapPeakSeen() ? 1LL << 30 : bound;
-    const MemoryLimitedRun run = MemoryLimitedRun::run(limit, [&] {
-        const long long start = MemoryLimitedRun::heapBytesInUse();
-        MemoryLimitedRun::resetHeapPeak();
+    const MemoryLimitedRun run = MemoryLimitedRun::runHoldingAtMost(3 * page.size(), [&] {
         const Outcome outcome =
             outcomeOf(WCKProcessorTypeKeyTable, partOfFirstTable("", "1"), page);
-        const long long peak = MemoryLimitedRun::heapPeakBytes();
         if (outcome.payloads.size() != 1 || outcome.payloads.first().toList().size() != 1)
             return false;
         const QVariantList column = outcome.payloads.first().toList().first().toList();
-        const bool bounded = peak < 0 || peak - start < bound;
-        if (!bounded)
-            std::fprintf(stderr, "page %lld bytes; held at most %lld\n", (long long)page.size(),
-                         peak - start);
-        return bounded && column.size() == rows && column.first() == QStringLiteral("harbour")
+        return column.size() == rows && column.first() == QStringLiteral("harbour")
             && column.last() == QStringLiteral("harbour");
     });
     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();

@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QTcpServer>
 
-#include <cstdio>
-
 #include <gtest/gtest.h>
 
 #include "engine/sources/SourceTypeKeys.h"
@@ -355,22 +353,12 @@ TEST_F(SourceDataObjectWeb, AnEndlessBodyHoldsLittleMoreThanTheLimit)
     endless.endlessBody = true;
     server.addRoute("/endless", endless);
     const QUrl url(server.url("/endless"));
-    const long long bound = limit + limit / 4 + (16LL << 20);
-    // The sanitizer keeps freed memory back, so its resident size says little: there the
-    // allocator's own peak bounds the load, elsewhere the child's resident size.
-    const long long residentLimit = MemoryLimitedRun::heapPeakSeen() ? 512LL << 20 : bound;
-    const MemoryLimitedRun run = MemoryLimitedRun::run(residentLimit, [&] {
-        const long long start = MemoryLimitedRun::heapBytesInUse();
-        MemoryLimitedRun::resetHeapPeak();
-        const Load load = BoxSourceDataObject::initWithURL(url);
-        const bool stopped = finished(load) && !load->boxDataLoadSuccess()
-            && load->errorString().contains(QStringLiteral("larger than the limit"));
-        const long long peak = MemoryLimitedRun::heapPeakBytes();
-        const bool bounded = peak < 0 || peak - start < bound;
-        if (!bounded)
-            std::fprintf(stderr, "held at most %lld bytes\n", peak - start);
-        return stopped && bounded;
-    });
+    const MemoryLimitedRun run =
+        MemoryLimitedRun::runHoldingAtMost(limit + limit / 4 + (16LL << 20), [&] {
+            const Load load = BoxSourceDataObject::initWithURL(url);
+            return finished(load) && !load->boxDataLoadSuccess()
+                && load->errorString().contains(QStringLiteral("larger than the limit"));
+        });
     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
 }
 
