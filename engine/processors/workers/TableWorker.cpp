@@ -380,16 +380,16 @@ std::optional<QVariant> pageTablesAsTable(const BoxProcessorObject& box, TextPro
         return QVariant::fromValue(markup);
     }
     const qsizetype index = qsizetype(leadingInteger(box.tableSpecific())) - 1;
+    const bool found = index >= 0 && index < qsizetype(tables.size());
     TextTable rows(TextTable::Shape::Rows);
-    if (index >= 0 && index < qsizetype(tables.size())) {
+    if (found) {
         if (!tp.htmlTableToTable(page, tables[size_t(index)], rows))
             return std::nullopt;
         logArrayMade(box, rows.size());
     }
-    if (box.tableExtractRowCol() && box.tableSpecificRow().isEmpty()
-        && !box.tableSpecificCol().isEmpty() && index >= 0 && index < qsizetype(tables.size()))
-        return columnAsTable(box, rows, page.textLength());
     if (box.tableExtractRowCol()) {
+        if (found && box.tableSpecificRow().isEmpty() && !box.tableSpecificCol().isEmpty())
+            return columnAsTable(box, rows, page.textLength());
         // Only the row or column asked for becomes strings of their own.
         QVariantList res;
         const auto textsOf = [&](qsizetype row) {
@@ -398,7 +398,7 @@ std::optional<QVariant> pageTablesAsTable(const BoxProcessorObject& box, TextPro
                 texts << rows.textAt(text);
             return QVariant(texts);
         };
-        if (index >= 0 && index < qsizetype(tables.size())) {
+        if (found) {
             appendRowOrColumn(
                 box,
                 {rows.size(),
