@@ -19,7 +19,7 @@ bool DocumentPresets::add(const BoxPtr& selected)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Sorry, can't add a %@ Object to Presets..."),
                         {selected->type()}),
-            4);
+            LogPriority::Quiet);
         return false;
     }
     presets.insert(ToolbarPresets::newIdentifier(prefix, presets),

@@ -52,7 +52,7 @@ void DocumentRun::begin()
     m_logger->sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Starting Process, Document: %@ Time: %@"),
                     {m_document.displayName(), dateDescription(m_startTime)}),
-        2);
+        LogPriority::Info);
 }
 
 void DocumentRun::start()
@@ -62,7 +62,7 @@ void DocumentRun::start()
             cocoaFormat(
                 QStringLiteral("Document (%@) is already processing; the new run was refused."),
                 {m_document.displayName()}),
-            4);
+            LogPriority::Quiet);
         return;
     }
     const QString onCycle = DocumentFile::boxOnCycle(m_document.mySetOfBoxObjects());
@@ -72,7 +72,7 @@ void DocumentRun::start()
                 QStringLiteral(
                     "Document (%@) was not processed: its connections loop back to \"%@\"."),
                 {m_document.displayName(), onCycle}),
-            5);
+            LogPriority::Error);
         return;
     }
     m_running = true;
@@ -93,7 +93,7 @@ void DocumentRun::start()
     if (sourcesList.isEmpty()) {
         m_logger->sendLogMessageWithPriority(
             QStringLiteral("Document:Run process:WARNING:There were no source objects to load!"),
-            4);
+            LogPriority::Quiet);
     } else {
         for (const BoxPtr& source : sourcesList)
             dropSourceData(source);
@@ -117,10 +117,11 @@ void DocumentRun::finish()
         m_logger->sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Document (%@) Finished processing in %.3f seconds\n"),
                         {m_document.displayName(), seconds}),
-            4);
+            LogPriority::Quiet);
         m_startTime = QDateTime();
     } else {
-        m_logger->sendLogMessageWithPriority(QStringLiteral("DONE Processing Document."), 4);
+        m_logger->sendLogMessageWithPriority(QStringLiteral("DONE Processing Document."),
+                                             LogPriority::Quiet);
     }
     // The edit sheet hears the end of the run once it exists; nothing else waits for it.
 }
@@ -134,13 +135,14 @@ void DocumentRun::noteStep(BoxGraphRun::Step step, const BoxPtr& box, const BoxP
             m_logger->sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Object \"%@\" isn't enabled, and wasn't processed."),
                             {box->title()}),
-                1);
+                LogPriority::Verbose);
             break;
         }
         [[fallthrough]];
     case Step::CancelledBeforeBox:
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Cancelled processing before next object was reached..."), 1);
+            QStringLiteral("Cancelled processing before next object was reached..."),
+            LogPriority::Verbose);
         break;
     case Step::HandOff: {
         Q_EMIT m_document.needsDisplay();
@@ -178,7 +180,7 @@ void DocumentRun::cancel()
 {
     m_shouldCancel = true;
     LogMessageSender::sendLogMessageWithPriority(
-        StringTable::localizedString(QStringLiteral("Cancel Processing...")), 4);
+        StringTable::localizedString(QStringLiteral("Cancel Processing...")), LogPriority::Quiet);
     setProcessing(false);
     m_startTime = QDateTime();
     m_document.updateUI();

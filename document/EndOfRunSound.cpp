@@ -87,5 +87,6 @@ void EndOfRunSound::playAtEndOfRun(bool cancelled, const QObject* appController)
             playNamed(name);
         return;
     }
-    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("(Sound Off.)"), 1);
+    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("(Sound Off.)"),
+                                                 LogPriority::Verbose);
 }

@@ -339,7 +339,7 @@ void MyDocument::doAddBox(int column)
         box->setRect(BoxPlacement::nextTo(m_boxes.isEmpty() ? nullptr : m_boxes.last(), m_canvas));
         insertBox(box);
         m_logger->sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Added:%@"), {box->title()}), 1);
+            cocoaFormat(QStringLiteral("Added:%@"), {box->title()}), LogPriority::Verbose);
     } else {
         Console::log("MyDocument", "doAddBox", Console::Error,
                      cocoaFormat(QStringLiteral("Unknown boxType:%d"), {column}));
@@ -385,7 +385,8 @@ void MyDocument::doHandleDuplicateRequest()
     copy.remove(QStringLiteral("rect"));
     doAddBoxFromSettings(copy);
     m_logger->sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Duplicated Object \"%@\"."), {selected->title()}), 1);
+        cocoaFormat(QStringLiteral("Duplicated Object \"%@\"."), {selected->title()}),
+        LogPriority::Verbose);
 }
 
 void MyDocument::deleteBox(const BoxPtr& box)
@@ -396,7 +397,7 @@ void MyDocument::deleteBox(const BoxPtr& box)
     removeBox(box);
     updateUI();
     setModified(true);
-    m_logger->sendLogMessageWithPriority(line, 3);
+    m_logger->sendLogMessageWithPriority(line, LogPriority::Minimum);
 }
 
 void MyDocument::boxesChanged()
@@ -411,7 +412,7 @@ void MyDocument::doHandleDescribeObject(const BoxPtr& box)
         return;
     m_logger->sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Describe Object %@\n\t%@"), {box->title(), box->description()}),
-        2);
+        LogPriority::Info);
 }
 
 // Status line.

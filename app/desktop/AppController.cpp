@@ -192,7 +192,7 @@ void AppController::runTestSuiteGroups(const QList<SelfTestGroup>& groups)
             continue;
         if (!group.failureSplashLine.isEmpty())
             queueSplashStatus(group.failureSplashLine);
-        LogMessageSender::sendLogMessageWithPriority(group.failureLogLine, 4);
+        LogMessageSender::sendLogMessageWithPriority(group.failureLogLine, LogPriority::Quiet);
     }
 }
 
@@ -239,7 +239,8 @@ void AppController::finishAwakeFromNib()
         runTestSuites();
     else
         LogMessageSender::sendLogMessageWithPriority(
-            StringTable::localizedString(QStringLiteral("LogInfoTestSuitesNotRun")), 2);
+            StringTable::localizedString(QStringLiteral("LogInfoTestSuitesNotRun")),
+            LogPriority::Info);
     if (connectedToNet()) {
         m_versionCheck->phoneHome();
         m_gotServerUpdate = m_versionCheck->gotServerUpdate();
@@ -247,7 +248,8 @@ void AppController::finishAwakeFromNib()
                                             : QStringLiteral("Off-Line/Not Connected"));
     } else {
         LogMessageSender::sendLogMessageWithPriority(
-            StringTable::localizedString(QStringLiteral("LogQuietERRORNotConnectedToNet")), 4);
+            StringTable::localizedString(QStringLiteral("LogQuietERRORNotConnectedToNet")),
+            LogPriority::Quiet);
         queueSplashStatus(QStringLiteral("WARNING: Can't Connect to Net!"));
     }
     loadRunServices();
@@ -267,8 +269,9 @@ void AppController::finishAwakeFromNibStageTwo()
         m_logWindow->showWindow();
     if (defaults.stringForKey(WKLPrefKeyShowHintsAtStartup) == QStringLiteral("YES")) {
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("\n\n******** HINT ********\n\n"), 4);
-        LogMessageSender::sendLogMessageWithPriority(HintMan::hint() + QStringLiteral("\n\n"), 4);
+            QStringLiteral("\n\n******** HINT ********\n\n"), LogPriority::Quiet);
+        LogMessageSender::sendLogMessageWithPriority(HintMan::hint() + QStringLiteral("\n\n"),
+                                                     LogPriority::Quiet);
     }
 }
 
@@ -375,7 +378,7 @@ DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& pat
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("The document %@ could not be opened: %@"),
                         {absolute, document->lastReadError()}),
-            5);
+            LogPriority::Error);
         return nullptr;
     }
     auto* window = new DocumentWindow(document.release());
@@ -480,5 +483,5 @@ void AppController::handleResetFactoryDefaultsMessage(const Notification&)
         defaults.removeObjectForKey(*it);
     defaults.synchronize();
     LogMessageSender::sendLogMessageWithPriority(
-        StringTable::localizedString(QStringLiteral("LogQuietResetDefaults")), 4);
+        StringTable::localizedString(QStringLiteral("LogQuietResetDefaults")), LogPriority::Quiet);
 }

@@ -102,18 +102,18 @@ void LaunchServices::setReachabilityTest(ReachabilityTest test)
 
 void LaunchServices::greetAndTestReachability()
 {
-    LogMessageSender::sendLogMessageWithPriority(testOSVersion(), 0);
+    LogMessageSender::sendLogMessageWithPriority(testOSVersion(), LogPriority::Debug);
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Welcome back to Quillmere (Session #%d)"),
                     {int(UserDefaults::standardUserDefaults()
                              .objectForKey(WKLNumberOfLaunches)
                              .toLongLong())}),
-        1);
+        LogPriority::Verbose);
     m_connectedToNet = reachabilityTest() ? reachabilityTest()() : ConnectivityApproved();
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(StringTable::localizedString(QStringLiteral("LogInfoConnectedToNet")),
                     {BoxBaseObj::yesNoFromBool(m_connectedToNet)}),
-        2);
+        LogPriority::Info);
 }
 
 void LaunchServices::loadRunServices(bool withPlugins, const StatusLine& splashLine)
@@ -144,7 +144,7 @@ void LaunchServices::handleCheckForMySQL(const StatusLine& splashLine)
     const QString serverLine = StringTable::localizedString(
         m_mysqlServerAvailable ? QStringLiteral("Setup-MySQLServerAvail")
                                : QStringLiteral("Setup-MySQLServerUnAvail"));
-    LogMessageSender::sendLogMessageWithPriority(serverLine, 2);
+    LogMessageSender::sendLogMessageWithPriority(serverLine, LogPriority::Info);
     say(splashLine, serverLine);
     m_mysqlClientAvailable = false;
     for (const QString& client : std::as_const(mysqlClientPaths())) {
@@ -157,7 +157,7 @@ void LaunchServices::handleCheckForMySQL(const StatusLine& splashLine)
     const QString clientLine = StringTable::localizedString(
         m_mysqlClientAvailable ? QStringLiteral("Setup-MySQLClientAvail")
                                : QStringLiteral("Setup-MySQLClientUnAvail"));
-    LogMessageSender::sendLogMessageWithPriority(clientLine, 2);
+    LogMessageSender::sendLogMessageWithPriority(clientLine, LogPriority::Info);
     say(splashLine, clientLine);
     defaults.setObjectForKey(BoxBaseObj::yesNoFromBool(m_mysqlServerAvailable),
                              WKLPrefKeyMySQLServerAvailable);
@@ -184,7 +184,7 @@ QVariantMap acceptableUserAgents(const QVariantMap& entries)
                 cocoaFormat(QStringLiteral("The user agent %@ holds control characters and was "
                                            "not loaded."),
                             {QString::fromLatin1(it.key().toUtf8().toPercentEncoding(" "))}),
-                4);
+                LogPriority::Quiet);
             continue;
         }
         kept.insert(it.key(), it.value());
@@ -207,7 +207,7 @@ void LaunchServices::handleLoadUserAgentStrings()
                          QStringLiteral("userAgents dictionary was NIL"));
     } else {
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("No UserAgents.strings file was loaded."), 5);
+            QStringLiteral("No UserAgents.strings file was loaded."), LogPriority::Error);
     }
     agents.insert(QStringLiteral("Quillmere"),
                   StringTable::localizedString(QStringLiteral("QUILUserAgent")));
@@ -215,7 +215,7 @@ void LaunchServices::handleLoadUserAgentStrings()
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("%d User Agent%@ setting loaded."),
                     {int(agents.size()), plural(agents.size())}),
-        2);
+        LogPriority::Info);
 }
 
 void LaunchServices::handleLoadTagListStrings()
@@ -247,7 +247,7 @@ void LaunchServices::applicationShouldTerminate()
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Thanks for using Quillmere! This was session: %d\n\n\n\n"),
                     {int(count)}),
-        4);
+        LogPriority::Quiet);
 }
 
 QObject* LaunchServices::pluginWithName(const QString& className) const

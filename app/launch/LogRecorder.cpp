@@ -29,17 +29,17 @@ QByteArray withoutByteOrderMark(const QByteArray& bytes)
 const std::array<LogRecorder::Level, 6>& LogRecorder::levels()
 {
     static constexpr std::array<Level, 6> table = {{
-        {0, "DEBUG: ", "Debug"},
-        {1, "VERBOSE: ", "Verbose"},
-        {2, "INFO: ", "Info"},
-        {3, "MIN: ", "Minimum"},
-        {4, "QUIET: ", "Quiet"},
-        {5, "ERROR: ", "Error"},
+        {LogPriority::Debug, "DEBUG: ", "Debug"},
+        {LogPriority::Verbose, "VERBOSE: ", "Verbose"},
+        {LogPriority::Info, "INFO: ", "Info"},
+        {LogPriority::Minimum, "MIN: ", "Minimum"},
+        {LogPriority::Quiet, "QUIET: ", "Quiet"},
+        {LogPriority::Error, "ERROR: ", "Error"},
     }};
     return table;
 }
 
-QString LogRecorder::prefixForPriority(int priority)
+QString LogRecorder::prefixForPriority(LogPriority priority)
 {
     for (const Level& level : levels())
         if (level.priority == priority)
@@ -62,29 +62,30 @@ void LogRecorder::handleMessage(const Notification& note)
         return;
     if (note.object.typeId() == QMetaType::QVariantList) {
         const QVariantList line = note.object.toList();
-        logMessageWithPriority(line.value(1).toString(), line.value(0).toInt());
+        logMessageWithPriority(line.value(1).toString(),
+                               logPriorityFromNumber(line.value(0).toInt()));
         return;
     }
     Console::log("LogWinController", "handleMessage", Console::Warning,
                  QStringLiteral("UNKNOWN NOTE TYPE!!!"));
 }
 
-void LogRecorder::logMessageWithPriority(const QString& text, int priority)
+void LogRecorder::logMessageWithPriority(const QString& text, LogPriority priority)
 {
     // Lines carry paths and pages from outside: one direction override would reverse the rest
     // of its line in the window, the terminal and the file alike.
     const QString line = prefixForPriority(priority) + DirectionalText::escapeControls(text);
     echoToConsole(line, priority);
     const int lowest = m_view.lowestShownLevel ? m_view.lowestShownLevel() : 0;
-    if (lowest > priority || priority == 0)
+    if (lowest > int(priority) || priority == LogPriority::Debug)
         return;
     logMessage(line);
 }
 
-void LogRecorder::echoToConsole(const QString& line, int priority) const
+void LogRecorder::echoToConsole(const QString& line, LogPriority priority) const
 {
     if (m_consoleEcho == ConsoleEcho::Everything
-        || (m_consoleEcho == ConsoleEcho::Errors && priority == 5))
+        || (m_consoleEcho == ConsoleEcho::Errors && priority == LogPriority::Error))
         Console::logRaw(line);
 }
 
@@ -158,5 +159,5 @@ void LogRecorder::handleAppendLogFileMessage(const QString& text)
         cocoaFormat(
             QStringLiteral("Log Controller:Append Log Message:Created new log file at path %@"),
             {path}),
-        2);
+        LogPriority::Info);
 }

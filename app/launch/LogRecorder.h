@@ -6,6 +6,7 @@
 
 #include "app/launch/LogFile.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/logging/LogPriority.h"
 
 #include <array>
 #include <functional>
@@ -24,13 +25,13 @@ public:
 
     struct Level
     {
-        int priority;
+        LogPriority priority;
         const char* prefix;
         const char* title;
     };
     static const std::array<Level, 6>& levels();
     // "DEFAULT: " for a priority that has no level.
-    static QString prefixForPriority(int priority);
+    static QString prefixForPriority(LogPriority priority);
 
     // What a window showing the buffer is told; without one every line is kept from
     // priority 1 on.
@@ -49,7 +50,7 @@ public:
     void setConsoleEcho(ConsoleEcho echo) { m_consoleEcho = echo; }
 
     void handleMessage(const Notification& note);
-    void logMessageWithPriority(const QString& text, int priority);
+    void logMessageWithPriority(const QString& text, LogPriority priority);
     void logMessage(const QString& text);
     void logMessageWithoutAppending(const QString& text);
     void handleAppendLogFileMessage(const QString& text);
@@ -59,7 +60,7 @@ public:
     static QString logFilePath();
 
 private:
-    void echoToConsole(const QString& line, int priority) const;
+    void echoToConsole(const QString& line, LogPriority priority) const;
 
     QString m_theLog;
     ConsoleEcho m_consoleEcho = ConsoleEcho::None;

@@ -62,14 +62,15 @@ void PluginHost::handleLoadPlugins(const StatusLine& splashLine)
         const QStringList items = QDir(folder).entryList(
             {QStringLiteral("*.plugin")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         if (items.isEmpty()) {
-            LogMessageSender::sendLogMessageWithPriority(QStringLiteral("No plugins to load."), 2);
+            LogMessageSender::sendLogMessageWithPriority(QStringLiteral("No plugins to load."),
+                                                         LogPriority::Info);
         } else {
             for (const QString& item : items)
                 loadBundle(folder + QLatin1Char('/') + item, splashLine);
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Loaded %d plugin%@"),
                             {int(plugins().size()), pluralSuffix(plugins().size())}),
-                2);
+                LogPriority::Info);
         }
     }
     if (plugins().isEmpty())
@@ -118,7 +119,7 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Plugin did not load:%@"),
                         {info.value(QStringLiteral("CFBundleIdentifier"))}),
-            5);
+            LogPriority::Error);
         return;
     }
     // A refused bundle's code stays loaded until the host unloads.
@@ -154,7 +155,7 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
         const QString loaded = cocoaFormat(QStringLiteral("Loaded Plugin: %@"), {name});
         if (splashLine)
             splashLine(loaded);
-        LogMessageSender::sendLogMessageWithPriority(loaded, 4);
+        LogMessageSender::sendLogMessageWithPriority(loaded, LogPriority::Quiet);
         return;
     }
     QString why;
@@ -171,7 +172,7 @@ void PluginHost::loadBundle(const QString& bundle, const StatusLine& splashLine)
     refuse(cocoaFormat(why, {name}));
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Error loading plug-in: %@ (incompatible version?)"), {name}),
-        5);
+        LogPriority::Error);
 }
 
 void PluginHost::handleUnloadPlugins()

@@ -168,7 +168,7 @@ bool CanvasDrops::performDragOperation(const QMimeData* data, QPointF modelPoint
     }
     if (!handled && !hasString)
         LogMessageSender::sharedLogMessageSender()->sendLogMessageWithPriority(
-            QStringLiteral("There was no dropped string to work with."), 2);
+            QStringLiteral("There was no dropped string to work with."), LogPriority::Info);
     else if (!handled)
         handled = URLMan::validURL(string) ? dropString(boxes, string) : dropRtf(boxes, *data);
     if (!handled)

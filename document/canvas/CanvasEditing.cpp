@@ -41,7 +41,8 @@ bool CanvasEditing::refusedDuringRun(const QString& what) const
     if (!document || !document->isRunning())
         return false;
     logger().sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("The document is running: the %@ was not deleted."), {what}), 4);
+        cocoaFormat(QStringLiteral("The document is running: the %@ was not deleted."), {what}),
+        LogPriority::Quiet);
     return true;
 }
 
@@ -74,7 +75,8 @@ void CanvasEditing::paste()
     const std::optional<QVariantMap> settings =
         CanvasPasteboard::settingsFromMimeData(data, &error);
     if (!settings) {
-        logger().sendLogMessageWithPriority(QStringLiteral("Nothing was pasted: ") + error, 4);
+        logger().sendLogMessageWithPriority(QStringLiteral("Nothing was pasted: ") + error,
+                                            LogPriority::Quiet);
         return;
     }
     document->doAddBoxFromSettings(*settings);

@@ -332,7 +332,7 @@ void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const 
         m_logger->sendLogMessageWithPriority(
             QStringLiteral("Quillmere Object View:drawRect:ERROR:unable to load image named:%1")
                 .arg(imageName),
-            5);
+            LogPriority::Error);
         painter.setPen(QPen(Qt::red, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(onScreen);
@@ -353,7 +353,8 @@ void CanvasRenderer::drawBox(QPainter& painter, const CanvasScene& scene, const 
                 badge);
         } else {
             m_logger->sendLogMessageWithPriority(
-                QStringLiteral("WickleView:drawRect:ERROR:unable to load Warning Badge image!"), 5);
+                QStringLiteral("WickleView:drawRect:ERROR:unable to load Warning Badge image!"),
+                LogPriority::Error);
         }
     }
 

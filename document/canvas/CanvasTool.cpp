@@ -158,10 +158,10 @@ void CanvasTool::connectByMouse()
             continue;
         logger().sendLogMessageWithPriority(QStringLiteral("Connecting object %1 to object %2")
                                                 .arg(source->title(), target->title()),
-                                            1);
+                                            LogPriority::Verbose);
         const QString refusal = ConnectionRules::refusalForConnecting(*source, *target);
         if (!refusal.isNull()) {
-            logger().sendLogMessageWithPriority(refusal, 4);
+            logger().sendLogMessageWithPriority(refusal, LogPriority::Quiet);
             continue;
         }
         document->connectBoxes(source, target);
@@ -218,7 +218,7 @@ void CanvasTool::insertIntoTouchedConnections()
         return;
     for (const auto& [a, z] : pairs) {
         if (ConnectionRules::insertionMakesLoop(*s, *a, *z)) {
-            logger().sendLogMessageWithPriority(ConnectionRules::loopText(), 4);
+            logger().sendLogMessageWithPriority(ConnectionRules::loopText(), LogPriority::Quiet);
             continue;
         }
         document->disconnectBoxes(a, z);

@@ -283,7 +283,7 @@ void WickleView::setHighlighted(bool highlighted)
 
 void WickleView::doLogMessage(const QString& text) const
 {
-    m_logger->sendLogMessageWithPriority(text, 2);
+    m_logger->sendLogMessageWithPriority(text, LogPriority::Info);
 }
 
 // --- Mouse ---------------------------------------------------------------------------------

@@ -181,7 +181,7 @@ void WKLEditWindowController::doHandleEditWindowViewChange(const BoxPtr& box)
             cocoaFormat(QStringLiteral("There is already an object being edited (%@), please "
                                        "finish editing it first!"),
                         {m_objectToEdit->title()}),
-            4);
+            LogPriority::Quiet);
     } else {
         BoxPtr copy = BoxKinds::detachedCopy(box);
         if (!copy) {
@@ -191,7 +191,7 @@ void WKLEditWindowController::doHandleEditWindowViewChange(const BoxPtr& box)
                 "WKLEditWindowController:doHandleEditWindowViewChange:ERROR:called with NIL "
                 "object");
             Console::logRaw(line);
-            LogMessageSender::sendLogMessageWithPriority(line, 4);
+            LogMessageSender::sendLogMessageWithPriority(line, LogPriority::Quiet);
             return;
         }
         m_inObjectToEditPointer = box;
@@ -248,7 +248,7 @@ void WKLEditWindowController::fillSubtypeSelector()
                     cocoaFormat(QStringLiteral("Edit Window:Sorry, \"%@\" is not a valid "
                                                "subtype. (Perhaps a plugin is missing?)"),
                                 {subtype}),
-                    5);
+                    LogPriority::Error);
             m_typeSelector->setEnabled(false);
         }
     }

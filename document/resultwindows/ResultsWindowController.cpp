@@ -406,7 +406,8 @@ void ResultsWindowController::doPreview()
         break;
     case ResultWindowTypeThreeD:
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Results Window:Preview:ERROR:Many dimensional results."), 5);
+            QStringLiteral("Results Window:Preview:ERROR:Many dimensional results."),
+            LogPriority::Error);
         Console::log("ResultsWindowController", "doPreview", Console::Error,
                      QStringLiteral("previewString was nil"));
         return;
@@ -424,12 +425,13 @@ void ResultsWindowController::doPreview()
                 QStringLiteral(
                     "Results Window Failed to write Preview using %@ string encoding to %@"),
                 {StringEncodings::displayName(quint32(written.encoding)), written.path}),
-            5);
+            LogPriority::Error);
         return;
     }
     if (!PreviewPage::open(written.path))
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Results Window Failed to open preview file path:") + written.path, 5);
+            QStringLiteral("Results Window Failed to open preview file path:") + written.path,
+            LogPriority::Error);
 }
 
 void ResultsWindowController::handleMessageFromAnotherObject(const QString& text)

@@ -77,7 +77,8 @@ void DocumentSearch::handleSpotlightSearchQuery(DocumentWindow& window, const QS
     const BoxList matches = matchingBoxes(document->mySetOfBoxObjects(), term);
     if (matches.empty()) {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Search term (%@) not found in this document."), {term}), 5);
+            cocoaFormat(QStringLiteral("Search term (%@) not found in this document."), {term}),
+            LogPriority::Error);
         return;
     }
     if (matches.size() == 1) {
@@ -98,18 +99,18 @@ void DocumentSearch::handleSpotlightSearchQuery(DocumentWindow& window, const QS
         cocoaFormat(
             QStringLiteral("Spotlight search term (\"%@\") found in %d objects in this document."),
             {term, count}),
-        4);
+        LogPriority::Quiet);
     for (const BoxPtr& match : matches)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Search term (%@) in object \"%@\""),
                         {term, match->title()}),
-            2);
+            LogPriority::Info);
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(
             QStringLiteral(
                 "Please check the %d objects listed to find your search term (\"%@\") in use"),
             {count, term}),
-        2);
+        LogPriority::Info);
 }
 
 void DocumentSearch::searchWhenShown(DocumentWindow* window, const QString& term)

@@ -167,7 +167,7 @@ void BoxExportObject::setExportMySQLPassword(const QString& password)
         if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
                 password, mysqlAccount(), kMySQLService, QStringLiteral("Quillmere MySQL Account")))
             LogMessageSender::sendLogMessageWithPriority(
-                QStringLiteral("Created Keychain entry for MySQL Account."), 2);
+                QStringLiteral("Created Keychain entry for MySQL Account."), LogPriority::Info);
         else
             Console::log("BoxExportObject", "setExportMySQLPassword", Console::Error,
                          QStringLiteral("Failed to create MySQL account entry on Keychain."));
@@ -203,13 +203,13 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
                                                           true))
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Deleted Postgres Keychain password for %@ "), {user}),
-                4);
+                LogPriority::Quiet);
         else
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Unable to delete previous Postgres Keychain password for %@ "),
                     {user}),
-                5);
+                LogPriority::Error);
         return;
     }
     if (stored.isNull()) {
@@ -217,10 +217,11 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
                 password, postgresAccount(), kPostgresService,
                 QStringLiteral("Quillmere Postgres Account")))
             LogMessageSender::sendLogMessageWithPriority(
-                QStringLiteral("Created Keychain entry for Postgres Account."), 2);
+                QStringLiteral("Created Keychain entry for Postgres Account."), LogPriority::Info);
         else
             LogMessageSender::sendLogMessageWithPriority(
-                QStringLiteral("Unable to create Keychain entry for Postgres Account."), 5);
+                QStringLiteral("Unable to create Keychain entry for Postgres Account."),
+                LogPriority::Error);
         return;
     }
     if (stored == password)
@@ -231,7 +232,7 @@ void BoxExportObject::setExportPostgresPassword(const QString& password)
             cocoaFormat(QStringLiteral(
                             "Export Object (%@):Unable to change Keychain password for account %@"),
                         {title(), user}),
-            5);
+            LogPriority::Error);
 }
 
 // ---- Subtypes and settings ----

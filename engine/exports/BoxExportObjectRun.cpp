@@ -31,7 +31,7 @@ void BoxExportObject::reportLossyConversion(unsigned long encoding)
         cocoaFormat(QStringLiteral("Export Object (%@):WARNING:Characters that %@ cannot hold were "
                                    "replaced in this run's output."),
                     {title(), StringEncodings::localizedName(encoding)}),
-        4);
+        LogPriority::Quiet);
 }
 
 void BoxExportObject::addResultFrom(const QVariant& value, const QString& inputTitle)
@@ -80,7 +80,7 @@ void BoxExportObject::process()
     if (!isEnabled()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object:Info:Object (%@) not enabled"), {title()}),
-            1);
+            LogPriority::Verbose);
         return;
     }
     setProcessing(true);
@@ -101,7 +101,7 @@ void BoxExportObject::process()
             cocoaFormat(
                 QStringLiteral("Export Object:Process:ERROR:Unknown Export Object Subtype:%@"),
                 {kind}),
-            5);
+            LogPriority::Error);
         setHasError(true);
     }
     m_passFailed = hasError();
@@ -116,7 +116,7 @@ void BoxExportObject::reportNoInput()
         cocoaFormat(
             QStringLiteral("Export Object (%@):Process:ERROR:There was no input to process."),
             {title()}),
-        4);
+        LogPriority::Quiet);
     setHasError(true);
 }
 
@@ -208,7 +208,7 @@ void BoxExportObject::incrementLifetimeCount()
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Lifetime File Export Count:%d"),
                     {defaults.integerForKey(WKLPrefKeyExportFileLifetimeCount)}),
-        2);
+        LogPriority::Info);
 }
 
 unsigned long BoxExportObject::currentEncodingSetting() const

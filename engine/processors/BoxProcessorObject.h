@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "toolkit/logging/LogPriority.h"
+
 #include <memory>
 #include <optional>
 
@@ -234,7 +236,7 @@ private:
     // The groups of the subtypes' rows reach the fields they read and write.
     friend struct ProcessorSettings;
     void runProcess(const QString& startFormat, const QString& noConnectionsFormat,
-                    int noConnectionsPriority);
+                    LogPriority noConnectionsPriority);
 
     QString m_findString;
     QString m_replaceString;

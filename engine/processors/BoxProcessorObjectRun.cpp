@@ -24,7 +24,7 @@ void BoxProcessorObject::process()
     runProcess(QStringLiteral("Processor Object (%@):process:START"),
                QStringLiteral("Processor Object \"%@\":Object has no outConnections, nothing to "
                               "do, Process DONE"),
-               4);
+               LogPriority::Quiet);
 }
 
 void BoxProcessorObject::NEWprocess()
@@ -32,23 +32,25 @@ void BoxProcessorObject::NEWprocess()
     runProcess(QStringLiteral("Processor Object (%@):Process:START"),
                QStringLiteral("BoxProcessorObject:INFO:Object (%@) has no "
                               "outConnections:process:DONE"),
-               4);
+               LogPriority::Quiet);
 }
 
 void BoxProcessorObject::runProcess(const QString& startFormat, const QString& noConnectionsFormat,
-                                    int noConnectionsPriority)
+                                    LogPriority noConnectionsPriority)
 {
     // Events pumped during the run may delete this box from its document.
     const BoxPtr keepAlive = weak_from_this().lock();
     if (!isEnabled()) {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Object \"%@\" is not currently enabled."), {title()}), 1);
+            cocoaFormat(QStringLiteral("Object \"%@\" is not currently enabled."), {title()}),
+            LogPriority::Verbose);
         doneProcessing();
         return;
     }
     setHasError(false);
     setProcessing(true);
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(startFormat, {title()}), 1);
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(startFormat, {title()}),
+                                                 LogPriority::Verbose);
     senderOf(*this)->sendDocUpdateUI();
     if (outConnections().isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(cocoaFormat(noConnectionsFormat, {title()}),
@@ -101,13 +103,13 @@ void BoxProcessorObject::doneProcessing()
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Processor Object (%@):Subprocessor Calls:%d"),
                         {title(), appCountSubprocessorCalls()}),
-            1);
+            LogPriority::Verbose);
         setAppCountSubprocessorCalls(0);
         setProcessing(false);
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Processor Object \"%@\":Process:Downstream DONE"),
                         {title()}),
-            1);
+            LogPriority::Verbose);
         senderOf(*this)->sendDocUpdateUI();
     };
     if (!isEnabled()) {

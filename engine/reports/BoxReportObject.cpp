@@ -207,7 +207,7 @@ void BoxReportObject::handleDocumentSourcesFinishedLoading()
                 cocoaFormat(QStringLiteral("Report Object \"%@\":WARNING:Object has no outgoing "
                                            "connections."),
                             {title()}),
-                3);
+                LogPriority::Minimum);
         } else {
             if (subtype() == QUILReportObjTypeKeyConditional)
                 Console::log(ClassName, QStringLiteral("handleDocumentSourcesFinishedLoading"),
@@ -218,7 +218,7 @@ void BoxReportObject::handleDocumentSourcesFinishedLoading()
                 cocoaFormat(QStringLiteral("Report Object \"%@\":All Document Sources Done, Done "
                                            "Processing."),
                             {title()}),
-                1);
+                LogPriority::Verbose);
         }
     }
     setProcessing(false);
@@ -247,7 +247,7 @@ void BoxReportObject::deliverReport()
             cocoaFormat(QStringLiteral("Report Object (%@):Connected to unsupported downstream "
                                        "object (%@) of type %@."),
                         {title(), box->title(), box->type()}),
-            5);
+            LogPriority::Error);
     };
     BoxHandOff::handOff(outConnections(), valueArray(), title(), rules);
 }
@@ -259,7 +259,7 @@ QString BoxReportObject::doGenerateReport()
             cocoaFormat(QStringLiteral("ERROR: this report object (%@) has no incoming "
                                        "connections, so it's returning an empty report."),
                         {title()}),
-            4);
+            LogPriority::Quiet);
         return QStringLiteral("");
     }
     const QString kind = subtype();

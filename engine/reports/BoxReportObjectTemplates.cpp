@@ -139,13 +139,14 @@ QString BoxReportObject::templateReport()
                 cocoaFormat(StringTable::localizedString(
                                 QStringLiteral("LogErrorReportTemplateURLInvalid")),
                             {m_boxReportTemplate}),
-                5);
+                LogPriority::Error);
             return QStringLiteral("");
         }
         QString filled = ReportURLLoader::loadASCII(m_boxReportTemplate);
         if (filled.isEmpty()) {
             LogMessageSender::sendLogMessageWithPriority(
-                StringTable::localizedString(QStringLiteral("LogErrorReportTemplateLoadFail")), 5);
+                StringTable::localizedString(QStringLiteral("LogErrorReportTemplateLoadFail")),
+                LogPriority::Error);
             setHasError(true);
             return QStringLiteral("");
         }
@@ -192,7 +193,7 @@ void BoxReportObject::doGenerateApacheTemplate(QString& text)
         QStringLiteral("VAZ:Report Object:Generate Apache Template:Note:NO space characters are "
                        "allowed between the comment start or end and the body of a custom tag. "
                        "Please refer to the documentation for more information."),
-        1);
+        LogPriority::Verbose);
     for (const QString& name : QUILDefaultTemplateTags()) {
         QString value;
         if (name == QLatin1String("VERSION"))
@@ -285,7 +286,7 @@ void BoxReportObject::fillCustomTemplate(QString& text)
                                                    "made."),
                                     {title(), inputs.at(k), qint64(i + 1), qint64(j + 1),
                                      qint64(cells.size())}),
-                                4);
+                                LogPriority::Quiet);
                         }
                     }
                     section += column;
@@ -303,7 +304,7 @@ void BoxReportObject::fillCustomTemplate(QString& text)
                                                    "default delimited data in place of Custom "
                                                    "Snippet tags (probably not what you want)."),
                                     {title(), name, qint64(list.size())}),
-                        4);
+                        LogPriority::Quiet);
                     replaceTag(copy, inputTag(name), textForm(payload));
                 } else if (isText(payload)) {
                     replaceTag(copy, inputTag(name), payload.toString());
@@ -362,7 +363,7 @@ QString BoxReportObject::textOfInput(const QString& input) const
                              payload.isValid() ? QString::fromLatin1(payload.metaType().name())
                                                : QStringLiteral("nil"),
                              input}),
-                4);
+                LogPriority::Quiet);
         }
     }
     return combined;

@@ -207,7 +207,7 @@ void BoxResultObject::addResult(const QVariant& value)
             cocoaFormat(
                 QStringLiteral("Result Object (%@):Adding Array with %d item%@ to results."),
                 {title(), entry->dataArray().size(), pluralS(entry->dataArray().size())}),
-            1);
+            LogPriority::Verbose);
     } else if (value.typeId() == QMetaType::QString) {
         entry->setData(value.toString());
         entry->setType(QStringLiteral("String"));
@@ -215,7 +215,7 @@ void BoxResultObject::addResult(const QVariant& value)
             cocoaFormat(
                 QStringLiteral("Result Object (%@):Adding String with %d character%@ to results."),
                 {title(), entry->data().size(), pluralS(entry->data().size())}),
-            1);
+            LogPriority::Verbose);
     } else {
         console(QStringLiteral("addResult"), Console::Error,
                 QStringLiteral("Unknown inResult class:") + ValueDescription::className(value));
@@ -223,7 +223,7 @@ void BoxResultObject::addResult(const QVariant& value)
             cocoaFormat(
                 QStringLiteral("BoxResultObject:addResult:WARNING:Adding an UNKNOWN WKRO type:%@"),
                 {entry->type()}),
-            3);
+            LogPriority::Minimum);
     }
 
     if (entry->dataArray().isEmpty() && entry->data().isEmpty()) {
@@ -231,7 +231,7 @@ void BoxResultObject::addResult(const QVariant& value)
             cocoaFormat(QStringLiteral("Result Object \"%@\" WARNING: got no data to add, dropping "
                                        "result."),
                         {title()}),
-            1);
+            LogPriority::Verbose);
         return;
     }
     m_curResult->dataArray().append(QVariant::fromValue(entry));
@@ -254,7 +254,7 @@ void BoxResultObject::handleDocumentDidEndProcessing()
                 cocoaFormat(QStringLiteral("Result Object \"%@\":WARNING:No data was in the final "
                                            "result, it was ignored."),
                             {title()}),
-                4);
+                LogPriority::Quiet);
             m_hasNewResults = false;
         }
         m_curResult.reset();
@@ -264,7 +264,7 @@ void BoxResultObject::handleDocumentDidEndProcessing()
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Result object (%@):Warning:There was no result."),
                         {title()}),
-            4);
+            LogPriority::Quiet);
         setHasError(true);
     }
 }
@@ -318,7 +318,7 @@ QVariantList BoxResultObject::resultsAsArray() const
                     cocoaFormat(QStringLiteral("Result Object (%@):Results included more than just "
                                                "strings, unhandled. (Array)"),
                                 {title()}),
-                    5);
+                    LogPriority::Error);
         }
     }
     return texts;
@@ -345,14 +345,14 @@ void BoxResultObject::handleSearchResults(const QString& term)
             cocoaFormat(
                 QStringLiteral("Found one match for your Spotlight query in Results Object (%@)."),
                 {title()}),
-            4);
+            LogPriority::Quiet);
     else
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral(
                             "Found %d matches for your Spotlight query in Results Object (%@), "
                             "only opening the most recent, may be more matches in other elements."),
                         {matches.size(), title()}),
-            4);
+            LogPriority::Quiet);
     openResultWindowForResultObjectScrollToTerm(matches.last(), term);
 }
 

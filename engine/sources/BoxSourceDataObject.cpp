@@ -182,7 +182,7 @@ void BoxSourceDataObject::startWebLoad(const QString& userAgent)
             cocoaFormat(QStringLiteral("The user agent for %@ holds control characters; the "
                                        "program's own was sent instead."),
                         {boxSourceURL()}),
-            4);
+            LogPriority::Quiet);
         agent.clear();
     }
     if (agent.isEmpty())
@@ -226,7 +226,8 @@ bool BoxSourceDataObject::bodyHasRoomFor(qsizetype more)
         return true;
     stopConnection();
     const QString reason = BlockingHttpRequest::bodyTooLargeText(boxSourceURL(), limit);
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(QStringLiteral("%@"), {reason}), 5);
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(QStringLiteral("%@"), {reason}),
+                                                 LogPriority::Error);
     failWith(reason, true);
     return false;
 }
@@ -239,7 +240,8 @@ void BoxSourceDataObject::failOutOfMemory()
         cocoaFormat(QStringLiteral("Not enough memory for the data from URL %@; the load was "
                                    "stopped."),
                     {boxSourceURL()});
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(QStringLiteral("%@"), {reason}), 5);
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(QStringLiteral("%@"), {reason}),
+                                                 LogPriority::Error);
     failWith(reason, true);
 }
 
@@ -262,13 +264,14 @@ void BoxSourceDataObject::handleResponse(const HttpTransfer::Response& response)
         m_errorString = phrase;
         if (code == 404)
             LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("%d %@ for URL %@"), {code, phrase, boxSourceURL()}), 5);
+                cocoaFormat(QStringLiteral("%d %@ for URL %@"), {code, phrase, boxSourceURL()}),
+                LogPriority::Error);
         else
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Source Connection to URL Got Error Response:code:%d %@"),
                     {code, phrase}),
-                5);
+                LogPriority::Error);
     }
     m_statusCode = code;
     m_responseFields = response.fields;
@@ -342,7 +345,7 @@ void BoxSourceDataObject::finishWithBody(QByteArray body, const QString& charset
                 QStringLiteral("Warning: Data from Source URL %@ is larger than 10MB, resulting "
                                "string will be lossy ASCII instead of %@ as reported by server."),
                 {urlText, charset}),
-            4);
+            LogPriority::Quiet);
         latin1Reading = true;
     } else if (charset.isEmpty()) {
         text = TextProcessor::unicodeFromDataWithEncodingHint(body, QString(), &latin1Reading);
@@ -354,7 +357,7 @@ void BoxSourceDataObject::finishWithBody(QByteArray body, const QString& charset
                     QStringLiteral("Converted incoming data from Source URL %@ from %@ text "
                                    "encoding to Unicode."),
                     {urlText, charset}),
-                1);
+                LogPriority::Verbose);
     }
     if (latin1Reading) {
         setLatin1TextPayload(bodySize > LargeBodyLimit ? lossyAsciiBytes(std::move(body))
@@ -365,7 +368,7 @@ void BoxSourceDataObject::finishWithBody(QByteArray body, const QString& charset
                 QStringLiteral("Failed to convert incoming data to a Unicode (or ASCII) string, "
                                "using the raw data returned from the server instead."),
                 {}),
-            4);
+            LogPriority::Quiet);
         setBoxDataObject(body);
     } else {
         setBoxDataObject(text);
@@ -404,7 +407,7 @@ QString BoxSourceDataObject::stringFromDOCorRTFData(const QByteArray& body,
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral("Word documents are read with the antiword tool, which is not "
                                "installed."),
-                5);
+                LogPriority::Error);
         } else {
             QTemporaryFile file;
             if (file.open() && file.write(body) == body.size() && file.flush()) {
@@ -421,7 +424,7 @@ QString BoxSourceDataObject::stringFromDOCorRTFData(const QByteArray& body,
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("A source failed to read text from a Doc or RTF URL:%@"),
                         {urlText}),
-            5);
+            LogPriority::Error);
     return text;
 }
 
@@ -446,7 +449,8 @@ void BoxSourceDataObject::cancelURLConnectionLoad()
     }
     m_connection.reset();
     LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Connection cancelled for URL %@"), {boxSourceURL()}), 4);
+        cocoaFormat(QStringLiteral("Connection cancelled for URL %@"), {boxSourceURL()}),
+        LogPriority::Quiet);
     resetURLConnection();
     m_errorString = StringTable::localizedString(QStringLiteral("URL Connection Cancelled"));
     m_boxDataLoadSuccess = false;

@@ -161,14 +161,15 @@ QString BoxSourceObject::googleKey() const
         return stored;
     if (!m_googleKey.isEmpty())
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Using Google Key instead of Known key (?)"), {}), 1);
+            cocoaFormat(QStringLiteral("Using Google Key instead of Known key (?)"), {}),
+            LogPriority::Verbose);
     else
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Warning: Your Google API Key is empty, you will not be able to "
                                "perform queries without it."),
                 {}),
-            4);
+            LogPriority::Quiet);
     return m_googleKey;
 }
 
@@ -182,15 +183,18 @@ void BoxSourceObject::setGoogleKey(const QString& key)
                     key, kProductAccount, Locksmith::SearchAPIKeyService,
                     QStringLiteral("Quillmere Google Key")))
                 LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral("Created Keychain entry for Google Key."), {}), 2);
+                    cocoaFormat(QStringLiteral("Created Keychain entry for Google Key."), {}),
+                    LogPriority::Info);
             else
                 LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral("Failed to create Google Key on Keychain."), {}), 5);
+                    cocoaFormat(QStringLiteral("Failed to create Google Key on Keychain."), {}),
+                    LogPriority::Error);
         } else if (stored != key) {
             if (Locksmith::changeGenericKeychainPasswordAccountNewPassword(
                     Locksmith::SearchAPIKeyService, kProductAccount, key))
                 LogMessageSender::sendLogMessageWithPriority(
-                    cocoaFormat(QStringLiteral("Changed Google Key on Keychain."), {}), 2);
+                    cocoaFormat(QStringLiteral("Changed Google Key on Keychain."), {}),
+                    LogPriority::Info);
             else
                 Console::log(kClass, QStringLiteral("setGoogleKey"), Console::Error,
                              QStringLiteral("Failed to change Google API Key on Keychain."));
@@ -220,7 +224,7 @@ void BoxSourceObject::setMysqlPassword(const QString& password)
                 cocoaFormat(
                     QStringLiteral("Source Object (%@):Failed to change Keychain password."),
                     {title()}),
-                4);
+                LogPriority::Quiet);
     } else if (!m_mysqlUser.isEmpty() && !password.isEmpty() && current != password) {
         if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
                 password, mysqlAccount(), QStringLiteral("MySQL"),
@@ -228,13 +232,13 @@ void BoxSourceObject::setMysqlPassword(const QString& password)
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Created Keychain Item for MySQL Account %@."),
                             {m_mysqlUser}),
-                2);
+                LogPriority::Info);
         else
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Source Object (%@):MySQL:Failed to create Keychain Password."),
                     {title()}),
-                4);
+                LogPriority::Quiet);
     }
 }
 
@@ -272,14 +276,14 @@ void BoxSourceObject::setSourceCURLPassword(const QString& password)
                         cocoaFormat(QStringLiteral(
                                         "Changed Keychain Password for CURL account %@ on host %@"),
                                     {m_sourceCURLUser, url.host()}),
-                        2);
+                        LogPriority::Info);
                 } else {
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
                             QStringLiteral("FAILED to change Keychain Password for CURL account "
                                            "%@ on host %@"),
                             {m_sourceCURLUser, url.host()}),
-                        1);
+                        LogPriority::Verbose);
                 }
             }
         } else if (!password.isEmpty() && password != current) {
@@ -296,14 +300,14 @@ void BoxSourceObject::setSourceCURLPassword(const QString& password)
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(QStringLiteral("Created Keychain Item for CURL %@ on %@"),
                                     {m_sourceCURLUser, url.host()}),
-                        2);
+                        LogPriority::Info);
                 else
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
                             QStringLiteral("Source Object (%@):Failed to Create Internet Keychain "
                                            "Item."),
                             {title()}),
-                        4);
+                        LogPriority::Quiet);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(
@@ -312,7 +316,7 @@ void BoxSourceObject::setSourceCURLPassword(const QString& password)
                                        "that is, in the format http://www.example.com/ instead "
                                        "of www.example.com/"),
                         {title()}),
-                    4);
+                    LogPriority::Quiet);
             }
         }
     }
@@ -342,13 +346,13 @@ void BoxSourceObject::setSourcePostgresPassword(const QString& password)
         if (Locksmith::deleteKeychainItemAccountIsGeneric(service, postgresAccount(), true))
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Deleted Postgres Keychain password for %@ "), {user}),
-                4);
+                LogPriority::Quiet);
         else
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Unable to delete previous Postgres Keychain password for %@ "),
                     {user}),
-                5);
+                LogPriority::Error);
     } else if (stored == password) {
         return;
     } else if (!stored.isNull()) {
@@ -358,24 +362,25 @@ void BoxSourceObject::setSourcePostgresPassword(const QString& password)
                 cocoaFormat(
                     QStringLiteral("Source Object (%@):Changed Keychain password for account %@"),
                     {title(), user}),
-                2);
+                LogPriority::Info);
         else
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Source Object (%@):Unable to change Keychain password for "
                                    "account %@"),
                     {title(), user}),
-                5);
+                LogPriority::Error);
     } else {
         if (Locksmith::createNewGenericKeychainItemAccountServiceLabel(
                 password, postgresAccount(), service, QStringLiteral("Quillmere Postgres Account")))
             LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Created Keychain entry for Postgres Account."), {}), 2);
+                cocoaFormat(QStringLiteral("Created Keychain entry for Postgres Account."), {}),
+                LogPriority::Info);
         else
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Unable to create Keychain entry for Postgres Account."),
                             {}),
-                5);
+                LogPriority::Error);
     }
 }
 
@@ -422,7 +427,7 @@ std::optional<QVariantMap> BoxSourceObject::settings() const
                 QStringLiteral("Source Object (%@):Unable to find subtype %@, perhaps a needed "
                                "plugin is not installed?"),
                 {title(), kind}),
-            5);
+            LogPriority::Error);
     }
     return dict;
 }
@@ -468,7 +473,7 @@ void BoxSourceObject::configureFromSettings(const QVariantMap& settings)
                     QStringLiteral("Warning: Source Object (%@) unable to configure settings for "
                                    "subtype %@. (Perhaps a plugin is missing?)"),
                     {title(), kind}),
-                1);
+                LogPriority::Verbose);
         return;
     }
     SettingsTable::applyGroup(*this, settingsTable(), kind,

@@ -41,12 +41,12 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object \"%@\":Processing URL %d of %d:%@"),
                         {title(), i, count, item}),
-            1);
+            LogPriority::Verbose);
         if (item.isEmpty()) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Source Object \"%@\":URL %d of %d was empty."),
                             {title(), i, count}),
-                5);
+                LogPriority::Error);
             continue;
         }
         QUrl url;
@@ -63,14 +63,14 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral("Source Object \"%@\":No file found at path:%@"),
                                 {title(), path}),
-                    5);
+                    LogPriority::Error);
             } else if (info.isDir()) {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(
                         QStringLiteral("Source Object \"%@\":Item %d is a directory, can't make a "
                                        "File URL from it:%@."),
                         {title(), i, item}),
-                    5);
+                    LogPriority::Error);
             } else {
                 url = QUrl::fromLocalFile(info.absoluteFilePath());
                 usable = url.isValid();
@@ -80,7 +80,7 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                             QStringLiteral("Source Object \"%@\":Sorry, unable to make a usable "
                                            "URL from item %d:%@."),
                             {title(), i, item}),
-                        5);
+                        LogPriority::Error);
                     url = QUrl();
                 }
             }
@@ -91,7 +91,7 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral("Source Object \"%@\":Converted feed:// to http://"),
                                 {title()}),
-                    1);
+                    LogPriority::Verbose);
             }
             const QString escaped = URLMan::stringByAddingPercentEscapes(address);
             if (escaped.isNull()) {
@@ -99,7 +99,7 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                     cocoaFormat(QStringLiteral(
                                     "Source Object \"%@\":Unable to make item %d into a URL:%@."),
                                 {title(), i, item}),
-                    5);
+                    LogPriority::Error);
             } else {
                 url = QUrl(escaped, QUrl::TolerantMode);
                 if (!URLMan::validateURL(escaped))
@@ -107,7 +107,7 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                         cocoaFormat(
                             QStringLiteral("Source Object \"%@\":URL Failed Validation:%@."),
                             {title(), item}),
-                        5);
+                        LogPriority::Error);
                 else
                     usable = url.isValid();
             }
@@ -118,14 +118,14 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                     cocoaFormat(QStringLiteral(
                                     "Source Object (%@):ERROR:Sorry, unable to make URL from: %@"),
                                 {title(), item}),
-                    5);
+                    LogPriority::Error);
                 setHasError(true);
             }
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Source Object (%@):ERROR:Sorry, unable to access URL:%@"),
                     {title(), item}),
-                5);
+                LogPriority::Error);
             setHasError(true);
             continue;
         }
@@ -143,7 +143,7 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
                                        "loading each of these %d URLs"),
                         {title(), delay, delay == 1.0 ? QStringLiteral("") : QStringLiteral("s"),
                          count}),
-                    2);
+                    LogPriority::Info);
                 delayLogged = true;
             }
             // The pause blocks on purpose: it spaces the requests out for the server.

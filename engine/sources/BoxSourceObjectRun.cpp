@@ -86,7 +86,7 @@ void BoxSourceObject::runWorker()
             cocoaFormat(
                 QStringLiteral("Source Object (%@):Process:ERROR:Unhandled Source Subtype:%@"),
                 {title(), kind}),
-            4);
+            LogPriority::Quiet);
 }
 
 void BoxSourceObject::reportFailedLoad(const QString& url, const QString& reason)
@@ -94,7 +94,7 @@ void BoxSourceObject::reportFailedLoad(const QString& url, const QString& reason
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Source Object \"%@\":A URL failed to load:%@ Reason:%@"),
                     {title(), url, reason}),
-        5);
+        LogPriority::Error);
     setHasError(true);
 }
 
@@ -107,7 +107,8 @@ void BoxSourceObject::process()
     setHasError(false);
     setProcessing(true);
     LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Source Object \"%@\":Process:Start..."), {title()}), 1);
+        cocoaFormat(QStringLiteral("Source Object \"%@\":Process:Start..."), {title()}),
+        LogPriority::Verbose);
     sender->sendDocUpdateUI();
     valueArray().clear();
     // Every run starts without loads, so a box whose subtype changed never hands on the
@@ -123,7 +124,7 @@ void BoxSourceObject::process()
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Source Object \"%@\":Process:DONE:Passing %d results along."),
                     {title(), valueArray().size()}),
-        1);
+        LogPriority::Verbose);
     sender->sendDocUpdateUI();
 }
 
@@ -138,7 +139,7 @@ void BoxSourceObject::waitForPendingLoads(const QElapsedTimer& clock)
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Source Object (%@):Process:%d pending loads..."),
                     {title(), count}),
-        1);
+        LogPriority::Verbose);
     qsizetype unfinished = 0;
     // Each pass looks only at the loads still waiting, and a finished load is counted
     // once: a pass over every load would make a long list quadratic.
@@ -182,7 +183,7 @@ void BoxSourceObject::waitForPendingLoads(const QElapsedTimer& clock)
                         QStringLiteral("Source Object (%@):URL exceeded individual URL time "
                                        "limit (%0.0f), cancelling:%@"),
                         {title(), double(perLoad), load->boxDataURLObj().toString()}),
-                    5);
+                    LogPriority::Error);
                 setHasError(true);
                 load->handleURLConnectionTimeout();
             }
@@ -196,14 +197,14 @@ void BoxSourceObject::waitForPendingLoads(const QElapsedTimer& clock)
                 cocoaFormat(QStringLiteral("Source Object (%@):Still waiting for pending loads, "
                                            "finished %d of %d..."),
                             {title(), succeeded, count}),
-                1);
+                LogPriority::Verbose);
             nextProgressLineMs = clock.elapsed() + ProgressLineEveryMs;
         }
         if (timeLeft < 0) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     StringTable::localizedString(QStringLiteral("LogQuietSourceLoadTimeout")), {}),
-                4);
+                LogPriority::Quiet);
             overLimit = true;
         }
         if (!allDone && !overLimit)
@@ -215,14 +216,14 @@ void BoxSourceObject::waitForPendingLoads(const QElapsedTimer& clock)
             cocoaFormat(QStringLiteral("Source Object (%@):Process:WARNING:Went overlimit with %d "
                                        "unfinished item%@"),
                         {title(), unfinished, pluralS(unfinished)}),
-            5);
+            LogPriority::Error);
         for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
             if (load->boxDataDoneLoading())
                 continue;
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Source Object (%@):Process:Cancelling Load of:%@"),
                             {title(), load->boxDataURLObj().toString()}),
-                5);
+                LogPriority::Error);
             load->handleURLConnectionTimeout();
         }
         setHasError(true);
@@ -233,7 +234,7 @@ void BoxSourceObject::waitForPendingLoads(const QElapsedTimer& clock)
                 QStringLiteral("Source Object (%@):process:User cancelled, cancelling loading "
                                "of %d unfinished item%@."),
                 {title(), unfinished, pluralS(unfinished)}),
-            4);
+            LogPriority::Quiet);
         for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads) {
             if (load->boxDataDoneLoading())
                 continue;
@@ -241,7 +242,7 @@ void BoxSourceObject::waitForPendingLoads(const QElapsedTimer& clock)
                 cocoaFormat(
                     QStringLiteral("Source Object (%@):Process:Cancelling Pending Load of URL:%@"),
                     {title(), load->boxDataURLObj().toString()}),
-                1);
+                LogPriority::Verbose);
             load->cancelURLConnectionLoad();
         }
     }

@@ -27,7 +27,7 @@ const SourceSettings::Group& SourceSettings::urlList()
                     cocoaFormat(QStringLiteral("Source Object:WARNING:Expected setting for "
                                                "urlArray was nil"),
                                 {}),
-                    0);
+                    LogPriority::Debug);
         }};
     return group;
 }

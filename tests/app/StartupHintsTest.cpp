@@ -499,7 +499,8 @@ TEST_F(HintRun, EachOtherHintDoesWhatItSays)
              encoding->setCurrentIndex(latin1);
              Q_EMIT encoding->activated(latin1);
              LogWindowController log;
-             LogMessageSender::sendLogMessageWithPriority(QStringLiteral("caf\u00e9"), 4);
+             LogMessageSender::sendLogMessageWithPriority(QStringLiteral("caf\u00e9"),
+                                                          LogPriority::Quiet);
              const QByteArray file = readAll(logs + QStringLiteral("/Quillmere.log"));
              EXPECT_TRUE(file.contains("caf\xe9")) << file.toStdString();
              EXPECT_FALSE(file.contains("caf\xc3\xa9")) << file.toStdString();
@@ -663,8 +664,9 @@ TEST(StartupHints, TheLogWindowAndTheLogFileDoWhatTheirHintsSay)
     auto* view = log.window()->findChild<QPlainTextEdit*>("logTextView");
     ASSERT_TRUE(level && view);
     level->setCurrentIndex(level->findText(QStringLiteral("Verbose")));
-    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("a verbose step"), 1);
-    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("an info step"), 2);
+    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("a verbose step"),
+                                                 LogPriority::Verbose);
+    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("an info step"), LogPriority::Info);
     EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("VERBOSE: a verbose step")));
 
     QPushButton* clear = nullptr;

@@ -333,7 +333,7 @@ bool changePassword(KeychainItem::Kind kind, const QString& service, const QStri
             generic ? QStringLiteral("Sorry, Quillmere won't set a zero-length password.")
                     : QStringLiteral("Sorry, Quillmere won't set a zero-length password, use "
                                      "Keychain Access in Applications > Utilities instead."),
-            4);
+            LogPriority::Quiet);
         return false;
     }
     if (service.isEmpty() || account.isEmpty()) {

@@ -22,12 +22,12 @@ LogMessageSender::LogMessageSender() : m_startTime(QDateTime::currentDateTime())
         }));
 }
 
-void LogMessageSender::sendLogMessageWithPriority(const QString& text, int priority)
+void LogMessageSender::sendLogMessageWithPriority(const QString& text, LogPriority priority)
 {
     // Every line reaches the window, the log file and standard error from here.
     if (LogWithhold::withheld())
         return;
-    const QVariantList line{QVariant(priority), QVariant(URLText::textWithoutPasswords(text))};
+    const QVariantList line{QVariant(int(priority)), QVariant(URLText::textWithoutPasswords(text))};
     NotificationCenter::defaultCenter().post(LogWindowMessage, QVariant(line));
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/logging/LogPriority.h"
 
 // Log-window notification names.
 inline const QString LogWindowMessage = QStringLiteral("LogWindowMessage");
@@ -26,7 +27,7 @@ public:
     static LogMessageSender* sharedLogMessageSender();
 
     // The prioritised post. Static, so it serves as both the class and the instance form.
-    static void sendLogMessageWithPriority(const QString& text, int priority);
+    static void sendLogMessageWithPriority(const QString& text, LogPriority priority);
     void sendLogMessage(const QString& text);
 
     void startTimer();

@@ -105,7 +105,7 @@ Survey surveyValues(const QVariantMap& dictionary)
                     cocoaFormat(QStringLiteral("Error making RDF output, data element not array, "
                                                "instead found:%@"),
                                 {classOf(payload)}),
-                    5);
+                    LogPriority::Error);
                 continue;
             }
             const QVariantList items = payload.toList();
@@ -123,7 +123,7 @@ Survey surveyValues(const QVariantMap& dictionary)
                     cocoaFormat(QStringLiteral("Error making RDF output, input arrays not all same "
                                                "count (this: %d, last: %d)"),
                                 {qlonglong(items.size()), qlonglong(*survey.itemCount)}),
-                    5);
+                    LogPriority::Error);
                 survey.countsEqual = false;
             }
             survey.itemCount = items.size();
@@ -135,7 +135,7 @@ Survey surveyValues(const QVariantMap& dictionary)
                     QStringLiteral("Error making RDF output, Result Object not array, instead "
                                    "found:%@"),
                     {classOf(value)}),
-                5);
+                LogPriority::Error);
         }
     }
     return survey;
@@ -153,7 +153,7 @@ QVariantMap flattenedCopy(const QVariantMap& dictionary)
                     QStringLiteral("During RSS Generation, found an item in an outer array that "
                                    "was not an array, instead it was of type %@"),
                     {classOf(value)}),
-                1);
+                LogPriority::Verbose);
             continue;
         }
         const QVariantList list = value.toList();
@@ -163,7 +163,7 @@ QVariantMap flattenedCopy(const QVariantMap& dictionary)
                     QStringLiteral("During RSS Generation, found an item in an outer array that "
                                    "had more than one item, instead it had %d"),
                     {qlonglong(list.size())}),
-                1);
+                LogPriority::Verbose);
             continue;
         }
         const auto object = BoxDataObj::fromVariant(list.first());
@@ -173,7 +173,7 @@ QVariantMap flattenedCopy(const QVariantMap& dictionary)
                     QStringLiteral("During RSS Generation, found an outer object that was not "
                                    "an Quillmere Data Object, instead it was of type %@"),
                     {classOf(list.first())}),
-                1);
+                LogPriority::Verbose);
             continue;
         }
         const QVariant payload = object->boxDataObject();
@@ -183,7 +183,7 @@ QVariantMap flattenedCopy(const QVariantMap& dictionary)
                     QStringLiteral("During RSS Generation, found an inner object that was not "
                                    "an array, instead it was of type %@"),
                     {classOf(payload)}),
-                1);
+                LogPriority::Verbose);
             continue;
         }
         const auto flat = BoxDataObj::initWithDataOfTypeFromSourceURL(
@@ -205,7 +205,7 @@ std::optional<QString> itemText(const QString& key, const QVariant& value, qsize
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Error making RDF output, More than one source:%d"),
                         {qlonglong(list.size())}),
-            5);
+            LogPriority::Error);
         return std::nullopt;
     }
     QVariant payload;
@@ -221,7 +221,7 @@ std::optional<QString> itemText(const QString& key, const QVariant& value, qsize
                 QStringLiteral("Error making RDF output, An Item's element was not an array, "
                                "instead:%@"),
                 {classOf(payload)}),
-            5);
+            LogPriority::Error);
         return std::nullopt;
     }
     const QVariantList items = payload.toList();
@@ -231,7 +231,7 @@ std::optional<QString> itemText(const QString& key, const QVariant& value, qsize
                 QStringLiteral("Error making RDF output, Array Range error in items:asked for %d "
                                "of %d"),
                 {qlonglong(index), qlonglong(items.size())}),
-            5);
+            LogPriority::Error);
         return std::nullopt;
     }
     const QVariant element = items.at(index);
@@ -311,7 +311,7 @@ QString TagMan::rssFromDictionaryWithChannelInfo(const QVariantMap& dictionary,
                 QStringLiteral("During RSS Generation, found all arrays were 2D, but not same "
                                "subcount."),
                 {}),
-            1);
+            LogPriority::Verbose);
     }
 
     if (survey.countsEqual && survey.itemCount) {
@@ -328,7 +328,7 @@ QString TagMan::rssFromDictionaryWithChannelInfo(const QVariantMap& dictionary,
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Error making RDF output, Inputs were not all the same count."), {}),
-            5);
+            LogPriority::Error);
     }
 
     if (channelInfo)

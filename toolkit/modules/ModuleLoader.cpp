@@ -84,7 +84,8 @@ const QuillModuleHeader* ModuleLoader::load(const QString& name)
     // Reported outside the lock: whoever hears the log line may use a module itself.
     if (!header)
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("The %@ module cannot be used: %@"), {name, failure}), 5);
+            cocoaFormat(QStringLiteral("The %@ module cannot be used: %@"), {name, failure}),
+            LogPriority::Error);
     return header;
 }
 

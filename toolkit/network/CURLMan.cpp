@@ -64,7 +64,8 @@ QStringList CURLMan::argumentsForSettings(const QVariantMap& settings, const QSt
     const QString agent = nonEmptyString(settings, QStringLiteral("User-Agent"));
     if (HeaderText::hasControlCharacters(agent))
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("The CURL user agent holds control characters and was not sent."), 4);
+            QStringLiteral("The CURL user agent holds control characters and was not sent."),
+            LogPriority::Quiet);
     else if (!agent.isEmpty())
         arguments << QStringLiteral("--user-agent") << agent;
     const QString cookie = nonEmptyString(settings, QStringLiteral("Cookie"));
@@ -132,14 +133,14 @@ QString CURLMan::doCURL(const QVariantMap& settings)
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral("curl: a user name or password holding a line break cannot be "
                                "passed to curl; the request was not sent."),
-                5);
+                LogPriority::Error);
             return {};
         }
         if (!credentials.open(config.toUtf8())) {
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral("curl: the credentials cannot be handed to curl; the request "
                                "was not sent."),
-                5);
+                LogPriority::Error);
             return {};
         }
         configPath = credentials.path();
@@ -164,7 +165,7 @@ QString CURLMan::doCURL(const QVariantMap& settings)
     const bool bodyOnly = settings.value(QStringLiteral("DataReturned")).toInt() == 0;
     if (report.tooLarge || exitCode == FileTooLargeExitCode || (bodyOnly && marker > limit)) {
         LogMessageSender::sendLogMessageWithPriority(
-            BlockingHttpRequest::bodyTooLargeText(url, limit), 5);
+            BlockingHttpRequest::bodyTooLargeText(url, limit), LogPriority::Error);
         return {};
     }
     if (!exitCodeRead || exitCode != 0) {
@@ -173,7 +174,7 @@ QString CURLMan::doCURL(const QVariantMap& settings)
                 cocoaFormat(QStringLiteral("curl: the transfer of %@ failed (curl exit code "
                                            "%d); what arrived was not kept."),
                             {url, exitCode}),
-                5);
+                LogPriority::Error);
         return {};
     }
     output.truncate(marker);

@@ -89,13 +89,13 @@ QString SOAPMan::stringFromSoapCallGeneral(const QVariantMap& settings)
     const QString endpoint = present(settings, QStringLiteral("endpoint"));
     if (endpoint.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("No endpoint set in SOAP parameters."), 4);
+            QStringLiteral("No endpoint set in SOAP parameters."), LogPriority::Quiet);
         return {};
     }
     const QString method = present(settings, QStringLiteral("methodname"));
     if (method.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("No method name set in SOAP parameters."), 4);
+            QStringLiteral("No method name set in SOAP parameters."), LogPriority::Quiet);
         return {};
     }
     QVariantMap parameters;
@@ -123,7 +123,7 @@ QString SOAPMan::stringFromSoapCallGeneral(const QVariantMap& settings)
         }
         if (haveMessage)
             LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("SOAP Fault:%@"), {message}), 5);
+                cocoaFormat(QStringLiteral("SOAP Fault:%@"), {message}), LogPriority::Error);
         return {};
     }
     if (settings.value(QStringLiteral("resultstype")).toInt() == 0) {
@@ -157,7 +157,7 @@ QString SOAPMan::stringFromSoapCallForGoogleAPI(const QVariantMap& parameters)
             cocoaFormat(QStringLiteral("SOAP Error:Result was Fault: (%@) %@"),
                         {result.value(SoapEnvelope::FaultCodeKey),
                          result.value(SoapEnvelope::FaultStringKey)}),
-            5);
+            LogPriority::Error);
         return {};
     }
     if (!result.contains(SoapEnvelope::ResultKey)) {

@@ -60,7 +60,7 @@ bool formatValue(const QString& text, bool singleQuoteValues, const QString& met
             cocoaFormat(QStringLiteral("MySQLMan:%@:ERROR:value refused, it is not a number or "
                                        "NULL and values are not quoted:%@"),
                         {method, text}),
-            5);
+            LogPriority::Error);
         return false;
     }
     *out = escaped;

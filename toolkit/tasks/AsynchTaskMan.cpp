@@ -52,7 +52,7 @@ void AsynchTaskMan::startAsynchTask()
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Unable to start UNIX Command %@: %@"),
                         {m_taskPath, reason}),
-            5);
+            LogPriority::Error);
         m_asynchTask.reset();
         // The client still hears the end, from the event loop as after a real run.
         QTimer::singleShot(0, this, &AsynchTaskMan::cleanup);

@@ -59,7 +59,8 @@ QString errnoText(int error)
 void logCannotStart(const QString& path, const QString& reason)
 {
     LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Unable to start UNIX Command %@: %@"), {path, reason}), 5);
+        cocoaFormat(QStringLiteral("Unable to start UNIX Command %@: %@"), {path, reason}),
+        LogPriority::Error);
     Console::log(QStringLiteral("TaskMan"), QStringLiteral("runCommand"), Console::Error,
                  cocoaFormat(QStringLiteral("unable to launch %@: %@"), {path, reason}));
 }
@@ -225,7 +226,7 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
             cocoaFormat(QStringLiteral("Warning: Input to UNIX Command %@ was nil, returning "
                                        "nothing."),
                         {path}),
-            3);
+            LogPriority::Minimum);
         return;
     }
     if (text.isEmpty()) {
@@ -233,7 +234,7 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
             cocoaFormat(QStringLiteral("Warning: Input to UNIX Command %@ was empty, returning "
                                        "nothing."),
                         {path}),
-            3);
+            LogPriority::Minimum);
         return;
     }
 
@@ -264,7 +265,7 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
             QStringLiteral("Running UNIX Command %@ with %d args & %d bytes of Standard "
                            "Input using a %d byte buffer."),
             {path, qint64(arguments.size()), qint64(input.totalBytes()), qint64(bufferSize)}),
-        1);
+        LogPriority::Verbose);
 
     ChildProcess child;
     QString reason;
@@ -364,7 +365,7 @@ void TaskMan::runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(
         cocoaFormat(QStringLiteral("UNIX Command completed, %d bytes read from command, "
                                    "returning %d bytes."),
                     {bytesRead, qint64(text.size())}),
-        1);
+        LogPriority::Verbose);
     child.closeOutput();
     child.terminateAndWait();
 }

@@ -162,14 +162,14 @@ QString decodeWithCharset(const QByteArray& data, const QString& charset, Lenien
         return converter(0x041D);
     if (oneOf({u"TIS-620", u"tis-620"})) {
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Treating TIS-620 String Encoding as Windows-874"), 2);
+            QStringLiteral("Treating TIS-620 String Encoding as Windows-874"), LogPriority::Info);
         return converter(0x041D);
     }
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Warning, unknown/unhandled character set from "
                                    "source data (%@), will return ASCII."),
                     {charset}),
-        1);
+        LogPriority::Verbose);
     return lenient.result();
 }
 
@@ -372,7 +372,8 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
         if (!declared.isEmpty()) {
             charset = declared.first().toString();
             LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Using String Encoding from XML:%@"), {charset}), 2);
+                cocoaFormat(QStringLiteral("Using String Encoding from XML:%@"), {charset}),
+                LogPriority::Info);
         }
         const QVariantList metas = metaTagsIn(data, tags.metas);
         QString fromMeta;
@@ -397,7 +398,7 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
                     cocoaFormat(QStringLiteral("Replacing String Encoding from XML "
                                                "(%@) with Charset from HTML:%@"),
                                 {charset, fromMeta}),
-                    2);
+                    LogPriority::Info);
             charset = fromMeta;
         }
     }
@@ -421,7 +422,7 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
                 QStringLiteral("Text Processor:Found no language, encoding or character set meta "
                                "tags in source, but the incoming data is valid UTF-8, converted "
                                "it as UTF-8."),
-                1);
+                LogPriority::Verbose);
         } else {
             // Among the available encodings means listed there and decoding without
             // failure, so one decode of a listed encoding answers both and is the result.
@@ -441,18 +442,18 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
                                                "incoming data to your default string encoding "
                                                "(%@)."),
                                 {StringEncodings::displayName(preferred)}),
-                    1);
+                    LogPriority::Verbose);
             } else if (data.isNull()) {
                 LogMessageSender::sendLogMessageWithPriority(
                     QStringLiteral("While converting data to Unicode, the string to test was nil."),
-                    5);
+                    LogPriority::Error);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     QStringLiteral("Text Processor:WARNING:Found no language, encoding "
                                    "or character set meta tags in source, and unable "
                                    "to convert incoming data to your default string "
                                    "encoding, will return ASCII."),
-                    1);
+                    LogPriority::Verbose);
                 produced = lenient.result();
             }
         }
@@ -462,14 +463,15 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
         return produced;
     if (!data.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Unable to generate Unicode, returning ASCII instead."), 4);
+            QStringLiteral("Unable to generate Unicode, returning ASCII instead."),
+            LogPriority::Quiet);
         return lenient.result();
     }
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Error, unable to create Unicode or ASCII from "
                                    "source data, got nil instead! (charset=%@)"),
                     {charset}),
-        5);
+        LogPriority::Error);
     return QString();
 }
 

@@ -113,7 +113,7 @@ void logNestingRefusal(const QString& tag, qsizetype position)
         cocoaFormat(QStringLiteral("HTML elements <%@> are nested more than %d deep; "
                                    "the text was parsed only up to position %d."),
                     {tag, TextProcessor::MaximumElementNesting, qint64(position)}),
-        4);
+        LogPriority::Quiet);
 }
 
 } // namespace
@@ -352,7 +352,7 @@ QString TextProcessor::removeTagFromThisHTMLOmittingTagContentsReturningTags(
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Found possibly unbalanced tag (%@) while processing."),
                             {tag}),
-                1);
+                LogPriority::Verbose);
     }
 
     auto reportRangeError = [&]() {
@@ -367,7 +367,7 @@ QString TextProcessor::removeTagFromThisHTMLOmittingTagContentsReturningTags(
                                            "tag <%@> (possibly unbalanced tags in "
                                            "input?)"),
                             {tag}),
-                2);
+                LogPriority::Info);
     };
 
     if (returningTags) {

@@ -428,7 +428,7 @@ void collectMatchRanges(ScanBuffers& bytes, CompiledRegex& regex)
                 cocoaFormat(QStringLiteral(
                                 "Text Processor:Regex:%d matches found, %0.0f%% done. (%d of %d)"),
                             {qint64(count), percent, qint64(from), qint64(characters)}),
-                1);
+                LogPriority::Verbose);
         }
         if (count % 10 == 0)
             events.pump();
@@ -495,7 +495,7 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
             cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "
                                        "failed to compile because: %s"),
                         {regex.errorText()}),
-            5);
+            LogPriority::Error);
         return QString();
     }
 

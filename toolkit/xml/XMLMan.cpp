@@ -21,7 +21,7 @@
 #include <libxslt/xsltutils.h>
 
 namespace {
-constexpr int ErrorPriority = 5;
+constexpr LogPriority ErrorPriority = LogPriority::Error;
 
 QString describe(const XmlErrorCapture& errors, const QString& fallback)
 {

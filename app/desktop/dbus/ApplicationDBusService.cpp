@@ -26,7 +26,8 @@ bool ApplicationDBusService::registerOn(const QDBusConnection& bus)
 {
     if (!bus.isConnected()) {
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("No D-Bus session bus: the scripting commands are not available."), 2);
+            QStringLiteral("No D-Bus session bus: the scripting commands are not available."),
+            LogPriority::Info);
         return false;
     }
     m_bus = bus;
@@ -36,13 +37,14 @@ bool ApplicationDBusService::registerOn(const QDBusConnection& bus)
                 QStringLiteral(
                     "The D-Bus name %@ is taken: the scripting commands are not available."),
                 {QUILDBusServiceName}),
-            2);
+            LogPriority::Info);
         return false;
     }
     if (!m_bus.registerObject(QUILDBusObjectPath, this, QDBusConnection::ExportAdaptors)) {
         m_bus.unregisterService(QUILDBusServiceName);
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("The scripting object could not be put on the D-Bus session bus."), 2);
+            QStringLiteral("The scripting object could not be put on the D-Bus session bus."),
+            LogPriority::Info);
         return false;
     }
     m_registered = true;

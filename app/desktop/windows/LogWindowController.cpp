@@ -94,7 +94,7 @@ void LogWindowController::loadWindow()
     m_logLevelPopUpButton = new QComboBox(window);
     m_logLevelPopUpButton->setObjectName(QStringLiteral("logLevelPopUpButton"));
     for (const LogRecorder::Level& level : LogRecorder::levels())
-        m_logLevelPopUpButton->addItem(QString::fromLatin1(level.title), level.priority);
+        m_logLevelPopUpButton->addItem(QString::fromLatin1(level.title), int(level.priority));
     m_logLevelPopUpButton->setCurrentIndex(m_logLevelPopUpButton->findData(2));
     m_logTextView = new QPlainTextEdit(window);
     m_logTextView->setObjectName(QStringLiteral("logTextView"));

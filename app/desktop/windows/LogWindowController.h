@@ -28,7 +28,7 @@ public:
     ~LogWindowController() override;
 
     void handleMessage(const Notification& note) { m_recorder.handleMessage(note); }
-    void logMessageWithPriority(const QString& text, int priority)
+    void logMessageWithPriority(const QString& text, LogPriority priority)
     {
         m_recorder.logMessageWithPriority(text, priority);
     }

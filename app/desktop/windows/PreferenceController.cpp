@@ -479,7 +479,7 @@ void PreferenceController::handleDefaultStringEncodingChanged()
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Set Default String Encoding to %@"),
                     {StringEncodings::localizedName(quint32(chosen))}),
-        2);
+        LogPriority::Info);
 }
 
 void PreferenceController::setDefaultDelimiterPopup(const QString& delimiter)
@@ -575,7 +575,7 @@ QString PreferenceController::formatAppInfo()
 
 void PreferenceController::handlePrefsAppInfoToLogWindowClick()
 {
-    LogMessageSender::sendLogMessageWithPriority(formatAppInfo(), 4);
+    LogMessageSender::sendLogMessageWithPriority(formatAppInfo(), LogPriority::Quiet);
 }
 
 bool PreferenceController::prefsShowAllConnectionsCheckboxState() const

@@ -270,7 +270,7 @@ QString UnixCmdWindowController::manualPageHtml(const QString& path)
             cocoaFormat(
                 QStringLiteral("%@ is not installed: the manual page is shown as plain text."),
                 {GroffPath}),
-            3);
+            LogPriority::Minimum);
         return QStringLiteral("<pre>") + QString::fromUtf8(page).toHtmlEscaped()
             + QStringLiteral("</pre>");
     }

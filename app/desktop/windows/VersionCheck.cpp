@@ -74,7 +74,7 @@ QString VersionCheck::fetchAnnouncedVersion()
             cocoaFormat(
                 QStringLiteral("No version check: the user default \"%@\" names no web server."),
                 {QUILPrefKeyMakerWebServerURL}),
-            2);
+            LogPriority::Info);
         return {};
     }
     BlockingHttpRequest::Limits limits;
@@ -228,7 +228,7 @@ void VersionCheck::doHandleCheckForUpgrade(QAction* sender)
             cocoaFormat(
                 QStringLiteral("As of the last launch, your current version (%@) is up to date."),
                 {ownVersion()}),
-            4);
+            LogPriority::Quiet);
     }
     defaults().setObjectForKey(QStringLiteral("NO"), QUILPrefKeyDefaultShouldSkipVersion);
 }
@@ -245,5 +245,5 @@ void VersionCheck::doHandleFeedbackMenu()
     const QUrl url = makerURL(FeedbackPagePath);
     if (!url.isValid() || !UrlOpener::shared().open(url))
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Application failed to open Feedback URL."), 5);
+            QStringLiteral("Application failed to open Feedback URL."), LogPriority::Error);
 }

@@ -195,13 +195,14 @@ void ExportPanel::handleSetExportDirectory()
     LogMessageSender& log = logger(m_sheet);
     if (folder.isNull()) {
         log.sendLogMessageWithPriority(
-            StringTable::localizedString(QStringLiteral("LogVerboseSetExportDirectoryCancel")), 1);
+            StringTable::localizedString(QStringLiteral("LogVerboseSetExportDirectoryCancel")),
+            LogPriority::Verbose);
         return;
     }
     log.sendLogMessageWithPriority(
         cocoaFormat(StringTable::localizedString(QStringLiteral("LogVerboseSetExportDirectory")),
                     {folder}),
-        1);
+        LogPriority::Verbose);
     m_files.WKLEditExportPathField->setText(folder);
 }
 

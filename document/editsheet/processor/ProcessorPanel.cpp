@@ -311,7 +311,7 @@ Binding ProcessorPanel::unifyLineEnd()
                          cocoaFormat(QStringLiteral("Unknown Unify Linefeed Menu Selection:%@"),
                                      {popUp->currentText()}));
             logger(*sheet).sendLogMessageWithPriority(
-                QStringLiteral("ERROR: Unknown Unify Linefeed Menu Selection"), 4);
+                QStringLiteral("ERROR: Unknown Unify Linefeed Menu Selection"), LogPriority::Quiet);
         }};
 }
 

@@ -131,7 +131,7 @@ int ResultsOutlineModel::rowCount(const QModelIndex& parent) const
             QStringLiteral(
                 "WKLEditWindowController:outlineView:numberOfChildrenOfItem (WickleResultObject):"
                 "WARNING:0 elements in item dataArray"),
-            4);
+            LogPriority::Quiet);
     return int(count);
 }
 

@@ -178,7 +178,7 @@ void ResultsPanel::handleResultsOutlineClick()
                 QStringLiteral(
                     "WKLEditWindowController:handleResultsOutlineClick:ERROR:Unknown Array Type or "
                     "Mismatched Elements"),
-                4);
+                LogPriority::Quiet);
         }
         window->handleMessageFromAnotherObject(
             QStringLiteral("hello from WKLEditWindowController handleResultsTableClick"));
@@ -202,7 +202,7 @@ void ResultsPanel::handleResultsOutlineClick()
     LogMessageSender::sendLogMessageWithPriority(
         QStringLiteral(
             "Edit Window:Results Outline:Doubleclick on unknown kind of object in results."),
-        4);
+        LogPriority::Quiet);
 }
 
 void ResultsPanel::openDataObject(ResultsWindowController& window, const BoxDataObj& object)
@@ -210,7 +210,7 @@ void ResultsPanel::openDataObject(ResultsWindowController& window, const BoxData
     const QVariant payload = object.boxDataObject();
     if (object.boxDataSize() == 0) {
         LogMessageSender::sendLogMessageWithPriority(localized("LogQuietClickOnResultWithNoData"),
-                                                     4);
+                                                     LogPriority::Quiet);
     } else if (payload.typeId() == QMetaType::QByteArray) {
         const int encoding = PreviewPage::defaultStringEncoding();
         const QString text = decodedBytes(payload.toByteArray(), encoding);
@@ -221,7 +221,7 @@ void ResultsPanel::openDataObject(ResultsWindowController& window, const BoxData
                         "Sorry, Couldn't Convert the Data from %@ into either your default (%@) "
                         "or ASCII String Encodings."),
                     {object.boxSourceURL(), StringEncodings::localizedName(quint32(encoding))}),
-                5);
+                LogPriority::Error);
         window.setResultWindowType(ResultsWindowController::ResultWindowTypeSerial);
         window.setResultString(text);
         window.setResultSourceURL(object.boxSourceURL());
@@ -241,7 +241,7 @@ void ResultsPanel::openDataObject(ResultsWindowController& window, const BoxData
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Edit Window:Results Outline:A result holding ") + kind
                 + QStringLiteral(" is not handled."),
-            4);
+            LogPriority::Quiet);
     }
     window.showWindow();
 }
@@ -270,7 +270,7 @@ void ResultsPanel::handleResultsButtonClick(const QString& title, bool commandDo
                 QStringLiteral(
                     "VAZ:Can't delete an individual elements, only the complete root results "
                     "collection object"),
-                4);
+                LogPriority::Quiet);
     } else if (record) {
         if (deleting)
             doDeleteResult(record);
@@ -279,16 +279,16 @@ void ResultsPanel::handleResultsButtonClick(const QString& title, bool commandDo
                 QStringLiteral("VAZ:Can't Preview or Export the complete collection of results, "
                                "only individual "
                                "elements"),
-                4);
+                LogPriority::Quiet);
     } else if (deleting) {
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Result Object Edit Window:ERROR:There was nothing selected to delete."),
-            4);
+            LogPriority::Quiet);
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Result Object Edit Window:ERROR:There was nothing selected on which to "
                            "take action."),
-            4);
+            LogPriority::Quiet);
     }
 }
 
@@ -299,7 +299,7 @@ void ResultsPanel::doDeleteResult(const WickleResultPtr& record)
         Console::log("WKLEditWindowController", "handleResultsButtonClick", Console::Warning,
                      QStringLiteral("VAZ:Can only delete a root collection of results"));
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("VAZ:Can only delete a root collection of results"), 4);
+            QStringLiteral("VAZ:Can only delete a root collection of results"), LogPriority::Quiet);
         return;
     }
     // The run goes with the alert's default button.
@@ -310,7 +310,7 @@ void ResultsPanel::doDeleteResult(const WickleResultPtr& record)
     if (answer != QMessageBox::Yes)
         return;
     LogMessageSender::sendLogMessageWithPriority(
-        QStringLiteral("Result Object:Deleting result:") + record->title(), 1);
+        QStringLiteral("Result Object:Deleting result:") + record->title(), LogPriority::Verbose);
     results->removeAll(record);
     resultsDeleted();
 }
@@ -350,7 +350,7 @@ void ResultsPanel::doExportResult(const BoxDataObj& object)
             object.stringValue(), static_cast<unsigned long>(PreviewPage::defaultStringEncoding()),
             path, true))
         LogMessageSender::sendLogMessageWithPriority(QStringLiteral("ERROR: Export result failed."),
-                                                     4);
+                                                     LogPriority::Quiet);
 }
 
 void ResultsPanel::doPreviewResult(const BoxDataObj& object)
@@ -372,7 +372,7 @@ void ResultsPanel::doPreviewResult(const BoxDataObj& object)
     }
     if (page.isNull()) {
         LogMessageSender::sendLogMessageWithPriority(QStringLiteral("ERROR:dataToPreview was NIL"),
-                                                     4);
+                                                     LogPriority::Quiet);
         return;
     }
     const PreviewPage::WriteResult written = PreviewPage::write(page);
@@ -382,12 +382,12 @@ void ResultsPanel::doPreviewResult(const BoxDataObj& object)
                 QStringLiteral("Preview Unavailable due to Error writing to already existing "
                                "temporary file at path:")
                     + written.path,
-                4);
+                LogPriority::Quiet);
         else
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral(
                     "Error writing to non-existent temporary file, Preview unavailable."),
-                4);
+                LogPriority::Quiet);
         return;
     }
     if (!PreviewPage::open(written.path))

@@ -97,7 +97,7 @@ bool parseRange(const QString& text, int* location, int* length)
     return true;
 }
 
-void logLine(const QString& text, int priority)
+void logLine(const QString& text, LogPriority priority)
 {
     LogMessageSender::sendLogMessageWithPriority(text, priority);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "toolkit/logging/LogPriority.h"
+
 class AppControllerServices;
 class QComboBox;
 class QWidget;
@@ -32,7 +34,7 @@ QString rangeText(int location, int length);
 bool parseRange(const QString& text, int* location, int* length);
 
 // A log line through the shared log sender.
-void logLine(const QString& text, int priority);
+void logLine(const QString& text, LogPriority priority);
 // The application controller as the shared log sender knows it, after asking for it anew.
 AppControllerServices* appController();
 

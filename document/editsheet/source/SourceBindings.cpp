@@ -179,7 +179,7 @@ void SourcePanel::addSearchBindings()
                if (stored.isEmpty())
                    logLine(QStringLiteral("The Google API Key is empty, you must have it to "
                                           "perform queries."),
-                           3);
+                           LogPriority::Minimum);
                key->setText(stored);
            },
            [=](Box& box) { box.setGoogleKey(key->text()); }},
@@ -217,15 +217,17 @@ void SourcePanel::fillQueryHistory(const QString& query)
         UserDefaults::standardUserDefaults().objectForKey(WKLPrefKeyGoogleQueries);
     QStringList entries;
     if (!history.isValid()) {
-        logLine(QStringLiteral("The Google queries in the defaults were NIL."), 1);
+        logLine(QStringLiteral("The Google queries in the defaults were NIL."),
+                LogPriority::Verbose);
         logLine(QStringLiteral(
                     "Edit Window:ERROR:While editing Google source, googleQueriesToUse was NIL"),
-                5);
+                LogPriority::Error);
     } else {
         for (const QVariant& entry : history.toList())
             entries << entry.toString();
         if (entries.isEmpty())
-            logLine(QStringLiteral("There were no Google queries in the defaults to use."), 1);
+            logLine(QStringLiteral("There were no Google queries in the defaults to use."),
+                    LogPriority::Verbose);
         queries->addItems(entries);
     }
     if (!selectTitle(queries, query)) {
@@ -272,7 +274,7 @@ void SourcePanel::addServerBindings()
                     [](const Box&) { Console::logRaw(HeaderPartsFillLine); },
                     [](Box&) {
                         Console::logRaw(HeaderPartsOKLine);
-                        logLine(HeaderPartsOKLine, 4);
+                        logLine(HeaderPartsOKLine, LogPriority::Quiet);
                     }}}});
 
     auto& ux = *m_unixCommand;

@@ -114,7 +114,7 @@ void SourcePanel::urlListButtonClicked(QAbstractButton* sender)
                     QStringLiteral("WKLEditWindowController:doHandleSourceURLListButtonClick:DEBUG:"
                                    "WARNING:Invalid index to delete:%d"),
                     {row}),
-                4);
+                LogPriority::Quiet);
         }
     } else if (title == localized("Load...")) {
         const QString path = FileChooser::shared().openFileName(m_sheet.sheetWindow(),
@@ -123,14 +123,14 @@ void SourcePanel::urlListButtonClicked(QAbstractButton* sender)
             loadURLListFile(path);
     } else if (title == localized("Save...")) {
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Source Object:URL List:Save..."), 4);
+            QStringLiteral("Source Object:URL List:Save..."), LogPriority::Quiet);
         saveURLListFile();
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral(
                             "Edit Window:Handle Source URL Button Click:ERROR:Unknown Sender:%@"),
                         {sender->objectName()}),
-            4);
+            LogPriority::Quiet);
     }
     reloadTable(table);
     // The reload clears the selection: the added row is selected after it.
@@ -190,10 +190,11 @@ void choosePathInto(QLineEdit* field, bool folder, const char* cancelledKey, con
     const QString path = folder ? chooser.existingFolder(window, QString(), QString())
                                 : chooser.openFileName(window, QString(), QString());
     if (path.isNull()) {
-        LogMessageSender::sendLogMessageWithPriority(localized(cancelledKey), 1);
+        LogMessageSender::sendLogMessageWithPriority(localized(cancelledKey), LogPriority::Verbose);
         return;
     }
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(localized(chosenKey), {path}), 1);
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(localized(chosenKey), {path}),
+                                                 LogPriority::Verbose);
     field->setText(path);
 }
 } // namespace
@@ -257,7 +258,7 @@ void SourcePanel::argumentButtonClicked(QAbstractButton* sender)
         const int row = selectedRow(table);
         if (title == QLatin1String("-") && row < 0)
             LogMessageSender::sendLogMessageWithPriority(
-                localized("LogVerboseExpertURLArgsNoneToRemove"), 1);
+                localized("LogVerboseExpertURLArgsNoneToRemove"), LogPriority::Verbose);
         if (applyListButton(args, title, EmptyRow, row))
             box->setExpertURLArgs(args);
         reloadTable(table);

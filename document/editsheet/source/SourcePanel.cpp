@@ -190,7 +190,7 @@ void SourcePanel::storeExpertURLPassword(const QString& user, const QString& hos
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Expert URL:The password was not kept: it needs a user and a "
                            "host to be stored in the keyring."),
-            4);
+            LogPriority::Quiet);
         return;
     }
     if (Locksmith::getInternetPasswordForServerAccount(host, account) == password)
@@ -203,13 +203,13 @@ void SourcePanel::storeExpertURLPassword(const QString& user, const QString& hos
             cocoaFormat(QStringLiteral("Stored the Expert URL password for %@ on %@ in the "
                                        "keyring."),
                         {account, host}),
-            2);
+            LogPriority::Info);
     else
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("FAILED to store the Expert URL password for %@ on %@ "
                                        "in the keyring."),
                         {account, host}),
-            4);
+            LogPriority::Quiet);
 }
 
 void SourcePanel::fillSOAP(const BoxSourceObject& box)
@@ -266,7 +266,7 @@ void SourcePanel::giveFirstFixedWidthFont(BoxSourceObject& box)
     LogMessageSender::sendLogMessageWithPriority(
         QStringLiteral("SORRY! Your system has no Fixed-Width fonts available, please install "
                        "one and try again!"),
-        4);
+        LogPriority::Quiet);
 }
 
 void SourcePanel::fillPostgres(BoxSourceObject& box)
@@ -282,7 +282,8 @@ void SourcePanel::fillPostgres(BoxSourceObject& box)
     QWidget* view = plugin ? pluginView(plugin) : nullptr;
     if (!view) {
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Edit Window Controller:Unable to load plugin view."), 5);
+            QStringLiteral("Edit Window Controller:Unable to load plugin view."),
+            LogPriority::Error);
         return;
     }
     plugin->configureWithSettings(box.sourcePostgresSettings());

@@ -41,7 +41,8 @@ QVariantList appendFromFile(const QVariantList& list, const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         LogMessageSender::sendLogMessageWithPriority(
-            StringTable::localizedString(QStringLiteral("LogQuietURLListFileDoesntExist")), 4);
+            StringTable::localizedString(QStringLiteral("LogQuietURLListFileDoesntExist")),
+            LogPriority::Quiet);
         return list;
     }
     const QString text = readText(path);
@@ -58,7 +59,7 @@ QVariantList appendFromFile(const QVariantList& list, const QString& path)
             cocoaFormat(QStringLiteral("WKLEditWindowController:doHandleSourceURLListLoadListFile:"
                                        "WARNING:Didn't add element from urlListFile:%@"),
                         {URLText::stringWithoutPassword(line)}),
-            4);
+            LogPriority::Quiet);
     }
     return result;
 }
@@ -77,9 +78,10 @@ bool save(const QVariantList& list, const QString& path)
         urls.join(delimiter), encoding, true, path, true);
     if (written)
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Saved URL List to file:%@"), {path}), 2);
+            cocoaFormat(QStringLiteral("Saved URL List to file:%@"), {path}), LogPriority::Info);
     else
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Save URL List failed."), 5);
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("Save URL List failed."),
+                                                     LogPriority::Error);
     return written;
 }
 

@@ -68,7 +68,7 @@ void ExpertURLArgsTableModel::setCellText(int row, const QString& column, const 
             QStringLiteral("WKLEditWindowController:tableView:setObjectValue:ERROR:Unknown table "
                            "column for ExpertURLArgs tableView:")
                 + column,
-            4);
+            LogPriority::Quiet);
         return;
     }
     box->setExpertURLArgs(pairs);

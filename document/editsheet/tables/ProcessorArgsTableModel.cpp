@@ -22,7 +22,7 @@ QVariant ProcessorArgsTableModel::cellText(int row, const QString&) const
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("WKLEditWindowController:tableView:objectValueForTableColumn:"
                            "WKLEditUNIXCommandArgsTable:ERROR:wrong kind of objectToEdit"),
-            4);
+            LogPriority::Quiet);
         return {};
     }
     const QStringList args = box->unixCMDArgs();
@@ -30,7 +30,7 @@ QVariant ProcessorArgsTableModel::cellText(int row, const QString&) const
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("WKLEditWindowController:tableView:objectValueForTableColumn:"
                            "WKLEditUNIXCommandArgsTable:ERROR:rowIndex out of range"),
-            4);
+            LogPriority::Quiet);
         return {};
     }
     return args.at(row);
@@ -47,7 +47,7 @@ void ProcessorArgsTableModel::setCellText(int row, const QString&, const QString
             cocoaFormat(QStringLiteral("Edit Window Controller:UNIX Command argument:rowIndex "
                                        "out of range:%d (is there a leftover empty argument?)"),
                         {row}),
-            4);
+            LogPriority::Quiet);
         return;
     }
     if (args.at(row) == text)

@@ -107,12 +107,12 @@ bool ReportInputsTableModel::dropMimeData(const QMimeData* data, Qt::DropAction,
             cocoaFormat(QStringLiteral("WKLEditWindowController:tableView:acceptDrop:END OF "
                                        "TABLE:droppedRowData:%d"),
                         {from}),
-            1);
+            LogPriority::Verbose);
     else
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Basic Report Object:Rearrange input order, put %d at %d"),
                         {from, dropRow}),
-            1);
+            LogPriority::Verbose);
     beginResetModel();
     real->setInConnections(inputs);
     endResetModel();

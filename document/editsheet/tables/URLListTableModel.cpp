@@ -52,7 +52,7 @@ void URLListTableModel::setCellText(int row, const QString& column, const QStrin
                                        "WKLEditSourceTypeURLListTableView:ERROR:UNKNOWN TABLE "
                                        "COLUMN IDENTIFIER:%@"),
                         {column}),
-            4);
+            LogPriority::Quiet);
         return;
     }
     QVariantList urls = box->urlArray();
@@ -119,7 +119,7 @@ bool URLListTableModel::dropMimeData(const QMimeData* data, Qt::DropAction, int,
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Source URL List:Table View:Drag & Drop:WARNING:Unable to get URL "
                            "Object from Pasteboard Data."),
-            1);
+            LogPriority::Verbose);
     }
     if (data->hasText()) {
         const QString text = data->text();

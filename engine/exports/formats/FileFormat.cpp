@@ -111,7 +111,7 @@ QString feedText(const QString& text, const FormatInput& in)
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Export Object (%@):Single File, RDF Format, %d items."),
                     {in.boxTitle, 1}),
-        1);
+        LogPriority::Verbose);
     return TagMan::rssFromArrayWithChannelInfo(QVariantList{text}, in.channel());
 }
 

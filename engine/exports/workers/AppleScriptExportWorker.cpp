@@ -59,18 +59,18 @@ void AppleScriptExportWorker::atEnd(BoxExportObject& box) const
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):AppleScript Returned No Value!"),
                         {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
     } else if (answer.startsWith(QLatin1String("AppleScript Error"))) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):AppleScript returned error:%@"),
                         {box.title(), answer}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):AppleScript Success, result:%@"),
                         {box.title(), answer}),
-            2);
+            LogPriority::Info);
     }
 }

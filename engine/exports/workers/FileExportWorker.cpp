@@ -128,7 +128,7 @@ bool FileExportWorker::folderIsSet(BoxExportObject& box, const QString& folder)
         cocoaFormat(QStringLiteral("Export Object (%@):ERROR:No export folder is set, so nothing "
                                    "was written."),
                     {box.title()}),
-        5);
+        LogPriority::Error);
     box.setHasError(true);
     return false;
 }
@@ -149,7 +149,7 @@ bool FileExportWorker::fileNameIsSafe(BoxExportObject& box, const QString& name,
             cocoaFormat(
                 QStringLiteral("Export Object (%@):ERROR:Refused file name from source URL:\"%@\""),
                 {box.title(), name}),
-            5);
+            LogPriority::Error);
     return safe;
 }
 
@@ -179,7 +179,7 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const Fil
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Export Object (%@):ERROR:Unknown Type of Results:%@"),
                             {box.title(), payloadClassName(payload)}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
         }
     }
@@ -199,7 +199,7 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const Fil
                 cocoaFormat(QStringLiteral("Export Object (%@):Prepend Info with RDF output, will "
                                            "insert Source as <link> with items."),
                             {box.title()}),
-                1);
+                LogPriority::Verbose);
             dict.insert(QStringLiteral("link"), source);
         }
         return TagMan::rssFromDictionaryWithChannelInfo(dict, std::nullopt);
@@ -212,7 +212,7 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const Fil
                 cocoaFormat(QStringLiteral("Export Object (%@):One source, input and result, "
                                            "treating as preformatted text for body of RDF."),
                             {box.title()}),
-                1);
+                LogPriority::Verbose);
             // The body is outside text: escaped, so that the feed stays well-formed XML.
             return TagMan::rssWithPreformattedTextWithChannelInfo(
                 TagMan::feedText(cells.first().toString()), channel);
@@ -245,7 +245,7 @@ bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
             cocoaFormat(QStringLiteral("Export Object (%@):Files:Combined:ERROR:Unbalanced inputs, "
                                        "try using uncombined export."),
                         {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return false;
     }
@@ -282,7 +282,7 @@ bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
                 QStringLiteral("Export Object (%@):Export Combined File:FAILED:There was no "
                                "output data to write."),
                 {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return false;
     }
@@ -297,7 +297,7 @@ bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
                     QStringLiteral("Export Object (%@):Export Combined File:SUCCESS writing "
                                    "%d chars from url source %@ to directory %@"),
                     {box.title(), int(output.size()), lastSource, folder}),
-                5);
+                LogPriority::Error);
             box.incrementLifetimeCount();
             return true;
         }
@@ -305,7 +305,7 @@ bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
             cocoaFormat(QStringLiteral("Export Object (%@):Export Combined File:FAILED:Unable to "
                                        "write %d chars from url source %@ to directory %@"),
                         {box.title(), int(output.size()), lastSource, folder}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return false;
     }
@@ -325,14 +325,14 @@ bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
                 QStringLiteral(
                     "Export Object (%@):Export Combined File:SUCCESS Writing %d bytes to %@"),
                 {box.title(), int(output.size()), path}),
-            4);
+            LogPriority::Quiet);
         return true;
     }
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(
             QStringLiteral("Export Object (%@):Export Combined File:FAILED:Didn't write to %@"),
             {box.title(), path}),
-        5);
+        LogPriority::Error);
     box.setHasError(true);
     return false;
 }
@@ -357,7 +357,7 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
                 QStringLiteral(
                     "Export Object \"%@\":WARNING:Raw Data from URL load converted to UTF-8 "),
                 {box.title()}),
-            4);
+            LogPriority::Quiet);
         if (format.feed)
             Console::logRaw(cocoaFormat(
                 QStringLiteral("BoxExportObject (%@):ERROR/UNSUPPORTED:VAZ:Can't make RSS from raw "
@@ -380,7 +380,7 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
                 QStringLiteral(
                     "Export Object (%@):When exporting file, encountered unhandled array type."),
                 {box.title()}),
-            5);
+            LogPriority::Error);
         refused = true;
         return QString();
     }
@@ -412,7 +412,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
             cocoaFormat(QStringLiteral("Export Object (%@):WARNING:The current result's data array "
                                        "contained no items."),
                         {box.title()}),
-            4);
+            LogPriority::Quiet);
         box.setHasError(true);
         return false;
     }
@@ -423,7 +423,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
                 QStringLiteral(
                     "Export Object (%@):WARNING:There were no items in one the latest data array."),
                 {box.title()}),
-            4);
+            LogPriority::Quiet);
         box.setHasError(true);
         return false;
     }
@@ -438,7 +438,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral(
                 "Export Object:ERROR:tmpExportName is empty, and wasn't set to use URL naming."),
-            5);
+            LogPriority::Error);
     QString basePath;
     if (box.exportFileOutputMethod() == ExportFilePerPass) {
         if (!nameMissing)
@@ -449,7 +449,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
                 QStringLiteral(
                     "Export Object (%@):ERROR:No file path can be made for file output method %d"),
                 {box.title(), box.exportFileOutputMethod()}),
-            5);
+            LogPriority::Error);
     }
     const QString lineEnd = box.getOutputReturnsType();
     const QString ext = box.exportExtensionStr();
@@ -475,7 +475,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):ERROR:No result string was created."),
                     {box.title()}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
             continue;
         }
@@ -488,7 +488,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):ERROR:Unknown File Output Export Method:%d"),
                     {box.title(), box.exportFileOutputMethod()}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
             continue;
         }
@@ -506,7 +506,7 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
                     cocoaFormat(QStringLiteral("Export Object (%@):ERROR:Failed to write %d chars "
                                                "from URL %@ in directory %@"),
                                 {box.title(), int(whole.size()), sourceURL, basePath}),
-                    5);
+                    LogPriority::Error);
                 box.setHasError(true);
             }
             continue;
@@ -529,14 +529,14 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
                     QStringLiteral("Export Object (%@):Export Multiple Files Method:Success "
                                    "writing %d bytes to file %@."),
                     {box.title(), int(text.size()), path}),
-                4);
+                LogPriority::Quiet);
             box.incrementProcessCount();
         } else {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object \"%@\":ERROR:Failed to write file at path:%@"),
                     {box.title(), path}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
         }
     }
@@ -574,14 +574,14 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
             cocoaFormat(QStringLiteral("Export Object \"%@\":WARNING:String cannot be converted to "
                                        "chosen encoding, expect lossy conversion."),
                         {box.type()}),
-            3);
+            LogPriority::Minimum);
         box.reportLossyConversion(encoding);
     }
     if (path.isNull()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object(%@):ERROR:File path was nil."),
                         {box.title()}),
-            5);
+            LogPriority::Error);
         return false;
     }
     if (text.isNull()) {
@@ -589,7 +589,7 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
             cocoaFormat(
                 QStringLiteral("Export Object (%@):Can't write non-existant string data to file."),
                 {box.title()}),
-            5);
+            LogPriority::Error);
         return false;
     }
     if (path.isEmpty()) {
@@ -603,7 +603,7 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):Handle Export:ERROR:No string data."),
                         {box.title()}),
-            5);
+            LogPriority::Error);
         return false;
     }
     const auto unconvertible = [&] {
@@ -611,7 +611,7 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
             cocoaFormat(QStringLiteral("Export Object (%@):Handle Export:ERROR:unable to convert "
                                        "stringData into chosenEncoding:%d"),
                         {box.title(), qint64(encoding)}),
-            5);
+            LogPriority::Error);
         return false;
     };
     const bool exists = QFileInfo::exists(path);
@@ -629,7 +629,7 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
                 cocoaFormat(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
                                            "at path and Overwrite NOT ok... path:%@"),
                             {path}),
-                5);
+                LogPriority::Error);
             return false;
         }
         // Only the new bytes are added: the earlier content is never decoded and encoded again.
@@ -640,7 +640,7 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
                 cocoaFormat(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
                                            "at path but couldn't read it to append... path:%@"),
                             {path}),
-                5);
+                LogPriority::Error);
             return false;
         }
         if (file.size() > 0 && encoding == StringEncodings::Unicode && bytes.size() >= 2
@@ -662,12 +662,13 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
                                     "Export Object (%@):ERROR:Appending to %@ failed (%@) and the "
                                     "file could not be cut back to its earlier %d bytes."),
                             {box.title(), path, reason, before}),
-                5);
+                LogPriority::Error);
         }
         file.close();
         if (written)
             LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Export Object:Appended File:%@"), {path}), 1);
+                cocoaFormat(QStringLiteral("Export Object:Appended File:%@"), {path}),
+                LogPriority::Verbose);
     } else if (pieceByPiece && !lossy) {
         QSaveFile file(path);
         bool encoded = true;
@@ -704,12 +705,12 @@ void FileExportWorker::pass(BoxExportObject& box) const
             cocoaFormat(
                 QStringLiteral("Export Object \"%@\":Process:Exported one of mutliple files."),
                 {box.title()}),
-            2);
+            LogPriority::Info);
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Export Object:Error During Processing:Exporting one of "
                            "multiple files Failed."),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
     }
 }
@@ -721,13 +722,13 @@ void FileExportWorker::atEnd(BoxExportObject& box) const
             cocoaFormat(
                 QStringLiteral("Export Object (%@):Calling Combined File Export Handler..."),
                 {box.title()}),
-            1);
+            LogPriority::Verbose);
         handleExportFileMethodCombined(box);
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):File Type:Did not combine results, "
                                        "so nothing to do when Document did end processing."),
                         {box.title()}),
-            1);
+            LogPriority::Verbose);
     }
 }

@@ -126,7 +126,7 @@ QString MySQLExportWorker::mysqlClientPath(BoxExportObject& box)
             cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:The mysql client \"%@\" is "
                                        "missing or cannot be run."),
                         {box.title(), path}),
-            5);
+            LogPriority::Error);
         return QString();
     }
     return path;
@@ -149,7 +149,7 @@ QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& s
                 cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:A password holding a "
                                            "line break cannot be passed to the client."),
                             {box.title()}),
-                5);
+                LogPriority::Error);
             return QString();
         }
         if (!password.isEmpty()) {
@@ -158,7 +158,7 @@ QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& s
                     cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:Unable to write the "
                                                "client's option file."),
                                 {box.title()}),
-                    5);
+                    LogPriority::Error);
                 return QString();
             }
             args << optionFile.argument();
@@ -168,7 +168,7 @@ QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& s
                     QStringLiteral(
                         "Export Object (%@):MySQL:DEBUG:Username present, but No Password Set"),
                     {box.title()}),
-                2);
+                LogPriority::Info);
         }
         args << QStringLiteral("-u") << box.exportMySQLUser();
     }
@@ -208,7 +208,7 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):MySQL Export:ERROR:No MySQL Available."),
                         {box.title()}),
-            5);
+            LogPriority::Error);
         return false;
     }
     const BoxList inputs = box.inConnections();
@@ -253,7 +253,7 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                 cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:WARNING:"
                                            "Input (%@) had no values, inserting blank"),
                             {inputBox->title()}),
-                3);
+                LogPriority::Minimum);
         for (const QVariant& element : inputBox->valueArray()) {
             const auto object = BoxDataObj::fromVariant(element);
             if (!object) {
@@ -331,7 +331,7 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
             cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:With quoting off only plain "
                                        "numbers and NULL can be inserted; nothing was sent."),
                         {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return false;
     }
@@ -351,9 +351,10 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
             cocoaFormat(QStringLiteral(
                             "Export Object (%@):ERROR:MySQL Client Process Reported a Problem:%@"),
                         {box.title(), output}),
-            5);
+            LogPriority::Error);
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object:ERROR:MySQL Query:%@"), {statement}), 5);
+            cocoaFormat(QStringLiteral("Export Object:ERROR:MySQL Query:%@"), {statement}),
+            LogPriority::Error);
         box.setHasError(true);
         return false;
     }
@@ -368,7 +369,7 @@ bool MySQLExportWorker::doMySQLQuery(BoxExportObject& box, const QString& statem
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):ERROR Exporting to MySQL:%@"),
                         {box.title(), output}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return false;
     }
@@ -385,7 +386,7 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
                 QStringLiteral(
                     "Export Object (%@):MySQL Export Multiple:ERROR!:Sorry, No MySQL Available."),
                 {box.title()}),
-            5);
+            LogPriority::Error);
         return false;
     }
     const bool quote =
@@ -396,7 +397,7 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
             cocoaFormat(QStringLiteral("Export Object (%@):MySQL Mutliple:ERROR:There were an "
                                        "unbalanced number of results to work with."),
                         {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return false;
     }
@@ -441,7 +442,7 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
                             QStringLiteral(
                                 "Export Object (%@):Empty Array for Input %@ from Source %@"),
                             {box.title(), input, source}),
-                        5);
+                        LogPriority::Error);
                 }
             } else if (contents.typeId() == QMetaType::QString) {
                 column = QVariantList{contents};
@@ -476,7 +477,8 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
     }
     if (statements.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("Export Object:ERROR:No MySQL Queries were executed."), 5);
+            QStringLiteral("Export Object:ERROR:No MySQL Queries were executed."),
+            LogPriority::Error);
         return false;
     }
     bool allOK = true;
@@ -492,12 +494,12 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
                         QStringLiteral(
                             "Export Object (%@):SUCCESS on MySQL multiple export, query %d of %d."),
                         {box.title(), successes, total}),
-                    1);
+                    LogPriority::Verbose);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral("Export Object (%@):MySQL Query Failed:%@"),
                                 {box.title(), statement}),
-                    5);
+                    LogPriority::Error);
                 allOK = false;
             }
         }
@@ -509,7 +511,7 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
         cocoaFormat(QStringLiteral("Export Object (%@):Export MySQL Multiple:%d queries split into "
                                    "%d batches to run."),
                     {box.title(), total, batches}),
-        1);
+        LogPriority::Verbose);
     for (int k = 0; k < batches; ++k) {
         const QStringList batch = statements.mid(qsizetype(k) * size, size);
         // One transaction: the client stops at a failing statement and ends the session
@@ -522,20 +524,20 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
                     QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
                                    "%d queries ran successfully."),
                     {box.title(), k + 1, int(batch.size())}),
-                2);
+                LogPriority::Info);
         } else {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
                                    "%d queries had error."),
                     {box.title(), k + 1, int(batch.size())}),
-                5);
+                LogPriority::Error);
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral(
                         "Export Object (%@):Export MySQL Multiple:Batch #%d was rolled back."),
                     {box.title(), k + 1}),
-                5);
+                LogPriority::Error);
             allOK = false;
         }
     }
@@ -554,12 +556,12 @@ void MySQLExportWorker::atEnd(BoxExportObject& box) const
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Export Object(%@):MySQL Export Multiple SUCCESS!"),
                             {box.title()}),
-                2);
+                LogPriority::Info);
         } else {
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral(
                     "Export Object:Process Finishing:ERROR:MySQL Export Multiple Failed!"),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
         }
     } else if (box.exportMySQLEntryMethod() == ExportMySQLSingleEntry) {
@@ -567,11 +569,11 @@ void MySQLExportWorker::atEnd(BoxExportObject& box) const
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral("BoxExportObject:handleDocumentDidEndProcessing:INFO:Deferred "
                                "Single Entry MySQL Export SUCCESS!"),
-                2);
+                LogPriority::Info);
         } else {
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral("Export Object:ERROR:Deferred Single Entry MySQL Export Failed!"),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
         }
     }

@@ -55,7 +55,7 @@ QString PostgresExportWorker::buildInsertQueryFromResultsUsingSettings(const Box
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):WARNING:No table name specified."),
                         {box.title()}),
-            4);
+            LogPriority::Quiet);
     const bool includeURL = settings.value(QStringLiteral("includeURL")).toInt() == 1;
     const bool quote = settings.value(QStringLiteral("shouldSingleQuote")).toInt() == 1;
     if (!box.resultsMan() || !box.resultsMan()->gridOfResultsBySourcesIsBalanced()) {
@@ -64,7 +64,7 @@ QString PostgresExportWorker::buildInsertQueryFromResultsUsingSettings(const Box
                 QStringLiteral(
                     "Export Object (%@):Postgres:VAZ:Inputs have mismatched numbers of items."),
                 {box.title()}),
-            5);
+            LogPriority::Error);
         return QStringLiteral("");
     }
     QStringList tableParts;
@@ -102,7 +102,7 @@ QString PostgresExportWorker::buildInsertQueryFromResultsUsingSettings(const Box
                     QStringLiteral("Export Object (%@):Postgres:ERROR:With quoting off only "
                                    "plain numbers and NULL can be inserted."),
                     {box.title()}),
-                5);
+                LogPriority::Error);
             return QStringLiteral("");
         }
         if (names.isEmpty())
@@ -125,7 +125,7 @@ bool PostgresExportWorker::handlePostgresExport(BoxExportObject& box)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):No Postgres Plugin Found."),
                         {box.title()}),
-            5);
+            LogPriority::Error);
         return false;
     }
     const QString statements =
@@ -134,7 +134,7 @@ bool PostgresExportWorker::handlePostgresExport(BoxExportObject& box)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):Postgres:%@"),
                         {box.title(), QStringLiteral("No statement could be made.")}),
-            5);
+            LogPriority::Error);
         return false;
     }
     QVariantMap request = box.exportPostgresSettings();
@@ -147,7 +147,7 @@ bool PostgresExportWorker::handlePostgresExport(BoxExportObject& box)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):Postgres:Export Query SUCCESS!"),
                         {box.title()}),
-            2);
+            LogPriority::Info);
         return true;
     }
     const QString error = !called
@@ -155,7 +155,8 @@ bool PostgresExportWorker::handlePostgresExport(BoxExportObject& box)
         : answer.isValid() ? answer.toString()
                            : QStringLiteral("(no answer)");
     LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Export Object (%@):Postgres:%@"), {box.title(), error}), 5);
+        cocoaFormat(QStringLiteral("Export Object (%@):Postgres:%@"), {box.title(), error}),
+        LogPriority::Error);
     return false;
 }
 

@@ -44,7 +44,7 @@ bool StdOutExportWorker::writeStdOutText(BoxExportObject& box, const QString& te
                 cocoaFormat(QStringLiteral(
                                 "Export Object (%@):ERROR:Standard output could not be written."),
                             {box.title()}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
             return false;
         }

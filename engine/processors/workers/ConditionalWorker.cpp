@@ -32,7 +32,7 @@ QString ConditionalWorker::testText(const BoxProcessorObject& box, const QString
                 QStringLiteral("Processor Object (%@):Conditional Subprocessor:Input was nil or "
                                "zero-length, returning untouched."),
                 {box.title()}),
-            1);
+            LogPriority::Verbose);
         return text;
     }
     if (box.conditionalMatchString().isEmpty()) {
@@ -42,7 +42,7 @@ QString ConditionalWorker::testText(const BoxProcessorObject& box, const QString
                                "filter empty results, use the opposite approach, filter/pass only "
                                "those with data using the regex match \".+\""),
                 {}),
-            4);
+            LogPriority::Quiet);
         return QString();
     }
     const QString match = TextProcessor::convertToControlChars(box.conditionalMatchString());
@@ -193,7 +193,7 @@ QVariantList ConditionalWorker::process(BoxProcessorObject& box, const QVariantL
                     QStringLiteral("Conditional Processor encountered unknown kind of element in "
                                    "incoming data:%@"),
                     {ValueDescription::className(payload)}),
-                4);
+                LogPriority::Quiet);
             continue;
         }
         output.append(BoxDataObj::toVariant(n));

@@ -29,7 +29,7 @@ protected:
                                 "Processor Object (%@):Excerpt:Check for Range Error:Asked for %d "
                                 "to %d of %d total."),
                             {box.title(), box.excerptStart(), box.excerptEnd(), int(text.size())}),
-                4);
+                LogPriority::Quiet);
             return {};
         }
         return excerpt;
@@ -86,7 +86,7 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
                 QStringLiteral("Processor Object (%@):Excerpt:No items in input, can't excerpt "
                                "from empty data."),
                 {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return input;
     }
@@ -140,7 +140,7 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
                                     "in range (Requested Start:%d / Requested End:%d / Total "
                                     "Count:%d)"),
                                 {box.title(), start, end, qint64(n)}),
-                    4);
+                    LogPriority::Quiet);
                 box.setHasError(true);
                 continue;
             }
@@ -154,14 +154,14 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
                                     "range (Requested End:%d / Total Count:%d), truncated to "
                                     "range:%@"),
                                 {box.title(), end, qint64(n), rangeText(s0, n - s0)}),
-                    4);
+                    LogPriority::Quiet);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral(
                                     "Processor Object (%@):Excerpt:Array:Specified end was not in "
                                     "range (Requested End:%d / Total Count:%d), dropped"),
                                 {box.title(), end, qint64(n)}),
-                    5);
+                    LogPriority::Error);
                 continue;
             }
         } else if (shape.arrayIs2D()) {
@@ -178,7 +178,7 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
                                        "array input with %d rows. Request start greater than "
                                        "zero."),
                         {box.title(), qint64(n)}),
-                    5);
+                    LogPriority::Error);
                 continue;
             }
             if (box.excerptRowsCols() != ExcerptColumns) {
@@ -188,7 +188,7 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
                             QStringLiteral("Processor Object (%@):Excerpt Array:requested start + "
                                            "end beyond array's row count:%d"),
                             {box.title(), qint64(n)}),
-                        4);
+                        LogPriority::Quiet);
                     continue;
                 }
                 excerpt = checkedSlice(a, s0, e0);
@@ -198,7 +198,7 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
                             QStringLiteral("Processor Object (%@):WARNING:Excerpt Array created "
                                            "zero items."),
                             {box.title()}),
-                        4);
+                        LogPriority::Quiet);
                     continue;
                 }
             } else {
@@ -233,7 +233,7 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
                             QStringLiteral("Processor Object (%@):Excerpt:Warning:Column array "
                                            "method output contains zero items."),
                             {box.title()}),
-                        1);
+                        LogPriority::Verbose);
                     continue;
                 }
             }
@@ -249,7 +249,7 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
                                 QStringLiteral("Processor Object (%@):Excerpt:Array:Not enough "
                                                "items in sub element (%d) to satisfy request %@."),
                                 {box.title(), qint64(sub.size()), rangeText(s0, e0 - s0 + 1)}),
-                            5);
+                            LogPriority::Error);
                 } else if (isString(x)) {
                     if (s0 == 0 && e0 == 0)
                         excerpt.append(QVariant(QVariantList{x}));
@@ -260,14 +260,14 @@ QVariantList ExcerptWorker::excerpt(BoxProcessorObject& box, const QVariantList&
                                                "currently handle extracting anything but \"Column "
                                                "1\" from a mixed array input string element."),
                                 {box.title()}),
-                            5);
+                            LogPriority::Error);
                 } else {
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Excerpt:Unknown item type in "
                                            "mixed array:%@"),
                             {box.title(), ValueDescription::className(x)}),
-                        5);
+                        LogPriority::Error);
                 }
             }
             if (excerpt.isEmpty())

@@ -25,7 +25,7 @@ QVariantList FilterTagWorker::process(BoxProcessorObject& box, const QVariantLis
                     QStringLiteral("Processor Object (%@):Filter Tag encountered an unhandled "
                                    "class of data (%@)"),
                     {box.title(), ValueDescription::className(payload)}),
-                4);
+                LogPriority::Quiet);
             continue;
         }
         const std::shared_ptr<BoxDataObj> n = newResultFor(*d);

@@ -121,7 +121,7 @@ QString baseRelativeToPage(BoxProcessorObject& box, const QString& url)
                 QStringLiteral("Processor Object (%@):Fix Links:Relative To Page:ERROR:unable to "
                                "use source URL:%@ (%@)"),
                 {box.title(), url, QVariant(parts)}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return QString();
     }
@@ -157,7 +157,7 @@ QVariantList FixLinksWorker::process(BoxProcessorObject& box, const QVariantList
                 QStringLiteral("Processor Object:Fix Links Subprocessor:WARNING:There were no "
                                "values in the valueArray to process"),
                 {}),
-            4);
+            LogPriority::Quiet);
         return input;
     }
 

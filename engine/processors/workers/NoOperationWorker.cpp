@@ -15,5 +15,5 @@ void NoOperationWorker::postUnhandled(const QString& subtype)
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Processor Object:Do Subprocess:Warning:Unhandled Subtype:%@"),
                     {subtype}),
-        5);
+        LogPriority::Error);
 }

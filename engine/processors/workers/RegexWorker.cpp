@@ -19,7 +19,7 @@ QVariant resultOf(BoxProcessorObject& box, const TextProcessor& tp,
                 QStringLiteral("Processor Object (%@):REGEX:nil result, Got ERROR from Text "
                                "Processor:%@"),
                 {box.title(), tp.lastError()}),
-            5);
+            LogPriority::Error);
         return {};
     }
     return matchesResult(*matches);

@@ -77,7 +77,7 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Processor Object (%@):WARNING:No values to process."),
                         {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return input;
     }
@@ -100,7 +100,7 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
                                 "BoxProcessorObject:doSubprocessSplitJoinUsingDataObjs:ERROR:Can "
                                 "only process BoxDataObjs in valueArray, not: %@"),
                             {QString::fromLatin1(element.typeName())}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
             continue;
         }
@@ -124,7 +124,7 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
                                     "converted to string, can't join string with self, passing "
                                     "along unmodified raw data."),
                                 {box.title()}),
-                    1);
+                    LogPriority::Verbose);
                 made->setBoxDataObject(payload);
             }
         } else if (isString(payload)) {
@@ -137,7 +137,7 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
                                     "can't join string with self, passing along unmodified "
                                     "string."),
                                 {box.title()}),
-                    1);
+                    LogPriority::Verbose);
                 made->setBoxDataObject(payload);
             }
         } else if (isArray(payload)) {
@@ -165,7 +165,7 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
                         QStringLiteral("Processor Object \"%@\":Split/Join:ERROR:Array too deep or "
                                        "mixed dimensions."),
                         {box.title()}),
-                    5);
+                    LogPriority::Error);
                 box.setHasError(true);
             }
         } else {
@@ -174,7 +174,7 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
                     QStringLiteral("Processor Object \"%@\":Split Join:ERROR:UNKNOWN Kind of data "
                                    "(%@) in BoxDataObj from URL:%@"),
                     {box.title(), QString::fromLatin1(payload.typeName()), object->boxSourceURL()}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
         }
         output << BoxDataObj::toVariant(made);

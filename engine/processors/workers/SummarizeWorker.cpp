@@ -15,7 +15,7 @@ QVariant SummarizeWorker::transform(BoxProcessorObject& box, const QString& text
                                "requested number of sentences (est. %d chars), not "
                                "summarizing."),
                 {box.title(), int(text.size()), estimate}),
-            2);
+            LogPriority::Info);
         return text;
     }
     const QString summary =

@@ -51,7 +51,7 @@ QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QS
                     QStringLiteral("Processor Object (%@):Table:WARNING:Requested specific table "
                                    "(%@) out of range."),
                     {box.title(), box.tableSpecific()}),
-                4);
+                LogPriority::Quiet);
         else
             result = table;
     } else if (table.isNull()) {
@@ -60,7 +60,7 @@ QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QS
                 QStringLiteral("Processor Object (%@):Table:Extract Row/Column from Specific "
                                "Table to HTML:Requested Specific Table is Out of Range."),
                 {box.title()}),
-            1);
+            LogPriority::Verbose);
     } else {
         // Positions typed by the user count from 1 here.
         const qsizetype row = qsizetype(leadingInteger(box.tableSpecificRow())) - 1;
@@ -85,7 +85,7 @@ QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QS
                                            "Specific Table:Requested Specific Row is Out of "
                                            "Range."),
                             {box.title()}),
-                        1);
+                        LogPriority::Verbose);
                 } else {
                     result = elementAt(cellsOf(rowHTML), column);
                     if (result.isNull())
@@ -95,7 +95,7 @@ QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QS
                                                "from Specific Table:Requested Specific Column is "
                                                "Out of Range."),
                                 {box.title()}),
-                            1);
+                            LogPriority::Verbose);
                 }
             }
         } else if (rowGiven && columnGiven) {
@@ -131,7 +131,7 @@ QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QS
             cocoaFormat(
                 QStringLiteral("Processor Object (%@):Table:Returning an empty (nil) value."),
                 {box.title()}),
-            1);
+            LogPriority::Verbose);
     return result;
 }
 
@@ -141,7 +141,7 @@ void logZeroResults(const BoxProcessorObject& box, qsizetype characters)
         cocoaFormat(QStringLiteral("Processor Object (%@):WARNING:Table subprocessor returned zero "
                                    "results from %d characters of input."),
                     {box.title(), qint64(characters)}),
-        4);
+        LogPriority::Quiet);
 }
 
 // No row of the table has the column asked for.
@@ -151,7 +151,7 @@ void logColumnOutOfRange(const BoxProcessorObject& box, int column)
         cocoaFormat(QStringLiteral("Processor Object (%@):Unable to extract column %d (out "
                                    "of range?)."),
                     {box.title(), column}),
-        4);
+        LogPriority::Quiet);
 }
 
 // The rows of cells of one table as the array mode reads them, from a list of lists or from
@@ -183,13 +183,13 @@ void appendRowOrColumn(const BoxProcessorObject& box, const TableCells& cells, Q
                                                "Requested Column Too High (Requested:%d / "
                                                "Total:%d), skipping."),
                                 {box.title(), column, qint64(count)}),
-                    5);
+                    LogPriority::Error);
         } else {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Processor Object (%@):Table:Extract Row/Col:Requested "
                                            "Row Too High (Requested:%d Total:%d), skipping."),
                             {box.title(), row, qint64(cells.rows)}),
-                5);
+                LogPriority::Error);
         }
     } else if (rowGiven) {
         if (row >= 0 && row < cells.rows)
@@ -222,7 +222,7 @@ void logArrayMade(const BoxProcessorObject& box, qsizetype rows)
         cocoaFormat(QStringLiteral("Processor Object(%@):Table to Array:FINISH:Made array with %d "
                                    "rows."),
                     {box.title(), qint64(rows)}),
-        1);
+        LogPriority::Verbose);
 }
 
 // The array-mode result over the tables of an input of `characters` characters; tableAt
@@ -278,14 +278,14 @@ QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qs
                                 QStringLiteral("Processor Object (%@):Table:Requested Column Out "
                                                "of Range (Requested:%d Count:%d)"),
                                 {box.title(), column, qint64(rowCells.size())}),
-                            4);
+                            LogPriority::Quiet);
                 } else {
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Table:Requested Row Out of "
                                            "Range (Requested:%d Count:%d)"),
                             {box.title(), row, qint64(rows.size())}),
-                        4);
+                        LogPriority::Quiet);
                 }
             } else if (rowGiven) {
                 if (row >= 0 && row < rows.size())

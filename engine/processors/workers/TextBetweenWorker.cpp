@@ -18,7 +18,7 @@ void logNoSourceData(const BoxProcessorObject& box)
         cocoaFormat(QStringLiteral("Processor (%@):WARNING:There was no source data on which to "
                                    "perform %@."),
                     {box.title(), box.subtype()}),
-        1);
+        LogPriority::Verbose);
 }
 
 void logNoMatch(const BoxProcessorObject& box, qsizetype characters)
@@ -27,7 +27,7 @@ void logNoMatch(const BoxProcessorObject& box, qsizetype characters)
         cocoaFormat(QStringLiteral("Processor (%@):WARNING:An input failed to match any text "
                                    "between in %d characters of source data."),
                     {box.title(), int(characters)}),
-        1);
+        LogPriority::Verbose);
 }
 
 // The result over a text, or over a page whose matches are cut straight from its bytes into

@@ -86,7 +86,7 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Processor Object (%@):Subprocess:ERROR:No data in input."),
                         {box.title()}),
-            5);
+            LogPriority::Error);
         return input;
     }
     QVariantList output;
@@ -99,7 +99,7 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
                     QStringLiteral("BoxProcessorObject:doSubprocessUsingTPOnDataObjs:ERROR:This "
                                    "processor only handles BoxDataObjects"),
                     {}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
             continue;
         }
@@ -131,7 +131,7 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
                                     "Processor Object (%@):ERROR:Wasn't able to create either UTF8 "
                                     "or ASCII text string out of data object (%@) from URL %@"),
                                 {box.title(), payload, object->boxSourceURL()}),
-                    5);
+                    LogPriority::Error);
                 box.setHasError(true);
             } else {
                 result = processText(box, text);
@@ -142,7 +142,7 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
                                 "Processor Object (%@):Subtype (%@):No Data from %@ (was there a "
                                 "cancellation or error upstream?)"),
                             {box.title(), box.subtype(), object->boxSourceURL()}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
         } else {
             bool usable = true;
@@ -154,7 +154,7 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
                                     "from URL [%@] in data object:%@"),
                                 {box.title(), object->boxSourceURL(),
                                  QString::fromLatin1(payload.typeName())}),
-                    5);
+                    LogPriority::Error);
                 box.setHasError(true);
             }
         }
@@ -165,7 +165,7 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
                                 "Processor Object (%@):Subprocessor:WARNING:Some data was unusable "
                                 "and ignored."),
                             {box.title()}),
-                0);
+                LogPriority::Debug);
             continue;
         }
         std::shared_ptr<BoxDataObj> made = newResultFor(*object);

@@ -28,7 +28,7 @@ void UnixCommandWorker::runCommandOnText(BoxProcessorObject& box, QString& text)
                 QStringLiteral("Processor Object:UNIX Command:ERROR:Please specify a path to a "
                                "UNIX command."),
                 {}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return;
     }
@@ -52,7 +52,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
             cocoaFormat(
                 QStringLiteral("doSubprocessUnixCmd:WARNING:No values in valueArray to process"),
                 {}),
-            3);
+            LogPriority::Minimum);
         return input;
     }
 
@@ -82,7 +82,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                         QStringLiteral("Processor Object:INFO/WARNING: Unix Command returned 0 "
                                        "bytes"),
                         {}),
-                    5);
+                    LogPriority::Error);
                 box.setHasError(true);
                 continue;
             }
@@ -96,7 +96,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                         QStringLiteral("Subprocess Command on String returned 0 bytes, nothing "
                                        "added to new value array."),
                         {}),
-                    5);
+                    LogPriority::Error);
                 box.setHasError(true);
                 continue;
             }
@@ -109,7 +109,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                     QStringLiteral("Processor Object \"%@\":UNIX Command:Processing array of %d "
                                    "items"),
                     {box.title(), qint64(items.size())}),
-                1);
+                LogPriority::Verbose);
             if (items.size() > 50)
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(
@@ -119,7 +119,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                                        "possible, or decrease your log window level setting to "
                                        "reduce the amount of overhead on your processes."),
                         {box.title()}),
-                    4);
+                    LogPriority::Quiet);
             QVariantList results;
             for (const QVariant& item : items) {
                 if (isString(item)) {
@@ -129,7 +129,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                             cocoaFormat(
                                 QStringLiteral("Processor Object:Unix Command returned 0 bytes"),
                                 {}),
-                            1);
+                            LogPriority::Verbose);
                     else
                         results.append(result);
                 } else if (isArray(item)) {
@@ -139,7 +139,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                             QStringLiteral("Processor Object:Unix Command:Array element contains "
                                            "subarray of %d items."),
                             {qint64(cells.size())}),
-                        1);
+                        LogPriority::Verbose);
                     QVariantList row;
                     if (allStrings(cells)) {
                         for (const QVariant& cell : cells) {
@@ -150,7 +150,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                                         QStringLiteral("Processor Object \"%@\":Unix Command %@ "
                                                        "returned 0 bytes of data"),
                                         {box.title(), box.unixCMDStr()}),
-                                    1);
+                                    LogPriority::Verbose);
                             else
                                 row.append(result);
                         }
@@ -161,7 +161,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                                                "Can't process array greater than 2-D at this "
                                                "time..."),
                                 {}),
-                            4);
+                            LogPriority::Quiet);
                         box.setHasError(true);
                     }
                     results.append(QVariant(row));
@@ -171,7 +171,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                                        "subdataElement class:%@"),
                         {ValueDescription::className(item)});
                     Console::logRaw(line);
-                    LogMessageSender::sendLogMessageWithPriority(line, 5);
+                    LogMessageSender::sendLogMessageWithPriority(line, LogPriority::Error);
                     box.setHasError(true);
                 }
             }
@@ -182,7 +182,7 @@ QVariantList UnixCommandWorker::process(BoxProcessorObject& box, const QVariantL
                 cocoaFormat(QStringLiteral("BoxProcessorObject:doSubprocessUnixCmd:ERROR:UNKNOWN "
                                            "dataElement class:%@"),
                             {ValueDescription::className(payload)}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
         }
     }

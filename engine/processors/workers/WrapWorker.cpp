@@ -18,7 +18,7 @@ QVariantList WrapWorker::process(BoxProcessorObject& box, const QVariantList& in
             cocoaFormat(
                 QStringLiteral("Processor Object (wrap):WARNING:There was no input to process."),
                 {}),
-            5);
+            LogPriority::Error);
         return input;
     }
     const QString start = TextProcessor::convertToControlChars(box.wrapStart());

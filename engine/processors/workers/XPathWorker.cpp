@@ -22,7 +22,7 @@ QVariant xpathResult(const BoxProcessorObject& box, qsizetype characters,
                 QStringLiteral("Processor Object (%@):String to process or XPath command was "
                                "empty. (%d / %d)"),
                 {box.title(), int(characters), int(box.xpathCommandString().size())}),
-            5);
+            LogPriority::Error);
         return {};
     }
     const auto values = valuesOf();
@@ -31,7 +31,7 @@ QVariant xpathResult(const BoxProcessorObject& box, qsizetype characters,
             cocoaFormat(QStringLiteral("Processor Object (%@):Nil result for XPath command \"%@\" "
                                        "on %d characters of input data."),
                         {box.title(), box.xpathCommandString(), int(characters)}),
-            5);
+            LogPriority::Error);
         return {};
     }
     // No node at all is handed on as an empty list, not as nothing.

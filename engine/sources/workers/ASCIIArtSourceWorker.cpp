@@ -8,7 +8,8 @@
 void ASCIIArtSourceWorker::start(BoxSourceObject& box) const
 {
     LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Source Object:Easter Egg:Start subprocess..."), {}), 1);
+        cocoaFormat(QStringLiteral("Source Object:Easter Egg:Start subprocess..."), {}),
+        LogPriority::Verbose);
     const QVariantMap settings{
         {QStringLiteral("sourceURL"), box.eggASCIISourceURLString()},
         {QStringLiteral("conversionTable"), box.eggASCIIConversionTable()},
@@ -32,7 +33,7 @@ void ASCIIArtSourceWorker::start(BoxSourceObject& box) const
         cocoaFormat(
             QStringLiteral("Source Object:Easter Egg:Finish subprocess, result is %d characters."),
             {art ? art->string().size() : 0}),
-        1);
+        LogPriority::Verbose);
     if (!art) {
         console("doSubprocessEasterEgg", Console::Error, QStringLiteral("result == NIL"));
         box.setHasError(true);

@@ -16,7 +16,7 @@ void AppleScriptSourceWorker::start(BoxSourceObject& box) const
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object (%@):AppleScript:ERROR:%@"),
                         {box.title(), result}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
     }
 }

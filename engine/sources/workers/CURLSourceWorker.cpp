@@ -21,7 +21,7 @@ void CURLSourceWorker::start(BoxSourceObject& box) const
                 QStringLiteral("Source Object (%@):WARNING:CURL configured with username but no "
                                "password, will cause CURL to hang waiting."),
                 {box.title()}),
-            4);
+            LogPriority::Quiet);
     const auto yesNo = [](bool flag) {
         return flag ? QStringLiteral("YES") : QStringLiteral("NO");
     };
@@ -41,7 +41,7 @@ void CURLSourceWorker::start(BoxSourceObject& box) const
                 QStringLiteral("Source Object (%@):CURL:Error, when using a username, a password "
                                "must also be specified."),
                 {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return;
     }
@@ -50,7 +50,7 @@ void CURLSourceWorker::start(BoxSourceObject& box) const
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object \"%@\":CURL:Error loading URL %@."),
                         {box.title(), box.sourceCURLURL()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return;
     }
@@ -58,5 +58,5 @@ void CURLSourceWorker::start(BoxSourceObject& box) const
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Source Object (%@):CURL:Loaded %d bytes from %@"),
                     {box.title(), object->boxDataSize(), object->boxSourceURL()}),
-        1);
+        LogPriority::Verbose);
 }

@@ -59,7 +59,7 @@ std::optional<QVariantList> DirectorySourceWorker::urls(BoxSourceObject& box) co
                                    "restrict file types, but no types provided, won't match "
                                    "anything!"),
                     {box.title()}),
-                1);
+                LogPriority::Verbose);
         else if (box.dirlistAllowedFileTypes().contains(u','))
             types = cleaned.split(u',');
         else
@@ -87,7 +87,7 @@ std::optional<QVariantList> DirectorySourceWorker::urls(BoxSourceObject& box) co
                                 "Source Object \"%@\":Directory of Files:Adding any/unknown file "
                                 "type: %@"),
                             {box.title(), fullPath}),
-                1);
+                LogPriority::Verbose);
             urls << FileURLStrings::fileURLStringWithPath(fullPath);
         } else {
             LogMessageSender::sendLogMessageWithPriority(
@@ -95,21 +95,21 @@ std::optional<QVariantList> DirectorySourceWorker::urls(BoxSourceObject& box) co
                     QStringLiteral("Source Object:Directory of Files:WARNING:SKIPPING Unknown file "
                                    "type (type:%@ extension:%@) at %@"),
                     {fileTypeName(info), extension, entry}),
-                3);
+                LogPriority::Minimum);
         }
     }
     if (!urls.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object \"%@\":Found %d items in directory (%@)."),
                         {box.title(), urls.size(), folder}),
-            1);
+            LogPriority::Verbose);
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object \"%@\":Found NO items in directory (%@). %@"),
                         {box.title(), folder,
                          method == 1 ? QStringLiteral("Check your file type restriction settings.")
                                      : QStringLiteral("")}),
-            1);
+            LogPriority::Verbose);
         box.setHasError(true);
     }
     return urls;

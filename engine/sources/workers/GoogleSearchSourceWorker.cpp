@@ -61,7 +61,7 @@ QVariantList resultURLs(const QString& resultText, const QString& title)
                 cocoaFormat(QStringLiteral("Source Object \"%@\":Google API SOAP Query:Refused a "
                                            "result URL that is not http or https:%@"),
                             {title, item}),
-                4);
+                LogPriority::Quiet);
     }
     return urls;
 }
@@ -78,13 +78,13 @@ void GoogleSearchSourceWorker::start(BoxSourceObject& box) const
                     QStringLiteral("Source Object \"%@\":Google SOAP API Query:ERROR:No Google "
                                    "Key, can't perform queries without it!"),
                     {box.title()}),
-                5);
+                LogPriority::Error);
         else
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral(
                                 "Source Object \"%@\":Google SOAP API Query:ERROR:No Query Set!"),
                             {box.title()}),
-                5);
+                LogPriority::Error);
         box.setHasError(true);
         return;
     }
@@ -96,7 +96,7 @@ void GoogleSearchSourceWorker::start(BoxSourceObject& box) const
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Source Object \"%@\":Google API query result was nil."),
                             {box.title()}),
-                5);
+                LogPriority::Error);
             return;
         }
         if (box.googleResultType() == GoogleResultURLs) {
@@ -105,7 +105,7 @@ void GoogleSearchSourceWorker::start(BoxSourceObject& box) const
                 cocoaFormat(
                     QStringLiteral("Source Object \"%@\":Google API SOAP Query returned %d URLs."),
                     {box.title(), urls.size()}),
-                1);
+                LogPriority::Verbose);
             box.doProcessArrayOfURLs(urls);
         } else {
             addData(box, result, box.title());
@@ -114,7 +114,7 @@ void GoogleSearchSourceWorker::start(BoxSourceObject& box) const
                     QStringLiteral("Source Object \"%@\":Google API SOAP Query, Result is %d bytes "
                                    "of Raw XML."),
                     {box.title(), result.size()}),
-                1);
+                LogPriority::Verbose);
         }
         return;
     }
@@ -128,7 +128,7 @@ void GoogleSearchSourceWorker::start(BoxSourceObject& box) const
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object \"%@\":doing Google searches %d through %d"),
                         {box.title(), start, start + count}),
-            1);
+            LogPriority::Verbose);
         const QString result = query(box, start, count);
         if (result.isNull()) {
             LogMessageSender::sendLogMessageWithPriority(
@@ -136,7 +136,7 @@ void GoogleSearchSourceWorker::start(BoxSourceObject& box) const
                     QStringLiteral("BoxSourceObject:doSubprocessGoogleSearch:ERROR:thisSoapResult "
                                    "== NIL!!!:%@"),
                     {nullObject()}),
-                5);
+                LogPriority::Error);
         } else if (box.googleResultType() == GoogleResultURLs) {
             const QVariantList urls = resultURLs(result, box.title());
             collected << urls;
@@ -144,7 +144,7 @@ void GoogleSearchSourceWorker::start(BoxSourceObject& box) const
                 cocoaFormat(
                     QStringLiteral("Source Object \"%@\":Google API SOAP Query:Added %d URLs"),
                     {box.title(), urls.size()}),
-                1);
+                LogPriority::Verbose);
         } else {
             collected << result;
             LogMessageSender::sendLogMessageWithPriority(
@@ -152,7 +152,7 @@ void GoogleSearchSourceWorker::start(BoxSourceObject& box) const
                     QStringLiteral("Source Object \"%@\":Google API SOAP Query Returning Raw XML, "
                                    "have %d bytes of it."),
                     {box.title(), result.size()}),
-                1);
+                LogPriority::Verbose);
         }
         pumpOnePendingEvent();
     }
@@ -163,7 +163,7 @@ void GoogleSearchSourceWorker::start(BoxSourceObject& box) const
                 QStringLiteral("Source Object \"%@\":Google SOAP API Query:Used %d Queries and "
                                "added %d URLs."),
                 {box.title(), calls, collected.size()}),
-            1);
+            LogPriority::Verbose);
         box.doProcessArrayOfURLs(collected);
         return;
     }
@@ -176,14 +176,15 @@ void GoogleSearchSourceWorker::start(BoxSourceObject& box) const
             QStringLiteral("Source Object \"%@\":Google SOAP API Query:Used %d Queries, added %d "
                            "bytes of XML total in %d documents."),
             {box.title(), calls, texts.join(u'\n').size(), texts.size()}),
-        1);
+        LogPriority::Verbose);
 }
 
 QString GoogleSearchSourceWorker::query(BoxSourceObject& box, int start, int maxResults)
 {
     if (maxResults > kResultsPerQuery) {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Max resuts limited to %d"), {kResultsPerQuery}), 4);
+            cocoaFormat(QStringLiteral("Max resuts limited to %d"), {kResultsPerQuery}),
+            LogPriority::Quiet);
         maxResults = kResultsPerQuery;
     }
     // The request carries the key: SOAPMan never logs a request.
@@ -200,7 +201,8 @@ QString GoogleSearchSourceWorker::query(BoxSourceObject& box, int start, int max
     const QString result = SOAPMan::stringFromSoapCallForGoogleAPI(parameters);
     if (result.isNull())
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Nothing was returned from a SOAP query."), {}), 5);
+            cocoaFormat(QStringLiteral("Nothing was returned from a SOAP query."), {}),
+            LogPriority::Error);
     box.incrementGoogleQueryLifetimeCount();
     countQueryToday();
     return result;
@@ -218,5 +220,5 @@ void GoogleSearchSourceWorker::countQueryToday()
         count = defaults.incrementIntegerForKey(WKLPrefKeyGoogleQueriesDailyCount);
     defaults.setObjectForKey(queryDateText(now), WKLPrefKeyGoogleQueryLastDate);
     LogMessageSender::sendLogMessageWithPriority(
-        cocoaFormat(QStringLiteral("Today's Google Query Count:%d"), {count}), 2);
+        cocoaFormat(QStringLiteral("Today's Google Query Count:%d"), {count}), LogPriority::Info);
 }

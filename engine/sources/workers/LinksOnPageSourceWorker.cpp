@@ -93,7 +93,7 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
                 QStringLiteral("Source Object \"%@\":ERROR:Unable to make URL:%@\n(please check "
                                "the URL)"),
                 {box.title(), pageText}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return std::nullopt;
     }
@@ -108,7 +108,7 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
                 QStringLiteral("Source Object \"%@\":ERROR:Unable to load URL:%@\n(possibly "
                                "unable to contact server)"),
                 {box.title(), BlockingHttpRequest::displayString(page)}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return std::nullopt;
     }
@@ -127,7 +127,7 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
             cocoaFormat(QStringLiteral("BoxSourceObject:doSubprocessLinksOnPage:ERROR/WARNING:"
                                        "TextProcessor returned NO LINKS on page:%@"),
                         {BlockingHttpRequest::displayString(page)}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return std::nullopt;
     }
@@ -143,7 +143,7 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
                     QStringLiteral("Source Object (%@):Links On Page:Didn't find a usable URL "
                                    "in %@"),
                     {box.title(), anchor}),
-                1);
+                LogPriority::Verbose);
             continue;
         }
         const QString link = *href;
@@ -160,7 +160,7 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
                     cocoaFormat(
                         QStringLiteral("Source Object (%@):Links On Page:Unhandled protocol:%@"),
                         {box.title(), scheme}),
-                    3);
+                    LogPriority::Minimum);
             }
             continue;
         }

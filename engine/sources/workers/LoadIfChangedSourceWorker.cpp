@@ -52,7 +52,7 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
                 QStringLiteral("Source Object (%@):Load if Changed:No saved header info found, "
                                "will force update."),
                 {box.title()}),
-            2);
+            LogPriority::Info);
     } else if (!QUILAnalyst::compareHeaderWithHeader(
                     header, record.value(QStringLiteral("header")).toString())
                     .isEmpty()) {
@@ -65,7 +65,7 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object (%@):Load If Changed:URL unchanged:%@"),
                         {box.title(), url}),
-            2);
+            LogPriority::Info);
         box.setFoundNothingNew(true);
         return;
     }
@@ -87,5 +87,5 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
             QStringLiteral("Source Object (%@):Load If Changed:Loaded %d bytes from changed "
                            "URL:%@"),
             {box.title(), body.size(), url}),
-        1);
+        LogPriority::Verbose);
 }

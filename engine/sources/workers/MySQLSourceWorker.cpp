@@ -47,7 +47,7 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
                     QStringLiteral("Source Object (%@):MySQL:ERROR:The %@ \"%@\" begins with \"-\" "
                                    "and is refused."),
                     {box.title(), QString::fromLatin1(what), value}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
             return;
         }
@@ -63,14 +63,15 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
                     QStringLiteral("Source Object (%@):MySQL:ERROR:Unable to write the client's "
                                    "option file."),
                     {box.title()}),
-                5);
+                LogPriority::Error);
             box.setHasError(true);
             return;
         }
         arguments << optionFile.argument();
     } else {
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Warning: No password set for MySQL query!"), {}), 4);
+            cocoaFormat(QStringLiteral("Warning: No password set for MySQL query!"), {}),
+            LogPriority::Quiet);
     }
     const std::pair<const char*, QString> options[] = {{"-u", box.mysqlUser()},
                                                        {"-h", box.mysqlHost()},

@@ -16,7 +16,7 @@ void PluginSourceWorker::start(BoxSourceObject& box) const
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object (%@):Plugin:ERROR:Plugin %@ result was nil."),
                         {box.title(), box.subtype()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return;
     }
@@ -24,5 +24,5 @@ void PluginSourceWorker::start(BoxSourceObject& box) const
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Source Object (%@):Plugin %@ returned %d bytes of data."),
                     {box.title(), box.subtype(), object->boxDataSize()}),
-        1);
+        LogPriority::Verbose);
 }

@@ -27,7 +27,7 @@ void SOAPSourceWorker::start(BoxSourceObject& box) const
                     QStringLiteral("Source Object(%@):SOAP Source:Skipped unnamed/null parameter "
                                    "with value %@"),
                     {box.title(), value}),
-                4);
+                LogPriority::Quiet);
             continue;
         }
         order << name;
@@ -37,7 +37,7 @@ void SOAPSourceWorker::start(BoxSourceObject& box) const
                     QStringLiteral(
                         "Source Object(%@):SOAP Source:Inserted NULL for argument named %@"),
                     {box.title(), name}),
-                1);
+                LogPriority::Verbose);
             values.insert(name, nullObject());
         } else {
             values.insert(name, value);
@@ -52,7 +52,7 @@ void SOAPSourceWorker::start(BoxSourceObject& box) const
             cocoaFormat(
                 QStringLiteral("Source Object(%@):SOAP Source:Got no result from endpoint %@"),
                 {box.title(), endpoint}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return;
     }

@@ -12,5 +12,5 @@ void StaticTextSourceWorker::start(BoxSourceObject& box) const
         cocoaFormat(
             QStringLiteral("Source Object (%@):Static Text:Passing %d bytes of text along..."),
             {box.title(), object->boxDataSize()}),
-        1);
+        LogPriority::Verbose);
 }

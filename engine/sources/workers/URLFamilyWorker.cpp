@@ -10,7 +10,7 @@ void URLFamilyWorker::start(BoxSourceObject& box) const
     if (!list || list->isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
     }
     if (!list) {
@@ -18,7 +18,7 @@ void URLFamilyWorker::start(BoxSourceObject& box) const
             cocoaFormat(QStringLiteral(
                             "Source Object (%@):Process:ERROR:expecting a list of URLs, got nil."),
                         {box.title()}),
-            4);
+            LogPriority::Quiet);
         return;
     }
     box.doProcessArrayOfURLs(*list);

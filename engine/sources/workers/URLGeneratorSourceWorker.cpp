@@ -51,7 +51,7 @@ std::optional<QVariantList> URLGeneratorSourceWorker::urls(BoxSourceObject& box)
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object \"%@\":URL Generator:Returning no results."),
                         {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return std::nullopt;
     };
@@ -72,7 +72,7 @@ std::optional<QVariantList> URLGeneratorSourceWorker::urls(BoxSourceObject& box)
                 QStringLiteral("Source Object \"%@\":URL Generator:Replace range %@ lies outside "
                                "the URL pattern %@."),
                 {box.title(), box.urlgenReplaceRangeString(), pattern}),
-            5);
+            LogPriority::Error);
         return fail();
     }
     const auto makeURL = [&](const QString& value) {
@@ -99,7 +99,7 @@ std::optional<QVariantList> URLGeneratorSourceWorker::urls(BoxSourceObject& box)
                                    "make more than %@ URLs."),
                     {box.title(), QString::number(first), QString::number(last),
                      QString::number(kMaxGeneratedURLs)}),
-                5);
+                LogPriority::Error);
             return fail();
         } else {
             for (qint64 n = first;; ++n) {
@@ -119,7 +119,7 @@ std::optional<QVariantList> URLGeneratorSourceWorker::urls(BoxSourceObject& box)
                     QStringLiteral("Source Object (%@):URL Generator List File method was chosen, "
                                    "but no file specified."),
                     {box.title()}),
-                5);
+                LogPriority::Error);
             return fail();
         }
         if (!QFileInfo(path).isFile()) {
@@ -128,7 +128,7 @@ std::optional<QVariantList> URLGeneratorSourceWorker::urls(BoxSourceObject& box)
                     QStringLiteral("Source Object \"%@\":URL Generator:Unable to access the "
                                    "specified URL List File (does %@ exist?)."),
                     {box.title(), path}),
-                5);
+                LogPriority::Error);
             return fail();
         }
         const QString text = SourceWorkerSupport::readTextFile(path);
@@ -151,6 +151,6 @@ std::optional<QVariantList> URLGeneratorSourceWorker::urls(BoxSourceObject& box)
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Source Object \"%@\":URL Generator:Generated URLs:%@"),
                     {box.title(), urls}),
-        1);
+        LogPriority::Verbose);
     return urls;
 }

@@ -28,7 +28,7 @@ std::optional<QVariantList> URLListFileSourceWorker::urls(BoxSourceObject& box) 
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object (%@):Specified File (%@) not found."),
                         {box.title(), path}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return std::nullopt;
     }
@@ -86,7 +86,7 @@ std::optional<QVariantList> URLListFileSourceWorker::urls(BoxSourceObject& box) 
         }
         if (!invalid.isEmpty()) {
             LogMessageSender::sendLogMessageWithPriority(cocoaFormat(invalid, {box.title(), line}),
-                                                         4);
+                                                         LogPriority::Quiet);
             ++ignored;
         }
     }
@@ -96,7 +96,7 @@ std::optional<QVariantList> URLListFileSourceWorker::urls(BoxSourceObject& box) 
                             "Source Object (%@):Specified File (%@) did not contain a usable URL "
                             "List."),
                         {box.title(), path}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return urls;
     }
@@ -104,6 +104,6 @@ std::optional<QVariantList> URLListFileSourceWorker::urls(BoxSourceObject& box) 
         cocoaFormat(
             QStringLiteral("Source Object (%@):Specified File (%@):Used %d lines, ignored %d."),
             {box.title(), path, urls.size(), ignored}),
-        2);
+        LogPriority::Info);
     return urls;
 }

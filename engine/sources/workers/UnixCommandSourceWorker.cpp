@@ -19,7 +19,7 @@ void UnixCommandSourceWorker::start(BoxSourceObject& box) const
             cocoaFormat(
                 QStringLiteral("Source Object \"%@\":ERROR:No UNIX Command Source path set"),
                 {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return;
     }
@@ -30,7 +30,7 @@ void UnixCommandSourceWorker::start(BoxSourceObject& box) const
                 QStringLiteral("Source Object \"%@\":ERROR:UNIX Command Object couldn't find "
                                "executable file at path %@"),
                 {box.title(), box.srcUNIXCommandPath()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return;
     }
@@ -42,7 +42,7 @@ void UnixCommandSourceWorker::start(BoxSourceObject& box) const
             QStringLiteral("Source Object \"%@\":UNIX Command:Running command at path %@ with %d "
                            "args."),
             {box.title(), path, arguments.size()}),
-        1);
+        LogPriority::Verbose);
     const unsigned long encoding = box.srcUNIXCommandForceASCII()
         ? StringEncodings::ASCII
         : static_cast<unsigned long>(
@@ -58,14 +58,14 @@ void UnixCommandSourceWorker::start(BoxSourceObject& box) const
         cocoaFormat(QStringLiteral(
                         "Source Object \"%@\":UNIX Command:Command resulted in %d bytes of data."),
                     {box.title(), output.size()}),
-        1);
+        LogPriority::Verbose);
     if (output.isNull()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(
                 QStringLiteral("Source Object \"%@\":UNIX Command:WARNING, Command produced no "
                                "output."),
                 {box.title()}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return;
     }

@@ -32,7 +32,7 @@ void YubNubSourceWorker::start(BoxSourceObject& box) const
                 QStringLiteral("Source Object (%@):YubNub:ERROR:The command holds characters that "
                                "cannot be sent:%@"),
                 {box.title(), command}),
-            5);
+            LogPriority::Error);
         box.setHasError(true);
         return;
     }
@@ -57,7 +57,7 @@ void YubNubSourceWorker::start(BoxSourceObject& box) const
             cocoaFormat(
                 QStringLiteral("Source Object (%@):YubNub:Loaded 0 bytes from YubNub command:%@"),
                 {box.title(), command}),
-            4);
+            LogPriority::Quiet);
         box.setHasError(true);
         return;
     }
@@ -69,5 +69,5 @@ void YubNubSourceWorker::start(BoxSourceObject& box) const
         cocoaFormat(
             QStringLiteral("Source Object (%@):YubNub:Loaded %d bytes from YubNub command:%@"),
             {box.title(), output.size(), command}),
-        1);
+        LogPriority::Verbose);
 }

@@ -49,9 +49,9 @@ TEST(LogRecorder, WithoutAWindowLinesReachStandardErrorAndTheLogFile)
         LogRecorder log;
         log.setConsoleEcho(c.echo);
         ConsoleCapture console;
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("trace"), 0);
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("step"), 2);
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("failed"), 5);
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("trace"), LogPriority::Debug);
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("step"), LogPriority::Info);
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("failed"), LogPriority::Error);
         const QString file = LogRecorder::logFilePath();
         EXPECT_EQ(file, folder.filePath(QStringLiteral("Quillmere.log")));
         if (!c.logFile) {
@@ -93,14 +93,14 @@ TEST_F(LogRecorderToFile, TheLogFileIsMadeForTheUserAloneAndMadeAgainWhenRemoved
     const QString created =
         QStringLiteral("INFO: Log Controller:Append Log Message:Created new log file at path ")
         + file + QStringLiteral("\n");
-    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("first"), 3);
+    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("first"), LogPriority::Minimum);
     struct stat status;
     ASSERT_EQ(stat(QFile::encodeName(file).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
-    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("second"), 3);
+    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("second"), LogPriority::Minimum);
     EXPECT_EQ(readAll(file), "MIN: first\n" + created.toUtf8() + "MIN: second\n");
     ASSERT_TRUE(QFile::remove(file));
-    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("third"), 3);
+    LogMessageSender::sendLogMessageWithPriority(QStringLiteral("third"), LogPriority::Minimum);
     EXPECT_EQ(readAll(file), "MIN: third\n" + created.toUtf8());
 }
 
@@ -109,7 +109,8 @@ TEST_F(LogRecorderToFile, NoURLPasswordIsKept)
 {
     m_log.setConsoleEcho(LogRecorder::ConsoleEcho::Everything);
     LogMessageSender::sendLogMessageWithPriority(
-        QStringLiteral("Src:A URL failed to load:http://bob:secret@127.0.0.1:1/a Reason:x"), 5);
+        QStringLiteral("Src:A URL failed to load:http://bob:secret@127.0.0.1:1/a Reason:x"),
+        LogPriority::Error);
     Console::log("Loader", "load", Console::Error, QStringLiteral("ftp://amy:hidden@host/"));
     const QString kept = QString::fromUtf8(readAll(LogRecorder::logFilePath())) + m_log.theLog()
         + m_console.lines().join(QStringLiteral("\n"));
@@ -143,7 +144,7 @@ TEST_F(LogRecorderToFile, DirectionControlsInALineAreShownEscaped)
         SCOPED_TRACE(c.name);
         m_log.clear();
         m_console.clear();
-        LogMessageSender::sendLogMessageWithPriority(c.text, 5);
+        LogMessageSender::sendLogMessageWithPriority(c.text, LogPriority::Error);
         EXPECT_TRUE(m_log.theLog().contains(c.shown + QChar(13))) << m_log.theLog().toStdString();
         EXPECT_TRUE(m_console.lines().contains(c.shown));
         const QString file = QString::fromUtf8(readAll(LogRecorder::logFilePath()));

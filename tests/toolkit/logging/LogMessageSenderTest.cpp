@@ -62,17 +62,23 @@ TEST_F(LogMessageSenderTest, PostFormsGiveTheirNotification)
     const QVariant pair(QVariantList{QVariant(4), QVariant(QStringLiteral("line"))});
     const Case cases[] = {
         {"class prioritised",
-         [](LogMessageSender*) { LogMessageSender::sendLogMessageWithPriority("line", 4); }, pair},
+         [](LogMessageSender*) {
+             LogMessageSender::sendLogMessageWithPriority("line", LogPriority::Quiet);
+         },
+         pair},
         {"instance prioritised",
-         [](LogMessageSender* s) { s->sendLogMessageWithPriority("line", 4); }, pair},
+         [](LogMessageSender* s) { s->sendLogMessageWithPriority("line", LogPriority::Quiet); },
+         pair},
         {"bare", [](LogMessageSender* s) { s->sendLogMessage("line"); }, QVariant("line")},
         {"unusual priority passes unchanged",
-         [](LogMessageSender* s) { s->sendLogMessageWithPriority("x", -7); },
+         [](LogMessageSender* s) { s->sendLogMessageWithPriority("x", logPriorityFromNumber(-7)); },
          QVariant(QVariantList{QVariant(-7), QVariant(QStringLiteral("x"))})},
         {"text is not touched", [](LogMessageSender* s) { s->sendLogMessage(" %@\n"); },
          QVariant(" %@\n")},
         {"a URL's password is not posted",
-         [](LogMessageSender* s) { s->sendLogMessageWithPriority("at http://u:pw@h/ x", 5); },
+         [](LogMessageSender* s) {
+             s->sendLogMessageWithPriority("at http://u:pw@h/ x", LogPriority::Error);
+         },
          QVariant(QVariantList{QVariant(5), QVariant(QStringLiteral("at http://u@h/ x"))})},
         {"nor in a bare line", [](LogMessageSender* s) { s->sendLogMessage("ftp://u:pw@h"); },
          QVariant("ftp://u@h")},

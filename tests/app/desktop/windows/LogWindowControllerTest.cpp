@@ -54,7 +54,8 @@ TEST(LogWindowController, FiltersByTheChosenLevelAndPrefixesTheLevelWord)
         LogWindowController log;
         chooseLevel(log, c.level);
         const QString before = log.theLog();
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("line"), c.priority);
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("line"),
+                                                     logPriorityFromNumber(c.priority));
         EXPECT_EQ(log.theLog().mid(before.size()),
                   c.shown ? QString::fromLatin1(c.shown) + CR : QString());
     }
@@ -136,8 +137,8 @@ TEST_F(LogFile, FirstLineCreatesTheFileThenEveryShownLineIsAppendedInTheChosenEn
         m_store.defaults().setIntegerForKey(c.encoding, WKLDefaultStringEncoding);
         LogWindowController log;
         ConsoleCapture console;
-        log.logMessageWithPriority(QStringLiteral("Café"), 5);
-        log.logMessageWithPriority(QStringLiteral("second"), 2);
+        log.logMessageWithPriority(QStringLiteral("Café"), LogPriority::Error);
+        log.logMessageWithPriority(QStringLiteral("second"), LogPriority::Info);
 
         // The path keeps the folder's trailing slash; the file system reads "//" as "/".
         const QString created =
@@ -166,7 +167,7 @@ TEST_F(LogFile, DroppedAndUnfiledLinesStayOutOfTheFile)
 {
     LogWindowController log;
     chooseLevel(log, "Quiet");
-    log.logMessageWithPriority(QStringLiteral("below the level"), 2);
+    log.logMessageWithPriority(QStringLiteral("below the level"), LogPriority::Info);
     log.logMessageWithoutAppending(QStringLiteral("window only"));
     EXPECT_FALSE(QFile::exists(path()));
     EXPECT_FALSE(QDir(m_dir.filePath(QStringLiteral("state"))).exists());
@@ -177,7 +178,7 @@ TEST_F(LogFile, DroppedAndUnfiledLinesStayOutOfTheFile)
               QStringList{"LogWindowController:handleAppendLogFileMessage:ERROR:couldn't make "
                           "outputData (or it was empty)"});
     m_store.defaults().setBoolForKey(false, QUILPrefKeyShouldLogToFile);
-    log.logMessageWithPriority(QStringLiteral("not filed"), 5);
+    log.logMessageWithPriority(QStringLiteral("not filed"), LogPriority::Error);
     EXPECT_FALSE(QFile::exists(path()));
     EXPECT_TRUE(log.theLog().endsWith(QStringLiteral("ERROR: not filed") + CR));
 }
@@ -189,7 +190,7 @@ TEST_F(LogFile, AFolderThatCannotBeMadeIsReportedInTheWindowOnly)
     m_store.defaults().setObjectForKey(blocker + QStringLiteral("/logs"), QUILPrefKeyLogFilePath);
     LogWindowController log;
     ConsoleCapture console;
-    log.logMessageWithPriority(QStringLiteral("lost"), 5);
+    log.logMessageWithPriority(QStringLiteral("lost"), LogPriority::Error);
     const QString file = blocker + QStringLiteral("/logs/Quillmere.log");
     EXPECT_EQ(console.lines(),
               QStringList{"LogWindowController:handleAppendLogFileMessage:ERROR:Failed to create "
@@ -201,7 +202,7 @@ TEST_F(LogFile, AFolderThatCannotBeMadeIsReportedInTheWindowOnly)
                       "Log Controller:Append Log Message:ERROR:Failed to create log file at path ")
                   + file + CR);
     // The next line tries the file again.
-    log.logMessageWithPriority(QStringLiteral("again"), 5);
+    log.logMessageWithPriority(QStringLiteral("again"), LogPriority::Error);
     EXPECT_EQ(console.lines().size(), 2);
 }
 
@@ -241,11 +242,11 @@ TEST(LogWindowController, TheWindowShowsTheBufferAndItsButtonsWork)
 {
     PrivateDefaults store;
     LogWindowController log;
-    log.logMessageWithPriority(QStringLiteral("before the window"), 1);
+    log.logMessageWithPriority(QStringLiteral("before the window"), LogPriority::Verbose);
     log.showWindow();
     QPlainTextEdit* view = log.window()->findChild<QPlainTextEdit*>(QStringLiteral("logTextView"));
     EXPECT_EQ(view->toPlainText(), QStringLiteral("VERBOSE: before the window\n"));
-    log.logMessageWithPriority(QStringLiteral("after"), 2);
+    log.logMessageWithPriority(QStringLiteral("after"), LogPriority::Info);
     EXPECT_EQ(view->toPlainText(), QStringLiteral("VERBOSE: before the window\nINFO: after\n"));
 
     chooseLevel(log, "Error");
@@ -285,9 +286,9 @@ TEST(LogWindowController, ACommandLineRunEchoesItsLinesToStandardError)
         LogWindowController log;
         log.setConsoleEcho(c.echo);
         ConsoleCapture console;
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("trace"), 0);
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("step"), 2);
-        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("failed"), 5);
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("trace"), LogPriority::Debug);
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("step"), LogPriority::Info);
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("failed"), LogPriority::Error);
         EXPECT_EQ(console.lines(), c.echoed);
         EXPECT_EQ(log.theLog(),
                   QStringLiteral("INFO: step") + CR + QStringLiteral("ERROR: failed") + CR);
