@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -21,8 +22,11 @@ namespace {
 
 // Room around a title's pixmap for glyphs that reach past their advance.
 constexpr int TitlePad = 2;
-// The title pixmaps kept, in bytes.
-constexpr int TitleCacheBytes = 32 * 1024 * 1024;
+// The title pixmaps kept, in bytes: at least this much, and as much as one pass draws (twice
+// that, so a scroll finds the titles beside it) up to the most. A cache smaller than a pass
+// never hits, since each pass draws its titles in the order the last one evicted them.
+constexpr qsizetype TitleCacheBytes = 32 * 1024 * 1024;
+constexpr qsizetype TitleCacheMostBytes = 512 * 1024 * 1024;
 // The side of the squares of the canvas whose arrow heads are filled as one path.
 constexpr double HeadTile = 64.0;
 
@@ -152,14 +156,16 @@ CanvasRenderer::Sprite CanvasRenderer::inkedPart(const QPixmap& picture)
         return {picture, QPointF()};
     // Any bit set, not only alpha: such a pixel would still change what it is blended on.
     QRect inked;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
         int first = 0;
-        while (first < image.width() && row[first] == 0)
+        while (first < width && row[first] == 0)
             ++first;
-        if (first == image.width())
+        if (first == width)
             continue;
-        int last = image.width() - 1;
+        int last = width - 1;
         while (row[last] == 0)
             --last;
         inked |= QRect(first, y, last - first + 1, 1);
@@ -185,8 +191,10 @@ CanvasRenderer::Sprite CanvasRenderer::titleSprite(const QString& title, qreal r
         m_titleSprites.clear();
         m_titleRatio = ratio;
     }
-    if (const Sprite* cached = m_titleSprites.object(title))
+    if (const Sprite* cached = m_titleSprites.object(title)) {
+        noteTitleDrawn(*cached);
         return *cached;
+    }
     const QSizeF size = titleSize(title) + QSizeF(2 * TitlePad, 2 * TitlePad);
     QPixmap pixmap((size * ratio).toSize().expandedTo(QSize(1, 1)));
     pixmap.setDevicePixelRatio(ratio);
@@ -199,9 +207,21 @@ CanvasRenderer::Sprite CanvasRenderer::titleSprite(const QString& title, qreal r
     painter.end();
     Sprite sprite = inkedPart(pixmap);
     sprite.offset -= QPointF(TitlePad, TitlePad);
-    const int bytes = sprite.pixmap.width() * sprite.pixmap.height() * 4;
-    m_titleSprites.insert(title, new Sprite(sprite), bytes);
+    noteTitleDrawn(sprite);
+    m_titleSprites.insert(title, new Sprite(sprite), spriteBytes(sprite));
     return sprite;
+}
+
+qsizetype CanvasRenderer::spriteBytes(const Sprite& sprite)
+{
+    return qsizetype(sprite.pixmap.width()) * sprite.pixmap.height() * 4;
+}
+
+void CanvasRenderer::noteTitleDrawn(const Sprite& sprite)
+{
+    m_passTitleBytes += spriteBytes(sprite);
+    if (m_passTitleBytes > m_titleSprites.maxCost())
+        m_titleSprites.setMaxCost(std::min(2 * m_passTitleBytes, TitleCacheMostBytes));
 }
 
 QTransform CanvasRenderer::flip(const CanvasScene& scene) const
@@ -227,6 +247,7 @@ void CanvasRenderer::draw(QPainter& painter, const CanvasScene& scene)
 
     const double b = scene.boxSize;
     const qreal ratio = painter.device()->devicePixelRatioF();
+    m_passTitleBytes = 0;
     for (const BoxPtr& box : *scene.boxes) {
         if (!paintedArea(box->rect(), box->title(), b, scene.width).intersects(scene.dirty))
             continue;

@@ -115,6 +115,9 @@ private:
     // A title laid out and drawn into a pixmap once per device scale, offset from its title
     // rect's corner: a blit costs a fraction of drawing the text.
     Sprite titleSprite(const QString& title, qreal ratio);
+    static qsizetype spriteBytes(const Sprite& sprite);
+    // Counts a title drawn in this pass, growing the cache to hold the whole pass.
+    void noteTitleDrawn(const Sprite& sprite);
     void drawCircleText(QPainter& painter, const CanvasScene& scene, const QString& text,
                         QPointF center, double radius, double startingAngle) const;
     void drawConnectingOverlay(QPainter& painter, const CanvasScene& scene) const;
@@ -130,6 +133,8 @@ private:
     mutable QHash<QString, QSizeF> m_titleSizes;
     QCache<QString, Sprite> m_titleSprites;
     qreal m_titleRatio = 0;
+    // The bytes of the titles drawn so far in the current pass.
+    qsizetype m_passTitleBytes = 0;
     // The lines of the last pass, to reserve as many for the next.
     mutable qsizetype m_lastConnectionCount = 0;
 };
