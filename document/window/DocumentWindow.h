@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <memory>
@@ -71,6 +72,8 @@ private:
     QScrollArea* m_scrollView = nullptr;
     WickleView* m_wickleView = nullptr;
     QLabel* m_docInfoField = nullptr;
+    // When the status line was last drawn at once, to do that no oftener than the screen shows.
+    QElapsedTimer m_statusDrawnNow;
     PresetsSheet* m_presetsSheet = nullptr;
     Bartender* m_bartender = nullptr;
     bool m_closeAccepted = false;
