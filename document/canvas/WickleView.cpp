@@ -35,6 +35,9 @@ WickleView::WickleView(MyDocument* document, QWidget* parent)
     // A fixed size, which a resizable scroll area keeps: with y up, a canvas that followed the
     // window's height would move every box on the screen.
     setFixedSize(DefaultCanvasSize);
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setInterval(FramePeriodMs);
+    connect(&m_frameTimer, &QTimer::timeout, this, &WickleView::flushScheduledUpdate);
     attachToDocument();
 }
 
@@ -83,7 +86,7 @@ void WickleView::attachToDocument()
     connect(doc, &MyDocument::needsDisplay, this, [this] {
         // The canvas's own edits have repainted what they touched already.
         if (!m_reportingEdit)
-            update();
+            scheduleUpdate();
     });
     connect(doc, &MyDocument::displayRequested, this, [this] {
         // The preferences may have changed the box size.
@@ -339,7 +342,35 @@ void WickleView::damageModelRect(const QRectF& area)
 {
     if (area.isEmpty())
         return;
-    update(toView(area).toAlignedRect().adjusted(-1, -1, 1, 1));
+    scheduleUpdate(toView(area).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void WickleView::scheduleUpdate(const QRect& area)
+{
+    if (!m_processing) {
+        if (area.isNull())
+            update();
+        else
+            update(area);
+        return;
+    }
+    if (area.isNull())
+        m_pendingWhole = true;
+    else
+        m_pendingArea |= area;
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start();
+}
+
+void WickleView::flushScheduledUpdate()
+{
+    m_frameTimer.stop();
+    if (m_pendingWhole)
+        update();
+    else if (!m_pendingArea.isNull())
+        update(m_pendingArea);
+    m_pendingWhole = false;
+    m_pendingArea = QRect();
 }
 
 void WickleView::damageBox(const BoxPtr& box)
@@ -501,7 +532,7 @@ void WickleView::startProcessing()
         connect(m_processAnimationTimer, &QTimer::timeout, this, &WickleView::doUpdateAnimation);
     }
     m_processAnimationTimer->start();
-    update();
+    scheduleUpdate();
 }
 
 void WickleView::doUpdateAnimation()
@@ -512,6 +543,7 @@ void WickleView::doUpdateAnimation()
 void WickleView::finishProcessing()
 {
     m_processing = false;
+    flushScheduledUpdate();
     if (m_processAnimationTimer) {
         m_processAnimationTimer->stop();
         // Not at once: the run may end from within a tick.

@@ -6,7 +6,9 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QRect>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -98,6 +100,8 @@ public:
 
     // The run animation: on from startProcessing to finishProcessing, a frame every 0.125 s.
     static constexpr int AnimationPeriodMs = 125;
+    // A frame of a 60 Hz screen.
+    static constexpr int FramePeriodMs = 16;
     const QTimer* processAnimationTimer() const { return m_processAnimationTimer; }
     bool processing() const { return m_processing; }
     int viewAnimCurFrame() const { return m_viewAnimCurFrame; }
@@ -213,6 +217,9 @@ private:
     void fitFrameToContent();
     void postViewDidUpdate();
     CanvasScene sceneFor(const QRectF& dirty) const;
+    // Asks for drawing of an area of the widget (a null one: all of it), once a frame in a run.
+    void scheduleUpdate(const QRect& area = QRect());
+    void flushScheduledUpdate();
 
     QPointer<MyDocument> m_myDocument;
     LogMessageSender* m_logger = nullptr;
@@ -223,6 +230,11 @@ private:
     CanvasEditing m_editing;
     QTimer* m_processAnimationTimer = nullptr;
     bool m_processing = false;
+    // During a run what needs drawing is gathered and drawn once a screen frame: every step
+    // of the run asks for drawing, and each pass walks every box.
+    QTimer m_frameTimer;
+    QRect m_pendingArea;
+    bool m_pendingWhole = false;
     int m_viewAnimCurFrame = 0;
     bool m_highlighted = false;
     bool m_reportingEdit = false;
