@@ -95,6 +95,16 @@ public:
     BoxList inConnections() const;
     void setInConnections(const BoxList& boxes);
     BoxList outConnections() const;
+    // Calls visit with each box of the out connections, without making a list of them: a
+    // canvas pass walks every box's connections.
+    template <typename Visit>
+    void forEachOutConnection(Visit&& visit) const
+    {
+        for (const std::weak_ptr<BoxBaseObj>& weak : m_outConnections) {
+            if (const BoxPtr box = weak.lock())
+                visit(box);
+        }
+    }
     void setOutConnections(const BoxList& boxes);
     void addInConnection(const BoxPtr& box);
     void addOutConnection(const BoxPtr& box);

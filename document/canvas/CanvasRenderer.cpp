@@ -248,8 +248,11 @@ void CanvasRenderer::draw(QPainter& painter, const CanvasScene& scene)
     const double b = scene.boxSize;
     const qreal ratio = painter.device()->devicePixelRatioF();
     m_passTitleBytes = 0;
+    // Boxes that have gone leave their areas behind; a pass that finds many forgets them all.
+    if (m_boxAreas.size() > 2 * scene.boxes->size() + 64)
+        m_boxAreas.clear();
     for (const BoxPtr& box : *scene.boxes) {
-        if (!paintedArea(box->rect(), box->title(), b, scene.width).intersects(scene.dirty))
+        if (!boxArea(*box, b, scene.width).intersects(scene.dirty))
             continue;
         if (scene.detail == CanvasScene::Detail::Overview)
             drawOverviewBox(painter, scene, *box);
@@ -259,6 +262,20 @@ void CanvasRenderer::draw(QPainter& painter, const CanvasScene& scene)
 
     if (scene.connectingFrom)
         drawConnectingOverlay(painter, scene);
+}
+
+QRectF CanvasRenderer::boxArea(const BoxBaseObj& box, double boxSize, double canvasWidth)
+{
+    AreaMemo& memo = m_boxAreas[&box];
+    const QRectF rect = box.rect();
+    // Exact comparisons: QRectF's own is fuzzy.
+    const bool same = memo.rect.x() == rect.x() && memo.rect.y() == rect.y()
+        && memo.rect.width() == rect.width() && memo.rect.height() == rect.height()
+        && memo.boxSize == boxSize && memo.canvasWidth == canvasWidth && memo.title == box.title();
+    if (!same)
+        memo = {rect, box.title(), boxSize, canvasWidth,
+                paintedArea(rect, box.title(), boxSize, canvasWidth)};
+    return memo.area;
 }
 
 void CanvasRenderer::drawConnections(QPainter& painter, const CanvasScene& scene) const
@@ -275,14 +292,14 @@ void CanvasRenderer::drawConnections(QPainter& painter, const CanvasScene& scene
     QHash<QPoint, QPainterPath> heads;
     for (const BoxPtr& from : *scene.boxes) {
         const QPointF start = from->rect().center();
-        for (const BoxPtr& to : from->outConnections()) {
+        from->forEachOutConnection([&](const BoxPtr& to) {
             const QPointF end = to->rect().topLeft() + QPointF(b / 2, b / 2);
             if (!connectionArea(start, end).intersects(scene.dirty))
-                continue;
+                return;
             const QLineF segment = CanvasGeometry::connectionSegment(start, end, b);
             lines.append(QLineF(segment.x1(), h - segment.y1(), segment.x2(), h - segment.y2()));
             if (!arrows)
-                continue;
+                return;
             const QPointF u = CanvasGeometry::connectionDirection(start, end);
             const auto corners =
                 CanvasGeometry::triangleCorners(segment.p2(), start, segment.p2() + 3 * u);
@@ -294,7 +311,7 @@ void CanvasRenderer::drawConnections(QPainter& painter, const CanvasScene& scene
             path.lineTo(corners[1].x(), h - corners[1].y());
             path.lineTo(corners[2].x(), h - corners[2].y());
             path.closeSubpath();
-        }
+        });
     }
     m_lastConnectionCount = lines.size();
     if (lines.isEmpty())

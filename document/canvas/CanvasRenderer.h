@@ -109,6 +109,9 @@ private:
     // it looks up its screen.
     void drawBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box, qreal ratio);
     void drawOverviewBox(QPainter& painter, const CanvasScene& scene, const BoxBaseObj& box);
+    // A box's painted area, remembered with what it was worked out from: a title's size is
+    // found by hashing the title, and each pass asks for every box's area.
+    QRectF boxArea(const BoxBaseObj& box, double boxSize, double canvasWidth);
     const QString& imageNameForType(const QString& type);
     QPixmap boxIcon(const IconKey& key, qreal ratio);
     const Sprite& iconSprite(const IconKey& key, qreal ratio);
@@ -131,6 +134,15 @@ private:
     QHash<IconKey, QPixmap> m_boxIcons;
     QHash<IconKey, Sprite> m_iconSprites;
     mutable QHash<QString, QSizeF> m_titleSizes;
+    struct AreaMemo
+    {
+        QRectF rect;
+        QString title;
+        double boxSize = 0;
+        double canvasWidth = 0;
+        QRectF area;
+    };
+    QHash<const BoxBaseObj*, AreaMemo> m_boxAreas;
     QCache<QString, Sprite> m_titleSprites;
     qreal m_titleRatio = 0;
     // The bytes of the titles drawn so far in the current pass.
