@@ -75,11 +75,10 @@ TEST(LargePageXPathRun, ACommandLineRunHoldsThePageOrItsCells)
                      "<!DOCTYPE html>\n<html><head><title>Large</title></head><body>\n<table>\n"
                          + row.repeated(rows) + "</table>\n</body></html>\n");
 
-    // The sanitizer keeps freed memory back, so its resident size says little: there the
-    // allocator's own peak bounds the run, elsewhere the child's resident size.
-    const long long limit = MemoryLimitedRun::heapPeakSeen() ? 512LL << 20 : 4 * PageBytes;
-    const MemoryLimitedRun run = MemoryLimitedRun::run(limit, [&] {
-        const BoxPtr source = SampleDocument::directorySource(QStringLiteral("Big"), folder.path(),
+    // The cells a command-line run of the folder's pages hands on, with the heap it held at
+    // most above its start, or -1 where that peak is not seen.
+    const auto runCells = [](const QString& path, long long& held) {
+        const BoxPtr source = SampleDocument::directorySource(QStringLiteral("Big"), path,
                                                               QStringLiteral("html"), {});
         const auto xpath = xpathBox(QStringLiteral("Cells"), QStringLiteral("//td"), true);
         const auto results = RecordingBox::make("R", "Results");
@@ -89,15 +88,34 @@ TEST(LargePageXPathRun, ACommandLineRunHoldsThePageOrItsCells)
         MemoryLimitedRun::resetHeapPeak();
         BoxGraphRun::run({source, xpath, results}, commandLineRules());
         const long long peak = MemoryLimitedRun::heapPeakBytes();
-        const QVariantList cells = receivedCells(*results);
+        held = peak < 0 ? -1 : peak - start;
+        return receivedCells(*results);
+    };
+    // What the parser and the tidying set up once for the first page they meet stays for the
+    // program's life; a first run on a small page sets it up before the child starts, so that
+    // the child's memory is the run's alone, whichever test ran before.
+    TempDir small;
+    small.writeFile(QStringLiteral("small.html"),
+                    "<html><body><table>\n" + row + "</table></body></html>\n");
+    long long unused = 0;
+    ASSERT_EQ(runCells(small.path(), unused).size(), 4);
+
+    // The sanitizer keeps freed memory back, so its resident size says little: there the
+    // allocator's own peak bounds the run, elsewhere the child's resident size. That holds
+    // the cells with the allocator's overhead on each (some five times the page) and what it
+    // keeps of the page it freed, far below the page's whole tree.
+    const long long limit = MemoryLimitedRun::heapPeakSeen() ? 512LL << 20 : 12 * PageBytes;
+    const MemoryLimitedRun run = MemoryLimitedRun::run(limit, [&] {
+        long long held = 0;
+        const QVariantList cells = runCells(folder.path(), held);
         const bool right = cells.size() == rows * 4 && cells.at(1) == QStringLiteral("tide")
             && cells.last() == QStringLiteral("gull");
         // Each cell costs at most a list element (32 bytes) and its characters; the page is gone
         // by then.
-        const bool bounded = peak < 0 || peak - start < 3 * PageBytes;
+        const bool bounded = held < 3 * PageBytes;
         if (!right || !bounded)
             std::fprintf(stderr, "page %lld bytes; held at most %lld; %lld cells\n",
-                         (long long)PageBytes, peak - start, (long long)cells.size());
+                         (long long)PageBytes, held, (long long)cells.size());
         return right && bounded;
     });
     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();

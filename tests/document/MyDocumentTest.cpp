@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -153,20 +155,88 @@ TEST_F(MyDocumentTest, RunVisitsSourcesDepthFirstThenEndsInReportResultsExportOr
     EXPECT_FALSE(doc.processStartTime().isValid());
 }
 
+// A cancel stops the run it came in; the next run starts afresh and runs whole. A disabled
+// box is logged as skipped for the cancel while one is under way, as not enabled otherwise.
 TEST_F(MyDocumentTest, CancelDuringASourceStopsHandOffsButStillEndsTheRun)
 {
+    LogCapture log;
     MyDocument doc;
     auto s1 = box("S1", "Source");
     auto results = box("R", "Results");
     auto s2 = box("S2", "Source");
+    auto off = box("Off", "Processor");
+    off->setIsEnabled(false);
     connect(s1, results);
     connect(s2, results);
     s1->onProcess = [&doc] { doc.doCancelProcess(); };
-    doc.setBoxes({s1, results, s2});
+    doc.setBoxes({s1, results, s2, off});
+    const QString cancelled =
+        QStringLiteral("Cancelled processing before next object was reached...");
+    const QString notEnabled =
+        QStringLiteral("Object \"Off\" isn't enabled, and wasn't processed.");
+    // The lines a run wrote about the boxes it skipped.
+    const auto skipLines = [&] {
+        QList<LogCapture::Line> lines;
+        for (const LogCapture::Line& line : log.prioritisedLines()) {
+            if (line.text == cancelled || line.text == notEnabled)
+                lines << line;
+        }
+        log.clear();
+        return lines;
+    };
     doc.doProcess();
-    const QStringList expected = {"S1:start",    "R:start", "S2:start",
+    const QStringList expected = {"S1:start",    "R:start", "S2:start", "Off:start",
                                   "S1:process ", "R:pass",  "R:end"};
     EXPECT_EQ(RecordingBox::journal(), expected);
+    EXPECT_EQ(skipLines(), QList<LogCapture::Line>(3, {1, cancelled}));
+
+    s1->onProcess = nullptr;
+    RecordingBox::journal().clear();
+    doc.doProcess();
+    const QStringList whole = {"S1:start",    "R:start",   "S2:start",      "Off:start",
+                               "S1:process ", "R:add =S1", "R:process S1-", "R:pass",
+                               "S2:process ", "R:add =S2", "R:process S2-", "R:pass",
+                               "R:end"};
+    EXPECT_EQ(RecordingBox::journal(), whole);
+    EXPECT_EQ(skipLines(), QList<LogCapture::Line>({{1, notEnabled}}));
+}
+
+// The start line gives the time with its zone's offset from UTC, as the calendar date's text
+// form writes it: UTC is "+0000", never "-0000".
+TEST_F(MyDocumentTest, StartLineGivesTheTimeWithItsZoneOffset)
+{
+    struct Case
+    {
+        const char* zone;
+        const char* offset;
+    };
+    // Zones without summer time, so the offset is the same on every day.
+    const Case cases[] = {{"UTC", "+0000"}, {"Asia/Kolkata", "+0530"}, {"America/Bogota", "-0500"}};
+    const QByteArray zoneBefore = qgetenv("TZ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        qputenv("TZ", c.zone);
+        tzset();
+        LogCapture log;
+        MyDocument doc;
+        doc.setBoxes({box("S", "Source")});
+        doc.doProcess();
+        const QRegularExpression line(
+            QStringLiteral("^Starting Process, Document: Untitled Time: "
+                           "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.....)$"));
+        QStringList offsets;
+        for (const LogCapture::Line& logged : log.prioritisedLines()) {
+            const QRegularExpressionMatch match = line.match(logged.text);
+            if (logged.priority == 2 && match.hasMatch())
+                offsets << match.captured(1);
+        }
+        EXPECT_EQ(offsets, QStringList{QString::fromLatin1(c.offset)});
+    }
+    if (zoneBefore.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
+    tzset();
 }
 
 TEST_F(MyDocumentTest, SecondRunWhileRunningAndCyclesAreRefused)

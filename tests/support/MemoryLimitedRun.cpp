@@ -32,49 +32,59 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 
 namespace {
 
-enum ExitCode { WorkPassed = 0, WorkFailed = 1, OverLimit = 97, AllocationFailed = 98 };
+enum ExitCode {
+    WorkPassed = 0,
+    WorkFailed = 1,
+    OverLimit = 97,
+    AllocationFailed = 98,
+    WatchNotStarted = 99
+};
 
-// Resident and total sizes in bytes, from /proc/self/statm.
-bool memoryOfSelf(long long& resident, long long& total)
+// The resident memory of the process's own, in bytes, from /proc/self/statm: resident pages
+// less those shared with files. A forked child maps the test's files afresh, so every
+// library page it touches would otherwise count as memory its work took.
+bool ownResidentBytes(long long& bytes)
 {
     FILE* statm = std::fopen("/proc/self/statm", "r");
     if (!statm)
         return false;
     long long pages = 0;
     long long residentPages = 0;
-    const bool ok = std::fscanf(statm, "%lld %lld", &pages, &residentPages) == 2;
+    long long sharedPages = 0;
+    const bool ok = std::fscanf(statm, "%lld %lld %lld", &pages, &residentPages, &sharedPages) == 3;
     std::fclose(statm);
-    const long long pageSize = sysconf(_SC_PAGESIZE);
-    resident = residentPages * pageSize;
-    total = pages * pageSize;
+    bytes = (residentPages - sharedPages) * sysconf(_SC_PAGESIZE);
     return ok;
 }
 
-[[noreturn]] void runChild(long long limitBytes, const std::function<bool()>& work)
+// The child's answer. Only its resident memory is limited: a limit on its address space would
+// also count what it reserves and never touches (a thread's stack, an allocator's arena), so
+// the watch itself could fail to start, and the limit would say nothing of what the work
+// holds.
+int childOutcome(long long limitBytes, const std::function<bool()>& work)
 {
     long long baseResident = 0;
-    long long baseTotal = 0;
-    if (!memoryOfSelf(baseResident, baseTotal))
-        _exit(WorkFailed);
+    if (!ownResidentBytes(baseResident))
+        return WorkFailed;
     const rlimit cpu{rlim_t(MemoryLimitedRun::CpuSecondsLimit),
                      rlim_t(MemoryLimitedRun::CpuSecondsLimit + 5)};
     setrlimit(RLIMIT_CPU, &cpu);
-#ifndef QUILL_TEST_ASAN
-    const rlimit limit{rlim_t(baseTotal + limitBytes), rlim_t(baseTotal + limitBytes)};
-    setrlimit(RLIMIT_AS, &limit);
-#endif
     // The watch stops the whole child the moment it is over the limit; the work never has
     // the chance to take the machine's memory.
     std::atomic<bool> done{false};
-    std::thread watch([&] {
-        while (!done.load()) {
-            long long resident = 0;
-            long long total = 0;
-            if (memoryOfSelf(resident, total) && resident - baseResident > limitBytes)
-                _exit(OverLimit);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+    std::thread watch;
+    try {
+        watch = std::thread([&] {
+            while (!done.load()) {
+                long long resident = 0;
+                if (ownResidentBytes(resident) && resident - baseResident > limitBytes)
+                    _exit(OverLimit);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    } catch (...) {
+        return WatchNotStarted; // unwatched, the work could take the machine
+    }
     int code = WorkFailed;
     try {
         code = work() ? WorkPassed : WorkFailed;
@@ -85,6 +95,19 @@ bool memoryOfSelf(long long& resident, long long& total)
     }
     done.store(true);
     watch.join();
+    return code;
+}
+
+// Whatever happens in it, the child ends here: were it to return or throw, it would go on
+// with the rest of the suite beside the test process.
+[[noreturn]] void runChild(long long limitBytes, const std::function<bool()>& work) noexcept
+{
+    int code = WorkFailed;
+    try {
+        code = childOutcome(limitBytes, work);
+    } catch (...) {
+        code = WorkFailed;
+    }
     std::fflush(nullptr);
     _exit(code); // no destructors, no leak report: they belong to the test process
 }
@@ -102,6 +125,7 @@ QString MemoryLimitedRun::describe() const
         what = QStringLiteral("stopped over the processor time limit");
         break;
     case Outcome::AllocationFailed: what = QStringLiteral("an allocation failed"); break;
+    case Outcome::WatchNotStarted: what = QStringLiteral("the memory watch could not start"); break;
     case Outcome::Crashed: what = QStringLiteral("the child crashed"); break;
     }
     return what + QStringLiteral(" (peak resident %1 MB)").arg(peakResidentKilobytes / 1024);
@@ -134,6 +158,7 @@ MemoryLimitedRun MemoryLimitedRun::run(long long limitBytes, const std::function
     case WorkFailed: result.outcome = Outcome::WorkFailed; break;
     case OverLimit: result.outcome = Outcome::OverLimit; break;
     case AllocationFailed: result.outcome = Outcome::AllocationFailed; break;
+    case WatchNotStarted: result.outcome = Outcome::WatchNotStarted; break;
     default: result.outcome = Outcome::Crashed; break;
     }
     return result;

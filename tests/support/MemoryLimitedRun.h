@@ -13,13 +13,21 @@
 //     });
 //     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
 //
-// The limit is watched on the child's resident memory (an address-space limit means nothing
-// under the address sanitizer, which reserves terabytes at start); without the sanitizer an
-// address-space limit is set as well. The child shares nothing with the test afterwards: what
-// the work changes stays in the child, and only its answer comes back.
+// The limit is on the child's resident memory, watched by a thread of the child; the child
+// ends however the work ends, and when the watch cannot start the work does not run. The
+// child shares nothing with the test afterwards: what the work changes stays in the child,
+// and only its answer comes back.
 struct MemoryLimitedRun
 {
-    enum class Outcome { Succeeded, WorkFailed, OverLimit, OverCpuTime, AllocationFailed, Crashed };
+    enum class Outcome {
+        Succeeded,
+        WorkFailed,
+        OverLimit,
+        OverCpuTime,
+        AllocationFailed,
+        WatchNotStarted,
+        Crashed
+    };
 
     // Work that goes quadratic may crawl instead of growing fast; it is stopped after this
     // much processor time.

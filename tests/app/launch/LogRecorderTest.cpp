@@ -37,7 +37,7 @@ TEST(LogRecorder, WithoutAWindowLinesReachStandardErrorAndTheLogFile)
         {"everything, a log file",
          LogRecorder::ConsoleEcho::Everything,
          true,
-         {"DEBUG: trace", "INFO: step", "ERROR: failed"}},
+         {"DEBUG: trace", "INFO: step", "QUIET: said", "ERROR: failed"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,21 +51,25 @@ TEST(LogRecorder, WithoutAWindowLinesReachStandardErrorAndTheLogFile)
         ConsoleCapture console;
         LogMessageSender::sendLogMessageWithPriority(QStringLiteral("trace"), LogPriority::Debug);
         LogMessageSender::sendLogMessageWithPriority(QStringLiteral("step"), LogPriority::Info);
+        // The priority next below an error's is no error.
+        LogMessageSender::sendLogMessageWithPriority(QStringLiteral("said"), LogPriority::Quiet);
         LogMessageSender::sendLogMessageWithPriority(QStringLiteral("failed"), LogPriority::Error);
         const QString file = LogRecorder::logFilePath();
         EXPECT_EQ(file, folder.filePath(QStringLiteral("Quillmere.log")));
         if (!c.logFile) {
             EXPECT_EQ(console.lines(), c.echoed);
-            EXPECT_EQ(log.theLog(), QStringLiteral("INFO: step\rERROR: failed\r"));
+            EXPECT_EQ(log.theLog(), QStringLiteral("INFO: step\rQUIET: said\rERROR: failed\r"));
             EXPECT_FALSE(QFile::exists(file));
             continue;
         }
         const QString created =
             QStringLiteral("INFO: Log Controller:Append Log Message:Created new log file at path ")
             + file;
-        EXPECT_EQ(console.lines(),
-                  QStringList({"DEBUG: trace", "INFO: step", created, "ERROR: failed"}));
-        EXPECT_EQ(readAll(file), ("INFO: step\n" + created + "\nERROR: failed\n").toUtf8());
+        EXPECT_EQ(
+            console.lines(),
+            QStringList({"DEBUG: trace", "INFO: step", created, "QUIET: said", "ERROR: failed"}));
+        EXPECT_EQ(readAll(file),
+                  ("INFO: step\n" + created + "\nQUIET: said\nERROR: failed\n").toUtf8());
     }
 }
 

@@ -427,7 +427,9 @@ TEST_F(CanvasEditingTest, ACopiedBoxPastesAsOftenAsWantedIntoAnotherDocument)
     }
     EXPECT_TRUE(other.isModified());
 
-    // Cut takes the box away without asking; the clipboard keeps it.
+    // Cut takes the box away without asking; the clipboard keeps it, copied before the box
+    // went.
+    QGuiApplication::clipboard()->clear();
     view->cut();
     EXPECT_EQ(document.numberOfBoxObjects(), 0);
     EXPECT_EQ(view->currentlySelectedBoxObject(), nullptr);

@@ -91,3 +91,73 @@ TEST(RowBindingsTest, OptionsFitOnlyTheControlsThatHonourThem)
 }
 
 } // namespace
+
+namespace {
+
+// A checkbox bound to a number shows it on only for the row's own "on" value and writes that
+// value back, not 1; off is 0.
+TEST(RowBindingsTest, ACheckboxForANumberWritesItsOwnOnValue)
+{
+    QCheckBox checkbox;
+    const QMetaType integer = QMetaType::fromType<qint32>();
+    struct Case
+    {
+        int on;
+        int stored;
+        bool shownOn;
+        int written;
+    };
+    const Case cases[] = {
+        {3, 3, true, 3},
+        {3, 0, false, 0},
+        {3, 1, false, 0},
+        {1, 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "on " << c.on << ", stored " << c.stored);
+        const RowControls::Spec spec{"key", Form::Number, integer, {.on = c.on}};
+        checkbox.setChecked(!c.shownOn);
+        RowControls::show(&checkbox, spec, c.stored);
+        EXPECT_EQ(checkbox.isChecked(), c.shownOn);
+        EXPECT_EQ(RowControls::read(&checkbox, spec), QVariant(c.written));
+    }
+}
+
+struct TwoFields
+{
+    QString first;
+    QString second;
+};
+
+// What the controls show is taken once every binding has filled its own: a later binding may
+// set a control an earlier one shows, and an OK without edits must write neither row.
+TEST(RowBindingsTest, AnUntouchedOKWritesNoRowALaterFillChanged)
+{
+    QLineEdit firstField;
+    QLineEdit secondField;
+    QStringList written;
+    SubtypePanels<TwoFields> panels(+[](const QString& subtype) { return subtype; });
+    panels.add({QStringLiteral("Pair"),
+                {{QStringLiteral("first"),
+                  {&firstField},
+                  [&](const TwoFields& box) { firstField.setText(box.first); },
+                  [&](TwoFields&) { written << QStringLiteral("first"); }},
+                 {QStringLiteral("second"),
+                  {&secondField},
+                  [&](const TwoFields& box) {
+                      secondField.setText(box.second);
+                      // Shown beside the second value, as a panel may.
+                      firstField.setText(box.first + u'/' + box.second);
+                  },
+                  [&](TwoFields&) { written << QStringLiteral("second"); }}}});
+    TwoFields box{QStringLiteral("a"), QStringLiteral("b")};
+    ASSERT_TRUE(panels.fill(QStringLiteral("Pair"), box));
+    ASSERT_TRUE(panels.writeBack(QStringLiteral("Pair"), box));
+    EXPECT_EQ(written, QStringList());
+    // An edit still writes its row.
+    secondField.setText(QStringLiteral("c"));
+    ASSERT_TRUE(panels.writeBack(QStringLiteral("Pair"), box));
+    EXPECT_EQ(written, QStringList{QStringLiteral("second")});
+}
+
+} // namespace

@@ -553,6 +553,17 @@ TEST_F(SourcePanelTest, TypedValuesReachTheFields)
              EXPECT_EQ(b.mysqlPassword(), "s3cret");
              EXPECT_FALSE((*b.settings()).values().contains(QVariant("s3cret")));
          }},
+        {"mysql host alone files the password under the new host", WCKSourceObjTypeKeyMySQL,
+         [](BoxSourceObject& b) {
+             b.setMysqlUser("reader");
+             b.setMysqlHost("old.example");
+             b.setMysqlPassword("pw-kept");
+         },
+         [](T& t) { t.setText("WKLEditSourceTypeMySQLHostField", "new.example"); },
+         [](const BoxSourceObject& b) {
+             EXPECT_EQ(b.mysqlHost(), "new.example");
+             EXPECT_EQ(b.mysqlPassword(), "pw-kept");
+         }},
         {"links on page",
          WCKSourceObjTypeKeyLinksOnPage,
          {},
@@ -673,6 +684,21 @@ TEST_F(SourcePanelTest, TypedValuesReachTheFields)
         panel->writeBack(*box);
         c.check(*box);
     }
+}
+
+// With no user agents to choose from the pop-up shows none; a write-back of every row (the
+// panel shown last was another subtype's) keeps the box's agent instead of storing "".
+TEST_F(SourcePanelTest, WithoutUserAgentsTheBoxKeepsItsAgent)
+{
+    controller.agents.clear();
+    const QVariantMap stored{{QUILSourceObjKeyURLListUserAgent, "Other"}};
+    const Source box = makeSource(WCKSourceObjTypeKeyURLList,
+                                  [&stored](BoxSourceObject& b) { b.setBaseSettingsDict(stored); });
+    panel->fill(*box);
+    EXPECT_EQ(control<QComboBox>("QUILEditSourceTypeURLListUserAgentPopUp")->count(), 0);
+    panel->fill(*makeSource(WCKSourceObjTypeKeyCURL));
+    panel->writeBack(*box);
+    EXPECT_EQ(box->baseSettingsDict(), stored);
 }
 
 TEST_F(SourcePanelTest, OnlyTheCurrentSubtypesControlsAreWritten)

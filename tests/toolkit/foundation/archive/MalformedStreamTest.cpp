@@ -72,6 +72,11 @@ TEST(MalformedStreams, BadLabelsCountsAndKindsAreRefused)
          QByteArray::fromHex("840140848484084e53537472696e67018484084e534f626a65637400858401"
                              "2b"
                              "7f41")},
+        {"negative string length",
+         QByteArray::fromHex("840140848484084e53537472696e67018484084e534f626a65637400858401"
+                             "2b"
+                             "ff41"),
+         QStringLiteral("negative length -1 (at byte 49)")},
         {"unregistered class",
          QByteArray::fromHex("8401408484840a4e6f537563684b696e64008484084e534f626a656374008586")},
         {"wrong superclass",

@@ -334,12 +334,16 @@ TEST(ArchiveValues, IntegerFormsMatchThePlatform)
         const char* type;
         QVariant value;
         const char* hex;
+        bool readsBack = true; // a "c" value reads back as the signed byte
     };
     const Case cases[] = {
         {"i", 3, "03"},
         {"i", -22, "ea"},
         {"i", 333, "814d01"},
         {"i", -111, "8191ff"},
+        // An int's 2-byte form stops at -32767, a short's does not (below).
+        {"i", -32767, "810180"},
+        {"i", -32768, "820080ffff"},
         {"i", 55555, "8203d90000"},
         {"i", -55555, "82fd26ffff"},
         {"q", qint64(-9000000000LL), "8700e68ee7fdffffff"},
@@ -348,8 +352,20 @@ TEST(ArchiveValues, IntegerFormsMatchThePlatform)
         {"d", 65535.0, "82ffff0000"},
         {"d", 0.5, "83000000000000e03f"},
         {"d", -0.0, "00"},
+        // Whole only when the value rounded to a float truncates back to it, within the edge.
+        {"d", 2147483520.0, "8280ffff7f"},
+        {"d", -2147483520.0, "8280000080"},
+        {"d", 2147483645.0, "83000040ffffffdf41"},
+        {"d", 2147483646.0, "83000080ffffffdf41"},
+        {"d", -2147483646.0, "83000080ffffffdfc1"},
+        {"d", 16777217.0, "830000001000007041"},
         {"f", 3.5f, "8300006040"},
-        {"c", 0x84, "84"},
+        // A short has no 4-byte form: -32768 takes the 2-byte one.
+        {"s", -32768, "810080"},
+        {"s", 32767, "81ff7f"},
+        {"s", -111, "8191ff"},
+        {"S", 65535, "ff"},
+        {"c", 0x84, "84", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hex);
@@ -361,5 +377,45 @@ TEST(ArchiveValues, IntegerFormsMatchThePlatform)
             + QByteArray::number(qstrlen(c.type), 16).rightJustified(2, '0')
             + QByteArray(c.type).toHex() + c.hex;
         EXPECT_EQ(group.toHex().toStdString(), expected.toStdString());
+        if (!c.readsBack)
+            continue;
+        Unarchiver reader(archiver.archiverData());
+        const QVariant back = reader.decodeValueOfObjCType(c.type);
+        EXPECT_FALSE(reader.failed()) << reader.errorString().toStdString();
+        EXPECT_EQ(back.toString(), c.value.toString());
+    }
+}
+
+// Multi-byte values are in the byte order the header names: a big-endian stream's shorts
+// and integers read as the same numbers as a little-endian one's.
+TEST(ArchiveValues, ShortsAndIntegersReadInTheStreamsByteOrder)
+{
+    struct Case
+    {
+        const char* type;
+        const char* littleEndian;
+        const char* bigEndian;
+        int value;
+    };
+    const Case cases[] = {
+        {"s", "814d01", "81014d", 333},
+        {"s", "8191ff", "81ff91", -111},
+        {"S", "81c800", "8100c8", 200},
+        {"i", "8203d90000", "820000d903", 55555},
+    };
+    // Version 4, the signature, then the system version 1000 in the stream's own order.
+    const QByteArray little = QByteArray::fromHex("040b73747265616d747970656481e803");
+    const QByteArray big = QByteArray::fromHex("040b747970656473747265616d8103e8");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.littleEndian);
+        const QByteArray typeString = "84"
+            + QByteArray::number(qstrlen(c.type), 16).rightJustified(2, '0')
+            + QByteArray(c.type).toHex();
+        for (const QByteArray& stream : {little + QByteArray::fromHex(typeString + c.littleEndian),
+                                         big + QByteArray::fromHex(typeString + c.bigEndian)}) {
+            Unarchiver reader(stream);
+            EXPECT_EQ(reader.decodeValueOfObjCType(c.type), QVariant(c.value));
+            EXPECT_FALSE(reader.failed()) << reader.errorString().toStdString();
+        }
     }
 }

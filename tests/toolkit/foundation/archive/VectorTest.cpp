@@ -9,13 +9,20 @@
 
 namespace {
 
+// A vector that cannot be read fails the test: an empty input would be refused as well,
+// and a test of a refusal would pass without its vector.
 QByteArray readVector(const char* name)
 {
     QFile file(QStringLiteral(QUILL_SHARED_DIR "/formats/typedstream-vectors/")
                + QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read the vector " << file.fileName().toStdString() << ": "
+                      << file.errorString().toStdString();
         return {};
-    return file.readAll();
+    }
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.isEmpty()) << "the vector " << name << " is empty";
+    return bytes;
 }
 
 enum class Reencode { Same, Mutable, No };
