@@ -2,6 +2,7 @@
 
 #include "engine/BoxTypeKeys.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/UserDefaults.h"
 
 #include <QSet>
@@ -44,41 +45,97 @@ QString ToolbarPresets::newIdentifier(const QString& prefix, const QVariantMap& 
     return head + QString::number(number);
 }
 
+namespace {
+
+bool isCredentialHeader(const QString& name)
+{
+    const QString field = name.trimmed();
+    return field.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0
+        || field.compare(QLatin1String("Proxy-Authorization"), Qt::CaseInsensitive) == 0;
+}
+
+bool isSecretKey(const QString& key)
+{
+    return key.endsWith(QStringLiteral("password"), Qt::CaseInsensitive) || isCredentialHeader(key);
+}
+
+// A text as it may leave the program: a URL in it keeps no password, and a header line that
+// carries credentials keeps its name alone.
+QString withoutSecret(const QString& text)
+{
+    const qsizetype colon = text.indexOf(u':');
+    if (colon > 0 && isCredentialHeader(text.left(colon)))
+        return text.left(colon + 1);
+    return URLText::textWithoutPasswords(text);
+}
+
+} // namespace
+
 QVariantMap ToolbarPresets::withoutPasswords(const QVariantMap& settings)
 {
     // Settings from the clipboard or a document nest as deep as their reader allows, far
     // beyond what recursion here would survive: the walk keeps its own stack of levels.
     struct Level
     {
-        QVariantMap source;
-        QVariantMap::const_iterator next;
-        QVariantMap kept;
-        QString key; // of this level in the one above
+        bool isList = false;
+        QVariantMap map;
+        QVariantMap::const_iterator nextEntry;
+        QVariantList list;
+        qsizetype nextItem = 0;
+        QVariantMap keptMap;
+        QVariantList keptList;
+        QString key; // of this level in the dictionary above
     };
     std::vector<Level> levels;
-    levels.push_back({settings, {}, {}, {}});
-    levels.back().next = levels.back().source.cbegin();
+    const auto enter = [&levels](const QVariant& value, const QString& key) {
+        Level level;
+        level.key = key;
+        level.isList = value.typeId() == QMetaType::QVariantList;
+        if (level.isList)
+            level.list = value.toList();
+        else
+            level.map = value.toMap();
+        levels.push_back(std::move(level));
+        levels.back().nextEntry = levels.back().map.cbegin();
+    };
+    const auto keep = [&levels](const QString& key, const QVariant& value) {
+        Level& level = levels.back();
+        if (level.isList)
+            level.keptList.append(value);
+        else
+            level.keptMap.insert(key, value);
+    };
+    enter(QVariant(settings), {});
     for (;;) {
         Level& level = levels.back();
-        if (level.next == level.source.cend()) {
-            QVariantMap done = std::move(level.kept);
-            const QString key = std::move(level.key);
+        QString key;
+        QVariant value;
+        if (level.isList ? level.nextItem == level.list.size()
+                         : level.nextEntry == level.map.cend()) {
+            const QVariant done = level.isList ? QVariant(std::move(level.keptList))
+                                               : QVariant(std::move(level.keptMap));
+            key = std::move(level.key);
             levels.pop_back();
             if (levels.empty())
-                return done;
-            levels.back().kept.insert(key, done);
+                return done.toMap();
+            keep(key, done);
             continue;
         }
-        const auto entry = level.next++;
-        if (entry.key().endsWith(QStringLiteral("password"), Qt::CaseInsensitive))
-            continue;
-        if (entry.value().typeId() != QMetaType::QVariantMap) {
-            level.kept.insert(entry.key(), entry.value());
-            continue;
+        if (level.isList) {
+            value = level.list.at(level.nextItem++);
+        } else {
+            const auto entry = level.nextEntry++;
+            if (isSecretKey(entry.key()))
+                continue;
+            key = entry.key();
+            value = entry.value();
         }
-        const QString key = entry.key();
-        levels.push_back({entry.value().toMap(), {}, {}, key});
-        levels.back().next = levels.back().source.cbegin();
+        if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList)
+            enter(value, key);
+        else if (value.typeId() == QMetaType::QString)
+            keep(key, QVariant(withoutSecret(value.toString())));
+        else
+            keep(key, value);
     }
 }
 

@@ -17,7 +17,8 @@ public:
     static QString prefixForType(const QString& type);
     // The first number not in use for the kind, so adding never replaces a preset.
     static QString newIdentifier(const QString& prefix, const QVariantMap& presets);
-    // The settings as a preset keeps them: every password entry left out, at any depth.
+    // The settings as a preset or the clipboard keeps them: every password entry and
+    // credential header left out and every URL without its password, at any depth.
     static QVariantMap withoutPasswords(const QVariantMap& settings);
     static int count();
     // The "title" of the preset at the row, or a null string past the end.

@@ -24,6 +24,23 @@ QByteArray withoutByteOrderMark(const QByteArray& bytes)
     return bytes;
 }
 
+// Lines carry paths, pages and what servers and commands answered: a direction override would
+// reverse the rest of its line, a CR or LF would start a line of its own that reads as the
+// program's, an ESC would drive the terminal. Each shows as its escape. Line feeds around the
+// whole text are the program's own spacing (the start-up hint's): they stay, outside the
+// prefixed line, so every line that shows text still begins with its prefix.
+QString shownLine(const QString& prefix, const QString& text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && text.at(first) == u'\n')
+        ++first;
+    qsizetype end = text.size();
+    while (end > first && text.at(end - 1) == u'\n')
+        --end;
+    return text.left(first) + prefix
+        + DirectionalText::escapeControlsInLine(text.mid(first, end - first)) + text.mid(end);
+}
+
 } // namespace
 
 const std::array<LogRecorder::Level, 6>& LogRecorder::levels()
@@ -72,9 +89,7 @@ void LogRecorder::handleMessage(const Notification& note)
 
 void LogRecorder::logMessageWithPriority(const QString& text, LogPriority priority)
 {
-    // Lines carry paths and pages from outside: one direction override would reverse the rest
-    // of its line in the window, the terminal and the file alike.
-    const QString line = prefixForPriority(priority) + DirectionalText::escapeControls(text);
+    const QString line = shownLine(prefixForPriority(priority), text);
     echoToConsole(line, priority);
     const int lowest = m_view.lowestShownLevel ? m_view.lowestShownLevel() : 0;
     if (lowest > int(priority) || priority == LogPriority::Debug)

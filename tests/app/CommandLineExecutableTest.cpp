@@ -13,9 +13,11 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/foundation/archive/Archiver.h"
 
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/SoapTestEnvelopes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPdf.h"
 
@@ -88,6 +90,16 @@ public:
     {
         return runProgram(arguments, m_dir.path(), m_dir.filePath(QStringLiteral("home")), program,
                           environment);
+    }
+
+    // Writes the document of the source delivering to a results box as `name` and runs it;
+    // `path` is set to the document's path.
+    Outcome runIntoResults(const BoxPtr& source, const QString& name, QString& path) const
+    {
+        auto kept = SampleDocument::results(QStringLiteral("Kept"), {100, 0});
+        SampleDocument::connect(source, kept);
+        path = writeFile(name, DocumentFile::dataOfBoxes(BoxList{source, kept}));
+        return run({"-f", path, "-r"});
     }
 
 private:
@@ -512,15 +524,42 @@ TEST(CommandLineExecutable, ABoxThatFailsEndsTheRunWithStatusOne)
     auto source = SampleDocument::directorySource(QStringLiteral("Nothing here"),
                                                   QStringLiteral("no-such-folder"),
                                                   QStringLiteral("html"), {0, 0});
-    auto kept = SampleDocument::results(QStringLiteral("Kept"), {100, 0});
-    SampleDocument::connect(source, kept);
-    const QString path = root.writeFile(QStringLiteral("failing.quill"),
-                                        DocumentFile::dataOfBoxes(BoxList{source, kept}));
-    const Outcome outcome = root.run({"-f", path, "-r"});
+    QString path;
+    const Outcome outcome = root.runIntoResults(source, QStringLiteral("failing.quill"), path);
     ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
     EXPECT_EQ(outcome.exitCode, 1) << outcome.console.toStdString();
     EXPECT_TRUE(outcome.console.contains("There were errors during processing of " + path))
         << outcome.console.toStdString();
+}
+
+// A server's fault text holding CR LF cannot write lines of its own on standard error: the
+// run's console has no line at column 0 that the program did not write.
+TEST(CommandLineExecutable, APeerCannotWriteLinesOfItsOwn)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    server.addRoute(
+        "/soap",
+        soapResponse(soapFaultEnvelope("Server",
+                                       "x&#13;&#10;ERROR: forged line&#13;&#10;Completed "
+                                       "processing /fake.quill&#10;")));
+    PrivateDefaults defaults;
+    SampleRoot root;
+    auto source = SampleDocument::placed(std::make_shared<BoxSourceObject>(), "Source",
+                                         QUILSourceObjTypeKeySOAP, "Web", {0, 0});
+    source->setSourceSOAPSettings({{"endpoint", server.url("/soap")}, {"methodname", "f"}});
+    QString path;
+    const Outcome outcome = root.runIntoResults(source, QStringLiteral("fault.quill"), path);
+    ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains(
+        "ERROR: SOAP Fault:x\\u000D\\u000AERROR: forged line\\u000D\\u000ACompleted processing "
+        "/fake.quill\n"))
+        << outcome.console.toStdString();
+    for (const QString& line : outcome.console.split(u'\n'))
+        EXPECT_FALSE(line.startsWith("ERROR: forged")
+                     || line.startsWith("Completed processing /fake"))
+            << outcome.console.toStdString();
 }
 
 // Poppler, libsecret, libcanberra, libcurl and libcrypto come from the modules beside the

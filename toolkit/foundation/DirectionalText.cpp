@@ -4,6 +4,27 @@
 
 namespace DirectionalText {
 
+namespace {
+
+template <typename Escaped>
+QString escaped(const QString& text, Escaped isEscaped)
+{
+    if (std::none_of(text.cbegin(), text.cend(), isEscaped))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (isEscaped(c))
+            shown += QStringLiteral("\\u")
+                + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+} // namespace
+
 bool isControl(QChar c)
 {
     const char16_t u = c.unicode();
@@ -13,18 +34,17 @@ bool isControl(QChar c)
 
 QString escapeControls(const QString& text)
 {
-    if (std::none_of(text.cbegin(), text.cend(), isControl))
-        return text;
-    QString escaped;
-    escaped.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (isControl(c))
-            escaped += QStringLiteral("\\u")
-                + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
-        else
-            escaped += c;
-    }
-    return escaped;
+    return escaped(text, isControl);
+}
+
+bool isLineControl(QChar c)
+{
+    return c.unicode() < 0x20 && c != u'\t';
+}
+
+QString escapeControlsInLine(const QString& text)
+{
+    return escaped(text, [](QChar c) { return isLineControl(c) || isControl(c); });
 }
 
 } // namespace DirectionalText

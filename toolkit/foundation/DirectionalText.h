@@ -12,4 +12,10 @@ QUILL_CORE_EXPORT bool isControl(QChar c);
 // The text with each such character written as its escape ("\u202E"), so a line shows where
 // one was and keeps its order.
 QUILL_CORE_EXPORT QString escapeControls(const QString& text);
+
+// The C0 controls other than tab: in text from outside a CR or LF would start a line that
+// reads as one of the program's own, and ESC would drive the terminal showing it.
+QUILL_CORE_EXPORT bool isLineControl(QChar c);
+// The text with direction and line controls alike written as their escapes ("\u000A").
+QUILL_CORE_EXPORT QString escapeControlsInLine(const QString& text);
 } // namespace DirectionalText

@@ -1,5 +1,7 @@
 #include "toolkit/foundation/URLText.h"
 
+#include <QUrl>
+
 namespace {
 
 struct Span
@@ -8,9 +10,8 @@ struct Span
     qsizetype to = -1;
 };
 
-// Where the password of the URL whose "://" is at `mark` lies (from its ":" to the "@");
-// no `from` when it has none.
-Span passwordOf(const QString& text, qsizetype mark, bool endsAtSpace)
+// The "@" that ends the user part of the URL whose "://" is at `mark`; -1 when it has none.
+qsizetype userPartEnd(const QString& text, qsizetype mark, bool endsAtSpace)
 {
     const qsizetype authority = mark + 3;
     qsizetype stop = authority;
@@ -20,10 +21,20 @@ Span passwordOf(const QString& text, qsizetype mark, bool endsAtSpace)
             break;
         ++stop;
     }
-    // The last "@" of the authority ends the user part; its first ":" starts the password.
+    // The last "@" of the authority ends the user part.
     const qsizetype at = stop > authority ? text.lastIndexOf(u'@', stop - 1) : -1;
-    if (at < authority)
+    return at < authority ? -1 : at;
+}
+
+// Where the password of the URL whose "://" is at `mark` lies (from its ":" to the "@");
+// no `from` when it has none.
+Span passwordOf(const QString& text, qsizetype mark, bool endsAtSpace)
+{
+    const qsizetype authority = mark + 3;
+    const qsizetype at = userPartEnd(text, mark, endsAtSpace);
+    if (at < 0)
         return {};
+    // The first ":" of the user part starts the password.
     const qsizetype colon = text.indexOf(u':', authority);
     if (colon < 0 || colon > at)
         return {};
@@ -60,4 +71,20 @@ QString URLText::textWithoutPasswords(const QString& text)
         return text;
     result += QStringView(text).mid(copied);
     return result;
+}
+
+URLText::UserInformation URLText::takeUserInformation(const QString& url)
+{
+    const qsizetype mark = url.indexOf(QLatin1String("://"));
+    const qsizetype at = mark < 0 ? -1 : userPartEnd(url, mark, false);
+    if (at < 0)
+        return {url, false, {}, {}};
+    const QString part = url.mid(mark + 3, at - mark - 3);
+    const qsizetype colon = part.indexOf(u':');
+    const auto decoded = [](const QString& text) {
+        return QUrl::fromPercentEncoding(text.toUtf8());
+    };
+    return {url.left(mark + 3) + url.mid(at + 1), true,
+            decoded(colon < 0 ? part : part.left(colon)),
+            colon < 0 ? QStringLiteral("") : decoded(part.mid(colon + 1))};
 }

@@ -15,4 +15,14 @@ public:
     // A text that may show URLs anywhere (a log line): each one loses its password the same
     // way. A URL ends at white space.
     static QString textWithoutPasswords(const QString& text);
+
+    struct UserInformation
+    {
+        QString url; // without the user part and its "@"
+        bool present = false; // the URL had a user part
+        QString user;
+        QString password; // empty when the user part has none
+    };
+    // The user part of "scheme://user:password@host...", its escapes decoded, taken out.
+    static UserInformation takeUserInformation(const QString& url);
 };

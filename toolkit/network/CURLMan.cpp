@@ -3,6 +3,7 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/HeaderText.h"
+#include "toolkit/foundation/URLText.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/BlockingHttpRequest.h"
 #include "toolkit/network/URLMan.h"
@@ -123,12 +124,26 @@ QString CURLMan::doCURL(const QVariantMap& settings)
         Console::log("CURLMan", "doCURL", Console::Debug,
                      QStringLiteral("WARNING:HEADER LINES UNHANDLED"));
 
+    // A command line is readable by every local user: the URL's own user part goes to curl
+    // through the option file too (the User setting, when there is one, wins as it does in
+    // curl).
+    QVariantMap request = settings;
+    const URLText::UserInformation inURL =
+        URLText::takeUserInformation(settings.value(QStringLiteral("URL")).toString());
+    if (inURL.present)
+        request.insert(QStringLiteral("URL"), inURL.url);
+    QString user = nonEmptyString(settings, QStringLiteral("User"));
+    QString password = settings.value(QStringLiteral("Password")).toString();
+    const bool fromURL = user.isEmpty() && !(inURL.user + inURL.password).isEmpty();
+    if (fromURL) {
+        user = inURL.user;
+        password = inURL.password;
+    }
+
     SecretPipe credentials; // read by the next child started, curl; never on disk
     QString configPath;
-    const QString user = nonEmptyString(settings, QStringLiteral("User"));
-    if (!user.isEmpty()) {
-        const QString config =
-            credentialsConfigText(user, settings.value(QStringLiteral("Password")).toString());
+    if (!user.isEmpty() || fromURL) {
+        const QString config = credentialsConfigText(user, password);
         if (config.isNull()) {
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral("curl: a user name or password holding a line break cannot be "
@@ -153,7 +168,7 @@ QString CURLMan::doCURL(const QVariantMap& settings)
     TaskMan::OneWayReport report;
     QString output = TaskMan().runCommandWithArgumentsUsingEncoding(
         curlPath(),
-        argumentsForSettings(settings, configPath)
+        argumentsForSettings(request, configPath)
             << QStringLiteral("--max-filesize") << QString::number(limit)
             << QStringLiteral("--write-out") << ExitCodeMarker + QStringLiteral("%{exitcode}"),
         StringEncodings::ASCII, &report, limit + HeaderRoom);

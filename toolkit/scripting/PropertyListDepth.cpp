@@ -1,5 +1,7 @@
 #include "toolkit/scripting/PropertyListDepth.h"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -7,6 +9,12 @@ namespace {
 QString tooDeep()
 {
     return QStringLiteral("property list nested too deeply");
+}
+
+quint64 saturatedSum(quint64 a, quint64 b)
+{
+    return a > std::numeric_limits<quint64>::max() - b ? std::numeric_limits<quint64>::max()
+                                                       : a + b;
 }
 
 bool startsAt(const QByteArray& data, qsizetype at, const char* text)
@@ -70,8 +78,17 @@ quint64 bigEndian(const QByteArray& data, qsizetype at, int size)
 
 // Follows the object references from the top object, longest path first remembered per
 // object, so shared objects are measured once and a container that holds itself is found.
+// What each object expands to (its nodes and its text and data bytes, shared ones counted
+// at every reference, as the library copies them) is summed the same way.
 bool binaryWithinLimit(const QByteArray& data, int limit, QString& error)
 {
+    // Without shared containers every node but the top is a reference of one byte at least,
+    // so no real list expands to more nodes than it has bytes; shared texts may repeat.
+    const quint64 nodeLimit =
+        std::max<quint64>(PropertyListDepth::MinimumNodeLimit, quint64(data.size()));
+    const quint64 byteLimit =
+        std::max<quint64>(PropertyListDepth::MinimumByteLimit,
+                          quint64(data.size()) * PropertyListDepth::ByteLimitPerFileByte);
     auto malformed = [&error] {
         error = QStringLiteral("malformed binary property list");
         return false;
@@ -91,8 +108,9 @@ bool binaryWithinLimit(const QByteArray& data, int limit, QString& error)
     auto offsetOf = [&](quint64 object) {
         return bigEndian(data, qsizetype(table + object * quint64(offsetSize)), offsetSize);
     };
-    // The references of a container object, or none: where they start and how many.
-    auto references = [&](quint64 object, qsizetype& first, quint64& refs) {
+    // The references of a container object, or none: where they start and how many; the
+    // bytes a text or data object says it holds.
+    auto references = [&](quint64 object, qsizetype& first, quint64& refs, quint64& bytes) {
         const quint64 offset = offsetOf(object);
         if (offset >= table)
             return false;
@@ -100,7 +118,9 @@ bool binaryWithinLimit(const QByteArray& data, int limit, QString& error)
         const quint8 marker = quint8(data.at(at++));
         const int kind = marker >> 4;
         refs = 0;
-        if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD)
+        bytes = 0;
+        const bool container = kind == 0xA || kind == 0xB || kind == 0xC || kind == 0xD;
+        if (!container && kind != 0x4 && kind != 0x5 && kind != 0x6)
             return true;
         quint64 n = marker & 0x0F;
         if (n == 0x0F) {
@@ -112,6 +132,10 @@ bool binaryWithinLimit(const QByteArray& data, int limit, QString& error)
                 return false;
             n = bigEndian(data, at, width);
             at += width;
+        }
+        if (!container) {
+            bytes = kind == 0x6 ? saturatedSum(n, n) : n;
+            return true;
         }
         if (kind == 0xD) {
             if (n > (quint64(1) << 62))
@@ -127,6 +151,8 @@ bool binaryWithinLimit(const QByteArray& data, int limit, QString& error)
     enum : quint8 { Unseen, Open, Measured };
     std::vector<quint8> state(std::size_t(count), Unseen);
     std::vector<int> height(std::size_t(count), 0);
+    std::vector<quint64> nodes(std::size_t(count), 0);
+    std::vector<quint64> bytes(std::size_t(count), 0);
     struct Visit
     {
         quint64 object;
@@ -138,10 +164,29 @@ bool binaryWithinLimit(const QByteArray& data, int limit, QString& error)
     auto enter = [&](quint64 object) {
         qsizetype first = 0;
         quint64 refs = 0;
-        if (!references(object, first, refs))
+        if (!references(object, first, refs, bytes[std::size_t(object)]))
             return false;
+        nodes[std::size_t(object)] = 1;
         state[std::size_t(object)] = Open;
         path.push_back({object, first, refs, 0});
+        return true;
+    };
+    // The container holds the measured child once more.
+    auto holds = [&](quint64 container, quint64 child) {
+        const std::size_t above = std::size_t(container);
+        height[above] = std::max(height[above], height[std::size_t(child)] + 1);
+        if (height[above] > limit) {
+            error = tooDeep();
+            return false;
+        }
+        nodes[above] = saturatedSum(nodes[above], nodes[std::size_t(child)]);
+        bytes[above] = saturatedSum(bytes[above], bytes[std::size_t(child)]);
+        if (nodes[above] > nodeLimit || bytes[above] > byteLimit) {
+            error = QStringLiteral("property list expanding to more than %1 nodes or %2 bytes")
+                        .arg(nodeLimit)
+                        .arg(byteLimit);
+            return false;
+        }
         return true;
     };
     if (!enter(top))
@@ -152,14 +197,8 @@ bool binaryWithinLimit(const QByteArray& data, int limit, QString& error)
             const quint64 done = visit.object;
             state[std::size_t(done)] = Measured;
             path.pop_back();
-            if (!path.empty()) {
-                int& above = height[std::size_t(path.back().object)];
-                above = std::max(above, height[std::size_t(done)] + 1);
-                if (above > limit) {
-                    error = tooDeep();
-                    return false;
-                }
-            }
+            if (!path.empty() && !holds(path.back().object, done))
+                return false;
             continue;
         }
         const quint64 child =
@@ -172,12 +211,8 @@ bool binaryWithinLimit(const QByteArray& data, int limit, QString& error)
             return false;
         }
         if (state[std::size_t(child)] == Measured) {
-            int& above = height[std::size_t(visit.object)];
-            above = std::max(above, height[std::size_t(child)] + 1);
-            if (above > limit) {
-                error = tooDeep();
+            if (!holds(visit.object, child))
                 return false;
-            }
             continue;
         }
         if (path.size() > std::size_t(limit) + 1) {

@@ -38,9 +38,29 @@ bool usesStringMode(const BoxProcessorObject& box)
     return !box.tableExtractAll() && (!box.tableMakeHTMLIntoArray() || rowAndColumnGiven(box));
 }
 
+// The rows of the specific table as string mode reads them, each TR element with its tags,
+// made one at a time.
+struct TableRows
+{
+    bool nested; // the table holds another one
+    qsizetype count;
+    std::function<QString(qsizetype row)> at;
+
+    QString rowAt(qsizetype row) const { return row >= 0 && row < count ? at(row) : QString(); }
+};
+
+TableRows rowsOfTable(TextProcessor& tp, const QString& table)
+{
+    const QVariantList rows =
+        tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TR"), table, false);
+    return {tp.doSubstr_CountInString(QStringLiteral("<table"), table) >= 2, rows.size(),
+            [rows](qsizetype row) { return rows.at(row).toString(); }};
+}
+
 // The string-mode result of the specific table, cut out already (a null text when there is
-// no such table).
-QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QString& table)
+// no such table); its rows, when a row or column is asked for, come from rowsOf.
+QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QString& table,
+                      const std::function<TableRows()>& rowsOf = {})
 {
     QString result;
 
@@ -67,17 +87,16 @@ QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QS
         const qsizetype column = qsizetype(leadingInteger(box.tableSpecificCol())) - 1;
         const bool rowGiven = !box.tableSpecificRow().isEmpty();
         const bool columnGiven = !box.tableSpecificCol().isEmpty();
-        const QVariantList rows =
-            tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TR"), table, false);
+        const TableRows rows = rowsOf ? rowsOf() : rowsOfTable(tp, table);
         auto cellsOf = [&tp](const QString& rowHTML) {
             return tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TD"), rowHTML,
                                                                   false);
         };
 
-        if (tp.doSubstr_CountInString(QStringLiteral("<table"), table) >= 2) {
+        if (rows.nested) {
             // A table holding another one can only give a cell.
-            if (!rows.isEmpty()) {
-                const QString rowHTML = elementAt(rows, row);
+            if (rows.count > 0) {
+                const QString rowHTML = rows.rowAt(row);
                 if (rowHTML.isNull()) {
                     LogMessageSender::sendLogMessageWithPriority(
                         cocoaFormat(
@@ -99,7 +118,7 @@ QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QS
                 }
             }
         } else if (rowGiven && columnGiven) {
-            const QString rowHTML = elementAt(rows, row);
+            const QString rowHTML = rows.rowAt(row);
             if (!rowHTML.isNull()) {
                 result = elementAt(cellsOf(rowHTML), column);
                 if (result.isNull())
@@ -108,15 +127,31 @@ QString tableStringOf(const BoxProcessorObject& box, TextProcessor& tp, const QS
                         cocoaFormat(QStringLiteral("Requested COL out of range, ignoring."), {}));
             }
         } else if (rowGiven) {
-            result = elementAt(rows, row);
+            result = rows.rowAt(row);
         } else if (columnGiven) {
-            result = QStringLiteral("<TABLE>\n");
-            for (const QVariant& rowHTML : rows) {
-                const QString cell = elementAt(cellsOf(rowHTML.toString()), column);
+            // A column is as long as the table: measured first, so the text is made once
+            // at its size rather than grown by copies.
+            const QString open = QStringLiteral("<TABLE>\n");
+            const QString close = QStringLiteral("</TABLE>\n");
+            const QString rowOpen = QStringLiteral("<TR>");
+            const QString rowClose = QStringLiteral("</TR>\n");
+            const auto cellAt = [&](qsizetype at) {
+                return elementAt(cellsOf(rows.at(at)), column);
+            };
+            qsizetype length = open.size() + close.size();
+            for (qsizetype at = 0; at < rows.count; ++at) {
+                const QString cell = cellAt(at);
                 if (!cell.isNull())
-                    result += QStringLiteral("<TR>") + cell + QStringLiteral("</TR>\n");
+                    length += rowOpen.size() + cell.size() + rowClose.size();
             }
-            result += QStringLiteral("</TABLE>\n");
+            result.reserve(length);
+            result += open;
+            for (qsizetype at = 0; at < rows.count; ++at) {
+                const QString cell = cellAt(at);
+                if (!cell.isNull())
+                    result += rowOpen + cell + rowClose;
+            }
+            result += close;
         } else {
             Console::log(
                 "BoxProcessorObject", "doSubprocessTableReturningString", Console::Debug,
@@ -429,10 +464,32 @@ QVariant pageResult(BoxProcessorObject& box, bool stringMode, const QByteArray& 
     if (stringMode) {
         const std::vector<TextRange> tables = tp.doParseHTMLTableRanges(page);
         const qsizetype index = qsizetype(leadingInteger(box.tableSpecific())) - 1;
-        const QString table = index >= 0 && index < qsizetype(tables.size())
+        const bool found = index >= 0 && index < qsizetype(tables.size());
+        // A row or a column is cut from the table's rows found in the page's bytes, each
+        // decoded when it is used: the table as one text and a text per row took six times
+        // the page.
+        const bool part = found && box.tableExtractRowCol();
+        const QString table = found && !part
             ? page.text(tables[size_t(index)].location, tables[size_t(index)].length)
-            : QString();
-        const QString result = tableStringOf(box, tp, table);
+            : found ? QStringLiteral("")
+                    : QString();
+        const auto rowsInPage = [&] {
+            const TextRange range = tables[size_t(index)];
+            const PageText tableBytes(
+                QByteArray::fromRawData(page.bytes().constData() + range.location, range.length),
+                PageText::Reading::Latin1);
+            std::vector<TextRange> rows =
+                tp.doStackParseRangesOfThisTagInThisPage(QStringLiteral("TR"), tableBytes);
+            const bool nested =
+                tableBytes.view().count(QLatin1StringView("<table"), Qt::CaseInsensitive) >= 2;
+            const qsizetype count = qsizetype(rows.size());
+            return TableRows{nested, count, [&page, range, rows = std::move(rows)](qsizetype row) {
+                                 const TextRange& r = rows[size_t(row)];
+                                 return page.text(range.location + r.location, r.length);
+                             }};
+        };
+        const QString result =
+            part ? tableStringOf(box, tp, table, rowsInPage) : tableStringOf(box, tp, table);
         return result.isNull() ? QVariant() : QVariant(result);
     }
     const std::vector<TextRange> tables =

@@ -30,6 +30,8 @@ struct Page
     QByteArray html;
     QByteArray table;
     QByteArray cellLines;
+    QByteArray firstRow; // its markup
+    QByteArray secondColumn; // as the Table box's markup of a column
 };
 
 Page pageOf(qsizetype bytes)
@@ -37,16 +39,23 @@ Page pageOf(qsizetype bytes)
     const char* const words[] = {"harbour", "tide", "lantern", "keeper", "gull", "reef"};
     Page page;
     page.table = "<table>\n";
+    page.secondColumn = "<TABLE>\n";
     for (quint32 seed = 29; page.table.size() < bytes;) {
-        page.table += "<tr>";
+        QByteArray row = "<tr>";
         for (int cell = 0; cell < 4; ++cell) {
             seed = seed * 1664525u + 1013904223u;
             const QByteArray word = words[(seed >> 16) % 6];
-            page.table += "<td>" + word + "</td>";
+            row += "<td>" + word + "</td>";
             page.cellLines += word + '\n';
+            if (cell == 1)
+                page.secondColumn += "<TR><td>" + word + "</td></TR>\n";
         }
-        page.table += "</tr>\n";
+        row += "</tr>";
+        if (page.firstRow.isEmpty())
+            page.firstRow = row;
+        page.table += row + "\n";
     }
+    page.secondColumn += "</TABLE>\n";
     page.table += "</table>";
     page.html =
         "<html><head><title>Large</title></head><body>\n" + page.table + "\n</body></html>\n";
@@ -60,6 +69,18 @@ struct RunCase
     QByteArray Page::*output; // the file written, a line feed after it
     bool lineFeedAfter;
 };
+
+// The Table box of a new box's settings (the first table as markup) taking one row or one
+// column of it; positions count from 1 here.
+BoxPtr tablePart(const QString& row, const QString& column)
+{
+    auto box = SampleDocument::tableToArray(QStringLiteral("Part"), 1, {200, 40});
+    box->setTableMakeHTMLIntoArray(false);
+    box->setTableExtractRowCol(true);
+    box->setTableSpecificRow(row);
+    box->setTableSpecificCol(column);
+    return box;
+}
 
 } // namespace
 
@@ -90,6 +111,9 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
                                        QStringLiteral("</td>"), {200, 40}));
          },
          &Page::cellLines, false},
+        {"a row of the table as HTML", [] { return tablePart("1", {}); }, &Page::firstRow, false},
+        {"a column of the table as HTML", [] { return tablePart({}, "2"); }, &Page::secondColumn,
+         false},
     };
     const PrivateDefaults defaults;
     const TempDir dir;
@@ -99,6 +123,8 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
     const QString out = dir.makeFolder(QStringLiteral("out"));
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
+        for (const QString& file : QDir(out).entryList(QDir::Files))
+            QFile::remove(out + u'/' + file);
         const QString document = dir.writeFile(
             QStringLiteral("run.quill"),
             pageThroughData(QUrl::fromLocalFile(pagePath), c.work(), out, QStringLiteral("run")));

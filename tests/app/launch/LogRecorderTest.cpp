@@ -125,9 +125,10 @@ TEST_F(LogRecorderToFile, NoURLPasswordIsKept)
 }
 
 // A path or page holding a direction override would reverse the rest of its line wherever the
-// line is shown; each such character shows as its escape instead, in the window's buffer, on
+// line is shown, and a server's CR LF or ESC would write a line of its own or drive the
+// terminal; each such character shows as its escape instead, in the window's buffer, on
 // standard error and in the log file.
-TEST_F(LogRecorderToFile, DirectionControlsInALineAreShownEscaped)
+TEST_F(LogRecorderToFile, ControlsInALineAreShownEscaped)
 {
     const struct
     {
@@ -139,8 +140,14 @@ TEST_F(LogRecorderToFile, DirectionControlsInALineAreShownEscaped)
          QStringLiteral("ERROR: Opened /tmp/a\\u202Etxt.quill")},
         {"isolates and marks", QStringLiteral("x\u2066y\u2069z\u200F\u061C"),
          QStringLiteral("ERROR: x\\u2066y\\u2069z\\u200F\\u061C")},
-        {"other text kept", QStringLiteral("caf\u00E9 \u05D0 \\u202E"),
-         QStringLiteral("ERROR: caf\u00E9 \u05D0 \\u202E")},
+        {"other text kept", QStringLiteral("caf\u00E9 \u05D0 \\u202E\tend"),
+         QStringLiteral("ERROR: caf\u00E9 \u05D0 \\u202E\tend")},
+        {"a forged line", QStringLiteral("SOAP Fault:x\r\nERROR: forged line\nCompleted"),
+         QStringLiteral("ERROR: SOAP Fault:x\\u000D\\u000AERROR: forged line\\u000ACompleted")},
+        {"terminal escapes", QStringLiteral("ERROR 1045: \x1B]0;owned\x07\x1B[2J\x00\x7F"),
+         QStringLiteral("ERROR: ERROR 1045: \\u001B]0;owned\\u0007\\u001B[2J\\u0000\x7F")},
+        {"spacing around the text", QStringLiteral("\n\nHINT\rtext\n\n"),
+         QStringLiteral("\n\nERROR: HINT\\u000Dtext\n\n")},
     };
     m_log.setConsoleEcho(LogRecorder::ConsoleEcho::Everything);
     m_store.defaults().setIntegerForKey(StringEncodings::UTF8, WKLDefaultStringEncoding);

@@ -501,6 +501,71 @@ TEST_F(CanvasEditingTest, ACopyCarriesNoPasswordAndNoPlace)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
+// Another program can read the clipboard and the defaults file: what Copy and Add to Presets
+// keep of a box carries no password of a URL, in a field, a list or nested settings, and no
+// credential header; everything else stays as it was.
+TEST_F(CanvasEditingTest, CopiesAndPresetsKeepNoPasswordOfAURL)
+{
+    const struct
+    {
+        const char* name;
+        QString subtype;
+        QString key;
+        QVariant stored;
+        QVariant kept;
+    } cases[] = {
+        {"URL list", WCKSourceObjTypeKeyURLList, "urlArray",
+         QVariantList{"http://carol:PWsecret@127.0.0.1/a", "https://example.org/b"},
+         QVariantList{"http://carol@127.0.0.1/a", "https://example.org/b"}},
+        {"Expert URL", WCKSourceObjTypeKeyExpertURL, "expertURLString",
+         "https://carol:PWsecret@example.org/x?q=1", "https://carol@example.org/x?q=1"},
+        {"Expert URL header parts", WCKSourceObjTypeKeyExpertURL, "expertURLHeaderParts",
+         QVariantMap{{"Authorization", "Basic UFdzZWNyZXQ="}, {"Accept", "text/html"}},
+         QVariantMap{{"Accept", "text/html"}}},
+        {"CURL URL", WCKSourceObjTypeKeyCURL, "sourceCURLURL", "ftp://carol:PWsecret@host/f",
+         "ftp://carol@host/f"},
+        {"CURL header lines", WCKSourceObjTypeKeyCURL, "sourceCURLHeaderLines",
+         QVariantList{"authorization: Basic UFdzZWNyZXQ=", "X-From: http://u:PWsecret@h/",
+                      "Accept: */*"},
+         QVariantList{"authorization:", "X-From: http://u@h/", "Accept: */*"}},
+        {"SOAP endpoint", QUILSourceObjTypeKeySOAP, "sourceSOAPSettings",
+         QVariantMap{{"endpoint", "https://carol:PWsecret@example.org/soap"}, {"methodname", "f"}},
+         QVariantMap{{"endpoint", "https://carol@example.org/soap"}, {"methodname", "f"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolbarPresets::store({});
+        const BoxPtr box = document.doAddBoxFromSettings(
+            {{"type", WCKObjTypeKeySource},
+             {"subtype", c.subtype},
+             {"title", "Locked"},
+             {c.key, c.stored},
+             {"rect", RectStrings::NSStringFromRect(QRectF(100, 100, 64, 64))}});
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->settings()->value(c.key), c.stored);
+        click(box);
+        view->copy();
+        const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(CanvasPasteboard::offersBox(clipboard));
+        EXPECT_FALSE(clipboard->data(CanvasPasteboard::mimeType()).contains("PWsecret"));
+        const std::optional<QVariantMap> copied =
+            CanvasPasteboard::settingsFromMimeData(clipboard, nullptr);
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(copied->value(c.key), c.kept);
+
+        document.doHandleAddToPresetsRequest();
+        defaults.relaunch();
+        QFile file(defaults.storePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains("PWsecret") || bytes.contains("UFdzZWNyZXQ"));
+        const QVariantMap presets = ToolbarPresets::presets();
+        ASSERT_EQ(presets.size(), 1);
+        EXPECT_EQ(presets.first().toMap().value(c.key), c.kept);
+        document.deleteBox(box);
+    }
+}
+
 TEST_F(CanvasEditingTest, ClipboardDataThatIsNoCopiedBoxPastesNothing)
 {
     LogCapture log;

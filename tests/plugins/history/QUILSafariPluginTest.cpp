@@ -11,6 +11,7 @@
 
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/CsvRows.h"
+#include "tests/support/MemoryLimitedRun.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/SpecialFiles.h"
@@ -78,8 +79,60 @@ QByteArray propertyList(const QVariant& value, Form form)
     return data;
 }
 
-// A history whose list of dates holds arrays `depth` deep: as XML, and as a binary list written
-// by hand (libplist's own writer recurses per level).
+QByteArray word(quint64 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[3 - i] = char(value >> (8 * i));
+    return bytes;
+}
+
+// A binary property list written by hand from the encodings of its objects, object 0 at the
+// top, references and offsets four bytes wide (libplist's own writer recurses per level and
+// copies what is shared).
+QByteArray binaryList(const QList<QByteArray>& objects)
+{
+    QByteArray data("bplist00");
+    QList<quint64> offsets;
+    for (const QByteArray& object : objects) {
+        offsets << quint64(data.size());
+        data += object;
+    }
+    const quint64 table = quint64(data.size());
+    for (quint64 offset : offsets)
+        data += word(offset);
+    data += QByteArray(6, '\0') + char(4) + char(4);
+    data += QByteArray(4, '\0') + word(quint64(offsets.size()));
+    data += QByteArray(8, '\0');
+    data += QByteArray(4, '\0') + word(table);
+    return data;
+}
+
+// An array (kind 0xA) or a dictionary (0xD, keys then values) of these object references.
+QByteArray container(int kind, const QList<quint64>& references)
+{
+    const qsizetype count = kind == 0xD ? references.size() / 2 : references.size();
+    QByteArray bytes = count < 15
+        ? QByteArray(1, char((kind << 4) | count))
+        : char((kind << 4) | 0xF) + QByteArray(1, char(0x12)) + word(quint64(count));
+    for (quint64 reference : references)
+        bytes += word(reference);
+    return bytes;
+}
+
+QByteArray asciiString(const QByteArray& text)
+{
+    return char(0x5F) + QByteArray(1, char(0x10)) + char(text.size()) + text; // length follows
+}
+
+// Objects 0 and 1 of a hand-written history: the dictionary holding object 2 as its list of
+// dates, and that key.
+QList<QByteArray> historyHolding()
+{
+    return {container(0xD, {1, 2}), asciiString("WebHistoryDates")};
+}
+
+// A history whose list of dates holds arrays `depth` deep: as XML, and as a binary list.
 QByteArray nestedHistory(int depth, Form form)
 {
     const QByteArray key("WebHistoryDates");
@@ -93,31 +146,41 @@ QByteArray nestedHistory(int depth, Form form)
             data += "</array>";
         return data + "</dict></plist>";
     }
-    // Object 0 the dictionary, 1 its key, 2 .. depth+1 the arrays, each holding the next.
-    auto word = [](quint64 value) {
-        QByteArray bytes(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            bytes[3 - i] = char(value >> (8 * i));
-        return bytes;
-    };
-    QByteArray data("bplist00");
-    QList<quint64> offsets;
-    offsets << quint64(data.size());
-    data += char(0xD1) + word(1) + word(2);
-    offsets << quint64(data.size());
-    data += char(0x5F) + QByteArray(1, char(0x10)) + char(key.size()) + key; // length follows
-    for (int i = 0; i < depth; ++i) {
-        offsets << quint64(data.size());
-        data += i + 1 < depth ? char(0xA1) + word(quint64(i) + 3) : QByteArray(1, char(0xA0));
-    }
-    const quint64 table = quint64(data.size());
-    for (quint64 offset : offsets)
-        data += word(offset);
-    data += QByteArray(6, '\0') + char(4) + char(4);
-    data += QByteArray(4, '\0') + word(quint64(offsets.size()));
-    data += QByteArray(8, '\0');
-    data += QByteArray(4, '\0') + word(table);
-    return data;
+    // Objects 2 .. depth+1 the arrays, each holding the next.
+    QList<QByteArray> objects = historyHolding();
+    for (int i = 0; i < depth; ++i)
+        objects << container(0xA,
+                             i + 1 < depth ? QList<quint64>{quint64(i) + 3} : QList<quint64>{});
+    return binaryList(objects);
+}
+
+// A small history whose objects refer to one another again and again: each array of a chain
+// holds the next one twice, so `levels` arrays expand to 2^levels.
+QByteArray doublingHistory(int levels)
+{
+    QList<QByteArray> objects = historyHolding();
+    for (int i = 0; i < levels; ++i)
+        objects << container(0xA, {quint64(i) + 3, quint64(i) + 3});
+    objects << asciiString("http://example.org/");
+    return binaryList(objects);
+}
+
+// A history whose dates are `references` references to one entry of ten fields.
+QByteArray sharedEntryHistory(int references)
+{
+    QList<QByteArray> objects = historyHolding();
+    objects << container(0xA, QList<quint64>(references, 3));
+    QList<quint64> fields;
+    for (int i = 0; i < 10; ++i)
+        fields << quint64(4 + i);
+    for (int i = 0; i < 10; ++i)
+        fields << quint64(14 + i);
+    objects << container(0xD, fields);
+    for (int i = 0; i < 10; ++i)
+        objects << asciiString("key" + QByteArray::number(i));
+    for (int i = 0; i < 10; ++i)
+        objects << asciiString("http://example.org/visited/page/" + QByteArray::number(i));
+    return binaryList(objects);
 }
 
 // HOME points at a fresh folder for the life of the test, so "the current user" is the test's.
@@ -284,6 +347,48 @@ TEST(QUILSafariPlugin, AChosenFileIsReturnedWholeOrNotAtAll)
         EXPECT_EQ(plugin.doPlugin(c.settings), c.answer);
         EXPECT_EQ(console.lines(), c.console.isEmpty() ? QStringList() : QStringList{c.console});
     }
+}
+
+// A small file whose objects refer to one another many times would expand to gigabytes: the
+// plug-in refuses it with its usual answer, holding little more than the file, whichever way
+// it was asked for it. A history whose texts are shared, as writers share them, still reads.
+TEST(QUILSafariPlugin, AHistoryThatWouldExpandFarBeyondItsSizeCannotBeOpened)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray contents;
+    } cases[] = {
+        {"arrays holding the next one twice", doublingHistory(40)},
+        {"a million references to one entry", sharedEntryHistory(1000000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateHome home;
+        const QString path = home.dir().writeFile(HistoryInHome, c.contents);
+        const MemoryLimitedRun run = MemoryLimitedRun::runHoldingAtMost(64LL << 20, [&path] {
+            ConsoleCapture console;
+            QUILSafariPlugin plugin;
+            const bool current = plugin.doPlugin(currentUser())
+                == QVariant(QStringLiteral("Quillmere Safari plugin was unable to open the "
+                                           "history file at ")
+                            + path);
+            const bool chosen =
+                !plugin.doPlugin({{QStringLiteral("historyFilePath"), path}}).isValid();
+            return current && chosen
+                && console.lines().contains(
+                    QStringLiteral("QUILSafariPlugin:doPlugin:ERROR:Unable to open history file."));
+        });
+        EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+    }
+
+    // One text at every one of many references is read, and shown at each.
+    PrivateHome home;
+    QList<QByteArray> objects = historyHolding();
+    objects << container(0xA, QList<quint64>(20000, 3)) << asciiString("http://example.org/");
+    home.dir().writeFile(HistoryInHome, binaryList(objects));
+    const QString text = QUILSafariPlugin().doPlugin(currentUser()).toString();
+    EXPECT_EQ(text.count(QStringLiteral("http://example.org/")), 20000);
 }
 
 TEST(QUILSafariPlugin, ClassSideKeepsOneBundleAndOneInstance)

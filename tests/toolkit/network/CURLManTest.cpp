@@ -106,13 +106,13 @@ TEST(CURLManArguments, CredentialsFileQuotesAndRefusesLineBreaks)
 struct RunObservation
 {
     QMutex mutex;
-    bool passwordOnSomeCommandLine = false;
+    bool secretOnSomeCommandLine = false;
     QString configPath;
     unsigned configMode = 0;
     bool configOnDisk = false; // a file a killed program would leave behind
 };
 
-void observeProcesses(RunObservation& seen, const QByteArray& password)
+void observeProcesses(RunObservation& seen, const QByteArrayList& secrets)
 {
     QMutexLocker lock(&seen.mutex);
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
@@ -121,8 +121,9 @@ void observeProcesses(RunObservation& seen, const QByteArray& password)
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray cmdline = file.readAll();
-        if (cmdline.contains(password))
-            seen.passwordOnSomeCommandLine = true;
+        for (const QByteArray& secret : secrets)
+            if (cmdline.contains(secret))
+                seen.secretOnSomeCommandLine = true;
         const QList<QByteArray> args = cmdline.split('\0');
         const qsizetype k = args.indexOf("-K");
         if (k >= 0 && k + 1 < args.size() && args.first().endsWith("curl")) {
@@ -146,33 +147,63 @@ class CURLManRunTest : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(server.start()); }
 
+    // The server's URL with a user part ("carol:pw@") in front of the host.
+    QString urlWithUser(const QString& path, const QString& userPart) const
+    {
+        QString url = server.url(path);
+        return url.insert(url.indexOf(QLatin1String("://")) + 3, userPart + u'@');
+    }
+
     PrivateDefaults defaults;
     HttpTestServer server;
 };
 
-TEST_F(CURLManRunTest, PasswordReachesServerOnlyThroughPrivatePipe)
+// The password settings and a URL's own user part alike reach curl through the pipe, never
+// through its argument list, which every local user can read while curl runs.
+TEST_F(CURLManRunTest, CredentialsReachServerOnlyThroughPrivatePipe)
 {
     const struct
     {
-        QString password;
+        const char* name;
+        QString userPart; // in the URL; empty: none
+        QString user;
+        QString password; // null: no "Password" setting
+        QByteArrayList secrets; // on no command line
         QByteArray expectedCredentials;
     } cases[] = {
-        {QStringLiteral("s3cr\"t\\#x"), "joe:s3cr\"t\\#x"},
-        {QString(), "joe:"},
+        {"quoted password", {}, "joe", QStringLiteral("s3cr\"t\\#x"), {"s3cr"}, "joe:s3cr\"t\\#x"},
+        {"empty password", {}, "joe", QString(), {"joe:"}, "joe:"},
+        {"password in the URL",
+         "carolqx:Pw%40rdzq",
+         {},
+         QString(),
+         {"carolqx", "rdzq"},
+         "carolqx:Pw@rdzq"},
+        {"user alone in the URL", "carolqx", {}, QString(), {"carolqx"}, "carolqx:"},
+        {"the settings win over the URL",
+         "carolqx:urlpwzq",
+         "joe",
+         QStringLiteral("pw"),
+         {"carolqx", "urlpwzq"},
+         "joe:pw"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         RunObservation seen;
-        const QByteArray marker = c.password.isEmpty() ? QByteArray("joe:") : c.password.toUtf8();
-        server.addHandler("/private", [&seen, marker](const HttpRequestRecord& r) {
-            observeProcesses(seen, marker);
+        server.addHandler("/private", [&seen, secrets = c.secrets](const HttpRequestRecord& r) {
+            observeProcesses(seen, secrets);
             return HttpResponse::text(200, "creds:" + r.basicCredentials(), "text/plain");
         });
-        QVariantMap settings{{"URL", server.url("/private")}, {"User", "joe"}};
+        QVariantMap settings{
+            {"URL",
+             c.userPart.isEmpty() ? server.url("/private") : urlWithUser("/private", c.userPart)}};
+        if (!c.user.isEmpty())
+            settings.insert("User", c.user);
         if (!c.password.isNull())
             settings.insert("Password", c.password);
         const QString output = CURLMan::doCURL(settings);
         EXPECT_EQ(output.toUtf8(), "creds:" + c.expectedCredentials);
-        EXPECT_FALSE(seen.passwordOnSomeCommandLine);
+        EXPECT_FALSE(seen.secretOnSomeCommandLine);
         ASSERT_FALSE(seen.configPath.isEmpty());
         EXPECT_EQ(seen.configMode, 0600u);
         EXPECT_FALSE(seen.configOnDisk) << seen.configPath.toStdString();
