@@ -371,4 +371,43 @@ TEST(ExportFormatsRun, AMySQLQueryGivesTheStoredTextAndItsRowsOnly)
     }
 }
 
+// A query the server refuses, or a server that is not there, ends the run in error and
+// writes none of the client's complaint as if it were rows.
+TEST(ExportFormatsRun, AFailingMySQLQueryEndsTheRunInError)
+{
+    if (const char* missing = Server::missing())
+        GTEST_SKIP() << missing;
+    PrivateDefaults defaults;
+    const Server server;
+    RunFolder folder;
+    struct Case
+    {
+        const char* name;
+        QString socket, query;
+    };
+    const Case cases[] = {
+        {"missing table", server.socket, "SELECT * FROM " + server.database + ".no_such_table"},
+        {"no server", folder.path("no-server.sock"), "SELECT 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto query = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                            WCKSourceObjTypeKeyMySQL, "Words", {0, 0});
+        query->setMysqlUser(server.user);
+        query->setMysqlSocket(c.socket);
+        query->setMysqlPassword(server.password); // into the session keyring
+        query->setMysqlQuery(c.query);
+        const ProgramOutcome outcome = folder.run(chained({query, fileOut(folder, ".txt", false)}));
+        query->setMysqlPassword(QString());
+        ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.console.toStdString();
+        EXPECT_TRUE(outcome.console.contains("There were errors during processing"))
+            << outcome.console.toStdString();
+        EXPECT_FALSE(folder.readOutput(outputName(".txt", false)).contains("ERROR"));
+        EXPECT_TRUE(outcome.console.contains(c.name == std::string("no server") ? "ERROR 2002"
+                                                                                : "ERROR 1146"))
+            << outcome.console.toStdString();
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
 #include <memory>
 
 #include "toolkit/arrays/ArrayMan.h"
@@ -26,7 +27,6 @@
 #include "toolkit/sql/MySQLMan.h"
 #include "toolkit/sql/MySQLOptionFile.h"
 #include "toolkit/foundation/StringEncodings.h"
-#include "toolkit/tasks/TaskMan.h"
 
 using SqlValues::isPlainNumberOrNull;
 
@@ -187,18 +187,25 @@ QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& s
             + (viaArgument ? QStringLiteral("utf8mb4") : charset.name)
          << QStringLiteral("--init-command=SET SESSION "
                            "sql_mode=REPLACE(@@SESSION.sql_mode,'NO_BACKSLASH_ESCAPES','')");
-    TaskMan runner;
-    QString output;
+    QByteArray input;
+    std::function<void()> whileWaiting;
     if (viaArgument) {
-        output = runner.runCommandWithArgumentsUsingEncoding(
-            client, args << QStringLiteral("-e") << statement, charset.encoding);
+        args << QStringLiteral("-e") << statement;
     } else {
-        output = statement;
-        runner.runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(client, args, output,
-                                                                         charset.encoding, true);
+        // The client reads statements up to the end of its input, the last line ended too.
+        bool encoded = false;
+        input = StringEncodings::encode(statement.endsWith(u'\n') ? statement : statement + u'\n',
+                                        charset.encoding, true, &encoded);
+        whileWaiting = pumpOnePendingEvent;
     }
+    const MySQLClientRun run =
+        MySQLClientRun::run(client, args, input, charset.encoding, whileWaiting);
     ok = true;
-    return output.isNull() ? QStringLiteral("") : output;
+    if (run.failure != MySQLClientRun::Failure::None)
+        return run.problem();
+    if (!run.output.isEmpty())
+        return run.output;
+    return run.problem();
 }
 
 bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)

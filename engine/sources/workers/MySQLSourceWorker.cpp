@@ -5,8 +5,9 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/foundation/StringEncodings.h"
+#include "toolkit/sql/MySQLClientRun.h"
 #include "toolkit/sql/MySQLOptionFile.h"
-#include "toolkit/tasks/TaskMan.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ QVariantList rowsOfFields(const QString& output)
         rows << QVariant(row);
     }
     return rows;
+}
+
+void logFailure(const BoxSourceObject& box, const QString& problem)
+{
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Source Object (%@):MySQL:ERROR:%@"), {box.title(), problem}),
+        LogPriority::Error);
 }
 
 } // namespace
@@ -87,14 +95,33 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
 
     const QString client =
         UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyMySQLClientLocation);
-    const QString output =
-        TaskMan().runCommandWithArgumentsUsingEncoding(client, arguments, StringEncodings::UTF8);
-    if (output.isNull()) {
+    const MySQLClientRun ran = MySQLClientRun::run(client, arguments, {}, StringEncodings::UTF8);
+    if (ran.failure == MySQLClientRun::Failure::NotStarted)
+        Console::log("BoxSourceObject", "doSubprocessMySQLQuery",
+                     QStringLiteral("ERROR/WARNING:MySQL task result NIL"));
+    if (ran.failure != MySQLClientRun::Failure::None) {
+        logFailure(box, ran.problem());
+        box.setHasError(true);
+        return;
+    }
+    if (!ran.exitedZero) {
+        // The client's complaint (a missing table, a refused connection) is no result.
+        logFailure(box, ran.problem());
+        box.setHasError(true);
+        if (ran.output.isNull()
+            || !UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyInlineErrorMessages))
+            return;
+        addData(box,
+                box.mysqlReturnArray() ? QVariant(rowsOfFields(ran.output)) : QVariant(ran.output),
+                client);
+        return;
+    }
+    if (ran.output.isNull()) {
         Console::log("BoxSourceObject", "doSubprocessMySQLQuery",
                      QStringLiteral("ERROR/WARNING:MySQL task result NIL"));
         box.setHasError(true);
         return;
     }
-    addData(box, box.mysqlReturnArray() ? QVariant(rowsOfFields(output)) : QVariant(output),
+    addData(box, box.mysqlReturnArray() ? QVariant(rowsOfFields(ran.output)) : QVariant(ran.output),
             client);
 }
