@@ -11,9 +11,35 @@
 
 namespace {
 
+// The client's batch output writes a backslash, a line feed, a tab and a NUL inside a value
+// as "\\", "\n", "\t" and "\0"; the value as stored comes back from those.
+QString unescapedBatchText(const QString& text)
+{
+    if (!text.contains(u'\\'))
+        return text;
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\\' || i + 1 == text.size()) {
+            plain += c;
+            continue;
+        }
+        switch (text.at(i + 1).unicode()) {
+        case u'\\': plain += u'\\'; break;
+        case u'n': plain += u'\n'; break;
+        case u't': plain += u'\t'; break;
+        case u'0': plain += QChar(0); break;
+        default: plain += c; continue;
+        }
+        ++i;
+    }
+    return plain;
+}
+
 // Every line one row, every row split at tabs. The line feed that ends the client's last
 // line ends that row; it starts no empty one.
-QVariantList rowsOfFields(const QString& output)
+QVariantList rowsOfFields(const QString& output, bool unescape)
 {
     QStringList lines = output.split(u'\n');
     if (output.endsWith(u'\n'))
@@ -22,7 +48,7 @@ QVariantList rowsOfFields(const QString& output)
     for (const QString& line : lines) {
         QVariantList row;
         for (const QString& field : line.split(u'\t'))
-            row << field;
+            row << (unescape ? unescapedBatchText(field) : field);
         rows << QVariant(row);
     }
     return rows;
@@ -112,7 +138,8 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
             || !UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyInlineErrorMessages))
             return;
         addData(box,
-                box.mysqlReturnArray() ? QVariant(rowsOfFields(ran.output)) : QVariant(ran.output),
+                box.mysqlReturnArray() ? QVariant(rowsOfFields(ran.output, false))
+                                       : QVariant(ran.output),
                 client);
         return;
     }
@@ -122,6 +149,9 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
         box.setHasError(true);
         return;
     }
-    addData(box, box.mysqlReturnArray() ? QVariant(rowsOfFields(ran.output)) : QVariant(ran.output),
+    // Rows and cells are split first: an escaped tab or line feed belongs to its value.
+    addData(box,
+            box.mysqlReturnArray() ? QVariant(rowsOfFields(ran.output, true))
+                                   : QVariant(unescapedBatchText(ran.output)),
             client);
 }

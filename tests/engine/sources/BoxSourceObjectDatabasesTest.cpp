@@ -249,6 +249,51 @@ TEST_F(DatabaseSources, MySQLQueriesTheServer)
     }
 }
 
+// The client's batch form escapes a backslash, a line feed, a tab and a NUL in a value;
+// each value arrives as the table holds it, in rows and cells and as text.
+TEST_F(DatabaseSources, MySQLValuesArriveAsStored)
+{
+    if (!useTheTestServer())
+        GTEST_SKIP() << "no test server (run under scripts/with-test-services)";
+    const QStringList values = {"C:\\dir\\new",  "two\nlines",
+                                "tab\there",     QString("nul") + QChar(0) + "end",
+                                "\\n stays \\t", "plain"};
+    QString inserts;
+    for (const QString& value : values) {
+        QString literal = value;
+        literal.replace("\\", "\\\\").replace(QChar(0), "\\0");
+        inserts += ",('" + literal + "')";
+    }
+    ASSERT_EQ(server.query("DROP TABLE IF EXISTS stored; CREATE TABLE stored (id INT "
+                           "AUTO_INCREMENT PRIMARY KEY, v TEXT) CHARACTER SET utf8mb4; "
+                           "INSERT INTO stored (v) VALUES "
+                           + inserts.mid(1)),
+              "");
+    box.setMysqlUser(server.user);
+    box.setMysqlSocket(server.socket);
+    box.setMysqlPassword(server.password);
+    box.setMysqlQuery("SELECT v, 'x' FROM " + server.database + ".stored ORDER BY id");
+    QVariantList rows{QVariantList{"v", "x"}};
+    QString text = "v\tx\n";
+    for (const QString& value : values) {
+        rows << QVariant(QVariantList{value, "x"});
+        text += value + "\tx\n";
+    }
+    for (const bool asRows : {true, false}) {
+        SCOPED_TRACE(asRows ? "rows" : "text");
+        reset();
+        box.setMysqlReturnArray(asRows);
+        MySQLSourceWorker().start(box);
+        const auto object = only();
+        ASSERT_TRUE(object);
+        EXPECT_FALSE(box.hasError());
+        if (asRows)
+            EXPECT_EQ(object->boxDataObject().toList(), rows);
+        else
+            EXPECT_EQ(object->boxDataObject().toString(), text);
+    }
+}
+
 // A client that ends with a failure status (the server refused the statement, or there is
 // no server) delivers no result and marks the box; with inline error messages on, its
 // complaint still travels as the data.
