@@ -314,23 +314,30 @@ TEST(ExportFormatsRun, MySQLRowsKeepEveryByte)
         GTEST_SKIP() << missing;
     PrivateDefaults defaults;
     const Server server;
-    const QString value = QStringLiteral("\r\n\r\n';\r");
-    ASSERT_EQ(server.query("DROP TABLE IF EXISTS rows_kept; CREATE TABLE rows_kept (v LONGTEXT) "
-                           "CHARACTER SET utf8mb4"),
-              "");
-    RunFolder folder;
-    auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
-                      WCKExportObjTypeKeyMySQL, "Rows", {100, 0});
-    out->setExportMySQLDB(server.database);
-    out->setExportMySQLTable("rows_kept");
-    out->setExportMySQLSocket(server.socket);
-    out->setExportMySQLUser(server.user);
-    out->setExportMySQLPassword(server.password); // into the session keyring
-    out->setExportMySQLEntryMethod(ExportMySQLMultipleEntries);
-    expectCompleted(folder.run(chained({staticText("v", value), out})));
-    EXPECT_EQ(server.query("SELECT HEX(v) FROM rows_kept"),
-              QString::fromLatin1(value.toUtf8().toHex().toUpper()) + "\n");
-    out->setExportMySQLPassword(QString());
+    const QString values[] = {QStringLiteral("\r\n\r\n';\r"),
+                              QStringLiteral("nul") + QChar(0) + QStringLiteral("here \\0 ')")};
+    for (const QString& value : values) {
+        for (const int entry : {ExportMySQLSingleEntry, ExportMySQLMultipleEntries}) {
+            SCOPED_TRACE(testing::Message()
+                         << value.toUtf8().toHex().toStdString() << " entry " << entry);
+            ASSERT_EQ(server.query("DROP TABLE IF EXISTS rows_kept; CREATE TABLE rows_kept (v "
+                                   "LONGTEXT) CHARACTER SET utf8mb4"),
+                      "");
+            RunFolder folder;
+            auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
+                              WCKExportObjTypeKeyMySQL, "Rows", {100, 0});
+            out->setExportMySQLDB(server.database);
+            out->setExportMySQLTable("rows_kept");
+            out->setExportMySQLSocket(server.socket);
+            out->setExportMySQLUser(server.user);
+            out->setExportMySQLPassword(server.password); // into the session keyring
+            out->setExportMySQLEntryMethod(entry);
+            expectCompleted(folder.run(chained({staticText("v", value), out})));
+            EXPECT_EQ(server.query("SELECT HEX(v) FROM rows_kept"),
+                      QString::fromLatin1(value.toUtf8().toHex().toUpper()) + "\n");
+            out->setExportMySQLPassword(QString());
+        }
+    }
 }
 
 TEST(ExportFormatsRun, AMySQLQueryGivesTheStoredTextAndItsRowsOnly)
