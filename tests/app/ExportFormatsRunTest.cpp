@@ -8,6 +8,7 @@
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceTypeKeys.h"
 #include "examples/generator/SampleDocument.h"
+#include "toolkit/arrays/ArrayMan.h"
 
 #include "tests/support/CsvRows.h"
 #include "tests/support/PrivateDefaults.h"
@@ -293,6 +294,19 @@ struct Server
             return "no session keyring (run under scripts/with-test-services)";
         return nullptr;
     }
+    // A MySQL export box into the table, logged in as the test's user; the password goes
+    // into the session keyring, so clear it when the run is over.
+    std::shared_ptr<BoxExportObject> exportInto(const QString& table) const
+    {
+        auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
+                          WCKExportObjTypeKeyMySQL, "Rows", {200, 0});
+        out->setExportMySQLDB(database);
+        out->setExportMySQLTable(table);
+        out->setExportMySQLSocket(socket);
+        out->setExportMySQLUser(user);
+        out->setExportMySQLPassword(password);
+        return out;
+    }
     // The real client's answer to the statements, its rows in batch form.
     QString query(const QString& sql) const
     {
@@ -324,19 +338,45 @@ TEST(ExportFormatsRun, MySQLRowsKeepEveryByte)
                                    "LONGTEXT) CHARACTER SET utf8mb4"),
                       "");
             RunFolder folder;
-            auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
-                              WCKExportObjTypeKeyMySQL, "Rows", {100, 0});
-            out->setExportMySQLDB(server.database);
-            out->setExportMySQLTable("rows_kept");
-            out->setExportMySQLSocket(server.socket);
-            out->setExportMySQLUser(server.user);
-            out->setExportMySQLPassword(server.password); // into the session keyring
+            auto out = server.exportInto("rows_kept");
             out->setExportMySQLEntryMethod(entry);
             expectCompleted(folder.run(chained({staticText("v", value), out})));
             EXPECT_EQ(server.query("SELECT HEX(v) FROM rows_kept"),
                       QString::fromLatin1(value.toUtf8().toHex().toUpper()) + "\n");
             out->setExportMySQLPassword(QString());
         }
+    }
+}
+
+// Two sources through one Split into rows with their source's address: whatever the
+// mismatch method, every row of a source carries that source's address and its own value.
+TEST(ExportFormatsRun, MySQLRowsCarryTheirSourcesAddress)
+{
+    if (const char* missing = Server::missing())
+        GTEST_SKIP() << missing;
+    PrivateDefaults defaults;
+    const Server server;
+    for (const int method : {ArrayMan::PadIgnore, ArrayMan::PadPad, ArrayMan::PadTrim}) {
+        SCOPED_TRACE(method);
+        ASSERT_EQ(server.query("DROP TABLE IF EXISTS by_source; CREATE TABLE by_source (id INT "
+                               "AUTO_INCREMENT PRIMARY KEY, url TEXT, Split TEXT)"),
+                  "");
+        RunFolder folder;
+        const BoxPtr first = staticText("S1", "a|b");
+        const BoxPtr second = staticText("S2", "c");
+        const BoxPtr split = splitAt("Split", "|");
+        auto out = server.exportInto("by_source");
+        out->setExportMySQLEntryMethod(ExportMySQLMultipleEntries);
+        out->setExportMySQLIncludeURL(true);
+        out->setExportMySQLIncludeURLField("url");
+        out->setExportMySQLMultipleMismatchMethod(method);
+        SampleDocument::connect(first, split);
+        SampleDocument::connect(second, split);
+        SampleDocument::connect(split, out);
+        expectCompleted(folder.run({first, second, split, out}));
+        EXPECT_EQ(server.query("SELECT url, Split FROM by_source ORDER BY id"),
+                  "S1\ta\nS1\tb\nS2\tc\n");
+        out->setExportMySQLPassword(QString());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMySQLServer.h"
+#include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringEncodings.h"
 
@@ -386,6 +387,45 @@ TEST(MySQLExport, StatementsCarryEscapedValuesAndNamesWholly)
               "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'a\\'b' );\n");
     EXPECT_EQ(runs[2].stdinText.toStdString(),
               "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'c\\\\d' );\n");
+}
+
+// A shorter column leaves its own cells empty; its neighbour's values stay where they are.
+TEST(MySQLExport, MultipleEntriesKeepEachValueInItsColumn)
+{
+    struct Case
+    {
+        int method;
+        QStringList statements;
+    };
+    const auto row = [](const char* a, const char* b) {
+        return QStringLiteral(
+                   "INSERT INTO `db`.`t` (`url`,`A`,`B`) VALUES ( 'http://s/','%1','%2' );")
+            .arg(QLatin1String(a), QLatin1String(b));
+    };
+    const Case cases[] = {
+        {ArrayMan::PadIgnore, {row("1", "x"), row("2", "y"), row("", "z")}},
+        {ArrayMan::PadPad, {row("1", "x"), row("2", "y"), row("2", "z")}},
+        {ArrayMan::PadTrim, {row("1", "x"), row("2", "y")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        PrivateDefaults defaults;
+        FakeClient client;
+        auto box = mysqlBox();
+        box->setExportMySQLEntryMethod(1);
+        box->setExportMySQLIncludeURL(true);
+        box->setExportMySQLIncludeURLField("url");
+        box->setExportMySQLMultipleMismatchMethod(c.method);
+        box->setExportMySQLBatchSize(1);
+        box->handleDocumentDidStartProcessing();
+        box->addResultFrom(QVariantList{dataObject(strings({"1", "2"}), "http://s/")}, "A");
+        box->addResultFrom(QVariantList{dataObject(strings({"x", "y", "z"}), "http://s/")}, "B");
+        ASSERT_TRUE(MySQLExportWorker::handleMySQLExportMultiple(*box));
+        QStringList sent;
+        for (const ClientRun& run : client.runs())
+            sent << statementOf(run);
+        EXPECT_EQ(sent.join('\n').toStdString(), c.statements.join('\n').toStdString());
+    }
 }
 
 TEST(MySQLExport, ALossyConversionIsReportedOncePerRun)
