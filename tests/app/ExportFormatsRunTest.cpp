@@ -8,6 +8,7 @@
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/SourceTypeKeys.h"
 #include "examples/generator/SampleDocument.h"
+#include "toolkit/arrays/ArrayMan.h"
 
 #include "tests/support/CsvRows.h"
 #include "tests/support/PrivateDefaults.h"
@@ -293,6 +294,19 @@ struct Server
             return "no session keyring (run under scripts/with-test-services)";
         return nullptr;
     }
+    // A MySQL export box into the table, logged in as the test's user; the password goes
+    // into the session keyring, so clear it when the run is over.
+    std::shared_ptr<BoxExportObject> exportInto(const QString& table) const
+    {
+        auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
+                          WCKExportObjTypeKeyMySQL, "Rows", {200, 0});
+        out->setExportMySQLDB(database);
+        out->setExportMySQLTable(table);
+        out->setExportMySQLSocket(socket);
+        out->setExportMySQLUser(user);
+        out->setExportMySQLPassword(password);
+        return out;
+    }
     // The real client's answer to the statements, its rows in batch form.
     QString query(const QString& sql) const
     {
@@ -314,23 +328,56 @@ TEST(ExportFormatsRun, MySQLRowsKeepEveryByte)
         GTEST_SKIP() << missing;
     PrivateDefaults defaults;
     const Server server;
-    const QString value = QStringLiteral("\r\n\r\n';\r");
-    ASSERT_EQ(server.query("DROP TABLE IF EXISTS rows_kept; CREATE TABLE rows_kept (v LONGTEXT) "
-                           "CHARACTER SET utf8mb4"),
-              "");
-    RunFolder folder;
-    auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
-                      WCKExportObjTypeKeyMySQL, "Rows", {100, 0});
-    out->setExportMySQLDB(server.database);
-    out->setExportMySQLTable("rows_kept");
-    out->setExportMySQLSocket(server.socket);
-    out->setExportMySQLUser(server.user);
-    out->setExportMySQLPassword(server.password); // into the session keyring
-    out->setExportMySQLEntryMethod(ExportMySQLMultipleEntries);
-    expectCompleted(folder.run(chained({staticText("v", value), out})));
-    EXPECT_EQ(server.query("SELECT HEX(v) FROM rows_kept"),
-              QString::fromLatin1(value.toUtf8().toHex().toUpper()) + "\n");
-    out->setExportMySQLPassword(QString());
+    const QString values[] = {QStringLiteral("\r\n\r\n';\r"),
+                              QStringLiteral("nul") + QChar(0) + QStringLiteral("here \\0 ')")};
+    for (const QString& value : values) {
+        for (const int entry : {ExportMySQLSingleEntry, ExportMySQLMultipleEntries}) {
+            SCOPED_TRACE(testing::Message()
+                         << value.toUtf8().toHex().toStdString() << " entry " << entry);
+            ASSERT_EQ(server.query("DROP TABLE IF EXISTS rows_kept; CREATE TABLE rows_kept (v "
+                                   "LONGTEXT) CHARACTER SET utf8mb4"),
+                      "");
+            RunFolder folder;
+            auto out = server.exportInto("rows_kept");
+            out->setExportMySQLEntryMethod(entry);
+            expectCompleted(folder.run(chained({staticText("v", value), out})));
+            EXPECT_EQ(server.query("SELECT HEX(v) FROM rows_kept"),
+                      QString::fromLatin1(value.toUtf8().toHex().toUpper()) + "\n");
+            out->setExportMySQLPassword(QString());
+        }
+    }
+}
+
+// Two sources through one Split into rows with their source's address: whatever the
+// mismatch method, every row of a source carries that source's address and its own value.
+TEST(ExportFormatsRun, MySQLRowsCarryTheirSourcesAddress)
+{
+    if (const char* missing = Server::missing())
+        GTEST_SKIP() << missing;
+    PrivateDefaults defaults;
+    const Server server;
+    for (const int method : {ArrayMan::PadIgnore, ArrayMan::PadPad, ArrayMan::PadTrim}) {
+        SCOPED_TRACE(method);
+        ASSERT_EQ(server.query("DROP TABLE IF EXISTS by_source; CREATE TABLE by_source (id INT "
+                               "AUTO_INCREMENT PRIMARY KEY, url TEXT, Split TEXT)"),
+                  "");
+        RunFolder folder;
+        const BoxPtr first = staticText("S1", "a|b");
+        const BoxPtr second = staticText("S2", "c");
+        const BoxPtr split = splitAt("Split", "|");
+        auto out = server.exportInto("by_source");
+        out->setExportMySQLEntryMethod(ExportMySQLMultipleEntries);
+        out->setExportMySQLIncludeURL(true);
+        out->setExportMySQLIncludeURLField("url");
+        out->setExportMySQLMultipleMismatchMethod(method);
+        SampleDocument::connect(first, split);
+        SampleDocument::connect(second, split);
+        SampleDocument::connect(split, out);
+        expectCompleted(folder.run({first, second, split, out}));
+        EXPECT_EQ(server.query("SELECT url, Split FROM by_source ORDER BY id"),
+                  "S1\ta\nS1\tb\nS2\tc\n");
+        out->setExportMySQLPassword(QString());
+    }
 }
 
 TEST(ExportFormatsRun, AMySQLQueryGivesTheStoredTextAndItsRowsOnly)
@@ -368,6 +415,45 @@ TEST(ExportFormatsRun, AMySQLQueryGivesTheStoredTextAndItsRowsOnly)
                       QStringLiteral("w\nb\u00e9ta\nStra\u00dfe \u4e2d\u6587\n"));
         }
         query->setMysqlPassword(QString());
+    }
+}
+
+// A query the server refuses, or a server that is not there, ends the run in error and
+// writes none of the client's complaint as if it were rows.
+TEST(ExportFormatsRun, AFailingMySQLQueryEndsTheRunInError)
+{
+    if (const char* missing = Server::missing())
+        GTEST_SKIP() << missing;
+    PrivateDefaults defaults;
+    const Server server;
+    RunFolder folder;
+    struct Case
+    {
+        const char* name;
+        QString socket, query;
+    };
+    const Case cases[] = {
+        {"missing table", server.socket, "SELECT * FROM " + server.database + ".no_such_table"},
+        {"no server", folder.path("no-server.sock"), "SELECT 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto query = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
+                            WCKSourceObjTypeKeyMySQL, "Words", {0, 0});
+        query->setMysqlUser(server.user);
+        query->setMysqlSocket(c.socket);
+        query->setMysqlPassword(server.password); // into the session keyring
+        query->setMysqlQuery(c.query);
+        const ProgramOutcome outcome = folder.run(chained({query, fileOut(folder, ".txt", false)}));
+        query->setMysqlPassword(QString());
+        ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.console.toStdString();
+        EXPECT_TRUE(outcome.console.contains("There were errors during processing"))
+            << outcome.console.toStdString();
+        EXPECT_FALSE(folder.readOutput(outputName(".txt", false)).contains("ERROR"));
+        EXPECT_TRUE(outcome.console.contains(c.name == std::string("no server") ? "ERROR 2002"
+                                                                                : "ERROR 1146"))
+            << outcome.console.toStdString();
     }
 }
 

@@ -86,6 +86,8 @@ QString MySQLMan::escapeSingleQuotes(const QString& text)
     // The client reading statements from its input turns CR LF into LF; "\r" reaches the
     // server as the carriage return itself.
     escaped.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    // A raw NUL cannot stand in an argument, and the client stops its input there.
+    escaped.replace(QChar(0), QLatin1String("\\0"));
     return escaped;
 }
 

@@ -31,8 +31,8 @@ public:
 
     // "(`a`,`b`)"; a backtick inside a name is doubled.
     static QString sqlFieldNamesFromArray(const QStringList& names);
-    // Backslashes doubled, then every apostrophe preceded by a backslash and every carriage
-    // return written "\r".
+    // Backslashes doubled, then every apostrophe preceded by a backslash, every carriage
+    // return written "\r" and every NUL "\0".
     static QString escapeSingleQuotes(const QString& text);
 
     // One statement, keys in the dictionary's order; a null string (with a log line) when

@@ -2,6 +2,7 @@
 
 #include "toolkit/tasks/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -9,13 +10,26 @@
 #include <time.h>
 #include <unistd.h>
 
+namespace {
+
+constexpr int kWaitingCallEveryMs = 50;
+
+} // namespace
+
 FilterRun FilterRun::run(const QString& path, const QStringList& arguments, const QByteArray& input,
                          int timeLimitMilliseconds)
+{
+    return run(path, arguments, input, timeLimitMilliseconds, Options());
+}
+
+FilterRun FilterRun::run(const QString& path, const QStringList& arguments, const QByteArray& input,
+                         int timeLimitMilliseconds, const Options& options)
 {
     FilterRun result;
     ChildProcess child;
     if (!child.start(path, arguments, std::nullopt, QString(), ChildProcess::Input::Pipe, nullptr,
-                     ChildProcess::Errors::Discarded))
+                     options.errorsWithOutput ? ChildProcess::Errors::WithOutput
+                                              : ChildProcess::Errors::Discarded))
         return result;
     result.started = true;
     if (input.isEmpty())
@@ -33,7 +47,13 @@ FilterRun FilterRun::run(const QString& path, const QStringList& arguments, cons
             break;
         pollfd fds[2] = {{child.outputFd(), POLLIN, 0}, {child.inputFd(), POLLOUT, 0}};
         const nfds_t count = child.inputFd() >= 0 ? 2 : 1;
-        if (::poll(fds, count, int(left.count())) < 0) {
+        const int wait = options.whileWaiting
+            ? std::min<int>(int(left.count()), kWaitingCallEveryMs)
+            : int(left.count());
+        const int ready = ::poll(fds, count, wait);
+        if (options.whileWaiting)
+            options.whileWaiting();
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -62,9 +82,12 @@ FilterRun FilterRun::run(const QString& path, const QStringList& arguments, cons
         inTime = std::chrono::steady_clock::now() < deadline;
         timespec pause{0, 2 * 1000 * 1000};
         nanosleep(&pause, nullptr);
+        if (options.whileWaiting)
+            options.whileWaiting();
     }
     if (!inTime) {
         child.terminateAndWait(0);
+        result.timedOut = true;
         result.output.clear();
         return result;
     }

@@ -6,16 +6,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Runs a program as a filter to its end, started like every other child (ChildProcess):
 // the input bytes on its standard input, which is then closed; its standard output
-// collected; its standard error discarded. A program that passes the time limit is killed.
+// collected; its standard error discarded unless asked for. A program that passes the time
+// limit is killed and its output dropped.
 struct QUILL_CORE_EXPORT FilterRun
 {
+    struct Options
+    {
+        bool errorsWithOutput = false; // standard error mixed into the output
+        // Called at least every 50 ms while the program runs (an interface's events).
+        std::function<void()> whileWaiting;
+    };
+
     bool started = false;
-    bool finished = false; // ended by itself within the time limit
+    bool finished = false; // ended by itself within the limits
     bool exitedZero = false; // ... with exit status 0
+    bool timedOut = false; // killed at the time limit
     QByteArray output;
 
     static FilterRun run(const QString& path, const QStringList& arguments, const QByteArray& input,
                          int timeLimitMilliseconds);
+    static FilterRun run(const QString& path, const QStringList& arguments, const QByteArray& input,
+                         int timeLimitMilliseconds, const Options& options);
 };

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <memory>
 
 #include "toolkit/arrays/ArrayMan.h"
@@ -26,7 +29,6 @@
 #include "toolkit/sql/MySQLMan.h"
 #include "toolkit/sql/MySQLOptionFile.h"
 #include "toolkit/foundation/StringEncodings.h"
-#include "toolkit/tasks/TaskMan.h"
 
 using SqlValues::isPlainNumberOrNull;
 
@@ -96,6 +98,34 @@ QString joinedList(const QStringList& items, int method, const char* what)
         return QStringLiteral("");
     }
     return items.join(delimiter);
+}
+
+// The rows of the inputs' columns by the mismatch method: padded with each column's last
+// value, or trimmed to the shortest column. Otherwise a short column gets empty values
+// where it has none, so that no value moves into the column before it.
+QVariantList rowsKeepingColumns(QVariantList columns, int method)
+{
+    qsizetype longest = 0;
+    qsizetype shortest = std::numeric_limits<qsizetype>::max();
+    for (const QVariant& column : columns) {
+        if (column.typeId() != QMetaType::QVariantList)
+            continue;
+        longest = std::max(longest, column.toList().size());
+        shortest = std::min(shortest, column.toList().size());
+    }
+    const bool arrayDoesIt =
+        method == ArrayMan::PadPad || (method == ArrayMan::PadTrim && shortest > 0);
+    if (!arrayDoesIt) {
+        for (QVariant& column : columns) {
+            if (column.typeId() != QMetaType::QVariantList)
+                continue;
+            QVariantList cells = column.toList();
+            while (cells.size() < longest)
+                cells << QString(QLatin1String(""));
+            column = cells;
+        }
+    }
+    return ArrayMan::transposeColumnsToRowsPadMethod(columns, method);
 }
 
 } // namespace
@@ -187,18 +217,25 @@ QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& s
             + (viaArgument ? QStringLiteral("utf8mb4") : charset.name)
          << QStringLiteral("--init-command=SET SESSION "
                            "sql_mode=REPLACE(@@SESSION.sql_mode,'NO_BACKSLASH_ESCAPES','')");
-    TaskMan runner;
-    QString output;
+    QByteArray input;
+    std::function<void()> whileWaiting;
     if (viaArgument) {
-        output = runner.runCommandWithArgumentsUsingEncoding(
-            client, args << QStringLiteral("-e") << statement, charset.encoding);
+        args << QStringLiteral("-e") << statement;
     } else {
-        output = statement;
-        runner.runCommandWithArgsOnTextInPlaceUsingEncodingWithDebugInfo(client, args, output,
-                                                                         charset.encoding, true);
+        // The client reads statements up to the end of its input, the last line ended too.
+        bool encoded = false;
+        input = StringEncodings::encode(statement.endsWith(u'\n') ? statement : statement + u'\n',
+                                        charset.encoding, true, &encoded);
+        whileWaiting = pumpOnePendingEvent;
     }
+    const MySQLClientRun run =
+        MySQLClientRun::run(client, args, input, charset.encoding, whileWaiting);
     ok = true;
-    return output.isNull() ? QStringLiteral("") : output;
+    if (run.failure != MySQLClientRun::Failure::None)
+        return run.problem();
+    if (!run.output.isEmpty())
+        return run.output;
+    return run.problem();
 }
 
 bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
@@ -408,11 +445,8 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
     for (const QString& source : box.resultsMan()->sources()) {
         QStringList fields;
         QVariantList columns;
-        if (box.exportMySQLIncludeURL()) {
+        if (box.exportMySQLIncludeURL())
             fields << inClientEncoding(box, box.exportMySQLIncludeURLField(), encoding);
-            columns << QVariant(QVariantList{
-                inClientEncoding(box, URLText::stringWithoutPassword(source), encoding)});
-        }
         if (box.exportMySQLIncludeProcPath())
             Console::log("Export Object", "MySQL Export Multiple",
                          QStringLiteral("VAZ:ProcPath unavailable in this source loop."));
@@ -468,8 +502,17 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
             columns << column;
             fields << inClientEncoding(box, input, encoding);
         }
-        const QVariantList rows = ArrayMan::transposeColumnsToRowsPadMethod(
-            columns, box.exportMySQLMultipleMismatchMethod());
+        QVariantList rows = rowsKeepingColumns(columns, box.exportMySQLMultipleMismatchMethod());
+        // Every row of a source carries its address, however many rows its columns make.
+        if (box.exportMySQLIncludeURL()) {
+            const QString url =
+                inClientEncoding(box, URLText::stringWithoutPassword(source), encoding);
+            for (QVariant& row : rows) {
+                QVariantList cells = row.toList();
+                cells.prepend(url);
+                row = cells;
+            }
+        }
         const auto made = MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
             rows, table, fields, quote);
         if (made)

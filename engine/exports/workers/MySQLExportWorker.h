@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "engine/exports/workers/ExportWorker.h"
+#include "toolkit/sql/MySQLClientRun.h"
 
 // MySQL: the run's results inserted through the mysql client at the end of the run, as one
 // entry or as an entry per page.
@@ -22,7 +23,8 @@ private:
                                     unsigned long encoding);
     // The client path, checked; a null string with a log line when it cannot be run.
     static QString mysqlClientPath(BoxExportObject& box);
-    // Runs the client; the output (empty when none). ok false when it could not run at all.
+    // Runs the client; what went wrong (its output, a failure status), empty when
+    // it ended well and wrote nothing. ok false when it could not run at all.
     static QString runMySQLClient(BoxExportObject& box, const QString& statement,
                                   bool withConnectionWithoutUser, bool forceStdin, bool& ok);
 };

@@ -5,14 +5,41 @@
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
+#include "toolkit/foundation/StringEncodings.h"
+#include "toolkit/sql/MySQLClientRun.h"
 #include "toolkit/sql/MySQLOptionFile.h"
-#include "toolkit/tasks/TaskMan.h"
 
 namespace {
 
+// The client's batch output writes a backslash, a line feed, a tab and a NUL inside a value
+// as "\\", "\n", "\t" and "\0"; the value as stored comes back from those.
+QString unescapedBatchText(const QString& text)
+{
+    if (!text.contains(u'\\'))
+        return text;
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\\' || i + 1 == text.size()) {
+            plain += c;
+            continue;
+        }
+        switch (text.at(i + 1).unicode()) {
+        case u'\\': plain += u'\\'; break;
+        case u'n': plain += u'\n'; break;
+        case u't': plain += u'\t'; break;
+        case u'0': plain += QChar(0); break;
+        default: plain += c; continue;
+        }
+        ++i;
+    }
+    return plain;
+}
+
 // Every line one row, every row split at tabs. The line feed that ends the client's last
 // line ends that row; it starts no empty one.
-QVariantList rowsOfFields(const QString& output)
+QVariantList rowsOfFields(const QString& output, bool unescape)
 {
     QStringList lines = output.split(u'\n');
     if (output.endsWith(u'\n'))
@@ -21,10 +48,17 @@ QVariantList rowsOfFields(const QString& output)
     for (const QString& line : lines) {
         QVariantList row;
         for (const QString& field : line.split(u'\t'))
-            row << field;
+            row << (unescape ? unescapedBatchText(field) : field);
         rows << QVariant(row);
     }
     return rows;
+}
+
+void logFailure(const BoxSourceObject& box, const QString& problem)
+{
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Source Object (%@):MySQL:ERROR:%@"), {box.title(), problem}),
+        LogPriority::Error);
 }
 
 } // namespace
@@ -87,14 +121,37 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
 
     const QString client =
         UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyMySQLClientLocation);
-    const QString output =
-        TaskMan().runCommandWithArgumentsUsingEncoding(client, arguments, StringEncodings::UTF8);
-    if (output.isNull()) {
+    const MySQLClientRun ran = MySQLClientRun::run(client, arguments, {}, StringEncodings::UTF8);
+    if (ran.failure == MySQLClientRun::Failure::NotStarted)
+        Console::log("BoxSourceObject", "doSubprocessMySQLQuery",
+                     QStringLiteral("ERROR/WARNING:MySQL task result NIL"));
+    if (ran.failure != MySQLClientRun::Failure::None) {
+        logFailure(box, ran.problem());
+        box.setHasError(true);
+        return;
+    }
+    if (!ran.exitedZero) {
+        // The client's complaint (a missing table, a refused connection) is no result.
+        logFailure(box, ran.problem());
+        box.setHasError(true);
+        if (ran.output.isNull()
+            || !UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyInlineErrorMessages))
+            return;
+        addData(box,
+                box.mysqlReturnArray() ? QVariant(rowsOfFields(ran.output, false))
+                                       : QVariant(ran.output),
+                client);
+        return;
+    }
+    if (ran.output.isNull()) {
         Console::log("BoxSourceObject", "doSubprocessMySQLQuery",
                      QStringLiteral("ERROR/WARNING:MySQL task result NIL"));
         box.setHasError(true);
         return;
     }
-    addData(box, box.mysqlReturnArray() ? QVariant(rowsOfFields(output)) : QVariant(output),
+    // Rows and cells are split first: an escaped tab or line feed belongs to its value.
+    addData(box,
+            box.mysqlReturnArray() ? QVariant(rowsOfFields(ran.output, true))
+                                   : QVariant(unescapedBatchText(ran.output)),
             client);
 }

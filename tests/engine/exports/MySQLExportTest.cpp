@@ -12,13 +12,15 @@
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMySQLServer.h"
+#include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringEncodings.h"
 
 namespace {
 
 // A stand-in client: each run records its arguments (NUL-separated), its standard input,
-// and the option file's mode and text; it prints FAKE_MYSQL_OUTPUT when set.
+// and the option file's mode and text; it prints FAKE_MYSQL_OUTPUT when set and ends with
+// the status FAKE_MYSQL_STATUS (0 when unset).
 const char* kFakeClient = R"(#!/bin/sh
 rec="$FAKE_MYSQL_RECORD"
 n=$(ls "$rec" | wc -l)
@@ -34,6 +36,7 @@ for a in "$@"; do
 done
 if [ "$stdin" = yes ]; then cat > "$dir/stdin"; fi
 printf '%s' "$FAKE_MYSQL_OUTPUT"
+exit "${FAKE_MYSQL_STATUS:-0}"
 )";
 
 struct ClientRun
@@ -56,12 +59,17 @@ public:
         m_record = m_dir.makeFolder("record");
         qputenv("FAKE_MYSQL_RECORD", m_record.toUtf8());
         qunsetenv("FAKE_MYSQL_OUTPUT");
+        qunsetenv("FAKE_MYSQL_STATUS");
         UserDefaults& d = UserDefaults::standardUserDefaults();
         d.setObjectForKey(m_client, QUILPrefKeyMySQLClientLocation);
         d.setObjectForKey(QStringLiteral("YES"), WKLPrefKeyMySQLClientAvailable);
         d.setIntegerForKey(4, WKLDefaultStringEncoding);
     }
-    ~FakeClient() { qunsetenv("FAKE_MYSQL_OUTPUT"); }
+    ~FakeClient()
+    {
+        qunsetenv("FAKE_MYSQL_OUTPUT");
+        qunsetenv("FAKE_MYSQL_STATUS");
+    }
 
     QList<ClientRun> runs() const
     {
@@ -262,19 +270,6 @@ TEST(MySQLExport, UnquotedNumbersGoBare)
               "INSERT INTO `db`.`t` (`A`,`B`) VALUES (-4.5,NULL)");
 }
 
-TEST(MySQLExport, ClientOutputIsFailure)
-{
-    PrivateDefaults defaults;
-    FakeClient client;
-    qputenv("FAKE_MYSQL_OUTPUT", "ERROR 1146: no such table");
-    LogCapture log;
-    auto box = mysqlBox();
-    box->setInConnections({upstream("A", {dataObject("x")})});
-    EXPECT_FALSE(MySQLExportWorker::handleMySQLExport(*box));
-    EXPECT_TRUE(box->hasError());
-    EXPECT_TRUE(log.contains("MySQL Client Process Reported a Problem:ERROR 1146"));
-}
-
 void deliverRows(BoxExportObject& box, int rows)
 {
     QStringList items;
@@ -282,6 +277,45 @@ void deliverRows(BoxExportObject& box, int rows)
         items << QString::number(i);
     box.handleDocumentDidStartProcessing();
     box.addResultFrom(QVariantList{dataObject(strings(items))}, "A");
+}
+
+// Output of any kind, or a failure status without a word, is a failed export.
+TEST(MySQLExport, ClientOutputOrFailureStatusIsFailure)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray output, status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"output", "ERROR 1146: no such table", "0",
+         "MySQL Client Process Reported a Problem:ERROR 1146"},
+        {"output and status", "ERROR 2002: no server", "1",
+         "MySQL Client Process Reported a Problem:ERROR 2002"},
+        {"status alone", "", "1",
+         "MySQL Client Process Reported a Problem:The mysql client ended with a failure status."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateDefaults defaults;
+        FakeClient client;
+        qputenv("FAKE_MYSQL_OUTPUT", c.output);
+        qputenv("FAKE_MYSQL_STATUS", c.status);
+        LogCapture log;
+        auto single = mysqlBox();
+        single->setInConnections({upstream("A", {dataObject("x")})});
+        EXPECT_FALSE(MySQLExportWorker::handleMySQLExport(*single));
+        EXPECT_TRUE(single->hasError());
+        EXPECT_TRUE(log.contains(c.line)) << log.texts().join('\n').toStdString();
+
+        auto multiple = mysqlBox();
+        multiple->setExportMySQLEntryMethod(1);
+        deliverRows(*multiple, 1);
+        EXPECT_FALSE(MySQLExportWorker::handleMySQLExportMultiple(*multiple));
+        EXPECT_TRUE(multiple->hasError());
+        EXPECT_EQ(defaults.defaults().integerForKey(QUILPrefKeyMySQLQueryLifetimeCount), 0);
+    }
 }
 
 TEST(MySQLExport, MultipleEntriesInBatches)
@@ -353,6 +387,45 @@ TEST(MySQLExport, StatementsCarryEscapedValuesAndNamesWholly)
               "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'a\\'b' );\n");
     EXPECT_EQ(runs[2].stdinText.toStdString(),
               "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'c\\\\d' );\n");
+}
+
+// A shorter column leaves its own cells empty; its neighbour's values stay where they are.
+TEST(MySQLExport, MultipleEntriesKeepEachValueInItsColumn)
+{
+    struct Case
+    {
+        int method;
+        QStringList statements;
+    };
+    const auto row = [](const char* a, const char* b) {
+        return QStringLiteral(
+                   "INSERT INTO `db`.`t` (`url`,`A`,`B`) VALUES ( 'http://s/','%1','%2' );")
+            .arg(QLatin1String(a), QLatin1String(b));
+    };
+    const Case cases[] = {
+        {ArrayMan::PadIgnore, {row("1", "x"), row("2", "y"), row("", "z")}},
+        {ArrayMan::PadPad, {row("1", "x"), row("2", "y"), row("2", "z")}},
+        {ArrayMan::PadTrim, {row("1", "x"), row("2", "y")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        PrivateDefaults defaults;
+        FakeClient client;
+        auto box = mysqlBox();
+        box->setExportMySQLEntryMethod(1);
+        box->setExportMySQLIncludeURL(true);
+        box->setExportMySQLIncludeURLField("url");
+        box->setExportMySQLMultipleMismatchMethod(c.method);
+        box->setExportMySQLBatchSize(1);
+        box->handleDocumentDidStartProcessing();
+        box->addResultFrom(QVariantList{dataObject(strings({"1", "2"}), "http://s/")}, "A");
+        box->addResultFrom(QVariantList{dataObject(strings({"x", "y", "z"}), "http://s/")}, "B");
+        ASSERT_TRUE(MySQLExportWorker::handleMySQLExportMultiple(*box));
+        QStringList sent;
+        for (const ClientRun& run : client.runs())
+            sent << statementOf(run);
+        EXPECT_EQ(sent.join('\n').toStdString(), c.statements.join('\n').toStdString());
+    }
 }
 
 TEST(MySQLExport, ALossyConversionIsReportedOncePerRun)

@@ -17,6 +17,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestMySQLServer.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/archive/Archiver.h"
@@ -63,7 +64,17 @@ protected:
         defaults.defaults().setObjectForKey(client, QUILPrefKeyMySQLClientLocation);
     }
 
+    // The real client, run against the server of scripts/with-test-services; false without.
+    bool useTheTestServer()
+    {
+        if (!server.available() || !QFileInfo(kRealClient).isExecutable())
+            return false;
+        defaults.defaults().setObjectForKey(kRealClient, QUILPrefKeyMySQLClientLocation);
+        return true;
+    }
+
     PrivateDefaults defaults;
+    const TestMySQLServer server;
     InMemorySecretStore store;
     TempDir dir;
     LogCapture log;
@@ -204,10 +215,9 @@ TEST_F(DatabaseSources, MySQLFailuresSetErrorAndNeverRunARefusedClient)
 // The server that scripts/with-test-services starts.
 TEST_F(DatabaseSources, MySQLQueriesTheServer)
 {
-    const QString user = qEnvironmentVariable("QUILL_TEST_MYSQL_USER");
-    if (user.isEmpty() || !QFileInfo(kRealClient).isExecutable())
+    if (!useTheTestServer())
         GTEST_SKIP() << "no test server (run under scripts/with-test-services)";
-    defaults.defaults().setObjectForKey(kRealClient, QUILPrefKeyMySQLClientLocation);
+    const QString user = server.user;
     struct Case
     {
         const char* name;
@@ -236,17 +246,103 @@ TEST_F(DatabaseSources, MySQLQueriesTheServer)
                                 QVariantList{"2", "y", "w"}};
         EXPECT_EQ(object->boxDataObject().toList(), rows);
         EXPECT_FALSE(box.hasError());
+    }
+}
 
-        // The server's complaint is data like any answer.
+// The client's batch form escapes a backslash, a line feed, a tab and a NUL in a value;
+// each value arrives as the table holds it, in rows and cells and as text.
+TEST_F(DatabaseSources, MySQLValuesArriveAsStored)
+{
+    if (!useTheTestServer())
+        GTEST_SKIP() << "no test server (run under scripts/with-test-services)";
+    const QStringList values = {"C:\\dir\\new",  "two\nlines",
+                                "tab\there",     QString("nul") + QChar(0) + "end",
+                                "\\n stays \\t", "plain"};
+    QString inserts;
+    for (const QString& value : values) {
+        QString literal = value;
+        literal.replace("\\", "\\\\").replace(QChar(0), "\\0");
+        inserts += ",('" + literal + "')";
+    }
+    ASSERT_EQ(server.query("DROP TABLE IF EXISTS stored; CREATE TABLE stored (id INT "
+                           "AUTO_INCREMENT PRIMARY KEY, v TEXT) CHARACTER SET utf8mb4; "
+                           "INSERT INTO stored (v) VALUES "
+                           + inserts.mid(1)),
+              "");
+    box.setMysqlUser(server.user);
+    box.setMysqlSocket(server.socket);
+    box.setMysqlPassword(server.password);
+    box.setMysqlQuery("SELECT v, 'x' FROM " + server.database + ".stored ORDER BY id");
+    QVariantList rows{QVariantList{"v", "x"}};
+    QString text = "v\tx\n";
+    for (const QString& value : values) {
+        rows << QVariant(QVariantList{value, "x"});
+        text += value + "\tx\n";
+    }
+    for (const bool asRows : {true, false}) {
+        SCOPED_TRACE(asRows ? "rows" : "text");
         reset();
-        box.setMysqlQuery("SELEC 1");
-        box.setMysqlReturnArray(false);
+        box.setMysqlReturnArray(asRows);
         MySQLSourceWorker().start(box);
-        const auto complaint = only();
-        ASSERT_TRUE(complaint);
-        EXPECT_TRUE(complaint->boxDataObject().toString().contains("ERROR 1064"))
-            << complaint->boxDataObject().toString().toStdString();
+        const auto object = only();
+        ASSERT_TRUE(object);
         EXPECT_FALSE(box.hasError());
+        if (asRows)
+            EXPECT_EQ(object->boxDataObject().toList(), rows);
+        else
+            EXPECT_EQ(object->boxDataObject().toString(), text);
+    }
+}
+
+// A client that ends with a failure status (the server refused the statement, or there is
+// no server) delivers no result and marks the box; with inline error messages on, its
+// complaint still travels as the data.
+TEST_F(DatabaseSources, MySQLClientFailuresMarkTheBox)
+{
+    if (!useTheTestServer())
+        GTEST_SKIP() << "no test server (run under scripts/with-test-services)";
+    const QString user = server.user;
+    struct Case
+    {
+        const char* name;
+        QString socket, query, complaint;
+    };
+    const Case cases[] = {
+        {"syntax", server.socket, "SELEC 1", "ERROR 1064"},
+        {"missing table", server.socket, "SELECT * FROM " + server.database + ".no_such_table",
+         "ERROR 1146"},
+        {"no server", dir.filePath("no-server.sock"), "SELECT 1", "ERROR 2002"},
+    };
+    for (const Case& c : cases) {
+        for (const bool inline_ : {false, true}) {
+            for (const bool rows : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << (inline_ ? " inline" : "") << (rows ? " rows" : " text"));
+                reset();
+                defaults.defaults().setBoolForKey(inline_, WKLPrefKeyInlineErrorMessages);
+                box.setMysqlUser(user);
+                box.setMysqlSocket(c.socket);
+                box.setMysqlPassword(server.password);
+                box.setMysqlQuery(c.query);
+                box.setMysqlReturnArray(rows);
+                MySQLSourceWorker().start(box);
+                EXPECT_TRUE(box.hasError());
+                EXPECT_TRUE(log.contains("Source Object (Src):MySQL:ERROR:")
+                            && log.contains(c.complaint))
+                    << log.texts().join('\n').toStdString();
+                if (!inline_) {
+                    EXPECT_TRUE(box.valueArray().isEmpty());
+                    continue;
+                }
+                const auto complaint = only();
+                ASSERT_TRUE(complaint);
+                const QVariant data = complaint->boxDataObject();
+                QString text = data.toString();
+                for (const QVariant& row : data.toList())
+                    text += row.toStringList().join(u'\t') + u'\n';
+                EXPECT_TRUE(text.contains(c.complaint)) << text.toStdString();
+            }
+        }
     }
 }
 
