@@ -197,6 +197,54 @@ QString feedProblems(const Rss2Feed& feed, const QByteArray& bytes)
     return feed.problems.join(u'\n') + QStringLiteral("\n---\n") + QString::fromUtf8(bytes);
 }
 
+TEST(ExportFormatsRun, XmlFilesAreWellFormedAndKeepReadyMarkup)
+{
+    PrivateDefaults defaults;
+    const QByteArray page = "<html><body><table>"
+                            "<tr><td>Caf&eacute; &amp; Bar</td><td><b>bold</b> &amp; co</td></tr>"
+                            "</table></body></html>\n";
+    struct Case
+    {
+        const char* name;
+        std::function<BoxList(const RunFolder&)> upstream;
+        QList<QStringList> rows; // as xml.etree reads the elements' texts
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a list",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", "a<b|x & y|AT&T|caf\u00e9|<i>ready</i> &amp; kept"),
+                            splitAt("Split", "|")};
+         },
+         {{"a<b", "x & y", "AT&T", "caf\u00e9", ""}},
+         "<array>\n<element>a&lt;b</element>\n<element>x &amp; y</element>\n"
+         "<element>AT&amp;T</element>\n<element>caf\xc3\xa9</element>\n"
+         "<element><i>ready</i> &amp; kept</element>\n</array>\n"},
+        {"a table of a page",
+         [page](const RunFolder& folder) {
+             folder.writeFile("pages/table.html", page);
+             return BoxList{
+                 SampleDocument::directorySource("Pages", folder.path("pages"), "html", {0, 0}),
+                 SampleDocument::tableToArray("Table", 1, {100, 0})};
+         },
+         {{"Caf&eacute; &amp; Bar", ""}},
+         "<array>\n<array>\n<element>Caf&amp;eacute; &amp;amp; Bar</element>\n"
+         "<element><b>bold</b> &amp; co</element>\n</array>\n</array>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        BoxList boxes = c.upstream(folder);
+        boxes << fileOut(folder, ".xml", false);
+        expectCompleted(folder.run(chained(boxes)));
+        const QString name = outputName(".xml", false);
+        const auto rows = xmlArrayRowsOf(folder.output(name));
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(*rows, c.rows);
+        EXPECT_EQ(folder.readOutput(name).toStdString(), c.bytes.toStdString());
+    }
+}
+
 TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
 {
     PrivateDefaults defaults;

@@ -8,6 +8,7 @@
 #include "toolkit/foundation/archive/StyledText.h"
 #include "toolkit/markup/DesktopHooks.h"
 #include "toolkit/scripting/SelfTestFailure.h"
+#include "toolkit/xml/XmlFragment.h"
 
 #include <QLocale>
 
@@ -24,12 +25,6 @@ QString elementText(const QVariant& element)
     if (element.canConvert<QString>())
         return element.toString();
     return QString::fromLatin1(element.typeName() ? element.typeName() : "(null)");
-}
-
-bool isXmlCharacter(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 bool isNameStartCharacter(char32_t c)
@@ -55,7 +50,7 @@ QString TagMan::tag1DArrayOfStrings(const QVariantList& array)
     QStringList texts;
     texts.reserve(array.size());
     for (const QVariant& element : array)
-        texts << elementText(element);
+        texts << xmlElementText(elementText(element));
     return QStringLiteral("<array>\n<element>") + texts.join(QLatin1String("</element>\n<element>"))
         + QStringLiteral("</element>\n</array>\n");
 }
@@ -141,11 +136,16 @@ QString TagMan::feedText(const QString& text)
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             kept += c;
             kept += text.at(++i);
-        } else if (!c.isSurrogate() && isXmlCharacter(c.unicode())) {
+        } else if (!c.isSurrogate() && XmlFragment::isXmlCharacter(c.unicode())) {
             kept += c;
         }
     }
     return encodeHTML(kept);
+}
+
+QString TagMan::xmlElementText(const QString& text)
+{
+    return XmlFragment::isWellFormedContent(text) ? text : feedText(text);
 }
 
 QString TagMan::feedElementName(const QString& key)

@@ -29,10 +29,11 @@ TEST(TagManTest, Tagging)
     const Case cases[] = {
         {"empty 1-D", {}, false, "<array>\n<element></element>\n</array>\n"},
         {"one empty string", {QString("")}, false, "<array>\n<element></element>\n</array>\n"},
-        {"not encoded",
-         {QString("a<b"), QString("&")},
+        {"text that is not XML content encoded, ready markup kept",
+         {QString("a<b"), QString("&"), QString("<b>x</b> &amp; y")},
          false,
-         "<array>\n<element>a<b</element>\n<element>&</element>\n</array>\n"},
+         "<array>\n<element>a&lt;b</element>\n<element>&amp;</element>\n"
+         "<element><b>x</b> &amp; y</element>\n</array>\n"},
         {"number element",
          {QString("x"), QVariant(5)},
          false,
