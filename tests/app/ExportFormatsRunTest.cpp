@@ -245,6 +245,57 @@ TEST(ExportFormatsRun, XmlFilesAreWellFormedAndKeepReadyMarkup)
     }
 }
 
+// What libxml2's HTML parser finds in the file that a browser would run: script, style,
+// iframe, object and embed elements, event-handler attributes and javascript: URLs.
+int activeHtmlContentIn(const QString& path)
+{
+    const QString lower = QStringLiteral("translate(%1,'ABCDEFGHIJKLMNOPQRSTUVWXYZ',"
+                                         "'abcdefghijklmnopqrstuvwxyz')");
+    const QString active =
+        QStringLiteral("count(//script|//style|//iframe|//object|//embed|//@*[starts-with(%1,"
+                       "'on')]|//@*[starts-with(translate(%2,' &#9;&#10;&#13;',''),"
+                       "'javascript:')])")
+            .arg(lower.arg("name()"), lower.arg("."));
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {"--html", "--xpath", active, path});
+    lint.waitForFinished(60000);
+    bool ok = false;
+    const int count = QString::fromUtf8(lint.readAllStandardOutput()).trimmed().toInt(&ok);
+    EXPECT_TRUE(ok) << lint.readAllStandardError().toStdString();
+    return ok ? count : -1;
+}
+
+TEST(ExportFormatsRun, HtmlCellsCarryNoActiveContent)
+{
+    PrivateDefaults defaults;
+    const QString cells = QStringLiteral(
+        "<script>alert(1)</script>x|<a href=\"http://x.org/?a=1&amp;b=2\">link</a> & <em>e</em>"
+        "|<img src=x onerror=alert(1)>|<a href=\" jav&#x09;ascript:alert(1)\">j</a>"
+        "|<iframe src=x></iframe>t|<STYLE>b{}</STYLE><object data=x></object><embed src=x>"
+        "|<svg><script>alert(1)</script></svg>|plain < text");
+    // Cells with nothing active stay byte for byte.
+    const QStringList kept = {
+        QStringLiteral("<td><a href=\"http://x.org/?a=1&amp;b=2\">link</a> & <em>e</em></td>"),
+        QStringLiteral("<td>plain < text</td>")};
+    for (const bool combined : {false, true}) {
+        SCOPED_TRACE(combined ? "combined" : "per pass");
+        RunFolder folder;
+        auto out = fileOut(folder, ".html", combined);
+        expectCompleted(
+            folder.run(chained({staticText("Page", cells), splitAt("Split", "|"), out})));
+        const QString path = folder.output(outputName(".html", combined));
+        EXPECT_EQ(activeHtmlContentIn(path), 0);
+        const QString written = QString::fromUtf8(folder.readOutput(outputName(".html", combined)));
+        for (const QString& cell : kept) {
+            EXPECT_TRUE(written.contains(cell)) << cell.toStdString() << "\n"
+                                                << written.toStdString();
+        }
+        const auto rows = htmlTableRowsOf(path);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->size(), 8) << written.toStdString();
+    }
+}
+
 TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
 {
     PrivateDefaults defaults;
