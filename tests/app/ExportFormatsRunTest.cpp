@@ -175,6 +175,15 @@ TEST(ExportFormatsRun, DelimitedFilesReadBackCellForCell)
          u'\t',
          {{"a\tb"}, {"say \"hi\""}, {"two\nlines"}, {"plain"}},
          "\"a\tb\"\nsay \"hi\"\n\"two\nlines\"\nplain\n"},
+        {"combined, tab, cells that begin with a double quote",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", "\"q\" said|\"|say \"hi\""), splitAt("Split", "|")};
+         },
+         ".txt",
+         true,
+         u'\t',
+         {{"\"q\" said"}, {"\""}, {"say \"hi\""}},
+         "\"\"\"q\"\" said\"\n\"\"\"\"\nsay \"hi\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
