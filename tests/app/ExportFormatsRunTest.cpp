@@ -308,6 +308,9 @@ TEST(ExportFormatsRun, HtmlCellsCarryNoActiveContent)
 TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
 {
     PrivateDefaults defaults;
+    static const char kReadyItems[] = "<item><title>Hello &amp; co</title>"
+                                      "<description>World</description></item>\n"
+                                      "<item><description>Again</description></item>";
     const QString news = QStringLiteral("Bob's news & <more>");
     struct Case
     {
@@ -318,6 +321,7 @@ TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
         // The texts of the items' descriptions, in order.
         QStringList descriptions;
         QString inputElement; // an element every item keeps beside them; null: none
+        QByteArray keptBody = {}; // text the feed holds as it came
     };
     const Case cases[] = {
         {"a text per pass",
@@ -338,8 +342,15 @@ TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
          [news](const RunFolder&) { return BoxList{staticText("News", news)}; },
          true,
          "News",
-         {},
+         {news},
          {}},
+        {"combined, one source and one text of ready items",
+         [](const RunFolder&) { return BoxList{staticText("News", kReadyItems)}; },
+         true,
+         "News",
+         {"World", "Again"},
+         {},
+         kReadyItems},
         {"combined, one source and items of inputs not named title or description",
          [](const RunFolder&) {
              return BoxList{staticText("News", "Bob's|Ann's"), splitAt("Headline", "|")};
@@ -380,6 +391,7 @@ TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
             }
         }
         EXPECT_EQ(descriptions, c.descriptions) << bytes.toStdString();
+        EXPECT_TRUE(bytes.contains(c.keptBody)) << bytes.toStdString();
     }
 }
 

@@ -42,9 +42,44 @@ XmlDocumentPointer wrapped(const QString& text)
     return doc;
 }
 
+bool isNamed(xmlNodePtr node, const char* name)
+{
+    return node->type == XML_ELEMENT_NODE && !node->ns
+        && xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(name));
+}
+
+bool isBlank(xmlNodePtr node)
+{
+    return node->type == XML_TEXT_NODE && xmlIsBlankNode(node);
+}
+
 } // namespace
 
 bool XmlFragment::isWellFormedContent(const QString& text)
 {
     return isPlainCharacterData(text) || wrapped(text) != nullptr;
+}
+
+bool XmlFragment::isItemMarkup(const QString& text)
+{
+    if (!text.contains(u'<'))
+        return false;
+    const XmlDocumentPointer doc = wrapped(text);
+    const xmlNodePtr root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (!root)
+        return false;
+    bool anyItem = false;
+    for (xmlNodePtr node = root->children; node; node = node->next) {
+        if (isBlank(node) || node->type == XML_COMMENT_NODE)
+            continue;
+        if (!isNamed(node, "item"))
+            return false;
+        bool titled = false;
+        for (xmlNodePtr child = node->children; child && !titled; child = child->next)
+            titled = isNamed(child, "title") || isNamed(child, "description");
+        if (!titled)
+            return false;
+        anyItem = true;
+    }
+    return anyItem;
 }

@@ -27,6 +27,7 @@
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextTable.h"
+#include "toolkit/xml/XmlFragment.h"
 
 namespace {
 
@@ -213,9 +214,12 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const Fil
                                            "treating as preformatted text for body of RDF."),
                             {box.title()}),
                 LogPriority::Verbose);
-            // The body is outside text: escaped, so that the feed stays well-formed XML.
-            return TagMan::rssWithPreformattedTextWithChannelInfo(
-                TagMan::feedText(cells.first().toString()), channel);
+            // Ready item markup is the body as it stands; any other text becomes the one
+            // item's description, so that the feed always has its items.
+            const QString text = cells.first().toString();
+            if (XmlFragment::isItemMarkup(text))
+                return TagMan::rssWithPreformattedTextWithChannelInfo(text, channel);
+            return TagMan::rssFromArrayWithChannelInfo(QVariantList{text}, channel);
         }
         if (!isList(row) && !isString(row))
             Console::log(
