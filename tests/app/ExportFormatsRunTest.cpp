@@ -15,6 +15,7 @@
 #include "tests/support/Rss2Feed.h"
 #include "tests/support/TempDir.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -302,6 +303,51 @@ TEST(ExportFormatsRun, HtmlCellsCarryNoActiveContent)
         const auto rows = htmlTableRowsOf(path);
         ASSERT_TRUE(rows);
         EXPECT_EQ(rows->size(), 8) << written.toStdString();
+    }
+}
+
+// Several sources, each straight into one combined file: every source's piece is written.
+TEST(ExportFormatsRun, SeveralSourcesShareOneCombinedFile)
+{
+    PrivateDefaults defaults;
+    struct Case
+    {
+        QString extension;
+        std::function<std::optional<QList<QStringList>>(const QString& path)> read;
+    };
+    const auto feedDescriptions = [](const QString& path) -> std::optional<QList<QStringList>> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray bytes = file.readAll();
+        const Rss2Feed feed = readRss2Feed(bytes);
+        EXPECT_TRUE(feed.problems.isEmpty()) << feedProblems(feed, bytes).toStdString();
+        QList<QStringList> rows;
+        for (const Rss2Feed::Elements& item : feed.items)
+            rows << QStringList{Rss2Feed::text(item, "description")};
+        return rows;
+    };
+    const Case cases[] = {
+        {".csv", [](const QString& path) { return csvRowsOf(path); }},
+        {".txt", [](const QString& path) { return csvRowsOf(path, u'\t'); }},
+        {".html", htmlTableRowsOf},
+        {".rdf", feedDescriptions},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension.toStdString());
+        RunFolder folder;
+        folder.writeFile("a/one.html", "alpha");
+        folder.writeFile("b/two.html", "beta");
+        auto first = SampleDocument::directorySource("Site A", folder.path("a"), "html", {0, 0});
+        auto second = SampleDocument::directorySource("Site B", folder.path("b"), "html", {0, 100});
+        auto out = fileOut(folder, c.extension, true);
+        SampleDocument::connect(first, out);
+        SampleDocument::connect(second, out);
+        expectCompleted(folder.run({first, second, out}));
+        const auto rows = c.read(folder.output(outputName(c.extension, true)));
+        ASSERT_TRUE(rows);
+        const QList<QStringList> expected{{"alpha"}, {"beta"}};
+        EXPECT_EQ(*rows, expected);
     }
 }
 

@@ -244,7 +244,10 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const Fil
 
 bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
 {
-    if (!box.resultsMan() || !box.resultsMan()->gridOfResultsBySourcesIsBalanced()) {
+    // Each source's piece is made from the inputs that have results for it, so sources that
+    // reached the box through different inputs (several sites into one file) are no fault;
+    // only a run that delivered nothing is.
+    if (!box.resultsMan()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):Files:Combined:ERROR:Unbalanced inputs, "
                                        "try using uncombined export."),
