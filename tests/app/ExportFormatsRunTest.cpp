@@ -405,6 +405,14 @@ TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
          "News",
          {"Bob's", "Ann's"},
          "Headline"},
+        {"combined, one source and items of an input whose title holds a colon",
+         [](const RunFolder&) {
+             return BoxList{staticText("News", "Bob's|Ann's"), splitAt("Titles: A", "|")};
+         },
+         true,
+         "News",
+         {"Bob's", "Ann's"},
+         "Titles__A"},
         {"combined, several sources",
          [](const RunFolder& folder) {
              folder.writeFile("pages/a.html", "<h1>Bob's news</h1>\n");

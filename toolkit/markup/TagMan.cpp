@@ -155,10 +155,12 @@ QString TagMan::feedElementName(const QString& key)
     const QList<uint> characters = key.toUcs4();
     for (qsizetype i = 0; i < characters.size(); ++i) {
         const char32_t c = characters.at(i);
-        const bool valid = i == 0 ? isNameStartCharacter(c) : isNameCharacter(c);
+        // A colon would make a namespace prefix that no declaration backs.
+        const bool nameCharacter = c != ':' && isNameCharacter(c);
+        const bool valid = nameCharacter && (i > 0 || isNameStartCharacter(c));
         if (valid)
             name += QString::fromUcs4(&c, 1);
-        else if (i == 0 && isNameCharacter(c))
+        else if (i == 0 && nameCharacter)
             name += QLatin1Char('_') + QString::fromUcs4(&c, 1); // "1st" → "_1st"
         else
             name += QLatin1Char('_');

@@ -230,8 +230,9 @@ TEST(TagManTest, FeedElementNames)
     };
     const Case cases[] = {{"link", "link"}, {"Box Title", "Box_Title"},
                           {"1st", "_1st"},  {"a&b<c>", "a_b_c_"},
-                          {"", "_"},        {"dc:creator", "dc:creator"},
-                          {"-x", "_-x"},    {"caf\xc3\xa9", "caf\xc3\xa9"}};
+                          {"", "_"},        {"dc:creator", "dc_creator"},
+                          {"-x", "_-x"},    {"caf\xc3\xa9", "caf\xc3\xa9"},
+                          {":x", "_x"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(TagMan::feedElementName(QString::fromUtf8(c.key)), QString::fromUtf8(c.name));
