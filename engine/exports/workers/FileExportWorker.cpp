@@ -78,7 +78,17 @@ bool fitsPieceByPieceEncoding(const ExportText& text, unsigned long encoding, qs
     length = 0;
     text.forEachPiece([&](QStringView piece) {
         length += piece.size();
-        if (fits && encoding != StringEncodings::UTF8) {
+        if (fits && encoding == StringEncodings::UTF8) {
+            // A surrogate without its other half (a text cut inside a character) has no
+            // UTF-8 form; the pieces keep pairs whole.
+            for (qsizetype i = 0; fits && i < piece.size(); ++i) {
+                const QChar c = piece.at(i);
+                if (c.isHighSurrogate() && i + 1 < piece.size() && piece.at(i + 1).isLowSurrogate())
+                    ++i;
+                else
+                    fits = !c.isSurrogate();
+            }
+        } else if (fits) {
             const char16_t limit = encoding == StringEncodings::ASCII ? 0x80 : 0x100;
             fits = std::all_of(piece.cbegin(), piece.cend(),
                                [limit](QChar c) { return c.unicode() < limit; });

@@ -367,6 +367,29 @@ TEST_F(HeadlessExportRun, AnUnchangedPageIsNoErrorOfTheExport)
     }
 }
 
+// An excerpt that cuts a character in half leaves a surrogate that UTF-8 cannot hold: the
+// file is written lossily and says so, as every other lossy conversion does.
+TEST_F(HeadlessExportRun, AHalfCharacterIsALossyConversion)
+{
+    const QString folder = m_dir.makeFolder(QStringLiteral("out"));
+    auto page = staticText(QStringLiteral("Page"), QStringLiteral("a\U0001F600b"));
+    auto cut = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                      WCKProcessorTypeKeyExcerpt, QStringLiteral("Cut"), {200, 40});
+    cut->setExcerptType(0);
+    cut->setExcerptStart(1);
+    cut->setExcerptEnd(2);
+    auto files = SampleDocument::fileExport(QStringLiteral("Files"), folder, QStringLiteral("cut"),
+                                            QStringLiteral(".txt"), false, {360, 40});
+    connect(page, cut);
+    connect(cut, files);
+
+    EXPECT_EQ(run({page, cut, files}), CommandLineRun::Completed) << printed();
+    EXPECT_TRUE(m_log.contains("String cannot be converted to chosen encoding, expect lossy "
+                               "conversion."));
+    EXPECT_TRUE(m_log.contains("Export Object (Files):WARNING:Characters that "));
+    EXPECT_EQ(contentsOf(folder + "/cut_0.txt"), "a?");
+}
+
 // The AppleScript export reads them at the end too: its script gets the texts.
 TEST_F(HeadlessExportRun, AppleScriptExportFindsItsInputsAtTheEnd)
 {
