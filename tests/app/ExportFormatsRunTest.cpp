@@ -351,6 +351,37 @@ TEST(ExportFormatsRun, SeveralSourcesShareOneCombinedFile)
     }
 }
 
+// A processor that finds nothing hands on an empty payload of raw bytes; the combined file
+// takes it as it takes an empty text.
+TEST(ExportFormatsRun, ACombinedFileTakesWhatAProcessorFoundNothingIn)
+{
+    PrivateDefaults defaults;
+    RunFolder folder;
+    folder.writeFile("pages/table.html", "<table><tr><td>Bob</td></tr></table><h1>Bob</h1>");
+    auto pages = SampleDocument::directorySource("Pages", folder.path("pages"), "html", {0, 0});
+    auto cell = placed(std::make_shared<BoxProcessorObject>(), WCKObjTypeKeyProcessor,
+                       WCKProcessorTypeKeyTable, "Cell", {100, 0});
+    cell->setTableExtractAll(false);
+    cell->setTableSpecific("1");
+    cell->setTableExtractRowCol(true);
+    cell->setTableSpecificRow("1");
+    cell->setTableSpecificCol("5"); // past the table's one column
+    auto name = SampleDocument::textBetween("Name", "<h1>", "</h1>", {100, 100});
+    auto out = fileOut(folder, ".csv", true);
+    SampleDocument::connect(pages, cell);
+    SampleDocument::connect(pages, name);
+    SampleDocument::connect(cell, out);
+    SampleDocument::connect(name, out);
+    const ProgramOutcome outcome = folder.run({pages, cell, name, out});
+    expectCompleted(outcome);
+    EXPECT_FALSE(outcome.console.contains("Unknown Type of Results"))
+        << outcome.console.toStdString();
+    const auto rows = csvRowsOf(folder.output(outputName(".csv", true)));
+    ASSERT_TRUE(rows);
+    const QList<QStringList> expected{{"", "Bob"}};
+    EXPECT_EQ(*rows, expected);
+}
+
 TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
 {
     PrivateDefaults defaults;

@@ -177,6 +177,10 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const Fil
         QVariant payload;
         if (auto object = BoxDataObj::fromVariant(results.first())) {
             payload = object->boxDataObject();
+            // Raw bytes (a processor that found nothing hands them on empty) are text here,
+            // as in the files per pass.
+            if (isBytes(payload))
+                payload = utf8Text(payload.toByteArray());
         } else {
             Console::log("Export Object", "handleExportFileMethodCombined", Console::Error,
                          QStringLiteral("thisResult is not a Box Data Object!"));
