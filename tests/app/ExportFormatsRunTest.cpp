@@ -16,6 +16,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -380,6 +381,50 @@ TEST(ExportFormatsRun, ACombinedFileTakesWhatAProcessorFoundNothingIn)
     ASSERT_TRUE(rows);
     const QList<QStringList> expected{{"", "Bob"}};
     EXPECT_EQ(*rows, expected);
+}
+
+// A link planted at the name an export is about to write is never written through, whether
+// the export overwrites, appends or creates, per pass or combined: the run reports it.
+TEST(ExportFormatsRun, NoFileIsWrittenThroughALink)
+{
+    PrivateDefaults defaults;
+    struct Case
+    {
+        const char* name;
+        bool combined;
+        bool overwrite;
+        bool append;
+        bool dangling; // the link points where no file is yet
+    };
+    const Case cases[] = {
+        {"overwriting, per pass", false, true, false, false},
+        {"appending, per pass", false, false, true, false},
+        {"overwriting, combined", true, true, false, false},
+        {"appending, combined", true, false, true, false},
+        {"creating through a dangling link", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        const QString outside = folder.path(QStringLiteral("outside.txt"));
+        if (!c.dangling)
+            folder.writeFile(QStringLiteral("outside.txt"), "kept");
+        const QString name = outputName(".txt", c.combined);
+        ASSERT_TRUE(QFile::link(outside, folder.output(name)));
+        auto out = fileOut(folder, ".txt", c.combined);
+        out->setExportOverwriteOK(c.overwrite);
+        out->setExportShouldAppend(c.append);
+        const ProgramOutcome outcome = folder.run(chained({staticText("Page", "planted"), out}));
+        ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.console.toStdString();
+        EXPECT_TRUE(outcome.console.contains("Refused to write through the link at "))
+            << outcome.console.toStdString();
+        EXPECT_TRUE(QFileInfo(folder.output(name)).isSymLink());
+        if (c.dangling)
+            EXPECT_FALSE(QFileInfo::exists(outside));
+        else
+            EXPECT_EQ(folder.readOutput("../outside.txt"), "kept");
+    }
 }
 
 TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)

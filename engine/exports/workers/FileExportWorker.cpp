@@ -14,11 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/files/FileMan.h"
+#include "toolkit/files/LinkSafeFile.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/Console.h"
@@ -635,6 +635,18 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
             LogPriority::Error);
         return false;
     };
+    // A link at the name may point anywhere: nothing is written through one, whether it is
+    // there now or made before the file is opened (LinkSafeFile never follows it).
+    const auto refuseLink = [&] {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):ERROR:Refused to write through the "
+                                       "link at %@."),
+                        {box.title(), path}),
+            LogPriority::Error);
+        return false;
+    };
+    if (LinkSafeFile::isLink(path))
+        return refuseLink();
     const bool exists = QFileInfo::exists(path);
     const bool appending = exists && !box.exportOverwriteOK();
     if (lossy || (appending && pieceByPiece)) {
@@ -654,9 +666,10 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
             return false;
         }
         // Only the new bytes are added: the earlier content is never decoded and encoded again.
-        // Unbuffered, so a failed write leaves nothing queued for a later flush.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        LinkSafeFile appended(path);
+        if (!appended.open(LinkSafeFile::Mode::Append)) {
+            if (appended.refusedLink())
+                return refuseLink();
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
                                            "at path but couldn't read it to append... path:%@"),
@@ -664,6 +677,7 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
                 LogPriority::Error);
             return false;
         }
+        QFileDevice& file = appended.device();
         if (file.size() > 0 && encoding == StringEncodings::Unicode && bytes.size() >= 2
             && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
                 || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF)))
@@ -685,25 +699,30 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
                             {box.title(), path, reason, before}),
                 LogPriority::Error);
         }
-        file.close();
+        written = appended.commit() && written;
         if (written)
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Export Object:Appended File:%@"), {path}),
                 LogPriority::Verbose);
-    } else if (pieceByPiece && !lossy) {
-        QSaveFile file(path);
-        bool encoded = true;
+    } else {
+        // Written beside the path and then renamed onto it; without overwriting, a file that
+        // appears at the path meanwhile is not replaced.
+        LinkSafeFile file(path);
+        const bool opened = file.open(box.exportOverwriteOK() ? LinkSafeFile::Mode::Replace
+                                                              : LinkSafeFile::Mode::Create);
+        if (!opened && file.refusedLink())
+            return refuseLink();
         const auto write = [&file](const QByteArray& piece) {
-            return file.write(piece) == piece.size();
+            return file.device().write(piece) == piece.size();
         };
-        written = file.open(QIODevice::WriteOnly)
-            && writeEncodedInPieces(text, encoding, write, encoded) && file.commit();
+        bool encoded = true;
+        if (pieceByPiece && !lossy)
+            written = opened && writeEncodedInPieces(text, encoding, write, encoded);
+        else
+            written = opened && write(bytes);
+        written = written && file.commit();
         if (!encoded)
             return unconvertible();
-    } else {
-        QSaveFile file(path);
-        written =
-            file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     }
     if (!written)
         return false;
