@@ -166,6 +166,9 @@ private:
     // Whether every source behind the box that made the latest delivery found its page
     // unchanged, so that an empty delivery is the ordinary "nothing new".
     bool deliveredNothingNew() const;
+    // Whether every source behind the inputs of that title (a null title: behind every
+    // input) found its page unchanged, there being at least one.
+    bool sourcesBehindFoundNothingNew(const QString& inputTitle) const;
     // Takes an entry of the option dictionary, or says that it is missing.
     void applyOption(const QVariantMap& settings, const QString& key, const char* name);
     // The keyring accounts of the two password items.

@@ -124,9 +124,14 @@ bool BoxExportObject::deliveredNothingNew() const
 {
     if (m_deliveredFrom.isNull())
         return false;
+    return sourcesBehindFoundNothingNew(m_deliveredFrom);
+}
+
+bool BoxExportObject::sourcesBehindFoundNothingNew(const QString& inputTitle) const
+{
     BoxList behind;
     for (const BoxPtr& giver : inConnections()) {
-        if (giver->title() != m_deliveredFrom)
+        if (!inputTitle.isNull() && giver->title() != inputTitle)
             continue;
         if (!behind.contains(giver))
             behind << giver;
@@ -148,11 +153,20 @@ void BoxExportObject::handleDocumentDidEndProcessing()
     setProcessing(true);
     const QString kind = subtype();
     const ExportRegistry::Entry* entry = SubtypeRegistry::find(ExportRegistry::subtypes(), kind);
-    if (entry)
+    if (entry && sourcesBehindFoundNothingNew(QString())) {
+        // Watched pages found unchanged are the ordinary "nothing new": nothing to write or
+        // insert, and no error.
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):Its sources found nothing new, so "
+                                       "nothing was exported at the end of the run."),
+                        {title()}),
+            LogPriority::Info);
+    } else if (entry) {
         entry->worker->atEnd(*this);
-    else
+    } else {
         Console::log("BoxExportObject", "handleDocumentDidEndProcessing", Console::Debug,
                      cocoaFormat(QStringLiteral("ERROR:Unhandled subtype:%@"), {kind}));
+    }
     setProcessing(false);
 }
 

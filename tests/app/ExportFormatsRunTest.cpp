@@ -16,6 +16,8 @@
 #include "tests/support/Rss2Feed.h"
 #include "tests/support/TempDir.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -176,6 +178,15 @@ TEST(ExportFormatsRun, DelimitedFilesReadBackCellForCell)
          u'\t',
          {{"a\tb"}, {"say \"hi\""}, {"two\nlines"}, {"plain"}},
          "\"a\tb\"\nsay \"hi\"\n\"two\nlines\"\nplain\n"},
+        {"combined, tab, cells that begin with a double quote",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", "\"q\" said|\"|say \"hi\""), splitAt("Split", "|")};
+         },
+         ".txt",
+         true,
+         u'\t',
+         {{"\"q\" said"}, {"\""}, {"say \"hi\""}},
+         "\"\"\"q\"\" said\"\n\"\"\"\"\nsay \"hi\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,9 +209,231 @@ QString feedProblems(const Rss2Feed& feed, const QByteArray& bytes)
     return feed.problems.join(u'\n') + QStringLiteral("\n---\n") + QString::fromUtf8(bytes);
 }
 
+TEST(ExportFormatsRun, XmlFilesAreWellFormedAndKeepReadyMarkup)
+{
+    PrivateDefaults defaults;
+    const QByteArray page = "<html><body><table>"
+                            "<tr><td>Caf&eacute; &amp; Bar</td><td><b>bold</b> &amp; co</td></tr>"
+                            "</table></body></html>\n";
+    struct Case
+    {
+        const char* name;
+        std::function<BoxList(const RunFolder&)> upstream;
+        QList<QStringList> rows; // as xml.etree reads the elements' texts
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a list",
+         [](const RunFolder&) {
+             return BoxList{staticText("Cells", "a<b|x & y|AT&T|caf\u00e9|<i>ready</i> &amp; kept"),
+                            splitAt("Split", "|")};
+         },
+         {{"a<b", "x & y", "AT&T", "caf\u00e9", ""}},
+         "<array>\n<element>a&lt;b</element>\n<element>x &amp; y</element>\n"
+         "<element>AT&amp;T</element>\n<element>caf\xc3\xa9</element>\n"
+         "<element><i>ready</i> &amp; kept</element>\n</array>\n"},
+        {"a table of a page",
+         [page](const RunFolder& folder) {
+             folder.writeFile("pages/table.html", page);
+             return BoxList{
+                 SampleDocument::directorySource("Pages", folder.path("pages"), "html", {0, 0}),
+                 SampleDocument::tableToArray("Table", 1, {100, 0})};
+         },
+         {{"Caf&eacute; &amp; Bar", ""}},
+         "<array>\n<array>\n<element>Caf&amp;eacute; &amp;amp; Bar</element>\n"
+         "<element><b>bold</b> &amp; co</element>\n</array>\n</array>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        BoxList boxes = c.upstream(folder);
+        boxes << fileOut(folder, ".xml", false);
+        expectCompleted(folder.run(chained(boxes)));
+        const QString name = outputName(".xml", false);
+        const auto rows = xmlArrayRowsOf(folder.output(name));
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(*rows, c.rows);
+        EXPECT_EQ(folder.readOutput(name).toStdString(), c.bytes.toStdString());
+    }
+}
+
+// What libxml2's HTML parser finds in the file that a browser would run: script, style,
+// iframe, object and embed elements, event-handler attributes and javascript: URLs.
+int activeHtmlContentIn(const QString& path)
+{
+    const QString lower = QStringLiteral("translate(%1,'ABCDEFGHIJKLMNOPQRSTUVWXYZ',"
+                                         "'abcdefghijklmnopqrstuvwxyz')");
+    const QString active =
+        QStringLiteral("count(//script|//style|//iframe|//object|//embed|//@*[starts-with(%1,"
+                       "'on')]|//@*[starts-with(translate(%2,' &#9;&#10;&#13;',''),"
+                       "'javascript:')])")
+            .arg(lower.arg("name()"), lower.arg("."));
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {"--html", "--xpath", active, path});
+    lint.waitForFinished(60000);
+    bool ok = false;
+    const int count = QString::fromUtf8(lint.readAllStandardOutput()).trimmed().toInt(&ok);
+    EXPECT_TRUE(ok) << lint.readAllStandardError().toStdString();
+    return ok ? count : -1;
+}
+
+TEST(ExportFormatsRun, HtmlCellsCarryNoActiveContent)
+{
+    PrivateDefaults defaults;
+    const QString cells = QStringLiteral(
+        "<script>alert(1)</script>x|<a href=\"http://x.org/?a=1&amp;b=2\">link</a> & <em>e</em>"
+        "|<img src=x onerror=alert(1)>|<a href=\" jav&#x09;ascript:alert(1)\">j</a>"
+        "|<iframe src=x></iframe>t|<STYLE>b{}</STYLE><object data=x></object><embed src=x>"
+        "|<svg><script>alert(1)</script></svg>|plain < text");
+    // Cells with nothing active stay byte for byte.
+    const QStringList kept = {
+        QStringLiteral("<td><a href=\"http://x.org/?a=1&amp;b=2\">link</a> & <em>e</em></td>"),
+        QStringLiteral("<td>plain < text</td>")};
+    for (const bool combined : {false, true}) {
+        SCOPED_TRACE(combined ? "combined" : "per pass");
+        RunFolder folder;
+        auto out = fileOut(folder, ".html", combined);
+        expectCompleted(
+            folder.run(chained({staticText("Page", cells), splitAt("Split", "|"), out})));
+        const QString path = folder.output(outputName(".html", combined));
+        EXPECT_EQ(activeHtmlContentIn(path), 0);
+        const QString written = QString::fromUtf8(folder.readOutput(outputName(".html", combined)));
+        for (const QString& cell : kept) {
+            EXPECT_TRUE(written.contains(cell)) << cell.toStdString() << "\n"
+                                                << written.toStdString();
+        }
+        const auto rows = htmlTableRowsOf(path);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->size(), 8) << written.toStdString();
+    }
+}
+
+// Several sources, each straight into one combined file: every source's piece is written.
+TEST(ExportFormatsRun, SeveralSourcesShareOneCombinedFile)
+{
+    PrivateDefaults defaults;
+    struct Case
+    {
+        QString extension;
+        std::function<std::optional<QList<QStringList>>(const QString& path)> read;
+    };
+    const auto feedDescriptions = [](const QString& path) -> std::optional<QList<QStringList>> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray bytes = file.readAll();
+        const Rss2Feed feed = readRss2Feed(bytes);
+        EXPECT_TRUE(feed.problems.isEmpty()) << feedProblems(feed, bytes).toStdString();
+        QList<QStringList> rows;
+        for (const Rss2Feed::Elements& item : feed.items)
+            rows << QStringList{Rss2Feed::text(item, "description")};
+        return rows;
+    };
+    const Case cases[] = {
+        {".csv", [](const QString& path) { return csvRowsOf(path); }},
+        {".txt", [](const QString& path) { return csvRowsOf(path, u'\t'); }},
+        {".html", htmlTableRowsOf},
+        {".rdf", feedDescriptions},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension.toStdString());
+        RunFolder folder;
+        folder.writeFile("a/one.html", "alpha");
+        folder.writeFile("b/two.html", "beta");
+        auto first = SampleDocument::directorySource("Site A", folder.path("a"), "html", {0, 0});
+        auto second = SampleDocument::directorySource("Site B", folder.path("b"), "html", {0, 100});
+        auto out = fileOut(folder, c.extension, true);
+        SampleDocument::connect(first, out);
+        SampleDocument::connect(second, out);
+        expectCompleted(folder.run({first, second, out}));
+        const auto rows = c.read(folder.output(outputName(c.extension, true)));
+        ASSERT_TRUE(rows);
+        const QList<QStringList> expected{{"alpha"}, {"beta"}};
+        EXPECT_EQ(*rows, expected);
+    }
+}
+
+// A processor that finds nothing hands on an empty payload of raw bytes; the combined file
+// takes it as it takes an empty text.
+TEST(ExportFormatsRun, ACombinedFileTakesWhatAProcessorFoundNothingIn)
+{
+    PrivateDefaults defaults;
+    RunFolder folder;
+    folder.writeFile("pages/table.html", "<table><tr><td>Bob</td></tr></table><h1>Bob</h1>");
+    auto pages = SampleDocument::directorySource("Pages", folder.path("pages"), "html", {0, 0});
+    auto cell = placed(std::make_shared<BoxProcessorObject>(), WCKObjTypeKeyProcessor,
+                       WCKProcessorTypeKeyTable, "Cell", {100, 0});
+    cell->setTableExtractAll(false);
+    cell->setTableSpecific("1");
+    cell->setTableExtractRowCol(true);
+    cell->setTableSpecificRow("1");
+    cell->setTableSpecificCol("5"); // past the table's one column
+    auto name = SampleDocument::textBetween("Name", "<h1>", "</h1>", {100, 100});
+    auto out = fileOut(folder, ".csv", true);
+    SampleDocument::connect(pages, cell);
+    SampleDocument::connect(pages, name);
+    SampleDocument::connect(cell, out);
+    SampleDocument::connect(name, out);
+    const ProgramOutcome outcome = folder.run({pages, cell, name, out});
+    expectCompleted(outcome);
+    EXPECT_FALSE(outcome.console.contains("Unknown Type of Results"))
+        << outcome.console.toStdString();
+    const auto rows = csvRowsOf(folder.output(outputName(".csv", true)));
+    ASSERT_TRUE(rows);
+    const QList<QStringList> expected{{"", "Bob"}};
+    EXPECT_EQ(*rows, expected);
+}
+
+// A link planted at the name an export is about to write is never written through, whether
+// the export overwrites, appends or creates, per pass or combined: the run reports it.
+TEST(ExportFormatsRun, NoFileIsWrittenThroughALink)
+{
+    PrivateDefaults defaults;
+    struct Case
+    {
+        const char* name;
+        bool combined;
+        bool overwrite;
+        bool append;
+        bool dangling; // the link points where no file is yet
+    };
+    const Case cases[] = {
+        {"overwriting, per pass", false, true, false, false},
+        {"appending, per pass", false, false, true, false},
+        {"overwriting, combined", true, true, false, false},
+        {"appending, combined", true, false, true, false},
+        {"creating through a dangling link", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFolder folder;
+        const QString outside = folder.path(QStringLiteral("outside.txt"));
+        if (!c.dangling)
+            folder.writeFile(QStringLiteral("outside.txt"), "kept");
+        const QString name = outputName(".txt", c.combined);
+        ASSERT_TRUE(QFile::link(outside, folder.output(name)));
+        auto out = fileOut(folder, ".txt", c.combined);
+        out->setExportOverwriteOK(c.overwrite);
+        out->setExportShouldAppend(c.append);
+        const ProgramOutcome outcome = folder.run(chained({staticText("Page", "planted"), out}));
+        ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.console.toStdString();
+        EXPECT_TRUE(outcome.console.contains("Refused to write through the link at "))
+            << outcome.console.toStdString();
+        EXPECT_TRUE(QFileInfo(folder.output(name)).isSymLink());
+        if (c.dangling)
+            EXPECT_FALSE(QFileInfo::exists(outside));
+        else
+            EXPECT_EQ(folder.readOutput("../outside.txt"), "kept");
+    }
+}
+
 TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
 {
     PrivateDefaults defaults;
+    static const char kReadyItems[] = "<item><title>Hello &amp; co</title>"
+                                      "<description>World</description></item>\n"
+                                      "<item><description>Again</description></item>";
     const QString news = QStringLiteral("Bob's news & <more>");
     struct Case
     {
@@ -211,6 +444,7 @@ TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
         // The texts of the items' descriptions, in order.
         QStringList descriptions;
         QString inputElement; // an element every item keeps beside them; null: none
+        QByteArray keptBody = {}; // text the feed holds as it came
     };
     const Case cases[] = {
         {"a text per pass",
@@ -231,8 +465,15 @@ TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
          [news](const RunFolder&) { return BoxList{staticText("News", news)}; },
          true,
          "News",
-         {},
+         {news},
          {}},
+        {"combined, one source and one text of ready items",
+         [](const RunFolder&) { return BoxList{staticText("News", kReadyItems)}; },
+         true,
+         "News",
+         {"World", "Again"},
+         {},
+         kReadyItems},
         {"combined, one source and items of inputs not named title or description",
          [](const RunFolder&) {
              return BoxList{staticText("News", "Bob's|Ann's"), splitAt("Headline", "|")};
@@ -241,6 +482,14 @@ TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
          "News",
          {"Bob's", "Ann's"},
          "Headline"},
+        {"combined, one source and items of an input whose title holds a colon",
+         [](const RunFolder&) {
+             return BoxList{staticText("News", "Bob's|Ann's"), splitAt("Titles: A", "|")};
+         },
+         true,
+         "News",
+         {"Bob's", "Ann's"},
+         "Titles__A"},
         {"combined, several sources",
          [](const RunFolder& folder) {
              folder.writeFile("pages/a.html", "<h1>Bob's news</h1>\n");
@@ -273,6 +522,7 @@ TEST(ExportFormatsRun, EveryFeedFormIsValidRss2)
             }
         }
         EXPECT_EQ(descriptions, c.descriptions) << bytes.toStdString();
+        EXPECT_TRUE(bytes.contains(c.keptBody)) << bytes.toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "toolkit/foundation/archive/StyledText.h"
 #include "toolkit/markup/DesktopHooks.h"
 #include "toolkit/scripting/SelfTestFailure.h"
+#include "toolkit/xml/XmlFragment.h"
 
 #include <QLocale>
 
@@ -24,12 +25,6 @@ QString elementText(const QVariant& element)
     if (element.canConvert<QString>())
         return element.toString();
     return QString::fromLatin1(element.typeName() ? element.typeName() : "(null)");
-}
-
-bool isXmlCharacter(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 bool isNameStartCharacter(char32_t c)
@@ -55,7 +50,7 @@ QString TagMan::tag1DArrayOfStrings(const QVariantList& array)
     QStringList texts;
     texts.reserve(array.size());
     for (const QVariant& element : array)
-        texts << elementText(element);
+        texts << xmlElementText(elementText(element));
     return QStringLiteral("<array>\n<element>") + texts.join(QLatin1String("</element>\n<element>"))
         + QStringLiteral("</element>\n</array>\n");
 }
@@ -141,11 +136,16 @@ QString TagMan::feedText(const QString& text)
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             kept += c;
             kept += text.at(++i);
-        } else if (!c.isSurrogate() && isXmlCharacter(c.unicode())) {
+        } else if (!c.isSurrogate() && XmlFragment::isXmlCharacter(c.unicode())) {
             kept += c;
         }
     }
     return encodeHTML(kept);
+}
+
+QString TagMan::xmlElementText(const QString& text)
+{
+    return XmlFragment::isWellFormedContent(text) ? text : feedText(text);
 }
 
 QString TagMan::feedElementName(const QString& key)
@@ -155,10 +155,12 @@ QString TagMan::feedElementName(const QString& key)
     const QList<uint> characters = key.toUcs4();
     for (qsizetype i = 0; i < characters.size(); ++i) {
         const char32_t c = characters.at(i);
-        const bool valid = i == 0 ? isNameStartCharacter(c) : isNameCharacter(c);
+        // A colon would make a namespace prefix that no declaration backs.
+        const bool nameCharacter = c != ':' && isNameCharacter(c);
+        const bool valid = nameCharacter && (i > 0 || isNameStartCharacter(c));
         if (valid)
             name += QString::fromUcs4(&c, 1);
-        else if (i == 0 && isNameCharacter(c))
+        else if (i == 0 && nameCharacter)
             name += QLatin1Char('_') + QString::fromUcs4(&c, 1); // "1st" → "_1st"
         else
             name += QLatin1Char('_');

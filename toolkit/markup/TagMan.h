@@ -22,6 +22,8 @@ class StyledText;
 class QUILL_CORE_EXPORT TagMan
 {
 public:
+    // Each element's text stands as it is when it is well-formed XML content (ready markup
+    // included); any other text is written as feedText() gives it, so the tagging is XML.
     static QString tag1DArrayOfStrings(const QVariantList& array);
     static QString tag2DArrayOfStrings(const QVariantList& array);
 
@@ -54,6 +56,8 @@ public:
     static QString rssChannelClosing();
     // encodeHTML() of the text without the characters XML 1.0 cannot carry.
     static QString feedText(const QString& text);
+    // The text as it stands between an element's tags in the tagging (tag1DArrayOfStrings).
+    static QString xmlElementText(const QString& text);
     // The key as an XML element name: characters a name may not hold become "_".
     static QString feedElementName(const QString& key);
 };

@@ -10,6 +10,7 @@
 #include "toolkit/text/DelimitedCell.h"
 #include "toolkit/text/TextProcessor.h"
 #include "toolkit/text/TextTable.h"
+#include "toolkit/xml/HtmlActiveContent.h"
 
 namespace {
 
@@ -76,20 +77,37 @@ ExportText csvTextTable(const TextTable& table, const QString& lineEnd)
 
 // ---- HTML tables ----
 
+// Cells are written as markup, so that users may build tables of links and emphasis; but
+// downloaded text must not become a script in the user's browser.
+QVariantList inertCells(const QVariantList& cells)
+{
+    QVariantList inert;
+    inert.reserve(cells.size());
+    for (const QVariant& cell : cells) {
+        if (cell.typeId() == QMetaType::QString)
+            inert << HtmlActiveContent::inert(cell.toString());
+        else if (cell.typeId() == QMetaType::QVariantList)
+            inert << QVariant(inertCells(cell.toList()));
+        else
+            inert << cell;
+    }
+    return inert;
+}
+
 std::optional<QString> htmlList(const QVariantList& list, const FormatInput&)
 {
-    return TextProcessor().arrayToHTMLTableWithTableAttributes(list, QString());
+    return TextProcessor().arrayToHTMLTableWithTableAttributes(inertCells(list), QString());
 }
 
 std::optional<QString> htmlTable(const QVariantList& table, const FormatInput&)
 {
-    return TextProcessor().arrayToHTMLTableWithTableAttributesNumberingRows(table, QString(),
-                                                                            false);
+    return TextProcessor().arrayToHTMLTableWithTableAttributesNumberingRows(inertCells(table),
+                                                                            QString(), false);
 }
 
 QString htmlRows(const QVariantList& rows, const QString&)
 {
-    return TextProcessor().arrayToHTMLTableWithTableAttributes(rows, QString());
+    return TextProcessor().arrayToHTMLTableWithTableAttributes(inertCells(rows), QString());
 }
 
 // ---- XML-tagged arrays ----

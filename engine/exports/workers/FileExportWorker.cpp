@@ -14,11 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/files/FileMan.h"
+#include "toolkit/files/LinkSafeFile.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/Console.h"
@@ -27,6 +27,7 @@
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextTable.h"
+#include "toolkit/xml/XmlFragment.h"
 
 namespace {
 
@@ -77,7 +78,17 @@ bool fitsPieceByPieceEncoding(const ExportText& text, unsigned long encoding, qs
     length = 0;
     text.forEachPiece([&](QStringView piece) {
         length += piece.size();
-        if (fits && encoding != StringEncodings::UTF8) {
+        if (fits && encoding == StringEncodings::UTF8) {
+            // A surrogate without its other half (a text cut inside a character) has no
+            // UTF-8 form; the pieces keep pairs whole.
+            for (qsizetype i = 0; fits && i < piece.size(); ++i) {
+                const QChar c = piece.at(i);
+                if (c.isHighSurrogate() && i + 1 < piece.size() && piece.at(i + 1).isLowSurrogate())
+                    ++i;
+                else
+                    fits = !c.isSurrogate();
+            }
+        } else if (fits) {
             const char16_t limit = encoding == StringEncodings::ASCII ? 0x80 : 0x100;
             fits = std::all_of(piece.cbegin(), piece.cend(),
                                [limit](QChar c) { return c.unicode() < limit; });
@@ -166,6 +177,10 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const Fil
         QVariant payload;
         if (auto object = BoxDataObj::fromVariant(results.first())) {
             payload = object->boxDataObject();
+            // Raw bytes (a processor that found nothing hands them on empty) are text here,
+            // as in the files per pass.
+            if (isBytes(payload))
+                payload = utf8Text(payload.toByteArray());
         } else {
             Console::log("Export Object", "handleExportFileMethodCombined", Console::Error,
                          QStringLiteral("thisResult is not a Box Data Object!"));
@@ -213,9 +228,12 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const Fil
                                            "treating as preformatted text for body of RDF."),
                             {box.title()}),
                 LogPriority::Verbose);
-            // The body is outside text: escaped, so that the feed stays well-formed XML.
-            return TagMan::rssWithPreformattedTextWithChannelInfo(
-                TagMan::feedText(cells.first().toString()), channel);
+            // Ready item markup is the body as it stands; any other text becomes the one
+            // item's description, so that the feed always has its items.
+            const QString text = cells.first().toString();
+            if (XmlFragment::isItemMarkup(text))
+                return TagMan::rssWithPreformattedTextWithChannelInfo(text, channel);
+            return TagMan::rssFromArrayWithChannelInfo(QVariantList{text}, channel);
         }
         if (!isList(row) && !isString(row))
             Console::log(
@@ -240,7 +258,10 @@ QString FileExportWorker::combinedPieceForSource(BoxExportObject& box, const Fil
 
 bool FileExportWorker::handleExportFileMethodCombined(BoxExportObject& box)
 {
-    if (!box.resultsMan() || !box.resultsMan()->gridOfResultsBySourcesIsBalanced()) {
+    // Each source's piece is made from the inputs that have results for it, so sources that
+    // reached the box through different inputs (several sites into one file) are no fault;
+    // only a run that delivered nothing is.
+    if (!box.resultsMan()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):Files:Combined:ERROR:Unbalanced inputs, "
                                        "try using uncombined export."),
@@ -614,6 +635,18 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
             LogPriority::Error);
         return false;
     };
+    // A link at the name may point anywhere: nothing is written through one, whether it is
+    // there now or made before the file is opened (LinkSafeFile never follows it).
+    const auto refuseLink = [&] {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Export Object (%@):ERROR:Refused to write through the "
+                                       "link at %@."),
+                        {box.title(), path}),
+            LogPriority::Error);
+        return false;
+    };
+    if (LinkSafeFile::isLink(path))
+        return refuseLink();
     const bool exists = QFileInfo::exists(path);
     const bool appending = exists && !box.exportOverwriteOK();
     if (lossy || (appending && pieceByPiece)) {
@@ -633,9 +666,10 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
             return false;
         }
         // Only the new bytes are added: the earlier content is never decoded and encoded again.
-        // Unbuffered, so a failed write leaves nothing queued for a later flush.
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        LinkSafeFile appended(path);
+        if (!appended.open(LinkSafeFile::Mode::Append)) {
+            if (appended.refusedLink())
+                return refuseLink();
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
                                            "at path but couldn't read it to append... path:%@"),
@@ -643,6 +677,7 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
                 LogPriority::Error);
             return false;
         }
+        QFileDevice& file = appended.device();
         if (file.size() > 0 && encoding == StringEncodings::Unicode && bytes.size() >= 2
             && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
                 || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF)))
@@ -664,25 +699,30 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
                             {box.title(), path, reason, before}),
                 LogPriority::Error);
         }
-        file.close();
+        written = appended.commit() && written;
         if (written)
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("Export Object:Appended File:%@"), {path}),
                 LogPriority::Verbose);
-    } else if (pieceByPiece && !lossy) {
-        QSaveFile file(path);
-        bool encoded = true;
+    } else {
+        // Written beside the path and then renamed onto it; without overwriting, a file that
+        // appears at the path meanwhile is not replaced.
+        LinkSafeFile file(path);
+        const bool opened = file.open(box.exportOverwriteOK() ? LinkSafeFile::Mode::Replace
+                                                              : LinkSafeFile::Mode::Create);
+        if (!opened && file.refusedLink())
+            return refuseLink();
         const auto write = [&file](const QByteArray& piece) {
-            return file.write(piece) == piece.size();
+            return file.device().write(piece) == piece.size();
         };
-        written = file.open(QIODevice::WriteOnly)
-            && writeEncodedInPieces(text, encoding, write, encoded) && file.commit();
+        bool encoded = true;
+        if (pieceByPiece && !lossy)
+            written = opened && writeEncodedInPieces(text, encoding, write, encoded);
+        else
+            written = opened && write(bytes);
+        written = written && file.commit();
         if (!encoded)
             return unconvertible();
-    } else {
-        QSaveFile file(path);
-        written =
-            file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     }
     if (!written)
         return false;

@@ -68,6 +68,20 @@ std::shared_ptr<BoxProcessorObject> regex(const QString& title, const QString& p
     return box;
 }
 
+// A single-entry MySQL export "Rows" into the table of the test server's database.
+std::shared_ptr<BoxExportObject> singleEntryRows(const TestMySQLServer& server,
+                                                 const QString& table)
+{
+    auto rows = exportBox(WCKExportObjTypeKeyMySQL, QStringLiteral("Rows"));
+    rows->setExportMySQLDB(server.database);
+    rows->setExportMySQLTable(table);
+    rows->setExportMySQLSocket(server.socket);
+    rows->setExportMySQLUser(server.user);
+    rows->setExportMySQLPassword(server.password);
+    rows->setExportMySQLEntryMethod(ExportMySQLSingleEntry);
+    return rows;
+}
+
 // Standard output written on each pass (unbuffered) or at the end of the run.
 std::shared_ptr<BoxExportObject> stdOut(const QString& title, bool buffered)
 {
@@ -148,13 +162,7 @@ TEST_F(HeadlessExportRun, SingleEntryMySQLExportInsertsTheValuesItWasFed)
         SCOPED_TRACE(c.name);
         server.query("DROP TABLE IF EXISTS fed; CREATE TABLE fed (" + c.columns + ")");
         auto page = staticText(QStringLiteral("Page"), QStringLiteral("harbour light"));
-        auto rows = exportBox(WCKExportObjTypeKeyMySQL, QStringLiteral("Rows"));
-        rows->setExportMySQLDB(server.database);
-        rows->setExportMySQLTable(QStringLiteral("fed"));
-        rows->setExportMySQLSocket(server.socket);
-        rows->setExportMySQLUser(server.user);
-        rows->setExportMySQLPassword(server.password);
-        rows->setExportMySQLEntryMethod(ExportMySQLSingleEntry);
+        auto rows = singleEntryRows(server, QStringLiteral("fed"));
         BoxList boxes{page};
         connect(page, rows);
         if (c.throughProcessor) {
@@ -297,10 +305,18 @@ TEST_F(HeadlessExportRun, LossyStandardOutputIsReportedOnce)
     }
 }
 
-// A watched page that has not changed is the ordinary "nothing new": the export it feeds,
-// directly or through a processor, is not in error and the run completes.
+// A watched page that has not changed is the ordinary "nothing new": the exports it feeds,
+// directly or through a processor, per pass or at the end of the run, write and insert
+// nothing, are not in error, and the run completes.
 TEST_F(HeadlessExportRun, AnUnchangedPageIsNoErrorOfTheExport)
 {
+    const TestMySQLServer mysql;
+    if (mysql.available()) {
+        UserDefaults& defaults = m_defaults.defaults();
+        defaults.setObjectForKey(TestMySQLServer::client(), QUILPrefKeyMySQLClientLocation);
+        defaults.setObjectForKey(QStringLiteral("YES"), WKLPrefKeyMySQLClientAvailable);
+        mysql.query("DROP TABLE IF EXISTS watched; CREATE TABLE watched (`Watch` TEXT)");
+    }
     HttpTestServer server;
     ASSERT_TRUE(server.start());
     HttpResponse page = HttpResponse::text(200, "tide table");
@@ -318,23 +334,60 @@ TEST_F(HeadlessExportRun, AnUnchangedPageIsNoErrorOfTheExport)
         auto files =
             SampleDocument::fileExport(QStringLiteral("Files"), folder, QStringLiteral("tides"),
                                        QStringLiteral(".txt"), false, {360, 40});
+        auto combined =
+            SampleDocument::fileExport(QStringLiteral("Combined"), folder, QStringLiteral("all"),
+                                       QStringLiteral(".csv"), true, {360, 140});
+        BoxList exports{files, combined};
+        if (mysql.available()) {
+            // The single entry reads its inputs' values at the end of the run.
+            exports << singleEntryRows(mysql, QStringLiteral("watched"));
+        }
         BoxList boxes{watch};
+        BoxPtr giver = watch;
         if (throughProcessor) {
             auto tidy =
                 findReplace(QStringLiteral("Tidy"), QStringLiteral("tide"), QStringLiteral("Tide"));
             connect(watch, tidy);
-            connect(tidy, files);
             boxes << tidy;
-        } else {
-            connect(watch, files);
+            giver = tidy;
         }
-        boxes << files;
+        for (const BoxPtr& out : exports)
+            connect(giver, out);
+        boxes << exports;
 
         EXPECT_EQ(run(boxes), CommandLineRun::Completed) << printed();
         EXPECT_TRUE(m_log.contains("Source Object (Watch):Load If Changed:URL unchanged:"));
         EXPECT_FALSE(m_log.contains("There was no input to process."));
+        EXPECT_FALSE(m_log.contains("There was no output data to write."));
+        EXPECT_FALSE(m_log.contains("inserting blank"));
         EXPECT_TRUE(filesIn(folder).isEmpty());
+        if (mysql.available()) {
+            EXPECT_EQ(mysql.query("SELECT COUNT(*) FROM watched"), "0\n");
+        }
     }
+}
+
+// An excerpt that cuts a character in half leaves a surrogate that UTF-8 cannot hold: the
+// file is written lossily and says so, as every other lossy conversion does.
+TEST_F(HeadlessExportRun, AHalfCharacterIsALossyConversion)
+{
+    const QString folder = m_dir.makeFolder(QStringLiteral("out"));
+    auto page = staticText(QStringLiteral("Page"), QStringLiteral("a\U0001F600b"));
+    auto cut = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                      WCKProcessorTypeKeyExcerpt, QStringLiteral("Cut"), {200, 40});
+    cut->setExcerptType(0);
+    cut->setExcerptStart(1);
+    cut->setExcerptEnd(2);
+    auto files = SampleDocument::fileExport(QStringLiteral("Files"), folder, QStringLiteral("cut"),
+                                            QStringLiteral(".txt"), false, {360, 40});
+    connect(page, cut);
+    connect(cut, files);
+
+    EXPECT_EQ(run({page, cut, files}), CommandLineRun::Completed) << printed();
+    EXPECT_TRUE(m_log.contains("String cannot be converted to chosen encoding, expect lossy "
+                               "conversion."));
+    EXPECT_TRUE(m_log.contains("Export Object (Files):WARNING:Characters that "));
+    EXPECT_EQ(contentsOf(folder + "/cut_0.txt"), "a?");
 }
 
 // The AppleScript export reads them at the end too: its script gets the texts.

@@ -29,10 +29,11 @@ TEST(TagManTest, Tagging)
     const Case cases[] = {
         {"empty 1-D", {}, false, "<array>\n<element></element>\n</array>\n"},
         {"one empty string", {QString("")}, false, "<array>\n<element></element>\n</array>\n"},
-        {"not encoded",
-         {QString("a<b"), QString("&")},
+        {"text that is not XML content encoded, ready markup kept",
+         {QString("a<b"), QString("&"), QString("<b>x</b> &amp; y")},
          false,
-         "<array>\n<element>a<b</element>\n<element>&</element>\n</array>\n"},
+         "<array>\n<element>a&lt;b</element>\n<element>&amp;</element>\n"
+         "<element><b>x</b> &amp; y</element>\n</array>\n"},
         {"number element",
          {QString("x"), QVariant(5)},
          false,
@@ -229,8 +230,9 @@ TEST(TagManTest, FeedElementNames)
     };
     const Case cases[] = {{"link", "link"}, {"Box Title", "Box_Title"},
                           {"1st", "_1st"},  {"a&b<c>", "a_b_c_"},
-                          {"", "_"},        {"dc:creator", "dc:creator"},
-                          {"-x", "_-x"},    {"caf\xc3\xa9", "caf\xc3\xa9"}};
+                          {"", "_"},        {"dc:creator", "dc_creator"},
+                          {"-x", "_-x"},    {"caf\xc3\xa9", "caf\xc3\xa9"},
+                          {":x", "_x"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(TagMan::feedElementName(QString::fromUtf8(c.key)), QString::fromUtf8(c.name));

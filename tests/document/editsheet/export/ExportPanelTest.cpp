@@ -309,14 +309,17 @@ TEST_F(ExportPanelTest, EveryExtensionTheMenuOffersWritesAListAndATable)
     struct Case
     {
         Reader read;
-        Rows list; // read back from the list {a, b}
-        Rows table; // from the table {{a, b}, {c, d}}
+        Rows list; // read back from the list {x & y, 1 < 2}
+        Rows table; // from the table {{x & y, 1 < 2}, {c, d}}
         int tableOutputMethod = 0; // a feed holds a table only in the combined file, an item a cell
     };
-    const Rows column{{"a"}, {"b"}};
-    const Rows row{{"a", "b"}};
-    const Rows table{{"a", "b"}, {"c", "d"}};
-    const Rows cellLines{{"a"}, {"b"}, {"c"}, {"d"}};
+    // Texts a markup writer must encode, and an HTML cell may hold as they are.
+    const QString a = QStringLiteral("x & y");
+    const QString b = QStringLiteral("1 < 2");
+    const Rows column{{a}, {b}};
+    const Rows row{{a, b}};
+    const Rows table{{a, b}, {"c", "d"}};
+    const Rows cellLines{{a}, {b}, {"c"}, {"d"}};
     const QMap<QString, Case> byExtension = {
         {"", {lines, column, cellLines}},
         {".txt", {lines, column, cellLines}},
@@ -337,7 +340,7 @@ TEST_F(ExportPanelTest, EveryExtensionTheMenuOffersWritesAListAndATable)
         SCOPED_TRACE(ext.toStdString());
         const auto found = byExtension.constFind(ext);
         ASSERT_NE(found, byExtension.constEnd()) << "offered, but no reader for it";
-        const QVariantList table2D{QVariant(strings({"a", "b"})), QVariant(strings({"c", "d"}))};
+        const QVariantList table2D{QVariant(strings({a, b})), QVariant(strings({"c", "d"}))};
         for (const bool isTable : {false, true}) {
             PrivateDefaults defaults;
             TempDir dir;
@@ -351,7 +354,7 @@ TEST_F(ExportPanelTest, EveryExtensionTheMenuOffersWritesAListAndATable)
             out->setExportFileOutputMethod(method);
             out->handleDocumentDidStartProcessing();
             deliver(*out, "Src",
-                    {dataObject(isTable ? QVariant(table2D) : QVariant(strings({"a", "b"})))});
+                    {dataObject(isTable ? QVariant(table2D) : QVariant(strings({a, b})))});
             out->handleDocumentDidEndProcessing();
             EXPECT_FALSE(out->hasError()) << (isTable ? "table" : "list");
             const QString path = dir.filePath((method == 1 ? "Feed" : "Feed_0") + ext);
