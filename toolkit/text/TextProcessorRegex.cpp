@@ -5,6 +5,7 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
 #include "toolkit/text/Re2PosixRegex.h"
+#include "toolkit/text/RegexGuard.h"
 #include "toolkit/text/TextProcessorInternal.h"
 #include "toolkit/logging/LogMessageSender.h"
 
@@ -236,29 +237,42 @@ public:
         : m_pattern(utf8 ? pattern.toUtf8() : matchingForm(pattern)), m_utf8(utf8)
     {
         // A NUL cannot stand in a pattern handed over as a C string; it ends it.
+        m_shape = RegexGuard::shapeOf(m_pattern, flags & REG_EXTENDED);
+        if (std::optional<QString> refused = RegexGuard::refusal(m_shape)) {
+            m_refusal = *refused;
+            return;
+        }
         LocaleScope locale(m_utf8);
-        m_status = regcomp(&m_regex, m_pattern.constData(), flags);
-        if (m_status == 0 && !m_utf8)
+        const int status = regcomp(&m_regex, m_pattern.constData(), flags);
+        if (status != 0) {
+            char buffer[256] = {};
+            regerror(status, &m_regex, buffer, sizeof buffer);
+            m_refusal = QString::fromLatin1(buffer);
+            return;
+        }
+        m_compiled = true;
+        if (!m_utf8)
             m_linear = Re2PosixRegex::compile(m_pattern, flags);
     }
     ~CompiledRegex()
     {
-        if (m_status == 0)
+        if (m_compiled)
             regfree(&m_regex);
     }
     CompiledRegex(const CompiledRegex&) = delete;
     CompiledRegex& operator=(const CompiledRegex&) = delete;
 
-    bool ok() const { return m_status == 0; }
-    QString errorText() const
-    {
-        char buffer[256] = {};
-        regerror(m_status, &m_regex, buffer, sizeof buffer);
-        return QString::fromLatin1(buffer);
-    }
+    bool ok() const { return m_compiled; }
+    QString errorText() const { return m_refusal; }
+    // Why a scan stopped before its end, when the bound stopped it; its matches are then
+    // none.
+    const std::optional<QString>& scanError() const { return m_scanError; }
+
     // Matches subject[offset, size) as a text of its own (so "^" can match at offset).
     bool exec(ScanBuffers& subject, qsizetype offset, regmatch_t* matches, size_t count)
     {
+        if (RegexGuard::needsBound(m_shape, count))
+            return boundedExec(subject, offset, matches, count);
         matches[0].rm_so = 0;
         matches[0].rm_eo = regoff_t(subject.size() - offset);
         const char* bytes = subject.data();
@@ -293,11 +307,41 @@ public:
     }
 
 private:
+    // The scans go from offset 0 and on from the end of each match: the whole scan runs at
+    // the first call, under the bound, and each call takes the next of its matches.
+    bool boundedExec(ScanBuffers& subject, qsizetype offset, regmatch_t* matches, size_t count)
+    {
+        if (!m_bounded) {
+            m_bounded.emplace();
+            const char* bytes = subject.data();
+            LocaleScope locale(m_utf8);
+            m_scanError =
+                RegexGuard::boundedScan(m_regex, bytes, subject.size(), count, *m_bounded);
+        }
+        if (m_scanError || (m_next + 1) * count > m_bounded->size())
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            regmatch_t m = (*m_bounded)[m_next * count + i];
+            if (m.rm_so >= 0) {
+                m.rm_so -= regoff_t(offset);
+                m.rm_eo -= regoff_t(offset);
+            }
+            matches[i] = m;
+        }
+        ++m_next;
+        return true;
+    }
+
     QByteArray m_pattern;
     bool m_utf8;
     regex_t m_regex{};
-    int m_status = 0;
+    bool m_compiled = false;
+    QString m_refusal;
+    RegexGuard::Shape m_shape;
     std::unique_ptr<Re2PosixRegex> m_linear;
+    std::optional<std::vector<regmatch_t>> m_bounded;
+    size_t m_next = 0;
+    std::optional<QString> m_scanError;
 };
 
 int compileFlags(bool extended, bool ignoreCase, bool newlines)
@@ -360,6 +404,10 @@ std::optional<QString> scanMatches(ScanBuffers& bytes, const QString& pattern, b
             QStringLiteral("Text Processor:doRegexOn:ERROR:Regex failed to compile because: %s"),
             {regex.errorText()});
     collectMatchRanges(bytes, regex);
+    if (regex.scanError())
+        return cocoaFormat(
+            QStringLiteral("Text Processor:doRegexOn:ERROR:Regex matching was stopped because: %s"),
+            {*regex.scanError()});
     return std::nullopt;
 }
 
@@ -472,6 +520,11 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
         ranges.push_back({from, bytes.characterOffset(end) - from});
         offset = end;
     }
+    if (regex.scanError()) {
+        Console::logRaw(
+            cocoaFormat(QStringLiteral("doRegexOn error at regexec: %s"), {*regex.scanError()}));
+        return;
+    }
     bytes.releaseBytes();
     appendTexts(array, subject, ranges);
 }
@@ -548,6 +601,14 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
         offset = end;
         if (count++ % 10 == 0)
             events.pump();
+    }
+    if (regex.scanError()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "
+                                       "matching was stopped because: %s"),
+                        {*regex.scanError()}),
+            LogPriority::Error);
+        return QString();
     }
     if (count == 0)
         return QString();
