@@ -21,9 +21,8 @@ using namespace TextProcessorInternal;
 
 namespace {
 
-// Stands for a character that has no Latin-1 byte, so each character stays one byte and
-// match offsets are character offsets; the matched text is always taken from the original.
-// Only where no UTF-8 locale exists: text beyond Latin-1 is otherwise matched as UTF-8.
+// Stands for a character that has no Latin-1 byte in the one-byte form, which is only made of
+// text that fits in Latin-1: text beyond it is matched as UTF-8.
 constexpr char kPlaceholderByte = 0x1A;
 
 void writeMatchingForm(const QString& text, char* __restrict out)
@@ -32,13 +31,6 @@ void writeMatchingForm(const QString& text, char* __restrict out)
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i)
         out[i] = in[i] < 0x100 ? char(in[i]) : kPlaceholderByte;
-}
-
-QByteArray matchingForm(const QString& text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    writeMatchingForm(text, bytes.data());
-    return bytes;
 }
 
 // The UTF-16 length of the UTF-8 bytes [from, to), which begin and end on characters.
@@ -193,56 +185,129 @@ private:
     std::vector<TextRange>* m_ranges = nullptr;
 };
 
-// glibc's regex reads bytes >= 0x80 as broken multibyte text in a UTF-8 locale; compile and
-// match a Latin-1 form in the C locale so every byte is one character, and a UTF-8 form in a
-// UTF-8 locale so every character is one. Only around the engine's calls, so events pumped
-// between matches run in the program's own locale.
+// regexec matches the UTF-8 form in the C.UTF-8 locale, whose classes and case are
+// Unicode's, as RE2 is given them: one semantics for every text. Only around the engine's
+// calls, so events pumped between matches run in the program's own locale.
 class LocaleScope
 {
 public:
-    explicit LocaleScope(bool utf8) : m_previous(uselocale(utf8 ? utf8Locale() : cLocale())) { }
+    LocaleScope() : m_previous(uselocale(utf8Locale())) { }
     ~LocaleScope() { uselocale(m_previous); }
     LocaleScope(const LocaleScope&) = delete;
     LocaleScope& operator=(const LocaleScope&) = delete;
 
-    // Null when the system has no UTF-8 locale.
+private:
     static locale_t utf8Locale()
     {
         static const locale_t locale = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
         return locale;
     }
-
-private:
-    static locale_t cLocale()
-    {
-        static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-        return locale;
-    }
     locale_t m_previous;
 };
 
-// Whether the subject and the pattern are matched in their UTF-8 form: when either holds a
-// character beyond Latin-1, which the one-byte form cannot tell apart.
-bool matchesAsUtf8(QStringView subject, QStringView pattern)
+// Whether the subject and the pattern both fit in Latin-1, so the subject may be matched as
+// its bytes.
+bool fitsLatin1(QStringView subject, QStringView pattern)
 {
-    return (!QtPrivate::isLatin1(subject) || !QtPrivate::isLatin1(pattern))
-        && LocaleScope::utf8Locale() != locale_t(nullptr);
+    return QtPrivate::isLatin1(subject) && QtPrivate::isLatin1(pattern);
+}
+
+// The most characters a range beyond ASCII may be written out to.
+constexpr char32_t kMaxSpelledRange = 8192;
+
+// regcomp refuses a bracket range with an end beyond ASCII in a UTF-8 locale ("Invalid
+// collation character"); ranges go by code point, so such a range is written out as its
+// ASCII part and each character after it. nullopt when a range is too large to write out.
+std::optional<QString> spelledOutRanges(const QString& pattern)
+{
+    const QList<uint> in = QStringView(pattern).toUcs4();
+    const qsizetype n = in.size();
+    QList<uint> out;
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        const uint c = in[i];
+        if (c == '\\' && i + 1 < n) {
+            out << c << in[i + 1];
+            i += 2;
+            continue;
+        }
+        if (c != '[') {
+            out << c;
+            ++i;
+            continue;
+        }
+        out << c;
+        ++i;
+        if (i < n && in[i] == '^')
+            out << in[i++];
+        bool first = true;
+        while (i < n && (first || in[i] != ']')) {
+            first = false;
+            const uint item = in[i];
+            if (item == '[' && i + 1 < n
+                && (in[i + 1] == ':' || in[i + 1] == '=' || in[i + 1] == '.')) {
+                const uint kind = in[i + 1];
+                qsizetype close = i + 2;
+                while (close + 1 < n && !(in[close] == kind && in[close + 1] == ']'))
+                    ++close;
+                for (qsizetype k = i; k < std::min(close + 2, n); ++k)
+                    out << in[k];
+                i = close + 2;
+                continue;
+            }
+            if (i + 2 < n && in[i + 1] == '-' && in[i + 2] != ']'
+                && (item >= 0x80 || in[i + 2] >= 0x80) && item <= in[i + 2]) {
+                const uint last = in[i + 2];
+                if (last - std::max<uint>(item, 0x80) >= kMaxSpelledRange)
+                    return std::nullopt;
+                if (item < 0x80)
+                    out << item << uint('-') << uint(0x7F);
+                for (uint k = std::max<uint>(item, 0x80); k <= last; ++k) {
+                    if (k < 0xD800 || k > 0xDFFF)
+                        out << k;
+                }
+                i += 3;
+                continue;
+            }
+            out << item;
+            ++i;
+        }
+        if (i < n)
+            out << in[i++]; // ]
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size());
 }
 
 class CompiledRegex
 {
 public:
-    // utf8: the pattern in UTF-8 for a UTF-8 form of the subject, which regexec alone matches.
-    CompiledRegex(const QString& pattern, int flags, bool utf8)
-        : m_pattern(utf8 ? pattern.toUtf8() : matchingForm(pattern)), m_utf8(utf8)
+    // latin1: the subject fits in Latin-1, so it may be matched as its bytes when RE2 does
+    // all the matching; subMatches: how many the scans ask for.
+    CompiledRegex(const QString& pattern, int flags, bool latin1, size_t subMatches = 1)
     {
+        const std::optional<QString> spelled = spelledOutRanges(pattern);
+        if (!spelled) {
+            // Too large for regexec, which RE2 may do without.
+            if (subMatches <= 1)
+                m_linear = Re2PosixRegex::compile(pattern, flags, latin1);
+            if (m_linear) {
+                m_compiled = true;
+                m_utf8 = !latin1;
+                m_regexCompiled = false;
+                return;
+            }
+            m_refusal = QStringLiteral("Range too large");
+            return;
+        }
         // A NUL cannot stand in a pattern handed over as a C string; it ends it.
+        m_pattern = spelled->toUtf8();
         m_shape = RegexGuard::shapeOf(m_pattern, flags & REG_EXTENDED);
         if (std::optional<QString> refused = RegexGuard::refusal(m_shape)) {
             m_refusal = *refused;
             return;
         }
-        LocaleScope locale(m_utf8);
+        LocaleScope locale;
         const int status = regcomp(&m_regex, m_pattern.constData(), flags);
         if (status != 0) {
             char buffer[256] = {};
@@ -251,12 +316,18 @@ public:
             return;
         }
         m_compiled = true;
-        if (!m_utf8)
-            m_linear = Re2PosixRegex::compile(m_pattern, flags);
+        m_regexCompiled = true;
+        if (latin1 && subMatches <= 1)
+            m_linear = Re2PosixRegex::compile(pattern, flags, true);
+        m_utf8 = !m_linear;
+        if (!m_linear)
+            m_linear = Re2PosixRegex::compile(pattern, flags, false);
     }
+    // Whether the subject is matched in its UTF-8 form, else as its Latin-1 bytes.
+    bool isUtf8() const { return m_utf8; }
     ~CompiledRegex()
     {
-        if (m_compiled)
+        if (m_regexCompiled)
             regfree(&m_regex);
     }
     CompiledRegex(const CompiledRegex&) = delete;
@@ -276,7 +347,7 @@ public:
         matches[0].rm_so = 0;
         matches[0].rm_eo = regoff_t(subject.size() - offset);
         const char* bytes = subject.data();
-        LocaleScope locale(m_utf8);
+        LocaleScope locale;
         return regexec(&m_regex, bytes + offset, count, matches, REG_STARTEND) == 0;
     }
 
@@ -314,7 +385,7 @@ private:
         if (!m_bounded) {
             m_bounded.emplace();
             const char* bytes = subject.data();
-            LocaleScope locale(m_utf8);
+            LocaleScope locale;
             m_scanError =
                 RegexGuard::boundedScan(m_regex, bytes, subject.size(), count, *m_bounded);
         }
@@ -333,9 +404,10 @@ private:
     }
 
     QByteArray m_pattern;
-    bool m_utf8;
+    bool m_utf8 = true;
     regex_t m_regex{};
     bool m_compiled = false;
+    bool m_regexCompiled = false; // m_regex, which RE2 may do without
     QString m_refusal;
     RegexGuard::Shape m_shape;
     std::unique_ptr<Re2PosixRegex> m_linear;
@@ -393,16 +465,18 @@ void appendTexts(QVariantList& list, const QString& subject, const std::vector<T
 // Every non-empty match of the subject in order, as ranges, with the progress lines.
 void collectMatchRanges(ScanBuffers& bytes, CompiledRegex& regex);
 
-// The ranges of every non-empty match of the pattern; the reason, as the text processor
-// keeps it, when the pattern does not compile.
-std::optional<QString> scanMatches(ScanBuffers& bytes, const QString& pattern, bool extended,
-                                   bool ignoreCase, bool newlines)
+// The error text of a pattern that does not compile, as the text processor keeps it.
+QString compileFailure(const CompiledRegex& regex)
 {
-    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines), bytes.isUtf8());
-    if (!regex.ok())
-        return cocoaFormat(
-            QStringLiteral("Text Processor:doRegexOn:ERROR:Regex failed to compile because: %s"),
-            {regex.errorText()});
+    return cocoaFormat(
+        QStringLiteral("Text Processor:doRegexOn:ERROR:Regex failed to compile because: %s"),
+        {regex.errorText()});
+}
+
+// The ranges of every non-empty match of the pattern; the reason, as the text processor
+// keeps it, when the scan was stopped.
+std::optional<QString> scanMatches(ScanBuffers& bytes, CompiledRegex& regex)
+{
     collectMatchRanges(bytes, regex);
     if (regex.scanError())
         return cocoaFormat(
@@ -417,10 +491,15 @@ std::optional<QVariantList>
 TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
     const QString& subject, const QString& pattern, bool extended, bool ignoreCase, bool newlines)
 {
-    ScanBuffers bytes(subject, matchesAsUtf8(subject, pattern));
-    if (std::optional<QString> error =
-            scanMatches(bytes, pattern, extended, ignoreCase, newlines)) {
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines),
+                        fitsLatin1(subject, pattern));
+    if (!regex.ok()) {
         // Only kept: the caller that wants the reason logs it, so it is reported once.
+        setLastError(compileFailure(regex));
+        return std::nullopt;
+    }
+    ScanBuffers bytes(subject, regex.isUtf8());
+    if (std::optional<QString> error = scanMatches(bytes, regex)) {
         setLastError(*error);
         return std::nullopt;
     }
@@ -435,13 +514,18 @@ TextProcessor::doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNew
     const QByteArray& subject, const QString& pattern, bool extended, bool ignoreCase,
     bool newlines)
 {
-    // Characters the bytes cannot hold may still take part (in an alternative, a negated set).
-    if (matchesAsUtf8(QStringView(), pattern))
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines),
+                        QtPrivate::isLatin1(QStringView(pattern)));
+    if (!regex.ok()) {
+        setLastError(compileFailure(regex));
+        return std::nullopt;
+    }
+    // regexec matches the UTF-8 form.
+    if (regex.isUtf8())
         return doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
             QString::fromLatin1(subject), pattern, extended, ignoreCase, newlines);
     ScanBuffers bytes(subject);
-    if (std::optional<QString> error =
-            scanMatches(bytes, pattern, extended, ignoreCase, newlines)) {
+    if (std::optional<QString> error = scanMatches(bytes, regex)) {
         setLastError(*error);
         return std::nullopt;
     }
@@ -501,8 +585,9 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
     const QString& subject, const QString& pattern, QVariantList& array, bool extended,
     bool ignoreCase, bool newlines)
 {
-    ScanBuffers bytes(subject, matchesAsUtf8(subject, pattern));
-    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines), bytes.isUtf8());
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines),
+                        fitsLatin1(subject, pattern));
+    ScanBuffers bytes(subject, regex.isUtf8());
     if (!regex.ok()) {
         Console::logRaw(
             cocoaFormat(QStringLiteral("doRegexOn error at regcomp: %s"), {regex.errorText()}));
@@ -541,8 +626,12 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
                 .size());
     const QList<TemplatePiece> pieces = parseTemplate(replacementTemplate);
 
-    ScanBuffers bytes(subject, matchesAsUtf8(subject, pattern));
-    CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines), bytes.isUtf8());
+    const bool withGroups = std::any_of(pieces.cbegin(), pieces.cend(),
+                                        [](const TemplatePiece& piece) { return piece.group > 0; });
+    const size_t subMatches = withGroups ? kSubMatches : 1;
+    CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines),
+                        fitsLatin1(subject, pattern), subMatches);
+    ScanBuffers bytes(subject, regex.isUtf8());
     if (!regex.ok()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "
@@ -562,9 +651,6 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
     qsizetype copied = 0;
     qsizetype offset = 0;
     size_t count = 0;
-    const bool withGroups = std::any_of(pieces.cbegin(), pieces.cend(),
-                                        [](const TemplatePiece& piece) { return piece.group > 0; });
-    const size_t subMatches = withGroups ? kSubMatches : 1;
     regmatch_t sub[kSubMatches];
     EventPumpThrottle events;
     while (offset <= length && regex.match(bytes, offset, sub, subMatches)) {
