@@ -199,7 +199,7 @@ TEST_F(FetchedTextRun, PagesAndFilesAreReadInTheirOwnCharacterSet)
 }
 
 // Regular expressions with characters beyond Latin-1 match exactly those characters, in the
-// match list and in find/replace alike.
+// match list and in find/replace alike; ranges go by code point and case by Unicode's rules.
 TEST_F(FetchedTextRun, RegularExpressionsMatchCharactersBeyondLatin1)
 {
     const auto processor = [](const QString& subtype) {
@@ -232,6 +232,25 @@ TEST_F(FetchedTextRun, RegularExpressionsMatchCharactersBeyondLatin1)
              return box;
          },
          {u"\u043d\u0435\u0442 yes"_qs}},
+        {"REGEX with a range beyond ASCII",
+         u"\u0433\u0434\u0435 \u043c\u044b \u2019"_qs,
+         [&] {
+             auto box = processor(WCKProcessorTypeKeyRegex);
+             box->setRegexString(u"[\u0430-\u044f]+"_qs);
+             box->setRegexExtended(true);
+             return box;
+         },
+         {u"\u0433\u0434\u0435\n\u043c\u044b"_qs}},
+        {"Find/Replace ignoring the case of a Latin-1 letter",
+         u"caf\u00e9 Caf\u00c9"_qs,
+         [&] {
+             auto box = processor(WCKProcessorTypeKeyFindReplace);
+             box->setFindString(u"CAF\u00c9"_qs);
+             box->setReplaceString(QStringLiteral("tea"));
+             box->setFindReplaceShouldUseRegex(true); // which ignores case
+             return box;
+         },
+         {u"tea tea"_qs}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
