@@ -186,12 +186,13 @@ private:
 };
 
 // regexec matches the UTF-8 form in the C.UTF-8 locale, whose classes and case are
-// Unicode's, as RE2 is given them: one semantics for every text. Only around the engine's
-// calls, so events pumped between matches run in the program's own locale.
+// Unicode's, as RE2 is given them: one semantics for every text. Text that is all ASCII means
+// the same in the C locale, where regexec reads it byte for byte, much faster. Only around the
+// engine's calls, so events pumped between matches run in the program's own locale.
 class LocaleScope
 {
 public:
-    LocaleScope() : m_previous(uselocale(utf8Locale())) { }
+    explicit LocaleScope(bool utf8) : m_previous(uselocale(utf8 ? utf8Locale() : cLocale())) { }
     ~LocaleScope() { uselocale(m_previous); }
     LocaleScope(const LocaleScope&) = delete;
     LocaleScope& operator=(const LocaleScope&) = delete;
@@ -202,14 +203,23 @@ private:
         static const locale_t locale = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
         return locale;
     }
+    static locale_t cLocale()
+    {
+        static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return locale;
+    }
     locale_t m_previous;
 };
 
-// Whether the subject and the pattern both fit in Latin-1, so the subject may be matched as
-// its bytes.
-bool fitsLatin1(QStringView subject, QStringView pattern)
+// What the subject and the pattern hold together: which forms they may be matched in.
+enum class TextKind { Ascii, Latin1, Wider };
+
+TextKind kindOf(QStringView subject, QStringView pattern)
 {
-    return QtPrivate::isLatin1(subject) && QtPrivate::isLatin1(pattern);
+    if (QtPrivate::isAscii(subject) && QtPrivate::isAscii(pattern))
+        return TextKind::Ascii;
+    return QtPrivate::isLatin1(subject) && QtPrivate::isLatin1(pattern) ? TextKind::Latin1
+                                                                        : TextKind::Wider;
 }
 
 // The most characters a range beyond ASCII may be written out to.
@@ -282,10 +292,12 @@ std::optional<QString> spelledOutRanges(const QString& pattern)
 class CompiledRegex
 {
 public:
-    // latin1: the subject fits in Latin-1, so it may be matched as its bytes when RE2 does
-    // all the matching; subMatches: how many the scans ask for.
-    CompiledRegex(const QString& pattern, int flags, bool latin1, size_t subMatches = 1)
+    // kind: what the subject and the pattern hold; subMatches: how many the scans ask for.
+    // Text beyond ASCII is matched as its Latin-1 bytes only when RE2 does all the matching.
+    CompiledRegex(const QString& pattern, int flags, TextKind kind, size_t subMatches = 1)
     {
+        const bool latin1 = kind != TextKind::Wider;
+        m_cLocale = kind == TextKind::Ascii;
         const std::optional<QString> spelled = spelledOutRanges(pattern);
         if (!spelled) {
             // Too large for regexec, which RE2 may do without.
@@ -294,20 +306,19 @@ public:
             if (m_linear) {
                 m_compiled = true;
                 m_utf8 = !latin1;
-                m_regexCompiled = false;
                 return;
             }
             m_refusal = QStringLiteral("Range too large");
             return;
         }
         // A NUL cannot stand in a pattern handed over as a C string; it ends it.
-        m_pattern = spelled->toUtf8();
+        m_pattern = m_cLocale ? pattern.toLatin1() : spelled->toUtf8();
         m_shape = RegexGuard::shapeOf(m_pattern, flags & REG_EXTENDED);
         if (std::optional<QString> refused = RegexGuard::refusal(m_shape)) {
             m_refusal = *refused;
             return;
         }
-        LocaleScope locale;
+        LocaleScope locale(!m_cLocale);
         const int status = regcomp(&m_regex, m_pattern.constData(), flags);
         if (status != 0) {
             char buffer[256] = {};
@@ -317,10 +328,10 @@ public:
         }
         m_compiled = true;
         m_regexCompiled = true;
-        if (latin1 && subMatches <= 1)
+        if (m_cLocale || (latin1 && subMatches <= 1))
             m_linear = Re2PosixRegex::compile(pattern, flags, true);
-        m_utf8 = !m_linear;
-        if (!m_linear)
+        m_utf8 = !m_cLocale && !m_linear;
+        if (m_utf8)
             m_linear = Re2PosixRegex::compile(pattern, flags, false);
     }
     // Whether the subject is matched in its UTF-8 form, else as its Latin-1 bytes.
@@ -347,7 +358,7 @@ public:
         matches[0].rm_so = 0;
         matches[0].rm_eo = regoff_t(subject.size() - offset);
         const char* bytes = subject.data();
-        LocaleScope locale;
+        LocaleScope locale(!m_cLocale);
         return regexec(&m_regex, bytes + offset, count, matches, REG_STARTEND) == 0;
     }
 
@@ -385,7 +396,7 @@ private:
         if (!m_bounded) {
             m_bounded.emplace();
             const char* bytes = subject.data();
-            LocaleScope locale;
+            LocaleScope locale(!m_cLocale);
             m_scanError =
                 RegexGuard::boundedScan(m_regex, bytes, subject.size(), count, *m_bounded);
         }
@@ -405,6 +416,7 @@ private:
 
     QByteArray m_pattern;
     bool m_utf8 = true;
+    bool m_cLocale = false; // all ASCII: regexec reads the bytes in the C locale
     regex_t m_regex{};
     bool m_compiled = false;
     bool m_regexCompiled = false; // m_regex, which RE2 may do without
@@ -492,7 +504,7 @@ TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
     const QString& subject, const QString& pattern, bool extended, bool ignoreCase, bool newlines)
 {
     CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines),
-                        fitsLatin1(subject, pattern));
+                        kindOf(subject, pattern));
     if (!regex.ok()) {
         // Only kept: the caller that wants the reason logs it, so it is reported once.
         setLastError(compileFailure(regex));
@@ -514,8 +526,11 @@ TextProcessor::doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNew
     const QByteArray& subject, const QString& pattern, bool extended, bool ignoreCase,
     bool newlines)
 {
-    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines),
-                        QtPrivate::isLatin1(QStringView(pattern)));
+    const TextKind kind = !QtPrivate::isLatin1(QStringView(pattern)) ? TextKind::Wider
+        : QtPrivate::isAscii(QStringView(pattern)) && QtPrivate::isAscii(QLatin1StringView(subject))
+        ? TextKind::Ascii
+        : TextKind::Latin1;
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines), kind);
     if (!regex.ok()) {
         setLastError(compileFailure(regex));
         return std::nullopt;
@@ -586,7 +601,7 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
     bool ignoreCase, bool newlines)
 {
     CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines),
-                        fitsLatin1(subject, pattern));
+                        kindOf(subject, pattern));
     ScanBuffers bytes(subject, regex.isUtf8());
     if (!regex.ok()) {
         Console::logRaw(
@@ -629,8 +644,8 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
     const bool withGroups = std::any_of(pieces.cbegin(), pieces.cend(),
                                         [](const TemplatePiece& piece) { return piece.group > 0; });
     const size_t subMatches = withGroups ? kSubMatches : 1;
-    CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines),
-                        fitsLatin1(subject, pattern), subMatches);
+    CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines), kindOf(subject, pattern),
+                        subMatches);
     ScanBuffers bytes(subject, regex.isUtf8());
     if (!regex.ok()) {
         LogMessageSender::sendLogMessageWithPriority(
