@@ -11,6 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILL_REGEX_ASAN 1
@@ -163,8 +166,11 @@ private:
         Part part = atom();
         qint64 largest = 0;
         qsizetype length = 0;
+        int operators = 0;
         while (!atEnd() && repetitionOperator(largest, length)) {
             m_at += length;
+            if (++operators > 1)
+                m_shape.stackedRepetition = true;
             if (part.backReference)
                 m_shape.repeatedBackReference = true;
             if (part.repeatedGroup)
@@ -277,8 +283,8 @@ bool writeAll(int fd, const void* data, size_t size)
     return true;
 }
 
-[[noreturn]] void scanInChild(int fd, const regex_t& regex, const char* subject, qsizetype size,
-                              size_t subMatches)
+// The child's own limits, a backstop to the parent's watch.
+void limitChild()
 {
     const rlimit cpu{rlim_t(g_timeLimitMs.load() / 1000 + 2),
                      rlim_t(g_timeLimitMs.load() / 1000 + 4)};
@@ -298,6 +304,12 @@ bool writeAll(int fd, const void* data, size_t size)
         setrlimit(RLIMIT_AS, &space);
     }
 #endif
+}
+
+void scanInChild(int fd, const regex_t& regex, const char* subject, qsizetype size,
+                 size_t subMatches)
+{
+    limitChild();
     std::vector<regmatch_t> matches(subMatches);
     qsizetype offset = 0;
     while (offset <= size) {
@@ -321,7 +333,6 @@ bool writeAll(int fd, const void* data, size_t size)
             break;
         offset = matches[0].rm_eo;
     }
-    _exit(ChildDone); // nothing of the parent's is torn down or reported here
 }
 
 } // namespace
@@ -358,10 +369,14 @@ void setTimeLimit(std::chrono::milliseconds limit)
     g_timeLimitMs.store(limit.count());
 }
 
-std::optional<QString> boundedScan(const regex_t& regex, const char* subject, qsizetype size,
-                                   size_t subMatches, std::vector<regmatch_t>& out)
+namespace {
+
+// Runs work in a child process, which writes its answer to the descriptor it is given and
+// ends with ChildDone; the answer, or why the child was stopped or failed.
+std::optional<QString> runBounded(const QString& what, const std::function<void(int)>& work,
+                                  std::vector<char>& bytes)
 {
-    out.clear();
+    bytes.clear();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return QStringLiteral("no pipe for the matcher");
@@ -375,14 +390,18 @@ std::optional<QString> boundedScan(const regex_t& regex, const char* subject, qs
     }
     if (child == 0) {
         close(fds[0]);
-        scanInChild(fds[1], regex, subject, size, subMatches);
+        limitChild();
+        work(fds[1]);
+        _exit(ChildDone); // nothing of the parent's is torn down or reported here
     }
     close(fds[1]);
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeLimit();
+    const QString tooLong = QStringLiteral("%1 took longer than %2 seconds")
+                                .arg(what)
+                                .arg(double(timeLimit().count()) / 1000.0);
     std::optional<QString> stopped;
-    std::vector<char> bytes;
     char buffer[65536];
     for (;;) {
         pollfd wait{fds[0], POLLIN, 0};
@@ -399,14 +418,13 @@ std::optional<QString> boundedScan(const regex_t& regex, const char* subject, qs
             break;
         }
         if (Clock::now() > deadline) {
-            stopped = QStringLiteral("matching took longer than %1 seconds")
-                          .arg(double(timeLimit().count()) / 1000.0);
+            stopped = tooLong;
             break;
         }
         const qint64 resident = residentBytes(child);
         if (baseResident >= 0 && resident - baseResident > kMemoryLimitBytes) {
             stopped =
-                QStringLiteral("matching needed more than %1 MB").arg(kMemoryLimitBytes >> 20);
+                QStringLiteral("%1 needed more than %2 MB").arg(what).arg(kMemoryLimitBytes >> 20);
             break;
         }
     }
@@ -418,16 +436,60 @@ std::optional<QString> boundedScan(const regex_t& regex, const char* subject, qs
     if (stopped)
         return stopped;
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-        return QStringLiteral("matching took longer than %1 seconds")
-            .arg(double(timeLimit().count()) / 1000.0);
+        return tooLong;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != ChildDone)
-        return QStringLiteral("the matcher failed or ran out of memory");
+        return QStringLiteral("%1 failed or ran out of memory").arg(what);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> boundedScan(const regex_t& regex, const char* subject, qsizetype size,
+                                   size_t subMatches, std::vector<regmatch_t>& out)
+{
+    out.clear();
+    std::vector<char> bytes;
+    if (std::optional<QString> stopped = runBounded(
+            QStringLiteral("matching"),
+            [&](int fd) { scanInChild(fd, regex, subject, size, subMatches); }, bytes))
+        return stopped;
     const size_t record = subMatches * sizeof(regmatch_t);
     if (bytes.size() % record != 0)
-        return QStringLiteral("the matcher failed or ran out of memory");
+        return QStringLiteral("matching failed or ran out of memory");
     out.resize(bytes.size() / sizeof(regmatch_t));
     std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(out.data()));
     return std::nullopt;
+}
+
+bool needsCompileBound(const Shape& shape)
+{
+    return shape.nestedRepeatedGroup || shape.stackedRepetition;
+}
+
+std::optional<QString> compilesInTime(const QByteArray& pattern, int flags)
+{
+    // Asked once for each expression: a document runs the same ones on every item.
+    static std::mutex guard;
+    static std::map<std::pair<QByteArray, int>, std::optional<QString>> known;
+    const auto key = std::make_pair(pattern, flags);
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        const auto it = known.find(key);
+        if (it != known.end())
+            return it->second;
+    }
+    std::vector<char> bytes;
+    const std::optional<QString> stopped = runBounded(
+        QStringLiteral("compiling"),
+        [&](int) {
+            regex_t regex;
+            if (regcomp(&regex, pattern.constData(), flags) == 0)
+                regfree(&regex);
+        },
+        bytes);
+    const std::lock_guard<std::mutex> lock(guard);
+    known.emplace(key, stopped);
+    return stopped;
 }
 
 } // namespace RegexGuard

@@ -24,6 +24,8 @@ struct Shape
     bool repeatedBackReference = false;
     // A repeated group inside another repetition.
     bool nestedRepeatedGroup = false;
+    // More than one repetition operator in a row.
+    bool stackedRepetition = false;
     // Positions once every counted repetition is written out, as regcomp does.
     qint64 expandedSize = 0;
 };
@@ -43,6 +45,13 @@ bool needsBound(const Shape& shape, size_t subMatches);
 // child ran out of time or memory, or crashed.
 std::optional<QString> boundedScan(const regex_t& regex, const char* subject, qsizetype size,
                                    size_t subMatches, std::vector<regmatch_t>& out);
+
+// Whether regcomp may take without bound to build the expression (its closures over empty
+// matches grow exponentially with some nested and stacked repetitions).
+bool needsCompileBound(const Shape& shape);
+// Why regcomp could not build the expression within the bounds, tried in a child process in
+// the calling thread's locale; nullopt when it can.
+std::optional<QString> compilesInTime(const QByteArray& pattern, int flags);
 
 // The bounds of a scan in the child; tests shorten the time.
 std::chrono::milliseconds timeLimit();

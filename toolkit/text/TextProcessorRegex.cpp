@@ -319,6 +319,12 @@ public:
             return;
         }
         LocaleScope locale(!m_cLocale);
+        if (RegexGuard::needsCompileBound(m_shape)) {
+            if (std::optional<QString> stopped = RegexGuard::compilesInTime(m_pattern, flags)) {
+                m_refusal = *stopped;
+                return;
+            }
+        }
         const int status = regcomp(&m_regex, m_pattern.constData(), flags);
         if (status != 0) {
             char buffer[256] = {};

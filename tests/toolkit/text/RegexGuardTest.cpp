@@ -58,6 +58,9 @@ TEST(RegexGuard, ExpressionsRegexecCannotSurviveEndInAnError)
         // Seconds and gigabytes to build.
         {"counted repetitions multiplied", u"(a{1,1000}){1,100}"_qs, true, u"aaa"_qs,
          kCompileFailure + u"Regular expression too big"_qs},
+        // regcomp's closures over empty matches grow exponentially.
+        {"stacked repetitions around word boundaries", u"((a(b)a){0,}{0,1}+\\b\\b)*+{2}a"_qs, true,
+         u"aba"_qs, kCompileFailure + u"compiling took longer than 1.5 seconds"_qs},
         // Polynomial of a high degree in the subject's length: stopped by the time bound.
         {"back-references of three groups", u"(a*)(a*)(a*)\\3\\2\\1c"_qs, true, aaa,
          kStopped + u"matching took longer than 1.5 seconds"_qs},
