@@ -2,8 +2,13 @@
 
 #include <re2/re2.h>
 #include <regex.h>
+#include <wctype.h>
 
-#include <bitset>
+#include <algorithm>
+#include <clocale>
+
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -11,83 +16,177 @@
 
 namespace {
 
-using ByteSet = std::bitset<256>;
+// A set of code points, as sorted disjoint ranges.
+class CodeSet
+{
+public:
+    struct Range
+    {
+        char32_t from;
+        char32_t to;
+    };
+
+    void add(char32_t from, char32_t to)
+    {
+        m_ranges.push_back({from, to});
+        m_normal = false;
+    }
+    void add(char32_t c) { add(c, c); }
+    void add(const CodeSet& other)
+    {
+        m_ranges.insert(m_ranges.end(), other.m_ranges.begin(), other.m_ranges.end());
+        m_normal = false;
+    }
+    void remove(char32_t c)
+    {
+        normalize();
+        std::vector<Range> kept;
+        for (const Range& r : m_ranges) {
+            if (c < r.from || c > r.to) {
+                kept.push_back(r);
+                continue;
+            }
+            if (r.from < c)
+                kept.push_back({r.from, c - 1});
+            if (c < r.to)
+                kept.push_back({c + 1, r.to});
+        }
+        m_ranges = std::move(kept);
+    }
+    bool contains(char32_t c)
+    {
+        normalize();
+        auto it = std::upper_bound(m_ranges.begin(), m_ranges.end(), c,
+                                   [](char32_t v, const Range& r) { return v < r.from; });
+        return it != m_ranges.begin() && (it - 1)->to >= c;
+    }
+    CodeSet complement()
+    {
+        normalize();
+        CodeSet out;
+        char32_t next = 0;
+        for (const Range& r : m_ranges) {
+            if (r.from > next)
+                out.add(next, r.from - 1);
+            next = r.to + 1;
+        }
+        if (next <= kLast)
+            out.add(next, kLast);
+        return out;
+    }
+    const std::vector<Range>& ranges()
+    {
+        normalize();
+        return m_ranges;
+    }
+
+    static constexpr char32_t kLast = 0x10FFFF;
+
+private:
+    void normalize()
+    {
+        if (m_normal)
+            return;
+        std::sort(m_ranges.begin(), m_ranges.end(),
+                  [](const Range& a, const Range& b) { return a.from < b.from; });
+        std::vector<Range> merged;
+        for (const Range& r : m_ranges) {
+            if (!merged.empty() && r.from <= merged.back().to + 1)
+                merged.back().to = std::max(merged.back().to, r.to);
+            else
+                merged.push_back(r);
+        }
+        m_ranges = std::move(merged);
+        m_normal = true;
+    }
+
+    std::vector<Range> m_ranges;
+    bool m_normal = true;
+};
 
 // Past this RE2 refuses to build the expression, which regexec then matches.
 constexpr int64_t kMaxMemory = 64 << 20;
 // RE2's own limit on a counted repetition.
 constexpr int kMaxRepeat = 1000;
 
-unsigned char upper(unsigned char c)
+// Character classes and case follow Unicode, as the C.UTF-8 locale has them; the same rules
+// hold for regexec, which matches in that locale, so both engines agree.
+locale_t unicodeLocale()
 {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
+    return locale;
 }
 
-// The C locale's classes: ASCII only.
-std::optional<ByteSet> classSet(const QByteArray& name, bool ignoreCase)
+char32_t upper(char32_t c)
 {
-    auto range = [](ByteSet& set, int from, int to) {
-        for (int c = from; c <= to; ++c)
-            set.set(size_t(c));
-    };
-    ByteSet set;
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    return char32_t(towupper_l(wint_t(c), unicodeLocale()));
+}
+
+// Every code point whose upper case is another, with that upper case.
+const std::vector<std::pair<char32_t, char32_t>>& casedPairs()
+{
+    static const std::vector<std::pair<char32_t, char32_t>> pairs = [] {
+        std::vector<std::pair<char32_t, char32_t>> found;
+        for (char32_t c = 0; c <= CodeSet::kLast; ++c) {
+            const char32_t u = upper(c);
+            if (u != c)
+                found.emplace_back(c, u);
+        }
+        return found;
+    }();
+    return pairs;
+}
+
+std::optional<CodeSet> classSet(const QByteArray& name, bool ignoreCase)
+{
     QByteArray n = name;
     // Case is ignored by reading both classes of letters as letters, as glibc does.
     if (ignoreCase && (n == "upper" || n == "lower"))
         n = "alpha";
-    if (n == "alpha" || n == "alnum" || n == "upper")
-        range(set, 'A', 'Z');
-    if (n == "alpha" || n == "alnum" || n == "lower")
-        range(set, 'a', 'z');
-    if (n == "digit" || n == "alnum" || n == "xdigit")
-        range(set, '0', '9');
-    if (n == "xdigit") {
-        range(set, 'A', 'F');
-        range(set, 'a', 'f');
-    }
-    if (n == "space")
-        range(set, '\t', '\r');
-    if (n == "space" || n == "blank")
-        set.set(' ');
-    if (n == "blank")
-        set.set('\t');
-    if (n == "punct") {
-        range(set, 33, 47);
-        range(set, 58, 64);
-        range(set, 91, 96);
-        range(set, 123, 126);
-    }
-    if (n == "print")
-        range(set, 32, 126);
-    if (n == "graph")
-        range(set, 33, 126);
-    if (n == "cntrl") {
-        range(set, 0, 31);
-        set.set(127);
-    }
+    const wctype_t type = wctype_l(n.constData(), unicodeLocale());
     static const char* const known[] = {"alpha", "alnum", "upper", "lower", "digit", "xdigit",
                                         "space", "blank", "punct", "print", "graph", "cntrl"};
-    for (const char* k : known) {
-        if (n == k)
-            return set;
+    if (!type
+        || std::none_of(std::begin(known), std::end(known), [&](const char* k) { return n == k; }))
+        return std::nullopt;
+    static std::mutex guard;
+    static std::map<QByteArray, CodeSet> made;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto it = made.find(n);
+    if (it == made.end()) {
+        CodeSet set;
+        char32_t runFrom = 0;
+        bool inRun = false;
+        for (char32_t c = 0; c <= CodeSet::kLast + 1; ++c) {
+            const bool in = c <= CodeSet::kLast && iswctype_l(wint_t(c), type, unicodeLocale());
+            if (in && !inRun)
+                runFrom = c;
+            if (!in && inRun)
+                set.add(runFrom, c - 1);
+            inRun = in;
+        }
+        it = made.emplace(n, set).first;
     }
-    return std::nullopt;
+    return it->second;
 }
 
 // Reads the extended syntax the way glibc reads it with its POSIX extended rules and writes
 // the same expression in RE2's syntax; fails (nullopt) on everything it does not know to
-// mean the same in both.
+// mean the same in both. Every character set is written out as the code points of the text
+// it matches, for a text of Latin-1 bytes (latin1) or of UTF-8.
 class Translator
 {
 public:
-    Translator(const QByteArray& pattern, bool ignoreCase, bool newlines)
-        : m_p(pattern), m_ignoreCase(ignoreCase), m_newlines(newlines)
+    Translator(const std::u32string& pattern, bool ignoreCase, bool newlines, bool latin1)
+        : m_p(pattern), m_ignoreCase(ignoreCase), m_newlines(newlines), m_latin1(latin1)
     {
     }
 
     std::optional<std::string> translate()
     {
-        if (!alternatives() || m_at != m_p.size())
+        if (!alternatives() || m_at != qsizetype(m_p.size()))
             return std::nullopt;
         // Without REG_NEWLINE glibc still lets "^" match after a newline the expression read
         // (and "$" before one), where RE2's anchors are the text's ends only.
@@ -97,53 +196,72 @@ public:
     }
 
 private:
-    bool atEnd() const { return m_at >= m_p.size(); }
-    unsigned char peek(qsizetype ahead = 0) const
+    bool atEnd() const { return m_at >= qsizetype(m_p.size()); }
+    char32_t peek(qsizetype ahead = 0) const
     {
-        return m_at + ahead < m_p.size() ? static_cast<unsigned char>(m_p[m_at + ahead]) : 0;
+        return m_at + ahead < qsizetype(m_p.size()) ? m_p[size_t(m_at + ahead)] : 0;
     }
     // glibc ignores case by reading the expression and the text in upper case.
-    unsigned char literal(unsigned char c) const { return m_ignoreCase ? upper(c) : c; }
+    char32_t literal(char32_t c) const { return m_ignoreCase ? upper(c) : c; }
 
-    // Writes the bytes of the text that glibc finds in the set.
-    void writeSet(const ByteSet& set)
+    static void writeCode(std::string& out, char32_t c)
     {
-        ByteSet matched;
-        for (int c = 0; c < 256; ++c)
-            matched[size_t(c)] = set[literal(static_cast<unsigned char>(c))];
-        m_readsNewline = m_readsNewline || matched['\n'];
         char hex[16];
-        if (matched.count() == 1) {
-            for (int c = 0; c < 256; ++c) {
-                if (matched[size_t(c)]) {
-                    std::snprintf(hex, sizeof hex, "\\x{%02x}", c);
-                    m_out += hex;
-                }
+        std::snprintf(hex, sizeof hex, "\\x{%x}", unsigned(c));
+        out += hex;
+    }
+
+    // The code points of the text that glibc finds in the set, which holds the expression's
+    // characters in upper case when case is ignored.
+    CodeSet matchedBy(CodeSet& set) const
+    {
+        if (!m_ignoreCase)
+            return set;
+        CodeSet matched = set;
+        for (const auto& [c, u] : casedPairs()) {
+            const bool in = set.contains(u);
+            if (in != set.contains(c)) {
+                if (in)
+                    matched.add(c);
+                else
+                    matched.remove(c);
             }
+        }
+        return matched;
+    }
+
+    void writeMatched(CodeSet& matched)
+    {
+        m_readsNewline = m_readsNewline || matched.contains('\n');
+        std::vector<CodeSet::Range> ranges;
+        for (const CodeSet::Range& r : matched.ranges()) {
+            if (m_latin1 && r.from > 0xFF)
+                break;
+            ranges.push_back({r.from, m_latin1 ? std::min<char32_t>(r.to, 0xFF) : r.to});
+        }
+        if (ranges.size() == 1 && ranges[0].from == ranges[0].to) {
+            writeCode(m_out, ranges[0].from);
             return;
         }
-        if (matched.none()) {
-            m_out += "[^\\x{00}-\\x{ff}]";
+        if (ranges.empty()) {
+            m_out += m_latin1 ? "[^\\x{0}-\\x{ff}]" : "[^\\x{0}-\\x{10ffff}]";
             return;
         }
         m_out += '[';
-        for (int c = 0; c < 256;) {
-            if (!matched[size_t(c)]) {
-                ++c;
-                continue;
+        for (const CodeSet::Range& r : ranges) {
+            writeCode(m_out, r.from);
+            if (r.to > r.from) {
+                m_out += '-';
+                writeCode(m_out, r.to);
             }
-            int last = c;
-            while (last + 1 < 256 && matched[size_t(last + 1)])
-                ++last;
-            std::snprintf(hex, sizeof hex, "\\x{%02x}", c);
-            m_out += hex;
-            if (last > c) {
-                std::snprintf(hex, sizeof hex, "-\\x{%02x}", last);
-                m_out += hex;
-            }
-            c = last + 1;
         }
         m_out += ']';
+    }
+
+    void writeSet(CodeSet& set)
+    {
+        CodeSet matched = matchedBy(set);
+        writeMatched(matched);
     }
 
     bool alternatives()
@@ -175,7 +293,7 @@ private:
         if (!atom(repeatable))
             return false;
         while (!atEnd()) {
-            const unsigned char c = peek();
+            const char32_t c = peek();
             if (c != '*' && c != '+' && c != '?' && c != '{')
                 break;
             if (!repeatable)
@@ -196,7 +314,7 @@ private:
         int value = 0;
         const qsizetype from = m_at;
         while (!atEnd() && peek() >= '0' && peek() <= '9') {
-            value = value * 10 + (peek() - '0');
+            value = value * 10 + int(peek() - '0');
             if (value > kMaxRepeat)
                 return std::nullopt;
             ++m_at;
@@ -232,7 +350,7 @@ private:
 
     bool atom(bool& repeatable)
     {
-        const unsigned char c = peek();
+        const char32_t c = peek();
         ++m_at;
         repeatable = true;
         switch (c) {
@@ -247,21 +365,21 @@ private:
             return true;
         }
         case '.': {
-            ByteSet set;
-            set.set();
-            set.reset(0); // "." never matches NUL in POSIX syntax
+            CodeSet matched;
+            matched.add(1, CodeSet::kLast); // "." never matches NUL in POSIX syntax
             if (m_newlines)
-                set.reset('\n');
-            writeSet(set);
+                matched.remove('\n');
+            writeMatched(matched);
             return true;
         }
         case '[': return bracket();
         case '\\': {
             // Only escaped operators; the rest are GNU operators or undefined.
-            if (atEnd() || !std::strchr(".[]\\()*+?{}|^$", peek()) || peek() == 0)
+            if (atEnd() || peek() >= 0x80 || peek() == 0
+                || !std::strchr(".[]\\()*+?{}|^$", char(peek())))
                 return false;
-            ByteSet set;
-            set.set(peek());
+            CodeSet set;
+            set.add(peek());
             ++m_at;
             writeSet(set);
             return true;
@@ -279,17 +397,30 @@ private:
         case '?':
         case '{': return false;
         default: {
-            ByteSet set;
-            set.set(literal(c));
+            CodeSet set;
+            set.add(literal(c));
             writeSet(set);
             return true;
         }
         }
     }
 
+    // The characters from..to in upper case, one by one: the ranges of Unicode, where the
+    // upper cases of a range do not make a range.
+    static void addUpperCases(CodeSet& set, char32_t from, char32_t to)
+    {
+        set.add(from, to);
+        for (const auto& [c, u] : casedPairs()) {
+            if (c >= from && c <= to) {
+                set.remove(c);
+                set.add(u);
+            }
+        }
+    }
+
     bool bracket()
     {
-        ByteSet set;
+        CodeSet set;
         const bool negated = peek() == '^';
         if (negated)
             ++m_at;
@@ -297,7 +428,7 @@ private:
         for (;;) {
             if (atEnd())
                 return false;
-            const unsigned char c = peek();
+            const char32_t c = peek();
             if (c == ']' && !first) {
                 ++m_at;
                 break;
@@ -305,14 +436,21 @@ private:
             if (c == '[' && (peek(1) == '=' || peek(1) == '.'))
                 return false;
             if (c == '[' && peek(1) == ':') {
-                const qsizetype close = m_p.indexOf(":]", m_at + 2);
-                if (close < 0)
+                qsizetype close = m_at + 2;
+                QByteArray name;
+                while (close + 1 < qsizetype(m_p.size())
+                       && !(m_p[size_t(close)] == ':' && m_p[size_t(close + 1)] == ']')) {
+                    if (m_p[size_t(close)] >= 0x80)
+                        return false;
+                    name += char(m_p[size_t(close)]);
+                    ++close;
+                }
+                if (close + 1 >= qsizetype(m_p.size()))
                     return false;
-                const std::optional<ByteSet> named =
-                    classSet(m_p.mid(m_at + 2, close - m_at - 2), m_ignoreCase);
+                const std::optional<CodeSet> named = classSet(name, m_ignoreCase);
                 if (!named)
                     return false;
-                set |= *named;
+                set.add(*named);
                 m_at = close + 2;
                 if (peek() == '-' && peek(1) != ']')
                     return false;
@@ -322,38 +460,50 @@ private:
             if (c == '-' && !first && peek(1) != ']')
                 return false;
             ++m_at;
-            if (peek() == '-' && m_at + 1 < m_p.size() && peek(1) != ']') {
-                // Ranges of the upper half follow the locale's collation: left to regexec.
-                const unsigned char last = peek(1);
-                if (last == '[' || c >= 0x80 || last >= 0x80)
+            if (peek() == '-' && m_at + 1 < qsizetype(m_p.size()) && peek(1) != ']') {
+                const char32_t last = peek(1);
+                if (last == '[' || c > last)
                     return false;
-                const unsigned char from = literal(c);
-                const unsigned char to = literal(last);
-                if (from > to)
-                    return false;
-                for (int b = from; b <= to; ++b)
-                    set.set(size_t(b));
+                if (c < 0x80) {
+                    // As glibc reads an ASCII range: between its ends in upper case. A
+                    // range that goes on beyond ASCII is read as its ASCII part and the
+                    // characters after it, as regexec is given it.
+                    const char32_t from = literal(c);
+                    const char32_t to = literal(std::min<char32_t>(last, 0x7F));
+                    if (from > to)
+                        return false;
+                    set.add(from, to);
+                }
+                if (last >= 0x80) {
+                    const char32_t from = std::max<char32_t>(c, 0x80);
+                    if (m_ignoreCase)
+                        addUpperCases(set, from, last);
+                    else
+                        set.add(from, last);
+                }
                 m_at += 2;
                 if (peek() == '-' && peek(1) != ']')
                     return false;
             } else {
-                set.set(literal(c));
+                set.add(literal(c));
             }
             first = false;
         }
+        CodeSet matched = matchedBy(set);
         if (negated) {
-            set.flip();
+            matched = matched.complement();
             if (m_newlines)
-                set.reset('\n');
+                matched.remove('\n');
         }
-        writeSet(set);
+        writeMatched(matched);
         return true;
     }
 
-    const QByteArray& m_p;
+    const std::u32string& m_p;
     qsizetype m_at = 0;
     bool m_ignoreCase;
     bool m_newlines;
+    bool m_latin1;
     bool m_hasAnchors = false;
     bool m_readsNewline = false;
     std::string m_out;
@@ -361,21 +511,26 @@ private:
 
 } // namespace
 
-std::unique_ptr<Re2PosixRegex> Re2PosixRegex::compile(const QByteArray& pattern, int flags)
+std::unique_ptr<Re2PosixRegex> Re2PosixRegex::compile(const QString& pattern, int flags,
+                                                      bool latin1)
 {
     if (!(flags & REG_EXTENDED))
         return nullptr;
     const bool newlines = flags & REG_NEWLINE;
     // regcomp reads the expression as a C string.
-    const qsizetype nul = pattern.indexOf('\0');
-    const QByteArray expression = nul < 0 ? pattern : pattern.left(nul);
-    Translator translator(expression, flags & REG_ICASE, newlines);
+    std::u32string expression;
+    for (const char32_t c : QStringView(pattern).toUcs4()) {
+        if (c == 0)
+            break;
+        expression += c;
+    }
+    Translator translator(expression, flags & REG_ICASE, newlines, latin1);
     const std::optional<std::string> translated = translator.translate();
     if (!translated)
         return nullptr;
 
     RE2::Options options;
-    options.set_encoding(RE2::Options::EncodingLatin1);
+    options.set_encoding(latin1 ? RE2::Options::EncodingLatin1 : RE2::Options::EncodingUTF8);
     options.set_posix_syntax(true);
     options.set_longest_match(true);
     options.set_one_line(!newlines); // without REG_NEWLINE, "^" and "$" are the text's ends

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
@@ -9,17 +10,19 @@ namespace re2 {
 class RE2;
 }
 
-// Leftmost-longest whole matches of a POSIX extended expression over bytes, the ones glibc's
-// regexec finds in the C locale, found by RE2 in time linear in the text. The expression is
-// rewritten into RE2's syntax with every character set spelled out byte by byte, so case
-// folding, classes and newlines follow the C locale's rules rather than RE2's.
+// Leftmost-longest whole matches of a POSIX extended expression, the ones glibc's regexec
+// finds in the C.UTF-8 locale, found by RE2 in time linear in the text. The expression is
+// rewritten into RE2's syntax with every character set spelled out by code point, so ranges
+// go by code point and case folding, classes and newlines follow glibc's rules rather than
+// RE2's; ASCII ranges under ignored case keep glibc's reading (between the upper-case ends).
 class Re2PosixRegex
 {
 public:
     // nullptr for what only regexec does (back-references, basic syntax, GNU escapes,
     // collating elements, empty alternatives...) and for an expression RE2 cannot build
     // within its memory bound. The expression must have compiled with regcomp(flags).
-    static std::unique_ptr<Re2PosixRegex> compile(const QByteArray& pattern, int flags);
+    // latin1: the subject is its Latin-1 bytes, else its UTF-8 form.
+    static std::unique_ptr<Re2PosixRegex> compile(const QString& pattern, int flags, bool latin1);
     ~Re2PosixRegex();
     Re2PosixRegex(const Re2PosixRegex&) = delete;
     Re2PosixRegex& operator=(const Re2PosixRegex&) = delete;

@@ -5,6 +5,7 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/EventPump.h"
 #include "toolkit/text/Re2PosixRegex.h"
+#include "toolkit/text/RegexGuard.h"
 #include "toolkit/text/TextProcessorInternal.h"
 #include "toolkit/logging/LogMessageSender.h"
 
@@ -20,9 +21,8 @@ using namespace TextProcessorInternal;
 
 namespace {
 
-// Stands for a character that has no Latin-1 byte, so each character stays one byte and
-// match offsets are character offsets; the matched text is always taken from the original.
-// Only where no UTF-8 locale exists: text beyond Latin-1 is otherwise matched as UTF-8.
+// Stands for a character that has no Latin-1 byte in the one-byte form, which is only made of
+// text that fits in Latin-1: text beyond it is matched as UTF-8.
 constexpr char kPlaceholderByte = 0x1A;
 
 void writeMatchingForm(const QString& text, char* __restrict out)
@@ -31,13 +31,6 @@ void writeMatchingForm(const QString& text, char* __restrict out)
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i)
         out[i] = in[i] < 0x100 ? char(in[i]) : kPlaceholderByte;
-}
-
-QByteArray matchingForm(const QString& text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    writeMatchingForm(text, bytes.data());
-    return bytes;
 }
 
 // The UTF-16 length of the UTF-8 bytes [from, to), which begin and end on characters.
@@ -192,10 +185,10 @@ private:
     std::vector<TextRange>* m_ranges = nullptr;
 };
 
-// glibc's regex reads bytes >= 0x80 as broken multibyte text in a UTF-8 locale; compile and
-// match a Latin-1 form in the C locale so every byte is one character, and a UTF-8 form in a
-// UTF-8 locale so every character is one. Only around the engine's calls, so events pumped
-// between matches run in the program's own locale.
+// regexec matches the UTF-8 form in the C.UTF-8 locale, whose classes and case are
+// Unicode's, as RE2 is given them: one semantics for every text. Text that is all ASCII means
+// the same in the C locale, where regexec reads it byte for byte, much faster. Only around the
+// engine's calls, so events pumped between matches run in the program's own locale.
 class LocaleScope
 {
 public:
@@ -204,14 +197,12 @@ public:
     LocaleScope(const LocaleScope&) = delete;
     LocaleScope& operator=(const LocaleScope&) = delete;
 
-    // Null when the system has no UTF-8 locale.
+private:
     static locale_t utf8Locale()
     {
         static const locale_t locale = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
         return locale;
     }
-
-private:
     static locale_t cLocale()
     {
         static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
@@ -220,49 +211,160 @@ private:
     locale_t m_previous;
 };
 
-// Whether the subject and the pattern are matched in their UTF-8 form: when either holds a
-// character beyond Latin-1, which the one-byte form cannot tell apart.
-bool matchesAsUtf8(QStringView subject, QStringView pattern)
+// What the subject and the pattern hold together: which forms they may be matched in.
+enum class TextKind { Ascii, Latin1, Wider };
+
+TextKind kindOf(QStringView subject, QStringView pattern)
 {
-    return (!QtPrivate::isLatin1(subject) || !QtPrivate::isLatin1(pattern))
-        && LocaleScope::utf8Locale() != locale_t(nullptr);
+    if (QtPrivate::isAscii(subject) && QtPrivate::isAscii(pattern))
+        return TextKind::Ascii;
+    return QtPrivate::isLatin1(subject) && QtPrivate::isLatin1(pattern) ? TextKind::Latin1
+                                                                        : TextKind::Wider;
+}
+
+// The most characters a range beyond ASCII may be written out to.
+constexpr char32_t kMaxSpelledRange = 8192;
+
+// regcomp refuses a bracket range with an end beyond ASCII in a UTF-8 locale ("Invalid
+// collation character"); ranges go by code point, so such a range is written out as its
+// ASCII part and each character after it. nullopt when a range is too large to write out.
+std::optional<QString> spelledOutRanges(const QString& pattern)
+{
+    const QList<uint> in = QStringView(pattern).toUcs4();
+    const qsizetype n = in.size();
+    QList<uint> out;
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        const uint c = in[i];
+        if (c == '\\' && i + 1 < n) {
+            out << c << in[i + 1];
+            i += 2;
+            continue;
+        }
+        if (c != '[') {
+            out << c;
+            ++i;
+            continue;
+        }
+        out << c;
+        ++i;
+        if (i < n && in[i] == '^')
+            out << in[i++];
+        bool first = true;
+        while (i < n && (first || in[i] != ']')) {
+            first = false;
+            const uint item = in[i];
+            if (item == '[' && i + 1 < n
+                && (in[i + 1] == ':' || in[i + 1] == '=' || in[i + 1] == '.')) {
+                const uint kind = in[i + 1];
+                qsizetype close = i + 2;
+                while (close + 1 < n && !(in[close] == kind && in[close + 1] == ']'))
+                    ++close;
+                for (qsizetype k = i; k < std::min(close + 2, n); ++k)
+                    out << in[k];
+                i = close + 2;
+                continue;
+            }
+            if (i + 2 < n && in[i + 1] == '-' && in[i + 2] != ']'
+                && (item >= 0x80 || in[i + 2] >= 0x80) && item <= in[i + 2]) {
+                const uint last = in[i + 2];
+                if (last - std::max<uint>(item, 0x80) >= kMaxSpelledRange)
+                    return std::nullopt;
+                if (item < 0x80)
+                    out << item << uint('-') << uint(0x7F);
+                for (uint k = std::max<uint>(item, 0x80); k <= last; ++k) {
+                    if (k < 0xD800 || k > 0xDFFF)
+                        out << k;
+                }
+                i += 3;
+                continue;
+            }
+            out << item;
+            ++i;
+        }
+        if (i < n)
+            out << in[i++]; // ]
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size());
 }
 
 class CompiledRegex
 {
 public:
-    // utf8: the pattern in UTF-8 for a UTF-8 form of the subject, which regexec alone matches.
-    CompiledRegex(const QString& pattern, int flags, bool utf8)
-        : m_pattern(utf8 ? pattern.toUtf8() : matchingForm(pattern)), m_utf8(utf8)
+    // kind: what the subject and the pattern hold; subMatches: how many the scans ask for.
+    // Text beyond ASCII is matched as its Latin-1 bytes only when RE2 does all the matching.
+    CompiledRegex(const QString& pattern, int flags, TextKind kind, size_t subMatches = 1)
     {
+        const bool latin1 = kind != TextKind::Wider;
+        m_cLocale = kind == TextKind::Ascii;
+        const std::optional<QString> spelled = spelledOutRanges(pattern);
+        if (!spelled) {
+            // Too large for regexec, which RE2 may do without.
+            if (subMatches <= 1)
+                m_linear = Re2PosixRegex::compile(pattern, flags, latin1);
+            if (m_linear) {
+                m_compiled = true;
+                m_utf8 = !latin1;
+                return;
+            }
+            m_refusal = QStringLiteral("Range too large");
+            return;
+        }
         // A NUL cannot stand in a pattern handed over as a C string; it ends it.
-        LocaleScope locale(m_utf8);
-        m_status = regcomp(&m_regex, m_pattern.constData(), flags);
-        if (m_status == 0 && !m_utf8)
-            m_linear = Re2PosixRegex::compile(m_pattern, flags);
+        m_pattern = m_cLocale ? pattern.toLatin1() : spelled->toUtf8();
+        m_shape = RegexGuard::shapeOf(m_pattern, flags & REG_EXTENDED);
+        if (std::optional<QString> refused = RegexGuard::refusal(m_shape)) {
+            m_refusal = *refused;
+            return;
+        }
+        LocaleScope locale(!m_cLocale);
+        if (RegexGuard::needsCompileBound(m_shape)) {
+            if (std::optional<QString> stopped = RegexGuard::compilesInTime(m_pattern, flags)) {
+                m_refusal = *stopped;
+                return;
+            }
+        }
+        const int status = regcomp(&m_regex, m_pattern.constData(), flags);
+        if (status != 0) {
+            char buffer[256] = {};
+            regerror(status, &m_regex, buffer, sizeof buffer);
+            m_refusal = QString::fromLatin1(buffer);
+            return;
+        }
+        m_compiled = true;
+        m_regexCompiled = true;
+        if (m_cLocale || (latin1 && subMatches <= 1))
+            m_linear = Re2PosixRegex::compile(pattern, flags, true);
+        m_utf8 = !m_cLocale && !m_linear;
+        if (m_utf8)
+            m_linear = Re2PosixRegex::compile(pattern, flags, false);
     }
+    // Whether the subject is matched in its UTF-8 form, else as its Latin-1 bytes.
+    bool isUtf8() const { return m_utf8; }
     ~CompiledRegex()
     {
-        if (m_status == 0)
+        if (m_regexCompiled)
             regfree(&m_regex);
     }
     CompiledRegex(const CompiledRegex&) = delete;
     CompiledRegex& operator=(const CompiledRegex&) = delete;
 
-    bool ok() const { return m_status == 0; }
-    QString errorText() const
-    {
-        char buffer[256] = {};
-        regerror(m_status, &m_regex, buffer, sizeof buffer);
-        return QString::fromLatin1(buffer);
-    }
+    bool ok() const { return m_compiled; }
+    QString errorText() const { return m_refusal; }
+    // Why a scan stopped before its end, when the bound stopped it; its matches are then
+    // none.
+    const std::optional<QString>& scanError() const { return m_scanError; }
+
     // Matches subject[offset, size) as a text of its own (so "^" can match at offset).
     bool exec(ScanBuffers& subject, qsizetype offset, regmatch_t* matches, size_t count)
     {
+        if (RegexGuard::needsBound(m_shape, count))
+            return boundedExec(subject, offset, matches, count);
         matches[0].rm_so = 0;
         matches[0].rm_eo = regoff_t(subject.size() - offset);
         const char* bytes = subject.data();
-        LocaleScope locale(m_utf8);
+        LocaleScope locale(!m_cLocale);
         return regexec(&m_regex, bytes + offset, count, matches, REG_STARTEND) == 0;
     }
 
@@ -293,11 +395,43 @@ public:
     }
 
 private:
+    // The scans go from offset 0 and on from the end of each match: the whole scan runs at
+    // the first call, under the bound, and each call takes the next of its matches.
+    bool boundedExec(ScanBuffers& subject, qsizetype offset, regmatch_t* matches, size_t count)
+    {
+        if (!m_bounded) {
+            m_bounded.emplace();
+            const char* bytes = subject.data();
+            LocaleScope locale(!m_cLocale);
+            m_scanError =
+                RegexGuard::boundedScan(m_regex, bytes, subject.size(), count, *m_bounded);
+        }
+        if (m_scanError || (m_next + 1) * count > m_bounded->size())
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            regmatch_t m = (*m_bounded)[m_next * count + i];
+            if (m.rm_so >= 0) {
+                m.rm_so -= regoff_t(offset);
+                m.rm_eo -= regoff_t(offset);
+            }
+            matches[i] = m;
+        }
+        ++m_next;
+        return true;
+    }
+
     QByteArray m_pattern;
-    bool m_utf8;
+    bool m_utf8 = true;
+    bool m_cLocale = false; // all ASCII: regexec reads the bytes in the C locale
     regex_t m_regex{};
-    int m_status = 0;
+    bool m_compiled = false;
+    bool m_regexCompiled = false; // m_regex, which RE2 may do without
+    QString m_refusal;
+    RegexGuard::Shape m_shape;
     std::unique_ptr<Re2PosixRegex> m_linear;
+    std::optional<std::vector<regmatch_t>> m_bounded;
+    size_t m_next = 0;
+    std::optional<QString> m_scanError;
 };
 
 int compileFlags(bool extended, bool ignoreCase, bool newlines)
@@ -349,17 +483,23 @@ void appendTexts(QVariantList& list, const QString& subject, const std::vector<T
 // Every non-empty match of the subject in order, as ranges, with the progress lines.
 void collectMatchRanges(ScanBuffers& bytes, CompiledRegex& regex);
 
-// The ranges of every non-empty match of the pattern; the reason, as the text processor
-// keeps it, when the pattern does not compile.
-std::optional<QString> scanMatches(ScanBuffers& bytes, const QString& pattern, bool extended,
-                                   bool ignoreCase, bool newlines)
+// The error text of a pattern that does not compile, as the text processor keeps it.
+QString compileFailure(const CompiledRegex& regex)
 {
-    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines), bytes.isUtf8());
-    if (!regex.ok())
-        return cocoaFormat(
-            QStringLiteral("Text Processor:doRegexOn:ERROR:Regex failed to compile because: %s"),
-            {regex.errorText()});
+    return cocoaFormat(
+        QStringLiteral("Text Processor:doRegexOn:ERROR:Regex failed to compile because: %s"),
+        {regex.errorText()});
+}
+
+// The ranges of every non-empty match of the pattern; the reason, as the text processor
+// keeps it, when the scan was stopped.
+std::optional<QString> scanMatches(ScanBuffers& bytes, CompiledRegex& regex)
+{
     collectMatchRanges(bytes, regex);
+    if (regex.scanError())
+        return cocoaFormat(
+            QStringLiteral("Text Processor:doRegexOn:ERROR:Regex matching was stopped because: %s"),
+            {*regex.scanError()});
     return std::nullopt;
 }
 
@@ -369,10 +509,15 @@ std::optional<QVariantList>
 TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
     const QString& subject, const QString& pattern, bool extended, bool ignoreCase, bool newlines)
 {
-    ScanBuffers bytes(subject, matchesAsUtf8(subject, pattern));
-    if (std::optional<QString> error =
-            scanMatches(bytes, pattern, extended, ignoreCase, newlines)) {
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines),
+                        kindOf(subject, pattern));
+    if (!regex.ok()) {
         // Only kept: the caller that wants the reason logs it, so it is reported once.
+        setLastError(compileFailure(regex));
+        return std::nullopt;
+    }
+    ScanBuffers bytes(subject, regex.isUtf8());
+    if (std::optional<QString> error = scanMatches(bytes, regex)) {
         setLastError(*error);
         return std::nullopt;
     }
@@ -387,13 +532,21 @@ TextProcessor::doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNew
     const QByteArray& subject, const QString& pattern, bool extended, bool ignoreCase,
     bool newlines)
 {
-    // Characters the bytes cannot hold may still take part (in an alternative, a negated set).
-    if (matchesAsUtf8(QStringView(), pattern))
+    const TextKind kind = !QtPrivate::isLatin1(QStringView(pattern)) ? TextKind::Wider
+        : QtPrivate::isAscii(QStringView(pattern)) && QtPrivate::isAscii(QLatin1StringView(subject))
+        ? TextKind::Ascii
+        : TextKind::Latin1;
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines), kind);
+    if (!regex.ok()) {
+        setLastError(compileFailure(regex));
+        return std::nullopt;
+    }
+    // regexec matches the UTF-8 form.
+    if (regex.isUtf8())
         return doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
             QString::fromLatin1(subject), pattern, extended, ignoreCase, newlines);
     ScanBuffers bytes(subject);
-    if (std::optional<QString> error =
-            scanMatches(bytes, pattern, extended, ignoreCase, newlines)) {
+    if (std::optional<QString> error = scanMatches(bytes, regex)) {
         setLastError(*error);
         return std::nullopt;
     }
@@ -453,8 +606,9 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
     const QString& subject, const QString& pattern, QVariantList& array, bool extended,
     bool ignoreCase, bool newlines)
 {
-    ScanBuffers bytes(subject, matchesAsUtf8(subject, pattern));
-    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines), bytes.isUtf8());
+    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines),
+                        kindOf(subject, pattern));
+    ScanBuffers bytes(subject, regex.isUtf8());
     if (!regex.ok()) {
         Console::logRaw(
             cocoaFormat(QStringLiteral("doRegexOn error at regcomp: %s"), {regex.errorText()}));
@@ -472,6 +626,11 @@ void TextProcessor::doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCase
         ranges.push_back({from, bytes.characterOffset(end) - from});
         offset = end;
     }
+    if (regex.scanError()) {
+        Console::logRaw(
+            cocoaFormat(QStringLiteral("doRegexOn error at regexec: %s"), {*regex.scanError()}));
+        return;
+    }
     bytes.releaseBytes();
     appendTexts(array, subject, ranges);
 }
@@ -488,8 +647,12 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
                 .size());
     const QList<TemplatePiece> pieces = parseTemplate(replacementTemplate);
 
-    ScanBuffers bytes(subject, matchesAsUtf8(subject, pattern));
-    CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines), bytes.isUtf8());
+    const bool withGroups = std::any_of(pieces.cbegin(), pieces.cend(),
+                                        [](const TemplatePiece& piece) { return piece.group > 0; });
+    const size_t subMatches = withGroups ? kSubMatches : 1;
+    CompiledRegex regex(pattern, compileFlags(true, ignoreCase, newlines), kindOf(subject, pattern),
+                        subMatches);
+    ScanBuffers bytes(subject, regex.isUtf8());
     if (!regex.ok()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "
@@ -509,9 +672,6 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
     qsizetype copied = 0;
     qsizetype offset = 0;
     size_t count = 0;
-    const bool withGroups = std::any_of(pieces.cbegin(), pieces.cend(),
-                                        [](const TemplatePiece& piece) { return piece.group > 0; });
-    const size_t subMatches = withGroups ? kSubMatches : 1;
     regmatch_t sub[kSubMatches];
     EventPumpThrottle events;
     while (offset <= length && regex.match(bytes, offset, sub, subMatches)) {
@@ -548,6 +708,14 @@ QString TextProcessor::regexReplaceWithInIgnoringCaseUsingNewlinesReplaceInput(
         offset = end;
         if (count++ % 10 == 0)
             events.pump();
+    }
+    if (regex.scanError()) {
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Text Processor:regexReplace:ERROR:Regex "
+                                       "matching was stopped because: %s"),
+                        {*regex.scanError()}),
+            LogPriority::Error);
+        return QString();
     }
     if (count == 0)
         return QString();

@@ -12,6 +12,7 @@
 #include "examples/generator/SampleDocument.h"
 
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
 
@@ -47,7 +48,8 @@ protected:
 
     // Runs source (→ work) → a UTF-8 text file per data object through the command-line run.
     // The texts written, sorted, each read back as UTF-8 without its line end.
-    QStringList run(const BoxPtr& from, const BoxPtr& work = {})
+    QStringList run(const BoxPtr& from, const BoxPtr& work = {},
+                    int expectedStatus = CommandLineRun::Completed)
     {
         const QString out = m_dir.makeFolder(QStringLiteral("out%1").arg(++m_runs));
         const BoxPtr text = fileExport(QStringLiteral("Text"), out, QStringLiteral("page"),
@@ -67,7 +69,7 @@ protected:
         const std::optional<int> status = CommandLineRun::execute(
             {QStringLiteral("Quillmere"), QStringLiteral("-f"), document, QStringLiteral("-r")},
             [&printed](const QString& line) { printed << line; });
-        EXPECT_EQ(status, CommandLineRun::Completed) << printed.join(u'\n').toStdString();
+        EXPECT_EQ(status, expectedStatus) << printed.join(u'\n').toStdString();
         QStringList texts;
         for (const QString& name : QDir(out).entryList(QDir::Files)) {
             QFile file(out + u'/' + name);
@@ -197,7 +199,7 @@ TEST_F(FetchedTextRun, PagesAndFilesAreReadInTheirOwnCharacterSet)
 }
 
 // Regular expressions with characters beyond Latin-1 match exactly those characters, in the
-// match list and in find/replace alike.
+// match list and in find/replace alike; ranges go by code point and case by Unicode's rules.
 TEST_F(FetchedTextRun, RegularExpressionsMatchCharactersBeyondLatin1)
 {
     const auto processor = [](const QString& subtype) {
@@ -230,6 +232,25 @@ TEST_F(FetchedTextRun, RegularExpressionsMatchCharactersBeyondLatin1)
              return box;
          },
          {u"\u043d\u0435\u0442 yes"_qs}},
+        {"REGEX with a range beyond ASCII",
+         u"\u0433\u0434\u0435 \u043c\u044b \u2019"_qs,
+         [&] {
+             auto box = processor(WCKProcessorTypeKeyRegex);
+             box->setRegexString(u"[\u0430-\u044f]+"_qs);
+             box->setRegexExtended(true);
+             return box;
+         },
+         {u"\u0433\u0434\u0435\n\u043c\u044b"_qs}},
+        {"Find/Replace ignoring the case of a Latin-1 letter",
+         u"caf\u00e9 Caf\u00c9"_qs,
+         [&] {
+             auto box = processor(WCKProcessorTypeKeyFindReplace);
+             box->setFindString(u"CAF\u00c9"_qs);
+             box->setReplaceString(QStringLiteral("tea"));
+             box->setFindReplaceShouldUseRegex(true); // which ignores case
+             return box;
+         },
+         {u"tea tea"_qs}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +259,69 @@ TEST_F(FetchedTextRun, RegularExpressionsMatchCharactersBeyondLatin1)
         auto box = source(WCKSourceObjTypeKeyURLList);
         box->setUrlArray({m_server.url(QStringLiteral("/page"))});
         EXPECT_EQ(run(box, c.work()), c.expected);
+    }
+}
+
+// A user's expression that regexec would crash on ends the step with its error (REGEX fails
+// the run, Find/Replace replaces nothing), and the run goes on; back-references regexec can
+// match still give their matches.
+TEST_F(FetchedTextRun, RegularExpressionsRegexecCrashesOnDoNotEndTheRun)
+{
+    const auto processor = [](const QString& subtype) {
+        return placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor, subtype,
+                      QStringLiteral("Work"), {200, 40});
+    };
+    const QString page = u"xaab abba"_qs;
+    const QString refused = u"failed to compile because: Back reference under a "
+                            u"repetition is not supported"_qs;
+    const struct
+    {
+        const char* name;
+        std::function<BoxPtr()> work;
+        int status;
+        QStringList expected;
+        bool refused;
+    } cases[] = {
+        {"REGEX",
+         [&] {
+             auto box = processor(WCKProcessorTypeKeyRegex);
+             box->setRegexString(u"(a*)\\1+*"_qs);
+             box->setRegexExtended(true);
+             return box;
+         },
+         CommandLineRun::Errors,
+         {},
+         true},
+        {"Find/Replace",
+         [&] {
+             auto box = processor(WCKProcessorTypeKeyFindReplace);
+             box->setFindString(u"[^\\n]{1,3}(a*)**\\1+*"_qs);
+             box->setReplaceString(QStringLiteral("<$1>"));
+             box->setFindReplaceShouldUseRegex(true);
+             return box;
+         },
+         CommandLineRun::Completed,
+         {page},
+         true},
+        {"REGEX with a back-reference regexec matches",
+         [&] {
+             auto box = processor(WCKProcessorTypeKeyRegex);
+             box->setRegexString(u"(a|b)\\1"_qs);
+             box->setRegexExtended(true);
+             return box;
+         },
+         CommandLineRun::Completed,
+         {u"aa\nbb"_qs},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.addRoute("/page", HttpResponse::text(200, page.toUtf8(), "text/plain"));
+        auto box = source(WCKSourceObjTypeKeyURLList);
+        box->setUrlArray({m_server.url(QStringLiteral("/page"))});
+        LogCapture log;
+        EXPECT_EQ(run(box, c.work(), c.status), c.expected);
+        EXPECT_EQ(log.contains(refused), c.refused);
     }
 }
 

@@ -107,7 +107,7 @@ std::string printable(const std::string& text)
 
 std::unique_ptr<Re2PosixRegex> compiled(const std::string& pattern, int flags)
 {
-    return Re2PosixRegex::compile(QByteArray::fromStdString(pattern), flags);
+    return Re2PosixRegex::compile(QString::fromLatin1(pattern), flags, true);
 }
 
 } // namespace
@@ -147,9 +147,6 @@ TEST(Re2PosixRegex, FindsTheMatchesRegexecFinds)
         "[&-.]+",
         "B|b&",
         "[A-c]+",
-        "\xe9+a",
-        "[\xc0\xc9\xe0]+",
-        "\xc0|\xdd\xfe",
         "a[^\n]b",
         "a\x1a+",
         "[^\x1a]+",
@@ -166,9 +163,9 @@ TEST(Re2PosixRegex, FindsTheMatchesRegexecFinds)
     };
 
     // Bytes that matter to the expressions: both cases, the operators' characters, line
-    // ends, NUL, letters of the upper half in both cases and the byte that stands for wider
-    // characters.
-    static constexpr char kAlphabet[] = "aAbBcC &.-*()\n1z\\\0\xe9\xc9\xc0\xe0\xdd\xfd\xfe]\x1a";
+    // ends, NUL and the byte that stands for wider characters. ASCII only: beyond it the
+    // semantics are Unicode's, which the C locale does not have (see the table of cases).
+    static constexpr char kAlphabet[] = "aAbBcC &.-*()\n1z\\\0]\x1a";
     const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
     std::mt19937 random(20261216);
     for (const std::string& pattern : patterns) {
@@ -196,15 +193,14 @@ TEST(Re2PosixRegex, FindsTheMatchesRegexecFinds)
     }
 }
 
-// Every byte as a literal, in a list and in a negated list, against a text of every byte:
-// case is folded for ASCII letters only (the C locale's rule, not Latin-1's, so 0xC0-0xDE
-// and 0xE0-0xFE stay apart).
-TEST(Re2PosixRegex, FoldsCaseAndReadsEveryByteAsRegexecDoes)
+// Every ASCII character as a literal, in a list and in a negated list, against a text of
+// every ASCII character.
+TEST(Re2PosixRegex, FoldsCaseAndReadsEveryAsciiCharacterAsRegexecDoes)
 {
     std::string everyByte;
-    for (int c = 0; c < 256; ++c)
+    for (int c = 0; c < 128; ++c)
         everyByte += char(c);
-    for (int c = 1; c < 256; ++c) {
+    for (int c = 1; c < 128; ++c) {
         const std::string byte(1, char(c));
         const bool special = std::string(".[]\\()*+?{}|^$").find(char(c)) != std::string::npos;
         std::vector<std::string> patterns = {(special ? "\\" : "") + byte + "+"};
@@ -223,10 +219,9 @@ TEST(Re2PosixRegex, FoldsCaseAndReadsEveryByteAsRegexecDoes)
     }
 }
 
-// The match lists and replacements run on 16-bit text: text that fits in Latin-1 is matched
-// byte for byte in the C locale, text with characters beyond it (in the subject or the
-// pattern) as UTF-8 in a UTF-8 locale; replacements that fill in groups take them from
-// regexec.
+// The match lists and replacements run on 16-bit text, whether it fits in Latin-1 or not, as
+// regexec matches its UTF-8 form in the C.UTF-8 locale; replacements that fill in groups take
+// them from regexec.
 TEST(Re2PosixRegex, TheTextProcessorGivesRegexecsMatchesAndGroups)
 {
     struct Case
@@ -260,8 +255,8 @@ TEST(Re2PosixRegex, TheTextProcessorGivesRegexecsMatchesAndGroups)
             const qsizetype letters = round % 2 == 0 ? latin1Letters : alphabet.size();
             for (int i = 0; i < length; ++i)
                 subject += alphabet.at(qsizetype(random() % letters));
-            const bool utf8 = !QtPrivate::isLatin1(QStringView(subject))
-                || !QtPrivate::isLatin1(QStringView(c.pattern));
+            // One semantics for every text: regexec's in the C.UTF-8 locale.
+            const bool utf8 = true;
             const QByteArray bytes = utf8 ? subject.toUtf8() : subject.toLatin1();
             const QByteArray pattern = utf8 ? c.pattern.toUtf8() : c.pattern.toLatin1();
             SCOPED_TRACE("pattern " + c.pattern.toStdString() + " subject " + subject.toStdString()
@@ -348,7 +343,6 @@ TEST(Re2PosixRegex, LeavesOtherExpressionsToRegexec)
         {"[a-c-e]", REG_EXTENDED},
         {"\\n", REG_EXTENDED},
         {"^*", REG_EXTENDED},
-        {"[\xe0-\xff]", REG_EXTENDED},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(compiled(c.pattern, c.flags)) << c.pattern;
@@ -375,4 +369,68 @@ TEST(Re2PosixRegex, AnExpressionRe2RefusesIsMatchedByRegexec)
     for (const QVariant& match : *matches)
         found << match.toString();
     EXPECT_EQ(found, expected);
+}
+
+// The semantics stated on their own, for text beyond ASCII: ranges by code point, classes and
+// ignored case by Unicode's rules, whether the expression goes to RE2 or to regexec (GNU
+// escapes, basic syntax, back-references), and the same whatever else the text holds.
+TEST(Re2PosixRegex, RangesClassesAndCaseBeyondAsciiFollowUnicode)
+{
+    struct Case
+    {
+        QString pattern;
+        QString subject;
+        bool ignoreCase;
+        QStringList expected;
+        bool extended = true;
+    };
+    const Case cases[] = {
+        {u"[\u0430-\u044f]+"_qs,
+         u"\u0433\u0434\u0435 \u043c\u044b"_qs,
+         false,
+         {u"\u0433\u0434\u0435"_qs, u"\u043c\u044b"_qs}},
+        {u"[\u03b1-\u03c9]+"_qs,
+         u"\u03b1\u03b2\u03b3 \u03b4"_qs,
+         false,
+         {u"\u03b1\u03b2\u03b3"_qs, u"\u03b4"_qs}},
+        {u"[\u4e00-\u9fa5]+"_qs,
+         u"\u4e2d\u6587abc\u65e5\u672c"_qs,
+         false,
+         {u"\u4e2d\u6587"_qs, u"\u65e5\u672c"_qs}},
+        {u"[\u00c0-\u00ff]+"_qs, u"caf\u00e9 cr\u00e8me"_qs, false, {u"\u00e9"_qs, u"\u00e8"_qs}},
+        {u"CAF\u00c9"_qs, u"caf\u00e9 Caf\u00c9"_qs, true, {u"caf\u00e9"_qs, u"Caf\u00c9"_qs}},
+        {u"[\u00e0-\u00fe]+"_qs,
+         u"\u00c0\u00c9 \u00e0\u00e9"_qs,
+         true,
+         {u"\u00c0\u00c9"_qs, u"\u00e0\u00e9"_qs}},
+        {u"\u0434+"_qs, u"\u0414\u0434\u0414"_qs, true, {u"\u0414\u0434\u0414"_qs}},
+        {u"[[:alpha:]]+"_qs,
+         u"na\u00efve 42 \u03a9mega"_qs,
+         false,
+         {u"na\u00efve"_qs, u"\u03a9mega"_qs}},
+        {u"[[:upper:]]+"_qs, u"\u00c9T\u00c9 \u00e9t\u00e9"_qs, false, {u"\u00c9T\u00c9"_qs}},
+        {u"[^[:alpha:] \u2019]+"_qs, u"\u00e91\u00fc2"_qs, false, {u"1"_qs, u"2"_qs}},
+        {u"[[:alpha:]]*"_qs, u"\u00e9t\u00e9!"_qs, false, {u"\u00e9t\u00e9"_qs}, false},
+        {u"\\w+"_qs, u"caf\u00e9 cr\u00e8me"_qs, false, {u"caf\u00e9"_qs, u"cr\u00e8me"_qs}},
+        {u"\\bcaf\u00e9\\b"_qs, u"caf\u00e9s caf\u00e9"_qs, false, {u"caf\u00e9"_qs}},
+        {u"(\u00e9)\\1"_qs,
+         u"\u00e9\u00c9 \u00e9\u00e9"_qs,
+         true,
+         {u"\u00e9\u00c9"_qs, u"\u00e9\u00e9"_qs}},
+    };
+    for (const Case& c : cases) {
+        // A character beyond Latin-1 elsewhere in the text changes nothing.
+        for (const QString& other : {QString(), u" \u2019"_qs}) {
+            TextProcessor tp;
+            const auto matches =
+                tp.doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+                    c.subject + other, c.pattern, c.extended, c.ignoreCase, false);
+            ASSERT_TRUE(matches) << c.pattern.toStdString() << " " << tp.lastError().toStdString();
+            QStringList found;
+            for (const QVariant& match : *matches)
+                found << match.toString();
+            EXPECT_EQ(found, c.expected)
+                << c.pattern.toStdString() << " in " << (c.subject + other).toStdString();
+        }
+    }
 }
