@@ -110,7 +110,7 @@ QStringList CURLMan::argumentsForSettings(const QVariantMap& settings, const QSt
     return arguments;
 }
 
-QString CURLMan::doCURL(const QVariantMap& settings)
+QString CURLMan::doCURL(const QVariantMap& settings, int* httpStatus)
 {
     const QString version = getCurlVersion();
     static const QStringList known = {QStringLiteral("7.7.2"), QStringLiteral("7.10.2"),
@@ -155,12 +155,16 @@ QString CURLMan::doCURL(const QVariantMap& settings)
         curlPath(),
         argumentsForSettings(settings, configPath)
             << QStringLiteral("--max-filesize") << QString::number(limit)
-            << QStringLiteral("--write-out") << ExitCodeMarker + QStringLiteral("%{exitcode}"),
+            << QStringLiteral("--write-out")
+            << ExitCodeMarker + QStringLiteral("%{exitcode} %{http_code}"),
         StringEncodings::ASCII, &report, limit + HeaderRoom);
     const qsizetype marker = output.lastIndexOf(ExitCodeMarker);
     bool exitCodeRead = false;
-    const int exitCode =
-        marker < 0 ? -1 : output.mid(marker + ExitCodeMarker.size()).toInt(&exitCodeRead);
+    const QStringList codes =
+        marker < 0 ? QStringList() : output.mid(marker + ExitCodeMarker.size()).split(u' ');
+    const int exitCode = codes.isEmpty() ? -1 : codes.first().toInt(&exitCodeRead);
+    if (httpStatus)
+        *httpStatus = codes.size() > 1 ? codes.at(1).trimmed().toInt() : 0;
     // Without header blocks the output is the body: it is held to the limit exactly.
     const bool bodyOnly = settings.value(QStringLiteral("DataReturned")).toInt() == 0;
     if (report.tooLarge || exitCode == FileTooLargeExitCode || (bodyOnly && marker > limit)) {

@@ -12,8 +12,9 @@ class CURLMan
 {
 public:
     // curl's standard output and error as text; null without "URL", when the credentials
-    // cannot be written safely, or when the output does not decode.
-    static QString doCURL(const QVariantMap& settings);
+    // cannot be written safely, or when the output does not decode. `httpStatus`, when
+    // given, becomes the status of the last response (0 for none).
+    static QString doCURL(const QVariantMap& settings, int* httpStatus = nullptr);
     // The version number such as "7.88.1", or null.
     static QString getCurlVersion();
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/workers/SourceWorkerSupport.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/PathExpansion.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -68,6 +69,18 @@ void UnixCommandSourceWorker::start(BoxSourceObject& box) const
             LogPriority::Error);
         box.setHasError(true);
         return;
+    }
+    if (report.exitedNonZero()) {
+        // What a failing program printed is its complaint, not data: it travels only when
+        // the user wants errors inline.
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":UNIX Command:ERROR:%@ exited with "
+                                       "status %d."),
+                        {box.title(), path, report.exitStatus}),
+            LogPriority::Error);
+        box.setHasError(true);
+        if (!SourceWorkerSupport::errorsTravelAsData())
+            return;
     }
     addData(box, output, path);
 }

@@ -145,6 +145,24 @@ TEST_F(LoadIfChanged, NonAsciiPageIsLoadedNotLost)
     EXPECT_TRUE(check().isNull());
 }
 
+// An error answer says nothing about the page watched: the box fails, the record stays, and
+// the error page goes on only when errors are wanted inline.
+TEST_F(LoadIfChanged, ErrorAnswersFailAndKeepTheRecord)
+{
+    server.addRoute("/watch", HttpResponse::text(404, "<h1>gone</h1>"));
+    for (const bool inline_ : {false, true}) {
+        SCOPED_TRACE(inline_ ? "inline errors" : "no inline errors");
+        defaults.defaults().setBoolForKey(inline_, WKLPrefKeyInlineErrorMessages);
+        const QVariantMap before{{"url", server.url("/watch")}, {"header", "old"}, {"bodysize", 9}};
+        box.setSourceLoadIfChangedSettings(before);
+        EXPECT_EQ(check(), inline_ ? QStringLiteral("<h1>gone</h1>") : QString());
+        EXPECT_TRUE(box.hasError());
+        EXPECT_TRUE(
+            log.contains("A URL failed to load:" + server.url("/watch") + " Reason:404 not found"));
+        EXPECT_EQ(record(), before);
+    }
+}
+
 TEST_F(LoadIfChanged, OldRecordWithoutBodySizeForcesALoad)
 {
     serve("x", "\"v1\"");
@@ -479,6 +497,31 @@ TEST_F(CurlSource, WhatDataReturnedAndRedirects)
         }
         if (c.dataReturned == 2 && c.follow) {
             EXPECT_TRUE(output.contains("\r\n\r\nGET /echo\n"));
+        }
+    }
+}
+
+// An answer outside 2xx fails the box; its body goes on only when errors are wanted inline.
+TEST_F(CurlSource, ErrorAnswersFailTheBox)
+{
+    server.addRoute("/missing", HttpResponse::text(404, "<h1>gone</h1>"));
+    server.addRoute("/broken", HttpResponse::text(503, "<h1>later</h1>"));
+    const struct
+    {
+        const char* path;
+        const char* reason;
+        const char* body;
+    } answers[] = {{"/missing", "404 not found", "<h1>gone</h1>"},
+                   {"/broken", "503 service unavailable", "<h1>later</h1>"}};
+    for (const bool inline_ : {false, true}) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(a.path) + (inline_ ? " inline" : ""));
+            defaults.defaults().setBoolForKey(inline_, WKLPrefKeyInlineErrorMessages);
+            box.setSourceCURLURL(server.url(a.path));
+            EXPECT_EQ(run(), inline_ ? QString(a.body) : QString());
+            EXPECT_TRUE(box.hasError());
+            EXPECT_TRUE(
+                log.contains("A URL failed to load:" + server.url(a.path) + " Reason:" + a.reason));
         }
     }
 }

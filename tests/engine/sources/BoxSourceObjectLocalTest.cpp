@@ -101,6 +101,32 @@ TEST_F(LocalSources, UNIXCommandFailuresSetError)
     }
 }
 
+// A program that ends with a failing status printed its complaint, not data: the box fails,
+// and the text goes on only when errors are wanted inline.
+TEST_F(LocalSources, UNIXCommandThatExitsNonZeroIsAnError)
+{
+    for (const bool inline_ : {false, true}) {
+        SCOPED_TRACE(inline_ ? "inline errors" : "no inline errors");
+        defaults.defaults().setBoolForKey(inline_, WKLPrefKeyInlineErrorMessages);
+        box.setHasError(false);
+        box.valueArray().clear();
+        log.clear();
+        box.setSrcUNIXCommandPath(QStringLiteral("/bin/ls"));
+        box.setSrcUNIXCommandArgs({QStringLiteral("/no/such/dir")});
+        UnixCommandSourceWorker().start(box);
+        EXPECT_TRUE(box.hasError());
+        EXPECT_TRUE(log.contains("Source Object \"Src\":UNIX Command:ERROR:/bin/ls exited with "
+                                 "status 2."));
+        if (inline_) {
+            const auto object = only();
+            ASSERT_TRUE(object);
+            EXPECT_TRUE(object->boxDataObject().toString().contains("/no/such/dir"));
+        } else {
+            EXPECT_TRUE(box.valueArray().isEmpty());
+        }
+    }
+}
+
 // A program that runs and prints nothing gives an empty text, without a warning.
 TEST_F(LocalSources, UNIXCommandWithoutOutputGivesAnEmptyText)
 {

@@ -410,6 +410,9 @@ TEST_F(LinksOnPage, FailuresGiveNoList)
          "returned NO LINKS on page:", true},
         {"not UTF-8", server.url("/latin"), HttpResponse::text(200, "<a href=\"\xE9.html\">x</a>"),
          "", false},
+        // An error answer is the server's complaint: its links are not the page's.
+        {"error answer", server.url("/missing"),
+         HttpResponse::text(404, "<a href=\"a.html\">a</a>"), "Reason:404 not found", true},
     };
     defaults.defaults().setObjectForKey(1, WKLPrefKeyURLLoadTimeout);
     for (const Case& c : cases) {
