@@ -40,16 +40,6 @@ bool inlineErrors()
     return UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyInlineErrorMessages);
 }
 
-QString charsetOf(const QByteArray& contentType)
-{
-    for (const QByteArray& part : contentType.split(';')) {
-        const QByteArray field = part.trimmed();
-        if (field.toLower().startsWith("charset="))
-            return QString::fromLatin1(field.mid(8)).remove(QLatin1Char('"')).trimmed();
-    }
-    return {};
-}
-
 // The text after the last dot of the last path component of the URL text, query included.
 QString extensionOf(const QString& urlText)
 {
@@ -275,7 +265,7 @@ void BoxSourceDataObject::handleResponse(const HttpTransfer::Response& response)
     }
     m_statusCode = code;
     m_responseFields = response.fields;
-    m_charset = charsetOf(HttpTransfer::field(response.fields, "Content-Type"));
+    m_charset = HttpTransfer::charsetOf(HttpTransfer::field(response.fields, "Content-Type"));
     m_body.clear();
     // With the declared length the body goes into one block. The length is the server's
     // word, so the block is never larger than the limit; room not written to costs no

@@ -12,9 +12,17 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 std::shared_ptr<BoxSourceObject> source(const QString& subtype)
 {
@@ -81,6 +89,41 @@ TEST_F(HeadlessSources, FailuresEndTheRunWithStatusOne)
             << outcome.console.toStdString();
         EXPECT_FALSE(outcome.console.contains(QLatin1String(c.complaint)))
             << outcome.console.toStdString();
+    }
+}
+
+// Text beyond ASCII arrives as its characters under the default settings, from a program
+// as from a web answer, and a UTF-8 file export writes it so.
+TEST_F(HeadlessSources, TextBeyondAsciiArrivesAsItsCharacters)
+{
+    const QString text = QStringLiteral("caf\u00e9 \u65e5\u672c");
+    server.addRoute("/utf8", HttpResponse::text(200, text.toUtf8(), "text/plain"));
+    auto command = source(WCKSourceObjTypeKeyUNIXCommand);
+    command->setSrcUNIXCommandPath(
+        m_dir.writeScript("cafe.sh", "printf '" + text.toUtf8() + "'\n"));
+    auto curl = source(WCKSourceObjTypeKeyCURL);
+    curl->setSourceCURLURL(server.url("/utf8"));
+    auto watch = source(QUILSourceObjTypeKeyLoadIfChanged);
+    watch->setSourceLoadIfChangedSettings({{"url", server.url("/utf8")}});
+    const struct
+    {
+        const char* name;
+        BoxPtr box;
+    } cases[] = {{"UNIX Command", command}, {"CURL", curl}, {"Load If Changed", watch}};
+    const QString folder = m_dir.makeFolder(QStringLiteral("out"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file =
+            SampleDocument::fileExport(QStringLiteral("File"), folder, QStringLiteral("cafe"),
+                                       QStringLiteral(".txt"), true, {200, 0});
+        SampleDocument::connect(c.box, file);
+        const QString path = m_dir.writeFile(QStringLiteral("cafe.quill"),
+                                             DocumentFile::dataOfBoxes(BoxList{c.box, file}));
+        const ProgramOutcome outcome = run(path);
+        ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(readAll(folder + "/cafe.txt")).contains(text))
+            << readAll(folder + "/cafe.txt").toStdString();
     }
 }
 

@@ -22,8 +22,8 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
         box.setHasError(true);
         return;
     }
-    // curl's output is read as ASCII with bytes >= 0x80 as Latin-1: a UTF-8 page still
-    // arrives whole, one character per byte, so its length is its byte count.
+    // The header arrives as the ASCII it is and the body decoded as any page, so the body's
+    // length counts its characters.
     int status = 0;
     const QString reply = CURLMan::doCURL(
         {{QStringLiteral("URL"), url}, {QStringLiteral("DataReturned"), 2}}, &status);

@@ -134,14 +134,16 @@ TEST_F(LoadIfChanged, LoadsOnlyWhenTheHeaderOrTheBodyLengthChanges)
 }
 
 // The page body is read one character per byte, so a changed UTF-8 page arrives whole.
+// The body is read as any page is, so a UTF-8 page arrives as its characters, and its size
+// counts them.
 TEST_F(LoadIfChanged, NonAsciiPageIsLoadedNotLost)
 {
     box.setSourceLoadIfChangedSettings({{"url", server.url("/watch")}});
-    const QByteArray utf8 = QStringLiteral("caf\u00e9 \u2603").toUtf8();
-    serve(utf8, "\"u1\"");
-    EXPECT_EQ(check(), QString::fromLatin1(utf8));
-    EXPECT_EQ(record().value("bodysize").toInt(), utf8.size());
-    serve(utf8, "\"u1\"");
+    const QString text = QStringLiteral("caf\u00e9 \u2603");
+    serve(text.toUtf8(), "\"u1\"");
+    EXPECT_EQ(check(), text);
+    EXPECT_EQ(record().value("bodysize").toInt(), text.size());
+    serve(text.toUtf8(), "\"u1\"");
     EXPECT_TRUE(check().isNull());
 }
 
@@ -523,6 +525,42 @@ TEST_F(CurlSource, ErrorAnswersFailTheBox)
             EXPECT_TRUE(
                 log.contains("A URL failed to load:" + server.url(a.path) + " Reason:" + a.reason));
         }
+    }
+}
+
+// The body is read as any page is: the charset the answer names, else UTF-8 when it is valid
+// UTF-8; the header blocks stay the ASCII they are.
+TEST_F(CurlSource, BodyIsDecodedAsAPageIs)
+{
+    const QString text = QStringLiteral("caf\u00e9 \u65e5\u672c");
+    server.addRoute("/utf8", HttpResponse::text(200, text.toUtf8(), "text/plain"));
+    server.addRoute(
+        "/latin1",
+        HttpResponse::text(200, QByteArray("caf\xe9"), "text/plain; charset=iso-8859-1"));
+    server.addRoute("/moved", HttpResponse::redirect(302, server.url("/utf8").toLatin1()));
+    const struct
+    {
+        const char* path;
+        int dataReturned;
+        QString body;
+    } cases[] = {
+        {"/utf8", 0, text},
+        {"/utf8", 2, text},
+        {"/latin1", 0, QStringLiteral("caf\u00e9")},
+        {"/latin1", 2, QStringLiteral("caf\u00e9")},
+        {"/moved", 2, text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.dataReturned));
+        box.setSourceCURLURL(server.url(c.path));
+        box.setSourceCURLWhatDataReturned(c.dataReturned);
+        box.setSourceCURLShouldFollow(true);
+        const QString output = run();
+        EXPECT_TRUE(output.endsWith(c.body)) << output.toStdString();
+        if (c.dataReturned == 2) {
+            EXPECT_TRUE(output.startsWith("HTTP/1.1 ")) << output.toStdString();
+        }
+        EXPECT_FALSE(box.hasError());
     }
 }
 
