@@ -16,12 +16,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat status
+    { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 std::shared_ptr<BoxSourceObject> source(const QString& subtype)
@@ -125,6 +134,81 @@ TEST_F(HeadlessSources, TextBeyondAsciiArrivesAsItsCharacters)
         EXPECT_TRUE(QString::fromUtf8(readAll(folder + "/cafe.txt")).contains(text))
             << readAll(folder + "/cafe.txt").toStdString();
     }
+}
+
+class HeadlessWatch : public HeadlessSources
+{
+protected:
+    void SetUp() override
+    {
+        HeadlessSources::SetUp();
+        HttpResponse page = HttpResponse::text(200, "<p>the watched page</p>");
+        page.addHeader("ETag", "\"v1\"")
+            .addHeader("Last-Modified", "Mon, 01 Jan 2024 10:00:00 GMT");
+        server.addRoute("/watch", page);
+        original = {{"url", server.url("/watch")}};
+        auto watch = source(QUILSourceObjTypeKeyLoadIfChanged);
+        watch->setSourceLoadIfChangedSettings(original);
+        document = printing(watch);
+        path = m_dir.writeFile(QStringLiteral("watch.quill"), document);
+    }
+    // The watch record the document file holds now.
+    QVariantMap record() const
+    {
+        const std::optional<BoxList> boxes = DocumentFile::boxesFromData(readAll(path));
+        if (!boxes || boxes->isEmpty())
+            return {};
+        auto* watch = dynamic_cast<BoxSourceObject*>(boxes->first().get());
+        return watch ? watch->sourceLoadIfChangedSettings() : QVariantMap();
+    }
+
+    QVariantMap original;
+    QByteArray document;
+    QString path;
+};
+
+// A scheduled headless run learns that a page is unchanged: the first run keeps the record
+// in the document, the second finds the page unchanged and hands nothing on.
+TEST_F(HeadlessWatch, RecordIsKeptInTheDocumentAndReadByTheNextRun)
+{
+    const ProgramOutcome first = run(path);
+    ASSERT_FALSE(first.crashed) << first.console.toStdString();
+    EXPECT_EQ(first.exitCode, 0) << first.console.toStdString();
+    EXPECT_TRUE(first.console.contains("the watched page")) << first.console.toStdString();
+    const QVariantMap learned = record();
+    EXPECT_TRUE(learned.value("header").toString().contains("ETag: \"v1\""));
+    EXPECT_EQ(learned.value("bodysize").toInt(), 23);
+
+    // Only the record changed: the document with the old record is the one written first.
+    std::optional<BoxList> boxes = DocumentFile::boxesFromData(readAll(path));
+    ASSERT_TRUE(boxes);
+    dynamic_cast<BoxSourceObject&>(*boxes->first()).setSourceLoadIfChangedSettings(original);
+    EXPECT_EQ(DocumentFile::dataOfBoxes(*boxes), document);
+
+    const QByteArray kept = readAll(path);
+    const ino_t inode = inodeOf(path);
+    const ProgramOutcome second = run(path);
+    ASSERT_FALSE(second.crashed) << second.console.toStdString();
+    EXPECT_EQ(second.exitCode, 0) << second.console.toStdString();
+    EXPECT_FALSE(second.console.contains("the watched page")) << second.console.toStdString();
+    // Nothing learned, nothing written: the very file of the first run.
+    EXPECT_EQ(readAll(path), kept);
+    EXPECT_EQ(inodeOf(path), inode);
+}
+
+// A document the user made read-only is never replaced; the run says so and its own outcome
+// stands.
+TEST_F(HeadlessWatch, ReadOnlyDocumentIsLeftAsItIs)
+{
+    ASSERT_TRUE(QFile(path).setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const ProgramOutcome outcome = run(path);
+    ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+    EXPECT_TRUE(outcome.console.contains("Sorry, what Load If Changed learned was not kept in "
+                                         + path + ": the document is read-only."))
+        << outcome.console.toStdString();
+    EXPECT_EQ(readAll(path), document);
+    EXPECT_TRUE(outcome.console.contains("Completed processing " + path));
 }
 
 } // namespace
