@@ -3,6 +3,7 @@
 #include "document/BoxGraphRun.h"
 #include "document/BoxRunMessages.h"
 #include "document/DocumentFile.h"
+#include "document/WatchRecordSaver.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/RegularFile.h"
@@ -21,6 +22,7 @@ struct KeptDocument
     std::optional<BoxList> boxes;
     QString error;
     qsizetype bytes = 0;
+    QByteArray data;
     QStringList consoleLines;
 };
 
@@ -32,12 +34,13 @@ std::optional<KeptDocument>& keptDocument()
 
 // The kept outcome for `path` (its console lines written now, as if it were read here), or
 // the document read anew.
-std::optional<BoxList> takeDocument(const QString& path, QString* error, qsizetype* bytes)
+std::optional<BoxList> takeDocument(const QString& path, QString* error, qsizetype* bytes,
+                                    QByteArray* data)
 {
     std::optional<KeptDocument>& kept = keptDocument();
     if (!kept || kept->path != path) {
         CommandLineRun::forgetKeptDocument();
-        return CommandLineRun::readDocument(path, error, bytes);
+        return CommandLineRun::readDocument(path, error, bytes, data);
     }
     KeptDocument taken = std::move(*kept);
     kept.reset();
@@ -45,6 +48,7 @@ std::optional<BoxList> takeDocument(const QString& path, QString* error, qsizety
         Console::logRaw(line);
     *error = taken.error;
     *bytes = taken.bytes;
+    *data = std::move(taken.data);
     return std::move(taken.boxes);
 }
 
@@ -56,7 +60,7 @@ const std::optional<BoxList>& CommandLineRun::readAndKeepDocument(const QString&
     kept.path = path;
     const Console::Sink previous =
         Console::setSink([&kept](const QString& line) { kept.consoleLines << line; });
-    kept.boxes = readDocument(path, &kept.error, &kept.bytes);
+    kept.boxes = readDocument(path, &kept.error, &kept.bytes, &kept.data);
     Console::setSink(previous);
     keptDocument() = std::move(kept);
     return keptDocument()->boxes;
@@ -117,7 +121,7 @@ QString CommandLineRun::helpText()
 }
 
 std::optional<BoxList> CommandLineRun::readDocument(const QString& path, QString* error,
-                                                    qsizetype* bytes)
+                                                    qsizetype* bytes, QByteArray* contents)
 {
     QFile file;
     QString why;
@@ -135,6 +139,8 @@ std::optional<BoxList> CommandLineRun::readDocument(const QString& path, QString
     }
     if (bytes)
         *bytes = data->size();
+    if (contents)
+        *contents = *data;
     return boxes;
 }
 
@@ -163,7 +169,8 @@ std::optional<int> CommandLineRun::execute(const QStringList& arguments, const P
     }
     QString error;
     qsizetype bytes = 0;
-    const std::optional<BoxList> boxes = takeDocument(request.path, &error, &bytes);
+    QByteArray data;
+    const std::optional<BoxList> boxes = takeDocument(request.path, &error, &bytes, &data);
     if (!boxes) {
         print(error);
         return Refused;
@@ -181,7 +188,14 @@ std::optional<int> CommandLineRun::execute(const QStringList& arguments, const P
         print(cocoaFormat(QStringLiteral("Command Line Mode:Debug:Got %d bytes of data from "
                                          "specified file, found %d objects."),
                           {int(bytes), int(boxes->size())}));
+    // Taken before the run, which rewrites the records of the pages it finds changed.
+    const WatchRecordSaver watchRecords(request.path, std::move(data), *boxes);
     const bool ok = doProcessSetOfBoxObjectsWithDebug(*boxes, request.debug, print);
+    // A document that cannot keep what was learned (read-only, or saved by someone else
+    // meanwhile) says so; the run's own outcome stands.
+    QString refusal;
+    if (watchRecords.saveChanges(*boxes, &refusal) == WatchRecordSaver::Outcome::Refused)
+        print(refusal);
     print(cocoaFormat(ok ? QStringLiteral("Completed processing %@")
                          : QStringLiteral("There were errors during processing of %@"),
                       {request.path}));

@@ -33,9 +33,11 @@ public:
     // Answers the request; the exit status, or nothing for an ordinary launch.
     static std::optional<int> execute(const QStringList& arguments, const Printer& print,
                                       const Preparation& prepare = {});
-    // The boxes of the document file, or nullopt with `error` saying why.
+    // The boxes of the document file, or nullopt with `error` saying why; `contents`, when
+    // given, becomes the file's bytes.
     static std::optional<BoxList> readDocument(const QString& path, QString* error,
-                                               qsizetype* bytes = nullptr);
+                                               qsizetype* bytes = nullptr,
+                                               QByteArray* contents = nullptr);
     // Reads the document as readDocument does and keeps the outcome, with the console lines
     // the reading wrote, for the run of the same path (in either half) to take instead of
     // reading it again: the launch reads it to decide which half runs it.

@@ -36,11 +36,11 @@ QString BoxExportObject::formatBDObj(const QVariant& value)
     switch (payload.typeId()) {
     case QMetaType::QString: return payload.toString();
     case QMetaType::QByteArray: {
-        const auto encoding = (unsigned long)UserDefaults::standardUserDefaults().integerForKey(
-            WKLDefaultStringEncoding);
-        bool ok = false;
-        const QString text = StringEncodings::decode(payload.toByteArray(), encoding, &ok);
-        if (ok)
+        // Read as any page is: a declared charset, else UTF-8, else the default encoding.
+        const QString text = TextProcessor::unicodeFromDataOrNullInEncoding(
+            payload.toByteArray(),
+            quint32(UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding)));
+        if (!text.isNull())
             return text;
         Console::log("BoxExportObject", "formatBDObj", Console::Error,
                      cocoaFormat(QStringLiteral("Unable to convert Raw Data into ASCII String:%@"),

@@ -53,7 +53,7 @@ QString payloadTypeName(const QVariant& payload)
 QString BoxReportObject::headerOrFooter(const QString& text, bool isFooter) const
 {
     if (ReportURLLoader::namesURL(text)) {
-        const QString loaded = ReportURLLoader::loadASCII(text);
+        const QString loaded = ReportURLLoader::loadText(text);
         if (loaded.isEmpty()) {
             Console::log(ClassName, QStringLiteral("doGenerateReport"), Console::Error,
                          cocoaFormat(isFooter

@@ -142,7 +142,7 @@ QString BoxReportObject::templateReport()
                 LogPriority::Error);
             return QStringLiteral("");
         }
-        QString filled = ReportURLLoader::loadASCII(m_boxReportTemplate);
+        QString filled = ReportURLLoader::loadText(m_boxReportTemplate);
         if (filled.isEmpty()) {
             LogMessageSender::sendLogMessageWithPriority(
                 StringTable::localizedString(QStringLiteral("LogErrorReportTemplateLoadFail")),

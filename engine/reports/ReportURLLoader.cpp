@@ -68,12 +68,12 @@ QByteArray ReportURLLoader::load(const QString& text)
     return failure.isEmpty() ? bytes : QByteArray();
 }
 
-QString ReportURLLoader::loadASCII(const QString& text)
+QString ReportURLLoader::loadText(const QString& text)
 {
     const QByteArray bytes = load(text);
     if (bytes.isEmpty())
         return {};
-    return asciiText(bytes);
+    return TextProcessor::unicodeFromData(bytes);
 }
 
 QString ReportURLLoader::asciiText(const QByteArray& bytes)

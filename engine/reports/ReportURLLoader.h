@@ -12,8 +12,8 @@ public:
     static bool namesURL(const QString& text);
     // The bytes behind the URL (web loads use the URL load time-out); empty on failure.
     static QByteArray load(const QString& text);
-    // The loaded bytes as ASCII text; a null text when nothing loaded or a byte is not ASCII.
-    static QString loadASCII(const QString& text);
+    // The loaded bytes as text, decoded as a page is; a null text when nothing loaded.
+    static QString loadText(const QString& text);
     // The bytes as ASCII text, or a null text when a byte is not ASCII.
     static QString asciiText(const QByteArray& bytes);
     // The encodings the bytes decode in, for diagnostics: "(1, 4)".

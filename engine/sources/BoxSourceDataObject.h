@@ -11,6 +11,7 @@
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/BodyBuffer.h"
 #include "toolkit/network/HttpTransfer.h"
+#include "toolkit/network/NetworkErrors.h"
 
 // A data object that loads one URL by itself. A file URL is read while the object is made;
 // a web URL is fetched asynchronously on the main thread's event loop while the source box
@@ -51,6 +52,8 @@ public:
     void setErrorString(const QString& text) { m_errorString = text; }
     // Status code of the last response; 0 before one (and for files).
     int responseStatusCode() const { return m_statusCode; }
+    // The server answered with a status outside 2xx: the load failed, whatever the body.
+    bool answeredWithErrorStatus() const { return isErrorStatus(m_statusCode); }
     bool hasRunningConnection() const { return m_connection != nullptr; }
     // Called once, when the body of a web load has become the payload; never for a load
     // that fails, nor for a file, which is read while the object is made.

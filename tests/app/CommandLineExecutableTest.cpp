@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +345,37 @@ TEST(CommandLineExecutable, ADocumentThatNeedsTheDesktopRunsThroughItsModule)
 
 // A window launch needs a display and says so when it has none or cannot open it; a run never
 // needs one, whatever platform Qt is told to use.
+// The decoded text holds the page's characters only: the rendering's frame marks (table
+// cells, a table's end) and the object character of an image stay out; the page's own
+// U+FFFC and its no-break space stay in.
+TEST(CommandLineExecutable, DecodedEntitiesHoldOnlyThePagesCharacters)
+{
+    PrivateDefaults defaults;
+    SampleRoot root;
+    const QString page = root.writeFile(
+        QStringLiteral("page.html"),
+        QByteArray("<html><body><p>fish &amp; chips</p><table><tr><td>a</td><td>b</td></tr>"
+                   "</table><p>see<img src=\"x.png\">here &#xFFFC;&nbsp;end</p></body></html>"));
+    const QString path =
+        root.writeFile(QStringLiteral("entities.quill"),
+                       SampleDocument::pageThroughData(QUrl::fromLocalFile(page), entityDecoder(),
+                                                       root.filePath(SampleDocument::OutputFolder),
+                                                       QStringLiteral("decoded")));
+    const Outcome outcome = root.run({"-f", path, "-r"});
+    ASSERT_FALSE(outcome.crashed) << outcome.console.toStdString();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.console.toStdString();
+    const QStringList written =
+        QDir(root.filePath(SampleDocument::OutputFolder)).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1) << outcome.console.toStdString();
+    const QString text = QString::fromUtf8(readAll(root.output(written.first())));
+    for (const char16_t internal : {u'\uFDD0', u'\uFDD1'})
+        EXPECT_FALSE(text.contains(QChar(internal))) << text.toStdString();
+    EXPECT_EQ(text.count(QChar(0xFFFC)), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("fish & chips"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("a\nb\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("seehere \uFFFC\u00a0end"))) << text.toStdString();
+}
+
 TEST(CommandLineExecutable, OnlyAWindowLaunchNeedsADisplay)
 {
     PrivateDefaults defaults;

@@ -4,6 +4,7 @@
 
 #include "document/DocumentFile.h"
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
@@ -12,6 +13,7 @@
 
 #include "tests/app/TestBundles.h"
 #include "tests/support/DiagnosticLines.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/InvalidDocuments.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/RecordingBox.h"
@@ -194,6 +196,33 @@ TEST_F(CommandLineRunFile, RunVisitsTheGraphAndAnswersItsStatus)
     EXPECT_EQ(execute({"-f", path, "-r"}), CommandLineRun::Errors);
     EXPECT_EQ(m_printed, QStringList{"There were errors during processing of " + path});
     EXPECT_TRUE(RecordingBox::journal().contains("E:end"));
+}
+
+// What a run learned is not written over a document saved by someone else meanwhile.
+TEST_F(CommandLineRunFile, DocumentChangedOnDiskKeepsItsVersion)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.start());
+    server.addRoute("/watch", HttpResponse::text(200, "page"));
+    auto watch = std::make_shared<BoxSourceObject>();
+    watch->setType(QStringLiteral("Source"));
+    watch->setSubtype(QUILSourceObjTypeKeyLoadIfChanged);
+    watch->setTitle(QStringLiteral("Watch"));
+    watch->setSourceLoadIfChangedSettings({{"url", server.url("/watch")}});
+    auto e = RecordingBox::make("E", "Export");
+    RecordingBox::connect(watch, e);
+    const QString path = write("watch.quill", {watch, e});
+    const QByteArray theirs = DocumentFile::dataOfBoxes({e});
+    const std::optional<int> status = CommandLineRun::execute(
+        {"Quillmere", "-f", path, "-r"}, [this](const QString& line) { m_printed << line; },
+        [&](const BoxList&) { m_dir.writeFile("watch.quill", theirs); });
+    EXPECT_EQ(status, CommandLineRun::Completed);
+    EXPECT_TRUE(m_printed.contains("Sorry, what Load If Changed learned was not kept in " + path
+                                   + ": the document changed on disk since this run read it."))
+        << m_printed.join('\n').toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), theirs);
 }
 
 // The services a box reaches through the log sender's relay, as seen from inside a run.

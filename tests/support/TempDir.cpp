@@ -19,6 +19,13 @@ QString TempDir::writeFile(const QString& relativeName, const QString& utf8Text)
     return writeFile(relativeName, utf8Text.toUtf8());
 }
 
+QString TempDir::writeScript(const QString& relativeName, const QByteArray& body) const
+{
+    const QString path = writeFile(relativeName, "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 QByteArray TempDir::readFile(const QString& relativeName) const
 {
     QFile file(filePath(relativeName));

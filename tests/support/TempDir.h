@@ -17,6 +17,9 @@ public:
     // Writes the bytes, creating missing subfolders; returns the file's path.
     QString writeFile(const QString& relativeName, const QByteArray& bytes) const;
     QString writeFile(const QString& relativeName, const QString& utf8Text) const;
+    // Writes a shell script of that body (after its "#!/bin/sh" line) that its owner may
+    // run; returns its path.
+    QString writeScript(const QString& relativeName, const QByteArray& body) const;
     // The file's bytes, or a null array when it cannot be read.
     QByteArray readFile(const QString& relativeName) const;
     // Creates a subfolder (and its parents); returns its path.

@@ -18,7 +18,8 @@ QString MathMan::hexStringFromByte(int inVal)
 
 QString MathMan::hexStringFromBytes(const QByteArray& bytes)
 {
-    return QString::fromLatin1(bytes.toHex().toUpper());
+    // Empty data are an empty text, never a null one.
+    return bytes.isEmpty() ? QStringLiteral("") : QString::fromLatin1(bytes.toHex().toUpper());
 }
 
 bool MathMan::MathManTestSuite()

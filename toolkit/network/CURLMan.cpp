@@ -6,9 +6,11 @@
 #include "toolkit/foundation/URLText.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/BlockingHttpRequest.h"
+#include "toolkit/network/HttpTransfer.h"
 #include "toolkit/network/URLMan.h"
 #include "toolkit/tasks/SecretPipe.h"
 #include "toolkit/tasks/TaskMan.h"
+#include "toolkit/text/TextProcessor.h"
 
 namespace {
 
@@ -19,9 +21,34 @@ QString nonEmptyString(const QVariantMap& settings, const QString& key)
 
 // Written by curl after its output, with its exit code: the one sign of a transfer that
 // broke off (a short or cut body), whose front part curl has printed already.
-const QString ExitCodeMarker = QStringLiteral("\x1fQUIL curl exit code:");
+constexpr QByteArrayView ExitCodeMarker = "\x1fQUIL curl exit code:";
 constexpr int FileTooLargeExitCode = 63; // --max-filesize
 constexpr qint64 HeaderRoom = 64 * 1024;
+
+// The header blocks curl printed ahead of the body (one per response, redirects included),
+// read as the ASCII they are, and the body read as any page is: the charset it declares,
+// else the one its last response named, else UTF-8 when it is valid UTF-8.
+QString textOfOutput(const QByteArray& output, int dataReturned)
+{
+    if (dataReturned == 1)
+        return QString::fromLatin1(output);
+    qsizetype bodyStart = 0;
+    QByteArray contentType;
+    while (dataReturned == 2 && output.mid(bodyStart, 5) == "HTTP/") {
+        const qsizetype end = output.indexOf("\r\n\r\n", bodyStart);
+        if (end < 0)
+            break;
+        contentType.clear();
+        for (const QByteArray& line : output.mid(bodyStart, end - bodyStart).split('\n')) {
+            if (line.toLower().startsWith("content-type:"))
+                contentType = line.mid(13).trimmed();
+        }
+        bodyStart = end + 4;
+    }
+    return QString::fromLatin1(output.left(bodyStart))
+        + TextProcessor::unicodeFromDataWithEncodingHint(output.mid(bodyStart),
+                                                         HttpTransfer::charsetOf(contentType));
+}
 
 QString quotedConfigValue(const QString& value)
 {
@@ -111,7 +138,7 @@ QStringList CURLMan::argumentsForSettings(const QVariantMap& settings, const QSt
     return arguments;
 }
 
-QString CURLMan::doCURL(const QVariantMap& settings)
+QString CURLMan::doCURL(const QVariantMap& settings, int* httpStatus)
 {
     const QString version = getCurlVersion();
     static const QStringList known = {QStringLiteral("7.7.2"), QStringLiteral("7.10.2"),
@@ -166,18 +193,23 @@ QString CURLMan::doCURL(const QVariantMap& settings)
     // stopped here, with room for the header blocks curl may print before it.
     const qint64 limit = BlockingHttpRequest::bodySizeLimit();
     TaskMan::OneWayReport report;
-    QString output = TaskMan().runCommandWithArgumentsUsingEncoding(
+    QByteArray output = TaskMan().runCommandWithArgumentsForBytes(
         curlPath(),
         argumentsForSettings(request, configPath)
             << QStringLiteral("--max-filesize") << QString::number(limit)
-            << QStringLiteral("--write-out") << ExitCodeMarker + QStringLiteral("%{exitcode}"),
-        StringEncodings::ASCII, &report, limit + HeaderRoom);
+            << QStringLiteral("--write-out")
+            << QString::fromLatin1(ExitCodeMarker) + QStringLiteral("%{exitcode} %{http_code}"),
+        &report, limit + HeaderRoom);
     const qsizetype marker = output.lastIndexOf(ExitCodeMarker);
+    const QList<QByteArray> codes =
+        marker < 0 ? QList<QByteArray>() : output.mid(marker + ExitCodeMarker.size()).split(' ');
     bool exitCodeRead = false;
-    const int exitCode =
-        marker < 0 ? -1 : output.mid(marker + ExitCodeMarker.size()).toInt(&exitCodeRead);
+    const int exitCode = codes.isEmpty() ? -1 : codes.first().toInt(&exitCodeRead);
+    if (httpStatus)
+        *httpStatus = codes.size() > 1 ? codes.at(1).trimmed().toInt() : 0;
     // Without header blocks the output is the body: it is held to the limit exactly.
-    const bool bodyOnly = settings.value(QStringLiteral("DataReturned")).toInt() == 0;
+    const int dataReturned = settings.value(QStringLiteral("DataReturned")).toInt();
+    const bool bodyOnly = dataReturned == 0;
     if (report.tooLarge || exitCode == FileTooLargeExitCode || (bodyOnly && marker > limit)) {
         LogMessageSender::sendLogMessageWithPriority(
             BlockingHttpRequest::bodyTooLargeText(url, limit), LogPriority::Error);
@@ -193,7 +225,7 @@ QString CURLMan::doCURL(const QVariantMap& settings)
         return {};
     }
     output.truncate(marker);
-    return output.isEmpty() ? QString() : output;
+    return output.isEmpty() ? QString() : textOfOutput(output, dataReturned);
 }
 
 QString CURLMan::getCurlVersion()

@@ -11,9 +11,10 @@
 class CURLMan
 {
 public:
-    // curl's standard output and error as text; null without "URL", when the credentials
-    // cannot be written safely, or when the output does not decode.
-    static QString doCURL(const QVariantMap& settings);
+    // curl's standard output and error as text, the body decoded as a page is; null without
+    // "URL", when the credentials cannot be written safely, or when the transfer failed.
+    // `httpStatus`, when given, becomes the status of the last response (0 for none).
+    static QString doCURL(const QVariantMap& settings, int* httpStatus = nullptr);
     // The version number such as "7.88.1", or null.
     static QString getCurlVersion();
 

@@ -618,6 +618,16 @@ QByteArray HttpTransfer::field(const Fields& fields, QByteArrayView name)
     return {};
 }
 
+QString HttpTransfer::charsetOf(const QByteArray& contentType)
+{
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray field = part.trimmed();
+        if (field.toLower().startsWith("charset="))
+            return QString::fromLatin1(field.mid(8)).remove(QLatin1Char('"')).trimmed();
+    }
+    return {};
+}
+
 HttpTransfer::HttpTransfer(HttpSession& session, Request request, Handlers handlers)
     : m_session(session)
 {

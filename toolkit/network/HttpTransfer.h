@@ -86,6 +86,8 @@ public:
 
     // The value of the first field of that name (any case); null when there is none.
     static QByteArray field(const Fields& fields, QByteArrayView name);
+    // The charset a Content-Type value names ("text/html; charset=utf-8"); empty for none.
+    static QString charsetOf(const QByteArray& contentType);
 
     HttpTransfer(HttpSession& session, Request request, Handlers handlers);
     ~HttpTransfer();

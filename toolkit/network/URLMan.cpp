@@ -10,6 +10,7 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/network/BlockingHttpRequest.h"
+#include "toolkit/network/NetworkErrors.h"
 #include "toolkit/network/PropertyListDescription.h"
 #include "toolkit/foundation/StringEncodings.h"
 
@@ -119,6 +120,13 @@ void setFailure(QString* failure, const QString& text)
         *failure = text;
 }
 
+// An answer outside 2xx is a failed load too: its body is the server's complaint.
+void setFailureForStatus(QString* failure, const BlockingHttpRequest::Result& result)
+{
+    if (isErrorStatus(result.statusCode))
+        setFailure(failure, httpStatusText(result.statusCode));
+}
+
 QString failureText(const BlockingHttpRequest::Result& result)
 {
     if (!result.errorString.isEmpty())
@@ -178,6 +186,8 @@ QByteArray URLMan::getURLWithHeaderShouldInlineErrors(const QUrl& url, bool with
     logTimeout(QStringLiteral("getURL"), result, shownURL);
     if (result.failed)
         setFailure(failure, failureText(result));
+    else
+        setFailureForStatus(failure, result);
 
     QByteArray data = result.body;
     // The front of a body too large to keep is never handed on as if it were the page.
@@ -230,6 +240,7 @@ QByteArray URLMan::postDataToURLWithHeader(const QByteArray& body, const QUrl& u
         setFailure(failure, failureText(result));
         return result.headerReceived ? result.body : QByteArray("");
     }
+    setFailureForStatus(failure, result);
     if (!withHeader)
         return result.body;
     if (result.responseHeader.isEmpty()) {

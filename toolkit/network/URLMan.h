@@ -25,8 +25,9 @@ public:
     // The response body, preceded by the header block when asked for. A request that cannot
     // be made gives a null array without inline errors, else an error text; a failed load
     // gives what was read, followed by an error text when inline errors are on.
-    // `failure`, when given, becomes why the load failed (a cut body included), or a null
-    // string when it did not: what was read of a failed load is never the whole page.
+    // `failure`, when given, becomes why the load failed (a cut body or an answer outside
+    // 2xx included), or a null string when it did not: what was read of a failed load is
+    // never the whole page.
     static QByteArray getURLWithHeaderShouldInlineErrors(const QUrl& url, bool withHeader,
                                                          bool shouldInlineErrors,
                                                          QString* failure = nullptr);

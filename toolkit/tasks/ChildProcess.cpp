@@ -261,8 +261,20 @@ bool ChildProcess::isRunning()
         return true;
     if (result == m_pid || (result < 0 && errno == ECHILD))
         m_reaped = true;
-    m_exitedZero = result == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    m_exitStatus = result == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_exitedZero = m_exitStatus == 0;
     return !m_reaped;
+}
+
+bool ChildProcess::waitForExit(int milliseconds)
+{
+    const int step = 1;
+    for (int waited = 0; isRunning(); waited += step) {
+        if (waited >= milliseconds)
+            return false;
+        sleepMilliseconds(step);
+    }
+    return true;
 }
 
 void ChildProcess::terminateAndWait(int graceMilliseconds)

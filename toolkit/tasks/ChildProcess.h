@@ -40,6 +40,11 @@ public:
     bool isRunning();
     // Reaped by isRunning() after it exited with status 0.
     bool exitedZero() const { return m_reaped && m_exitedZero; }
+    // The status it exited with once reaped by isRunning(); -1 while it runs, when it was
+    // ended by a signal, or when it was reaped by terminateAndWait().
+    int exitStatus() const { return m_reaped ? m_exitStatus : -1; }
+    // Waits up to the given time for the child to end on its own; true once it has.
+    bool waitForExit(int milliseconds);
     // Ends the child when it still runs: SIGTERM, then SIGKILL after the grace period.
     // Waits for it in every case, so no zombie is left.
     void terminateAndWait(int graceMilliseconds = 1000);
@@ -58,6 +63,7 @@ private:
     pid_t m_pid = -1;
     bool m_reaped = false;
     bool m_exitedZero = false;
+    int m_exitStatus = -1;
     int m_inputFd = -1;
     int m_outputFd = -1;
 };

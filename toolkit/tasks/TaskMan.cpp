@@ -26,6 +26,7 @@ namespace {
 
 constexpr qsizetype kMinimumBuffer = 4096;
 constexpr qsizetype kMaximumBuffer = 4 * 1024 * 1024;
+constexpr int ExitGraceMilliseconds = 1000;
 
 void sleepOneMicrosecond()
 {
@@ -137,6 +138,25 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
 {
     OneWayReport ignored;
     OneWayReport& outcome = report ? *report : ignored;
+    const QByteArray data = runCommandWithArgumentsForBytes(path, arguments, &outcome, outputLimit);
+    if (data.isEmpty())
+        return {};
+    bool ok = false;
+    QString result = StringEncodings::decode(data, encoding, &ok);
+    if (!ok) {
+        Console::log("TaskMan", "runCommand (one-way)", QStringLiteral("result string is NIL."));
+        outcome.failed = true;
+        return {};
+    }
+    return result;
+}
+
+QByteArray TaskMan::runCommandWithArgumentsForBytes(const QString& path,
+                                                    const QStringList& arguments,
+                                                    OneWayReport* report, qint64 outputLimit)
+{
+    OneWayReport ignored;
+    OneWayReport& outcome = report ? *report : ignored;
     outcome = OneWayReport{true, false};
     ChildProcess child;
     QString reason;
@@ -184,22 +204,16 @@ QString TaskMan::runCommandWithArgumentsUsingEncoding(const QString& path,
         }
     }
     child.closeOutput();
+    // The end of the output comes just before the end of the program: its own exit status
+    // is waited for before it is made to end.
+    child.waitForExit(ExitGraceMilliseconds);
+    outcome.exitStatus = child.exitStatus();
     child.terminateAndWait();
 
     if (data.isEmpty())
         data = output.blocks.take();
-    if (data.isEmpty()) {
-        outcome.failed = false;
-        return {};
-    }
-    bool ok = false;
-    QString result = StringEncodings::decode(data, encoding, &ok);
-    if (!ok) {
-        Console::log("TaskMan", "runCommand (one-way)", QStringLiteral("result string is NIL."));
-        return {};
-    }
     outcome.failed = false;
-    return result;
+    return data;
 }
 
 void TaskMan::runCommandWithArgsOnTextInPlace(const QString& path, const QStringList& arguments,

@@ -24,12 +24,20 @@ public:
     {
         bool failed = false; // not started, not read, not decoded, or past the limit
         bool tooLarge = false; // the output passed the limit
+        // The program's own exit status; -1 when it did not end by itself (a signal, or
+        // ended by the runner) or never ran.
+        int exitStatus = -1;
+        bool exitedNonZero() const { return !failed && exitStatus != 0; }
     };
     QString runCommandWithArguments(const QString& path, const QStringList& arguments);
     QString runCommandWithArgumentsUsingEncoding(const QString& path, const QStringList& arguments,
                                                  unsigned long encoding,
                                                  OneWayReport* report = nullptr,
                                                  qint64 outputLimit = -1);
+    // The same run, its output as the bytes it printed (empty when there is none).
+    QByteArray runCommandWithArgumentsForBytes(const QString& path, const QStringList& arguments,
+                                               OneWayReport* report = nullptr,
+                                               qint64 outputLimit = -1);
 
     // Feeds text to the program's standard input and replaces it in place by the output.
     // A text that does not end with a line feed gets one appended before the run. One

@@ -192,6 +192,10 @@ public:
     static QString unicodeFromDataWithEncodingHint(const QByteArray& data, const QString& hint,
                                                    bool* latin1Reading);
     static QString unicodeFromData(const QByteArray& data);
+    // The same reading of bytes that come as text (program output, raw payloads): the charset
+    // they declare, else UTF-8 when they are valid UTF-8, else the 8-bit encoding given (a
+    // platform encoding number); null, not a lenient reading, when they do not decode in it.
+    static QString unicodeFromDataOrNullInEncoding(const QByteArray& data, quint32 encoding);
     static bool hasUsefulEncodingTags(const QString& text);
     // The same answer for bytes as they would read "as ASCII", without making that text.
     static bool bytesHaveUsefulEncodingTags(QByteArrayView bytes);

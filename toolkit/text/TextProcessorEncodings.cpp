@@ -339,6 +339,14 @@ QString TextProcessor::unicodeFromData(const QByteArray& data)
     return unicodeFromDataWithEncodingHint(data, QString());
 }
 
+QString TextProcessor::unicodeFromDataOrNullInEncoding(const QByteArray& data, quint32 encoding)
+{
+    if (bytesHaveUsefulEncodingTags(data))
+        return unicodeFromData(data);
+    const QString utf8 = StringEncodings::decode(data, StringEncodings::UTF8);
+    return utf8.isNull() ? StringEncodings::decode(data, encoding) : utf8;
+}
+
 namespace {
 
 // The bytes read as UTF-8 when they hold a byte beyond ASCII and are valid UTF-8; else null.
@@ -356,14 +364,9 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
 
     TextProcessor tp;
     QString charset;
-    bool languages = false;
     // A search whose tag the bytes do not hold finds nothing, so it is not made.
     if (const EncodingTags tags = encodingTagsIn(data, true);
         tags.meta || tags.languageOpening || tags.encoding) {
-        languages = (tags.languageOpening || tags.languageClosing)
-            && !tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("language"),
-                                                               lenient.text(), true)
-                    .isEmpty();
         const QVariantList declared = !tags.encoding
             ? QVariantList()
             : tp.doGetArrayOfTextBetweenStringsStartStringEndStringIgnoringCaseIncludeStartIncludeEnd(
@@ -406,7 +409,7 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
     QString produced;
     if (!charset.isEmpty()) {
         produced = decodeWithCharset(data, charset, lenient);
-    } else if (!languages) {
+    } else {
         int preferred = int(UserDefaults::standardUserDefaults().integerForKey(
             QStringLiteral("WKL Pref Key Default String Encoding")));
         if (preferred == 0)
@@ -416,7 +419,8 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
             produced = decodeWithCharset(data, hint, lenient);
         } else if (preferred != StringEncodings::UTF8 && !(utf8 = utf8Reading(data)).isNull()) {
             // Text that declares nothing and is valid UTF-8 beyond ASCII is UTF-8: read as an
-            // 8-bit encoding, each of its characters would become two to four.
+            // 8-bit encoding, each of its characters would become two to four. A feed's
+            // <language> names a language, not a charset.
             produced = std::move(utf8);
             LogMessageSender::sendLogMessageWithPriority(
                 QStringLiteral("Text Processor:Found no language, encoding or character set meta "

@@ -200,7 +200,7 @@ QString TextProcessor::excerptStartingAtEndingAt(const QString& text, int start,
     const qsizetype count = stop - first;
     if (count >= length)
         return text;
-    if (first < 0 || first >= length || stop > length || stop < first)
+    if (first < 0 || first >= length || stop > length || stop <= first)
         return QString();
     return text.mid(first, count);
 }

@@ -131,9 +131,9 @@ XmlDocumentPointer readDocument(QByteArrayView utf8, const XmlDocumentParser::Op
 bool addSelectedNodes(xmlDocPtr doc, const QString& xpath, XmlNodeStrings& strings,
                       XmlErrorCapture& errors)
 {
+    // No handler of the context's own: libxml2 hands such a handler its error without the
+    // message text, and the capture's global handler gets the whole report.
     std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(doc));
-    context->error = &XmlErrorCapture::structuredHandler;
-    context->userData = &errors;
     std::unique_ptr<xmlXPathObject, XPathObjectDeleter> found;
     if (!xpath.isEmpty()) {
         const QByteArray expression = xpath.toUtf8();

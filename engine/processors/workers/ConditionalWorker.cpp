@@ -156,7 +156,8 @@ QVariantList ConditionalWorker::process(BoxProcessorObject& box, const QVariantL
         const QVariant payload = d->boxDataObject();
 
         if (isRawBytes(payload)) {
-            const QString result = testText(box, decodeASCII(payload.toByteArray()));
+            const QString result =
+                testText(box, TextProcessor::unicodeFromData(payload.toByteArray()));
             if (result.isNull()) {
                 Console::log("Processor Object", "Conditional Subprocess",
                              cocoaFormat(QStringLiteral("conditional subprocessor returned nil "

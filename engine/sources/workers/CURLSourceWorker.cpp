@@ -1,10 +1,12 @@
 #include "engine/sources/workers/CURLSourceWorker.h"
 
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/workers/SourceWorkerSupport.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/CURLMan.h"
+#include "toolkit/network/NetworkErrors.h"
 
 void CURLSourceWorker::start(BoxSourceObject& box) const
 {
@@ -45,7 +47,8 @@ void CURLSourceWorker::start(BoxSourceObject& box) const
         box.setHasError(true);
         return;
     }
-    const QString output = CURLMan::doCURL(request);
+    int status = 0;
+    const QString output = CURLMan::doCURL(request, &status);
     if (output.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object \"%@\":CURL:Error loading URL %@."),
@@ -53,6 +56,13 @@ void CURLSourceWorker::start(BoxSourceObject& box) const
             LogPriority::Error);
         box.setHasError(true);
         return;
+    }
+    // A redirect that curl was told not to follow is the answer asked for.
+    const bool redirectKept = status / 100 == 3 && !box.sourceCURLShouldFollow();
+    if (isErrorStatus(status) && !redirectKept) {
+        box.reportFailedLoad(box.sourceCURLURL(), httpStatusText(status));
+        if (!SourceWorkerSupport::errorsTravelAsData())
+            return;
     }
     const auto object = addData(box, output, box.sourceCURLURL());
     LogMessageSender::sendLogMessageWithPriority(

@@ -1,7 +1,6 @@
 #include "engine/sources/workers/LinksOnPageSourceWorker.h"
 
 #include <QSet>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include "engine/sources/BoxSourceObject.h"
@@ -112,9 +111,10 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
         box.setHasError(true);
         return std::nullopt;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString html = utf8.decode(data);
-    if (utf8.hasError() || html.isEmpty())
+    if (data.isEmpty())
+        return std::nullopt;
+    const QString html = TextProcessor::unicodeFromData(data);
+    if (html.isEmpty())
         return std::nullopt;
 
     TextProcessor processor;

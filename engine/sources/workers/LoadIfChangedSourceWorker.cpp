@@ -3,10 +3,12 @@
 #include <QDateTime>
 
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/workers/SourceWorkerSupport.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/CURLMan.h"
+#include "toolkit/network/NetworkErrors.h"
 #include "toolkit/network/QUILAnalyst.h"
 #include "toolkit/text/TextProcessor.h"
 
@@ -20,10 +22,11 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
         box.setHasError(true);
         return;
     }
-    // curl's output is read as ASCII with bytes >= 0x80 as Latin-1: a UTF-8 page still
-    // arrives whole, one character per byte, so its length is its byte count.
-    const QString reply =
-        CURLMan::doCURL({{QStringLiteral("URL"), url}, {QStringLiteral("DataReturned"), 2}});
+    // The header arrives as the ASCII it is and the body decoded as any page, so the body's
+    // length counts its characters.
+    int status = 0;
+    const QString reply = CURLMan::doCURL(
+        {{QStringLiteral("URL"), url}, {QStringLiteral("DataReturned"), 2}}, &status);
     if (reply.isEmpty()) {
         Console::log("BoxSourceObject", "doSubprocessLoadIfChanged", Console::Error,
                      cocoaFormat(QStringLiteral("getting header for site %@"), {url}));
@@ -43,6 +46,14 @@ void LoadIfChangedSourceWorker::start(BoxSourceObject& box) const
             cocoaFormat(QStringLiteral("WARNING:no endOfHeaderRange found:resultString:%@"),
                         {reply}));
         TextProcessor::doTestCharactersFactory(reply.left(512));
+    }
+
+    if (isErrorStatus(status)) {
+        // An error page says nothing of the page watched: the record stays as it was.
+        box.reportFailedLoad(url, httpStatusText(status));
+        if (SourceWorkerSupport::errorsTravelAsData() && !body.isEmpty())
+            addData(box, body, url);
+        return;
     }
 
     const QString bodySizeKey = QStringLiteral("bodysize");

@@ -28,3 +28,8 @@ QString SourceWorkerSupport::readTextFile(const QString& path)
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
+
+bool SourceWorkerSupport::errorsTravelAsData()
+{
+    return UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyInlineErrorMessages);
+}

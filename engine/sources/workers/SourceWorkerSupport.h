@@ -12,6 +12,10 @@ namespace SourceWorkerSupport {
 // file cannot be read.
 QString readTextFile(const QString& path);
 
+// Whether what a failing program or an error answer gave still travels as data: only when
+// the user wants errors inline.
+bool errorsTravelAsData();
+
 // The null object a web service's answer or argument may hold.
 inline QVariant nullObject()
 {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/workers/SourceWorkerSupport.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/PathExpansion.h"
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -10,6 +11,7 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/tasks/TaskMan.h"
+#include "toolkit/text/TextProcessor.h"
 
 void UnixCommandSourceWorker::start(BoxSourceObject& box) const
 {
@@ -43,17 +45,18 @@ void UnixCommandSourceWorker::start(BoxSourceObject& box) const
                            "args."),
             {box.title(), path, arguments.size()}),
         LogPriority::Verbose);
-    const unsigned long encoding = box.srcUNIXCommandForceASCII()
-        ? StringEncodings::ASCII
-        : static_cast<unsigned long>(
-            UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
+    // Output that declares no charset and is not valid UTF-8 is read in the 8-bit encoding
+    // chosen for the box.
+    const auto encoding = box.srcUNIXCommandForceASCII()
+        ? quint32(StringEncodings::ASCII)
+        : quint32(UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
     // The program and its arguments go to the runner as a list: nothing passes a shell.
     TaskMan::OneWayReport report;
-    QString output =
-        TaskMan().runCommandWithArgumentsUsingEncoding(path, arguments, encoding, &report);
+    const QByteArray bytes = TaskMan().runCommandWithArgumentsForBytes(path, arguments, &report);
     // A program that ran and printed nothing gives an empty text, not a failure.
-    if (!report.failed && output.isNull())
-        output = QStringLiteral("");
+    const QString output = report.failed ? QString()
+        : bytes.isEmpty()                ? QStringLiteral("")
+                          : TextProcessor::unicodeFromDataOrNullInEncoding(bytes, encoding);
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral(
                         "Source Object \"%@\":UNIX Command:Command resulted in %d bytes of data."),
@@ -68,6 +71,18 @@ void UnixCommandSourceWorker::start(BoxSourceObject& box) const
             LogPriority::Error);
         box.setHasError(true);
         return;
+    }
+    if (report.exitedNonZero()) {
+        // What a failing program printed is its complaint, not data: it travels only when
+        // the user wants errors inline.
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("Source Object \"%@\":UNIX Command:ERROR:%@ exited with "
+                                       "status %d."),
+                        {box.title(), path, report.exitStatus}),
+            LogPriority::Error);
+        box.setHasError(true);
+        if (!SourceWorkerSupport::errorsTravelAsData())
+            return;
     }
     addData(box, output, path);
 }

@@ -154,6 +154,30 @@ TEST(OutputExport, TextOfDataObjects)
     EXPECT_TRUE(console.contains("Export Object:formatBDObj:ERROR:inBDO is not Box Data Object!"));
 }
 
+// Raw bytes read as any page is, whatever the default encoding: the charset they declare,
+// else UTF-8 when they are valid UTF-8, else the default encoding.
+TEST(OutputExport, RawBytesAreDecodedAsAPageIs)
+{
+    const struct
+    {
+        int defaultEncoding;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {1, "c=\xc3\xa9", QStringLiteral("c=\u00e9")},
+        {5, "c=\xc3\xa9 \xe6\x97\xa5", QStringLiteral("c=\u00e9 \u65e5")},
+        {1, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xc3\xa9</a>",
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\u00c3\u00a9</a>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        PrivateDefaults defaults;
+        defaults.defaults().setIntegerForKey(c.defaultEncoding,
+                                             "WKL Pref Key Default String Encoding");
+        EXPECT_EQ(BoxExportObject::formatBDObj(dataObject(c.bytes)), c.text);
+    }
+}
+
 BoxPtr upstreamBox(const QString& title, const QVariantList& values)
 {
     auto box = std::make_shared<BoxBaseObj>();

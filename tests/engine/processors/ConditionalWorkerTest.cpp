@@ -254,6 +254,20 @@ TEST(ConditionalWorker, PayloadShapes)
     EXPECT_TRUE(unknown);
 }
 
+// Raw bytes (an Expert URL reply) are read as any page is: a UTF-8 reply is matched as its
+// characters, an 8-bit one in the default encoding.
+TEST(ConditionalWorker, RawBytesAreMatchedAsTheirCharacters)
+{
+    const QString cafe = QStringLiteral("caf\u00e9 \u65e5\u672c");
+    auto box = makeProcessor(QStringLiteral("Conditional"));
+    apply(*box, {Contains, QStringLiteral("caf\u00e9")});
+    box->setValueArray({dataObject(cafe.toUtf8()), dataObject(QByteArray("caf\xe9")),
+                        dataObject(QByteArray("caf\xc3\xa9s"))});
+    box->runWorker();
+    EXPECT_EQ(payloads(*box),
+              list({cafe, QStringLiteral("caf\u00e9"), QStringLiteral("caf\u00e9s")}));
+}
+
 TEST(ConditionalWorker, EmptyValueArrayReturnsSilently)
 {
     auto box = makeProcessor(QStringLiteral("Conditional"));

@@ -163,7 +163,11 @@ TEST(BasicReport, HeaderAndFooterLoadedFromURLs)
     TempDir dir;
     const QString headerPath = dir.writeFile("head.html", QByteArray("<h1>Head</h1>"));
     const QString footerPath = dir.writeFile("foot.html", QByteArray("<p>Foot</p>"));
-    const QString nonAscii = dir.writeFile("latin.html", QByteArray("caf\xc3\xa9"));
+    // Read as any page is: UTF-8 when it is valid UTF-8, else the 8-bit default.
+    const QString utf8 =
+        dir.writeFile("utf8.html", QByteArray("<h1>Caf\xc3\xa9 \xc2\xa9 2026</h1>"));
+    const QString latin1 = dir.writeFile("latin1.html", QByteArray("<h1>Caf\xe9 \xa9 2026</h1>"));
+    const QString cafe = QStringLiteral("<h1>Caf\u00e9 \u00a9 2026</h1>");
     HttpTestServer server;
     ASSERT_TRUE(server.start());
     server.addRoute("/head", HttpResponse::text(200, "<h1>Web head</h1>"));
@@ -189,7 +193,8 @@ TEST(BasicReport, HeaderAndFooterLoadedFromURLs)
          "Loaded Nil Data for Header from :" + server.url("/empty")},
         {"missing file footer", "H", "file:///nonexistent/quill/foot.html", "H" + BR + body + "\n",
          "Loaded Nil Data for Footer from:file:///nonexistent/quill/foot.html"},
-        {"non-ascii header", nonAscii, "F", "\n" + body + "F" + BR, "Loaded Nil Data for Header"},
+        {"UTF-8 header", utf8, "F", cafe + "\n" + body + "F" + BR, ""},
+        {"Latin-1 footer", "H", latin1, "H" + BR + body + cafe + "\n", ""},
     };
     for (const UrlCase& c : cases) {
         SCOPED_TRACE(c.name);

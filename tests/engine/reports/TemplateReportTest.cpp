@@ -222,6 +222,15 @@ TEST(UrlTemplate, FilledOnceFromTheLoopbackServerAndFromAFile)
     TempDir dir;
     const QString path = dir.writeFile("template.html", page);
     EXPECT_EQ(f.custom(path), expected);
+
+    // A template beyond ASCII is read as any page is: UTF-8 when it is valid UTF-8, else
+    // the 8-bit default.
+    const QString cafe = QStringLiteral("<p>caf\u00e9 ") + tag("Feed") + "</p>";
+    for (const QByteArray& bytes : {cafe.toUtf8(), cafe.toLatin1()}) {
+        EXPECT_EQ(f.custom(dir.writeFile("cafe.html", bytes)),
+                  QStringLiteral("<p>caf\u00e9 onetwo</p>"));
+        EXPECT_FALSE(f.report->hasError());
+    }
 }
 
 TEST(UrlTemplate, InputPayloadsBecomeText)
@@ -243,7 +252,6 @@ TEST(UrlTemplate, FailuresLogAndLeaveTheReportEmpty)
     ASSERT_TRUE(f.server.start());
     f.server.addRoute("/empty", HttpResponse::text(200, ""));
     TempDir dir;
-    const QString latin = dir.writeFile("latin.html", QByteArray("caf\xc3\xa9"));
     f.deliver("Feed", {textObject("one", "U")});
 
     struct FailCase
@@ -258,7 +266,6 @@ TEST(UrlTemplate, FailuresLogAndLeaveTheReportEmpty)
         {"plain text", "my template %@ %d", "LogErrorReportTemplateURLInvalid", false},
         {"missing file", dir.filePath("absent.html"), "LogErrorReportTemplateURLInvalid", false},
         {"empty body", f.server.url("/empty"), "LogErrorReportTemplateLoadFail", true},
-        {"not ascii", latin, "LogErrorReportTemplateLoadFail", true},
     };
     // The front of a body that broke off is not the template.
     for (const QByteArray& path : addCutBodyRoutes(f.server, "/cut", "<p>%@</p>"))

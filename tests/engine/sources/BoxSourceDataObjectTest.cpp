@@ -90,7 +90,9 @@ TEST_F(SourceDataObjectWeb, AnAgentWithControlCharactersIsReplacedByTheProgramsO
     }
 }
 
-TEST_F(SourceDataObjectWeb, ErrorStatusesReportThePhraseAndKeepTheBody)
+// An answer outside 2xx is a failed load: its body is the server's complaint and becomes
+// the payload only when errors are wanted inline.
+TEST_F(SourceDataObjectWeb, ErrorStatusesReportThePhraseAndFailTheLoad)
 {
     struct Case
     {
@@ -102,10 +104,11 @@ TEST_F(SourceDataObjectWeb, ErrorStatusesReportThePhraseAndKeepTheBody)
         QString logFragment;
     };
     const QList<Case> cases = {
-        {404, "<h1>missing</h1>", false, true, "<h1>missing</h1>", "404 not found for URL "},
+        {404, "<h1>missing</h1>", false, false, "", "404 not found for URL "},
+        {404, "<h1>missing</h1>", true, false, "<h1>missing</h1>", "404 not found for URL "},
         {500, "", true, false, "internal server error",
          "Source Connection to URL Got Error Response:code:500 internal server error"},
-        {503, "busy", false, true, "busy", "code:503 service unavailable"},
+        {503, "busy", false, false, "", "code:503 service unavailable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);

@@ -134,15 +134,35 @@ TEST_F(LoadIfChanged, LoadsOnlyWhenTheHeaderOrTheBodyLengthChanges)
 }
 
 // The page body is read one character per byte, so a changed UTF-8 page arrives whole.
+// The body is read as any page is, so a UTF-8 page arrives as its characters, and its size
+// counts them.
 TEST_F(LoadIfChanged, NonAsciiPageIsLoadedNotLost)
 {
     box.setSourceLoadIfChangedSettings({{"url", server.url("/watch")}});
-    const QByteArray utf8 = QStringLiteral("caf\u00e9 \u2603").toUtf8();
-    serve(utf8, "\"u1\"");
-    EXPECT_EQ(check(), QString::fromLatin1(utf8));
-    EXPECT_EQ(record().value("bodysize").toInt(), utf8.size());
-    serve(utf8, "\"u1\"");
+    const QString text = QStringLiteral("caf\u00e9 \u2603");
+    serve(text.toUtf8(), "\"u1\"");
+    EXPECT_EQ(check(), text);
+    EXPECT_EQ(record().value("bodysize").toInt(), text.size());
+    serve(text.toUtf8(), "\"u1\"");
     EXPECT_TRUE(check().isNull());
+}
+
+// An error answer says nothing about the page watched: the box fails, the record stays, and
+// the error page goes on only when errors are wanted inline.
+TEST_F(LoadIfChanged, ErrorAnswersFailAndKeepTheRecord)
+{
+    server.addRoute("/watch", HttpResponse::text(404, "<h1>gone</h1>"));
+    for (const bool inline_ : {false, true}) {
+        SCOPED_TRACE(inline_ ? "inline errors" : "no inline errors");
+        defaults.defaults().setBoolForKey(inline_, WKLPrefKeyInlineErrorMessages);
+        const QVariantMap before{{"url", server.url("/watch")}, {"header", "old"}, {"bodysize", 9}};
+        box.setSourceLoadIfChangedSettings(before);
+        EXPECT_EQ(check(), inline_ ? QStringLiteral("<h1>gone</h1>") : QString());
+        EXPECT_TRUE(box.hasError());
+        EXPECT_TRUE(
+            log.contains("A URL failed to load:" + server.url("/watch") + " Reason:404 not found"));
+        EXPECT_EQ(record(), before);
+    }
 }
 
 TEST_F(LoadIfChanged, OldRecordWithoutBodySizeForcesALoad)
@@ -480,6 +500,67 @@ TEST_F(CurlSource, WhatDataReturnedAndRedirects)
         if (c.dataReturned == 2 && c.follow) {
             EXPECT_TRUE(output.contains("\r\n\r\nGET /echo\n"));
         }
+    }
+}
+
+// An answer outside 2xx fails the box; its body goes on only when errors are wanted inline.
+TEST_F(CurlSource, ErrorAnswersFailTheBox)
+{
+    server.addRoute("/missing", HttpResponse::text(404, "<h1>gone</h1>"));
+    server.addRoute("/broken", HttpResponse::text(503, "<h1>later</h1>"));
+    const struct
+    {
+        const char* path;
+        const char* reason;
+        const char* body;
+    } answers[] = {{"/missing", "404 not found", "<h1>gone</h1>"},
+                   {"/broken", "503 service unavailable", "<h1>later</h1>"}};
+    for (const bool inline_ : {false, true}) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(a.path) + (inline_ ? " inline" : ""));
+            defaults.defaults().setBoolForKey(inline_, WKLPrefKeyInlineErrorMessages);
+            box.setSourceCURLURL(server.url(a.path));
+            EXPECT_EQ(run(), inline_ ? QString(a.body) : QString());
+            EXPECT_TRUE(box.hasError());
+            EXPECT_TRUE(
+                log.contains("A URL failed to load:" + server.url(a.path) + " Reason:" + a.reason));
+        }
+    }
+}
+
+// The body is read as any page is: the charset the answer names, else UTF-8 when it is valid
+// UTF-8; the header blocks stay the ASCII they are.
+TEST_F(CurlSource, BodyIsDecodedAsAPageIs)
+{
+    const QString text = QStringLiteral("caf\u00e9 \u65e5\u672c");
+    server.addRoute("/utf8", HttpResponse::text(200, text.toUtf8(), "text/plain"));
+    server.addRoute(
+        "/latin1",
+        HttpResponse::text(200, QByteArray("caf\xe9"), "text/plain; charset=iso-8859-1"));
+    server.addRoute("/moved", HttpResponse::redirect(302, server.url("/utf8").toLatin1()));
+    const struct
+    {
+        const char* path;
+        int dataReturned;
+        QString body;
+    } cases[] = {
+        {"/utf8", 0, text},
+        {"/utf8", 2, text},
+        {"/latin1", 0, QStringLiteral("caf\u00e9")},
+        {"/latin1", 2, QStringLiteral("caf\u00e9")},
+        {"/moved", 2, text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.dataReturned));
+        box.setSourceCURLURL(server.url(c.path));
+        box.setSourceCURLWhatDataReturned(c.dataReturned);
+        box.setSourceCURLShouldFollow(true);
+        const QString output = run();
+        EXPECT_TRUE(output.endsWith(c.body)) << output.toStdString();
+        if (c.dataReturned == 2) {
+            EXPECT_TRUE(output.startsWith("HTTP/1.1 ")) << output.toStdString();
+        }
+        EXPECT_FALSE(box.hasError());
     }
 }
 

@@ -30,11 +30,9 @@ protected:
         return box.valueArray().isEmpty() ? nullptr
                                           : BoxDataObj::fromVariant(box.valueArray().first());
     }
-    QString script(const QString& name, const QByteArray& body)
+    QString script(const QString& name, const QByteArray& body) const
     {
-        const QString path = dir.writeFile(name, "#!/bin/sh\n" + body);
-        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
+        return dir.writeScript(name, body);
     }
     PrivateDefaults defaults;
     BoxSourceObject box;
@@ -98,6 +96,74 @@ TEST_F(LocalSources, UNIXCommandFailuresSetError)
         EXPECT_TRUE(box.hasError());
         EXPECT_TRUE(box.valueArray().isEmpty());
         EXPECT_TRUE(log.contains(c.fragment));
+    }
+}
+
+// A program that ends with a failing status printed its complaint, not data: the box fails,
+// and the text goes on only when errors are wanted inline.
+TEST_F(LocalSources, UNIXCommandThatExitsNonZeroIsAnError)
+{
+    for (const bool inline_ : {false, true}) {
+        SCOPED_TRACE(inline_ ? "inline errors" : "no inline errors");
+        defaults.defaults().setBoolForKey(inline_, WKLPrefKeyInlineErrorMessages);
+        box.setHasError(false);
+        box.valueArray().clear();
+        log.clear();
+        box.setSrcUNIXCommandPath(QStringLiteral("/bin/ls"));
+        box.setSrcUNIXCommandArgs({QStringLiteral("/no/such/dir")});
+        UnixCommandSourceWorker().start(box);
+        EXPECT_TRUE(box.hasError());
+        EXPECT_TRUE(log.contains("Source Object \"Src\":UNIX Command:ERROR:/bin/ls exited with "
+                                 "status 2."));
+        if (inline_) {
+            const auto object = only();
+            ASSERT_TRUE(object);
+            EXPECT_TRUE(object->boxDataObject().toString().contains("/no/such/dir"));
+        } else {
+            EXPECT_TRUE(box.valueArray().isEmpty());
+        }
+    }
+}
+
+// Output is read as a page is: the charset it declares, else UTF-8 when it is valid UTF-8,
+// else the default string encoding.
+TEST_F(LocalSources, UNIXCommandOutputIsDecodedAsAPageIs)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray printed; // printf's format
+        int defaultEncoding;
+        bool forceASCII;
+        QString expected;
+    } cases[] = {
+        {"UTF-8 under the default settings", "caf\\303\\251 \\346\\227\\245", 0, true,
+         QStringLiteral("caf\u00e9 \u65e5")},
+        {"UTF-8 in another default encoding", "caf\\303\\251", StringEncodings::ISOLatin1, false,
+         QStringLiteral("caf\u00e9")},
+        {"Latin-1 read as forced ASCII", "caf\\351", 0, true, QStringLiteral("caf\u00e9")},
+        {"Windows-1252 in the default encoding", "\\223q\\224", StringEncodings::WindowsCP1252,
+         false, QStringLiteral("\u201cq\u201d")},
+        {"a declared charset wins over UTF-8", "<meta charset=\"iso-8859-1\">\\303\\251", 0, true,
+         QStringLiteral("<meta charset=\"iso-8859-1\">\u00c3\u00a9")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.defaultEncoding)
+            defaults.defaults().setIntegerForKey(c.defaultEncoding, WKLDefaultStringEncoding);
+        else
+            defaults.defaults().removeObjectForKey(WKLDefaultStringEncoding);
+        box.setSrcUNIXCommandForceASCII(c.forceASCII);
+        box.setHasError(false);
+        box.valueArray().clear();
+        box.setSrcUNIXCommandPath(
+            script(QStringLiteral("print%1.sh").arg(++n), "printf '" + c.printed + "'\n"));
+        UnixCommandSourceWorker().start(box);
+        const auto object = only();
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->boxDataObject().toString(), c.expected);
+        EXPECT_FALSE(box.hasError());
     }
 }
 

@@ -14,6 +14,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
+#include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 
 namespace {
@@ -93,14 +94,43 @@ TEST_F(SourceRun, WebAndFileUrlsLoadTogetherInOrder)
 {
     TempDir dir;
     const QString path = dir.writeFile("local.txt", QByteArray("from disk"));
-    box.setUrlArray({server.url("/fast"), path, "file://" + path, server.url("/missing")});
+    box.setUrlArray({server.url("/fast"), path, "file://" + path});
     box.process();
-    ASSERT_EQ(box.valueArray().size(), 4);
+    ASSERT_EQ(box.valueArray().size(), 3);
     EXPECT_EQ(loadAt(box, 0)->stringValue(), "fast body");
     EXPECT_EQ(loadAt(box, 1)->stringValue(), "from disk");
     EXPECT_EQ(loadAt(box, 2)->stringValue(), "from disk");
-    EXPECT_EQ(loadAt(box, 3)->stringValue(), "<h1>gone</h1>");
-    EXPECT_FALSE(box.hasError()); // an error page with a body is still a load
+    EXPECT_FALSE(box.hasError());
+}
+
+// An answer outside 2xx is the server's complaint, not the page: the load fails, and its
+// body goes on only when errors are wanted inline.
+TEST_F(SourceRun, ErrorAnswersFailTheLoad)
+{
+    server.addRoute("/broken", HttpResponse::text(500, "<h1>oops</h1>"));
+    const struct
+    {
+        const char* path;
+        const char* reason;
+        const char* body;
+    } answers[] = {{"/missing", "not found", "<h1>gone</h1>"},
+                   {"/broken", "internal server error", "<h1>oops</h1>"}};
+    for (const bool inline_ : {false, true}) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(a.path) + (inline_ ? " inline" : ""));
+            defaults.defaults().setBoolForKey(inline_, WKLPrefKeyInlineErrorMessages);
+            log.clear();
+            box.setUrlArray({server.url("/fast"), server.url(a.path)});
+            box.process();
+            EXPECT_TRUE(box.hasError());
+            EXPECT_TRUE(logged(5,
+                               "Source Object \"Src\":A URL failed to load:" + server.url(a.path)
+                                   + " Reason:" + a.reason));
+            ASSERT_EQ(box.valueArray().size(), 2);
+            EXPECT_EQ(loadAt(box, 0)->stringValue(), "fast body");
+            EXPECT_EQ(loadAt(box, 1)->stringValue(), inline_ ? QString(a.body) : QString());
+        }
+    }
 }
 
 TEST_F(SourceRun, EmptyListLoadsNothingAndIsAnError)

@@ -408,8 +408,9 @@ TEST_F(LinksOnPage, FailuresGiveNoList)
         {"no answer", server.url("/silent"), silent, "ERROR:Unable to load URL:", true},
         {"no anchors", server.url("/plain"), HttpResponse::text(200, "<p>none</p>"),
          "returned NO LINKS on page:", true},
-        {"not UTF-8", server.url("/latin"), HttpResponse::text(200, "<a href=\"\xE9.html\">x</a>"),
-         "", false},
+        // An error answer is the server's complaint: its links are not the page's.
+        {"error answer", server.url("/missing"),
+         HttpResponse::text(404, "<a href=\"a.html\">a</a>"), "Reason:404 not found", true},
     };
     defaults.defaults().setObjectForKey(1, WKLPrefKeyURLLoadTimeout);
     for (const Case& c : cases) {
@@ -427,6 +428,31 @@ TEST_F(LinksOnPage, FailuresGiveNoList)
         } else {
             EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join("\n").toStdString();
         }
+    }
+}
+
+// A page is read as any page is: its declared charset, else UTF-8 when it is valid UTF-8,
+// else the default encoding; so an 8-bit page gives its links too.
+TEST_F(LinksOnPage, EightBitPagesGiveTheirLinks)
+{
+    const QString root = server.baseUrl();
+    const struct
+    {
+        const char* name;
+        QByteArray html;
+    } cases[] = {
+        {"Latin-1", "<p>caf\xe9</p><a href=\"a.html\">a</a>"},
+        {"Windows-1252", "<p>\x93quoted\x94</p><a href=\"a.html\">a</a>"},
+        {"declared", "<meta charset=\"windows-1252\"><p>\x80</p><a href=\"a.html\">a</a>"},
+        {"UTF-8", "<p>caf\xc3\xa9</p><a href=\"a.html\">a</a>"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.setHasError(false);
+        const QByteArray path = "/page" + QByteArray::number(++n) + ".html";
+        EXPECT_EQ(linksOf(path, c.html), QVariantList{root + "/a.html"});
+        EXPECT_FALSE(box.hasError());
     }
 }
 

@@ -255,6 +255,7 @@ TEST(MathManTest, HexOfOneByte)
 TEST(MathManTest, HexOfBytes)
 {
     EXPECT_EQ(MathMan::hexStringFromBytes(QByteArray()), QLatin1String(""));
+    EXPECT_FALSE(MathMan::hexStringFromBytes(QByteArray()).isNull());
     EXPECT_EQ(MathMan::hexStringFromBytes(hex("00ff10a7")), QLatin1String("00FF10A7"));
 }
 

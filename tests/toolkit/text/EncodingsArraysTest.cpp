@@ -143,13 +143,18 @@ TEST(TextProcessorEncodings, UnicodeFromData)
          QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><meta http-equiv=\"Content-Type\" "
                     "content=\"text/html\">\xc3\xa9"),
          QString(), 1, QString(), u"Using String Encoding from XML:utf-8"_qs, false},
+        // A language element names a language, not a charset: the text is read as one that
+        // declares nothing (a feed with a bare XML declaration).
         {"language elements without charset", QByteArray("<language>en</language>\xe9"), QString(),
          1, u"<language>en</language>\u00e9"_qs,
-         u"Unable to generate Unicode, returning ASCII instead."_qs, true},
-        // A closing tag alone makes an element too (from the last ">" before it).
-        {"closing language tag alone", QByteArray("<meta>x>y</LANGUAGE>\xe9"), QString(), 4,
-         u"<meta>x>y</LANGUAGE>\u00e9"_qs,
-         u"Unable to generate Unicode, returning ASCII instead."_qs, true},
+         u"converted incoming data to your default string encoding (Western (ASCII))"_qs, true},
+        {"UTF-8 feed with a language and no charset",
+         QByteArray("<?xml version=\"1.0\"?><rss><language>fr</language>caf\xc3\xa9</rss>"),
+         QString(), 1, u"<?xml version=\"1.0\"?><rss><language>fr</language>caf\u00e9</rss>"_qs,
+         u"the incoming data is valid UTF-8, converted it as UTF-8"_qs, false},
+        {"closing language tag alone", QByteArray("<meta>x>y</LANGUAGE>caf\xc3\xa9"), QString(), 1,
+         u"<meta>x>y</LANGUAGE>caf\u00e9"_qs,
+         u"the incoming data is valid UTF-8, converted it as UTF-8"_qs, false},
         // Plain ASCII pages read alike in every charset that reads ASCII as itself, so they
         // are the bytes' own reading whatever the charset or default names.
         {"ASCII page, meta charset UTF-8",

@@ -233,6 +233,7 @@ TEST(TextProcessorExtraction, Excerpt)
         {0, -3, u"abcdefghijklmnopqrstuvw"_qs},
         {26, 26, QString()},
         {10, 5, QString()}, // end before start
+        {10, 9, QString()}, // end one before start: nothing taken is no excerpt
         {-40, 3, QString()}, // start before the text
     };
     for (const Case& c : cases) {

@@ -166,6 +166,31 @@ TEST(XMLManXPath, badExpressionsFailWithTheGettingNodesLine)
     }
 }
 
+// The line names what libxml2 found wrong, not an unknown error.
+TEST(XMLManXPath, badExpressionsAreReportedWithTheLibrarysMessage)
+{
+    const struct
+    {
+        const char* expression;
+        const char* message;
+    } cases[] = {
+        {"//q:a", "Undefined namespace prefix"},
+        {"//a[", "Invalid expression"},
+        {"//a['x", "Unfinished literal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        LogCapture log;
+        EXPECT_FALSE(XMLMan::arrayFromStringUsingXpathStringMethod(
+                         "<a/>", QString::fromLatin1(c.expression), 0)
+                         .has_value());
+        ASSERT_EQ(log.prioritisedLines().size(), 1);
+        const QString line = log.prioritisedLines().at(0).text;
+        EXPECT_TRUE(line.contains(QLatin1String(c.message))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("unknown error"))) << line.toStdString();
+    }
+}
+
 TEST(XMLManXPath, nodeWithoutCanonicalFormIsSkippedWithAWarning)
 {
     ConsoleCapture console;
