@@ -163,7 +163,8 @@ QString MySQLExportWorker::mysqlClientPath(BoxExportObject& box)
 }
 
 QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& statement,
-                                          bool connectionWithoutUser, bool forceStdin, bool& ok)
+                                          bool connectionWithoutUser, bool forceStdin,
+                                          const MySQLClientRun::Limits& limits, bool& ok)
 {
     ok = false;
     const QString client = mysqlClientPath(box);
@@ -216,7 +217,8 @@ QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& s
     args << QStringLiteral("--default-character-set=")
             + (viaArgument ? QStringLiteral("utf8mb4") : charset.name)
          << QStringLiteral("--init-command=SET SESSION "
-                           "sql_mode=REPLACE(@@SESSION.sql_mode,'NO_BACKSLASH_ESCAPES','')");
+                           "sql_mode=REPLACE(@@SESSION.sql_mode,'NO_BACKSLASH_ESCAPES','')")
+         << MySQLClientRun::limitArguments(limits);
     QByteArray input;
     std::function<void()> whileWaiting;
     if (viaArgument) {
@@ -229,7 +231,7 @@ QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& s
         whileWaiting = pumpOnePendingEvent;
     }
     const MySQLClientRun run =
-        MySQLClientRun::run(client, args, input, charset.encoding, whileWaiting);
+        MySQLClientRun::run(client, args, input, charset.encoding, limits, whileWaiting);
     ok = true;
     if (run.failure != MySQLClientRun::Failure::None)
         return run.problem();
@@ -254,6 +256,8 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                      QStringLiteral(" There are no values from inputs to insert."));
         return false;
     }
+    // The overall time limit counts from the start of the box's end-of-run work.
+    const MySQLClientRun::Limits limits = MySQLClientRun::Limits::fromDefaults();
     const unsigned long encoding = clientCharset().encoding;
     const bool quote =
         box.QUILExportObjectSettings().value(QUILExportObjSettingsKeyMySQLQuoteValues).toString()
@@ -378,7 +382,7 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
         + QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (") + values.join(u',')
         + u')';
     bool ran = false;
-    const QString output = runMySQLClient(box, statement, false, false, ran);
+    const QString output = runMySQLClient(box, statement, false, false, limits, ran);
     if (!ran) {
         box.setHasError(true);
         return false;
@@ -398,10 +402,11 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
     return true;
 }
 
-bool MySQLExportWorker::doMySQLQuery(BoxExportObject& box, const QString& statements)
+bool MySQLExportWorker::doMySQLQuery(BoxExportObject& box, const QString& statements,
+                                     const MySQLClientRun::Limits& limits)
 {
     bool ran = false;
-    const QString output = runMySQLClient(box, statements, true, true, ran);
+    const QString output = runMySQLClient(box, statements, true, true, limits, ran);
     if (!ran || !output.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):ERROR Exporting to MySQL:%@"),
@@ -438,6 +443,7 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
         box.setHasError(true);
         return false;
     }
+    const MySQLClientRun::Limits limits = MySQLClientRun::Limits::fromDefaults();
     const unsigned long encoding = clientCharset().encoding;
     const QString table = backtickQuoted(inClientEncoding(box, box.exportMySQLDB(), encoding))
         + u'.' + backtickQuoted(inClientEncoding(box, box.exportMySQLTable(), encoding));
@@ -530,7 +536,7 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
         int successes = 0;
         for (const QString& statement : statements) {
             pumpOnePendingEvent();
-            if (doMySQLQuery(box, statement)) {
+            if (doMySQLQuery(box, statement, limits)) {
                 ++successes;
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(
@@ -561,7 +567,8 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
         // before COMMIT, so the server rolls the batch back rather than keeping its start.
         if (doMySQLQuery(box,
                          QStringLiteral("START TRANSACTION;") + batch.join(u';')
-                             + QStringLiteral("COMMIT;"))) {
+                             + QStringLiteral("COMMIT;"),
+                         limits)) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "

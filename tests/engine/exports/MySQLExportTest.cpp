@@ -8,6 +8,7 @@
 #include "engine/exports/workers/MySQLExportWorker.h"
 #include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/FakeMySQLServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
@@ -471,6 +472,52 @@ TEST(MySQLExport, MultipleEntriesRefuseAnUnbalancedGrid)
     EXPECT_FALSE(MySQLExportWorker::handleMySQLExportMultiple(*box));
     EXPECT_TRUE(log.contains("There were an unbalanced number of results to work with."));
     EXPECT_TRUE(client.runs().isEmpty());
+}
+
+// A server that holds the client after its statement, or answers it with rows that never
+// end, meets the run's limits in both entry methods: a clear line, a failed export.
+TEST(MySQLExport, TheClientMeetsTheRunsLimits)
+{
+    if (!QFileInfo::exists(TestMySQLServer::client()))
+        GTEST_SKIP() << "needs the mysql client";
+    struct Case
+    {
+        const char* name;
+        FakeMySQLServer::Behaviour behaviour;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"silent after the statement", FakeMySQLServer::SilentAfterStatement,
+         "The mysql client passed the time limit of 2 seconds and was stopped."},
+        {"endless result", FakeMySQLServer::EndlessResult,
+         "The mysql client's output passed the limit of 1048576 bytes and the client was "
+         "stopped."},
+    };
+    for (const Case& c : cases) {
+        for (const int entry : {ExportMySQLSingleEntry, ExportMySQLMultipleEntries}) {
+            SCOPED_TRACE(testing::Message() << c.name << " entry " << entry);
+            PrivateDefaults defaults;
+            UserDefaults& d = defaults.defaults();
+            d.setObjectForKey(TestMySQLServer::client(), QUILPrefKeyMySQLClientLocation);
+            d.setIntegerForKey(2, WKLPrefKeyURLLoadTimeout);
+            d.setIntegerForKey(1 << 20, QUILPrefKeyURLLoadSizeLimit);
+            FakeMySQLServer server(c.behaviour);
+            ASSERT_TRUE(server.start());
+            LogCapture log;
+            auto box = mysqlBox();
+            box->setExportMySQLUser("ann");
+            box->setExportMySQLHost("127.0.0.1");
+            box->setExportMySQLPort(server.portText());
+            box->setExportMySQLEntryMethod(entry);
+            box->setExportMySQLBatchSize(1);
+            box->setInConnections({upstream("A", {dataObject("x")})});
+            deliverRows(*box, 1);
+            box->handleDocumentDidEndProcessing();
+            EXPECT_EQ(server.connections(), 1);
+            EXPECT_TRUE(box->hasError());
+            EXPECT_TRUE(log.contains(c.line)) << log.texts().join('\n').toStdString();
+        }
+    }
 }
 
 // ---- Against a real server ----
