@@ -128,6 +128,21 @@ QVariantList rowsKeepingColumns(QVariantList columns, int method)
     return ArrayMan::transposeColumnsToRowsPadMethod(columns, method);
 }
 
+// Once the overall time limit has passed, the statements left are not sent: each client
+// would be stopped at once.
+bool overallLimitPassed(const BoxExportObject& box, const MySQLClientRun::Limits& limits,
+                        qsizetype left)
+{
+    if (limits.since.elapsed() < limits.overallMs)
+        return false;
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:The overall time limit of %d "
+                                   "seconds has passed; %d statements were not sent."),
+                    {box.title(), limits.overallMs / 1000, left}),
+        LogPriority::Error);
+    return true;
+}
+
 } // namespace
 
 // The text as it will reach the server: a character the encoding lacks is replaced now, so
@@ -534,7 +549,10 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
     const int total = int(statements.size());
     if (box.exportMySQLBatchSize() <= 1) {
         int successes = 0;
-        for (const QString& statement : statements) {
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            const QString& statement = statements.at(i);
+            if (overallLimitPassed(box, limits, statements.size() - i))
+                return false;
             pumpOnePendingEvent();
             if (doMySQLQuery(box, statement, limits)) {
                 ++successes;
@@ -562,6 +580,8 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
                     {box.title(), total, batches}),
         LogPriority::Verbose);
     for (int k = 0; k < batches; ++k) {
+        if (overallLimitPassed(box, limits, total - qsizetype(k) * size))
+            return false;
         const QStringList batch = statements.mid(qsizetype(k) * size, size);
         // One transaction: the client stops at a failing statement and ends the session
         // before COMMIT, so the server rolls the batch back rather than keeping its start.

@@ -523,6 +523,38 @@ TEST(MySQLExport, TheClientMeetsTheRunsLimits)
     }
 }
 
+// Past the overall limit the statements left are not sent, one client after another each
+// stopped at once; one line says how many were left.
+TEST(MySQLExport, NothingIsSentPastTheOverallLimit)
+{
+    if (!QFileInfo::exists(TestMySQLServer::client()))
+        GTEST_SKIP() << "needs the mysql client";
+    for (const int batch : {1, 2}) {
+        SCOPED_TRACE(batch);
+        PrivateDefaults defaults;
+        UserDefaults& d = defaults.defaults();
+        d.setObjectForKey(TestMySQLServer::client(), QUILPrefKeyMySQLClientLocation);
+        d.setIntegerForKey(1, WKLPrefKeyURLLoadTimeout);
+        d.setIntegerForKey(2, WKLPrefKeySourceOverallTimeout);
+        FakeMySQLServer server(FakeMySQLServer::SilentAfterStatement);
+        ASSERT_TRUE(server.start());
+        LogCapture log;
+        auto box = mysqlBox();
+        box->setExportMySQLHost("127.0.0.1");
+        box->setExportMySQLPort(server.portText());
+        box->setExportMySQLEntryMethod(ExportMySQLMultipleEntries);
+        box->setExportMySQLBatchSize(batch);
+        deliverRows(*box, 20);
+        box->handleDocumentDidEndProcessing();
+        EXPECT_TRUE(box->hasError());
+        // Every client takes its full second before it is stopped.
+        EXPECT_LE(server.connections(), 3);
+        EXPECT_TRUE(log.contains("Export Object (Feed):MySQL:ERROR:The overall time limit of 2 "
+                                 "seconds has passed;"))
+            << log.texts().join('\n').toStdString();
+    }
+}
+
 // ---- Against a real server ----
 
 struct Server : TestMySQLServer
