@@ -1,7 +1,10 @@
 // Writes the document of run-mysql-export.sh: a Static Text of the numbers 1 to `rows`, one
 // a line → REGEX "[0-9]+" (the list of numbers) → a multiple-entry MySQL export of a row per
 // number into `database`.`numbers` (column `n`), over the socket as `user`, without password.
-// quill_make_mysql_export_document <file> <rows> <batch size> <socket> <user> <database>
+// With "single" after the arguments: the Static Text → two such REGEX boxes "a" and "b" → a
+// single-entry export of one row into `database`.`pair`, each column holding its box's
+// numbers joined by the default delimiter, CR LF.
+// quill_make_mysql_export_document <file> <rows> <batch size> <socket> <user> <database> [single]
 #include "examples/generator/SampleDocument.h"
 
 #include "document/DocumentFile.h"
@@ -25,9 +28,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 7) {
+    const bool single = args.size() == 8 && args.at(7) == QLatin1String("single");
+    if (args.size() != 7 && !single) {
         QTextStream(stderr) << "usage: quill_make_mysql_export_document <file> <rows> <batch size>"
-                               " <socket> <user> <database>\n";
+                               " <socket> <user> <database> [single]\n";
         return 2;
     }
     QTemporaryDir store;
@@ -43,22 +47,32 @@ int main(int argc, char** argv)
     auto numbers = placed(std::make_shared<BoxSourceObject>(), WCKObjTypeKeySource,
                           QUILSourceObjTypeKeyStaticText, QStringLiteral("Numbers"), {40, 40});
     numbers->setSourceStaticText(text);
-    auto each = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
-                       WCKProcessorTypeKeyRegex, QStringLiteral("n"), {120, 40});
-    each->setRegexString(QStringLiteral("[0-9]+"));
-    each->setRegexExtended(true);
+    const auto numbersOf = [](const QString& title, QPointF at) {
+        auto each = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                           WCKProcessorTypeKeyRegex, title, at);
+        each->setRegexString(QStringLiteral("[0-9]+"));
+        each->setRegexExtended(true);
+        return each;
+    };
     auto out = placed(std::make_shared<BoxExportObject>(), WCKObjTypeKeyExport,
                       WCKExportObjTypeKeyMySQL, QStringLiteral("Rows"), {200, 40});
-    out->setExportMySQLEntryMethod(1);
+    out->setExportMySQLEntryMethod(single ? 0 : 1);
     out->setExportMySQLBatchSize(args.at(3).toInt());
     out->setExportMySQLSocket(args.at(4));
     out->setExportMySQLUser(args.at(5));
     out->setExportMySQLDB(args.at(6));
-    out->setExportMySQLTable(QStringLiteral("numbers"));
-    connect(numbers, each);
-    connect(each, out);
+    out->setExportMySQLTable(single ? QStringLiteral("pair") : QStringLiteral("numbers"));
+    BoxList boxes{numbers};
+    for (const QString& title : single ? QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                                       : QStringList{QStringLiteral("n")}) {
+        auto each = numbersOf(title, {120, 40.0 + 60 * double(boxes.size())});
+        connect(numbers, each);
+        connect(each, out);
+        boxes << each;
+    }
+    boxes << out;
 
-    const QByteArray data = DocumentFile::dataOfBoxes({numbers, each, out});
+    const QByteArray data = DocumentFile::dataOfBoxes(boxes);
     QFile file(args.at(1));
     if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
         QTextStream(stderr) << "cannot write " << args.at(1) << '\n';

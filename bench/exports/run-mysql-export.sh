@@ -6,9 +6,13 @@
 #                  per statement
 #   one batch      BIG rows in one batch; peer: the client fed a file holding the same
 #                  statements in one transaction
+#   single entry   one row of two columns holding BIG numbers each (CR LF between them), made
+#                  by two REGEX boxes;
+#                  peer: the client fed a file holding the same statement
 # The sides take turns run by run, the table emptied before each. Each run gives its wall time
 # and the CPU of its whole process tree (bench/document/measure-run.py), and the server's own
-# CPU over the run; the table shows the medians.
+# CPU over the run; the table shows the medians, with each side's peak memory beside the size
+# of the statements it sends.
 # Run it under scripts/with-test-services, which starts the server.
 # Usage: scripts/with-test-services bench/exports/run-mysql-export.sh [ROWS=200] [BIG=100000]
 # Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it).
@@ -31,7 +35,8 @@ trap 'rm -rf "$work"' EXIT
 client=(mariadb --no-defaults -S "$socket")
 "${client[@]}" -uroot -e "CREATE USER IF NOT EXISTS 'bench'@'localhost';
     GRANT ALL ON \`$database\`.* TO 'bench'@'localhost';
-    CREATE TABLE IF NOT EXISTS \`$database\`.numbers (n INT) ENGINE=InnoDB;"
+    CREATE TABLE IF NOT EXISTS \`$database\`.numbers (n INT) ENGINE=InnoDB;
+    CREATE TABLE IF NOT EXISTS \`$database\`.pair (a LONGTEXT, b LONGTEXT) ENGINE=InnoDB;"
 source "$root/bench/document/headless-home.sh"
 # QUILL_BENCH_PROGRAM runs another build of the program, e.g. one of an earlier revision.
 quill="${QUILL_BENCH_PROGRAM:-$build/bin/Quillmere}"
@@ -43,14 +48,24 @@ statements() { # count: the statements the export writes, one a line
 }
 "$make_doc" "$work/one.quill" "$rows" 1 "$socket" bench "$database"
 "$make_doc" "$work/batch.quill" "$big" "$big" "$socket" bench "$database"
+"$make_doc" "$work/single.quill" "$big" 1 "$socket" bench "$database" single
 statements "$rows" >"$work/one.sql"
 { echo "START TRANSACTION;"; statements "$big"; echo "COMMIT;"; } >"$work/batch.sql"
+# The REGEX box's matches, joined by the new export's delimiter, CR LF; the CR written "\r"
+# as the export does, since the client reading its input turns CR LF into LF.
+joined="$(seq "$big" | sed '$!s/$/\\r/')"
+printf "INSERT INTO \`%s\`.\`pair\` (\`a\`,\`b\`) VALUES ('%s','%s')\n" "$database" "$joined" "$joined" \
+    >"$work/single.sql"
 peer=(mariadb --no-defaults -S "$socket" -u bench "$database")
 printf '%s\n' "while IFS= read -r s; do ${peer[*]} -e \"\$s\"; done <'$work/one.sql'" >"$work/peer-one.sh"
 printf '%s\n' "${peer[*]} <'$work/batch.sql'" >"$work/peer-batch.sh"
+printf '%s\n' "${peer[*]} <'$work/single.sql'" >"$work/peer-single.sh"
 
-empty() { "${client[@]}" -uroot -e "TRUNCATE TABLE \`$database\`.numbers"; }
-table() { "${client[@]}" -uroot -N -e "SELECT n FROM \`$database\`.numbers ORDER BY n"; }
+empty() { "${client[@]}" -uroot -e "TRUNCATE TABLE \`$database\`.numbers; TRUNCATE TABLE \`$database\`.pair"; }
+table() {
+    "${client[@]}" -uroot -N -e "SELECT n FROM \`$database\`.numbers ORDER BY n;
+        SELECT MD5(a), MD5(b) FROM \`$database\`.pair"
+}
 check() { # name, our command, peer command, rows
     empty && bash -c "$2" >/dev/null 2>&1
     table >"$work/ours.txt"
@@ -68,36 +83,43 @@ median() {
 }
 tick="$(getconf CLK_TCK)"
 declare -a table_lines=()
-compare() { # name, our command, peer command
-    local -a ow=() oc=() os=() pw=() pc=() ps=()
+compare() { # name, our command, peer command, the statements' file
+    local -a ow=() oc=() os=() om=() pw=() pc=() ps=() pm=()
     local i before wall cpu peak
     for ((i = 0; i < runs; i++)); do
         empty
         before="$(cpu_ticks "$server_pid")"
         read -r wall cpu peak < <(python3 "$measure" "$2")
-        ow+=("$wall") oc+=("$cpu") os+=("$(($(cpu_ticks "$server_pid") - before))")
+        ow+=("$wall") oc+=("$cpu") om+=("$peak") os+=("$(($(cpu_ticks "$server_pid") - before))")
         empty
         before="$(cpu_ticks "$server_pid")"
         read -r wall cpu peak < <(python3 "$measure" "$3")
-        pw+=("$wall") pc+=("$cpu") ps+=("$(($(cpu_ticks "$server_pid") - before))")
+        pw+=("$wall") pc+=("$cpu") pm+=("$peak") ps+=("$(($(cpu_ticks "$server_pid") - before))")
     done
     local ocm pcm osm psm
     ocm="$(median "${oc[@]}")" pcm="$(median "${pc[@]}")"
     osm="$(python3 -c "print($(median "${os[@]}") / $tick)")"
     psm="$(python3 -c "print($(median "${ps[@]}") / $tick)")"
-    table_lines+=("$(printf '| %s | %s s, CPU %s s, server %.2f s | %s s, CPU %s s, server %.2f s | %.2fx | %.2fx |' \
-        "$1" "$(median "${ow[@]}")" "$ocm" "$osm" "$(median "${pw[@]}")" "$pcm" "$psm" \
+    table_lines+=("$(printf '| %s | %s s, CPU %s s, server %.2f s, peak %s MiB | %s s, CPU %s s, server %.2f s, peak %s MiB | %.2f MiB | %.2fx | %.2fx |' \
+        "$1" "$(median "${ow[@]}")" "$ocm" "$osm" "$(median "${om[@]}")" \
+        "$(median "${pw[@]}")" "$pcm" "$psm" "$(median "${pm[@]}")" \
+        "$(python3 -c "print($(stat -c %s "$4") / 1048576)")" \
         "$(python3 -c "print($ocm / max($pcm, 0.001))")" \
         "$(python3 -c "print(($ocm + $osm) / max($pcm + $psm, 0.001))")")")
 }
 
 check "one at a time" "$quill -f $work/one.quill -r" "bash $work/peer-one.sh" "$rows"
 check "one batch" "$quill -f $work/batch.quill -r" "bash $work/peer-batch.sh" "$big"
+check "single entry" "$quill -f $work/single.quill -r" "bash $work/peer-single.sh" 1
 echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs."
-compare "one at a time, $rows rows" "$quill -f $work/one.quill -r" "bash $work/peer-one.sh"
-compare "one batch, $big rows" "$quill -f $work/batch.quill -r" "bash $work/peer-batch.sh"
+compare "one at a time, $rows rows" "$quill -f $work/one.quill -r" "bash $work/peer-one.sh" \
+    "$work/one.sql"
+compare "one batch, $big rows" "$quill -f $work/batch.quill -r" "bash $work/peer-batch.sh" \
+    "$work/batch.sql"
+compare "single entry, 2 x $big values" "$quill -f $work/single.quill -r" \
+    "bash $work/peer-single.sh" "$work/single.sql"
 echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)."
 echo
-echo "| job | Quillmere | peer | CPU ratio | CPU ratio with the server |"
-echo "|---|---|---|---|---|"
+echo "| job | Quillmere | peer | statements | CPU ratio | CPU ratio with the server |"
+echo "|---|---|---|---|---|---|"
 printf '%s\n' "${table_lines[@]}"

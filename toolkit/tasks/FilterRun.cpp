@@ -69,9 +69,13 @@ FilterRun FilterRun::run(const QString& path, const QStringList& arguments, cons
         }
         if (fds[0].revents) {
             const ssize_t got = ::read(child.outputFd(), buffer, sizeof buffer);
-            if (got > 0)
+            if (got > 0) {
                 result.output.append(buffer, got);
-            else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                if (options.outputLimit >= 0 && result.output.size() > options.outputLimit) {
+                    result.tooLarge = true;
+                    break;
+                }
+            } else if (got == 0 || (errno != EAGAIN && errno != EINTR))
                 child.closeOutput();
         }
     }
@@ -85,9 +89,10 @@ FilterRun FilterRun::run(const QString& path, const QStringList& arguments, cons
         if (options.whileWaiting)
             options.whileWaiting();
     }
-    if (!inTime) {
+    if (!inTime || result.tooLarge) {
+        child.closeOutput();
         child.terminateAndWait(0);
-        result.timedOut = true;
+        result.timedOut = !result.tooLarge;
         result.output.clear();
         return result;
     }

@@ -128,6 +128,21 @@ QVariantList rowsKeepingColumns(QVariantList columns, int method)
     return ArrayMan::transposeColumnsToRowsPadMethod(columns, method);
 }
 
+// Once the overall time limit has passed, the statements left are not sent: each client
+// would be stopped at once.
+bool overallLimitPassed(const BoxExportObject& box, const MySQLClientRun::Limits& limits,
+                        qsizetype left)
+{
+    if (limits.since.elapsed() < limits.overallMs)
+        return false;
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(QStringLiteral("Export Object (%@):MySQL:ERROR:The overall time limit of %d "
+                                   "seconds has passed; %d statements were not sent."),
+                    {box.title(), limits.overallMs / 1000, left}),
+        LogPriority::Error);
+    return true;
+}
+
 } // namespace
 
 // The text as it will reach the server: a character the encoding lacks is replaced now, so
@@ -163,7 +178,8 @@ QString MySQLExportWorker::mysqlClientPath(BoxExportObject& box)
 }
 
 QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& statement,
-                                          bool connectionWithoutUser, bool forceStdin, bool& ok)
+                                          bool connectionWithoutUser, bool forceStdin,
+                                          const MySQLClientRun::Limits& limits, bool& ok)
 {
     ok = false;
     const QString client = mysqlClientPath(box);
@@ -216,7 +232,8 @@ QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& s
     args << QStringLiteral("--default-character-set=")
             + (viaArgument ? QStringLiteral("utf8mb4") : charset.name)
          << QStringLiteral("--init-command=SET SESSION "
-                           "sql_mode=REPLACE(@@SESSION.sql_mode,'NO_BACKSLASH_ESCAPES','')");
+                           "sql_mode=REPLACE(@@SESSION.sql_mode,'NO_BACKSLASH_ESCAPES','')")
+         << MySQLClientRun::limitArguments(limits);
     QByteArray input;
     std::function<void()> whileWaiting;
     if (viaArgument) {
@@ -229,7 +246,7 @@ QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& s
         whileWaiting = pumpOnePendingEvent;
     }
     const MySQLClientRun run =
-        MySQLClientRun::run(client, args, input, charset.encoding, whileWaiting);
+        MySQLClientRun::run(client, args, input, charset.encoding, limits, whileWaiting);
     ok = true;
     if (run.failure != MySQLClientRun::Failure::None)
         return run.problem();
@@ -254,6 +271,8 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                      QStringLiteral(" There are no values from inputs to insert."));
         return false;
     }
+    // The overall time limit counts from the start of the box's end-of-run work.
+    const MySQLClientRun::Limits limits = MySQLClientRun::Limits::fromDefaults();
     const unsigned long encoding = clientCharset().encoding;
     const bool quote =
         box.QUILExportObjectSettings().value(QUILExportObjSettingsKeyMySQLQuoteValues).toString()
@@ -378,7 +397,7 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
         + QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (") + values.join(u',')
         + u')';
     bool ran = false;
-    const QString output = runMySQLClient(box, statement, false, false, ran);
+    const QString output = runMySQLClient(box, statement, false, false, limits, ran);
     if (!ran) {
         box.setHasError(true);
         return false;
@@ -398,10 +417,11 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
     return true;
 }
 
-bool MySQLExportWorker::doMySQLQuery(BoxExportObject& box, const QString& statements)
+bool MySQLExportWorker::doMySQLQuery(BoxExportObject& box, const QString& statements,
+                                     const MySQLClientRun::Limits& limits)
 {
     bool ran = false;
-    const QString output = runMySQLClient(box, statements, true, true, ran);
+    const QString output = runMySQLClient(box, statements, true, true, limits, ran);
     if (!ran || !output.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):ERROR Exporting to MySQL:%@"),
@@ -438,6 +458,7 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
         box.setHasError(true);
         return false;
     }
+    const MySQLClientRun::Limits limits = MySQLClientRun::Limits::fromDefaults();
     const unsigned long encoding = clientCharset().encoding;
     const QString table = backtickQuoted(inClientEncoding(box, box.exportMySQLDB(), encoding))
         + u'.' + backtickQuoted(inClientEncoding(box, box.exportMySQLTable(), encoding));
@@ -528,9 +549,12 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
     const int total = int(statements.size());
     if (box.exportMySQLBatchSize() <= 1) {
         int successes = 0;
-        for (const QString& statement : statements) {
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            const QString& statement = statements.at(i);
+            if (overallLimitPassed(box, limits, statements.size() - i))
+                return false;
             pumpOnePendingEvent();
-            if (doMySQLQuery(box, statement)) {
+            if (doMySQLQuery(box, statement, limits)) {
                 ++successes;
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(
@@ -556,12 +580,15 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
                     {box.title(), total, batches}),
         LogPriority::Verbose);
     for (int k = 0; k < batches; ++k) {
+        if (overallLimitPassed(box, limits, total - qsizetype(k) * size))
+            return false;
         const QStringList batch = statements.mid(qsizetype(k) * size, size);
         // One transaction: the client stops at a failing statement and ends the session
         // before COMMIT, so the server rolls the batch back rather than keeping its start.
         if (doMySQLQuery(box,
                          QStringLiteral("START TRANSACTION;") + batch.join(u';')
-                             + QStringLiteral("COMMIT;"))) {
+                             + QStringLiteral("COMMIT;"),
+                         limits)) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "

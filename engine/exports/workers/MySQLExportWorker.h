@@ -18,13 +18,15 @@ public:
     static bool handleMySQLExportMultiple(BoxExportObject& box);
 
 private:
-    static bool doMySQLQuery(BoxExportObject& box, const QString& statements);
+    static bool doMySQLQuery(BoxExportObject& box, const QString& statements,
+                             const MySQLClientRun::Limits& limits);
     static QString inClientEncoding(BoxExportObject& box, const QString& text,
                                     unsigned long encoding);
     // The client path, checked; a null string with a log line when it cannot be run.
     static QString mysqlClientPath(BoxExportObject& box);
-    // Runs the client; what went wrong (its output, a failure status), empty when
+    // Runs the client; what went wrong (its output, a failure status, a limit), empty when
     // it ended well and wrote nothing. ok false when it could not run at all.
     static QString runMySQLClient(BoxExportObject& box, const QString& statement,
-                                  bool withConnectionWithoutUser, bool forceStdin, bool& ok);
+                                  bool withConnectionWithoutUser, bool forceStdin,
+                                  const MySQLClientRun::Limits& limits, bool& ok);
 };

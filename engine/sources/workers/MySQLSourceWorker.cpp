@@ -118,10 +118,13 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
     // in that one.
     arguments << QStringLiteral("-e") << box.mysqlQuery() << QStringLiteral("-n")
               << QStringLiteral("--default-character-set=utf8mb4");
+    const MySQLClientRun::Limits limits = MySQLClientRun::Limits::fromDefaults();
+    arguments << MySQLClientRun::limitArguments(limits);
 
     const QString client =
         UserDefaults::standardUserDefaults().stringForKey(QUILPrefKeyMySQLClientLocation);
-    const MySQLClientRun ran = MySQLClientRun::run(client, arguments, {}, StringEncodings::UTF8);
+    const MySQLClientRun ran =
+        MySQLClientRun::run(client, arguments, {}, StringEncodings::UTF8, limits);
     if (ran.failure == MySQLClientRun::Failure::NotStarted)
         Console::log("BoxSourceObject", "doSubprocessMySQLQuery",
                      QStringLiteral("ERROR/WARNING:MySQL task result NIL"));

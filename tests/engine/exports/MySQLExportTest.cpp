@@ -8,6 +8,7 @@
 #include "engine/exports/workers/MySQLExportWorker.h"
 #include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
+#include "tests/support/FakeMySQLServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
@@ -210,6 +211,12 @@ TEST(MySQLExport, HostIsPassedOnlyWithAUserInSingleEntry)
 
 TEST(MySQLExport, RefusalsBeforeTheClientRuns)
 {
+    const auto unquoted = [](const char* value) {
+        return [value](BoxExportObject& b) {
+            b.setQUILExportObjectSettings({{QUILExportObjSettingsKeyMySQLQuoteValues, "NO"}});
+            b.setInConnections({upstream("A", {dataObject(QString::fromUtf8(value))})});
+        };
+    };
     struct Case
     {
         const char* name;
@@ -223,12 +230,9 @@ TEST(MySQLExport, RefusalsBeforeTheClientRuns)
              b.setExportMySQLPassword("a\nb");
          },
          "A password holding a line break"},
-        {"unquoted text value",
-         [](BoxExportObject& b) {
-             b.setQUILExportObjectSettings({{QUILExportObjSettingsKeyMySQLQuoteValues, "NO"}});
-             b.setInConnections({upstream("A", {dataObject("1); DROP TABLE t; --")})});
-         },
-         "only plain numbers and NULL"},
+        {"unquoted text value", unquoted("1); DROP TABLE t; --"), "only plain numbers and NULL"},
+        {"unquoted text ending in a digit", unquoted("0 OR 1=1"), "only plain numbers and NULL"},
+        {"unquoted text after NULL", unquoted("NULL; DROP TABLE t"), "only plain numbers and NULL"},
         {"missing client",
          [](BoxExportObject&) {
              UserDefaults::standardUserDefaults().setObjectForKey("/nonexistent/mysql",
@@ -473,6 +477,84 @@ TEST(MySQLExport, MultipleEntriesRefuseAnUnbalancedGrid)
     EXPECT_TRUE(client.runs().isEmpty());
 }
 
+// A server that holds the client after its statement, or answers it with rows that never
+// end, meets the run's limits in both entry methods: a clear line, a failed export.
+TEST(MySQLExport, TheClientMeetsTheRunsLimits)
+{
+    if (!QFileInfo::exists(TestMySQLServer::client()))
+        GTEST_SKIP() << "needs the mysql client";
+    struct Case
+    {
+        const char* name;
+        FakeMySQLServer::Behaviour behaviour;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"silent after the statement", FakeMySQLServer::SilentAfterStatement,
+         "The mysql client passed the time limit of 2 seconds and was stopped."},
+        {"endless result", FakeMySQLServer::EndlessResult,
+         "The mysql client's output passed the limit of 1048576 bytes and the client was "
+         "stopped."},
+    };
+    for (const Case& c : cases) {
+        for (const int entry : {ExportMySQLSingleEntry, ExportMySQLMultipleEntries}) {
+            SCOPED_TRACE(testing::Message() << c.name << " entry " << entry);
+            PrivateDefaults defaults;
+            UserDefaults& d = defaults.defaults();
+            d.setObjectForKey(TestMySQLServer::client(), QUILPrefKeyMySQLClientLocation);
+            d.setIntegerForKey(2, WKLPrefKeyURLLoadTimeout);
+            d.setIntegerForKey(1 << 20, QUILPrefKeyURLLoadSizeLimit);
+            FakeMySQLServer server(c.behaviour);
+            ASSERT_TRUE(server.start());
+            LogCapture log;
+            auto box = mysqlBox();
+            box->setExportMySQLUser("ann");
+            box->setExportMySQLHost("127.0.0.1");
+            box->setExportMySQLPort(server.portText());
+            box->setExportMySQLEntryMethod(entry);
+            box->setExportMySQLBatchSize(1);
+            box->setInConnections({upstream("A", {dataObject("x")})});
+            deliverRows(*box, 1);
+            box->handleDocumentDidEndProcessing();
+            EXPECT_EQ(server.connections(), 1);
+            EXPECT_TRUE(box->hasError());
+            EXPECT_TRUE(log.contains(c.line)) << log.texts().join('\n').toStdString();
+        }
+    }
+}
+
+// Past the overall limit the statements left are not sent, one client after another each
+// stopped at once; one line says how many were left.
+TEST(MySQLExport, NothingIsSentPastTheOverallLimit)
+{
+    if (!QFileInfo::exists(TestMySQLServer::client()))
+        GTEST_SKIP() << "needs the mysql client";
+    for (const int batch : {1, 2}) {
+        SCOPED_TRACE(batch);
+        PrivateDefaults defaults;
+        UserDefaults& d = defaults.defaults();
+        d.setObjectForKey(TestMySQLServer::client(), QUILPrefKeyMySQLClientLocation);
+        d.setIntegerForKey(1, WKLPrefKeyURLLoadTimeout);
+        d.setIntegerForKey(2, WKLPrefKeySourceOverallTimeout);
+        FakeMySQLServer server(FakeMySQLServer::SilentAfterStatement);
+        ASSERT_TRUE(server.start());
+        LogCapture log;
+        auto box = mysqlBox();
+        box->setExportMySQLHost("127.0.0.1");
+        box->setExportMySQLPort(server.portText());
+        box->setExportMySQLEntryMethod(ExportMySQLMultipleEntries);
+        box->setExportMySQLBatchSize(batch);
+        deliverRows(*box, 20);
+        box->handleDocumentDidEndProcessing();
+        EXPECT_TRUE(box->hasError());
+        // Every client takes its full second before it is stopped.
+        EXPECT_LE(server.connections(), 3);
+        EXPECT_TRUE(log.contains("Export Object (Feed):MySQL:ERROR:The overall time limit of 2 "
+                                 "seconds has passed;"))
+            << log.texts().join('\n').toStdString();
+    }
+}
+
 // ---- Against a real server ----
 
 struct Server : TestMySQLServer
@@ -506,6 +588,8 @@ TEST(MySQLServer, HostileValuesRoundTripInEveryClientEncoding)
     const QList<Case> cases = {
         {4, QStringLiteral("it's a \\ back; `tick` \u00e9\u4e2d")},
         {5, QStringLiteral("it's a \\ back; `tick` caf\u00e9")},
+        // Signs that Latin-2, Latin-9 and the Windows sets place elsewhere.
+        {5, QStringLiteral("\u00a4\u00a6\u00a8\u00b4\u00b8\u00bc\u00bd\u00be \u00f0\u00fe\u00d0")},
         {12, QStringLiteral("'\\'; -- \u20ac")},
         {1, QStringLiteral("plain ' \\ ;")},
         {4, QStringLiteral("\r\n\r\n';\r")},
@@ -539,6 +623,77 @@ TEST(MySQLServer, HostileValuesRoundTripInEveryClientEncoding)
                       c.value + "\thttp://x/'\n");
         }
     }
+}
+
+// The real client, its session starting with NO_BACKSLASH_ESCAPES on as on a server set up
+// so, in a script of the folder.
+QString clientWithoutBackslashEscapes(const TempDir& dir)
+{
+    const QString path = dir.writeFile("strict-mysql",
+                                       "#!/bin/sh\n"
+                                       "mode=\"SET SESSION sql_mode=CONCAT(@@SESSION.sql_mode,"
+                                       "',NO_BACKSLASH_ESCAPES')\"\n"
+                                       "n=$#; i=0; init=no\n"
+                                       "while [ $i -lt $n ]; do\n"
+                                       "  a=$1; shift; i=$((i+1))\n"
+                                       "  case \"$a\" in --init-command=*)\n"
+                                       "    a=\"--init-command=$mode;${a#--init-command=}\"; "
+                                       "init=yes;; esac\n"
+                                       "  set -- \"$@\" \"$a\"\n"
+                                       "done\n"
+                                       "[ $init = yes ] || set -- \"$@\" \"--init-command=$mode\"\n"
+                                       "exec "
+                                           + Server::client().toUtf8() + " \"$@\"\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+// The session's own setting decides how a backslash in a literal reads: both entry methods
+// turn NO_BACKSLASH_ESCAPES off, so the escaped statement lands as sent.
+TEST(MySQLServer, BackslashesLandAsSentWhereTheServerDoesNotEscape)
+{
+    const Server server;
+    if (!server.available())
+        GTEST_SKIP() << "no test MySQL server";
+    TempDir dir;
+    const QString value = QStringLiteral("C:\\dir\\new \\' \\\\ \\n");
+    for (const int entry : {ExportMySQLSingleEntry, ExportMySQLMultipleEntries}) {
+        SCOPED_TRACE(entry);
+        PrivateDefaults defaults;
+        ScopedKeychain keychain;
+        server.query("DROP TABLE IF EXISTS backslashes; CREATE TABLE backslashes (A TEXT)");
+        auto box = server.exportTo("backslashes");
+        UserDefaults::standardUserDefaults().setObjectForKey(clientWithoutBackslashEscapes(dir),
+                                                             QUILPrefKeyMySQLClientLocation);
+        box->setExportMySQLEntryMethod(entry);
+        auto in = upstream("A", {dataObject(value)});
+        box->setInConnections({in});
+        box->handleDocumentDidStartProcessing();
+        box->addResultFrom(in->valueArray(), "A");
+        box->handleDocumentDidEndProcessing();
+        EXPECT_FALSE(box->hasError());
+        EXPECT_EQ(server.query("SELECT HEX(A) FROM backslashes"),
+                  QString::fromLatin1(value.toUtf8().toHex().toUpper()) + "\n");
+    }
+}
+
+// The address and the processing path go each to the field named for it.
+TEST(MySQLServer, SingleEntryFillsTheAddressAndPathFields)
+{
+    const Server server;
+    if (!server.available())
+        GTEST_SKIP() << "no test MySQL server";
+    PrivateDefaults defaults;
+    ScopedKeychain keychain;
+    server.query("DROP TABLE IF EXISTS fields; CREATE TABLE fields (A TEXT, src TEXT, route TEXT)");
+    auto box = server.exportTo("fields");
+    box->setExportMySQLIncludeURL(true);
+    box->setExportMySQLIncludeURLField("src");
+    box->setExportMySQLIncludeProcPath(true);
+    box->setExportMySQLIncludeProcPathField("route");
+    box->setInConnections({upstream("A", {dataObject("x", "http://h/p")})});
+    EXPECT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
+    EXPECT_EQ(server.query("SELECT A, src, route FROM fields"), "x\thttp://h/p\tA-\n");
 }
 
 TEST(MySQLServer, ServerErrorIsReportedAsFailure)

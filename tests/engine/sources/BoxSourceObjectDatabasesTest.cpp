@@ -14,6 +14,7 @@
 #include "engine/sources/workers/PostgresSourceWorker.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/FakeAppController.h"
+#include "tests/support/FakeMySQLServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
@@ -115,9 +116,10 @@ TEST_F(DatabaseSources, MySQLArgumentsAndThePasswordOnlyInTheOptionFile)
          "[option file 600]\n--password=" + awkward
              + " \n[-u]\n[ann]\n[-h]\n[db.local]\n[-P]\n[3307]\n"
                "[-S]\n[/tmp/my.sock]\n[-e]\n[SELECT 'a b';]\n[-n]\n"
-               "[--default-character-set=utf8mb4]\n"},
+               "[--default-character-set=utf8mb4]\n[--connect-timeout=180]\n[--quick]\n"},
         {"no password, no server", "", "", "", "",
-         "[-u]\n[ann]\n[-e]\n[SELECT 'a b';]\n[-n]\n[--default-character-set=utf8mb4]\n"},
+         "[-u]\n[ann]\n[-e]\n[SELECT 'a b';]\n[-n]\n[--default-character-set=utf8mb4]\n"
+         "[--connect-timeout=180]\n[--quick]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,6 +345,68 @@ TEST_F(DatabaseSources, MySQLClientFailuresMarkTheBox)
                 EXPECT_TRUE(text.contains(c.complaint)) << text.toStdString();
             }
         }
+    }
+}
+
+// A server that holds the client, or streams a result without end, meets the run's limits:
+// the client is stopped with a clear line, the box is marked, nothing is delivered.
+TEST_F(DatabaseSources, MySQLClientMeetsTheRunsLimits)
+{
+    if (!QFileInfo(kRealClient).isExecutable())
+        GTEST_SKIP() << "needs the mysql client";
+    defaults.defaults().setObjectForKey(kRealClient, QUILPrefKeyMySQLClientLocation);
+    struct Case
+    {
+        const char* name;
+        FakeMySQLServer::Behaviour behaviour;
+        int perLoad, overall;
+        QStringList lines; // any one of them
+    };
+    // Before the login the client's own connect time-out and the run's time limit, both of
+    // the same length, race to end it.
+    const QStringList handshake{"ERROR 2013",
+                                "The mysql client passed the time limit of 2 seconds"};
+    const Case cases[] = {
+        {"silent at the handshake", FakeMySQLServer::SilentAtHandshake, 2, 600, handshake},
+        {"silent after the login", FakeMySQLServer::SilentAfterLogin, 2, 600, handshake},
+        {"silent after the statement",
+         FakeMySQLServer::SilentAfterStatement,
+         2,
+         600,
+         {"The mysql client passed the time limit of 2 seconds and was stopped."}},
+        {"overall limit first",
+         FakeMySQLServer::SilentAfterStatement,
+         600,
+         2,
+         {"The mysql client passed the overall time limit of 2 seconds and was stopped."}},
+        {"endless result",
+         FakeMySQLServer::EndlessResult,
+         600,
+         600,
+         {"The mysql client's output passed the limit of 1048576 bytes and the client was "
+          "stopped."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        FakeMySQLServer server(c.behaviour);
+        ASSERT_TRUE(server.start());
+        defaults.defaults().setIntegerForKey(c.perLoad, WKLPrefKeyURLLoadTimeout);
+        defaults.defaults().setIntegerForKey(c.overall, WKLPrefKeySourceOverallTimeout);
+        defaults.defaults().setIntegerForKey(1 << 20, QUILPrefKeyURLLoadSizeLimit);
+        box.setMysqlUser("ann");
+        box.setMysqlHost("127.0.0.1");
+        box.setMysqlPort(server.portText());
+        box.setMysqlQuery("SELECT v FROM t");
+        MySQLSourceWorker().start(box);
+        EXPECT_EQ(server.connections(), 1);
+        EXPECT_TRUE(box.hasError());
+        EXPECT_TRUE(box.valueArray().isEmpty());
+        const QString said = log.texts().join('\n');
+        EXPECT_TRUE(said.contains("Source Object (Src):MySQL:ERROR:")
+                    && std::any_of(c.lines.begin(), c.lines.end(),
+                                   [&](const QString& line) { return said.contains(line); }))
+            << said.toStdString();
     }
 }
 
