@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Times a headless CSV export (`Quillmere -f DOC -r`) of ROWS tab-delimited rows (about 13 MB
-# at a million) against Python's csv writer doing the same job (every row read into a list,
-# then written), after checking that both sides write the same bytes. The sides take turns
-# run by run; each run gives its wall time, the CPU of its process tree and the tree's peak
-# resident memory (bench/document/measure-run.py); the table shows the medians.
+# at a million) against Python's csv writer doing the same job as a user's script does it
+# (line by line, each row written as it is read), after checking that both sides write the
+# same bytes. The sides take turns run by run; each run gives its wall time, the CPU of its
+# process tree and the tree's peak resident memory (bench/document/measure-run.py); the table
+# shows the medians.
 # Usage: bench/exports/run-csv-export.sh [ROWS=1000000]
 # Builds a Release folder build-bench/ (QUILL_BENCH_BUILD overrides it).
 set -euo pipefail
@@ -22,12 +23,13 @@ source "$root/bench/document/headless-home.sh"
 # QUILL_BENCH_PROGRAM runs another build of the program, e.g. one of an earlier revision.
 quill="${QUILL_BENCH_PROGRAM:-$build/bin/Quillmere}"
 measure="$root/bench/document/measure-run.py"
+# What a user writes: each line read, split and handed to the csv writer as it comes.
 cat >"$work/peer.py" <<PY
 import csv
-with open("$work/input/rows.tsv", newline="") as f:
-    rows = [line.split("\t") for line in f.read().split("\n")]
-with open("$work/peer.csv", "w", newline="") as f:
-    csv.writer(f, lineterminator="\n").writerows(rows)
+with open("$work/input/rows.tsv", newline="") as f, open("$work/peer.csv", "w", newline="") as out:
+    writer = csv.writer(out, lineterminator="\n")
+    for line in f:
+        writer.writerow((line[:-1] if line.endswith("\n") else line).split("\t"))
 PY
 ours="rm -f $work/out/*; $quill -f $work/csv.quill -r"
 # The system's python, as a user's script would run it.
