@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +37,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -566,7 +570,8 @@ TEST_F(CanvasEditingTest, DeleteAndBackspaceAskOnReleaseAndIgnoreRepeats)
     const BoxPtr kept = feed("Kept", 64, 64);
     click(kept);
     alerts.answer = QMessageBox::Cancel;
-    QTest::keyRelease(view.get(), Qt::Key_Delete);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    EXPECT_EQ(alerts.asked.size(), 2);
     EXPECT_EQ(document.numberOfBoxObjects(), 1);
 }
 
@@ -585,7 +590,7 @@ TEST_F(CanvasEditingTest, ADeletedBoxComesBackWithItsPlaceAndConnectionsOnUndo)
     document.setModified(false);
     click(middle);
     alerts.answer = QMessageBox::Ok;
-    QTest::keyRelease(view.get(), Qt::Key_Delete);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
     // The question promises nothing the Edit menu then contradicts.
     EXPECT_EQ(alerts.informed, QStringList{"Do you really want to delete \"Middle\"?"});
     ASSERT_EQ(titles(document.mySetOfBoxObjects()), QStringList({"First", "Other", "Last"}));
@@ -675,6 +680,76 @@ TEST_F(CanvasEditingTest, TabMovesTheFocusOnReleaseAndEscapeCancelsTheRun)
     EXPECT_EQ(shortcutsFired, 0);
 }
 
+// A sheet, a menu or another window closes on the press of Escape or Delete and hands the
+// focus back to the canvas, which then gets the release: that release does nothing.
+TEST_F(CanvasEditingTest, TheReleaseOfAKeyPressedElsewhereDoesNothing)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* canvas = new WickleView(&document, &window);
+    auto* field = new QLineEdit(&window);
+    layout->addWidget(canvas);
+    layout->addWidget(field);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const BoxPtr box = feed("Feed", 64, 64);
+    canvas->setCurrentlySelectedBoxObject(box);
+    alerts.answer = QMessageBox::Ok;
+    LogCapture log;
+
+    const std::vector<std::pair<const char*, std::function<void(Qt::Key)>>> closers = {
+        {"a sheet",
+         [&](Qt::Key key) {
+             QDialog sheet(&window);
+             sheet.setWindowModality(Qt::WindowModal);
+             auto* own = new QLineEdit(&sheet);
+             sheet.open();
+             own->setFocus();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+             QTest::keyPress(own, key);
+             if (key == Qt::Key_Delete)
+                 sheet.reject();
+             ASSERT_FALSE(sheet.isVisible());
+         }},
+        {"a menu",
+         [&](Qt::Key key) {
+             QMenu menu(&window);
+             menu.addAction(QStringLiteral("Item"));
+             menu.popup(canvas->mapToGlobal(QPoint(10, 10)));
+             QTest::keyPress(&menu, key);
+             menu.close();
+         }},
+        {"a neighbour that gives the focus back",
+         [&](Qt::Key key) {
+             canvas->setFocus();
+             QTest::keyPress(canvas, key);
+             field->setFocus();
+             ASSERT_TRUE(field->hasFocus());
+         }},
+    };
+    for (const auto& [what, close] : closers) {
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Delete}) {
+            SCOPED_TRACE(what);
+            SCOPED_TRACE(key == Qt::Key_Escape ? "Escape" : "Delete");
+            alerts.asked.clear();
+            document.setShouldCancelProcessing(false);
+            close(key);
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            canvas->setFocus();
+            ASSERT_TRUE(canvas->hasFocus());
+            QTest::keyRelease(canvas, key);
+            EXPECT_FALSE(document.shouldCancelProcessing());
+            EXPECT_FALSE(log.contains(QStringLiteral("Cancel Processing...")));
+            EXPECT_TRUE(alerts.asked.isEmpty());
+            EXPECT_EQ(document.numberOfBoxObjects(), 1);
+        }
+    }
+    // A whole press and release on the canvas still acts.
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_TRUE(log.contains(QStringLiteral("Cancel Processing...")));
+}
+
 TEST_F(CanvasEditingTest, DeletingDuringARunIsRefusedAndTheRunGoesOn)
 {
     LogCapture log;
@@ -689,7 +764,7 @@ TEST_F(CanvasEditingTest, DeletingDuringARunIsRefusedAndTheRunGoesOn)
         view->delete_();
         view->cut();
         view->doHandleDeleteBoxRequest();
-        QTest::keyRelease(view.get(), Qt::Key_Delete);
+        QTest::keyClick(view.get(), Qt::Key_Delete);
         view->setCurrentlySelectedBoxObject(source);
         const std::unique_ptr<QMenu> menu = view->menuForEvent(at(source->rect().center()));
         menu->actions().last()->menu()->actions().first()->trigger();
