@@ -1,6 +1,7 @@
 #include "document/canvas/CanvasEditing.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -15,8 +16,8 @@
 #include "document/canvas/CanvasContext.h"
 #include "document/canvas/CanvasPasteboard.h"
 #include "document/dialogs/Alerts.h"
-#include "document/gui/BoxDeleteCommand.h"
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/BoxDeleteCommand.h"
+#include "document/undo/DocumentUndo.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -79,7 +80,8 @@ void CanvasEditing::paste()
                                             LogPriority::Quiet);
         return;
     }
-    document->doAddBoxFromSettings(*settings);
+    document->recordEdit(QCoreApplication::translate("DocumentEdits", "Paste"),
+                         [document, &settings] { document->doAddBoxFromSettings(*settings); });
 }
 
 void CanvasEditing::delete_()

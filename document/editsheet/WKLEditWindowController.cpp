@@ -17,12 +17,12 @@
 #include "document/BoxKinds.h"
 #include "document/MyDocument.h"
 #include "document/dialogs/ScreenPlacement.h"
-#include "document/editsheet/BoxSettingsUndoCommand.h"
+#include "document/undo/BoxSettingsUndoCommand.h"
 #include "document/editsheet/FullLengthFields.h"
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/tables/CellEditOKDelegate.h"
 #include "document/editsheet/tables/FullLengthItemDelegate.h"
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/DocumentUndo.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportRegistry.h"
@@ -332,9 +332,8 @@ void WKLEditWindowController::applyCopyToRealBox(const QString& undoActionKey)
     const QString actionName = StringTable::localizedString(undoActionKey);
     if (m_creatorDoc) {
         documentUndoStack(m_creatorDoc)
-            ->push(new BoxSettingsUndoCommand(m_creatorDoc, real,
-                                              oldSettings.value_or(QVariantMap()), actionName));
-        m_creatorDoc->applySettingsToBox(real, *newSettings);
+            ->push(new BoxSettingsUndoCommand(
+                m_creatorDoc, real, oldSettings.value_or(QVariantMap()), *newSettings, actionName));
     } else {
         real->configureFromSettings(*newSettings);
     }

@@ -17,7 +17,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/widgets/FakeDialogs.h"
 
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/DocumentUndo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -678,6 +679,115 @@ TEST_F(CanvasEditingTest, TabMovesTheFocusOnReleaseAndEscapeCancelsTheRun)
     QTest::keyClick(canvas, Qt::Key_Delete);
     EXPECT_EQ(alerts.asked, QStringList{"Delete"});
     EXPECT_EQ(shortcutsFired, 0);
+}
+
+// Every edit of the canvas is one undo step of its own name that marks the document edited;
+// undo takes back exactly that edit, back to the saved state, and redo does it again.
+TEST_F(CanvasEditingTest, EachEditIsOneNamedStepThatUndoTakesBack)
+{
+    QUndoStack* steps = documentUndoStack(&document);
+    BoxPtr source, processor, results;
+    auto drag = [this](const BoxPtr& box, QPointF to, Qt::KeyboardModifiers modifiers = {}) {
+        const QPointF from = box->rect().center();
+        QTest::mousePress(view.get(), Qt::LeftButton, modifiers, at(from));
+        QTest::mouseMove(view.get(), at((from + to) / 2));
+        QTest::mouseMove(view.get(), at(to));
+        QTest::mouseRelease(view.get(), Qt::LeftButton, modifiers, at(to));
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"Add", [&] { document.doAddBox(1); }},
+        {"Paste",
+         [&] {
+             click(source);
+             view->copy();
+             view->paste();
+         }},
+        {"Duplicate",
+         [&] {
+             click(source);
+             document.doHandleDuplicateRequest();
+         }},
+        {"Drop",
+         [&] {
+             QMimeData data;
+             data.setUrls({QUrl(QStringLiteral("http://one.example/")),
+                           QUrl(QStringLiteral("http://two.example/"))});
+             data.setText(QStringLiteral("http://one.example/"));
+             view->performDragOperation(&data, QPointF(448, 448));
+         }},
+        {"Move", [&] { drag(source, QPointF(480, 480)); }},
+        {"Connect", [&] { drag(source, results->rect().center(), Qt::ControlModifier); }},
+        // Onto the middle of the line from the source to the results box.
+        {"Insert", [&] { drag(processor, QPointF(352, 352)); }},
+        {"Clean Up", [&] { view->doArrangeInGrid(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document.setBoxes({});
+        source = feed("Source", 64, 321);
+        processor = recording("Processor", WCKObjTypeKeyProcessor, 320, 67);
+        results = recording("Results", WCKObjTypeKeyResults, 576, 321);
+        if (QString::fromLatin1(c.name) == QStringLiteral("Insert"))
+            document.connectBoxes(source, results);
+        steps->clear();
+        document.setModified(false);
+        const BoxGraphState before = document.graphState();
+
+        c.edit();
+        const BoxGraphState after = document.graphState();
+        EXPECT_FALSE(after == before) << "the edit changed nothing";
+        EXPECT_EQ(steps->count(), 1);
+        EXPECT_EQ(steps->undoText(), QString::fromLatin1(c.name));
+        EXPECT_TRUE(document.isModified());
+
+        steps->undo();
+        EXPECT_TRUE(document.graphState() == before);
+        EXPECT_FALSE(document.isModified()) << "undone back to the saved state";
+        steps->redo();
+        EXPECT_TRUE(document.graphState() == after);
+        EXPECT_TRUE(document.isModified());
+    }
+}
+
+// Undo reverts the newest edit: after a Cut and a Paste it takes the pasted copy away first,
+// then brings the cut box back, alone. A change made past the steps keeps the document
+// edited whatever is undone.
+TEST_F(CanvasEditingTest, UndoRevertsTheNewestEditFirst)
+{
+    QUndoStack* steps = documentUndoStack(&document);
+    const BoxPtr box = feed("Feed", 64, 64);
+    steps->clear();
+    document.setModified(false);
+    click(box);
+    view->cut();
+    view->paste();
+    EXPECT_EQ(titles(document.mySetOfBoxObjects()), QStringList{"Copy of Feed"});
+    EXPECT_EQ(steps->undoText(), QStringLiteral("Paste"));
+    steps->undo();
+    EXPECT_TRUE(document.mySetOfBoxObjects().isEmpty());
+    EXPECT_EQ(steps->undoText(), QStringLiteral("Delete"));
+    steps->undo();
+    EXPECT_EQ(document.mySetOfBoxObjects(), BoxList{box});
+    EXPECT_FALSE(document.isModified());
+
+    // Saved after the paste: undoing it is an edit, redoing it is back at the save.
+    steps->redo();
+    steps->redo();
+    document.setModified(false);
+    steps->undo();
+    EXPECT_TRUE(document.isModified());
+    steps->redo();
+    EXPECT_FALSE(document.isModified());
+    // A run's results change the document past the steps: no step leads back.
+    document.setModified(true);
+    steps->undo();
+    steps->redo();
+    EXPECT_TRUE(document.isModified());
 }
 
 // A sheet, a menu or another window closes on the press of Escape or Delete and hands the
