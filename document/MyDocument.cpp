@@ -72,6 +72,8 @@ void MyDocument::setFilePath(const QString& path)
 
 void MyDocument::setModified(bool modified)
 {
+    if (modified && m_editDepth == 0)
+        Q_EMIT markedPastEdits();
     if (modified == m_modified)
         return;
     m_modified = modified;

@@ -190,6 +190,9 @@ Q_SIGNALS:
     void boxesReplaced();
     void connectionsChanged();
     void modifiedChanged(bool modified);
+    // Marked edited by a change that is no edit of the undo steps (a run's results, an OK
+    // that changed nothing), whether or not the mark was set already.
+    void markedPastEdits();
     // True when a run starts, false once it has returned.
     void runStateChanged(bool running);
     // The run animation starts or stops (a cancel stops it before the run returns).

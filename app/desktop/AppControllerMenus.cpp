@@ -443,7 +443,8 @@ void AppController::deleteConnectionOfEntry(QAction* entry, bool incoming)
         canvas->doHandleContextMenuDeleteInAction(&item);
     else
         canvas->doHandleContextMenuDeleteOutAction(&item);
-    document->boxesChanged();
+    // The deletion is an undo step, which marks the document.
+    document->updateUI();
 }
 
 void AppController::showLogWindow()

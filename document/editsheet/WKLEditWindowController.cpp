@@ -320,15 +320,15 @@ KindPanel* WKLEditWindowController::kindPanelOfType(const QString& type,
     return nullptr;
 }
 
-void WKLEditWindowController::applyCopyToRealBox(const QString& undoActionKey)
+bool WKLEditWindowController::applyCopyToRealBox(const QString& undoActionKey)
 {
     const BoxPtr real = m_inObjectToEditPointer.lock();
     if (!real)
-        return;
+        return false;
     const std::optional<QVariantMap> oldSettings = real->settings();
     const std::optional<QVariantMap> newSettings = m_objectToEdit->settings();
     if (!newSettings || oldSettings == newSettings)
-        return;
+        return false;
     const QString actionName = StringTable::localizedString(undoActionKey);
     if (m_creatorDoc) {
         documentUndoStack(m_creatorDoc)
@@ -337,12 +337,15 @@ void WKLEditWindowController::applyCopyToRealBox(const QString& undoActionKey)
     } else {
         real->configureFromSettings(*newSettings);
     }
+    return true;
 }
 
 void WKLEditWindowController::doHandleOKButtonClick()
 {
     m_editsEndedWithOK = true;
     m_editsEndedWithCancel = false;
+    // An applied edit is a step that marks the document; any other OK marks it past them.
+    bool applied = false;
     if (m_objectToEdit) {
         m_objectToEdit->setTitle(m_nameField->text());
         if (m_typeSelector->isEnabled()
@@ -354,7 +357,7 @@ void WKLEditWindowController::doHandleOKButtonClick()
         if (!undoActionKey.isEmpty()) {
             if (kind)
                 kind->writeBack(*m_objectToEdit);
-            applyCopyToRealBox(undoActionKey);
+            applied = applyCopyToRealBox(undoActionKey);
         }
         m_objectToEdit.reset();
     }
@@ -362,7 +365,8 @@ void WKLEditWindowController::doHandleOKButtonClick()
     showDefaultPanel();
     if (m_creatorDoc) {
         m_creatorDoc->updateUI();
-        m_creatorDoc->setModified(true);
+        if (!applied)
+            m_creatorDoc->setModified(true);
     }
 }
 

@@ -22,16 +22,15 @@ void followEdits(MyDocument* document, QUndoStack* stack)
         stack->resetClean();
     // Each step done or undone leaves the document edited unless it is back where it was
     // saved.
-    QObject::connect(stack, &QUndoStack::indexChanged, document,
-                     [document, stack] { document->setModified(!stack->isClean()); });
-    QObject::connect(document, &MyDocument::modifiedChanged, stack, [document, stack](bool edited) {
+    QObject::connect(stack, &QUndoStack::indexChanged, document, [document, stack] {
+        document->performEdit([document, stack] { document->setModified(!stack->isClean()); });
+    });
+    QObject::connect(document, &MyDocument::modifiedChanged, stack, [stack](bool edited) {
         if (!edited)
             stack->setClean();
-        else if (stack->isClean() && !document->isEditing())
-            // Changed past the steps (a run's results, an unchanged OK): no step leads back to
-            // the saved document any more.
-            stack->resetClean();
     });
+    // Changed past the steps: no step leads back to the saved document any more.
+    QObject::connect(document, &MyDocument::markedPastEdits, stack, &QUndoStack::resetClean);
 }
 
 } // namespace

@@ -783,11 +783,22 @@ TEST_F(CanvasEditingTest, UndoRevertsTheNewestEditFirst)
     EXPECT_TRUE(document.isModified());
     steps->redo();
     EXPECT_FALSE(document.isModified());
-    // A run's results change the document past the steps: no step leads back.
-    document.setModified(true);
-    steps->undo();
-    steps->redo();
-    EXPECT_TRUE(document.isModified());
+    // A run's results change the document past the steps: no step leads back, also when
+    // the document was edited already.
+    for (const bool editedBefore : {false, true}) {
+        SCOPED_TRACE(editedBefore);
+        document.setModified(false);
+        if (editedBefore)
+            steps->undo();
+        document.setModified(true);
+        if (editedBefore)
+            steps->redo();
+        else {
+            steps->undo();
+            steps->redo();
+        }
+        EXPECT_TRUE(document.isModified());
+    }
 }
 
 // A sheet, a menu or another window closes on the press of Escape or Delete and hands the

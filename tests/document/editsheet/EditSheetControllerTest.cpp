@@ -195,6 +195,26 @@ TEST_F(EditSheetControllerTest, RenamingAResultsBoxIsOneUndoStepWithoutRedo)
     EXPECT_FALSE(documentUndoStack(&doc)->canUndo());
 }
 
+// The OK that applied an edit leaves the mark to its step: undone back to the saved document,
+// the document is no longer edited. An OK that changed nothing marks it past the steps.
+TEST_F(EditSheetControllerTest, UndoingAnOKBackToTheSavedDocumentClearsTheMark)
+{
+    const BoxPtr box = addBox(ResultsColumn);
+    doc.setModified(false);
+    auto sheet = standardSheet();
+    open(*sheet, box);
+    field(*sheet, "WKLEditNameField")->setText("Renamed");
+    sheet->doHandleOKButtonClick();
+    EXPECT_TRUE(doc.isModified());
+    documentUndoStack(&doc)->undo();
+    EXPECT_EQ(box->title(), "New Result Object");
+    EXPECT_FALSE(doc.isModified());
+
+    open(*sheet, box);
+    sheet->doHandleOKButtonClick();
+    EXPECT_TRUE(doc.isModified());
+}
+
 TEST_F(EditSheetControllerTest, WriteBackReachesTheRealBoxAndUndoRestoresIt)
 {
     const BoxPtr box = addBox(SourceColumn);
