@@ -13,6 +13,7 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +72,8 @@ void MyDocument::setFilePath(const QString& path)
 
 void MyDocument::setModified(bool modified)
 {
+    if (modified && m_editDepth == 0)
+        Q_EMIT markedPastEdits();
     if (modified == m_modified)
         return;
     m_modified = modified;
@@ -335,40 +338,47 @@ BoxPtr MyDocument::curBoxObj() const
 
 void MyDocument::doAddBox(int column)
 {
-    if (const BoxPtr box = BoxKinds::makeForColumn(column)) {
-        box->setRect(BoxPlacement::nextTo(m_boxes.isEmpty() ? nullptr : m_boxes.last(), m_canvas));
-        insertBox(box);
-        m_logger->sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Added:%@"), {box->title()}), LogPriority::Verbose);
-    } else {
-        Console::log("MyDocument", "doAddBox", Console::Error,
-                     cocoaFormat(QStringLiteral("Unknown boxType:%d"), {column}));
-    }
-    updateUI();
-    setModified(true);
+    recordEdit(editName("Add"), [this, column] {
+        if (const BoxPtr box = BoxKinds::makeForColumn(column)) {
+            box->setRect(
+                BoxPlacement::nextTo(m_boxes.isEmpty() ? nullptr : m_boxes.last(), m_canvas));
+            insertBox(box);
+            m_logger->sendLogMessageWithPriority(
+                cocoaFormat(QStringLiteral("Added:%@"), {box->title()}), LogPriority::Verbose);
+        } else {
+            Console::log("MyDocument", "doAddBox", Console::Error,
+                         cocoaFormat(QStringLiteral("Unknown boxType:%d"), {column}));
+        }
+        updateUI();
+        markEdited();
+    });
 }
 
 BoxPtr MyDocument::doAddBoxFromSettings(const QVariantMap& settings)
 {
-    const QRectF rect = BoxPlacement::forSettings(settings, m_boxes, m_canvas);
-    const QVariant type = settings.value(QStringLiteral("type"));
-    BoxPtr box = BoxKinds::makeOfType(type.toString());
-    if (!box) {
-        Console::log(
-            "MyDoc", "doAddBoxFromSettings", Console::Error,
-            cocoaFormat(QStringLiteral("Unknown type or unable to get type from objectSettings:%@"),
-                        {type.isValid() ? type.toString() : QStringLiteral("(null)")}));
-    } else {
-        box->configureFromSettings(settings);
-        box->setMyDocument(this);
-        insertBox(box);
-        if (m_canvas)
-            m_canvas->setRectForBoxObj(rect, box);
-        else
-            setBoxRect(box, rect);
-    }
-    updateUI();
-    setModified(true);
+    BoxPtr box;
+    recordEdit(editName("Add"), [this, &settings, &box] {
+        const QRectF rect = BoxPlacement::forSettings(settings, m_boxes, m_canvas);
+        const QVariant type = settings.value(QStringLiteral("type"));
+        box = BoxKinds::makeOfType(type.toString());
+        if (!box) {
+            Console::log(
+                "MyDoc", "doAddBoxFromSettings", Console::Error,
+                cocoaFormat(
+                    QStringLiteral("Unknown type or unable to get type from objectSettings:%@"),
+                    {type.isValid() ? type.toString() : QStringLiteral("(null)")}));
+        } else {
+            box->configureFromSettings(settings);
+            box->setMyDocument(this);
+            insertBox(box);
+            if (m_canvas)
+                m_canvas->setRectForBoxObj(rect, box);
+            else
+                setBoxRect(box, rect);
+        }
+        updateUI();
+        markEdited();
+    });
     return box;
 }
 
@@ -383,7 +393,7 @@ void MyDocument::doHandleDuplicateRequest()
                             {StringTable::localizedString(QStringLiteral("CopyOfString")),
                              selected->title()}));
     copy.remove(QStringLiteral("rect"));
-    doAddBoxFromSettings(copy);
+    recordEdit(editName("Duplicate"), [this, &copy] { doAddBoxFromSettings(copy); });
     m_logger->sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Duplicated Object \"%@\"."), {selected->title()}),
         LogPriority::Verbose);
@@ -396,14 +406,85 @@ void MyDocument::deleteBox(const BoxPtr& box)
     const QString line = cocoaFormat(QStringLiteral("Deleted Object \"%@\""), {box->title()});
     removeBox(box);
     updateUI();
-    setModified(true);
+    markEdited();
     m_logger->sendLogMessageWithPriority(line, LogPriority::Minimum);
 }
 
 void MyDocument::boxesChanged()
 {
-    setModified(true);
+    markEdited();
     updateUI();
+}
+
+// Edits.
+
+QString MyDocument::editName(const char* name)
+{
+    return QCoreApplication::translate("DocumentEdits", name);
+}
+
+void MyDocument::recordEdit(const QString& name, const std::function<void()>& change)
+{
+    if (m_editDepth > 0 || !m_editRecorder) {
+        performEdit(change);
+        markEdited();
+        return;
+    }
+    m_editRecorder(name, change);
+}
+
+void MyDocument::performEdit(const std::function<void()>& change)
+{
+    ++m_editDepth;
+    change();
+    --m_editDepth;
+}
+
+void MyDocument::markEdited()
+{
+    if (m_editDepth == 0)
+        setModified(true);
+}
+
+BoxGraphState MyDocument::graphState() const
+{
+    BoxGraphState state;
+    for (const BoxPtr& box : m_boxes)
+        state.entries.append({box, box->rect(), box->inConnections(), box->outConnections()});
+    return state;
+}
+
+void MyDocument::restoreGraphState(const BoxGraphState& state)
+{
+    performEdit([this, &state] {
+        BoxList order;
+        for (const BoxGraphState::Entry& entry : state.entries)
+            order.append(entry.box);
+        for (const BoxPtr& box : BoxList(m_boxes))
+            if (!order.contains(box))
+                removeBox(box);
+        for (int i = 0; i < order.size(); ++i) {
+            const BoxPtr& box = order.at(i);
+            if (holds(box))
+                continue;
+            // Back as it was, but not selected: the canvas's current box has moved on.
+            box->setSelected(false);
+            box->setMyDocument(this);
+            box->setRect(state.entries.at(i).rect);
+            insertBoxAt(box, i);
+        }
+        // The steps never reorder the boxes that stay; a file read meanwhile has replaced
+        // every box and left the steps behind.
+        if (m_boxes != order)
+            m_boxes = order;
+        for (const BoxGraphState::Entry& entry : state.entries) {
+            entry.box->setInConnections(entry.ins);
+            entry.box->setOutConnections(entry.outs);
+            setBoxRect(entry.box, entry.rect);
+        }
+        Q_EMIT connectionsChanged();
+        updateUI();
+    });
 }
 
 void MyDocument::doHandleDescribeObject(const BoxPtr& box)

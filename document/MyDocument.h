@@ -7,10 +7,13 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
 #include "document/BoxAspect.h"
+#include "document/BoxGraphState.h"
 #include "document/DocumentNotifications.h"
 #include "document/DocumentRun.h"
 #include "engine/BoxBaseObj.h"
@@ -111,6 +114,21 @@ public:
     // A box that changed itself (its run flags, an edit) tells its observers through here.
     void noteBoxChanged(const BoxPtr& box, BoxAspect aspect);
 
+    // Edits. Every change the user makes is one edit, named for the Undo menu: made through
+    // the edit recorder when the desktop set one (its undo steps, which keep the edited mark),
+    // otherwise made at once and marked. An edit inside an edit is part of it.
+    using EditRecorder =
+        std::function<void(const QString& name, const std::function<void()>& change)>;
+    void setEditRecorder(EditRecorder recorder) { m_editRecorder = std::move(recorder); }
+    void recordEdit(const QString& name, const std::function<void()>& change);
+    // Makes the change as part of the edit under way (an undo step's own work): what it
+    // changes is not marked again.
+    void performEdit(const std::function<void()>& change);
+    bool isEditing() const { return m_editDepth > 0; }
+    // The graph as it is, and put back as it was (boxes, places and connections).
+    BoxGraphState graphState() const;
+    void restoreGraphState(const BoxGraphState& state);
+
     // Box operations of the canvas, the palette and the menus.
     // The side of a box, never 0: the registered size when the defaults hold none.
     static double boxSize();
@@ -172,6 +190,9 @@ Q_SIGNALS:
     void boxesReplaced();
     void connectionsChanged();
     void modifiedChanged(bool modified);
+    // Marked edited by a change that is no edit of the undo steps (a run's results, an OK
+    // that changed nothing), whether or not the mark was set already.
+    void markedPastEdits();
     // True when a run starts, false once it has returned.
     void runStateChanged(bool running);
     // The run animation starts or stops (a cancel stops it before the run returns).
@@ -193,11 +214,16 @@ protected:
 
 private:
     bool holds(const BoxPtr& box) const;
+    // Marks the document edited, unless an edit under way keeps the mark.
+    void markEdited();
+    static QString editName(const char* name);
 
     bool m_isClosing = false;
     bool m_deleteAfterRun = false;
     bool m_modified = false;
     bool m_isKeyDocument = false;
+    int m_editDepth = 0;
+    EditRecorder m_editRecorder;
     LogMessageSender* m_logger = nullptr;
     BoxList m_boxes;
     quint32 m_lastSavedDataSize = 0;

@@ -9,8 +9,8 @@
 #include "app/desktop/windows/VersionCheck.h"
 #include "document/MyDocument.h"
 #include "document/canvas/WickleView.h"
-#include "document/gui/BoxEnableCommand.h"
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/BoxEnableCommand.h"
+#include "document/undo/DocumentUndo.h"
 #include "document/window/DocumentWindow.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
@@ -443,7 +443,8 @@ void AppController::deleteConnectionOfEntry(QAction* entry, bool incoming)
         canvas->doHandleContextMenuDeleteInAction(&item);
     else
         canvas->doHandleContextMenuDeleteOutAction(&item);
-    document->boxesChanged();
+    // The deletion is an undo step, which marks the document.
+    document->updateUI();
 }
 
 void AppController::showLogWindow()

@@ -3,7 +3,7 @@
 // comparison and the apply with its undo step). Each step is timed on its own.
 #include "document/MyDocument.h"
 #include "document/editsheet/WKLEditWindowController.h"
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/DocumentUndo.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"

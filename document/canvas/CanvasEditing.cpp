@@ -1,6 +1,7 @@
 #include "document/canvas/CanvasEditing.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -15,8 +16,8 @@
 #include "document/canvas/CanvasContext.h"
 #include "document/canvas/CanvasPasteboard.h"
 #include "document/dialogs/Alerts.h"
-#include "document/gui/BoxDeleteCommand.h"
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/BoxDeleteCommand.h"
+#include "document/undo/DocumentUndo.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
@@ -79,7 +80,8 @@ void CanvasEditing::paste()
                                             LogPriority::Quiet);
         return;
     }
-    document->doAddBoxFromSettings(*settings);
+    document->recordEdit(QCoreApplication::translate("DocumentEdits", "Paste"),
+                         [document, &settings] { document->doAddBoxFromSettings(*settings); });
 }
 
 void CanvasEditing::delete_()
@@ -121,12 +123,17 @@ void CanvasEditing::doHandleDeleteBoxRequest()
 
 bool CanvasEditing::event(QEvent* event)
 {
-    // Tab and back-tab move the focus on release: the press must not move it already.
+    // A canvas key acts on its release only when its press came here too: a dialog or menu
+    // that a press closed hands the focus back, and the release then arrives here.
+    if (event->type() == QEvent::FocusOut)
+        m_keyPressed = 0;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            m_keyPressed = canvasKey(key);
+        // Tab and back-tab move the focus on release: the press must not move it already.
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            m_focusKeyPressed = key->key();
             event->accept();
             return true;
         }
@@ -161,17 +168,31 @@ bool CanvasEditing::keyPressed(QKeyEvent* event)
     return true;
 }
 
+int CanvasEditing::canvasKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (held != Qt::NoModifier)
+        return 0;
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+    case Qt::Key_Escape: return event->key();
+    default: return 0;
+    }
+}
+
 bool CanvasEditing::keyReleased(QKeyEvent* event)
 {
     // A held key acts once, when it is let go.
     if (event->isAutoRepeat())
         return false;
-    const Qt::KeyboardModifiers held =
-        event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    const int key = held == Qt::NoModifier ? event->key() : 0;
+    const int key = canvasKey(event);
+    if (!key || std::exchange(m_keyPressed, 0) != key)
+        return false;
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        if (std::exchange(m_focusKeyPressed, 0) != key)
-            return false;
         m_view.moveFocus(key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
         return true;
     }

@@ -30,7 +30,11 @@ public:
 
 private:
     CanvasContext& m_view;
-    // The Tab or back-tab whose press reached the canvas: a neighbour moves the focus on the
-    // press, and the release of its Shift-Tab then arrives here and must not move it on.
-    int m_focusKeyPressed = 0;
+    // The canvas key (Qt::Key) of a plain key event, or 0.
+    static int canvasKey(const QKeyEvent* event);
+
+    // The canvas key whose press reached the canvas: a neighbour moves the focus on the press
+    // of Shift-Tab, a sheet or menu closes on the press of Escape, and the release then
+    // arrives here and must do nothing.
+    int m_keyPressed = 0;
 };

@@ -1,5 +1,6 @@
 #include "document/canvas/CanvasTool.h"
 
+#include <QCoreApplication>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QRegion>
@@ -8,12 +9,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "document/MyDocument.h"
 #include "document/canvas/CanvasContext.h"
 #include "document/canvas/CanvasGeometry.h"
 #include "document/canvas/CanvasRenderer.h"
 #include "document/canvas/ConnectionRules.h"
+#include "document/undo/DocumentEditCommand.h"
+#include "document/undo/DocumentUndo.h"
 #include "engine/BoxTypeKeys.h"
 #include "toolkit/logging/LogMessageSender.h"
 
@@ -50,6 +54,7 @@ void CanvasTool::pressAt(QPointF point, int clickCount, bool command)
     m_isAConnectingDrag = command;
     m_boxBeingMoved = false;
     m_clickPoint = m_currentPoint = point;
+    m_graphAtPress = document ? document->graphState() : BoxGraphState();
     if (const BoxPtr box = m_view.whichBoxWasClicked(point)) {
         m_view.deselectAll();
         m_view.setCurrentlySelectedBoxObject(box);
@@ -110,18 +115,35 @@ void CanvasTool::releaseAt(QPointF point)
 {
     const QRectF overlayBefore = connectingOverlayArea();
     m_mouseDown = false;
-    if (m_boxBeingMoved) {
-        m_view.reportEdit();
-        m_boxBeingMoved = false;
+    MyDocument* document = m_view.document();
+    const bool moved = m_boxBeingMoved;
+    const bool connecting = m_isAConnectingDrag;
+    const bool inserting = !m_connectedHotPairs.isEmpty();
+    auto release = [&] {
+        if (m_boxBeingMoved) {
+            m_view.reportEdit();
+            m_boxBeingMoved = false;
+        }
+        m_isDragging = false;
+        if (!m_view.whichBoxWasClicked(point)) {
+            m_view.setCurrentlySelectedBoxObject(nullptr);
+        } else if (m_isAConnectingDrag) {
+            connectByMouse();
+        }
+        m_isAConnectingDrag = false;
+        insertIntoTouchedConnections();
+    };
+    if (document) {
+        // The drag has moved the boxes already; the step puts the graph after it back on redo.
+        document->performEdit(release);
+        const char* name = inserting ? "Insert" : connecting ? "Connect" : moved ? "Move" : nullptr;
+        if (name)
+            documentUndoStack(document)->push(new DocumentEditCommand(
+                document, QCoreApplication::translate("DocumentEdits", name),
+                std::exchange(m_graphAtPress, {})));
+    } else {
+        release();
     }
-    m_isDragging = false;
-    if (!m_view.whichBoxWasClicked(point)) {
-        m_view.setCurrentlySelectedBoxObject(nullptr);
-    } else if (m_isAConnectingDrag) {
-        connectByMouse();
-    }
-    m_isAConnectingDrag = false;
-    insertIntoTouchedConnections();
     if (m_viewTimer)
         m_viewTimer->stop();
     m_view.damageModelRect(overlayBefore);

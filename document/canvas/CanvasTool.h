@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include "document/BoxGraphState.h"
 #include "engine/BoxBaseObj.h"
 
 class QTimer;
@@ -56,6 +57,8 @@ private:
     bool m_isAConnectingDrag = false;
     bool m_isDragging = false;
     bool m_boxBeingMoved = false;
+    // The graph when the button went down: the whole gesture is one undo step.
+    BoxGraphState m_graphAtPress;
     bool m_mouseDown = false;
     BoxList m_selectedObjects;
     QList<QPair<BoxPtr, BoxPtr>> m_connectedHotPairs;

@@ -1,6 +1,7 @@
 #include "document/canvas/WickleView.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include "document/canvas/CanvasGeometry.h"
 #include "document/canvas/CanvasScroller.h"
 #include "document/canvas/CanvasTool.h"
+#include "document/undo/DocumentUndo.h"
 #include "toolkit/foundation/NotificationCenter.h"
 #include "toolkit/logging/LogMessageSender.h"
 
@@ -59,6 +61,8 @@ void WickleView::attachToDocument()
         return;
     MyDocument* doc = m_myDocument;
     doc->setCanvas(this);
+    // From now on each edit of the document is an undo step.
+    documentUndoStack(doc);
     connect(doc, &MyDocument::boxInserted, this, [this](const BoxPtr& box) {
         if (box->rect().width() != boxSize())
             setRectForBoxObj(box->rect(), box);
@@ -256,13 +260,19 @@ void WickleView::doArrangeInGrid()
     const double cell = 2.5 * b;
     if (std::trunc(vis.width() / cell) * std::trunc(vis.height() / cell) < 1)
         return;
-    const BoxList snapshot = boxes();
-    for (const BoxPtr& box : snapshot) {
-        const QRectF r = box->rect();
-        setRectForBoxObj(QRectF(CanvasGeometry::arrangeCoordinate(r.x(), b),
-                                CanvasGeometry::arrangeCoordinate(r.y(), b), b, b),
-                         box);
-    }
+    auto arrange = [this, b] {
+        const BoxList snapshot = boxes();
+        for (const BoxPtr& box : snapshot) {
+            const QRectF r = box->rect();
+            setRectForBoxObj(QRectF(CanvasGeometry::arrangeCoordinate(r.x(), b),
+                                    CanvasGeometry::arrangeCoordinate(r.y(), b), b, b),
+                             box);
+        }
+    };
+    if (m_myDocument)
+        m_myDocument->recordEdit(QCoreApplication::translate("DocumentEdits", "Clean Up"), arrange);
+    else
+        arrange();
 }
 
 void WickleView::setViewAnimCurFrame(int frame)
@@ -631,7 +641,16 @@ void WickleView::dropEvent(QDropEvent* event)
 
 bool WickleView::performDragOperation(const QMimeData* data, QPointF modelPoint)
 {
-    if (CanvasDrops::performDragOperation(data, modelPoint, m_myDocument, boxSize()))
+    bool handled = false;
+    auto drop = [&] {
+        handled = CanvasDrops::performDragOperation(data, modelPoint, m_myDocument, boxSize());
+    };
+    // The boxes of one drop are one step.
+    if (m_myDocument)
+        m_myDocument->recordEdit(QCoreApplication::translate("DocumentEdits", "Drop"), drop);
+    else
+        drop();
+    if (handled)
         return true;
     update();
     return false;

@@ -17,12 +17,12 @@
 #include "document/BoxKinds.h"
 #include "document/MyDocument.h"
 #include "document/dialogs/ScreenPlacement.h"
-#include "document/editsheet/BoxSettingsUndoCommand.h"
+#include "document/undo/BoxSettingsUndoCommand.h"
 #include "document/editsheet/FullLengthFields.h"
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/tables/CellEditOKDelegate.h"
 #include "document/editsheet/tables/FullLengthItemDelegate.h"
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/DocumentUndo.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportRegistry.h"
@@ -320,30 +320,32 @@ KindPanel* WKLEditWindowController::kindPanelOfType(const QString& type,
     return nullptr;
 }
 
-void WKLEditWindowController::applyCopyToRealBox(const QString& undoActionKey)
+bool WKLEditWindowController::applyCopyToRealBox(const QString& undoActionKey)
 {
     const BoxPtr real = m_inObjectToEditPointer.lock();
     if (!real)
-        return;
+        return false;
     const std::optional<QVariantMap> oldSettings = real->settings();
     const std::optional<QVariantMap> newSettings = m_objectToEdit->settings();
     if (!newSettings || oldSettings == newSettings)
-        return;
+        return false;
     const QString actionName = StringTable::localizedString(undoActionKey);
     if (m_creatorDoc) {
         documentUndoStack(m_creatorDoc)
-            ->push(new BoxSettingsUndoCommand(m_creatorDoc, real,
-                                              oldSettings.value_or(QVariantMap()), actionName));
-        m_creatorDoc->applySettingsToBox(real, *newSettings);
+            ->push(new BoxSettingsUndoCommand(
+                m_creatorDoc, real, oldSettings.value_or(QVariantMap()), *newSettings, actionName));
     } else {
         real->configureFromSettings(*newSettings);
     }
+    return true;
 }
 
 void WKLEditWindowController::doHandleOKButtonClick()
 {
     m_editsEndedWithOK = true;
     m_editsEndedWithCancel = false;
+    // An applied edit is a step that marks the document; any other OK marks it past them.
+    bool applied = false;
     if (m_objectToEdit) {
         m_objectToEdit->setTitle(m_nameField->text());
         if (m_typeSelector->isEnabled()
@@ -355,7 +357,7 @@ void WKLEditWindowController::doHandleOKButtonClick()
         if (!undoActionKey.isEmpty()) {
             if (kind)
                 kind->writeBack(*m_objectToEdit);
-            applyCopyToRealBox(undoActionKey);
+            applied = applyCopyToRealBox(undoActionKey);
         }
         m_objectToEdit.reset();
     }
@@ -363,7 +365,8 @@ void WKLEditWindowController::doHandleOKButtonClick()
     showDefaultPanel();
     if (m_creatorDoc) {
         m_creatorDoc->updateUI();
-        m_creatorDoc->setModified(true);
+        if (!applied)
+            m_creatorDoc->setModified(true);
     }
 }
 

@@ -99,7 +99,8 @@ private:
     void showInPanelBox(QWidget* view);
     static void keepControlsAtTop(QWidget* view);
     KindPanel* kindPanelOfType(const QString& type, QString& undoActionKey) const;
-    void applyCopyToRealBox(const QString& undoActionKey);
+    // Whether the copy differed and its settings were applied as an undo step.
+    bool applyCopyToRealBox(const QString& undoActionKey);
 
     QPointer<MyDocument> m_creatorDoc;
     QPointer<QWidget> m_documentWindow;

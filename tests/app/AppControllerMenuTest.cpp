@@ -6,7 +6,7 @@
 #include "document/MyDocument.h"
 #include "document/ToolbarPresets.h"
 #include "document/canvas/WickleView.h"
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/DocumentUndo.h"
 #include "document/window/DocumentWindow.h"
 #include "engine/BoxTypeKeys.h"
 #include "toolkit/foundation/PreferenceKeys.h"

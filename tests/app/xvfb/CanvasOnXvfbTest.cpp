@@ -166,13 +166,7 @@ TEST_F(CanvasOnXvfb, AMoveKeepsTheScrollPosition)
         xdotool({"key", key});
         pause(400);
     }
-    QString question;
-    XvfbSession::waitFor([&] {
-        for (const QString& id : m_x.programWindows(m_app))
-            if (!before.contains(id))
-                question = id;
-        return !question.isEmpty();
-    });
+    const QString question = m_x.waitForNewWindow(m_app, before);
     ASSERT_FALSE(question.isEmpty()) << "Delete after Shift-Tab asked nothing";
     xdotool({"key", "Escape"});
     ASSERT_TRUE(XvfbSession::waitFor([&] { return !m_x.programWindows(m_app).contains(question); }))

@@ -139,6 +139,17 @@ protected:
         pause(300);
     }
 
+    // Where the window draws the boxes, once it has drawn them all (the screenshot is kept).
+    Placement drawnPlacement(const QString& window, const BoxList& boxes, const QString& shot) const
+    {
+        return findPlacement(InkMap(m_x.screenshotWhen(
+                                 window, kShots + QLatin1Char('/') + shot,
+                                 [&](const QImage& seen) {
+                                     return findPlacement(InkMap(seen), boxes).worstFill >= 0.2;
+                                 })),
+                             boxes);
+    }
+
     XvfbSession m_x;
     TempDir m_home;
     QString m_document;
@@ -198,15 +209,55 @@ TEST_F(DocumentWindowOnXvfb, DrawsTheSampleThenADragIsSnappedSavedAndReopened)
     }
 }
 
+// A move with the mouse and Document > Clean Up are edits of their own: the title shows each,
+// and Undo takes back the newest one, down to the saved document, whose title then loses
+// its mark. The file saved after that holds the places the document was opened with.
+TEST_F(DocumentWindowOnXvfb, AMoveAndACleanUpAreEditsThatUndoTakesBackToTheSavedDocument)
+{
+    const QString window = startProgram();
+    ASSERT_FALSE(window.isEmpty()) << "no document window";
+    const BoxList boxes = readBoxes(m_document);
+    const Placement place = drawnPlacement(window, boxes, QStringLiteral("undo-before.png"));
+    ASSERT_GE(place.worstFill, 0.2);
+    ASSERT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), false));
+    const BoxPtr moved = boxTitled(boxes, QStringLiteral("Visitor figures"));
+    const QPoint grab = windowRect(moved->rect(), place).center();
+    drag(window, grab, grab + QPoint(70, 0));
+    ASSERT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), true)) << "the move was no edit";
+    m_x.screenshot(window, kShots + QStringLiteral("/undo-moved.png"));
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), false))
+        << "undone to the saved document, the title still shows an edit";
+    m_x.screenshot(window, kShots + QStringLiteral("/undo-move-undone.png"));
+
+    // Document > Clean Up, from the keyboard: the menu's second item.
+    xdotool({"key", "alt+d"});
+    pause(400);
+    xdotool({"key", "--delay", "100", "Down", "Return"});
+    EXPECT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), true)) << "Clean Up was no edit";
+    m_x.screenshot(window, kShots + QStringLiteral("/undo-cleaned-up.png"));
+    xdotool({"key", "ctrl+z"});
+    EXPECT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), false));
+
+    const QDateTime saved = QFileInfo(m_document).lastModified();
+    xdotool({"key", "ctrl+s"});
+    ASSERT_TRUE(XvfbSession::waitForNewerFile(m_document, saved)) << "not saved";
+    const BoxList reopened = readBoxes(m_document);
+    ASSERT_EQ(reopened.size(), boxes.size());
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const QRectF r = boxes[i]->rect();
+        const QRectF onGrid(snapped(r.x()), snapped(r.y()), r.width(), r.height());
+        EXPECT_TRUE(reopened[i]->rect() == r || reopened[i]->rect() == onGrid)
+            << boxes[i]->title().toStdString();
+    }
+}
+
 TEST_F(DocumentWindowOnXvfb, ClosingWithUnsavedChangesAsksFirst)
 {
     const QString window = startProgram();
     ASSERT_FALSE(window.isEmpty()) << "no document window";
     const BoxList boxes = readBoxes(m_document);
-    const QImage shot = m_x.screenshotWhen(
-        window, kShots + QStringLiteral("/before-close.png"),
-        [&](const QImage& seen) { return findPlacement(InkMap(seen), boxes).worstFill >= 0.2; });
-    const Placement place = findPlacement(InkMap(shot), boxes);
+    const Placement place = drawnPlacement(window, boxes, QStringLiteral("before-close.png"));
     ASSERT_GE(place.worstFill, 0.2);
     const QPoint grab =
         windowRect(boxTitled(boxes, QStringLiteral("Visitor figures"))->rect(), place).center();

@@ -2,6 +2,7 @@
 
 #include "document/DocumentFile.h"
 #include "engine/sources/BoxSourceObject.h"
+#include "toolkit/foundation/PreferenceKeys.h"
 
 #include "tests/support/TempDir.h"
 
@@ -21,6 +22,7 @@ namespace {
 const QString kScreenshots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
 const QString kTitle = QStringLiteral("Sheet source");
 const QString kTypedURL = QStringLiteral("http://typed.example/page");
+const QString kCancelLine = QStringLiteral("Cancel Processing...");
 
 // The saved source box, or none when the file does not read.
 std::shared_ptr<BoxSourceObject> storedSource(const QString& path)
@@ -166,6 +168,18 @@ protected:
         EXPECT_TRUE(XvfbSession::waitForNewerFile(m_document, before)) << "not saved";
     }
     static void pause(int ms) { QThread::msleep(ms); }
+    // The program writes its log into the home.
+    void logToFile() const
+    {
+        XvfbSession::writeDefaults(m_home.path(),
+                                   {{QUILPrefKeyShouldLogToFile, QStringLiteral("YES")},
+                                    {QUILPrefKeyLogFilePath, m_home.path()}});
+    }
+    QString logged() const
+    {
+        QFile file(m_home.filePath(QStringLiteral("Quillmere.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
 
     // Double-clicks the document's one box and answers the sheet's window that opens.
     QString openSheetOnTheBox(const QString& window) const
@@ -176,18 +190,12 @@ protected:
             return QString();
         const QStringList before = m_x.programWindows(m_app);
         clickAt(window, box, 2);
-        QDeadlineTimer opened(15000);
-        while (!opened.hasExpired()) {
-            pause(200);
-            for (const QString& id : m_x.programWindows(m_app))
-                if (!before.contains(id)) {
-                    // Shown once the server has it painted.
-                    m_x.screenshotWhen(id, kScreenshots + QStringLiteral("/sheet-opened.png"),
-                                       &XvfbSession::isPainted);
-                    return id;
-                }
-        }
-        return QString();
+        const QString sheet = m_x.waitForNewWindow(m_app, before);
+        // Shown once the server has it painted.
+        if (!sheet.isEmpty())
+            m_x.screenshotWhen(sheet, kScreenshots + QStringLiteral("/sheet-opened.png"),
+                               &XvfbSession::isPainted);
+        return sheet;
     }
     QRect urlTable(const QString& sheet, const QString& shot) const
     {
@@ -305,6 +313,7 @@ TEST_F(EditSheetOnXvfb, RangeButtonTakesTheSelectionOfTheBaseURL)
 // second time, after Escape, still has its title and first fields on the screen.
 TEST_F(EditSheetOnXvfb, TheSheetOpensInsideTheScreenAgainAfterEscape)
 {
+    logToFile();
     const QString window = start();
     ASSERT_FALSE(window.isEmpty()) << "no document window";
     for (int opening = 1; opening <= 2; ++opening) {
@@ -319,7 +328,37 @@ TEST_F(EditSheetOnXvfb, TheSheetOpensInsideTheScreenAgainAfterEscape)
         EXPECT_GE(frame.left(), 0);
         key({"key", "Escape"});
         ASSERT_TRUE(waitUntilClosed(sheet)) << "Escape did not end the sheet";
+        // The canvas gets the release of that Escape: it cancels nothing.
+        pause(500);
+        EXPECT_FALSE(logged().contains(kCancelLine)) << logged().toStdString();
     }
+}
+
+// Escape that closes a menu reaches no further: the canvas gets its release but cancels
+// nothing, and the log shows no cancel; Escape on the canvas itself still does.
+TEST_F(EditSheetOnXvfb, EscapeThatClosesAMenuCancelsNothing)
+{
+    logToFile();
+    const QString window = start();
+    ASSERT_FALSE(window.isEmpty()) << "no document window";
+    const QPoint box =
+        inkCentre(m_x.screenshot(window, kScreenshots + QStringLiteral("/escape-document.png")));
+    ASSERT_FALSE(box.isNull()) << "no box on the canvas";
+    const QStringList before = m_x.programWindows(m_app);
+    clickAt(window, box, 1);
+    key({"click", "3"});
+    const QString menu = m_x.waitForNewWindow(m_app, before);
+    m_x.screenshot(QStringLiteral("root"), kScreenshots + QStringLiteral("/escape-menu.png"));
+    ASSERT_FALSE(menu.isEmpty()) << "no context menu";
+    key({"key", "Escape"});
+    ASSERT_TRUE(waitUntilClosed(menu)) << "Escape did not close the menu";
+    pause(500);
+    EXPECT_FALSE(logged().contains(kCancelLine)) << logged().toStdString();
+
+    // The canvas has the focus back and cancels on a whole Escape of its own.
+    key({"key", "Escape"});
+    EXPECT_TRUE(XvfbSession::waitFor([&] { return logged().contains(kCancelLine); }, 10000))
+        << logged().toStdString();
 }
 
 // Disabling a box from its context menu is an edit: the title shows it, quitting asks
@@ -355,14 +394,7 @@ TEST_F(EditSheetOnXvfb, DisablingFromTheContextMenuIsAnEditThatQuittingAsksAbout
     toggleFromTheMenu();
     ASSERT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), true));
     key({"key", "ctrl+q"});
-    QString question;
-    QDeadlineTimer asked(15000);
-    while (question.isEmpty() && !asked.hasExpired()) {
-        for (const QString& id : m_x.programWindows(m_app))
-            if (!before.contains(id))
-                question = id;
-        pause(100);
-    }
+    const QString question = m_x.waitForNewWindow(m_app, before);
     m_x.screenshot(QStringLiteral("root"), kScreenshots + QStringLiteral("/context-quit.png"));
     EXPECT_FALSE(question.isEmpty()) << "quitting did not ask about the edit";
     EXPECT_EQ(m_app.state(), QProcess::Running);

@@ -61,14 +61,7 @@ protected:
     // A window that was not there before, waiting up to the time-out; empty when none came.
     QString waitForNewWindow(const QStringList& before, int timeoutMs) const
     {
-        QDeadlineTimer deadline(timeoutMs);
-        do {
-            for (const QString& id : m_x.programWindows(m_app))
-                if (!before.contains(id))
-                    return id;
-            pause(100);
-        } while (!deadline.hasExpired());
-        return QString();
+        return m_x.waitForNewWindow(m_app, before, timeoutMs);
     }
     // Real input goes to the window under the pointer; no window manager gives focus.
     void clickInto(const QString& window, int x, int y) const

@@ -116,6 +116,19 @@ QStringList XvfbSession::programWindows(const QProcess& program) const
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QString XvfbSession::waitForNewWindow(const QProcess& program, const QStringList& before,
+                                      int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        for (const QString& id : programWindows(program))
+            if (!before.contains(id))
+                return id;
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return QString();
+}
+
 QStringList XvfbSession::waitForWindows(const QString& titlePattern, int timeoutMs) const
 {
     QDeadlineTimer deadline(timeoutMs);

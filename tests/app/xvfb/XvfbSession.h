@@ -42,6 +42,10 @@ public:
     QStringList visibleWindows(const QString& titlePattern) const;
     // The program's visible windows, untitled ones (the questions) included.
     QStringList programWindows(const QProcess& program) const;
+    // A window of the program that was not among the ones before, waiting up to the
+    // time-out; empty when none came.
+    QString waitForNewWindow(const QProcess& program, const QStringList& before,
+                             int timeoutMs = 15000) const;
     // One window's contents ("root": the whole screen), also written to the file.
     QImage screenshot(const QString& windowId, const QString& file) const;
     // Screenshots taken again until one passes the check or the time-out has passed; the

@@ -17,11 +17,12 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/widgets/FakeDialogs.h"
 
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/DocumentUndo.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,12 +32,16 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -633,7 +638,8 @@ TEST_F(CanvasEditingTest, DeleteAndBackspaceAskOnReleaseAndIgnoreRepeats)
     const BoxPtr kept = feed("Kept", 64, 64);
     click(kept);
     alerts.answer = QMessageBox::Cancel;
-    QTest::keyRelease(view.get(), Qt::Key_Delete);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    EXPECT_EQ(alerts.asked.size(), 2);
     EXPECT_EQ(document.numberOfBoxObjects(), 1);
 }
 
@@ -652,7 +658,7 @@ TEST_F(CanvasEditingTest, ADeletedBoxComesBackWithItsPlaceAndConnectionsOnUndo)
     document.setModified(false);
     click(middle);
     alerts.answer = QMessageBox::Ok;
-    QTest::keyRelease(view.get(), Qt::Key_Delete);
+    QTest::keyClick(view.get(), Qt::Key_Delete);
     // The question promises nothing the Edit menu then contradicts.
     EXPECT_EQ(alerts.informed, QStringList{"Do you really want to delete \"Middle\"?"});
     ASSERT_EQ(titles(document.mySetOfBoxObjects()), QStringList({"First", "Other", "Last"}));
@@ -742,6 +748,196 @@ TEST_F(CanvasEditingTest, TabMovesTheFocusOnReleaseAndEscapeCancelsTheRun)
     EXPECT_EQ(shortcutsFired, 0);
 }
 
+// Every edit of the canvas is one undo step of its own name that marks the document edited;
+// undo takes back exactly that edit, back to the saved state, and redo does it again.
+TEST_F(CanvasEditingTest, EachEditIsOneNamedStepThatUndoTakesBack)
+{
+    QUndoStack* steps = documentUndoStack(&document);
+    BoxPtr source, processor, results;
+    auto drag = [this](const BoxPtr& box, QPointF to, Qt::KeyboardModifiers modifiers = {}) {
+        const QPointF from = box->rect().center();
+        QTest::mousePress(view.get(), Qt::LeftButton, modifiers, at(from));
+        QTest::mouseMove(view.get(), at((from + to) / 2));
+        QTest::mouseMove(view.get(), at(to));
+        QTest::mouseRelease(view.get(), Qt::LeftButton, modifiers, at(to));
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"Add", [&] { document.doAddBox(1); }},
+        {"Paste",
+         [&] {
+             click(source);
+             view->copy();
+             view->paste();
+         }},
+        {"Duplicate",
+         [&] {
+             click(source);
+             document.doHandleDuplicateRequest();
+         }},
+        {"Drop",
+         [&] {
+             QMimeData data;
+             data.setUrls({QUrl(QStringLiteral("http://one.example/")),
+                           QUrl(QStringLiteral("http://two.example/"))});
+             data.setText(QStringLiteral("http://one.example/"));
+             view->performDragOperation(&data, QPointF(448, 448));
+         }},
+        {"Move", [&] { drag(source, QPointF(480, 480)); }},
+        {"Connect", [&] { drag(source, results->rect().center(), Qt::ControlModifier); }},
+        // Onto the middle of the line from the source to the results box.
+        {"Insert", [&] { drag(processor, QPointF(352, 352)); }},
+        {"Clean Up", [&] { view->doArrangeInGrid(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document.setBoxes({});
+        source = feed("Source", 64, 321);
+        processor = recording("Processor", WCKObjTypeKeyProcessor, 320, 67);
+        results = recording("Results", WCKObjTypeKeyResults, 576, 321);
+        if (QString::fromLatin1(c.name) == QStringLiteral("Insert"))
+            document.connectBoxes(source, results);
+        steps->clear();
+        document.setModified(false);
+        const BoxGraphState before = document.graphState();
+
+        c.edit();
+        const BoxGraphState after = document.graphState();
+        EXPECT_FALSE(after == before) << "the edit changed nothing";
+        EXPECT_EQ(steps->count(), 1);
+        EXPECT_EQ(steps->undoText(), QString::fromLatin1(c.name));
+        EXPECT_TRUE(document.isModified());
+
+        steps->undo();
+        EXPECT_TRUE(document.graphState() == before);
+        EXPECT_FALSE(document.isModified()) << "undone back to the saved state";
+        steps->redo();
+        EXPECT_TRUE(document.graphState() == after);
+        EXPECT_TRUE(document.isModified());
+    }
+}
+
+// Undo reverts the newest edit: after a Cut and a Paste it takes the pasted copy away first,
+// then brings the cut box back, alone. A change made past the steps keeps the document
+// edited whatever is undone.
+TEST_F(CanvasEditingTest, UndoRevertsTheNewestEditFirst)
+{
+    QUndoStack* steps = documentUndoStack(&document);
+    const BoxPtr box = feed("Feed", 64, 64);
+    steps->clear();
+    document.setModified(false);
+    click(box);
+    view->cut();
+    view->paste();
+    EXPECT_EQ(titles(document.mySetOfBoxObjects()), QStringList{"Copy of Feed"});
+    EXPECT_EQ(steps->undoText(), QStringLiteral("Paste"));
+    steps->undo();
+    EXPECT_TRUE(document.mySetOfBoxObjects().isEmpty());
+    EXPECT_EQ(steps->undoText(), QStringLiteral("Delete"));
+    steps->undo();
+    EXPECT_EQ(document.mySetOfBoxObjects(), BoxList{box});
+    EXPECT_FALSE(document.isModified());
+
+    // Saved after the paste: undoing it is an edit, redoing it is back at the save.
+    steps->redo();
+    steps->redo();
+    document.setModified(false);
+    steps->undo();
+    EXPECT_TRUE(document.isModified());
+    steps->redo();
+    EXPECT_FALSE(document.isModified());
+    // A run's results change the document past the steps: no step leads back, also when
+    // the document was edited already.
+    for (const bool editedBefore : {false, true}) {
+        SCOPED_TRACE(editedBefore);
+        document.setModified(false);
+        if (editedBefore)
+            steps->undo();
+        document.setModified(true);
+        if (editedBefore)
+            steps->redo();
+        else {
+            steps->undo();
+            steps->redo();
+        }
+        EXPECT_TRUE(document.isModified());
+    }
+}
+
+// A sheet, a menu or another window closes on the press of Escape or Delete and hands the
+// focus back to the canvas, which then gets the release: that release does nothing.
+TEST_F(CanvasEditingTest, TheReleaseOfAKeyPressedElsewhereDoesNothing)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* canvas = new WickleView(&document, &window);
+    auto* field = new QLineEdit(&window);
+    layout->addWidget(canvas);
+    layout->addWidget(field);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const BoxPtr box = feed("Feed", 64, 64);
+    canvas->setCurrentlySelectedBoxObject(box);
+    alerts.answer = QMessageBox::Ok;
+    LogCapture log;
+
+    const std::vector<std::pair<const char*, std::function<void(Qt::Key)>>> closers = {
+        {"a sheet",
+         [&](Qt::Key key) {
+             QDialog sheet(&window);
+             sheet.setWindowModality(Qt::WindowModal);
+             auto* own = new QLineEdit(&sheet);
+             sheet.open();
+             own->setFocus();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+             QTest::keyPress(own, key);
+             if (key == Qt::Key_Delete)
+                 sheet.reject();
+             ASSERT_FALSE(sheet.isVisible());
+         }},
+        {"a menu",
+         [&](Qt::Key key) {
+             QMenu menu(&window);
+             menu.addAction(QStringLiteral("Item"));
+             menu.popup(canvas->mapToGlobal(QPoint(10, 10)));
+             QTest::keyPress(&menu, key);
+             menu.close();
+         }},
+        {"a neighbour that gives the focus back",
+         [&](Qt::Key key) {
+             canvas->setFocus();
+             QTest::keyPress(canvas, key);
+             field->setFocus();
+             ASSERT_TRUE(field->hasFocus());
+         }},
+    };
+    for (const auto& [what, close] : closers) {
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Delete}) {
+            SCOPED_TRACE(what);
+            SCOPED_TRACE(key == Qt::Key_Escape ? "Escape" : "Delete");
+            alerts.asked.clear();
+            document.setShouldCancelProcessing(false);
+            close(key);
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            canvas->setFocus();
+            ASSERT_TRUE(canvas->hasFocus());
+            QTest::keyRelease(canvas, key);
+            EXPECT_FALSE(document.shouldCancelProcessing());
+            EXPECT_FALSE(log.contains(QStringLiteral("Cancel Processing...")));
+            EXPECT_TRUE(alerts.asked.isEmpty());
+            EXPECT_EQ(document.numberOfBoxObjects(), 1);
+        }
+    }
+    // A whole press and release on the canvas still acts.
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_TRUE(log.contains(QStringLiteral("Cancel Processing...")));
+}
+
 TEST_F(CanvasEditingTest, DeletingDuringARunIsRefusedAndTheRunGoesOn)
 {
     LogCapture log;
@@ -756,7 +952,7 @@ TEST_F(CanvasEditingTest, DeletingDuringARunIsRefusedAndTheRunGoesOn)
         view->delete_();
         view->cut();
         view->doHandleDeleteBoxRequest();
-        QTest::keyRelease(view.get(), Qt::Key_Delete);
+        QTest::keyClick(view.get(), Qt::Key_Delete);
         view->setCurrentlySelectedBoxObject(source);
         const std::unique_ptr<QMenu> menu = view->menuForEvent(at(source->rect().center()));
         menu->actions().last()->menu()->actions().first()->trigger();

@@ -86,7 +86,8 @@ TEST_F(WickleViewTest, DraggingMovesTheBoxSnappedAndKeptInsideTheMargin)
         drag(centre(box), centre(box) + c.by);
         EXPECT_EQ(box->rect(), QRectF(c.origin, QSizeF(64, 64)))
             << "by " << c.by.x() << "," << c.by.y();
-        EXPECT_TRUE(document.isModified());
+        // A drag that leaves the box where it was is no edit.
+        EXPECT_EQ(document.isModified(), c.origin != QPointF(96, 96));
         EXPECT_TRUE(box->selected());
         document.removeBox(box);
     }
@@ -300,7 +301,8 @@ TEST_F(WickleViewTest, AligningMovesEveryBoxToTheBoxSizeGridOnlyWithRoomForACell
     view->doArrangeInGrid();
     for (int i = 0; i < boxes.size(); ++i)
         EXPECT_EQ(boxes[i]->rect().x(), cases[i].second) << cases[i].first;
-    EXPECT_FALSE(document.isModified());
+    // Cleaning up is an edit: closing after it must ask about the new layout.
+    EXPECT_TRUE(document.isModified());
 }
 
 TEST_F(WickleViewTest, ATinyBoxSizeSnapsToWholePointsInsteadOfDividingByZero)

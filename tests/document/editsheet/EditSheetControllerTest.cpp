@@ -3,7 +3,7 @@
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/WKLEditWindowController.h"
 #include "document/editsheet/tables/CellEditOKDelegate.h"
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/DocumentUndo.h"
 #include "engine/BoxTypeKeys.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/sources/BoxSourceObject.h"
@@ -155,13 +155,15 @@ TEST_F(EditSheetControllerTest, OKWithoutChangeRecordsNoStepButMarksTheDocument)
         SCOPED_TRACE(column);
         const BoxPtr box = addBox(column);
         const std::optional<QVariantMap> before = box->settings();
+        // Adding the box was a step of its own.
+        const int steps = documentUndoStack(&doc)->count();
         auto sheet = standardSheet();
         open(*sheet, box);
         EXPECT_TRUE(sheet->window()->isVisible());
         EXPECT_TRUE(sheet->runningAsSheet());
         sheet->doHandleOKButtonClick();
         EXPECT_EQ(box->settings(), before);
-        EXPECT_EQ(documentUndoStack(&doc)->count(), 0);
+        EXPECT_EQ(documentUndoStack(&doc)->count(), steps);
         EXPECT_TRUE(doc.isModified());
         EXPECT_TRUE(sheet->editsEndedWithOK());
         EXPECT_FALSE(sheet->editsEndedWithCancel());
@@ -191,6 +193,26 @@ TEST_F(EditSheetControllerTest, RenamingAResultsBoxIsOneUndoStepWithoutRedo)
     EXPECT_TRUE(doc.isModified());
     EXPECT_FALSE(documentUndoStack(&doc)->canRedo());
     EXPECT_FALSE(documentUndoStack(&doc)->canUndo());
+}
+
+// The OK that applied an edit leaves the mark to its step: undone back to the saved document,
+// the document is no longer edited. An OK that changed nothing marks it past the steps.
+TEST_F(EditSheetControllerTest, UndoingAnOKBackToTheSavedDocumentClearsTheMark)
+{
+    const BoxPtr box = addBox(ResultsColumn);
+    doc.setModified(false);
+    auto sheet = standardSheet();
+    open(*sheet, box);
+    field(*sheet, "WKLEditNameField")->setText("Renamed");
+    sheet->doHandleOKButtonClick();
+    EXPECT_TRUE(doc.isModified());
+    documentUndoStack(&doc)->undo();
+    EXPECT_EQ(box->title(), "New Result Object");
+    EXPECT_FALSE(doc.isModified());
+
+    open(*sheet, box);
+    sheet->doHandleOKButtonClick();
+    EXPECT_TRUE(doc.isModified());
 }
 
 TEST_F(EditSheetControllerTest, WriteBackReachesTheRealBoxAndUndoRestoresIt)

@@ -1,4 +1,4 @@
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/DocumentUndo.h"
 #include "engine/exports/BoxExportObject.h"
 #include "toolkit/keychain/InMemorySecretStore.h"
 #include "toolkit/keychain/Locksmith.h"

@@ -1,4 +1,4 @@
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/DocumentUndo.h"
 #include "engine/processors/BoxProcessorObject.h"
 
 #include "tests/support/FakeAppController.h"

@@ -23,7 +23,7 @@
 #include "document/editsheet/KindPanel.h"
 #include "document/editsheet/WKLEditWindowController.h"
 #include "document/editsheet/source/ColorWell.h"
-#include "document/gui/DocumentUndo.h"
+#include "document/undo/DocumentUndo.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/FakeAppController.h"
@@ -317,11 +317,13 @@ TEST_F(SourcePanelTest, OKOnTheRealSheetWithoutChangesRecordsNoStep)
         const BoxPtr box = real.addSource(c.subtype);
         c.setUp(static_cast<BoxSourceObject&>(*box));
         const QVariantMap before = *box->settings();
+        // Adding the box was a step of its own.
+        const int steps = documentUndoStack(&doc)->count();
         real.open(box);
         EXPECT_EQ(editSheet.shownPanelName(), c.view);
         editSheet.doHandleOKButtonClick();
         EXPECT_EQ(*box->settings(), before);
-        EXPECT_EQ(documentUndoStack(&doc)->count(), 0);
+        EXPECT_EQ(documentUndoStack(&doc)->count(), steps);
     }
 }
 

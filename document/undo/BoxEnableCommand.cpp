@@ -1,4 +1,4 @@
-#include "document/gui/BoxEnableCommand.h"
+#include "document/undo/BoxEnableCommand.h"
 
 #include <QCoreApplication>
 
@@ -19,7 +19,8 @@ void BoxEnableCommand::toggle()
         setObsolete(true);
         return;
     }
-    box->toggleIsEnabled();
-    m_document->noteBoxChanged(box, BoxAspect::State);
-    m_document->setModified(true);
+    m_document->performEdit([this, &box] {
+        box->toggleIsEnabled();
+        m_document->noteBoxChanged(box, BoxAspect::State);
+    });
 }

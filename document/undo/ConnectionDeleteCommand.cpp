@@ -1,4 +1,4 @@
-#include "document/gui/ConnectionDeleteCommand.h"
+#include "document/undo/ConnectionDeleteCommand.h"
 
 #include <QCoreApplication>
 
@@ -24,8 +24,7 @@ void ConnectionDeleteCommand::redo()
         setObsolete(true);
         return;
     }
-    m_document->disconnectBoxes(from, to);
-    m_document->setModified(true);
+    m_document->performEdit([this, &from, &to] { m_document->disconnectBoxes(from, to); });
 }
 
 void ConnectionDeleteCommand::undo()
@@ -34,6 +33,6 @@ void ConnectionDeleteCommand::undo()
     const BoxPtr to = m_to.lock();
     if (!m_document || !from || !to)
         return;
-    m_document->connectBoxesAt(from, to, m_outIndex, m_inIndex);
-    m_document->setModified(true);
+    m_document->performEdit(
+        [this, &from, &to] { m_document->connectBoxesAt(from, to, m_outIndex, m_inIndex); });
 }

@@ -1,4 +1,4 @@
-#include "document/gui/BoxDeleteCommand.h"
+#include "document/undo/BoxDeleteCommand.h"
 
 #include <QCoreApplication>
 
@@ -25,23 +25,24 @@ void BoxDeleteCommand::redo()
     const BoxList outs = m_box->outConnections();
     for (int i = 0; i < outs.size(); ++i)
         m_outs.append({outs.at(i), int(outs.at(i)->inConnections().indexOf(m_box)), i});
-    m_document->deleteBox(m_box);
+    m_document->performEdit([this] { m_document->deleteBox(m_box); });
 }
 
 void BoxDeleteCommand::undo()
 {
     if (!m_document || m_document->mySetOfBoxObjects().contains(m_box))
         return;
-    // Back as it was, but not selected: the canvas's current box has moved on.
-    m_box->setSelected(false);
-    m_box->setMyDocument(m_document);
-    m_document->insertBoxAt(m_box, m_index);
-    for (const Link& link : std::as_const(m_ins))
-        if (const BoxPtr other = link.other.lock())
-            m_document->connectBoxesAt(other, m_box, link.otherIndex, link.ownIndex);
-    for (const Link& link : std::as_const(m_outs))
-        if (const BoxPtr other = link.other.lock())
-            m_document->connectBoxesAt(m_box, other, link.ownIndex, link.otherIndex);
-    m_document->setModified(true);
-    m_document->updateUI();
+    m_document->performEdit([this] {
+        // Back as it was, but not selected: the canvas's current box has moved on.
+        m_box->setSelected(false);
+        m_box->setMyDocument(m_document);
+        m_document->insertBoxAt(m_box, m_index);
+        for (const Link& link : std::as_const(m_ins))
+            if (const BoxPtr other = link.other.lock())
+                m_document->connectBoxesAt(other, m_box, link.otherIndex, link.ownIndex);
+        for (const Link& link : std::as_const(m_outs))
+            if (const BoxPtr other = link.other.lock())
+                m_document->connectBoxesAt(m_box, other, link.ownIndex, link.otherIndex);
+        m_document->updateUI();
+    });
 }
