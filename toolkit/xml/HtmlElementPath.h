@@ -26,7 +26,8 @@ public:
     };
     // The document node's reach.
     static Reach documentReach() { return {}; }
-    // The reach of an element of that name whose parent has `parent`.
+    // The reach of an element of that name whose parent has `parent`; a null name is one that
+    // only "*" takes (an element in a namespace).
     Reach childReach(const Reach& parent, const char* name) const;
     // Whether the whole path selects a node of that reach.
     bool selects(const Reach& reach) const { return (reach.reached >> m_steps.size()) & 1; }

@@ -100,28 +100,26 @@ std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethodTidyXML
 
 namespace {
 
-// The document read from the text. A path of element steps over HTML is answered while the
-// page is read, into `strings`, without its whole tree (some 30 bytes for each byte of the
-// page); `streamed` then says so, and the document is what is left of the tree.
+// The document read from the text. A path of element steps is answered while the page is
+// read, into `strings`, without its whole tree (some 30 bytes for each byte of the page);
+// `streamed` then says so, and the document is what is left of the tree.
 XmlDocumentPointer readDocument(QByteArrayView utf8, const XmlDocumentParser::Options& options,
                                 const QString& xpath, XmlNodeStrings& strings,
                                 XmlErrorCapture& errors, bool& streamed)
 {
     streamed = false;
-    if (options.tidyHTML) {
-        if (const std::optional<HtmlElementPath> path = HtmlElementPath::compile(xpath)) {
-            HtmlPathStream stream(*path, strings);
-            XmlDocumentPointer doc = XmlDocumentParser::parse(utf8, options, &stream);
-            if (!stream.abandoned()) {
-                if (doc)
-                    stream.finish(doc.get());
-                streamed = true;
-                return doc;
-            }
-            // Read again into a whole tree, as if the first reading had never been.
-            errors.clear();
-            strings = XmlNodeStrings(strings.stringMethod());
+    if (const std::optional<HtmlElementPath> path = HtmlElementPath::compile(xpath)) {
+        HtmlPathStream stream(*path, strings);
+        XmlDocumentPointer doc = XmlDocumentParser::parse(utf8, options, &stream);
+        if (!stream.abandoned()) {
+            if (doc)
+                stream.finish(doc.get());
+            streamed = true;
+            return doc;
         }
+        // Read again into a whole tree, as if the first reading had never been.
+        errors.clear();
+        strings = XmlNodeStrings(strings.stringMethod());
     }
     return XmlDocumentParser::parse(utf8, options);
 }

@@ -82,6 +82,17 @@ BoxPtr tablePart(const QString& row, const QString& column)
     return box;
 }
 
+BoxPtr xpathOf(const QString& path, bool tidyHTML)
+{
+    auto box =
+        SampleDocument::placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                               QUILProcessorTypeKeyXpath, QStringLiteral("Cells"), {200, 40});
+    box->setXpathCommandString(path);
+    box->setXpathCommandStringMethod(1);
+    box->setXpathTidyHTML(tidyHTML);
+    return box;
+}
+
 } // namespace
 
 // The whole command-line run of a large page through a processor and a file export costs
@@ -114,6 +125,8 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
         {"a row of the table as HTML", [] { return tablePart("1", {}); }, &Page::firstRow, false},
         {"a column of the table as HTML", [] { return tablePart({}, "2"); }, &Page::secondColumn,
          false},
+        {"XPath cells of the page read as XML", [] { return xpathOf("//td", false); },
+         &Page::cellLines, false},
     };
     const PrivateDefaults defaults;
     const TempDir dir;
