@@ -13,6 +13,7 @@
 class HtmlElementPath
 {
 public:
+    // A default-made path has no step and selects no element.
     // The path, or nothing for any other expression (predicates, attributes, text(),
     // functions, relative paths, prefixed names, spaces...).
     static std::optional<HtmlElementPath> compile(const QString& xpath);

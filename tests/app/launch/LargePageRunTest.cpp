@@ -32,6 +32,7 @@ struct Page
     QByteArray cellLines;
     QByteArray firstRow; // its markup
     QByteArray secondColumn; // as the Table box's markup of a column
+    QByteArray noFile; // stands for a run that fails and writes nothing
 };
 
 Page pageOf(qsizetype bytes)
@@ -127,6 +128,9 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
          false},
         {"XPath cells of the page read as XML", [] { return xpathOf("//td", false); },
          &Page::cellLines, false},
+        // A count is no node set: the run fails, and needs no tree to learn it.
+        {"XPath count of the cells", [] { return xpathOf("count(//td)", true); }, &Page::noFile,
+         false},
     };
     const PrivateDefaults defaults;
     const TempDir dir;
@@ -162,8 +166,11 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
                              "%s: heap peak %.2f pages, status %d, output %lld of %lld bytes\n",
                              c.name, pages, status.value_or(-1), (long long)output.size(),
                              (long long)expected.size());
-                return status == CommandLineRun::Completed && files.size() == 1
-                    && output == expected && (!MemoryLimitedRun::heapPeakSeen() || pages <= 3.0);
+                const bool right = c.output == &Page::noFile
+                    ? status == CommandLineRun::Errors && files.isEmpty()
+                    : status == CommandLineRun::Completed && files.size() == 1
+                        && output == expected;
+                return right && (!MemoryLimitedRun::heapPeakSeen() || pages <= 3.0);
             });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }

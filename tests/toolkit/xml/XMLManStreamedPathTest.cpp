@@ -129,6 +129,30 @@ TEST(XMLManStreamedPath, AnswersWhatTheWholeTreeGivesForXML)
     }
 }
 
+// An expression that gives no node set fails as it did, on HTML and on XML alike, with the
+// document read but none of its tree kept; a text that gives no document says so first.
+TEST(XMLManStreamedPath, AnExpressionGivingNoNodeSetFailsWithoutTheTree)
+{
+    const QString notNodes = QStringLiteral(
+        "During Xpath processing, encountered error getting nodes from XML document:\nthe "
+        "XPath result is not a node set");
+    for (const char* path : {"count(//td)", "string(//td)", "1 + 1", "//td = 'a'"}) {
+        for (const bool html : {true, false}) {
+            SCOPED_TRACE(std::string(path) + (html ? " HTML" : " XML"));
+            const Answer a =
+                answer("<r><td>a</td><td>b</td></r>", QString::fromLatin1(path), 1, html);
+            EXPECT_FALSE(a.values.has_value());
+            EXPECT_EQ(a.log, QStringList{notNodes});
+        }
+    }
+    const Answer broken = answer("<r><td>", QStringLiteral("count(//td)"), 1, false);
+    EXPECT_FALSE(broken.values.has_value());
+    ASSERT_EQ(broken.log.size(), 1);
+    EXPECT_TRUE(broken.log.first().startsWith(
+        QStringLiteral("During Xpath processing, encountered error making XML document")))
+        << broken.log.first().toStdString();
+}
+
 TEST(XMLManStreamedPath, OnlyPathsOfElementStepsFromTheRootAreStreamed)
 {
     for (const char* path : {"//td", "/html/body", "//a//*", "/*", "//h1.x-y_z", "//text"})
