@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Measures what one large local page costs through each large-page path of a headless run
 # (`Quillmere -f DOC -r`): the Table processor (every table as HTML), the table as an array,
-# one row and one column of it (row, column), Text Between and XPath on tidied HTML, and the
-# Table read over loopback HTTP (table-http, from bench/document/serve-pages.py). Each run gives
+# one row and one column of it (row, column), Text Between and XPath on tidied HTML, every table
+# as an array (tables-array), a row and a column of the table as HTML (row-html, column-html, a
+# new Table box's mode), XPath count(//td) on tidied HTML (xpath-count) and //td on the page
+# read as XML (xpath-xml), and the Table read over loopback HTTP (table-http, from
+# bench/document/serve-pages.py). Each run gives
 # its wall time and its peak resident memory (bench/document/measure-run.py); the table shows
 # the peak as a multiple of the page.
 # The documents come from quill_make_large_page_documents; every run is held to
@@ -17,7 +20,8 @@ build="${QUILL_BENCH_BUILD:-$root/build-bench}"
 megabytes="${1:-200}"
 shift || true
 jobs=("$@")
-((${#jobs[@]})) || jobs=(table array row column between xpath)
+((${#jobs[@]})) || jobs=(table array row column between xpath tables-array row-html column-html
+    xpath-count xpath-xml)
 runs="${QUILL_BENCH_RUNS:-1}"
 limit_mb="${QUILL_BENCH_MEMORY_MB:-6144}"
 
