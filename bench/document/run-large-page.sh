@@ -52,11 +52,13 @@ median() { # numbers
 }
 echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs."
 echo
-echo "| path | page | peak | peak / page | wall | output |"
-echo "|---|---|---|---|---|---|"
+echo "| path | page | peak | peak / page | wall | output | status |"
+echo "|---|---|---|---|---|---|---|"
 cd "$work"
 for job in "${jobs[@]}"; do
-    command="ulimit -v $((limit_mb * 1024)); exec '$quill' -f '$work/$job.quill' -r"
+    # Status 1, a box that reported an error (xpath-count: a count is no node set; every 3-D
+    # array refused by the file export), still measures the run; a crash does not.
+    command="ulimit -v $((limit_mb * 1024)); '$quill' -f '$work/$job.quill' -r; s=\$?; echo \$s >'$work/status'; ((s <= 1))"
     declare -a walls=() peaks=()
     for ((i = 0; i < runs; i++)); do
         rm -f out/*
@@ -66,9 +68,9 @@ for job in "${jobs[@]}"; do
     # A job without an export (xpath-alone) writes nothing.
     output="$( (cat out/* 2>/dev/null || true) | wc -c)"
     peak="$(median "${peaks[@]}")"
-    printf '| %s | %d MiB | %s MiB | %.2fx | %s s | %d MiB |\n' "$job" \
+    printf '| %s | %d MiB | %s MiB | %.2fx | %s s | %d MiB | %s |\n' "$job" \
         "$((page_bytes >> 20))" "$peak" \
         "$(python3 -c "print($peak * 1048576 / $page_bytes)")" "$(median "${walls[@]}")" \
-        "$((output >> 20))"
+        "$((output >> 20))" "$(cat "$work/status")"
     unset walls peaks
 done
