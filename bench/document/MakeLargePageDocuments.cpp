@@ -116,13 +116,22 @@ int main(int argc, char** argv)
     };
     auto between = textBetween(QStringLiteral("Cells"), QStringLiteral("<td>"),
                                QStringLiteral("</td>"), {200, 40});
-    const auto cells = [&] {
+    auto tablesArray = tableToArray(QStringLiteral("Tables"), 1, {200, 40});
+    tablesArray->setTableExtractAll(true);
+    // A new Table box's settings: the first table as markup; positions count from 1.
+    const auto htmlPart = [&](const QString& row, const QString& column) {
+        auto box = part(row, column);
+        box->setTableMakeHTMLIntoArray(false);
+        return box;
+    };
+    const auto xpathOf = [&](const QString& path, bool tidyHTML) {
         auto xpath = processor(QUILProcessorTypeKeyXpath, QStringLiteral("Cells"));
-        xpath->setXpathCommandString(QStringLiteral("//td"));
+        xpath->setXpathCommandString(path);
         xpath->setXpathCommandStringMethod(1);
-        xpath->setXpathTidyHTML(true);
+        xpath->setXpathTidyHTML(tidyHTML);
         return xpath;
     };
+    const auto cells = [&] { return xpathOf(QStringLiteral("//td"), true); };
 
     QList<QPair<QString, BoxPtr>> jobs{
         {QStringLiteral("table"), allTables},
@@ -132,6 +141,11 @@ int main(int argc, char** argv)
         {QStringLiteral("between"), between},
         {QStringLiteral("xpath"), cells()},
         {QStringLiteral("xpath-alone"), cells()},
+        {QStringLiteral("tables-array"), tablesArray},
+        {QStringLiteral("row-html"), htmlPart(QStringLiteral("2"), QString())},
+        {QStringLiteral("column-html"), htmlPart(QString(), QStringLiteral("2"))},
+        {QStringLiteral("xpath-count"), xpathOf(QStringLiteral("count(//td)"), true)},
+        {QStringLiteral("xpath-xml"), xpathOf(QStringLiteral("//td"), false)},
     };
     // With a port, table-http reads the page from a loopback server there.
     const int port = args.size() > 3 ? args.at(3).toInt() : 0;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Measures what one large local page costs through each large-page path of a headless run
 # (`Quillmere -f DOC -r`): the Table processor (every table as HTML), the table as an array,
-# one row and one column of it (row, column), Text Between and XPath on tidied HTML, and the
-# Table read over loopback HTTP (table-http, from bench/document/serve-pages.py). Each run gives
+# one row and one column of it (row, column), Text Between and XPath on tidied HTML, every table
+# as an array (tables-array), a row and a column of the table as HTML (row-html, column-html, a
+# new Table box's mode), XPath count(//td) on tidied HTML (xpath-count) and //td on the page
+# read as XML (xpath-xml), and the Table read over loopback HTTP (table-http, from
+# bench/document/serve-pages.py). Each run gives
 # its wall time and its peak resident memory (bench/document/measure-run.py); the table shows
 # the peak as a multiple of the page.
 # The documents come from quill_make_large_page_documents; every run is held to
@@ -17,7 +20,8 @@ build="${QUILL_BENCH_BUILD:-$root/build-bench}"
 megabytes="${1:-200}"
 shift || true
 jobs=("$@")
-((${#jobs[@]})) || jobs=(table array row column between xpath)
+((${#jobs[@]})) || jobs=(table array row column between xpath tables-array row-html column-html
+    xpath-count xpath-xml)
 runs="${QUILL_BENCH_RUNS:-1}"
 limit_mb="${QUILL_BENCH_MEMORY_MB:-6144}"
 
@@ -48,11 +52,13 @@ median() { # numbers
 }
 echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs."
 echo
-echo "| path | page | peak | peak / page | wall | output |"
-echo "|---|---|---|---|---|---|"
+echo "| path | page | peak | peak / page | wall | output | status |"
+echo "|---|---|---|---|---|---|---|"
 cd "$work"
 for job in "${jobs[@]}"; do
-    command="ulimit -v $((limit_mb * 1024)); exec '$quill' -f '$work/$job.quill' -r"
+    # Status 1, a box that reported an error (xpath-count: a count is no node set; every 3-D
+    # array refused by the file export), still measures the run; a crash does not.
+    command="ulimit -v $((limit_mb * 1024)); '$quill' -f '$work/$job.quill' -r; s=\$?; echo \$s >'$work/status'; ((s <= 1))"
     declare -a walls=() peaks=()
     for ((i = 0; i < runs; i++)); do
         rm -f out/*
@@ -62,9 +68,9 @@ for job in "${jobs[@]}"; do
     # A job without an export (xpath-alone) writes nothing.
     output="$( (cat out/* 2>/dev/null || true) | wc -c)"
     peak="$(median "${peaks[@]}")"
-    printf '| %s | %d MiB | %s MiB | %.2fx | %s s | %d MiB |\n' "$job" \
+    printf '| %s | %d MiB | %s MiB | %.2fx | %s s | %d MiB | %s |\n' "$job" \
         "$((page_bytes >> 20))" "$peak" \
         "$(python3 -c "print($peak * 1048576 / $page_bytes)")" "$(median "${walls[@]}")" \
-        "$((output >> 20))"
+        "$((output >> 20))" "$(cat "$work/status")"
     unset walls peaks
 done

@@ -13,6 +13,7 @@
 class HtmlElementPath
 {
 public:
+    // A default-made path has no step and selects no element.
     // The path, or nothing for any other expression (predicates, attributes, text(),
     // functions, relative paths, prefixed names, spaces...).
     static std::optional<HtmlElementPath> compile(const QString& xpath);
@@ -26,7 +27,8 @@ public:
     };
     // The document node's reach.
     static Reach documentReach() { return {}; }
-    // The reach of an element of that name whose parent has `parent`.
+    // The reach of an element of that name whose parent has `parent`; a null name is one that
+    // only "*" takes (an element in a namespace).
     Reach childReach(const Reach& parent, const char* name) const;
     // Whether the whole path selects a node of that reach.
     bool selects(const Reach& reach) const { return (reach.reached >> m_steps.size()) & 1; }

@@ -28,11 +28,19 @@ void HtmlPathStream::elementStarted(xmlParserCtxtPtr parser, xmlNodePtr element)
         abandon(parser);
         return;
     }
+    // Entities declared by the text expand in the strings taken: only the whole tree is
+    // measured against their amplification.
+    const xmlDtdPtr declarations = parser->myDoc ? parser->myDoc->intSubset : nullptr;
+    if (atTop && declarations && (declarations->entities || declarations->pentities)) {
+        abandon(parser);
+        return;
+    }
     m_rootSeen = true;
     const HtmlElementPath::Reach parentReach =
         atTop ? HtmlElementPath::documentReach() : m_open.back().reach;
-    const HtmlElementPath::Reach reach =
-        m_path.childReach(parentReach, reinterpret_cast<const char*>(element->name));
+    // A name in a namespace is none of the path's names, which have no prefix; "*" takes it.
+    const HtmlElementPath::Reach reach = m_path.childReach(
+        parentReach, element->ns ? nullptr : reinterpret_cast<const char*>(element->name));
     qsizetype place = -1;
     if (m_path.selects(reach)) {
         place = m_strings.reservePlace();

@@ -7,7 +7,7 @@
 
 class XmlNodeStrings;
 
-// Answers an element path while the HTML reader builds the tree, so that the tree of a large
+// Answers an element path while the HTML or XML reader builds the tree, so that the tree of a large
 // page is never held whole: an element the path selects gives its string once it is closed
 // (its subtree is whole then), and what is closed and not held by a selected element is
 // freed. What stays is the open elements and a selected element's subtree, so the strings

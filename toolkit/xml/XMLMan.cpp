@@ -100,28 +100,50 @@ std::optional<QVariantList> XMLMan::arrayFromStringUsingXpathStringMethodTidyXML
 
 namespace {
 
-// The document read from the text. A path of element steps over HTML is answered while the
-// page is read, into `strings`, without its whole tree (some 30 bytes for each byte of the
-// page); `streamed` then says so, and the document is what is left of the tree.
+// Whether the expression can give a node set: false only when it is known not to, from its
+// answer over a document of one element (an XPath 1.0 expression has one type whatever the
+// document it is asked of).
+bool mayGiveNodes(const QString& xpath)
+{
+    if (xpath.isEmpty())
+        return true;
+    XmlErrorCapture quiet;
+    XmlDocumentPointer doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    xmlDocSetRootElement(doc.get(), xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("x")));
+    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(doc.get()));
+    context->error = &XmlErrorCapture::structuredHandler;
+    context->userData = &quiet;
+    const QByteArray expression = xpath.toUtf8();
+    std::unique_ptr<xmlXPathObject, XPathObjectDeleter> found(xmlXPathEvalExpression(
+        reinterpret_cast<const xmlChar*>(expression.constData()), context.get()));
+    return !found || found->type == XPATH_NODESET || quiet.hasError();
+}
+
+// The document read from the text. A path of element steps is answered while the page is
+// read, into `strings`, without its whole tree (some 30 bytes for each byte of the page);
+// `streamed` then says so, and the document is what is left of the tree. An expression that
+// gives no node set keeps none of the tree: it is only asked of what is left, for the
+// failure it gives.
 XmlDocumentPointer readDocument(QByteArrayView utf8, const XmlDocumentParser::Options& options,
                                 const QString& xpath, XmlNodeStrings& strings,
                                 XmlErrorCapture& errors, bool& streamed)
 {
     streamed = false;
-    if (options.tidyHTML) {
-        if (const std::optional<HtmlElementPath> path = HtmlElementPath::compile(xpath)) {
-            HtmlPathStream stream(*path, strings);
-            XmlDocumentPointer doc = XmlDocumentParser::parse(utf8, options, &stream);
-            if (!stream.abandoned()) {
-                if (doc)
-                    stream.finish(doc.get());
-                streamed = true;
-                return doc;
-            }
-            // Read again into a whole tree, as if the first reading had never been.
-            errors.clear();
-            strings = XmlNodeStrings(strings.stringMethod());
+    const bool nodes = mayGiveNodes(xpath);
+    const std::optional<HtmlElementPath> path =
+        nodes ? HtmlElementPath::compile(xpath) : std::optional(HtmlElementPath());
+    if (path) {
+        HtmlPathStream stream(*path, strings);
+        XmlDocumentPointer doc = XmlDocumentParser::parse(utf8, options, &stream);
+        if (!stream.abandoned()) {
+            if (doc)
+                stream.finish(doc.get());
+            streamed = nodes;
+            return doc;
         }
+        // Read again into a whole tree, as if the first reading had never been.
+        errors.clear();
+        strings = XmlNodeStrings(strings.stringMethod());
     }
     return XmlDocumentParser::parse(utf8, options);
 }

@@ -48,6 +48,8 @@ struct WatchedHandlers
     HtmlParseWatch* watch;
     startElementSAXFunc startElement;
     endElementSAXFunc endElement;
+    startElementNsSAX2Func startElementNs = nullptr;
+    endElementNsSAX2Func endElementNs = nullptr;
 };
 
 void watchedStartElement(void* context, const xmlChar* name, const xmlChar** attributes)
@@ -65,6 +67,37 @@ void watchedEndElement(void* context, const xmlChar* name)
     xmlNodePtr element = parser->node;
     handlers->endElement(context, name);
     handlers->watch->elementEnded(parser, element);
+}
+
+void watchedStartElementNs(void* context, const xmlChar* name, const xmlChar* prefix,
+                           const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                           int attributeCount, int defaultedCount, const xmlChar** attributes)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    const auto* handlers = static_cast<const WatchedHandlers*>(parser->_private);
+    handlers->startElementNs(context, name, prefix, uri, namespaceCount, namespaces, attributeCount,
+                             defaultedCount, attributes);
+    handlers->watch->elementStarted(parser, parser->node);
+}
+
+void watchedEndElementNs(void* context, const xmlChar* name, const xmlChar* prefix,
+                         const xmlChar* uri)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    const auto* handlers = static_cast<const WatchedHandlers*>(parser->_private);
+    xmlNodePtr element = parser->node;
+    handlers->endElementNs(context, name, prefix, uri);
+    handlers->watch->elementEnded(parser, element);
+}
+
+// The parsers' input callback over the text not read yet.
+int readPiece(void* from, char* buffer, int length)
+{
+    auto* rest = static_cast<QByteArrayView*>(from);
+    const qsizetype count = std::min(qsizetype(length), rest->size());
+    std::copy_n(rest->data(), count, buffer);
+    *rest = rest->sliced(count);
+    return int(count);
 }
 
 quint64 addCapped(quint64 a, quint64 b, quint64 limit)
@@ -200,15 +233,8 @@ XmlDocumentPointer XmlDocumentParser::parse(QByteArrayView utf8, const Options& 
             context->sax->endElement = &watchedEndElement;
         }
         QByteArrayView unread = utf8;
-        const auto read = [](void* from, char* buffer, int length) {
-            auto* rest = static_cast<QByteArrayView*>(from);
-            const qsizetype count = std::min(qsizetype(length), rest->size());
-            std::copy_n(rest->data(), count, buffer);
-            *rest = rest->sliced(count);
-            return int(count);
-        };
         return XmlDocumentPointer(
-            htmlCtxtReadIO(context.get(), read, nullptr, &unread, nullptr, "UTF-8", flags));
+            htmlCtxtReadIO(context.get(), readPiece, nullptr, &unread, nullptr, "UTF-8", flags));
     }
     int flags = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
     if (options.tidyXML)
@@ -219,8 +245,22 @@ XmlDocumentPointer XmlDocumentParser::parse(QByteArrayView utf8, const Options& 
         flags |= XML_PARSE_NOCDATA;
     if (options.validate)
         flags |= XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
+                                                                         &xmlFreeParserCtxt);
+    if (!context)
+        return {};
+    // What a watch lets go of is gone before a validation or an inclusion could see it.
+    WatchedHandlers handlers{watch, nullptr, nullptr, context->sax->startElementNs,
+                             context->sax->endElementNs};
+    if (watch && !options.validate && !options.xinclude) {
+        context->_private = &handlers;
+        context->sax->startElementNs = &watchedStartElementNs;
+        context->sax->endElementNs = &watchedEndElementNs;
+    }
+    // In pieces, as HTML is read: the memory reader would copy the whole text.
+    QByteArrayView unread = utf8;
     XmlDocumentPointer doc(
-        xmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8", flags));
+        xmlCtxtReadIO(context.get(), readPiece, nullptr, &unread, nullptr, "UTF-8", flags));
     if (doc && options.xinclude)
         xmlXIncludeProcessFlags(doc.get(), flags | XML_PARSE_NOXINCNODE);
     // Entities stay unexpanded here, but string values, canonical XML and transformations

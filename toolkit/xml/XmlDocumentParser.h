@@ -10,8 +10,8 @@
 
 class XmlErrorCapture;
 
-// Told of each element as the HTML reader puts it into the tree and as it closes it, so that
-// a reader of a large page may take what it needs and free what it has done with.
+// Told of each element as the HTML or XML reader puts it into the tree and as it closes it,
+// so that a reader of a large page may take what it needs and free what it has done with.
 class HtmlParseWatch
 {
 public:
@@ -46,7 +46,7 @@ public:
     };
 
     // The document, or nullptr; what the libraries reported goes to the capture. A watch
-    // follows the reading of HTML (tidyHTML); it is not told of XML.
+    // follows the reading of HTML and of XML (not of XML that is validated or includes).
     static XmlDocumentPointer parse(QByteArrayView utf8, const Options& options,
                                     HtmlParseWatch* watch = nullptr);
 

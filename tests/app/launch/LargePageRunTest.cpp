@@ -32,6 +32,7 @@ struct Page
     QByteArray cellLines;
     QByteArray firstRow; // its markup
     QByteArray secondColumn; // as the Table box's markup of a column
+    QByteArray noFile; // stands for a run that fails and writes nothing
 };
 
 Page pageOf(qsizetype bytes)
@@ -82,6 +83,17 @@ BoxPtr tablePart(const QString& row, const QString& column)
     return box;
 }
 
+BoxPtr xpathOf(const QString& path, bool tidyHTML)
+{
+    auto box =
+        SampleDocument::placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                               QUILProcessorTypeKeyXpath, QStringLiteral("Cells"), {200, 40});
+    box->setXpathCommandString(path);
+    box->setXpathCommandStringMethod(1);
+    box->setXpathTidyHTML(tidyHTML);
+    return box;
+}
+
 } // namespace
 
 // The whole command-line run of a large page through a processor and a file export costs
@@ -113,6 +125,11 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
          &Page::cellLines, false},
         {"a row of the table as HTML", [] { return tablePart("1", {}); }, &Page::firstRow, false},
         {"a column of the table as HTML", [] { return tablePart({}, "2"); }, &Page::secondColumn,
+         false},
+        {"XPath cells of the page read as XML", [] { return xpathOf("//td", false); },
+         &Page::cellLines, false},
+        // A count is no node set: the run fails, and needs no tree to learn it.
+        {"XPath count of the cells", [] { return xpathOf("count(//td)", true); }, &Page::noFile,
          false},
     };
     const PrivateDefaults defaults;
@@ -149,8 +166,11 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
                              "%s: heap peak %.2f pages, status %d, output %lld of %lld bytes\n",
                              c.name, pages, status.value_or(-1), (long long)output.size(),
                              (long long)expected.size());
-                return status == CommandLineRun::Completed && files.size() == 1
-                    && output == expected && (!MemoryLimitedRun::heapPeakSeen() || pages <= 3.0);
+                const bool right = c.output == &Page::noFile
+                    ? status == CommandLineRun::Errors && files.isEmpty()
+                    : status == CommandLineRun::Completed && files.size() == 1
+                        && output == expected;
+                return right && (!MemoryLimitedRun::heapPeakSeen() || pages <= 3.0);
             });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }

@@ -20,13 +20,14 @@ struct Answer
     QStringList console;
 };
 
-Answer answer(const QByteArray& page, const QString& xpath, int method)
+Answer answer(const QByteArray& page, const QString& xpath, int method, bool html = true,
+              bool tidyXML = false)
 {
     const LogCapture log;
     const ConsoleCapture console;
     Answer a;
     a.values = XMLMan::arrayFromUtf8UsingXpathStringMethodTidyXMLTidyHTML(page, xpath, method,
-                                                                          false, true);
+                                                                          tidyXML, html);
     a.log = log.texts();
     a.console = console.lines();
     return a;
@@ -92,6 +93,64 @@ TEST(XMLManStreamedPath, AnswersWhatTheWholeTreeGives)
             }
         }
     }
+}
+
+// Read as XML, names in a namespace are none of the path's names, entities the text declares
+// are measured on the whole tree, and a text that is not well-formed gives nothing.
+TEST(XMLManStreamedPath, AnswersWhatTheWholeTreeGivesForXML)
+{
+    const Page pages[] = {
+        {"namespaces",
+         "<r xmlns:a=\"urn:a\"><a:td>pre</a:td><td>plain</td><t xmlns=\"urn:d\"><td>dflt</td>"
+         "</t><x><td>two<td>in</td></td><a:x><td>under</td></a:x></x></r>"},
+        {"declared entities", "<!DOCTYPE r [<!ENTITY e \"ee\">]><r><td>&e;&e;</td><x/></r>"},
+        {"marked sections",
+         "<?xml version=\"1.0\"?>\n<!-- c --><r>\n <td><![CDATA[<x>]]></td><?pi x?>\n"
+         "<td>a<!--k-->b &amp; &#x263A;</td>\n <x> <td> s </td> </x></r>\n<!-- after -->"},
+        {"not well-formed", "<r><td>a</td><x><td>b</x></r>"},
+    };
+    const char* const paths[] = {"//td", "/r/td", "//*", "/*", "//x//td", "/r/*", "//x/*"};
+    for (const Page& page : pages) {
+        for (const char* path : paths) {
+            for (const int method : {0, 1, 2}) {
+                for (const bool tidyXML : {false, true}) {
+                    SCOPED_TRACE(std::string(page.name) + " " + path + " " + std::to_string(method)
+                                 + (tidyXML ? " tidied" : ""));
+                    const QString xpath = QString::fromLatin1(path);
+                    const Answer fromTree =
+                        answer(page.html, u'(' + xpath + u')', method, false, tidyXML);
+                    const Answer streamed = answer(page.html, xpath, method, false, tidyXML);
+                    EXPECT_EQ(streamed.values, fromTree.values);
+                    EXPECT_EQ(streamed.log, fromTree.log);
+                    EXPECT_EQ(streamed.console, fromTree.console);
+                }
+            }
+        }
+    }
+}
+
+// An expression that gives no node set fails as it did, on HTML and on XML alike, with the
+// document read but none of its tree kept; a text that gives no document says so first.
+TEST(XMLManStreamedPath, AnExpressionGivingNoNodeSetFailsWithoutTheTree)
+{
+    const QString notNodes = QStringLiteral(
+        "During Xpath processing, encountered error getting nodes from XML document:\nthe "
+        "XPath result is not a node set");
+    for (const char* path : {"count(//td)", "string(//td)", "1 + 1", "//td = 'a'"}) {
+        for (const bool html : {true, false}) {
+            SCOPED_TRACE(std::string(path) + (html ? " HTML" : " XML"));
+            const Answer a =
+                answer("<r><td>a</td><td>b</td></r>", QString::fromLatin1(path), 1, html);
+            EXPECT_FALSE(a.values.has_value());
+            EXPECT_EQ(a.log, QStringList{notNodes});
+        }
+    }
+    const Answer broken = answer("<r><td>", QStringLiteral("count(//td)"), 1, false);
+    EXPECT_FALSE(broken.values.has_value());
+    ASSERT_EQ(broken.log.size(), 1);
+    EXPECT_TRUE(broken.log.first().startsWith(
+        QStringLiteral("During Xpath processing, encountered error making XML document")))
+        << broken.log.first().toStdString();
 }
 
 TEST(XMLManStreamedPath, OnlyPathsOfElementStepsFromTheRootAreStreamed)
