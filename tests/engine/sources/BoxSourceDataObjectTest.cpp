@@ -179,6 +179,7 @@ TEST(SourceDataObject, ReplyEndingShortOfItsLengthIsAFailedLoad)
         QList<QPair<QByteArray, QByteArray>> headers;
         int status;
         QString error; // empty: a whole body
+        int bodyBytes = 100;
     };
     const QList<Case> cases = {
         {"short",
@@ -192,11 +193,14 @@ TEST(SourceDataObject, ReplyEndingShortOfItsLengthIsAFailedLoad)
         {"whole", {{"Content-Length", "100"}}, 200, ""},
         {"no length", {}, 200, ""},
         {"compressed", {{"Content-Length", "4000"}, {"Content-Encoding", "gzip"}}, 200, ""},
+        // The length of a page not modified is that of the page the asker holds: the answer
+        // says it is not modified, not that it was cut.
+        {"not modified", {{"Content-Length", "4000"}}, 304, "not modified", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StandInNetwork network([&c](const HttpTransfer::Request&) {
-            return StandInNetwork::Reply{c.status, c.headers, QByteArray(100, 'b')};
+            return StandInNetwork::Reply{c.status, c.headers, QByteArray(c.bodyBytes, 'b')};
         });
         defaults.defaults().setIntegerForKey(0, QUILPrefKeyBytesLoadedLifetimeCount);
         const Load load = BoxSourceDataObject::initWithURL(QUrl("http://stand.in/page"));
@@ -209,7 +213,7 @@ TEST(SourceDataObject, ReplyEndingShortOfItsLengthIsAFailedLoad)
             EXPECT_EQ(defaults.defaults().integerForKey(QUILPrefKeyBytesLoadedLifetimeCount), 0);
         } else {
             EXPECT_TRUE(load->boxDataLoadSuccess());
-            EXPECT_EQ(load->stringValue(), QString(100, u'b'));
+            EXPECT_EQ(load->stringValue(), QString(c.bodyBytes, u'b'));
         }
     }
 }

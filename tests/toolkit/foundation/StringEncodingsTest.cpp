@@ -25,6 +25,11 @@ TEST(StringEncodings, Encode)
          true, "\xe9?"},
         {"windows-1252 euro", u"\u20ac"_qs, StringEncodings::WindowsCP1252, false, true, "\x80"},
         {"utf-8", u"\u65e5"_qs, StringEncodings::UTF8, false, true, "\xe6\x97\xa5"},
+        {"utf-16le", u"a\u65e5"_qs, 0x94000100u, false, true, QByteArray("a\0\xe5\x65", 4)},
+        {"utf-16be", u"a\u65e5"_qs, 0x90000100u, false, true, QByteArray("\0a\x65\xe5", 4)},
+        {"utf-16le converter number", u"a"_qs,
+         quint32(StringEncodings::fromConverterEncoding(0x14000100)), false, true,
+         QByteArray("a\0", 2)},
         {"shift-jis", u"\u65e5\u672c"_qs, StringEncodings::ShiftJIS, false, true,
          "\x93\xfa\x96\x7b"},
         {"converter number", u"\u05e9"_qs, quint32(StringEncodings::fromConverterEncoding(0x0208)),
@@ -60,6 +65,10 @@ TEST(StringEncodings, Decode)
                     "a\0",
                     4),
          StringEncodings::Unicode, u"a"_qs},
+        {"utf-16le", QByteArray("a\0\xe5\x65", 4), 0x94000100u, u"a\u65e5"_qs},
+        {"utf-16be", QByteArray("\0a\x65\xe5", 4), 0x90000100u, u"a\u65e5"_qs},
+        {"utf-16le converter number", QByteArray("a\0", 2),
+         quint32(StringEncodings::fromConverterEncoding(0x14000100)), u"a"_qs},
         {"non-lossy escapes", "a\\u00e9\\\\\\351", StringEncodings::NonLossyASCII,
          u"a\u00e9\\\u00e9"_qs},
         {"non-lossy refuses 8-bit", "\xe9", StringEncodings::NonLossyASCII, QString()},
@@ -98,6 +107,12 @@ TEST(StringEncodings, NamesAndConverters)
     const QString lenient = StringEncodings::convertWithConverter("a\x93", 0x0A01, &status);
     EXPECT_EQ(lenient.size(), 2);
     EXPECT_TRUE(lenient.startsWith(u'a'));
+    // The converter numbers of the two UTF-16 byte orders.
+    EXPECT_EQ(StringEncodings::converterName(0x14000100), QByteArrayView("UTF-16LE"));
+    EXPECT_EQ(StringEncodings::convertWithConverter(QByteArray("a\0", 2), 0x14000100, &status),
+              u"a"_qs);
+    EXPECT_EQ(StringEncodings::convertWithConverter(QByteArray("\0a", 2), 0x10000100, &status),
+              u"a"_qs);
     EXPECT_TRUE(StringEncodings::convertWithConverter("x", 0x7777, &status).isNull());
     EXPECT_NE(status, 0);
 }

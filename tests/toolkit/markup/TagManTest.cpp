@@ -167,8 +167,12 @@ TEST(TagManTest, FeedFromListIsWellFormedAndEncodedOnce)
         {"title", "News & <Views>"}, {"link", "http://example.com/?a=1&b=2"},
         {"description", "it's"},     {"language", "en"},
         {"generator", "Quillmere"},  {"pubDate", "ignored here"}};
+    // A lone surrogate has no UTF-8 form and no place in XML; a pair stays whole.
+    const QString loneSurrogates = QString("third ") + QChar(0xD800) + QString(" high, ")
+        + QChar(0xDC00) + QString(" low, ") + QString::fromUtf8("\xF0\x9F\x98\x80 pair");
     const QString feed = TagMan::rssFromArrayWithChannelInfo(
-        {QString("first <b>bold</b> & more"), QString("second &amp; \x01 bell")}, channel);
+        {QString("first <b>bold</b> & more"), QString("second &amp; \x01 bell"), loneSurrogates},
+        channel);
     int dates = 0;
     EXPECT_EQ(withDatesMasked(feed, &dates),
               QString(kHeaderStart)
@@ -186,8 +190,12 @@ TEST(TagManTest, FeedFromListIsWellFormedAndEncodedOnce)
                     "\t\t\t<description>second &amp;amp;  bell</description>\n"
                     "\t\t\t<pubDate>DATE</pubDate>\n"
                     "\t\t\t</item>\n\n"
+                    "\t\t\t<item>\n"
+                    "\t\t\t<description>third  high,  low, \U0001F600 pair</description>\n"
+                    "\t\t\t<pubDate>DATE</pubDate>\n"
+                    "\t\t\t</item>\n\n"
                   + kClosing);
-    EXPECT_EQ(dates, 2);
+    EXPECT_EQ(dates, 3);
     EXPECT_EQ(xmllintComplaints(feed), QString());
 }
 

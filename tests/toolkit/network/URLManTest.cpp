@@ -452,6 +452,8 @@ TEST(URLManUtilities, PercentEscapes)
          QStringLiteral("http://h/search?q=a b")},
         {QStringLiteral("/files/a%2Fb"), QStringLiteral("/files/a%2Fb"),
          QStringLiteral("/files/a/b")},
+        {QStringLiteral("/files/a%2fb%c3%a9"), QStringLiteral("/files/a%2fb%c3%a9"),
+         QStringLiteral("/files/a/b\u00e9")},
         {QStringLiteral("/caf%C3%A9 x"), QStringLiteral("/caf%C3%A9%20x"),
          QStringLiteral("/caf\u00e9 x")},
         {QStringLiteral("a%2xb.txt"), QStringLiteral("a%252xb.txt"), QStringLiteral("a%2xb.txt")},
