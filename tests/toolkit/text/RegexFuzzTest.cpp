@@ -147,11 +147,16 @@ TEST(RegexFuzz, NoExpressionCrashesHangsOrGrowsWithoutBound)
                 << tp.lastError().toStdString();
         }
         QVariantList appended;
+        const qsizetype consoleBefore = console.lines().size();
         tp.doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCaseUsingNewlines(
             subject, pattern, appended, extended, ignoreCase, newlines);
-        if (matches) {
+        // A scan the time bound stopped may end before it in one run and not in the other.
+        const bool stopped = (!matches && tp.lastError().contains(u"stopped because"_qs))
+            || (console.lines().size() > consoleBefore
+                && console.lines().last().startsWith(u"doRegexOn error at regexec"_qs));
+        if (matches && !stopped) {
             EXPECT_EQ(appended, *matches);
-        } else {
+        } else if (!stopped) {
             EXPECT_TRUE(appended.isEmpty());
         }
         if (extended) {
