@@ -89,14 +89,22 @@ QStringList CURLMan::argumentsForSettings(const QVariantMap& settings, const QSt
         arguments << QStringLiteral("-I");
     else if (dataReturned == 2)
         arguments << QStringLiteral("-i");
-    const QString agent = nonEmptyString(settings, QStringLiteral("User-Agent"));
-    if (HeaderText::hasControlCharacters(agent))
+    // A line break in a header value would add header lines of its own: such a value is not
+    // sent.
+    const auto headerValue = [&settings](const QString& key, const QString& shown) {
+        const QString value = nonEmptyString(settings, key);
+        if (!HeaderText::hasControlCharacters(value))
+            return value;
         LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("The CURL user agent holds control characters and was not sent."),
+            cocoaFormat(QStringLiteral("The CURL %@ holds control characters and was not sent."),
+                        {shown}),
             LogPriority::Quiet);
-    else if (!agent.isEmpty())
+        return QString();
+    };
+    const QString agent = headerValue(QStringLiteral("User-Agent"), QStringLiteral("user agent"));
+    if (!agent.isEmpty())
         arguments << QStringLiteral("--user-agent") << agent;
-    const QString cookie = nonEmptyString(settings, QStringLiteral("Cookie"));
+    const QString cookie = headerValue(QStringLiteral("Cookie"), QStringLiteral("cookie"));
     if (!cookie.isEmpty()) {
         // curl reads a cookie text without "=" as the name of a cookie file.
         if (cookie.contains(u'='))
@@ -104,7 +112,7 @@ QStringList CURLMan::argumentsForSettings(const QVariantMap& settings, const QSt
         else
             arguments << QStringLiteral("--header") << QStringLiteral("Cookie: ") + cookie;
     }
-    const QString referer = nonEmptyString(settings, QStringLiteral("Referer"));
+    const QString referer = headerValue(QStringLiteral("Referer"), QStringLiteral("referer"));
     if (!referer.isEmpty())
         arguments << QStringLiteral("--referer") << referer;
     if (settings.value(QStringLiteral("ShouldFollow")).toString() == QLatin1String("YES"))

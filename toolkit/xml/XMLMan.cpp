@@ -266,7 +266,9 @@ QString XMLMan::Transformation::apply(const QString& xml)
     options.validate = isYes(m_settings, QStringLiteral("NSXMLDocumentValidate"));
     options.xinclude = isYes(m_settings, QStringLiteral("NSXMLDocumentXInclude"));
     const XmlDocumentPointer doc = XmlDocumentParser::parse(xml.toUtf8(), options);
-    if (!doc || errors.hasError()) {
+    // The HTML reader reports what it recovered from (an HTML5 element it does not know) as
+    // errors; its document is whole, and such reports stay warnings, as for an XPath query.
+    if (!doc || (errors.hasError() && !options.tidyHTML)) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("XSLT Processor Error when converting incoming text to XML "
                                        "Document:%@"),
@@ -274,6 +276,10 @@ QString XMLMan::Transformation::apply(const QString& xml)
             ErrorPriority);
         return {};
     }
+    if (errors.hasError())
+        Console::log(QStringLiteral("XMLMan"), QStringLiteral("applyXSLT"), Console::Warning,
+                     QStringLiteral("created XMLDoc from input, but error not nil:")
+                         + errors.description());
     errors.clear();
 
     std::unique_ptr<xsltStylesheet, StylesheetDeleter> read;

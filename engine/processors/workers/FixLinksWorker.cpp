@@ -59,11 +59,16 @@ QString hostOfBase(const QString& base)
 // rewritten unless absolute; unquoted ones only when they begin with "/". A root-relative
 // link starts at the base's host, not at its folder. Exactly one "/" joins base and link,
 // so no "//" appears inside the path.
-QString fixAttributeLinks(const QString& text, const QString& name, const QString& base)
+QString fixAttributeLinks(const QString& text, const QString& name, const QString& base,
+                          const QString& page)
 {
     const QString pattern = name + u'=';
     const QString joinBase = joiningBase(base);
     const QString joinHost = joiningBase(hostOfBase(base));
+    // "#top" and "?q=1" name places of the page itself: they stay on its own URL, which
+    // keeps its query before a fragment.
+    const QString pageWithoutFragment = page.section(u'#', 0, 0);
+    const QString pageWithoutQuery = pageWithoutFragment.section(u'?', 0, 0);
 
     QString out;
     qsizetype copiedUpTo = 0;
@@ -80,7 +85,12 @@ QString fixAttributeLinks(const QString& text, const QString& name, const QStrin
         if (relative) {
             out += QStringView(text).mid(copiedUpTo, value - copiedUpTo);
             const bool rooted = link.startsWith(u'/');
-            out += rooted ? joinHost : joinBase;
+            if (!page.isEmpty() && link.startsWith(u'#'))
+                out += pageWithoutFragment;
+            else if (!page.isEmpty() && link.startsWith(u'?'))
+                out += pageWithoutQuery;
+            else
+                out += rooted ? joinHost : joinBase;
             if (rooted)
                 ++value;
             copiedUpTo = value;
@@ -94,7 +104,7 @@ QString fixAttributeLinks(const QString& text, const QString& name, const QStrin
 } // namespace
 
 QString FixLinksWorker::fixLinksInText(const BoxProcessorObject& box, const QString& text,
-                                       const QString& baseURL)
+                                       const QString& baseURL, const QString& pageURL)
 {
     if (text.isEmpty())
         return QString();
@@ -102,9 +112,9 @@ QString FixLinksWorker::fixLinksInText(const BoxProcessorObject& box, const QStr
         return text;
     QString fixed = text;
     if (box.fixLinksAHREF())
-        fixed = fixAttributeLinks(fixed, QStringLiteral("href"), baseURL);
+        fixed = fixAttributeLinks(fixed, QStringLiteral("href"), baseURL, pageURL);
     if (box.fixLinksIMGSRC())
-        fixed = fixAttributeLinks(fixed, QStringLiteral("src"), baseURL);
+        fixed = fixAttributeLinks(fixed, QStringLiteral("src"), baseURL, pageURL);
     return fixed;
 }
 
@@ -183,7 +193,7 @@ QVariantList FixLinksWorker::process(BoxProcessorObject& box, const QVariantList
         auto fixList = [&](const QVariantList& texts, const QString& missedFormat) {
             QVariantList fixedTexts;
             for (const QVariant& item : texts) {
-                const QString fixed = fixLinksInText(box, item.toString(), base);
+                const QString fixed = fixLinksInText(box, item.toString(), base, url);
                 if (fixed.isNull())
                     Console::log("BoxProcessorObject", "doSubprocessFixLinksUsingDataObjs",
                                  Console::Error, cocoaFormat(missedFormat, {url}));
@@ -199,7 +209,7 @@ QVariantList FixLinksWorker::process(BoxProcessorObject& box, const QVariantList
             const auto encoding = static_cast<unsigned long>(
                 UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding));
             const QString text = decodeBytes(payload.toByteArray(), encoding, &ok);
-            const QString fixed = ok ? fixLinksInText(box, text, base) : QString();
+            const QString fixed = ok ? fixLinksInText(box, text, base, url) : QString();
             if (fixed.isNull())
                 Console::log(
                     "BoxProcessorObject", "doSubprocessFixLinksUsingDataObjs", Console::Error,
@@ -209,7 +219,7 @@ QVariantList FixLinksWorker::process(BoxProcessorObject& box, const QVariantList
             else
                 n->setBoxDataObject(fixed);
         } else if (isString(payload)) {
-            const QString fixed = fixLinksInText(box, payload.toString(), base);
+            const QString fixed = fixLinksInText(box, payload.toString(), base, url);
             if (fixed.isNull())
                 Console::log(
                     "BoxProcessorObject", "doSubprocessFixLinksUsingDataObjs", Console::Error,

@@ -12,7 +12,8 @@ public:
     QVariantList process(BoxProcessorObject& box, const QVariantList& input) const override;
 
 private:
-    // A null QString when the text is missing or empty.
+    // A null QString when the text is missing or empty. Links of the page itself (a
+    // fragment or a query alone) resolve against `pageURL`, the URL the text came from.
     static QString fixLinksInText(const BoxProcessorObject& box, const QString& text,
-                                  const QString& baseURL);
+                                  const QString& baseURL, const QString& pageURL);
 };

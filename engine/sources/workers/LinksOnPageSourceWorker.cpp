@@ -80,6 +80,47 @@ QString schemeOf(const QString& link)
     return link.left(colon);
 }
 
+// The attribute value with its character references decoded, as an HTML reader reads it:
+// "p?a=1&amp;b=2" names p?a=1&b=2. A reference the reader would not know stays as written.
+QString decodedAttribute(const QString& value)
+{
+    static const QList<std::pair<QLatin1StringView, QChar>> named = {
+        {QLatin1StringView("amp"), u'&'},   {QLatin1StringView("lt"), u'<'},
+        {QLatin1StringView("gt"), u'>'},    {QLatin1StringView("quot"), u'"'},
+        {QLatin1StringView("apos"), u'\''},
+    };
+    QString out;
+    qsizetype at = 0;
+    for (qsizetype amp = value.indexOf(u'&'); amp >= 0; amp = value.indexOf(u'&', at)) {
+        out += QStringView(value).mid(at, amp - at);
+        at = amp + 1;
+        const qsizetype semicolon = value.indexOf(u';', amp);
+        const QStringView name =
+            semicolon < 0 ? QStringView() : QStringView(value).mid(amp + 1, semicolon - amp - 1);
+        QString decoded;
+        if (name.startsWith(u'#')) {
+            bool ok = false;
+            const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
+            const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF))
+                decoded = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        } else {
+            for (const auto& [entity, character] : named) {
+                if (name == entity)
+                    decoded = character;
+            }
+        }
+        if (decoded.isNull()) {
+            out += u'&';
+            continue;
+        }
+        out += decoded;
+        at = semicolon + 1;
+    }
+    out += QStringView(value).mid(at);
+    return out;
+}
+
 } // namespace
 
 std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) const
@@ -146,7 +187,7 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
                 LogPriority::Verbose);
             continue;
         }
-        const QString link = *href;
+        const QString link = decodedAttribute(*href);
         if (link.isEmpty())
             continue;
         const QString scheme = schemeOf(link);

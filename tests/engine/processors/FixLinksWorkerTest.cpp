@@ -103,8 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
             "AttributeNameAnyCase", 1, true, true, page,
             QStringLiteral("<A HREF=\"x\"><IMG SRC=\"i\">"),
             QStringLiteral("<A HREF=\"http://example.com/x\"><IMG SRC=\"http://example.com/i\">")},
-        LinkCase{"AnchorGetsBase", 1, true, true, page, QStringLiteral("<a href=\"#top\">"),
-                 QStringLiteral("<a href=\"http://example.com/#top\">")},
+        // A fragment or a query alone names the page itself, whatever the base.
+        LinkCase{"FragmentStaysOnThePage", 1, true, true, page, QStringLiteral("<a href=\"#top\">"),
+                 QStringLiteral("<a href=\"http://example.com/a/page.html#top\">")},
+        LinkCase{"QueryStaysOnThePage", 0, true, true, page, QStringLiteral("<a href='?q=1'>"),
+                 QStringLiteral("<a href='http://example.com/a/page.html?q=1'>")},
+        LinkCase{"PageOwnQueryAndFragment", 0, true, true,
+                 QStringLiteral("http://example.com/a/page.html?x=1#f"),
+                 QStringLiteral("<a href=\"#top\"><a href=\"?q=2#s\">"),
+                 QStringLiteral("<a href=\"http://example.com/a/page.html?x=1#top\">"
+                                "<a href=\"http://example.com/a/page.html?q=2#s\">")},
         LinkCase{"OnlyImageSources", 1, false, true, page,
                  QStringLiteral("<a href=\"/x\"><img src=\"/i\">"),
                  QStringLiteral("<a href=\"/x\"><img src=\"http://example.com/i\">")},

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "engine/sources/workers/CURLSourceWorker.h"
@@ -561,6 +563,39 @@ TEST_F(CurlSource, BodyIsDecodedAsAPageIs)
             EXPECT_TRUE(output.startsWith("HTTP/1.1 ")) << output.toStdString();
         }
         EXPECT_FALSE(box.hasError());
+    }
+}
+
+// A line break in a header value never becomes a header line of the user's choosing: the
+// value is not sent, the request still is.
+TEST_F(CurlSource, HeaderValuesWithLineBreaksAreNotSent)
+{
+    const QString injected = QStringLiteral("x=1\r\nX-Injected: yes");
+    const struct
+    {
+        const char* name;
+        std::function<void(BoxSourceObject&, const QString&)> set;
+        const char* header;
+    } cases[] = {
+        {"user agent", [](BoxSourceObject& b, const QString& v) { b.setSourceCURLUserAgent(v); },
+         "User-Agent"},
+        {"cookie", [](BoxSourceObject& b, const QString& v) { b.setSourceCURLCookie(v); },
+         "Cookie"},
+        {"referer", [](BoxSourceObject& b, const QString& v) { b.setSourceCURLReferer(v); },
+         "Referer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set(box, injected);
+        EXPECT_FALSE(run().isNull());
+        c.set(box, QString());
+        ASSERT_EQ(server.requests().size(), 1);
+        const HttpRequestRecord request = server.requests().first();
+        EXPECT_TRUE(request.header("X-Injected").isNull());
+        EXPECT_FALSE(request.header(c.header).contains("x=1"));
+        EXPECT_TRUE(log.contains(QStringLiteral("The CURL %1 holds control characters and was "
+                                                "not sent.")
+                                     .arg(QLatin1String(c.name))));
     }
 }
 

@@ -361,6 +361,22 @@ TEST_F(LinksOnPage, LinksResolveAgainstThePage)
     EXPECT_FALSE(log.contains("Unhandled protocol:page.php"));
 }
 
+// An attribute's character references are decoded before the link is resolved, as an HTML
+// reader decodes them; one it would not know stays as written.
+TEST_F(LinksOnPage, CharacterReferencesInTheLinkAreDecoded)
+{
+    const QString root = server.baseUrl();
+    const auto links =
+        linksOf("/dir/page.html",
+                "<a href=\"p?a=1&amp;b=2\">1</a><a href=\"q?a=1&#38;b=2&#x26;c=3\">2</a>"
+                "<a href=\"https://abs.example/r?a=1&amp;b=2\">3</a>"
+                "<a href=\"s?a=1&copy=2&b\">4</a>");
+    ASSERT_TRUE(links);
+    EXPECT_EQ(strings(*links),
+              (QStringList{root + "/dir/p?a=1&b=2", root + "/dir/q?a=1&b=2&c=3",
+                           "https://abs.example/r?a=1&b=2", root + "/dir/s?a=1&copy=2&b"}));
+}
+
 TEST_F(LinksOnPage, PagesWithoutAFileNameUseTheirHostOrFolder)
 {
     const QString root = server.baseUrl();

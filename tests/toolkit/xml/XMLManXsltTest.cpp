@@ -118,6 +118,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"tidyHtmlLowercase", {{"NSXMLDocumentTidyHTML", "yes"}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The HTML reader's reports on elements it does not know (HTML5's header, nav, section,
+// article) are warnings: the page is transformed, as an XPath query reads it.
+TEST(XMLManXslt, tidyHtmlReadsHtml5Pages)
+{
+    const QString page = QStringLiteral(
+        "<html><body><header>h</header><nav>n</nav><section><article><p>one</p></article>"
+        "<article><p>two</p></article></section></body></html>");
+    LogCapture log;
+    ConsoleCapture console;
+    EXPECT_EQ(XMLMan::applyXSLTToXMLWithSettings(
+                  stylesheet("<xsl:template match='/'><xsl:for-each select='//article'>"
+                             "<xsl:value-of select='p'/>;</xsl:for-each></xsl:template>",
+                             "<xsl:output method='text'/>"),
+                  page, {{"NSXMLDocumentTidyHTML", "YES"}}),
+              "one;two;");
+    EXPECT_TRUE(log.prioritisedLines().isEmpty()) << log.texts().join('\n').toStdString();
+    EXPECT_TRUE(
+        console.contains("XMLMan:applyXSLT:WARNING:created XMLDoc from input, but error not nil:"));
+}
+
 TEST(XMLManXslt, tidyXmlRepairsButAReportedRepairStillFails)
 {
     // A parse that needed repairs comes with an error report, which the transformation
