@@ -86,8 +86,14 @@ BoxPtr BoxKinds::detachedCopy(const BoxPtr& box)
                      cocoaFormat(QStringLiteral("Unknown Type:%@"), {type}));
         return nullptr;
     }
-    if (const std::optional<QVariantMap> settings = box->settings())
+    if (const std::optional<QVariantMap> settings = box->settings()) {
         copy->configureFromSettings(*settings);
+    } else {
+        // A subtype with no settings of its own (No operation) still has its title.
+        copy->setTitle(box->title());
+        copy->setType(type);
+        copy->setSubtype(box->subtype());
+    }
     if (type == WCKObjTypeKeyResults) {
         auto original = std::dynamic_pointer_cast<BoxResultObject>(box);
         auto results = std::static_pointer_cast<BoxResultObject>(copy);

@@ -12,6 +12,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <cstring>
+#include <variant>
 
 #include "document/editsheet/EditSheet.h"
 #include "document/editsheet/processor/SheetControls.h"
@@ -70,6 +72,7 @@ public:
         const SubtypePanel<Box>* panel = find(subtype);
         m_filledSubtype.clear();
         m_filledStates.clear();
+        m_showsUnstored.clear();
         if (!panel)
             return false;
         for (const FieldBinding<Box>& field : panel->fields) {
@@ -77,8 +80,10 @@ public:
                 field.fill(box);
         }
         // After every fill: a later binding may set a control an earlier one also shows.
-        for (const FieldBinding<Box>& field : panel->fields)
+        for (const FieldBinding<Box>& field : panel->fields) {
             m_filledStates << SheetControls::controlStates(field.controls);
+            m_showsUnstored << showsItemOverNothing(field, box);
+        }
         m_filledSubtype = subtype;
         return true;
     }
@@ -92,22 +97,48 @@ public:
         for (qsizetype i = 0; i < panel->fields.size(); ++i) {
             const FieldBinding<Box>& field = panel->fields.at(i);
             written << SheetControls::controlStates(field.controls);
-            const bool edited =
-                !filled || field.controls.isEmpty() || written.last() != m_filledStates.value(i);
+            const bool edited = !filled || field.controls.isEmpty()
+                || written.last() != m_filledStates.value(i) || m_showsUnstored.value(i);
             if (field.writeBack && edited)
                 field.writeBack(box);
         }
         // The copy now holds what the controls show.
         m_filledSubtype = subtype;
         m_filledStates = written;
+        m_showsUnstored = QList<bool>(written.size(), false);
         return true;
     }
 
 private:
+    // A pop-up showing an item over an empty stored value: OK stores the item shown, as the
+    // user sees it chosen, even untouched.
+    static bool showsItemOverNothing(const FieldBinding<Box>& field, const Box& box)
+    {
+        const QByteArray key = field.key.toLatin1();
+        for (const auto& row : Box::settingsTable()) {
+            if (key.isEmpty() || std::strcmp(row.key, key.constData()) != 0)
+                continue;
+            const QVariant value = row.getter
+                ? QVariant::fromValue((box.*row.getter)())
+                : std::visit([&](auto member) { return QVariant::fromValue(box.*member); },
+                             row.field);
+            if (value.typeId() != QMetaType::QString || !value.toString().isEmpty())
+                return false;
+            for (QWidget* control : field.controls) {
+                const auto* popUp = qobject_cast<const QComboBox*>(control);
+                if (popUp && !popUp->isEditable() && popUp->currentIndex() >= 0)
+                    return true;
+            }
+            return false;
+        }
+        return false;
+    }
+
     QString (*m_viewOf)(const QString& subtype);
     QHash<QString, SubtypePanel<Box>> m_panels;
     QString m_filledSubtype;
     QList<QVariantList> m_filledStates;
+    QList<bool> m_showsUnstored;
 };
 
 // The binding, also written back when one of the other controls changed: a password filed

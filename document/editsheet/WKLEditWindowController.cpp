@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPropertyAnimation>
@@ -325,17 +326,23 @@ bool WKLEditWindowController::applyCopyToRealBox(const QString& undoActionKey)
     const BoxPtr real = m_inObjectToEditPointer.lock();
     if (!real)
         return false;
-    const std::optional<QVariantMap> oldSettings = real->settings();
-    const std::optional<QVariantMap> newSettings = m_objectToEdit->settings();
-    if (!newSettings || oldSettings == newSettings)
+    // A subtype with no settings of its own (No operation) is still renamed.
+    auto described = [](const BoxBaseObj& box) {
+        return box.settings().value_or(QVariantMap{{QStringLiteral("title"), box.title()},
+                                                   {QStringLiteral("type"), box.type()},
+                                                   {QStringLiteral("subtype"), box.subtype()}});
+    };
+    const QVariantMap oldSettings = described(*real);
+    const QVariantMap newSettings = described(*m_objectToEdit);
+    if (oldSettings == newSettings)
         return false;
     const QString actionName = StringTable::localizedString(undoActionKey);
     if (m_creatorDoc) {
         documentUndoStack(m_creatorDoc)
-            ->push(new BoxSettingsUndoCommand(
-                m_creatorDoc, real, oldSettings.value_or(QVariantMap()), *newSettings, actionName));
+            ->push(new BoxSettingsUndoCommand(m_creatorDoc, real, oldSettings, newSettings,
+                                              actionName));
     } else {
-        real->configureFromSettings(*newSettings);
+        real->configureFromSettings(newSettings);
     }
     return true;
 }
@@ -422,6 +429,28 @@ void WKLEditWindowController::flagsChanged(bool commandDown)
 
 bool WKLEditWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    // Every drag over the URL list is taken as a copy, also one that proposes a move (the
+    // default of many drag sources, and Shift held): the table never takes anything away.
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove
+        || event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QObject* view = watched->parent();
+        if (!m_droppingAsCopy && view
+            && view->objectName() == QLatin1String("WKLEditSourceTypeURLListTableView")
+            && (drop->possibleActions() & Qt::CopyAction)) {
+            drop->setDropAction(Qt::CopyAction);
+            if (event->type() == QEvent::Drop) {
+                // The table answers the proposed action once it has dropped: answer a copy.
+                m_droppingAsCopy = true;
+                QCoreApplication::sendEvent(watched, event);
+                m_droppingAsCopy = false;
+                const bool taken = drop->isAccepted();
+                drop->setDropAction(Qt::CopyAction);
+                drop->setAccepted(taken);
+                return true;
+            }
+        }
+    }
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && m_window) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);

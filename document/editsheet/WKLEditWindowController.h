@@ -126,6 +126,8 @@ private:
     bool m_fillingSelector = false;
     bool m_endingWindow = false;
     bool m_commandDown = false;
+    // A drop on the URL list being handed on as a copy.
+    bool m_droppingAsCopy = false;
 
     KindPanelMakers m_makers;
     std::unique_ptr<KindPanel> m_sourcePanel;

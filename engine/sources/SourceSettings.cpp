@@ -89,7 +89,7 @@ const SourceSettings::Group& SourceSettings::googleSearch()
         {"googleSafeSearch", &S::m_googleSafeSearch, F::YesNo, A::Always, 1, 16},
         {"googleRestrict", &S::m_googleRestrict, F::Text, A::Present, 1, 17},
         {"googleLanguage", &S::m_googleLanguage, F::Text, A::Present, 1, 18},
-        {"googleQuery", &S::m_googleQuery, F::Text, A::NonEmpty, 2, 19},
+        {"googleQuery", &S::m_googleQuery, F::Text, A::Present, 2, 19},
         {"googleResultType", &S::m_googleResultType, F::Number, A::Always, 16, 61},
     }};
     return group;

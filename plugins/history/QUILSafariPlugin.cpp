@@ -51,9 +51,8 @@ void QUILSafariPlugin::setPluginSettings(const QVariantMap& settings)
 
 void QUILSafariPlugin::configureWithSettings(const QVariantMap& settings)
 {
-    // The host hands an empty map for "none".
-    if (settings.isEmpty())
-        return;
+    // The host hands each box's own settings, an empty map for a box that has none: the view
+    // then shows its defaults.
     setPluginSettings(settings);
 }
 

@@ -223,6 +223,13 @@ void VersionCheck::doHandleCheckForUpgrade(QAction* sender)
 {
     if (sender && sender->text() == localized(DownloadLatestVersionKey)) {
         openDownloadPage();
+    } else if (!makerURL(VersionFilePath).isValid()) {
+        // No check was made: saying the version is up to date would be a guess.
+        LogMessageSender::sendLogMessageWithPriority(
+            cocoaFormat(QStringLiteral("No version check is possible until a version server is "
+                                       "set (the user default \"%@\")."),
+                        {QUILPrefKeyMakerWebServerURL}),
+            LogPriority::Quiet);
     } else {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(

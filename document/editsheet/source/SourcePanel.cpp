@@ -299,9 +299,9 @@ void SourcePanel::fillPlugin(BoxSourceObject& box)
         m_sheet.showDefaultPanel();
         return;
     }
-    const QVariantMap base = box.baseSettingsDict();
-    if (base.contains(subtype))
-        plugin->configureWithSettings(base.value(subtype).toMap());
+    // This box's settings, none as an empty map: the plug-in's one view must not show the
+    // last box's.
+    plugin->configureWithSettings(box.baseSettingsDict().value(subtype).toMap());
     if (QWidget* view = pluginView(plugin))
         m_sheet.showForeignView(view);
     else

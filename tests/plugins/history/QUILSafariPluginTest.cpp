@@ -429,15 +429,20 @@ TEST(QUILSafariPlugin, SettingsViewEditsTheSettingsTheHostKeeps)
     auto* button = view->findChild<QPushButton*>(QStringLiteral("setHistoryFileButton"));
     ASSERT_TRUE(which && path && count && button);
 
-    // The box's settings show in the view; none leaves them.
+    // Each box's settings show in the one view; a box with none shows the view's defaults,
+    // not the last box's.
     plugin->configureWithSettings(
-        {{QStringLiteral("whichHistoryFile"), QUILSafariPlugin::chosenFileString},
+        {{QStringLiteral("whichHistoryFile"), QUILSafariPlugin::curUserString},
          {QStringLiteral("historyFilePath"), QStringLiteral("/h/one.plist")},
          {QStringLiteral("numHistoryItems"), 4}});
-    plugin->configureWithSettings({});
-    EXPECT_EQ(which->currentText(), QUILSafariPlugin::chosenFileString);
+    EXPECT_EQ(which->currentText(), QUILSafariPlugin::curUserString);
     EXPECT_EQ(path->text(), QStringLiteral("/h/one.plist"));
     EXPECT_EQ(count->value(), 4);
+    plugin->configureWithSettings({});
+    EXPECT_EQ(which->currentText(), QUILSafariPlugin::chosenFileString);
+    EXPECT_EQ(path->text(), QString());
+    EXPECT_EQ(count->value(), 0);
+    EXPECT_EQ(plugin->settings(), QVariantMap());
 
     view->show();
     FakePluginFileChooser chooser;

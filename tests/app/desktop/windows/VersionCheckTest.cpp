@@ -308,6 +308,18 @@ TEST(VersionCheck, UpgradeMenuItemReportsOrDownloadsAndClearsTheSkip)
               QVariant(QStringLiteral("NO")));
     EXPECT_TRUE(f.server.requests().isEmpty());
 
+    // With no version server set no check was ever made: the item says so.
+    const QVariant server = f.defaults.defaults().objectForKey(QUILPrefKeyMakerWebServerURL);
+    f.defaults.defaults().setObjectForKey(QString(), QUILPrefKeyMakerWebServerURL);
+    LogCapture unset;
+    f.check.doHandleCheckForUpgrade(&f.menuItem);
+    const QList<LogCapture::Line> noCheck = {
+        {4,
+         QStringLiteral("No version check is possible until a version server is set (the "
+                        "user default \"QUIL Pref Key Maker Web Server URL\").")}};
+    EXPECT_EQ(unset.prioritisedLines(), noCheck);
+    f.defaults.defaults().setObjectForKey(server, QUILPrefKeyMakerWebServerURL);
+
     // Once the check re-labelled it, the item leads to the download page.
     f.defaults.defaults().setObjectForKey(QStringLiteral("YES"),
                                           QUILPrefKeyDefaultShouldSkipVersion);

@@ -513,9 +513,11 @@ TEST_F(ProcessorPanelTest, TagListComesFromTheApplicationControllerThroughTheRel
         EXPECT_EQ(console.contains("removeTagList does not contain removeTagChosenString"),
                   c.complains);
         EXPECT_EQ(console.contains("removeTagChosenString:blink"), c.complains);
-        // An untouched OK keeps the stored tag; a chosen item replaces it.
+        // An untouched OK keeps the stored tag, or over none stores the tag shown; a chosen
+        // item replaces it.
         panel->writeBack(box);
-        EXPECT_EQ(box.removeTagChosenTagString(), c.chosen);
+        EXPECT_EQ(box.removeTagChosenTagString(),
+                  c.chosen.isEmpty() ? tagNames.at(c.shown) : c.chosen);
         popUp->setCurrentIndex(1);
         panel->writeBack(box);
         EXPECT_EQ(box.removeTagChosenTagString(), tagNames.at(1));

@@ -49,6 +49,48 @@ TEST_F(ProcessorSheetTest, AnEscapedFindTextReachesTheBoxAsOneUndoStep)
     EXPECT_EQ(box->findString(), "a\tb");
 }
 
+// A pop-up that shows an item over an empty stored value stores that item at an untouched
+// OK; over a stored value it shows, an untouched OK changes nothing.
+TEST_F(ProcessorSheetTest, APopUpShowingAnItemOverNothingStoresItAtOK)
+{
+    box->setSubtype(WCKProcessorTypeKeyUnifyLinefeeds);
+    box->setUnifyLFSetting(QString());
+    open();
+    EXPECT_EQ(control<QComboBox>("WKLEditUnifyLineFeedsPopUp")->currentIndex(), 0);
+    sheet.doHandleOKButtonClick();
+    EXPECT_EQ(box->unifyLFSetting(), "\n");
+    EXPECT_EQ(documentUndoStack(&doc)->count(), 1);
+
+    box->setUnifyLFSetting(QStringLiteral("\r"));
+    open();
+    sheet.doHandleOKButtonClick();
+    EXPECT_EQ(box->unifyLFSetting(), "\r");
+    EXPECT_EQ(documentUndoStack(&doc)->count(), 1) << "an untouched OK over a shown value";
+}
+
+// A processor whose subtype has no settings of its own opens with its title and subtype, and
+// a rename typed there is one undo step.
+TEST_F(ProcessorSheetTest, ASettinglessProcessorOpensWithItsTitleAndKeepsARename)
+{
+    for (const QString& subtype : {WCKProcessorTypeKeyNOOP, WCKProcessorTypeKeyTEST}) {
+        SCOPED_TRACE(subtype.toStdString());
+        box->setSubtype(subtype);
+        box->setTitle(QStringLiteral("Passing"));
+        documentUndoStack(&doc)->clear();
+        open();
+        auto* name = control<QLineEdit>("WKLEditNameField");
+        EXPECT_EQ(name->text(), "Passing");
+        EXPECT_EQ(control<QComboBox>("WKLEditTypeSelectorPopUp")->currentText(), subtype);
+        name->setText(QStringLiteral("Renamed"));
+        sheet.doHandleOKButtonClick();
+        EXPECT_EQ(box->title(), "Renamed");
+        EXPECT_EQ(box->subtype(), subtype);
+        ASSERT_EQ(documentUndoStack(&doc)->count(), 1);
+        documentUndoStack(&doc)->undo();
+        EXPECT_EQ(box->title(), "Passing");
+    }
+}
+
 TEST_F(ProcessorSheetTest, ANewSubtypeIsStoredWithItsFieldsOnly)
 {
     box->setSubtype(WCKProcessorTypeKeyFindReplace);

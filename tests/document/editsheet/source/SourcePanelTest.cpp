@@ -1,5 +1,8 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QUrl>
+#include <QMimeData>
 #include <QDialog>
 #include <QDate>
 #include <QFontDatabase>
@@ -327,6 +330,22 @@ TEST_F(SourcePanelTest, OKOnTheRealSheetWithoutChangesRecordsNoStep)
     }
 }
 
+// Emptying the Google query and pressing OK stores the empty query.
+TEST_F(SourcePanelTest, AnEmptiedGoogleQueryIsStoredEmpty)
+{
+    RealSheet real;
+    const auto box = real.addSource(WCKSourceObjTypeKeyGoogleSearch);
+    box->setGoogleQuery(QStringLiteral("lighthouses"));
+    real.open(box);
+    auto* query = real.editSheet.panel("WKLEditGoogleSearchView")
+                      ->findChild<QComboBox*>("googleQueryComboBox");
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->currentText(), "lighthouses");
+    query->setEditText(QString());
+    real.editSheet.doHandleOKButtonClick();
+    EXPECT_EQ(box->googleQuery(), QString());
+}
+
 TEST_F(SourcePanelTest, TypedValuesOnTheRealSheetAreOneUndoStep)
 {
     RealSheet real;
@@ -381,6 +400,36 @@ TEST_F(SourcePanelTest, OKOfTheRealSheetIsOffWhileAURLIsTyped)
     EXPECT_TRUE(ok->isEnabled());
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(box->urlArray(), QVariantList{"http://typed.example/"});
+}
+
+// A drag that proposes a move (Shift held, or the source's default) is taken by the URL list
+// as a copy, as one that proposes a copy.
+TEST_F(SourcePanelTest, TheURLListTakesEveryDragAsACopy)
+{
+    RealSheet real;
+    const auto box = real.addSource(WCKSourceObjTypeKeyURLList);
+    box->setUrlArray({});
+    real.open(box);
+    auto* table = real.editSheet.panel("WKLEditSourceURLListView")
+                      ->findChild<QTableView*>("WKLEditSourceTypeURLListTableView");
+    ASSERT_TRUE(table);
+    QMimeData data;
+    data.setUrls({QUrl(QStringLiteral("http://dropped.example/"))});
+    const QPoint at = table->viewport()->rect().center();
+    for (const Qt::KeyboardModifiers held :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        SCOPED_TRACE(int(held));
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, held);
+        QCoreApplication::sendEvent(table->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, held);
+        QCoreApplication::sendEvent(table->viewport(), &drop);
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    }
+    real.editSheet.doHandleOKButtonClick();
+    EXPECT_EQ(box->urlArray(),
+              QVariantList({"http://dropped.example/", "http://dropped.example/"}));
 }
 
 // ---- Every panel: what the user types reaches the fields ----
