@@ -132,6 +132,9 @@ int main(int argc, char** argv)
         return xpath;
     };
     const auto cells = [&] { return xpathOf(QStringLiteral("//td"), true); };
+    // Read as XML, repaired where the page is no well-formed XML (its meta element is open).
+    auto xmlCells = xpathOf(QStringLiteral("//td"), false);
+    xmlCells->setXpathTidyXML(true);
 
     QList<QPair<QString, BoxPtr>> jobs{
         {QStringLiteral("table"), allTables},
@@ -145,7 +148,7 @@ int main(int argc, char** argv)
         {QStringLiteral("row-html"), htmlPart(QStringLiteral("2"), QString())},
         {QStringLiteral("column-html"), htmlPart(QString(), QStringLiteral("2"))},
         {QStringLiteral("xpath-count"), xpathOf(QStringLiteral("count(//td)"), true)},
-        {QStringLiteral("xpath-xml"), xpathOf(QStringLiteral("//td"), false)},
+        {QStringLiteral("xpath-xml"), xmlCells},
     };
     // With a port, table-http reads the page from a loopback server there.
     const int port = args.size() > 3 ? args.at(3).toInt() : 0;

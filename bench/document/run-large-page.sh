@@ -4,7 +4,7 @@
 # one row and one column of it (row, column), Text Between and XPath on tidied HTML, every table
 # as an array (tables-array), a row and a column of the table as HTML (row-html, column-html, a
 # new Table box's mode), XPath count(//td) on tidied HTML (xpath-count) and //td on the page
-# read as XML (xpath-xml), and the Table read over loopback HTTP (table-http, from
+# read as XML, repaired (xpath-xml), and the Table read over loopback HTTP (table-http, from
 # bench/document/serve-pages.py). Each run gives
 # its wall time and its peak resident memory (bench/document/measure-run.py); the table shows
 # the peak as a multiple of the page.
