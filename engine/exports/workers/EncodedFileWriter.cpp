@@ -6,6 +6,7 @@
 #include "engine/exports/BoxExportObject.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QFileInfo>
 
@@ -25,6 +26,32 @@ bool encodesPieceByPiece(unsigned long encoding)
         || encoding == StringEncodings::UTF8;
 }
 
+// Whether the piece encodes without loss in one of those encodings.
+bool pieceFits(QStringView piece, unsigned long encoding)
+{
+    if (encoding == StringEncodings::UTF8) {
+        // A surrogate without its other half (a text cut inside a character) has no UTF-8
+        // form; the pieces keep pairs whole.
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            const QChar c = piece.at(i);
+            if (c.isHighSurrogate() && i + 1 < piece.size() && piece.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (c.isSurrogate())
+                return false;
+        }
+        return true;
+    }
+    const char16_t limit = encoding == StringEncodings::ASCII ? 0x80 : 0x100;
+    return std::all_of(piece.cbegin(), piece.cend(),
+                       [limit](QChar c) { return c.unicode() < limit; });
+}
+
+// A piece that fits, encoded as StringEncodings::encode encodes it, without copying it first.
+QByteArray encodedPiece(QStringView piece, unsigned long encoding)
+{
+    return encoding == StringEncodings::UTF8 ? piece.toUtf8() : piece.toLatin1();
+}
+
 // Whether every piece of the text encodes without loss in one of those encodings; counts
 // the text's length on the way.
 bool fitsPieceByPieceEncoding(const ExportText& text, unsigned long encoding, qsizetype& length)
@@ -33,21 +60,7 @@ bool fitsPieceByPieceEncoding(const ExportText& text, unsigned long encoding, qs
     length = 0;
     text.forEachPiece([&](QStringView piece) {
         length += piece.size();
-        if (fits && encoding == StringEncodings::UTF8) {
-            // A surrogate without its other half (a text cut inside a character) has no
-            // UTF-8 form; the pieces keep pairs whole.
-            for (qsizetype i = 0; fits && i < piece.size(); ++i) {
-                const QChar c = piece.at(i);
-                if (c.isHighSurrogate() && i + 1 < piece.size() && piece.at(i + 1).isLowSurrogate())
-                    ++i;
-                else
-                    fits = !c.isSurrogate();
-            }
-        } else if (fits) {
-            const char16_t limit = encoding == StringEncodings::ASCII ? 0x80 : 0x100;
-            fits = std::all_of(piece.cbegin(), piece.cend(),
-                               [limit](QChar c) { return c.unicode() < limit; });
-        }
+        fits = fits && pieceFits(piece, encoding);
     });
     return fits;
 }
@@ -75,10 +88,48 @@ bool writeEncodedInPieces(const ExportText& text, unsigned long encoding, Write 
 
 EncodedFileWriter::EncodedFileWriter(BoxExportObject& box) : m_box(box) { }
 
+std::optional<bool> EncodedFileWriter::writeInOnePass(const QString& path, const ExportText& text,
+                                                      unsigned long encoding)
+{
+    LinkSafeFile file(path);
+    if (!file.open(m_box.exportOverwriteOK() ? LinkSafeFile::Mode::Replace
+                                             : LinkSafeFile::Mode::Create))
+        return std::nullopt;
+    bool fits = true;
+    bool written = true;
+    m_length = 0;
+    text.forEachPiece([&](QStringView piece) {
+        if (!fits || !written)
+            return;
+        m_length += piece.size();
+        fits = pieceFits(piece, encoding);
+        if (fits) {
+            const QByteArray bytes = encodedPiece(piece, encoding);
+            written = file.device().write(bytes) == bytes.size();
+        }
+    });
+    // The temporary file is dropped uncommitted; the careful path tells what was wrong.
+    if (!fits || m_length == 0)
+        return std::nullopt;
+    if (!written || !file.commit())
+        return false;
+    m_box.incrementLifetimeCount();
+    return true;
+}
+
 bool EncodedFileWriter::write(const QString& path, const ExportText& text)
 {
     const unsigned long encoding = m_box.currentEncodingSetting();
     const bool pieceByPiece = encodesPieceByPiece(encoding);
+    // A new or replaced file whose text encodes piece by piece (the common case) is made,
+    // encoded and written in one pass over the text. Whatever else may happen (a piece that
+    // does not encode, no text, a file to append to or keep, a link) goes the careful way
+    // below, which looks first and logs in its order.
+    if (pieceByPiece && !text.isNull() && !path.isEmpty() && !LinkSafeFile::isLink(path)
+        && (m_box.exportOverwriteOK() || !QFileInfo::exists(path))) {
+        if (const std::optional<bool> done = writeInOnePass(path, text, encoding))
+            return *done;
+    }
     bool strictOK = false;
     qsizetype length = 0;
     QByteArray bytes; // the whole text encoded, when not written piece by piece
@@ -89,6 +140,7 @@ bool EncodedFileWriter::write(const QString& path, const ExportText& text)
         length = whole.size();
         bytes = StringEncodings::encode(whole, encoding, false, &strictOK);
     }
+    m_length = length;
     const bool lossy = !text.isNull() && !strictOK;
     if (lossy) {
         LogMessageSender::sendLogMessageWithPriority(

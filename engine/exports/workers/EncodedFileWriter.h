@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "engine/exports/workers/ExportText.h"
 
 class BoxExportObject;
@@ -16,7 +18,15 @@ public:
 
     // False (logged) when nothing or not all was written.
     bool write(const QString& path, const ExportText& text);
+    // The length of the text last written, in UTF-16 units, counted on the way.
+    qsizetype length() const { return m_length; }
 
 private:
+    // Makes, encodes and writes a new or replacing file in one pass over the text; nullopt,
+    // with nothing written, when the careful way must decide.
+    std::optional<bool> writeInOnePass(const QString& path, const ExportText& text,
+                                       unsigned long encoding);
+
     BoxExportObject& m_box;
+    qsizetype m_length = 0;
 };

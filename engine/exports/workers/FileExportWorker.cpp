@@ -485,13 +485,15 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
                 path = basePath + u'_' + QString::number(box.exportFileOutputProcessCount()) + ext;
             }
         }
-        lastOK = doHandleActualExport(box, path, text);
+        // The writer counts the text as it writes it: a long text is made once.
+        EncodedFileWriter writer(box);
+        lastOK = writer.write(path, text);
         if (lastOK) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export Multiple Files Method:Success "
                                    "writing %d bytes to file %@."),
-                    {box.title(), int(text.size()), path}),
+                    {box.title(), int(writer.length()), path}),
                 LogPriority::Quiet);
             box.incrementProcessCount();
         } else {
