@@ -3,7 +3,8 @@
 //                   seventh word holds a comma or a double quote), without a final line feed
 //   csv.quill       that folder → Split "\n" (the lines) → Split "\t" (the cells of each)
 //                   → a CSV file export out/rows_N.csv per pass
-// quill_make_csv_export_document <folder> [rows=1000000]
+// quill_make_csv_export_document <folder> [rows=1000000] [return-method] [encoding-method]
+// (the export's line-end and encoding settings, to compare the files of two builds)
 #include "examples/generator/SampleDocument.h"
 
 #include "document/DocumentFile.h"
@@ -66,6 +67,10 @@ int main(int argc, char** argv)
     cells->setSplitJoinSetting(SplitJoinSplit);
     auto csv = fileExport(QStringLiteral("CSV"), out, QStringLiteral("rows"),
                           QStringLiteral(".csv"), false, {280, 40});
+    if (args.size() > 3)
+        csv->setExportReturnMethod(args.at(3).toInt());
+    if (args.size() > 4)
+        csv->setExportEncodingMethod(args.at(4).toInt());
     connect(source, lines);
     connect(lines, cells);
     connect(cells, csv);

@@ -96,16 +96,21 @@ bool LinkSafeFile::commit()
     const QByteArray from = QFile::encodeName(m_temporary->fileName());
     const QByteArray to = QFile::encodeName(m_path);
     bool renamed = false;
+    bool linked = false;
     if (written) {
         const unsigned flags = m_mode == Mode::Create ? RENAME_NOREPLACE : 0;
         renamed = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) == 0;
-        if (!renamed)
+        // A file system that cannot refuse to replace takes a second name instead, which
+        // fails on anything at the path (a link included) just as well.
+        if (!renamed && flags && errno == EINVAL)
+            linked = ::link(from.constData(), to.constData()) == 0;
+        if (!renamed && !linked)
             m_error = systemError(errno);
     } else {
         m_error = m_temporary->errorString();
     }
     if (renamed)
         m_temporary->setAutoRemove(false);
-    m_temporary.reset(); // removes the temporary file unless it took the path
-    return renamed;
+    m_temporary.reset(); // removes the temporary name unless it became the path
+    return renamed || linked;
 }

@@ -60,15 +60,18 @@ void LineEndUnifier::unify(QStringView text, bool final)
             break;
         }
         qsizetype matched = 0;
+        bool keep = false;
         for (const QStringView form : kForms) {
             if (!startsLike(rest, form))
                 continue;
             matched = form.size();
-            // A form that is the wanted line end stays as it stands.
-            const bool keep = form.compare(m_lineEnd, Qt::CaseInsensitive) == 0;
-            if (i > copied)
+            // A form that is the wanted line end stays as it stands, inside the run that is
+            // handed on whole: most texts already end their lines so.
+            keep = form.compare(m_lineEnd, Qt::CaseInsensitive) == 0;
+            if (!keep && i > copied)
                 m_sink(text.sliced(copied, i - copied));
-            m_sink(keep ? rest.first(matched) : QStringView(m_lineEnd));
+            if (!keep)
+                m_sink(QStringView(m_lineEnd));
             break;
         }
         if (matched == 0) {
@@ -76,7 +79,8 @@ void LineEndUnifier::unify(QStringView text, bool final)
             continue;
         }
         i += matched;
-        copied = i;
+        if (!keep)
+            copied = i;
     }
     const qsizetype end = m_held.isEmpty() ? text.size() : text.size() - m_held.size();
     if (end > copied)

@@ -1,24 +1,20 @@
-// The file export: combined files at the end of a run, files per pass, and the writer that
-// encodes and applies the overwrite and append rules.
+// The file export: combined files at the end of a run and files per pass; EncodedFileWriter
+// encodes them and applies the overwrite and append rules.
 #include "engine/exports/workers/FileExportWorker.h"
 
 #include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportTypeKeys.h"
 #include "engine/exports/formats/FileFormat.h"
+#include "engine/exports/workers/EncodedFileWriter.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
-
-#include <algorithm>
 
 #include <QDateTime>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/files/FileMan.h"
-#include "toolkit/files/LinkSafeFile.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/URLText.h"
 #include "toolkit/foundation/Console.h"
@@ -60,60 +56,6 @@ QString utf8Text(const QByteArray& bytes)
     bool ok = false;
     const QString text = StringEncodings::decode(bytes, StringEncodings::UTF8, &ok);
     return ok ? text : QString();
-}
-
-// Encodings without state or a leading mark, which encode a text piece by piece exactly as
-// they encode it whole.
-bool encodesPieceByPiece(unsigned long encoding)
-{
-    return encoding == StringEncodings::ASCII || encoding == StringEncodings::ISOLatin1
-        || encoding == StringEncodings::UTF8;
-}
-
-// Whether every piece of the text encodes without loss in one of those encodings; counts
-// the text's length on the way.
-bool fitsPieceByPieceEncoding(const ExportText& text, unsigned long encoding, qsizetype& length)
-{
-    bool fits = true;
-    length = 0;
-    text.forEachPiece([&](QStringView piece) {
-        length += piece.size();
-        if (fits && encoding == StringEncodings::UTF8) {
-            // A surrogate without its other half (a text cut inside a character) has no
-            // UTF-8 form; the pieces keep pairs whole.
-            for (qsizetype i = 0; fits && i < piece.size(); ++i) {
-                const QChar c = piece.at(i);
-                if (c.isHighSurrogate() && i + 1 < piece.size() && piece.at(i + 1).isLowSurrogate())
-                    ++i;
-                else
-                    fits = !c.isSurrogate();
-            }
-        } else if (fits) {
-            const char16_t limit = encoding == StringEncodings::ASCII ? 0x80 : 0x100;
-            fits = std::all_of(piece.cbegin(), piece.cend(),
-                               [limit](QChar c) { return c.unicode() < limit; });
-        }
-    });
-    return fits;
-}
-
-// Encodes the text piece by piece and hands each to write, so that a long text is never
-// held a second time whole as bytes; false when a piece does not encode (encoded is then
-// false) or write fails.
-template <typename Write>
-bool writeEncodedInPieces(const ExportText& text, unsigned long encoding, Write write,
-                          bool& encoded)
-{
-    encoded = true;
-    bool ok = true;
-    text.forEachPiece([&](QStringView piece) {
-        if (!ok)
-            return;
-        const QByteArray bytes =
-            StringEncodings::encode(piece.toString(), quint32(encoding), false, &encoded);
-        ok = encoded && write(bytes);
-    });
-    return ok;
 }
 
 QVariantMap baseChannel(const QString& title)
@@ -543,13 +485,15 @@ bool FileExportWorker::handleExportFileMethod(BoxExportObject& box)
                 path = basePath + u'_' + QString::number(box.exportFileOutputProcessCount()) + ext;
             }
         }
-        lastOK = doHandleActualExport(box, path, text);
+        // The writer counts the text as it writes it: a long text is made once.
+        EncodedFileWriter writer(box);
+        lastOK = writer.write(path, text);
         if (lastOK) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export Multiple Files Method:Success "
                                    "writing %d bytes to file %@."),
-                    {box.title(), int(text.size()), path}),
+                    {box.title(), int(writer.length()), path}),
                 LogPriority::Quiet);
             box.incrementProcessCount();
         } else {
@@ -577,157 +521,7 @@ bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString&
 bool FileExportWorker::doHandleActualExport(BoxExportObject& box, const QString& path,
                                             const ExportText& text)
 {
-    const unsigned long encoding = box.currentEncodingSetting();
-    const bool pieceByPiece = encodesPieceByPiece(encoding);
-    bool strictOK = false;
-    qsizetype length = 0;
-    QByteArray bytes; // the whole text encoded, when not written piece by piece
-    if (!text.isNull() && pieceByPiece) {
-        strictOK = fitsPieceByPieceEncoding(text, encoding, length);
-    } else if (!text.isNull()) {
-        const QString whole = text.whole();
-        length = whole.size();
-        bytes = StringEncodings::encode(whole, encoding, false, &strictOK);
-    }
-    const bool lossy = !text.isNull() && !strictOK;
-    if (lossy) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object \"%@\":WARNING:String cannot be converted to "
-                                       "chosen encoding, expect lossy conversion."),
-                        {box.type()}),
-            LogPriority::Minimum);
-        box.reportLossyConversion(encoding);
-    }
-    if (path.isNull()) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object(%@):ERROR:File path was nil."),
-                        {box.title()}),
-            LogPriority::Error);
-        return false;
-    }
-    if (text.isNull()) {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral("Export Object (%@):Can't write non-existant string data to file."),
-                {box.title()}),
-            LogPriority::Error);
-        return false;
-    }
-    if (path.isEmpty()) {
-        Console::log("BoxExportObject", "doHandleActualExport", Console::Error,
-                     QStringLiteral("NO FILEPATH SUPPLIED"));
-        return false;
-    }
-    if (length == 0) {
-        Console::log("BoxExportObject", "doHandleActualExport", Console::Error,
-                     QStringLiteral("NO STRING DATA SUPPLIED!!!"));
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object (%@):Handle Export:ERROR:No string data."),
-                        {box.title()}),
-            LogPriority::Error);
-        return false;
-    }
-    const auto unconvertible = [&] {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object (%@):Handle Export:ERROR:unable to convert "
-                                       "stringData into chosenEncoding:%d"),
-                        {box.title(), qint64(encoding)}),
-            LogPriority::Error);
-        return false;
-    };
-    // A link at the name may point anywhere: nothing is written through one, whether it is
-    // there now or made before the file is opened (LinkSafeFile never follows it).
-    const auto refuseLink = [&] {
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object (%@):ERROR:Refused to write through the "
-                                       "link at %@."),
-                        {box.title(), path}),
-            LogPriority::Error);
-        return false;
-    };
-    if (LinkSafeFile::isLink(path))
-        return refuseLink();
-    const bool exists = QFileInfo::exists(path);
-    const bool appending = exists && !box.exportOverwriteOK();
-    if (lossy || (appending && pieceByPiece)) {
-        bool ok = false;
-        bytes = StringEncodings::encode(text.whole(), encoding, lossy, &ok);
-        if (!ok)
-            return unconvertible();
-    }
-    bool written = false;
-    if (exists && !box.exportOverwriteOK()) {
-        if (!box.exportShouldAppend()) {
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
-                                           "at path and Overwrite NOT ok... path:%@"),
-                            {path}),
-                LogPriority::Error);
-            return false;
-        }
-        // Only the new bytes are added: the earlier content is never decoded and encoded again.
-        LinkSafeFile appended(path);
-        if (!appended.open(LinkSafeFile::Mode::Append)) {
-            if (appended.refusedLink())
-                return refuseLink();
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("BoxExportObject:doHandleActualExport:ERROR:file exists "
-                                           "at path but couldn't read it to append... path:%@"),
-                            {path}),
-                LogPriority::Error);
-            return false;
-        }
-        QFileDevice& file = appended.device();
-        if (file.size() > 0 && encoding == StringEncodings::Unicode && bytes.size() >= 2
-            && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
-                || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF)))
-            bytes.remove(0, 2); // one byte-order mark, at the start of the file
-        const qint64 before = file.size();
-        written = file.seek(before) && file.write(bytes) == bytes.size() && file.flush();
-        if (!written) {
-            // A torn append (a full disk) is undone: the file keeps its earlier content.
-            const QString reason = file.errorString();
-            const bool restored = file.resize(before);
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(restored
-                                ? QStringLiteral(
-                                    "Export Object (%@):ERROR:Appending to %@ failed (%@); the "
-                                    "file was cut back to its earlier %d bytes.")
-                                : QStringLiteral(
-                                    "Export Object (%@):ERROR:Appending to %@ failed (%@) and the "
-                                    "file could not be cut back to its earlier %d bytes."),
-                            {box.title(), path, reason, before}),
-                LogPriority::Error);
-        }
-        written = appended.commit() && written;
-        if (written)
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral("Export Object:Appended File:%@"), {path}),
-                LogPriority::Verbose);
-    } else {
-        // Written beside the path and then renamed onto it; without overwriting, a file that
-        // appears at the path meanwhile is not replaced.
-        LinkSafeFile file(path);
-        const bool opened = file.open(box.exportOverwriteOK() ? LinkSafeFile::Mode::Replace
-                                                              : LinkSafeFile::Mode::Create);
-        if (!opened && file.refusedLink())
-            return refuseLink();
-        const auto write = [&file](const QByteArray& piece) {
-            return file.device().write(piece) == piece.size();
-        };
-        bool encoded = true;
-        if (pieceByPiece && !lossy)
-            written = opened && writeEncodedInPieces(text, encoding, write, encoded);
-        else
-            written = opened && write(bytes);
-        written = written && file.commit();
-        if (!encoded)
-            return unconvertible();
-    }
-    if (!written)
-        return false;
-    box.incrementLifetimeCount();
-    return true;
+    return EncodedFileWriter(box).write(path, text);
 }
 
 bool FileExportWorker::writesOnPass(const BoxExportObject& box) const
