@@ -270,11 +270,13 @@ TEST_P(ArrivingPages, TheRunHoldsOnlyThePagesNotYetWorkedOn)
 
 // Working ahead changes nothing anyone sees: the same results, log lines and console lines
 // in the same order, also for a page on which the step posts a warning (it waits for the
-// box's run), one with two headlines and an empty one.
+// box's run), one with two headlines, an empty one and a large one beyond ASCII (held as
+// its Latin-1 bytes, which are not its UTF-8).
 TEST_P(ArrivingPages, WorkingAheadGivesTheSameRun)
 {
     const QStringList urls = makePages({page(0, 1, 4096), page(1, 0, 4096), page(2, 2, 4096),
-                                        QByteArray(), page(4, 1, 70000), page(5, 1, 10)});
+                                        QByteArray(), page(4, 1, 70000), page(5, 1, 10),
+                                        page(6, 1, 70000).replace("Item 6.0", "Caf\xc3\xa9 6")});
     // The run's time and the order in which loads finish are no part of what it gives.
     const QRegularExpression runTime(QStringLiteral("[0-9]+\\.[0-9]+ seconds"));
     const auto linesOf = [&](const LogCapture& log, const ConsoleCapture& console) {
@@ -307,17 +309,21 @@ TEST_P(ArrivingPages, WorkingAheadGivesTheSameRun)
     // text; each posts its error for the empty page.
     switch (std::get<Headlines>(GetParam())) {
     case Headlines::TextBetween:
-        EXPECT_EQ(results, QStringList({"Item 0.0", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0"}));
+        EXPECT_EQ(results,
+                  QStringList({"Item 0.0", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0",
+                               QString::fromUtf8("Caf\xc3\xa9 6")}));
         EXPECT_TRUE(before.join(u'\n').contains("failed to match any text between"));
         break;
     case Headlines::XPath:
         EXPECT_EQ(results,
-                  QStringList({"Item 0.0", "", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0"}));
+                  QStringList({"Item 0.0", "", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0",
+                               QString::fromUtf8("Caf\xc3\xa9 6")}));
         EXPECT_TRUE(before.join(u'\n').contains("String to process or XPath command was empty"));
         break;
     case Headlines::XSLT:
         EXPECT_EQ(results,
-                  QStringList({"Item 0.0", "", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0"}));
+                  QStringList({"Item 0.0", "", "Item 2.0|Item 2.1", "Item 4.0", "Item 5.0",
+                               QString::fromUtf8("Caf\xc3\xa9 6")}));
         EXPECT_TRUE(before.join(u'\n').contains("unhandled box data class"));
         break;
     }

@@ -259,13 +259,18 @@ XMLMan::Transformation::~Transformation() = default;
 
 QString XMLMan::Transformation::apply(const QString& xml)
 {
+    return applyToUtf8(xml.toUtf8());
+}
+
+QString XMLMan::Transformation::applyToUtf8(QByteArrayView xml)
+{
     XmlErrorCapture errors;
     XmlDocumentParser::Options options;
     options.tidyXML = isYes(m_settings, QStringLiteral("NSXMLDocumentTidyXML"));
     options.tidyHTML = isYes(m_settings, QStringLiteral("NSXMLDocumentTidyHTML"));
     options.validate = isYes(m_settings, QStringLiteral("NSXMLDocumentValidate"));
     options.xinclude = isYes(m_settings, QStringLiteral("NSXMLDocumentXInclude"));
-    const XmlDocumentPointer doc = XmlDocumentParser::parse(xml.toUtf8(), options);
+    const XmlDocumentPointer doc = XmlDocumentParser::parse(xml, options);
     // The HTML reader reports what it recovered from (an HTML5 element it does not know) as
     // errors; its document is whole, and such reports stay warnings, as for an XPath query.
     if (!doc || (errors.hasError() && !options.tidyHTML)) {

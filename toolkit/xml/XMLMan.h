@@ -49,6 +49,8 @@ public:
         Transformation(const Transformation&) = delete;
         Transformation& operator=(const Transformation&) = delete;
         QString apply(const QString& xml);
+        // The same on the text's UTF-8 bytes.
+        QString applyToUtf8(QByteArrayView xml);
 
     private:
         struct Kept;

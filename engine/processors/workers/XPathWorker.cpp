@@ -1,7 +1,8 @@
 #include "engine/processors/workers/XPathWorker.h"
 
-#include <algorithm>
 #include <functional>
+
+#include <QStringView>
 
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/ProcessorWorkerSupport.h"
@@ -69,9 +70,9 @@ std::optional<QVariant> XPathWorker::transformBytes(BoxProcessorObject& box,
 TextStepResult XPathWorker::transformLatin1(BoxProcessorObject& box, QByteArray& text) const
 {
     // ASCII bytes are their own UTF-8: the parser reads them as they are, so a large page
-    // (held as ASCII) is never widened to UTF-16 nor copied.
-    const bool ascii = std::none_of(text.cbegin(), text.cend(), [](char c) { return c & 0x80; });
-    if (!ascii)
+    // (held as ASCII) is never widened to UTF-16 nor copied. The check reads whole words at a
+    // time: a byte-by-byte scan of every page cost more than the rest of the box's own work.
+    if (!QtPrivate::isAscii(QLatin1StringView(text)))
         return TextWorker::transformLatin1(box, text);
     return {xpathResult(box, text.size(),
                         [&] {

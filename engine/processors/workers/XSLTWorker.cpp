@@ -47,6 +47,16 @@ QVariant XSLTWorker::transform(BoxProcessorObject& box, const QString& text) con
     return result.isNull() ? QVariant() : QVariant(result);
 }
 
+TextStepResult XSLTWorker::transformLatin1(BoxProcessorObject& box, QByteArray& text) const
+{
+    // ASCII bytes are their own UTF-8: the page is read as it is held, not widened to UTF-16
+    // and encoded back.
+    if (!QtPrivate::isAscii(QLatin1StringView(text)))
+        return TextWorker::transformLatin1(box, text);
+    const QString result = transformationFor(xsltSettingsOf(box)).applyToUtf8(text);
+    return {result.isNull() ? QVariant() : QVariant(result), std::nullopt};
+}
+
 QVariantList XSLTWorker::process(BoxProcessorObject& box, const QVariantList& input) const
 {
     if (input.isEmpty())

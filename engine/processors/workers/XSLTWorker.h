@@ -10,6 +10,8 @@ public:
     QVariantList process(BoxProcessorObject& box, const QVariantList& input) const override;
     // Plain work on the page: the libraries' reports are captured, not written.
     bool runsAhead() const override { return true; }
+    bool runsOnLatin1(const BoxProcessorObject&) const override { return true; }
+    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
 
 protected:
     // The result text, or invalid when the stylesheet gives nothing.
