@@ -127,6 +127,13 @@ struct TwoFields
 {
     QString first;
     QString second;
+    // No settings rows: the bindings are all the panel has.
+    using Field = SettingsTable::Row<TwoFields, QString>;
+    static const QList<Field>& settingsTable()
+    {
+        static const QList<Field> none;
+        return none;
+    }
 };
 
 // What the controls show is taken once every binding has filled its own: a later binding may
