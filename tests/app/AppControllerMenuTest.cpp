@@ -507,7 +507,8 @@ TEST_F(AppMenus, PreferencesFinderAndVersionItemsReachTheirWindows)
     finder->trigger();
     EXPECT_TRUE(controller->unixCmdWindowController()->window()->isVisible());
 
-    // The check re-labels this very item; until then it reports the version as current.
+    // The check re-labels this very item; with no version server set it says no check can be
+    // made.
     EXPECT_EQ(controller->versionCheck()->upgradeMenuItem(), upgrade);
     UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("YES"),
                                                          QUILPrefKeyDefaultShouldSkipVersion);
@@ -515,7 +516,8 @@ TEST_F(AppMenus, PreferencesFinderAndVersionItemsReachTheirWindows)
     upgrade->trigger();
     ASSERT_EQ(log.prioritisedLines().size(), 1);
     EXPECT_EQ(log.prioritisedLines().at(0).priority, 4);
-    EXPECT_TRUE(log.prioritisedLines().at(0).text.endsWith(QStringLiteral(") is up to date.")));
+    EXPECT_TRUE(log.prioritisedLines().at(0).text.contains(
+        QStringLiteral("No version check is possible until a version server is set")));
     EXPECT_EQ(
         UserDefaults::standardUserDefaults().objectForKey(QUILPrefKeyDefaultShouldSkipVersion),
         QVariant(QStringLiteral("NO")));
