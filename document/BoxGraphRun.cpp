@@ -1,12 +1,10 @@
 #include "document/BoxGraphRun.h"
 
-#include "document/BoxRunMessages.h"
 #include "engine/BoxHandOff.h"
+#include "engine/BoxTypeKeys.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/sources/BoxSourceDataObject.h"
 #include "engine/sources/BoxSourceObject.h"
-
-using namespace BoxRunMessages;
 
 namespace {
 
@@ -42,7 +40,7 @@ public:
             note(BoxGraphRun::Step::SourceProcessed, source);
             BoxHandOff::Rules handOff;
             handOff.procPathName = source->title() + QStringLiteral("-");
-            handOff.resultKinds = {Results, Export, Report};
+            handOff.resultKinds = {WCKObjTypeKeyResults, WCKObjTypeKeyExport, WCKObjTypeKeyReport};
             handOff.resultsWithoutTitle = !m_rules.resultsHearTheSourceTitle;
             handOff.unknownKind = [&](const BoxPtr& target) {
                 note(BoxGraphRun::Step::UnknownTarget, source, target);
@@ -54,12 +52,12 @@ public:
             handOff.releaseValues = m_rules.releaseHandedValues;
             QVariantList values = source->valueArray();
             if (m_rules.releaseHandedValues && !BoxHandOff::valuesReadAtEnd(*source))
-                releaseSourceValues(source);
+                source->releaseHandedOnValues();
             BoxHandOff::handOff(outs, std::move(values), source->title(), handOff);
         }
         note(BoxGraphRun::Step::PassFinished, source);
         for (const BoxPtr& box : m_passListeners)
-            handleSourceObjectDidFinishPass(box);
+            box->handleSourceObjectDidFinishPass();
     }
 
 private:
@@ -71,7 +69,8 @@ private:
         const std::shared_ptr<BoxProcessorObject> processor = outs.size() == 1
             ? std::dynamic_pointer_cast<BoxProcessorObject>(outs.first())
             : nullptr;
-        if (!loading || !processor || processor->type() != Processor || !processor->canWorkAhead())
+        if (!loading || !processor || processor->type() != WCKObjTypeKeyProcessor
+            || !processor->canWorkAhead())
             return false;
         loading->setArrival([processor = std::weak_ptr(processor)](
                                 const std::shared_ptr<BoxSourceDataObject>& load) {
@@ -95,15 +94,15 @@ BoxList BoxGraphRun::run(BoxList boxes, const Rules& rules)
     BoxList resultsList, exports, reports, sources, passListeners;
     for (const BoxPtr& box : std::as_const(boxes)) {
         const QString type = box->type();
-        if (type == Results && hearsSourcePass(box))
+        if (type == WCKObjTypeKeyResults)
             passListeners.append(box);
         if (!box->isEnabled())
             continue;
-        if (type == Results)
+        if (type == WCKObjTypeKeyResults)
             resultsList.append(box);
-        else if (type == Export)
+        else if (type == WCKObjTypeKeyExport)
             exports.append(box);
-        else if (type == Report)
+        else if (type == WCKObjTypeKeyReport)
             reports.append(box);
     }
     walk.setPassListeners(std::move(passListeners));
@@ -117,15 +116,16 @@ BoxList BoxGraphRun::run(BoxList boxes, const Rules& rules)
             continue;
         }
         const QString type = box->type();
-        if (type == Source) {
+        if (type == WCKObjTypeKeySource) {
             sources.append(box);
             walk.runSource(box);
-        } else if (type != Processor && type != Results && type != Export && type != Report) {
+        } else if (type != WCKObjTypeKeyProcessor && type != WCKObjTypeKeyResults
+                   && type != WCKObjTypeKeyExport && type != WCKObjTypeKeyReport) {
             walk.note(Step::UnknownBoxType, box);
         }
     }
     for (const BoxPtr& box : std::as_const(reports)) {
-        handleDocumentSourcesFinishedLoading(box);
+        box->handleDocumentSourcesFinishedLoading();
         if (rules.reportsHearTheEnd)
             box->handleDocumentDidEndProcessing();
     }

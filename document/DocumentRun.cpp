@@ -1,17 +1,15 @@
 #include "document/DocumentRun.h"
 
-#include "document/BoxRunMessages.h"
 #include "document/DocumentFile.h"
 #include "document/EndOfRunSound.h"
 #include "document/MyDocument.h"
+#include "engine/BoxTypeKeys.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
 
 #include <cmath>
-
-using namespace BoxRunMessages;
 
 namespace {
 // The calendar date's default text: "2026-12-15 10:05:00 +0000".
@@ -96,7 +94,7 @@ void DocumentRun::start()
             LogPriority::Quiet);
     } else {
         for (const BoxPtr& source : sourcesList)
-            dropSourceData(source);
+            source->dropLoadedData();
         EndOfRunSound::shared().playAtEndOfRun(m_shouldCancel, m_document.docAppController());
     }
     m_running = false;
@@ -147,13 +145,13 @@ void DocumentRun::noteStep(BoxGraphRun::Step step, const BoxPtr& box, const BoxP
     case Step::HandOff: {
         Q_EMIT m_document.needsDisplay();
         const QString type = target->type();
-        if (type == Processor)
+        if (type == WCKObjTypeKeyProcessor)
             m_document.doLogMessage(
                 QStringLiteral("Document:Process:Source passing value array to Processor object"));
-        else if (type == Results)
+        else if (type == WCKObjTypeKeyResults)
             m_document.doLogMessage(
                 QStringLiteral("Document:Process:Source is connected directly to a Result object"));
-        else if (type == Export)
+        else if (type == WCKObjTypeKeyExport)
             m_document.doLogMessage(
                 QStringLiteral("Document:Process:Source connected directly to an Export object"));
         else

@@ -2,7 +2,6 @@
 
 #include "document/BoxKinds.h"
 #include "document/BoxPlacement.h"
-#include "document/BoxRunMessages.h"
 #include "document/DocumentCanvas.h"
 #include "document/DocumentFile.h"
 #include "document/StatusText.h"
@@ -20,8 +19,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-
-using namespace BoxRunMessages;
 
 MyDocument::MyDocument(QObject* parent)
     : QObject(parent), m_logger(LogMessageSender::sharedLogMessageSender()), m_run(*this),
@@ -209,7 +206,7 @@ void MyDocument::doCancelProcess()
 void MyDocument::handleQUILEmptyCommand()
 {
     for (const BoxPtr& box : results())
-        emptyContents(box);
+        box->emptyContents();
 }
 
 // Mutators.

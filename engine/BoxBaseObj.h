@@ -140,6 +140,17 @@ public:
     virtual std::optional<QVariantList> validTypesArray() const;
     virtual void handleDocumentDidStartProcessing() { }
     virtual void handleDocumentDidEndProcessing() { }
+    // Run messages only some kinds act on (results boxes empty their history, report boxes
+    // build once all sources are done); the rest ignore them.
+    virtual void handleSourceObjectDidFinishPass() { }
+    virtual void handleDocumentSourcesFinishedLoading() { }
+    virtual void emptyContents() { }
+    // After a run: drop what the box loaded (a source also forgets its URL text).
+    virtual void dropLoadedData() { setValueArray({}); }
+    // Lets go of the values the box has handed on (a source also of its finished loads).
+    virtual void releaseHandedOnValues() { m_valueArray.clear(); }
+    // The number of loads the box still waits for; only sources load.
+    virtual int pendingLoadCount() const { return 0; }
     // Whether the end-of-run step reads the value arrays of the boxes feeding this one, so a
     // run that lets go of handed-on values must leave theirs in place.
     virtual bool readsInputValuesAtEnd() const { return false; }

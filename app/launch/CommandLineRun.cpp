@@ -1,17 +1,15 @@
 #include "app/launch/CommandLineRun.h"
 
 #include "document/BoxGraphRun.h"
-#include "document/BoxRunMessages.h"
 #include "document/DocumentFile.h"
 #include "document/WatchRecordSaver.h"
+#include "engine/BoxTypeKeys.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/RegularFile.h"
 #include "toolkit/foundation/StringTable.h"
 
 #include <QFile>
-
-using namespace BoxRunMessages;
 
 namespace {
 const QString kHelpKey = QStringLiteral("Quillmere-CommandLine-Help");
@@ -225,17 +223,17 @@ bool CommandLineRun::doProcessSetOfBoxObjectsWithDebug(const BoxList& boxes, boo
                 trace(QStringLiteral("Command Line Mode:Debug:Processing Source:%@"),
                       {box->title()});
             } else if (step == Step::SourceProcessed) {
-                const int pending = pendingLoadCount(box);
+                const int pending = box->pendingLoadCount();
                 if (pending > 0)
                     trace(QStringLiteral("Command Line Mode:Debug:Pending Loads:%d"), {pending});
                 else
                     trace(QStringLiteral("Command Line Mode:Debug:NO Pending Loads"), {});
             } else if (step == Step::HandOff) {
                 const QString type = target->type();
-                if (type == Processor)
+                if (type == WCKObjTypeKeyProcessor)
                     trace(QStringLiteral("Command Line Mode:Debug:Calling Processor:%@"),
                           {box->title()});
-                else if (type == Report)
+                else if (type == WCKObjTypeKeyReport)
                     trace(QStringLiteral("Command Line Mode:Debug:Calling Report:%@"),
                           {box->title()});
                 else

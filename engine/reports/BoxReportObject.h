@@ -102,7 +102,7 @@ public:
     void addResult(const QVariant& value) override;
     void process() override;
     // Builds the report and hands it downstream, once all sources of the run are done.
-    void handleDocumentSourcesFinishedLoading();
+    void handleDocumentSourcesFinishedLoading() override;
 
     // The report text of the current subtype.
     QString doGenerateReport();

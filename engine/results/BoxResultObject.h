@@ -49,7 +49,7 @@ public:
     QVariantList contents() const { return dataArray(); }
     // The newest run record alone, or an empty list.
     QVariantList latestContent() const;
-    void emptyContents();
+    void emptyContents() override;
 
     int resultsType() const { return m_resultsType; }
     void setResultsType(int type) { m_resultsType = type; }
@@ -63,7 +63,6 @@ public:
     void addResult(const QVariant& value) override;
     void addResultFrom(const QVariant& value, const QString& title) override;
     void process() override { }
-    void handleSourceObjectDidFinishPass() { }
     void handleDocumentDidEndProcessing() override;
 
     QString resultsAsString() const;

@@ -181,6 +181,17 @@ public:
     void setSourcePostgresSettings(const QVariantMap& value) { m_sourcePostgresSettings = value; }
     const SourceLoadList& pendingLoads() const { return m_pendingLoads; }
     void setPendingLoads(const SourceLoadList& loads) { m_pendingLoads = loads; }
+    void dropLoadedData() override
+    {
+        BoxBaseObj::dropLoadedData();
+        setUrlData(QStringLiteral(""));
+    }
+    void releaseHandedOnValues() override
+    {
+        BoxBaseObj::releaseHandedOnValues();
+        setPendingLoads({});
+    }
+    int pendingLoadCount() const override { return int(m_pendingLoads.size()); }
 
     // ---- Secrets, kept in the keyring ----
     // The stored key, else the last one set (with a log line saying so).

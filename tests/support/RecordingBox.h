@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "document/DocumentFile.h"
-#include "document/RunMessageReceiver.h"
 #include "engine/BoxBaseObj.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 
@@ -14,7 +13,7 @@
 // ("title:message"), for tests of the runs. It archives as "RecordingBox" (base fields only),
 // so it can travel in a document file. A source answers its title as its data; a processor
 // hands its data on to its out-connections.
-class RecordingBox : public BoxBaseObj, public RunMessageReceiver
+class RecordingBox : public BoxBaseObj
 {
 public:
     static QStringList& journal()
