@@ -33,7 +33,7 @@
 
 namespace {
 
-const QString kClass = QStringLiteral("BoxSourceDataObject");
+const QString kDataClass = QStringLiteral("BoxSourceDataObject");
 
 bool inlineErrors()
 {
@@ -69,7 +69,7 @@ QByteArray lossyAsciiBytes(QByteArray body)
     return body;
 }
 
-const bool registeredAtStart = (BoxSourceDataObject::initialize(), true);
+const bool dataRegisteredAtStart = (BoxSourceDataObject::initialize(), true);
 
 } // namespace
 
@@ -92,7 +92,7 @@ void BoxSourceDataObject::initialize()
 
 BoxSourceDataObject::BoxSourceDataObject() : BoxDataObj()
 {
-    (void)registeredAtStart;
+    (void)dataRegisteredAtStart;
     initialize();
     m_boxDataDoneLoading = true;
     m_boxDataLoadSuccess = true;
@@ -119,7 +119,7 @@ BoxSourceDataObject::BoxSourceDataObject(const QUrl& url, const QString& userAge
 BoxSourceDataObject::~BoxSourceDataObject()
 {
     if (m_connection) {
-        Console::log(kClass, QStringLiteral("dealloc"), Console::Debug,
+        Console::log(kDataClass, QStringLiteral("dealloc"), Console::Debug,
                      QStringLiteral("lingering NSURLConnection"));
         m_connection.reset();
     }
@@ -384,7 +384,7 @@ QString BoxSourceDataObject::stringFromPDFData(const QByteArray& body)
     const PdfTextService* pdf = ModuleLoader::table<PdfTextService>(QStringLiteral("pdf"));
     QString text;
     if (!pdf || !pdf->textOfDocument(body, &text)) {
-        Console::log(kClass, QStringLiteral("stringFromPDFURL"), Console::Error,
+        Console::log(kDataClass, QStringLiteral("stringFromPDFURL"), Console::Error,
                      QStringLiteral("pdfDoc:NIL!!!"));
         return QStringLiteral("");
     }
@@ -439,7 +439,7 @@ void BoxSourceDataObject::resetURLConnection()
 void BoxSourceDataObject::cancelURLConnectionLoad()
 {
     if (!m_connection) {
-        Console::log(kClass, QStringLiteral("cancelURLConnectionLoad"), Console::Warning,
+        Console::log(kDataClass, QStringLiteral("cancelURLConnectionLoad"), Console::Warning,
                      QStringLiteral("The connection was nil, nothing to cancel."));
         if (!m_boxDataDoneLoading) {
             m_boxDataDoneLoading = true;

@@ -21,12 +21,10 @@ namespace {
 
 using namespace CanvasInk;
 
-const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
-const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
 const double kBox = 64; // the registered box size
 const int kGrid = 32; // half the box size
 
-BoxList readBoxes(const QString& path)
+BoxList savedBoxes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -150,7 +148,7 @@ TEST_F(DocumentWindowOnXvfb, DrawsTheSampleThenADragIsSnappedSavedAndReopened)
     const QString window = startProgram();
     ASSERT_FALSE(window.isEmpty()) << "no document window";
 
-    const BoxList boxes = readBoxes(m_document);
+    const BoxList boxes = savedBoxes(m_document);
     ASSERT_FALSE(boxes.empty());
     QImage shot;
     Placement place;
@@ -182,7 +180,7 @@ TEST_F(DocumentWindowOnXvfb, DrawsTheSampleThenADragIsSnappedSavedAndReopened)
     ASSERT_TRUE(XvfbSession::waitForNewerFile(m_document, saved)) << "not saved";
     m_x.screenshot(window, kShots + QStringLiteral("/document-window-after-drag.png"));
 
-    const BoxList reopened = readBoxes(m_document);
+    const BoxList reopened = savedBoxes(m_document);
     ASSERT_EQ(reopened.size(), boxes.size());
     const BoxPtr again = boxTitled(reopened, QStringLiteral("Lighthouse pages"));
     ASSERT_NE(again, nullptr);
@@ -202,7 +200,7 @@ TEST_F(DocumentWindowOnXvfb, ClosingWithUnsavedChangesAsksFirst)
 {
     const QString window = startProgram();
     ASSERT_FALSE(window.isEmpty()) << "no document window";
-    const BoxList boxes = readBoxes(m_document);
+    const BoxList boxes = savedBoxes(m_document);
     const QImage shot = m_x.screenshotWhen(
         window, kShots + QStringLiteral("/before-close.png"),
         [&](const QImage& seen) { return findPlacement(InkMap(seen), boxes).worstFill >= 0.2; });
@@ -231,7 +229,7 @@ TEST_F(DocumentWindowOnXvfb, ClosingWithUnsavedChangesAsksFirst)
         if (id != window)
             m_x.screenshot(id, kShots + QStringLiteral("/close-question.png"));
     }
-    EXPECT_EQ(readBoxes(m_document).size(), boxes.size());
+    EXPECT_EQ(savedBoxes(m_document).size(), boxes.size());
     EXPECT_EQ(m_app.state(), QProcess::Running);
 }
 
