@@ -2,6 +2,7 @@
 
 #include "engine/BoxHandOff.h"
 #include "engine/BoxTypeKeys.h"
+#include "engine/SettingsTable.h"
 #include "engine/reports/ReportTypeKeys.h"
 #include "engine/results/ResultsMan.h"
 #include "toolkit/arrays/ArrayMan.h"
