@@ -22,6 +22,17 @@ add_library(quill_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
 target_link_libraries(quill_pch PUBLIC quill_base)
 target_precompile_headers(quill_pch PRIVATE ${QUILL_PCH_HEADERS})
 
+# The widget code's precompiled header: the shared one and the widgets most of it uses (and
+# the generated forms include). Libraries made with WIDGETS reuse it.
+set(QUILL_WIDGET_PCH_HEADERS <QtCore/QPointer> <QtCore/QTimer> <QtCore/QUrl>
+    <QtGui/QAction> <QtGui/QPainter> <QtWidgets/QApplication> <QtWidgets/QCheckBox>
+    <QtWidgets/QComboBox> <QtWidgets/QHeaderView> <QtWidgets/QLabel> <QtWidgets/QLineEdit>
+    <QtWidgets/QPlainTextEdit> <QtWidgets/QPushButton> <QtWidgets/QTableView>
+    <QtWidgets/QTextEdit> <QtWidgets/QVBoxLayout> <QtWidgets/QWidget>)
+add_library(quill_widget_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
+target_link_libraries(quill_widget_pch PUBLIC quill_base Qt6::Widgets)
+target_precompile_headers(quill_widget_pch PRIVATE ${QUILL_PCH_HEADERS} ${QUILL_WIDGET_PCH_HEADERS})
+
 # The core (toolkit, engine, document model, app/launch) is one shared library,
 # libquillmere-core.so (target quillmere_core, made in app/), so that the program, its desktop
 # module and the plug-ins share one copy of every singleton. It shows only what is marked
@@ -70,9 +81,10 @@ function(quill_core_rpath target folder)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
 endfunction()
 
-# quill_library(NAME [CORE] SOURCES a.cpp b.cpp DEPS lib1 lib2); CORE makes a part of the core.
+# quill_library(NAME [CORE] [WIDGETS] SOURCES a.cpp b.cpp DEPS lib1 lib2); CORE makes a part of
+# the core, WIDGETS a library of widget code (it takes the widget precompiled header).
 function(quill_library name)
-    cmake_parse_arguments(ARG "CORE" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "CORE;WIDGETS" "" "SOURCES;DEPS" ${ARGN})
     set(target ${name})
     if(ARG_CORE)
         set(target ${name}_static)
@@ -80,7 +92,11 @@ function(quill_library name)
     endif()
     add_library(${target} STATIC ${ARG_SOURCES})
     target_link_libraries(${target} PUBLIC quill_base ${ARG_DEPS})
-    target_precompile_headers(${target} REUSE_FROM quill_pch)
+    if(ARG_WIDGETS)
+        target_precompile_headers(${target} REUSE_FROM quill_widget_pch)
+    else()
+        target_precompile_headers(${target} REUSE_FROM quill_pch)
+    endif()
     if(ARG_CORE)
         set_target_properties(${target} PROPERTIES
             CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -94,7 +110,17 @@ function(quill_test name)
     cmake_parse_arguments(ARG "LEAK_CHECK" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quill_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
-    target_precompile_headers(${name} REUSE_FROM quill_test_pch)
+    # In a batch each file is an included one to the compiler, which then takes a test of a
+    # fixture in the file's anonymous namespace for a header's fault.
+    if(QUILL_UNITY_BUILD)
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+    # A test of widgets (it links quill_widget_test_main) takes the widget test header.
+    if(quill_widget_test_main IN_LIST ARG_DEPS)
+        target_precompile_headers(${name} REUSE_FROM quill_widget_test_pch)
+    else()
+        target_precompile_headers(${name} REUSE_FROM quill_test_pch)
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -113,22 +139,25 @@ function(quill_test name)
         PROPERTIES ${properties})
 endfunction()
 
-# quill_folder_library(NAME [CORE] [SUBFOLDERS a b] DEPS ...): a library of every .cpp in the
-# calling folder and in the SUBFOLDERS named. A folder without sources yet gives an interface
-# library, so the tree always configures.
+# quill_folder_library(NAME [CORE] [WIDGETS] [SUBFOLDERS a b] DEPS ...): a library of every .cpp
+# in the calling folder and in the SUBFOLDERS named. A folder without sources yet gives an
+# interface library, so the tree always configures.
 function(quill_folder_library name)
-    cmake_parse_arguments(ARG "CORE" "" "SUBFOLDERS;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "CORE;WIDGETS" "" "SUBFOLDERS;DEPS" ${ARGN})
     set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     foreach(folder ${ARG_SUBFOLDERS})
         list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
     endforeach()
     file(GLOB sources CONFIGURE_DEPENDS ${globs})
-    set(core)
+    set(kind)
     if(ARG_CORE)
-        set(core CORE)
+        list(APPEND kind CORE)
+    endif()
+    if(ARG_WIDGETS)
+        list(APPEND kind WIDGETS)
     endif()
     if(sources)
-        quill_library(${name} ${core} SOURCES ${sources} DEPS ${ARG_DEPS})
+        quill_library(${name} ${kind} SOURCES ${sources} DEPS ${ARG_DEPS})
     else()
         add_library(${name} INTERFACE)
         target_link_libraries(${name} INTERFACE quill_base ${ARG_DEPS})

@@ -9,7 +9,7 @@
 #include "toolkit/scripting/ValueDescription.h"
 
 namespace {
-const bool kRegistered = (WickleResultObject::initialize(), true);
+const bool kResultRegistered = (WickleResultObject::initialize(), true);
 }
 
 void WickleResultObject::initialize()
@@ -28,7 +28,7 @@ void WickleResultObject::initialize()
         return true;
     }();
     Q_UNUSED(done);
-    Q_UNUSED(kRegistered);
+    Q_UNUSED(kResultRegistered);
 }
 
 WickleResultObject::WickleResultObject()

@@ -24,7 +24,7 @@
 
 namespace {
 
-QString localized(const char* key)
+QString localizedText(const char* key)
 {
     return StringTable::localizedString(QString::fromLatin1(key));
 }
@@ -106,9 +106,9 @@ void CanvasEditing::doHandleDeleteBoxRequest()
         return;
     const QPointer<QWidget> self(m_view.canvasWidget());
     const QMessageBox::StandardButton answer = Alerts::shared().ask(
-        m_view.canvasWidget()->window(), QMessageBox::Warning, localized("Delete"),
-        cocoaFormat(localized("SureDelete"), {box->title()}), QMessageBox::Ok | QMessageBox::Cancel,
-        QMessageBox::Ok);
+        m_view.canvasWidget()->window(), QMessageBox::Warning, localizedText("Delete"),
+        cocoaFormat(localizedText("SureDelete"), {box->title()}),
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     // The question waits in an event loop: the window, the box or the run may have changed.
     if (answer != QMessageBox::Ok || !self || !m_view.document())
         return;

@@ -21,15 +21,15 @@ public:
     }
 };
 
-using Shared = SharedSeam<Alerts, MessageBoxAlerts>;
+using SharedAlerts = SharedSeam<Alerts, MessageBoxAlerts>;
 } // namespace
 
 Alerts& Alerts::shared()
 {
-    return Shared::get();
+    return SharedAlerts::get();
 }
 
 void Alerts::setShared(Alerts* alerts)
 {
-    Shared::set(alerts);
+    SharedAlerts::set(alerts);
 }

@@ -23,15 +23,15 @@ public:
     }
 };
 
-using Shared = SharedSeam<FileChooser, DialogFileChooser>;
+using SharedChooser = SharedSeam<FileChooser, DialogFileChooser>;
 } // namespace
 
 FileChooser& FileChooser::shared()
 {
-    return Shared::get();
+    return SharedChooser::get();
 }
 
 void FileChooser::setShared(FileChooser* chooser)
 {
-    Shared::set(chooser);
+    SharedChooser::set(chooser);
 }

@@ -11,15 +11,15 @@ public:
     bool open(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
-using Shared = SharedSeam<UrlOpener, DesktopUrlOpener>;
+using SharedOpener = SharedSeam<UrlOpener, DesktopUrlOpener>;
 } // namespace
 
 UrlOpener& UrlOpener::shared()
 {
-    return Shared::get();
+    return SharedOpener::get();
 }
 
 void UrlOpener::setShared(UrlOpener* opener)
 {
-    Shared::set(opener);
+    SharedOpener::set(opener);
 }

@@ -10,6 +10,7 @@
 #include "document/editsheet/source/ColorWell.h"
 #include "document/editsheet/source/PanelControls.h"
 #include "document/editsheet/tables/EditSheetTableModel.h"
+#include "engine/SettingsTable.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/text/TextProcessor.h"

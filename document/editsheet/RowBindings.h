@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "document/editsheet/FieldBindings.h"
-#include "engine/SettingsTable.h"
+#include "engine/SettingsRows.h"
 
 namespace Bind {
 

@@ -1,6 +1,7 @@
 #include "engine/exports/BoxExportObject.h"
 
 #include "engine/BoxTypeKeys.h"
+#include "engine/SettingsTable.h"
 #include "engine/exports/ExportRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "engine/BoxBaseObj.h"
-#include "engine/SettingsTable.h"
+#include "engine/SettingsRows.h"
 #include "engine/WickleResultObject.h"
 #include "engine/exports/ExportTypeKeys.h"
 #include "engine/results/ResultsMan.h"

@@ -1,5 +1,6 @@
 #include "engine/exports/ExportSettings.h"
 
+#include "engine/SettingsTable.h"
 #include "engine/exports/ExportTypeKeys.h"
 #include "toolkit/foundation/archive/Unarchiver.h"
 

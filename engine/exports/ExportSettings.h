@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SettingsTable.h"
+#include "engine/SettingsRows.h"
 #include "engine/exports/BoxExportObject.h"
 
 // The settings rows of each export subtype, each group named by its subtype's registry line

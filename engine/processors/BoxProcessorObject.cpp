@@ -1,6 +1,7 @@
 #include "engine/processors/BoxProcessorObject.h"
 
 #include "engine/BoxTypeKeys.h"
+#include "engine/SettingsTable.h"
 #include "engine/processors/ProcessorRegistry.h"
 #include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/foundation/CocoaFormat.h"

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "engine/BoxBaseObj.h"
-#include "engine/SettingsTable.h"
+#include "engine/SettingsRows.h"
 #include "engine/processors/BoxProcessorTypeKeys.h"
 #include "engine/processors/TextStepResult.h"
 #include "toolkit/tasks/AsynchTaskManClient.h"

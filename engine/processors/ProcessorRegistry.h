@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/SettingsTable.h"
+#include "engine/SettingsRows.h"
 #include "engine/SubtypeRegistry.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/workers/ProcessorWorker.h"

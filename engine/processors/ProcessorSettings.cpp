@@ -1,5 +1,6 @@
 #include "engine/processors/ProcessorSettings.h"
 
+#include "engine/SettingsTable.h"
 #include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/foundation/CocoaFormat.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SettingsTable.h"
+#include "engine/SettingsRows.h"
 #include "engine/processors/BoxProcessorObject.h"
 
 // The settings rows of each processor subtype, each group named by its subtype's registry

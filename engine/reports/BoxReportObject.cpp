@@ -2,6 +2,7 @@
 
 #include "engine/BoxHandOff.h"
 #include "engine/BoxTypeKeys.h"
+#include "engine/SettingsTable.h"
 #include "engine/reports/ReportTypeKeys.h"
 #include "engine/results/ResultsMan.h"
 #include "toolkit/arrays/ArrayMan.h"
@@ -16,8 +17,6 @@
 #include "toolkit/logging/LogMessageSender.h"
 
 namespace {
-
-const QString ClassName = QStringLiteral("BoxReportObject");
 
 const bool kRegistered = (BoxReportObject::initialize(), true);
 
@@ -34,7 +33,7 @@ void BoxReportObject::initialize()
         BoxBaseObj::initialize();
         BoxDataObj::initialize();
         ArchiveClassRegistry::ClassInfo info;
-        info.className = ClassName;
+        info.className = ReportClassName;
         info.version = ClassVersion;
         info.superclassName = QStringLiteral("BoxBaseObj");
         info.factory = []() -> std::shared_ptr<ArchivableObject> {
@@ -126,12 +125,12 @@ std::optional<QVariantMap> BoxReportObject::settings() const
     QVariantMap d = baseSettings(true, false);
     const QString kind = subtype();
     if (kind == QUILReportObjTypeKeyConditional)
-        Console::log(ClassName, QStringLiteral("settings"), Console::Debug,
+        Console::log(ReportClassName, QStringLiteral("settings"), Console::Debug,
                      QStringLiteral("QUILReportObjTypeKeyConditional"));
     if (subtypesWithSettings().contains(kind))
         SettingsTable::writeSubtype(*this, settingsTable(), kind, d);
     else
-        Console::log(ClassName, QStringLiteral("settings"), Console::Error,
+        Console::log(ReportClassName, QStringLiteral("settings"), Console::Error,
                      cocoaFormat(QStringLiteral(" Unknown/Unhandled Object Subtype:%@"), {kind}));
     return d;
 }
@@ -141,13 +140,13 @@ void BoxReportObject::configureFromSettings(const QVariantMap& d)
     configureBaseFromSettings(d, true, false);
     const QString kind = subtype();
     if (!subtypesWithSettings().contains(kind)) {
-        Console::log(ClassName, QStringLiteral("configureFromSettings"), Console::Error,
+        Console::log(ReportClassName, QStringLiteral("configureFromSettings"), Console::Error,
                      cocoaFormat(QStringLiteral("Unknown/Unhandled Subtype:%@"), {kind}));
         return;
     }
     SettingsTable::applySubtype(*this, settingsTable(), kind, d);
     if (kind == QUILReportObjTypeKeyConditional)
-        Console::log(ClassName, QStringLiteral("configureFromSettings"), Console::Debug,
+        Console::log(ReportClassName, QStringLiteral("configureFromSettings"), Console::Debug,
                      QStringLiteral("QUILReportObjTypeKeyConditional (UNHANDLED)"));
 }
 
@@ -171,7 +170,7 @@ void BoxReportObject::addResult(const QVariant& value)
         for (const QVariant& element : list) {
             if (!BoxDataObj::fromVariant(element)) {
                 Console::log(
-                    ClassName, QStringLiteral("addResult"), Console::Error,
+                    ReportClassName, QStringLiteral("addResult"), Console::Error,
                     QStringLiteral("can only operate on inResult array of BoxDataObjects"));
                 ArrayMan::testArray(list);
                 return;
@@ -182,7 +181,7 @@ void BoxReportObject::addResult(const QVariant& value)
     }
     if (BoxDataObj::fromVariant(value))
         return;
-    Console::log(ClassName, QStringLiteral("addResult"), Console::Error,
+    Console::log(ReportClassName, QStringLiteral("addResult"), Console::Error,
                  cocoaFormat(QStringLiteral("can only add results of type Array of BoxDataObj:"
                                             "inResult class:%@"),
                              {typeNameOf(value)}));
@@ -210,8 +209,9 @@ void BoxReportObject::handleDocumentSourcesFinishedLoading()
                 LogPriority::Minimum);
         } else {
             if (subtype() == QUILReportObjTypeKeyConditional)
-                Console::log(ClassName, QStringLiteral("handleDocumentSourcesFinishedLoading"),
-                             Console::Debug, QStringLiteral("QUILReportObjTypeKeyConditional"));
+                Console::log(ReportClassName,
+                             QStringLiteral("handleDocumentSourcesFinishedLoading"), Console::Debug,
+                             QStringLiteral("QUILReportObjTypeKeyConditional"));
             else
                 deliverReport();
             LogMessageSender::sendLogMessageWithPriority(
@@ -268,11 +268,11 @@ QString BoxReportObject::doGenerateReport()
     if (kind == WCKReportObjTypeKeyTemplate)
         return templateReport();
     if (kind == QUILReportObjTypeKeyConditional) {
-        Console::log(ClassName, QStringLiteral("doGenerateReport"), Console::Debug,
+        Console::log(ReportClassName, QStringLiteral("doGenerateReport"), Console::Debug,
                      QStringLiteral("QUILReportObjTypeKeyConditional (UNHANDLED HERE)"));
         return QStringLiteral("");
     }
-    Console::log(ClassName, QStringLiteral("doGenerateReport"), Console::Error,
+    Console::log(ReportClassName, QStringLiteral("doGenerateReport"), Console::Error,
                  cocoaFormat(QStringLiteral("UNKNOWN SUBTYPE:%@"), {kind}));
     return QStringLiteral("");
 }
@@ -290,14 +290,14 @@ void BoxReportObject::encodeWithCoder(Archiver& coder) const
 {
     BoxBaseObj::encodeWithCoder(coder);
     SettingsTable::encodeAll(coder, *this, settingsTable(),
-                             ArchiveClassRegistry::version(ClassName));
+                             ArchiveClassRegistry::version(ReportClassName));
 }
 
 bool BoxReportObject::decodeWithCoder(Unarchiver& coder, int version)
 {
     if (!BoxBaseObj::decodeWithCoder(coder, version))
         return false;
-    const int v = coder.versionForClassName(ClassName);
+    const int v = coder.versionForClassName(ReportClassName);
     if (v < 0)
         return !coder.failed();
     return SettingsTable::decodeAll(coder, *this, settingsTable(), v);

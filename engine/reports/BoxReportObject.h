@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "engine/BoxBaseObj.h"
-#include "engine/SettingsTable.h"
+#include "engine/SettingsRows.h"
 
 class BoxDataObj;
 class ResultsMan;

@@ -2,6 +2,7 @@
 
 #include "engine/reports/BoxReportObject.h"
 
+#include "engine/reports/ReportTypeKeys.h"
 #include "engine/reports/ReportURLLoader.h"
 #include "engine/results/ResultsMan.h"
 #include "toolkit/data/BoxDataObj.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString ClassName = QStringLiteral("BoxReportObject");
 const QString BR = QStringLiteral("<BR>\n");
 
 // The source URL goes into a double-quoted attribute; nothing in it may end the attribute
@@ -55,7 +55,7 @@ QString BoxReportObject::headerOrFooter(const QString& text, bool isFooter) cons
     if (ReportURLLoader::namesURL(text)) {
         const QString loaded = ReportURLLoader::loadText(text);
         if (loaded.isEmpty()) {
-            Console::log(ClassName, QStringLiteral("doGenerateReport"), Console::Error,
+            Console::log(ReportClassName, QStringLiteral("doGenerateReport"), Console::Error,
                          cocoaFormat(isFooter
                                          ? QStringLiteral("Loaded Nil Data for Footer from:%@")
                                          : QStringLiteral("Loaded Nil Data for Header from :%@"),
@@ -105,10 +105,10 @@ QString BoxReportObject::formatBDObj(const BoxDataObj& object) const
         const QString text = ReportURLLoader::asciiText(bytes);
         if (text.isNull()) {
             Console::log(
-                ClassName, QStringLiteral("formatBDObj"), Console::Error,
+                ReportClassName, QStringLiteral("formatBDObj"), Console::Error,
                 cocoaFormat(QStringLiteral("Unable to convert Raw Data into ASCII String:%@"),
                             {object.description()}));
-            Console::log(ClassName, QStringLiteral("formatBDObj"), Console::Error,
+            Console::log(ReportClassName, QStringLiteral("formatBDObj"), Console::Error,
                          cocoaFormat(QStringLiteral("Can Convert To:%@"),
                                      {ReportURLLoader::encodingsText(bytes)}));
         } else {

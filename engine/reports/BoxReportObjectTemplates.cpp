@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString ClassName = QStringLiteral("BoxReportObject");
 const QString Marker = QStringLiteral("__");
 const QString SourceName = QStringLiteral("SOURCE");
 
@@ -155,7 +154,7 @@ QString BoxReportObject::templateReport()
     }
     if (m_boxReportTemplateType == ReportTemplateCustom)
         return doConvertCustomTemplateToFinishedApacheTemplate(m_boxReportTemplate);
-    Console::log(ClassName, QStringLiteral("doGenerateReport"), Console::Error,
+    Console::log(ReportClassName, QStringLiteral("doGenerateReport"), Console::Error,
                  cocoaFormat(QStringLiteral("Unknown Type of Template to Generate:%d"),
                              {m_boxReportTemplateType}));
     return QStringLiteral("");
@@ -337,10 +336,11 @@ QString BoxReportObject::textOfInput(const QString& input) const
             const QString decoded = decoder.decode(bytes);
             if (decoder.hasError()) {
                 Console::log(
-                    ClassName, QStringLiteral("doGenerateApacheTemplate"), Console::Error,
+                    ReportClassName, QStringLiteral("doGenerateApacheTemplate"), Console::Error,
                     cocoaFormat(QStringLiteral("Unable to convert Raw Data into UTF8 String:%@"),
                                 {object->description()}));
-                Console::log(ClassName, QStringLiteral("doGenerateApacheTemplate"), Console::Error,
+                Console::log(ReportClassName, QStringLiteral("doGenerateApacheTemplate"),
+                             Console::Error,
                              cocoaFormat(QStringLiteral("Can Convert To:%@"),
                                          {ReportURLLoader::encodingsText(bytes)}));
             } else {
@@ -351,7 +351,8 @@ QString BoxReportObject::textOfInput(const QString& input) const
             const QString table =
                 processor.arrayToHTMLTableWithTableAttributes(payload.toList(), QString());
             if (table.isEmpty())
-                Console::log(ClassName, QStringLiteral("doGenerateApacheTemplate"), Console::Error,
+                Console::log(ReportClassName, QStringLiteral("doGenerateApacheTemplate"),
+                             Console::Error,
                              QStringLiteral("boxDataObject is Array, but TP arrayToHTMLTable "
                                             "returned NIL!"));
             combined += table;

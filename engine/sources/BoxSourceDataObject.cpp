@@ -33,7 +33,7 @@
 
 namespace {
 
-const QString kClass = QStringLiteral("BoxSourceDataObject");
+const QString kDataClass = QStringLiteral("BoxSourceDataObject");
 
 bool inlineErrors()
 {
@@ -59,7 +59,7 @@ QByteArray lossyAsciiBytes(QByteArray body)
     return body;
 }
 
-const bool registeredAtStart = (BoxSourceDataObject::initialize(), true);
+const bool dataRegisteredAtStart = (BoxSourceDataObject::initialize(), true);
 
 } // namespace
 
@@ -82,7 +82,7 @@ void BoxSourceDataObject::initialize()
 
 BoxSourceDataObject::BoxSourceDataObject() : BoxDataObj()
 {
-    (void)registeredAtStart;
+    (void)dataRegisteredAtStart;
     initialize();
     m_boxDataDoneLoading = true;
     m_boxDataLoadSuccess = true;
@@ -109,7 +109,7 @@ BoxSourceDataObject::BoxSourceDataObject(const QUrl& url, const QString& userAge
 BoxSourceDataObject::~BoxSourceDataObject()
 {
     if (m_connection) {
-        Console::log(kClass, QStringLiteral("dealloc"), Console::Debug,
+        Console::log(kDataClass, QStringLiteral("dealloc"), Console::Debug,
                      QStringLiteral("lingering NSURLConnection"));
         m_connection.reset();
     }
@@ -382,7 +382,7 @@ QString BoxSourceDataObject::stringFromPDFData(const QByteArray& body)
     const PdfTextService* pdf = ModuleLoader::table<PdfTextService>(QStringLiteral("pdf"));
     QString text;
     if (!pdf || !pdf->textOfDocument(body, &text)) {
-        Console::log(kClass, QStringLiteral("stringFromPDFURL"), Console::Error,
+        Console::log(kDataClass, QStringLiteral("stringFromPDFURL"), Console::Error,
                      QStringLiteral("pdfDoc:NIL!!!"));
         return QStringLiteral("");
     }
@@ -437,7 +437,7 @@ void BoxSourceDataObject::resetURLConnection()
 void BoxSourceDataObject::cancelURLConnectionLoad()
 {
     if (!m_connection) {
-        Console::log(kClass, QStringLiteral("cancelURLConnectionLoad"), Console::Warning,
+        Console::log(kDataClass, QStringLiteral("cancelURLConnectionLoad"), Console::Warning,
                      QStringLiteral("The connection was nil, nothing to cancel."));
         if (!m_boxDataDoneLoading) {
             m_boxDataDoneLoading = true;

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include "engine/SettingsTable.h"
 #include "engine/sources/BoxSourceDataObject.h"
 #include "engine/sources/SourceRegistry.h"
 #include "toolkit/foundation/CocoaFormat.h"

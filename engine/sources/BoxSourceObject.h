@@ -16,7 +16,7 @@
 #include <variant>
 
 #include "engine/BoxBaseObj.h"
-#include "engine/SettingsTable.h"
+#include "engine/SettingsRows.h"
 #include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/archive/StyleValues.h"
 

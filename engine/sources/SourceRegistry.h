@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/SettingsTable.h"
+#include "engine/SettingsRows.h"
 #include "engine/SubtypeRegistry.h"
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/workers/SourceWorker.h"

@@ -1,5 +1,6 @@
 #include "engine/sources/SourceSettings.h"
 
+#include "engine/SettingsTable.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/archive/Unarchiver.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SettingsTable.h"
+#include "engine/SettingsRows.h"
 #include "engine/sources/BoxSourceObject.h"
 
 // The settings rows of each source subtype, each group named by its subtype's registry line

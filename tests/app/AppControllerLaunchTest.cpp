@@ -34,7 +34,7 @@
 
 namespace {
 
-const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
+const QString kSampleDocument = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
 
 // Answers every question with one button and counts the questions.
 struct FixedAlerts : Alerts
@@ -241,7 +241,7 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
                                            WKLPrefKeyShowLogWindowAtStartup);
         m_store.defaults().setObjectForKey(QStringLiteral("NO"), WKLPrefKeyShowHintsAtStartup);
         AppController controller;
-        const QString file = c.noDocument ? bad : kSample;
+        const QString file = c.noDocument ? bad : kSampleDocument;
         const QStringList arguments =
             c.openFile ? QStringList{"Quillmere", file} : QStringList{"Quillmere"};
         m_alerts.texts.clear();
@@ -254,7 +254,7 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
         const QList<DocumentWindow*> windows = controller.documentWindows();
         ASSERT_EQ(windows.size(), c.windows);
         if (opened) {
-            EXPECT_EQ(windows.first()->document()->filePath(), kSample);
+            EXPECT_EQ(windows.first()->document()->filePath(), kSampleDocument);
             EXPECT_GT(windows.first()->document()->numberOfBoxObjects(), 0);
         }
         for (DocumentWindow* window : windows)
@@ -268,9 +268,9 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
 TEST_F(Launch, OpeningAFileOnceAndRefusingWhatIsNoDocument)
 {
     AppController controller;
-    DocumentWindow* first = controller.openDocumentWithContentsOfFile(kSample);
+    DocumentWindow* first = controller.openDocumentWithContentsOfFile(kSampleDocument);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(controller.openDocumentWithContentsOfFile(kSample), first);
+    EXPECT_EQ(controller.openDocumentWithContentsOfFile(kSampleDocument), first);
     EXPECT_EQ(controller.documentWindows().size(), 1);
 
     DiagnosticLines lines;
@@ -280,8 +280,9 @@ TEST_F(Launch, OpeningAFileOnceAndRefusingWhatIsNoDocument)
     ASSERT_EQ(lines.log.size(), 1);
     EXPECT_TRUE(lines.log.first().startsWith("5:The document " + bad + " could not be opened: "));
 
-    EXPECT_FALSE(controller.applicationOpenFileWithoutUI(kSample));
-    EXPECT_EQ(lines.console, QStringList{"AppController:application:openFileWithoutUI:" + kSample});
+    EXPECT_FALSE(controller.applicationOpenFileWithoutUI(kSampleDocument));
+    EXPECT_EQ(lines.console,
+              QStringList{"AppController:application:openFileWithoutUI:" + kSampleDocument});
     EXPECT_EQ(controller.documentWindows().size(), 1);
 }
 
@@ -289,7 +290,7 @@ TEST_F(Launch, OpeningAFileOnceAndRefusingWhatIsNoDocument)
 // no document; the log line alone goes unseen.
 TEST_F(Launch, OpeningWhatIsNoDocumentAlertsWithTheReason)
 {
-    QFile sample(kSample);
+    QFile sample(kSampleDocument);
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     const QByteArray whole = sample.readAll();
     struct Case
@@ -344,7 +345,7 @@ TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
 {
     AppController controller;
     DocumentWindow* window =
-        controller.openDocumentWithSearch(kSample, QStringLiteral("CATALOGUE"));
+        controller.openDocumentWithSearch(kSampleDocument, QStringLiteral("CATALOGUE"));
     ASSERT_NE(window, nullptr);
     QSignalSpy sheets(window->document(), &MyDocument::editSheetRequested);
     window->show();
@@ -356,7 +357,8 @@ TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
 
     // The window of a document already open searches again at once.
     LogCapture log;
-    EXPECT_EQ(controller.openDocumentWithSearch(kSample, QStringLiteral("no such term")), window);
+    EXPECT_EQ(controller.openDocumentWithSearch(kSampleDocument, QStringLiteral("no such term")),
+              window);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return log.contains("Search term (no such term) not found in this document."); }));
     EXPECT_EQ(sheets.size(), 1);

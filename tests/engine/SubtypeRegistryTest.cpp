@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "engine/BoxTypeKeys.h"
+#include "engine/SettingsTable.h"
 #include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportRegistry.h"
 #include "engine/processors/BoxProcessorObject.h"

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr qsizetype ReadChunk = 8192;
-constexpr int MaxRedirects = 20;
 constexpr int DefaultTimeoutSeconds = 180;
 
 char g_readBuffer[ReadChunk];
@@ -249,12 +248,12 @@ BlockingHttpRequest::Result BlockingHttpRequest::perform(const QByteArray& metho
         const QByteArray location = HttpTransfer::field(response.fields, "Location");
         if (!isRedirect(result.statusCode) || location.isEmpty())
             return result;
-        if (hop >= MaxRedirects) {
+        if (hop >= HttpTransfer::MaxRedirects) {
             // The redirect is no page: a chain that does not end fails the load.
             setFailure(result, DomainHTTP, -1);
             result.errorString = cocoaFormat(
                 QStringLiteral("The URL %@ redirected more than %d times; the load was stopped."),
-                {displayString(url), MaxRedirects});
+                {displayString(url), HttpTransfer::MaxRedirects});
             result.body.clear();
             return result;
         }

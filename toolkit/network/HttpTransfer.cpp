@@ -42,7 +42,6 @@ namespace {
 // list of thousands of pages holds no connection state for the pages still waiting.
 constexpr long ConnectionsPerHost = 6;
 constexpr int RunningAtOnce = 16;
-constexpr long MaxRedirects = 50;
 
 HttpTransfer::StandIn& standIn()
 {
@@ -337,7 +336,7 @@ void HttpSession::Private::start(HttpExchange& exchange)
     curl().easySetopt(easy, CURLOPT_PROXY, "");
     if (request.followRedirects) {
         curl().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl().easySetopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
+        curl().easySetopt(easy, CURLOPT_MAXREDIRS, long(HttpTransfer::MaxRedirects));
     }
     if (request.timeoutMs > 0)
         curl().easySetopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));

@@ -26,6 +26,10 @@ class QUILL_CORE_EXPORT HttpTransfer
 public:
     using Fields = QList<QPair<QByteArray, QByteArray>>;
 
+    // The longest chain of redirects a load follows, here and in BlockingHttpRequest's own
+    // following; one more fails the load.
+    static constexpr int MaxRedirects = 50;
+
     struct Request
     {
         QByteArray method = "GET";
@@ -33,7 +37,7 @@ public:
         QUrl url;
         Fields fields; // sent in this order; an empty value is sent empty
         QByteArray body;
-        bool followRedirects = false; // up to 50 hops, never from https to http
+        bool followRedirects = false; // up to MaxRedirects hops, never from https to http
         int timeoutMs = 0; // the whole exchange; 0: no bound
         int stallTimeoutMs = 0; // connecting, or no byte arriving, for this long; 0: no bound
     };

@@ -73,10 +73,6 @@ QString resultText(xmlDocPtr result, xsltStylesheetPtr style)
     return text;
 }
 
-struct StylesheetDeleter
-{
-    void operator()(xsltStylesheet* style) const { xsltFreeStylesheet(style); }
-};
 struct TransformContextDeleter
 {
     void operator()(xsltTransformContext* context) const { xsltFreeTransformContext(context); }
@@ -247,7 +243,12 @@ QString XMLMan::applyXSLTToXMLWithSettings(const QString& xslt, const QString& x
 
 struct XMLMan::Transformation::Kept
 {
-    std::unique_ptr<xsltStylesheet, StylesheetDeleter> style;
+    // Its own deleter, not one of this file's: the class is seen from other files.
+    struct FreeStylesheet
+    {
+        void operator()(xsltStylesheet* style) const { xsltFreeStylesheet(style); }
+    };
+    std::unique_ptr<xsltStylesheet, FreeStylesheet> style;
 };
 
 XMLMan::Transformation::Transformation(const QString& xslt, const QVariantMap& settings)
@@ -287,7 +288,7 @@ QString XMLMan::Transformation::applyToUtf8(QByteArrayView xml)
                          + errors.description());
     errors.clear();
 
-    std::unique_ptr<xsltStylesheet, StylesheetDeleter> read;
+    decltype(Kept::style) read;
     if (!m_kept->style) {
         // The stylesheet is read as safely as the input; what it would load (imports,
         // document()) is refused by the same loader and the security preferences.

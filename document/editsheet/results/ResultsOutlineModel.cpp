@@ -9,7 +9,7 @@
 
 namespace {
 
-bool isList(const QVariant& value)
+bool isListValue(const QVariant& value)
 {
     return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
 }
@@ -176,7 +176,7 @@ QVariant ResultsOutlineModel::data(const QModelIndex& index, int role) const
             return QString::number(item.toString().size());
         return {};
     }
-    if (isList(item) && index.column() == ResultColumn)
+    if (isListValue(item) && index.column() == ResultColumn)
         return cocoaFormat(QStringLiteral("Array (%d items)"), {item.toList().size()});
     return {};
 }

@@ -23,7 +23,7 @@ namespace {
 // A new row's text: empty, never null, since the archive has no null element in a list.
 const QString EmptyRow = QStringLiteral("");
 
-QString localized(const char* key)
+QString localizedText(const char* key)
 {
     return StringTable::localizedString(QLatin1String(key));
 }
@@ -47,8 +47,8 @@ bool applyListButton(QVariantList& list, const QString& title, const QVariant& a
 void SourcePanel::connectButtons()
 {
     // The URL list's file buttons are told apart by these titles.
-    m_urlList->WKLEditSourceTypeURLListLoadButton->setText(localized("Load..."));
-    m_urlList->WKLEditSourceTypeURLListSaveButton->setText(localized("Save..."));
+    m_urlList->WKLEditSourceTypeURLListLoadButton->setText(localizedText("Load..."));
+    m_urlList->WKLEditSourceTypeURLListSaveButton->setText(localizedText("Save..."));
     for (QAbstractButton* button :
          {static_cast<QAbstractButton*>(m_urlList->WKLEditSourceTypeURLListAddButton),
           static_cast<QAbstractButton*>(m_urlList->WKLEditSourceTypeURLListRemoveButton),
@@ -116,12 +116,12 @@ void SourcePanel::urlListButtonClicked(QAbstractButton* sender)
                     {row}),
                 LogPriority::Quiet);
         }
-    } else if (title == localized("Load...")) {
-        const QString path = FileChooser::shared().openFileName(m_sheet.sheetWindow(),
-                                                                localized("Load..."), QString());
+    } else if (title == localizedText("Load...")) {
+        const QString path = FileChooser::shared().openFileName(
+            m_sheet.sheetWindow(), localizedText("Load..."), QString());
         if (!path.isNull())
             loadURLListFile(path);
-    } else if (title == localized("Save...")) {
+    } else if (title == localizedText("Save...")) {
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Source Object:URL List:Save..."), LogPriority::Quiet);
         saveURLListFile();
@@ -153,7 +153,7 @@ void SourcePanel::saveURLListFile()
     if (!box)
         return;
     QString path =
-        FileChooser::shared().saveFileName(m_sheet.sheetWindow(), localized("Save..."),
+        FileChooser::shared().saveFileName(m_sheet.sheetWindow(), localizedText("Save..."),
                                            QDir::homePath(), QStringLiteral("Text (*.txt)"));
     if (path.isNull())
         return;
@@ -190,10 +190,11 @@ void choosePathInto(QLineEdit* field, bool folder, const char* cancelledKey, con
     const QString path = folder ? chooser.existingFolder(window, QString(), QString())
                                 : chooser.openFileName(window, QString(), QString());
     if (path.isNull()) {
-        LogMessageSender::sendLogMessageWithPriority(localized(cancelledKey), LogPriority::Verbose);
+        LogMessageSender::sendLogMessageWithPriority(localizedText(cancelledKey),
+                                                     LogPriority::Verbose);
         return;
     }
-    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(localized(chosenKey), {path}),
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(localizedText(chosenKey), {path}),
                                                  LogPriority::Verbose);
     field->setText(path);
 }
@@ -258,7 +259,7 @@ void SourcePanel::argumentButtonClicked(QAbstractButton* sender)
         const int row = selectedRow(table);
         if (title == QLatin1String("-") && row < 0)
             LogMessageSender::sendLogMessageWithPriority(
-                localized("LogVerboseExpertURLArgsNoneToRemove"), LogPriority::Verbose);
+                localizedText("LogVerboseExpertURLArgsNoneToRemove"), LogPriority::Verbose);
         if (applyListButton(args, title, EmptyRow, row))
             box->setExpertURLArgs(args);
         reloadTable(table);

@@ -18,9 +18,6 @@ namespace {
 
 using namespace CanvasInk;
 
-const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
-const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
-
 // The canvas in a real document window, driven by real keys and mouse.
 class CanvasOnXvfb : public ::testing::Test
 {

@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
 const QSize kWindow(600, 500);
 
 BoxList readBoxes(const QString& path)

@@ -21,12 +21,10 @@ namespace {
 
 using namespace CanvasInk;
 
-const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
-const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
 const double kBox = 64; // the registered box size
 const int kGrid = 32; // half the box size
 
-BoxList readBoxes(const QString& path)
+BoxList savedBoxes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -161,7 +159,7 @@ TEST_F(DocumentWindowOnXvfb, DrawsTheSampleThenADragIsSnappedSavedAndReopened)
     const QString window = startProgram();
     ASSERT_FALSE(window.isEmpty()) << "no document window";
 
-    const BoxList boxes = readBoxes(m_document);
+    const BoxList boxes = savedBoxes(m_document);
     ASSERT_FALSE(boxes.empty());
     QImage shot;
     Placement place;
@@ -193,7 +191,7 @@ TEST_F(DocumentWindowOnXvfb, DrawsTheSampleThenADragIsSnappedSavedAndReopened)
     ASSERT_TRUE(XvfbSession::waitForNewerFile(m_document, saved)) << "not saved";
     m_x.screenshot(window, kShots + QStringLiteral("/document-window-after-drag.png"));
 
-    const BoxList reopened = readBoxes(m_document);
+    const BoxList reopened = savedBoxes(m_document);
     ASSERT_EQ(reopened.size(), boxes.size());
     const BoxPtr again = boxTitled(reopened, QStringLiteral("Lighthouse pages"));
     ASSERT_NE(again, nullptr);
@@ -216,7 +214,7 @@ TEST_F(DocumentWindowOnXvfb, AMoveAndACleanUpAreEditsThatUndoTakesBackToTheSaved
 {
     const QString window = startProgram();
     ASSERT_FALSE(window.isEmpty()) << "no document window";
-    const BoxList boxes = readBoxes(m_document);
+    const BoxList boxes = savedBoxes(m_document);
     const Placement place = drawnPlacement(window, boxes, QStringLiteral("undo-before.png"));
     ASSERT_GE(place.worstFill, 0.2);
     ASSERT_TRUE(m_x.waitForTitle(window, QStringLiteral("*"), false));
@@ -242,7 +240,7 @@ TEST_F(DocumentWindowOnXvfb, AMoveAndACleanUpAreEditsThatUndoTakesBackToTheSaved
     const QDateTime saved = QFileInfo(m_document).lastModified();
     xdotool({"key", "ctrl+s"});
     ASSERT_TRUE(XvfbSession::waitForNewerFile(m_document, saved)) << "not saved";
-    const BoxList reopened = readBoxes(m_document);
+    const BoxList reopened = savedBoxes(m_document);
     ASSERT_EQ(reopened.size(), boxes.size());
     for (qsizetype i = 0; i < boxes.size(); ++i) {
         const QRectF r = boxes[i]->rect();
@@ -256,7 +254,7 @@ TEST_F(DocumentWindowOnXvfb, ClosingWithUnsavedChangesAsksFirst)
 {
     const QString window = startProgram();
     ASSERT_FALSE(window.isEmpty()) << "no document window";
-    const BoxList boxes = readBoxes(m_document);
+    const BoxList boxes = savedBoxes(m_document);
     const Placement place = drawnPlacement(window, boxes, QStringLiteral("before-close.png"));
     ASSERT_GE(place.worstFill, 0.2);
     const QPoint grab =
@@ -282,7 +280,7 @@ TEST_F(DocumentWindowOnXvfb, ClosingWithUnsavedChangesAsksFirst)
         if (id != window)
             m_x.screenshot(id, kShots + QStringLiteral("/close-question.png"));
     }
-    EXPECT_EQ(readBoxes(m_document).size(), boxes.size());
+    EXPECT_EQ(savedBoxes(m_document).size(), boxes.size());
     EXPECT_EQ(m_app.state(), QProcess::Running);
 }
 

@@ -19,9 +19,6 @@
 
 namespace {
 
-const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
-const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
-
 // The boxes of the shipped sample, or none when it cannot be read.
 std::optional<BoxList> sampleBoxes()
 {

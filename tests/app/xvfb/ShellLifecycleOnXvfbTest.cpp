@@ -21,9 +21,6 @@
 
 namespace {
 
-const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
-const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
-
 qsizetype boxCount(const QString& path)
 {
     QFile file(path);

@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
-
 // How much of the image differs from its most common colour (the window's background).
 double shareOffBackground(const QImage& image)
 {

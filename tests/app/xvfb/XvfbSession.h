@@ -14,6 +14,10 @@
 #include <functional>
 #include <memory>
 
+// The document the runs open, and the folder their screenshots stay in.
+inline const QString kSample = QStringLiteral(QUILL_SOURCE_DIR "/examples/sample.quill");
+inline const QString kShots = QStringLiteral(QUILL_BINARY_DIR "/screenshots");
+
 // A private X server for the life of the test and the tools that drive it: real input
 // through XTEST (xdotool) and screenshots of one window (ImageMagick's import).
 class XvfbSession

@@ -1,5 +1,6 @@
 #include "document/editsheet/RowBindings.h"
 #include "document/editsheet/source/ColorWell.h"
+#include "engine/SettingsTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>

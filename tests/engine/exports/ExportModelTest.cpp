@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/SettingsTable.h"
 #include "tests/engine/exports/ExportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/BoxTypeKeys.h"
+#include "engine/SettingsTable.h"
 #include "engine/processors/BoxProcessorObject.h"
 #include "tests/support/ConsoleCapture.h"
 

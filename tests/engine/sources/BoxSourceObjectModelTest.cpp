@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/SettingsTable.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/FakeAppController.h"
 #include "tests/support/LogCapture.h"

@@ -10,6 +10,9 @@ QString xmllintComplaints(const QString& xml);
 // is an RFC 822 date-time.
 QString withDatesMasked(const QString& feed, int* dateCount);
 
+// How every feed the writer makes ends.
+inline constexpr char kClosing[] = "\t</channel>\n</rss>\n";
+
 #include <ostream>
 
 // Readable failure messages for texts.

@@ -52,7 +52,6 @@ protected:
 const char kHeader[] = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\">\n\t<channel>\n"
                        "\t\t<title>Feed</title>\n"
                        "\t\t<docs>https://www.rssboard.org/rss-specification</docs>\n\n";
-const char kClosing[] = "\t</channel>\n</rss>\n";
 
 TEST_F(RSSDictionaryTest, DataObjectsWithTextGiveOneItem)
 {

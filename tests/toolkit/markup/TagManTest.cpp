@@ -15,7 +15,6 @@ const char kHeaderStart[] = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\">\n\t<
 const char kDocsAndClosing[] =
     "\t\t<docs>https://www.rssboard.org/rss-specification</docs>\n\n\t</channel>\n</rss>\n";
 const char kDocs[] = "\t\t<docs>https://www.rssboard.org/rss-specification</docs>\n\n";
-const char kClosing[] = "\t</channel>\n</rss>\n";
 
 TEST(TagManTest, Tagging)
 {

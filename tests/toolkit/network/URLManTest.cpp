@@ -285,11 +285,11 @@ TEST_F(URLManHttpTest, RedirectedPostKeepsItsMethodOnlyFor307And308)
     }
 }
 
-// Twenty redirects in a row are followed to the page; one more is a failed load, not the
-// last redirect taken for the page.
+// Fifty redirects in a row are followed to the page, as by the page loads of a source; one
+// more is a failed load, not the last redirect taken for the page.
 TEST_F(URLManHttpTest, RedirectChainsAreFollowedUpToTheLimit)
 {
-    constexpr int Allowed = 20;
+    constexpr int Allowed = 50;
     for (int hop = 0; hop <= Allowed; ++hop) {
         server.addRoute("/hop" + QByteArray::number(hop),
                         HttpResponse::redirect(302, "/hop" + QByteArray::number(hop + 1)));

@@ -2,6 +2,7 @@
 #include "toolkit/tasks/AsynchTaskManClient.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/toolkit/tasks/Shell.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,6 @@ bool waitForFinish(const RecordingClient& client, int expected = 1)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return client.finished >= expected;
 }
-
-const QString kSh = QStringLiteral("/bin/sh");
 
 } // namespace
 

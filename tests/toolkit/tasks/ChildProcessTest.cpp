@@ -2,6 +2,8 @@
 #include "toolkit/tasks/SecretPipe.h"
 #include "toolkit/tasks/TaskMan.h"
 
+#include "tests/toolkit/tasks/Shell.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,8 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString kSh = QStringLiteral("/bin/sh");
 
 // What a shell child finds under the path: its bytes, or "missing".
 QString readThroughChild(const QString& path)

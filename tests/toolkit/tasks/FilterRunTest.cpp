@@ -1,10 +1,10 @@
 #include "toolkit/tasks/FilterRun.h"
 
+#include "tests/toolkit/tasks/Shell.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kSh = QStringLiteral("/bin/sh");
 
 // More than a pipe holds in either direction, so that a runner that wrote all before it
 // read would never end.

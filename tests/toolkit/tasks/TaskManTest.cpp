@@ -3,6 +3,7 @@
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/toolkit/tasks/Shell.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString kSh = QStringLiteral("/bin/sh");
 const QString kCat = QStringLiteral("/bin/cat");
 
 // The bytes the command received, as `od -An -c -v` prints them, one token per byte.

@@ -1,20 +1,13 @@
 #include "toolkit/text/TextProcessor.h"
 
 #include "tests/support/ConsoleCapture.h"
+#include "tests/toolkit/text/VariantTexts.h"
 #include "toolkit/text/LineEndUnifier.h"
 #include "toolkit/text/TextProcessorInternal.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList texts(const QVariantList& list)
-{
-    QStringList out;
-    for (const QVariant& v : list)
-        out << v.toString();
-    return out;
-}
 
 struct BetweenCase
 {

@@ -1,20 +1,13 @@
 #include "toolkit/text/TextProcessor.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/toolkit/text/VariantTexts.h"
 #include "toolkit/foundation/UserDefaults.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList texts(const QVariantList& list)
-{
-    QStringList out;
-    for (const QVariant& v : list)
-        out << v.toString();
-    return out;
-}
 
 QList<QStringList> rows(const QVariantList& list)
 {

@@ -1,5 +1,6 @@
 #include "toolkit/text/TextProcessor.h"
 
+#include "tests/toolkit/text/VariantTexts.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/NotificationCenter.h"
 
@@ -8,14 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList texts(const QVariantList& list)
-{
-    QStringList out;
-    for (const QVariant& v : list)
-        out << v.toString();
-    return out;
-}
 
 // Collects the log window lines posted while it lives.
 class LogCapture

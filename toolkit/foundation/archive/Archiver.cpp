@@ -9,22 +9,14 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/ArchiveClasses.h"
+#include "toolkit/foundation/archive/ArchiveFormat.h"
 #include "toolkit/foundation/archive/ObjCType.h"
 #include "toolkit/foundation/archive/StyleValues.h"
 #include "toolkit/foundation/archive/StyledText.h"
 
+using namespace ArchiveFormat;
+
 namespace {
-
-constexpr quint8 tagShort = 0x81;
-constexpr quint8 tagLong = 0x82;
-constexpr quint8 tagReal = 0x83;
-constexpr quint8 tagNew = 0x84;
-constexpr quint8 tagNil = 0x85;
-constexpr quint8 tagEnd = 0x86;
-constexpr quint8 tagWide = 0x87;
-
-// Seconds between 1970-01-01 and the platform's reference date 2001-01-01 (UTC).
-constexpr qint64 referenceDateMSecs = 978307200000LL;
 
 // The platform's font archive keeps the PostScript name as an old-style serialized property
 // list: type word 6 (UTF-16 string), byte count, then the text with a byte-order mark.

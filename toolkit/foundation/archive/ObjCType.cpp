@@ -1,7 +1,10 @@
 #include "toolkit/foundation/archive/ObjCType.h"
 
+#include "toolkit/foundation/archive/ArchiveFormat.h"
+
+using namespace ArchiveFormat;
+
 namespace {
-constexpr int maxTypeNesting = 32;
 constexpr qint64 maxArrayCount = qint64(1) << 30;
 } // namespace
 

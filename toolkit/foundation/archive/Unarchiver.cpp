@@ -10,24 +10,16 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/archive/ArchiveClassRegistry.h"
 #include "toolkit/foundation/archive/ArchiveClasses.h"
+#include "toolkit/foundation/archive/ArchiveFormat.h"
 #include "toolkit/foundation/archive/ObjCType.h"
 #include "toolkit/foundation/archive/StyleValues.h"
 #include "toolkit/foundation/archive/StyledText.h"
 
+using namespace ArchiveFormat;
+
 namespace {
 
-constexpr int tagShort = -127;
-constexpr int tagLong = -126;
-constexpr int tagReal = -125;
-constexpr int tagNew = -124;
-constexpr int tagNil = -123;
-constexpr int tagEnd = -122;
-constexpr int tagWide = -121;
-constexpr int firstLabel = -110;
-
-constexpr qint64 referenceDateMSecs = 978307200000LL;
 constexpr int maxClassChain = 64;
-constexpr int maxTypeNesting = 32;
 
 // Inverse of the writer's font name form; an empty name when the bytes are not that form.
 QString fontNameFromSerialized(const QByteArray& bytes)
