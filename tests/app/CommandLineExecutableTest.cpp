@@ -47,12 +47,6 @@ const QByteArray kCatalogue = "Gull Point Lighthouse,34\n"
 
 using Outcome = ProgramOutcome;
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A working folder laid out like the repository root for the sample document: the pages
 // under examples/pages and an empty build/sample-output. HOME and the XDG folders point
 // inside it, so the child's user defaults never touch the real ones.

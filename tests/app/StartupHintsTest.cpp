@@ -59,12 +59,6 @@ QString hint(const char* key)
     return text;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The first cell of a combined file export, read back as the CSV it is.
 QString firstCell(const QString& path)
 {

@@ -43,3 +43,9 @@ QString TempDir::makeFolder(const QString& relativeName) const
     QDir().mkpath(path);
     return path;
 }
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

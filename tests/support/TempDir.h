@@ -28,3 +28,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The bytes of the file at the path, or an empty array when it cannot be read.
+QByteArray readAll(const QString& path);

@@ -93,12 +93,6 @@ std::shared_ptr<BoxExportObject> stdOut(const QString& title, bool buffered)
     return box;
 }
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
@@ -229,7 +223,7 @@ TEST_F(HeadlessExportRun, AnEmptyDeliveryWritesNothingInItsPass)
         EXPECT_EQ(run(boxes, &written), CommandLineRun::Errors) << printed();
         EXPECT_EQ(written, "A-data;");
         EXPECT_EQ(filesIn(folder), QStringList{"A-_0.txt"});
-        EXPECT_EQ(contentsOf(folder + "/A-_0.txt"), "A-data;");
+        EXPECT_EQ(readAll(folder + "/A-_0.txt"), "A-data;");
         for (const char* title : {"Out", "Files"})
             EXPECT_TRUE(m_log.contains(QStringLiteral("Export Object (%1):Process:ERROR:There was "
                                                       "no input to process.")
@@ -255,8 +249,8 @@ TEST_F(HeadlessExportRun, AFailedPassFailsTheRunThoughALaterOneSucceeds)
 
     EXPECT_EQ(run({first, second, files}), CommandLineRun::Errors) << printed();
     EXPECT_TRUE(m_printed.join('\n').contains("There were errors during processing of "));
-    EXPECT_EQ(contentsOf(folder + "/first.txt"), "kept");
-    EXPECT_EQ(contentsOf(folder + "/second.txt"), "two");
+    EXPECT_EQ(readAll(folder + "/first.txt"), "kept");
+    EXPECT_EQ(readAll(folder + "/second.txt"), "two");
 }
 
 // A file export never given a folder refuses to write rather than write its files at the
@@ -387,7 +381,7 @@ TEST_F(HeadlessExportRun, AHalfCharacterIsALossyConversion)
     EXPECT_TRUE(m_log.contains("String cannot be converted to chosen encoding, expect lossy "
                                "conversion."));
     EXPECT_TRUE(m_log.contains("Export Object (Files):WARNING:Characters that "));
-    EXPECT_EQ(contentsOf(folder + "/cut_0.txt"), "a?");
+    EXPECT_EQ(readAll(folder + "/cut_0.txt"), "a?");
 }
 
 // The AppleScript export reads them at the end too: its script gets the texts.

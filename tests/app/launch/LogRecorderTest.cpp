@@ -16,12 +16,6 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A command-line run has no window: the recorder alone echoes what the run asks for and
 // files every shown line when the defaults ask for a log file.
 TEST(LogRecorder, WithoutAWindowLinesReachStandardErrorAndTheLogFile)
