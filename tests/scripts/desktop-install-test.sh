@@ -7,7 +7,8 @@
 set -uo pipefail
 build="$1"
 source="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-scratch="$(mktemp -d /tmp/quill-install-test.XXXXXX)"
+# Without its own folder every path below would name the system's own (a full disk).
+scratch="$(mktemp -d /tmp/quill-install-test.XXXXXX)" || { echo "no scratch folder could be made" >&2; exit 1; }
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 report() { echo "FAILED: $1"; failures=$((failures + 1)); }

@@ -6,7 +6,8 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 script="$root/scripts/with-test-services"
 command -v mariadb-install-db >/dev/null 2>&1 || { echo "no MariaDB server here: skipped"; exit 77; }
-scratch="$(mktemp -d /tmp/quill-services-test.XXXXXX)"
+# Without its own folder every path below would name the system's own (a full disk).
+scratch="$(mktemp -d /tmp/quill-services-test.XXXXXX)" || { echo "no scratch folder could be made" >&2; exit 1; }
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 report() { echo "FAILED: $1"; failures=$((failures + 1)); }
