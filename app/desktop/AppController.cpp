@@ -477,10 +477,14 @@ void AppController::handleResetFactoryDefaultsMessage(const Notification&)
 {
     // The stored values of the registered keys go, so the registered ones apply from now on
     // and after a restart; counters, statistics and window frames are no preferences and stay.
+    // The toolbar presets are the user's own work, and their buttons stay in the toolbars.
+    // The load-error switch of the Preferences window has no registered value but is reset too.
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const QVariantMap registered = defaults.registeredDefaults();
-    for (auto it = registered.keyBegin(); it != registered.keyEnd(); ++it)
-        defaults.removeObjectForKey(*it);
+    QStringList keys = defaults.registeredDefaults().keys();
+    keys.removeAll(WKLPrefKeyToolbarPresets);
+    keys.append(WKLPrefKeyInlineErrorMessages);
+    for (const QString& key : std::as_const(keys))
+        defaults.removeObjectForKey(key);
     defaults.synchronize();
     LogMessageSender::sendLogMessageWithPriority(
         StringTable::localizedString(QStringLiteral("LogQuietResetDefaults")), LogPriority::Quiet);
