@@ -206,17 +206,29 @@ void AppController::startLaunch(const QStringList& arguments)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &AppController::terminate);
-    const QString file = arguments.size() == 2 ? arguments.at(1) : QString();
-    const CommandLineRun::Request request = CommandLineRun::parse(arguments);
-    QTimer::singleShot(0, this, [this, file, request] {
-        if (request.action == CommandLineRun::Action::Search)
-            openDocumentWithSearch(request.path, request.term);
-        else if (!file.isEmpty())
-            applicationOpenFile(file);
+    const LaunchDocument launch = launchDocumentOf(arguments);
+    QTimer::singleShot(0, this, [this, launch] {
+        openLaunchDocument(launch);
         applicationDidFinishLaunching();
         if (applicationShouldOpenUntitledFile())
             newDocument();
     });
+}
+
+AppController::LaunchDocument AppController::launchDocumentOf(const QStringList& arguments)
+{
+    const CommandLineRun::Request request = CommandLineRun::parse(arguments);
+    if (request.action == CommandLineRun::Action::Search)
+        return {request.path, request.term};
+    return {arguments.size() == 2 ? arguments.at(1) : QString(), QString()};
+}
+
+void AppController::openLaunchDocument(const LaunchDocument& launch)
+{
+    if (!launch.term.isEmpty())
+        openDocumentWithSearch(launch.path, launch.term);
+    else if (!launch.path.isEmpty())
+        applicationOpenFile(launch.path);
 }
 
 void AppController::handleAwakeFromNib()
@@ -477,10 +489,14 @@ void AppController::handleResetFactoryDefaultsMessage(const Notification&)
 {
     // The stored values of the registered keys go, so the registered ones apply from now on
     // and after a restart; counters, statistics and window frames are no preferences and stay.
+    // The toolbar presets are the user's own work, and their buttons stay in the toolbars.
+    // The load-error switch of the Preferences window has no registered value but is reset too.
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const QVariantMap registered = defaults.registeredDefaults();
-    for (auto it = registered.keyBegin(); it != registered.keyEnd(); ++it)
-        defaults.removeObjectForKey(*it);
+    QStringList keys = defaults.registeredDefaults().keys();
+    keys.removeAll(WKLPrefKeyToolbarPresets);
+    keys.append(WKLPrefKeyInlineErrorMessages);
+    for (const QString& key : std::as_const(keys))
+        defaults.removeObjectForKey(key);
     defaults.synchronize();
     LogMessageSender::sendLogMessageWithPriority(
         StringTable::localizedString(QStringLiteral("LogQuietResetDefaults")), LogPriority::Quiet);

@@ -91,6 +91,16 @@ public:
     // manager passes it as the one argument) is opened, the first and second stages run, and
     // the untitled document follows when it is asked for. The third stage follows the splash.
     void startLaunch(const QStringList& arguments);
+    // The document a window launch names, and the term to show in it (--search); an empty
+    // path when it names none.
+    struct LaunchDocument
+    {
+        QString path;
+        QString term;
+    };
+    static LaunchDocument launchDocumentOf(const QStringList& arguments);
+    // Opens a launch's document as start-up does: found at the term, or as File > Open does.
+    void openLaunchDocument(const LaunchDocument& launch);
     void applicationDidFinishLaunching() { handleAwakeFromNib(); }
     void handleAwakeFromNib();
     void finishAwakeFromNib();

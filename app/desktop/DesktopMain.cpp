@@ -1,5 +1,6 @@
 #include "app/desktop/AppController.h"
 #include "app/desktop/DisplayPlatform.h"
+#include "app/desktop/dbus/ApplicationDBusService.h"
 #include "app/launch/DesktopModule.h"
 #include "document/EndOfRunSound.h"
 #include "document/dialogs/FileChooser.h"
@@ -33,8 +34,12 @@ extern "C" __attribute__((visibility("default"))) int quillmere_desktop_main(int
     installDesktopHooks();
     // Results boxes open their windows (a search that found a term in kept results) here.
     ResultWindowOpening::installShared();
-    AppController controller;
     const QStringList arguments = app.arguments();
+    // A second launch while the program runs: its document opens in the running instance.
+    if (const std::optional<int> handed = ApplicationDBusService::handLaunchToRunningInstance(
+            QDBusConnection::sessionBus(), arguments))
+        return *handed;
+    AppController controller;
     if (const std::optional<int> status = controller.examineCommandLine(arguments)) {
         controller.applicationShouldTerminate();
         controller.applicationWillTerminate();

@@ -7,6 +7,14 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/PrivateDefaults.h"
+#include "tests/support/widgets/FakeDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +63,10 @@ TEST(AppController, FactoryResetRemovesTheStoredPreferencesForGood)
     stored.setObjectForKey(QStringLiteral("NO"), QUILPrefKeyShouldUseSound);
     stored.setDoubleForKey(90.0, WKLPrefKeyObjectBoxSize);
     stored.setIntegerForKey(7, WKLNumberOfLaunches);
+    const QVariantMap presets{{QStringLiteral("Source-1"),
+                               QVariantMap{{QStringLiteral("type"), QStringLiteral("Source")}}}};
+    stored.setObjectForKey(presets, WKLPrefKeyToolbarPresets);
+    stored.setObjectForKey(QStringLiteral("YES"), WKLPrefKeyInlineErrorMessages);
     AppController controller;
     LogCapture log;
     NotificationCenter::defaultCenter().post(WCKPrefsResetFactoryDefaults);
@@ -72,9 +84,82 @@ TEST(AppController, FactoryResetRemovesTheStoredPreferencesForGood)
         EXPECT_EQ(d.stringForKey(QUILPrefKeyShouldUseSound), "YES");
         EXPECT_EQ(d.objectForKey(WKLPrefKeyObjectBoxSize), QVariant(64.0));
         EXPECT_EQ(d.integerForKey(WKLNumberOfLaunches), 7);
+        // The presets are the user's work and their toolbar buttons keep them.
+        EXPECT_EQ(d.objectForKey(WKLPrefKeyToolbarPresets), QVariant(presets));
+        EXPECT_FALSE(d.hasStoredValue(WKLPrefKeyInlineErrorMessages));
         store.relaunch();
     }
     StringTable::setResourceDirectory(QString());
+}
+
+// What each control of the Preferences window shows, by control name.
+QMap<QString, QVariant> controlValues(QWidget* window)
+{
+    QMap<QString, QVariant> values;
+    for (const QCheckBox* box : window->findChildren<QCheckBox*>())
+        values.insert(box->objectName(), box->isChecked());
+    for (const QLineEdit* field : window->findChildren<QLineEdit*>())
+        values.insert(field->objectName(), field->text());
+    for (const QComboBox* popUp : window->findChildren<QComboBox*>())
+        values.insert(popUp->objectName(), popUp->currentIndex());
+    for (const QSlider* slider : window->findChildren<QSlider*>())
+        values.insert(slider->objectName(), slider->value());
+    return values;
+}
+
+void expectShows(QWidget* window, const QMap<QString, QVariant>& expected)
+{
+    const QMap<QString, QVariant> shown = controlValues(window);
+    EXPECT_EQ(shown.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(shown.value(it.key()).toString(), it.value().toString())
+            << it.key().toStdString();
+}
+
+TEST(AppController, FactoryResetBringsEveryPreferenceControlBackToItsFirstValue)
+{
+    PrivateDefaults store;
+    AppController controller;
+    PreferenceController* prefs = controller.preferenceController();
+    ASSERT_NE(prefs, nullptr);
+    prefs->showWindow();
+    QWidget* window = prefs->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QMap<QString, QVariant> first = controlValues(window);
+
+    // The user changes every control the way the window offers.
+    for (QCheckBox* box : window->findChildren<QCheckBox*>())
+        box->click();
+    QSlider* slider = window->findChild<QSlider*>(QStringLiteral("prefsObjectIconSizeSlider"));
+    slider->setValue(slider->minimum());
+    for (QComboBox* popUp : window->findChildren<QComboBox*>()) {
+        const int other = (popUp->currentIndex() + 1) % popUp->count();
+        popUp->setCurrentIndex(other);
+        Q_EMIT popUp->activated(other);
+    }
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (field->isReadOnly())
+            continue;
+        field->setText(QStringLiteral("42"));
+        Q_EMIT field->editingFinished();
+    }
+    const QMap<QString, QVariant> changed = controlValues(window);
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        if (it.key() != QStringLiteral("prefsLogFileLocationField")) {
+            EXPECT_NE(changed.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+
+    FakeAlerts alerts;
+    alerts.answer = QMessageBox::Reset;
+    window->findChild<QPushButton*>(QStringLiteral("prefsResetFactoryDefaultsButton"))->click();
+    ASSERT_EQ(alerts.asked.size(), 1);
+    expectShows(window, first);
+    // A window made after the next launch shows the same.
+    store.relaunch();
+    PreferenceController again;
+    again.showWindow();
+    expectShows(again.window(), first);
 }
 
 TEST(AppController, SetupPutsThePreviewFileInTheSupportFolder)

@@ -5,8 +5,13 @@
 #include "toolkit/logging/LogMessageSender.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+
+#include <unistd.h>
 
 ApplicationDBusService::ApplicationDBusService(AppController* controller)
     : QObject(controller), m_controller(controller), m_bus(QString())
@@ -51,6 +56,30 @@ bool ApplicationDBusService::registerOn(const QDBusConnection& bus)
     return true;
 }
 
+std::optional<int> ApplicationDBusService::handLaunchToRunningInstance(const QDBusConnection& bus,
+                                                                       const QStringList& arguments)
+{
+    const AppController::LaunchDocument launch = AppController::launchDocumentOf(arguments);
+    if (launch.path.isEmpty() || !bus.isConnected())
+        return std::nullopt;
+    QDBusConnectionInterface* names = bus.interface();
+    if (!names || !names->isServiceRegistered(QUILDBusServiceName))
+        return std::nullopt;
+    // Only an instance of this user's is handed a document.
+    const QDBusReply<uint> owner = names->serviceUid(QUILDBusServiceName);
+    if (!owner.isValid() || owner.value() != uint(::getuid()))
+        return std::nullopt;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QUILDBusServiceName, QUILDBusObjectPath, QUILDBusServiceName,
+                                       QStringLiteral("OpenFromLaunch"));
+    // The running instance has a working folder of its own.
+    call << QFileInfo(launch.path).absoluteFilePath() << launch.term;
+    const QDBusReply<bool> taken = bus.call(call, QDBus::Block, 20000);
+    if (!taken.isValid() || !taken.value())
+        return std::nullopt;
+    return 0;
+}
+
 ApplicationDBusAdaptor::ApplicationDBusAdaptor(ApplicationDBusService* service)
     : QDBusAbstractAdaptor(service), m_service(service)
 {
@@ -79,6 +108,19 @@ bool ApplicationDBusAdaptor::EmptyResults(const QString& path)
     if (!document)
         return false;
     document->handleQUILEmptyCommand();
+    return true;
+}
+
+bool ApplicationDBusAdaptor::OpenFromLaunch(const QString& path, const QString& term)
+{
+    if (path.isEmpty())
+        return false;
+    // An alert about an unreadable file keeps no launch waiting for its answer.
+    AppController* controller = m_service->controller();
+    QTimer::singleShot(0, controller,
+                       [controller, launch = AppController::LaunchDocument{path, term}] {
+                           controller->openLaunchDocument(launch);
+                       });
     return true;
 }
 

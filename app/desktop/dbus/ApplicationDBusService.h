@@ -4,6 +4,9 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class AppController;
 
@@ -25,6 +28,11 @@ public:
     // is not there or the name is taken.
     bool registerOn(const QDBusConnection& bus);
     bool isRegistered() const { return m_registered; }
+    // A window launch that finds the service name held by a running instance of this user
+    // hands it the document (and search term) it names: the exit status then, or nothing
+    // when the launch goes on as its own instance (no document, no instance, no answer).
+    static std::optional<int> handLaunchToRunningInstance(const QDBusConnection& bus,
+                                                          const QStringList& arguments);
 
 private:
     AppController* m_controller;
@@ -53,6 +61,10 @@ public Q_SLOTS:
     // term is in it once its window is up; false when the file cannot be opened or the term
     // is empty.
     bool OpenWithSearch(const QString& path, const QString& term);
+    // A second launch's document and term (empty: none), opened as this instance's own
+    // launch would open them, alert included, once the call has been answered; false for an
+    // empty path.
+    bool OpenFromLaunch(const QString& path, const QString& term);
 
 private:
     ApplicationDBusService* m_service;

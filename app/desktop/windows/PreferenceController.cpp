@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSlider>
 #include <QTabBar>
@@ -81,8 +82,7 @@ QString yesNo(bool on)
     return on ? QStringLiteral("YES") : QStringLiteral("NO");
 }
 
-// A number field reads the number its text starts with, as the platform's text fields do:
-// "12 s" is 12, "abc" and "" are 0.
+// A number field reads the number its text starts with: "7.9" is 7, "" and "-" are 0.
 qint64 leadingIntegerOf(const QString& text)
 {
     static const QRegularExpression number(QStringLiteral("^\\s*([+-]?\\d+)"));
@@ -212,9 +212,14 @@ QWidget* PreferenceController::makeGeneralTab()
 QWidget* PreferenceController::makeNetworkTab()
 {
     auto* tab = new QWidget;
-    auto numberField = [this, tab](const char* name) {
+    // A key that is no part of a number is refused where it is typed, so a slip never stores
+    // 0 (a time-out of 0 gives up every load at once) behind the shown text.
+    auto* numberOnly = new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[+-]?\\d*(\\.\\d*)?")), tab);
+    auto numberField = [this, tab, numberOnly](const char* name) {
         auto* field = new QLineEdit(tab);
         field->setObjectName(QString::fromLatin1(name));
+        field->setValidator(numberOnly);
         connect(field, &QLineEdit::editingFinished, this,
                 [this, field] { handleTimeoutSecondsChanged(field); });
         return field;

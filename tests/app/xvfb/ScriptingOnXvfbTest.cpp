@@ -12,6 +12,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -114,6 +115,32 @@ protected:
         return line;
     }
 
+    // The service is up once the program waits for events.
+    void waitForService() const
+    {
+        QDeadlineTimer deadline(30000);
+        while (!shell(QStringLiteral("gdbus introspect --session --dest org.quillmere.Quillmere "
+                                     "--object-path /Application"))
+                    .contains(QStringLiteral("RunDocument"))
+               && !deadline.hasExpired())
+            QThread::msleep(200);
+    }
+    // Another launch of the program, as a file manager or a shell starts it in the folder.
+    int launchAgain(const QStringList& arguments) const
+    {
+        QProcess again;
+        again.setProcessEnvironment(environment());
+        again.setProcessChannelMode(QProcess::ForwardedChannels);
+        again.setWorkingDirectory(QFileInfo(m_document).absolutePath());
+        again.start(kExecutable, arguments);
+        if (!again.waitForFinished(30000)) {
+            again.kill();
+            again.waitForFinished(5000);
+            return -1;
+        }
+        return again.exitStatus() == QProcess::NormalExit ? again.exitCode() : -1;
+    }
+
     XvfbSession m_x;
     TempDir m_home;
     QString m_store;
@@ -131,13 +158,7 @@ TEST_F(ScriptingOnXvfb, GdbusTogglesTheSoundAndRunsTheOpenDocument)
     ASSERT_TRUE(m_app.waitForStarted(20000));
     const QStringList windows = m_x.waitForWindows(QStringLiteral("scripted run QUIL DOC"), 60000);
     ASSERT_EQ(windows.size(), 1);
-    // The service is up once the program waits for events.
-    QDeadlineTimer deadline(30000);
-    while (!shell(QStringLiteral("gdbus introspect --session --dest org.quillmere.Quillmere "
-                                 "--object-path /Application"))
-                .contains(QStringLiteral("RunDocument"))
-           && !deadline.hasExpired())
-        QThread::msleep(200);
+    waitForService();
 
     EXPECT_EQ(shell(gdbusCall(QStringLiteral("ToggleSound"))), "()");
     EXPECT_EQ(soundSetting(), "YES");
@@ -158,6 +179,32 @@ TEST_F(ScriptingOnXvfb, GdbusTogglesTheSoundAndRunsTheOpenDocument)
     EXPECT_EQ(shell(QStringLiteral("export QUILL_DOCUMENT='%1'; %2")
                         .arg(other, gdbusCall("EmptyResults", other))),
               "(false,)");
+}
+
+// A second launch while the program runs hands its document (and search term) to the
+// running instance and ends at once: one program, one window per document.
+TEST_F(ScriptingOnXvfb, ASecondLaunchOpensItsDocumentInTheRunningInstance)
+{
+    const QString second = QFileInfo(m_document).absolutePath() + "/second doc.quill";
+    ASSERT_TRUE(QFile::copy(m_document, second));
+    m_app.setProcessEnvironment(environment());
+    m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_app.start(kExecutable, {m_document});
+    ASSERT_TRUE(m_app.waitForStarted(20000));
+    ASSERT_EQ(m_x.waitForWindows(QStringLiteral("scripted run QUIL DOC"), 60000).size(), 1);
+    waitForService();
+
+    // A name relative to the launch's folder, as a shell passes it.
+    EXPECT_EQ(launchAgain({QStringLiteral("second doc.quill")}), 0);
+    const QStringList opened = m_x.waitForWindows(QStringLiteral("second doc QUIL DOC"), 30000);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(m_x.programWindows(m_app).contains(opened.first()));
+
+    // The open document is searched where it is; no second window appears.
+    EXPECT_EQ(launchAgain({QStringLiteral("--search"), QStringLiteral("quiet"), m_document}), 0);
+    EXPECT_EQ(m_x.visibleWindows(QStringLiteral("scripted run QUIL DOC")).size(), 1);
+    EXPECT_EQ(m_x.visibleWindows(QStringLiteral("second doc QUIL DOC")).size(), 1);
+    EXPECT_EQ(m_app.state(), QProcess::Running);
 }
 
 } // namespace

@@ -155,34 +155,46 @@ TEST(PreferenceController, LoadShowsTheStoredValuesTheControlsRead)
     EXPECT_EQ(control<QLineEdit>(again, "prefsDelayBetweenURLLoadsField")->text(), "2.5");
 }
 
-TEST(PreferenceController, NumberFieldsStoreTheNumberTheirTextStartsWith)
+// A key that is no part of a number changes nothing: the field keeps what it showed and the
+// stored value stays, so a slip never turns a time-out into 0.
+TEST(PreferenceController, NumberFieldsAcceptOnlyNumbers)
 {
     struct Case
     {
         const char* field;
         const char* typed;
+        const char* shown;
         QString key;
         QVariant stored;
     };
     const Case cases[] = {
-        {"prefsIndividualURLTimeoutField", "25", WKLPrefKeyURLLoadTimeout, qint64(25)},
-        {"prefsIndividualURLTimeoutField", "abc", WKLPrefKeyURLLoadTimeout, qint64(0)},
-        {"prefsIndividualURLTimeoutField", "12 seconds", WKLPrefKeyURLLoadTimeout, qint64(12)},
-        {"prefsOverallURLTimeoutField", "-5", WKLPrefKeySourceOverallTimeout, qint64(-5)},
-        {"prefsOverallURLTimeoutField", "7.9", WKLPrefKeySourceOverallTimeout, qint64(7)},
-        {"prefsDelayBetweenURLLoadsField", "1.5", QUILPrefKeyDelayBetweenURLLoads, 1.5},
-        {"prefsDelayBetweenURLLoadsField", "", QUILPrefKeyDelayBetweenURLLoads, 0.0},
-        {"prefsDelayBetweenURLLoadsField", "x", QUILPrefKeyDelayBetweenURLLoads, 0.0},
+        {"prefsIndividualURLTimeoutField", "25", "25", WKLPrefKeyURLLoadTimeout, qint64(25)},
+        {"prefsIndividualURLTimeoutField", "abc", "30", WKLPrefKeyURLLoadTimeout, qint64(30)},
+        {"prefsIndividualURLTimeoutField", "12 seconds", "12", WKLPrefKeyURLLoadTimeout,
+         qint64(12)},
+        {"prefsOverallURLTimeoutField", "x", "40", WKLPrefKeySourceOverallTimeout, qint64(40)},
+        {"prefsOverallURLTimeoutField", "-5", "-5", WKLPrefKeySourceOverallTimeout, qint64(-5)},
+        {"prefsOverallURLTimeoutField", "7.9", "7.9", WKLPrefKeySourceOverallTimeout, qint64(7)},
+        {"prefsDelayBetweenURLLoadsField", "1.5", "1.5", QUILPrefKeyDelayBetweenURLLoads, 1.5},
+        {"prefsDelayBetweenURLLoadsField", "x", "3.25", QUILPrefKeyDelayBetweenURLLoads, 3.25},
+        {"prefsDelayBetweenURLLoadsField", "1,5", "15", QUILPrefKeyDelayBetweenURLLoads, 15.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " '" << c.typed << "'");
         PrivateDefaults defaults;
+        defaults.defaults().setIntegerForKey(30, WKLPrefKeyURLLoadTimeout);
+        defaults.defaults().setIntegerForKey(40, WKLPrefKeySourceOverallTimeout);
         defaults.defaults().setDoubleForKey(3.25, QUILPrefKeyDelayBetweenURLLoads);
         PreferenceController prefs;
         showPreferences(prefs);
         QLineEdit* field = control<QLineEdit>(prefs, c.field);
         prefs.window()->findChild<QTabWidget*>()->setCurrentWidget(field->parentWidget());
-        typeInto(field, QString::fromLatin1(c.typed));
+        // Typed over the selected text, as after a triple click.
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text().toStdString(), c.shown);
         const QVariant stored = defaults.defaults().objectForKey(c.key);
         if (c.stored.typeId() == QMetaType::Double) {
             EXPECT_DOUBLE_EQ(stored.toDouble(), c.stored.toDouble());
