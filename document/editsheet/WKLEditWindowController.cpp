@@ -568,8 +568,10 @@ void WKLEditWindowController::testAnimation(bool grow)
     QDialog* dialog = window();
     const int distance = int(grow ? AnimationDistance : -AnimationDistance);
     QRect end = dialog->geometry();
-    // The top edge stays; the bottom edge moves down (grow) or up (shrink).
+    // The top edge stays; the bottom edge moves down (grow) or up (shrink). Grown near the
+    // bottom of the screen, the sheet moves up so that its buttons stay in reach.
     end.setHeight(end.height() + distance);
+    end = ScreenPlacement::geometryInsideScreen(dialog, end);
     if (m_animation)
         m_animation->stop();
     m_animation = new QPropertyAnimation(dialog, "geometry", dialog);

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QTableView>
+#include <QScreen>
 #include <QTest>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -565,6 +566,26 @@ TEST_F(EditSheetControllerTest, AnimationMovesOnlyTheBottomEdge)
         sheet->testAnimation(grow);
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == end; }, 5000));
     }
+}
+
+// Grown low on the screen, the sheet moves up as far as it must to keep its bottom, and so OK
+// and Cancel, on the screen.
+TEST_F(EditSheetControllerTest, AnimationKeepsTheGrownSheetOnTheScreen)
+{
+    auto sheet = testSheet();
+    QDialog* window = sheet->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect area = window->screen()->availableGeometry();
+    window->setGeometry(100, area.bottom() - 320, 400, 300);
+    const QRect start = window->geometry();
+    sheet->testAnimation(true);
+    const auto inside = [&] {
+        return area.contains(window->frameGeometry())
+            && window->geometry().height() == start.height() + 60;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(inside, 5000)) << window->frameGeometry().bottom();
+    EXPECT_EQ(window->frameGeometry().bottom(), area.bottom()) << "moved further than needed";
 }
 
 } // namespace
