@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QTableView>
+#include <QApplication>
 #include <QScreen>
 #include <QTest>
 #include <QUndoStack>
@@ -591,6 +592,34 @@ TEST_F(EditSheetControllerTest, AnimationKeepsTheGrownSheetOnTheScreen)
 } // namespace
 
 namespace {
+
+// Tab goes from the Title into the shown panel's fields, and only after them to Type, Cancel
+// and OK.
+TEST(EditSheetPanels, TabLeadsFromTheTitleIntoThePanel)
+{
+    PrivateDefaults defaults;
+    WKLEditWindowController sheet;
+    QDialog* window = sheet.window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    sheet.showPanel(QStringLiteral("WKLEditFindReplaceView"));
+    QWidget* panel = sheet.panel(QStringLiteral("WKLEditFindReplaceView"));
+    ASSERT_TRUE(panel);
+    auto named = [window](const char* name) {
+        return window->findChild<QWidget*>(QString::fromLatin1(name));
+    };
+    named("WKLEditNameField")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+    for (int i = 0; i < 40 && panel->isAncestorOf(QApplication::focusWidget()); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (const char* next :
+         {"WKLEditTypeSelectorPopUp", "WKLEditCancelButton", "QUILEditOKButton"}) {
+        EXPECT_EQ(QApplication::focusWidget(), named(next)) << next;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+}
 
 // The real panels on a tall sheet: a panel of a few fields keeps them at the top in their
 // natural heights, the space left below them.
