@@ -7,6 +7,7 @@
 #include "document/StatusText.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/DirectionalText.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -40,7 +41,8 @@ MyDocument::~MyDocument()
 
 QString MyDocument::windowTitleForDocumentDisplayName(const QString& displayName)
 {
-    return displayName + QStringLiteral(" QUIL DOC");
+    // A file name's direction controls would reverse the title and the Window menu's entry.
+    return DirectionalText::escapeControls(displayName) + QStringLiteral(" QUIL DOC");
 }
 
 QString MyDocument::displayName() const

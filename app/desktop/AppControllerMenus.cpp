@@ -246,6 +246,9 @@ void AppController::fillWindowList(QMenu* menu)
         connect(item, &QAction::triggered, this, [shown] {
             if (!shown)
                 return;
+            // A minimized window is listed too: choosing it brings it back.
+            if (shown->isMinimized())
+                shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
             shown->raise();
             shown->activateWindow();
         });

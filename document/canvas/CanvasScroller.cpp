@@ -52,6 +52,21 @@ void CanvasScroller::updateScrollers()
         m_scrolledToContent = true;
         scrollToContent();
     }
+    limitScrollingAboveContent();
+}
+
+void CanvasScroller::limitScrollingAboveContent()
+{
+    const QRectF content = m_view.objectsBoundingRect();
+    // Above the highest box the canvas is empty: neither the wheel nor the scroll bar goes
+    // further up than a box size above it.
+    QScrollBar* vertical = scrollArea()->verticalScrollBar();
+    int top = 0;
+    if (!content.isEmpty())
+        top = int(m_view.toView(content).top() - MyDocument::boxSize());
+    top = std::clamp(top, 0, vertical->maximum());
+    if (vertical->minimum() != top)
+        vertical->setMinimum(top);
 }
 
 bool CanvasScroller::scrollToContent()
@@ -90,8 +105,17 @@ void CanvasScroller::watchViewport()
     if (m_watchedViewport)
         m_watchedViewport->removeEventFilter(this);
     m_watchedViewport = port;
-    if (port)
-        port->installEventFilter(this);
+    if (!port)
+        return;
+    port->installEventFilter(this);
+    // Scrolled by the overview, the wheel or a bar: the scroll bars follow what is now hidden.
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, &CanvasScroller::scheduleAfterChange,
+                Qt::UniqueConnection);
+    // A resize resets the range: the limit above the content comes back before the next
+    // wheel turn can use it.
+    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &CanvasScroller::limitScrollingAboveContent, Qt::UniqueConnection);
 }
 
 bool CanvasScroller::eventFilter(QObject* watched, QEvent* event)

@@ -36,6 +36,7 @@ protected:
 
 private:
     void updateScrollers();
+    void limitScrollingAboveContent();
     void watchViewport();
 
     CanvasContext& m_view;

@@ -20,19 +20,33 @@ QRect rectInsideArea(const QRect& wanted, const QRect& area)
     return placed;
 }
 
-void keepInsideScreen(QWidget* window)
+QRect geometryInsideScreen(const QWidget* window, const QRect& wanted)
 {
     if (!window)
-        return;
+        return wanted;
+    // The frame around the wanted geometry, with the decoration the window has now.
     const QRect frame = window->frameGeometry();
+    const QRect geometry = window->geometry();
+    const QRect wantedFrame =
+        wanted.adjusted(frame.left() - geometry.left(), frame.top() - geometry.top(),
+                        frame.right() - geometry.right(), frame.bottom() - geometry.bottom());
     const QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
         screen = window->screen();
     if (!screen)
+        return wanted;
+    const QRect placed = rectInsideArea(wantedFrame, screen->availableGeometry());
+    return wanted.translated(placed.topLeft() - wantedFrame.topLeft());
+}
+
+void keepInsideScreen(QWidget* window)
+{
+    if (!window)
         return;
-    const QRect placed = rectInsideArea(frame, screen->availableGeometry());
-    if (placed.topLeft() != frame.topLeft())
-        window->move(placed.topLeft());
+    const QRect geometry = window->geometry();
+    const QPoint shift = geometryInsideScreen(window, geometry).topLeft() - geometry.topLeft();
+    if (!shift.isNull())
+        window->move(window->pos() + shift);
 }
 
 } // namespace ScreenPlacement

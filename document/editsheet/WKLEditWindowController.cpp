@@ -1,5 +1,7 @@
 #include "document/editsheet/WKLEditWindowController.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -101,6 +103,7 @@ void WKLEditWindowController::windowDidLoad()
     m_panelStack = ui.WKLEditBoxPanels;
     m_defaultView = ui.WKLEditDefaultView;
     m_okButton = ui.QUILEditOKButton;
+    m_cancelButton = ui.WKLEditCancelButton;
     FullLengthFields::liftLengthLimits(dialog);
     dialog->setWindowModality(Qt::WindowModal);
 
@@ -202,7 +205,6 @@ void WKLEditWindowController::doHandleEditWindowViewChange(const BoxPtr& box)
     m_nameField->setText(m_objectToEdit->title());
     fillSubtypeSelector();
     doHandleEditSubtype();
-    QWidget::setTabOrder(m_nameField, m_panelStack);
     m_window->update();
 }
 
@@ -515,8 +517,28 @@ void WKLEditWindowController::keepControlsAtTop(QWidget* view)
 
 void WKLEditWindowController::showInPanelBox(QWidget* view)
 {
-    if (m_panelStack)
-        m_panelStack->setCurrentWidget(view);
+    if (!m_panelStack)
+        return;
+    m_panelStack->setCurrentWidget(view);
+    orderTabsThroughPanel(view);
+}
+
+void WKLEditWindowController::orderTabsThroughPanel(QWidget* view)
+{
+    // The panels join the window after its own controls, so their fields would come after
+    // OK: Tab leads from the Title through the shown panel's fields, then to Type, Cancel and
+    // OK. A compound control (a spin box and its line edit) moves as one.
+    QList<QWidget*> chain{m_nameField};
+    for (QWidget* w = m_window->nextInFocusChain(); w && w != m_window; w = w->nextInFocusChain()) {
+        if (!view || !view->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (std::none_of(chain.cbegin(), chain.cend(),
+                         [w](const QWidget* kept) { return kept->isAncestorOf(w); }))
+            chain << w;
+    }
+    chain << m_typeSelector << m_cancelButton << m_okButton;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 void WKLEditWindowController::showPanel(const QString& viewName)
@@ -568,8 +590,10 @@ void WKLEditWindowController::testAnimation(bool grow)
     QDialog* dialog = window();
     const int distance = int(grow ? AnimationDistance : -AnimationDistance);
     QRect end = dialog->geometry();
-    // The top edge stays; the bottom edge moves down (grow) or up (shrink).
+    // The top edge stays; the bottom edge moves down (grow) or up (shrink). Grown near the
+    // bottom of the screen, the sheet moves up so that its buttons stay in reach.
     end.setHeight(end.height() + distance);
+    end = ScreenPlacement::geometryInsideScreen(dialog, end);
     if (m_animation)
         m_animation->stop();
     m_animation = new QPropertyAnimation(dialog, "geometry", dialog);

@@ -97,6 +97,7 @@ private:
     void endWindow();
     void takeOutForeignView();
     void showInPanelBox(QWidget* view);
+    void orderTabsThroughPanel(QWidget* view);
     static void keepControlsAtTop(QWidget* view);
     KindPanel* kindPanelOfType(const QString& type, QString& undoActionKey) const;
     // Whether the copy differed and its settings were applied as an undo step.
@@ -120,6 +121,7 @@ private:
     QStackedWidget* m_panelStack = nullptr;
     QWidget* m_defaultView = nullptr;
     QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
     QHash<QString, QWidget*> m_panels;
     QPointer<QWidget> m_foreignView;
     QPointer<QPropertyAnimation> m_animation;

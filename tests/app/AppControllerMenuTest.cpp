@@ -75,6 +75,23 @@ protected:
         controller->setCurrentDocument(doc);
         return window;
     }
+    // The document entries of the window's Window menu, as it fills them when it opens.
+    static QList<QAction*> windowMenuEntries(DocumentWindow* window)
+    {
+        QMenu* menu = nullptr;
+        for (QMenu* found : window->menuBar()->findChildren<QMenu*>())
+            if (found->title() == QStringLiteral("&Window"))
+                menu = found;
+        EXPECT_TRUE(menu);
+        if (!menu)
+            return {};
+        Q_EMIT menu->aboutToShow();
+        QList<QAction*> entries;
+        for (QAction* item : menu->actions())
+            if (item->property("documentWindowEntry").toBool() && !item->isSeparator())
+                entries << item;
+        return entries;
+    }
     void select(DocumentWindow* window, const BoxPtr& box)
     {
         window->myWickleView()->setCurrentlySelectedBoxObject(box);
@@ -435,19 +452,11 @@ TEST_F(AppMenus, TheWindowMenuListsTheNumberedDocumentWindows)
     EXPECT_EQ(again->windowTitle().remove(QStringLiteral("[*]")), "Untitled 2 QUIL DOC");
 
     controller->setCurrentDocument(windows.at(2)->document());
-    QMenu* menu = nullptr;
-    for (QMenu* found : windows.at(0)->menuBar()->findChildren<QMenu*>())
-        if (found->title() == QStringLiteral("&Window"))
-            menu = found;
-    ASSERT_TRUE(menu);
-    for (int shown = 0; shown < 2; ++shown)
-        Q_EMIT menu->aboutToShow();
+    windowMenuEntries(windows.at(0));
     QStringList listed;
     QAction* current = nullptr;
     QAction* first = nullptr;
-    for (QAction* item : menu->actions()) {
-        if (!item->property("documentWindowEntry").toBool() || item->isSeparator())
-            continue;
+    for (QAction* item : windowMenuEntries(windows.at(0))) {
         listed << item->text();
         if (item->isChecked())
             current = item;
@@ -460,6 +469,30 @@ TEST_F(AppMenus, TheWindowMenuListsTheNumberedDocumentWindows)
     EXPECT_EQ(current->text(), "Untitled 3 QUIL DOC");
     first->trigger();
     EXPECT_TRUE(QTest::qWaitForWindowActive(windows.at(0)));
+}
+
+// A window the user minimized is still listed, and choosing it brings it back; a file name's
+// direction controls show as escapes there and in the title, so neither reads reversed.
+TEST_F(AppMenus, TheWindowMenuRestoresMinimizedWindowsAndShowsNamesInOrder)
+{
+    DocumentWindow* hidden = controller->newDocument();
+    hidden->document()->setFilePath(QStringLiteral("/tmp/report\u202Efdp.quill"));
+    DocumentWindow* other = controller->newDocument();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hidden));
+    const QString shown = QStringLiteral("report\\u202Efdp QUIL DOC");
+    EXPECT_EQ(hidden->windowTitle().remove(QStringLiteral("[*]")), shown);
+
+    hidden->setWindowState(hidden->windowState() | Qt::WindowMinimized);
+    ASSERT_TRUE(hidden->isMinimized());
+    other->activateWindow();
+    QAction* entry = nullptr;
+    for (QAction* item : windowMenuEntries(other))
+        if (item->text() == shown)
+            entry = item;
+    ASSERT_TRUE(entry) << "the minimized window is not listed with its name escaped";
+    entry->trigger();
+    EXPECT_FALSE(hidden->isMinimized());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(hidden));
 }
 
 TEST_F(AppMenus, TheSoundTogglesBetweenYesAndNo)

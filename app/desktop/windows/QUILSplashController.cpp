@@ -4,6 +4,8 @@
 #include "app/desktop/windows/SplashWindow.h"
 #include "toolkit/foundation/Console.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -36,6 +38,56 @@ void QUILSplashController::makeWindow()
     m_window->setCloseQuestion([this] { return windowShouldClose(); });
     connect(m_window, &QObject::destroyed, this,
             [this] { m_splashStatus = m_splashBuildID = m_splashVersionField = nullptr; });
+    qApp->installEventFilter(this);
+}
+
+bool QUILSplashController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* shown = static_cast<QWidget*>(watched);
+        if (shown != m_window && shown->isWindow() && shown->isModal())
+            stepAsideFor(shown);
+    } else if (event->type() == QEvent::Hide && watched == m_alert) {
+        comeBack();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QUILSplashController::stepAsideFor(QWidget* alert)
+{
+    if (m_steppedAside || !splashVisible())
+        return;
+    m_steppedAside = true;
+    m_alert = alert;
+    connect(alert, &QObject::destroyed, this, &QUILSplashController::comeBack);
+    m_window->hide();
+}
+
+void QUILSplashController::forgetAlert()
+{
+    if (m_alert)
+        disconnect(m_alert, &QObject::destroyed, this, &QUILSplashController::comeBack);
+    m_alert = nullptr;
+    m_steppedAside = false;
+}
+
+void QUILSplashController::comeBack()
+{
+    if (!m_steppedAside)
+        return;
+    forgetAlert();
+    if (m_window) {
+        m_window->show();
+        m_window->raise();
+    }
+}
+
+void QUILSplashController::closeWindow()
+{
+    // Closed while an alert is up, it stays closed once the alert goes.
+    forgetAlert();
+    if (m_window)
+        m_window->close();
 }
 
 void QUILSplashController::showWindow()
@@ -104,8 +156,7 @@ void QUILSplashController::handleSplashTimer()
             m_splashTimer = nullptr;
         }
         if (m_closePending) {
-            if (m_window)
-                m_window->close();
+            closeWindow();
             if (m_splashAppController)
                 m_splashAppController->finishAwakeFromNibStageTwo();
         }
@@ -119,8 +170,8 @@ void QUILSplashController::handleSplashTimer()
 
 void QUILSplashController::mouseUp()
 {
-    if (m_aboutMenuMode && m_window)
-        m_window->close();
+    if (m_aboutMenuMode)
+        closeWindow();
 }
 
 void QUILSplashController::windowDidResignMain()

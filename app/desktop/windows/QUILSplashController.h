@@ -55,10 +55,21 @@ public:
     const QStringList& splashMessageQueue() const { return m_splashMessageQueue; }
     bool timerRunning() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void makeWindow();
+    // The splash stays above every other window, so a window that needs an answer would open
+    // beneath it: while one is up the splash steps aside, and comes back when it goes.
+    void stepAsideFor(QWidget* alert);
+    void comeBack();
+    void forgetAlert();
+    void closeWindow();
 
     QPointer<SplashWindow> m_window;
+    QPointer<QWidget> m_alert;
+    bool m_steppedAside = false;
     QLabel* m_splashStatus = nullptr;
     QLabel* m_splashBuildID = nullptr;
     QLabel* m_splashVersionField = nullptr;

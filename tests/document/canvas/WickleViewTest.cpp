@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -507,39 +508,83 @@ TEST(WickleViewInScrollArea, OpensScrolledToTheBoxesAndAutoscrollsWhileDragging)
     EXPECT_LT(area.verticalScrollBar()->value(), before);
 }
 
-// The scroll bars follow the window's size, not only the boxes: shrunk, the window shows
-// them for the boxes it now hides.
-TEST(WickleViewInScrollArea, ShrinkingTheWindowShowsTheScrollBars)
+// A row of boxes at one height on a canvas in a resizable 800 x 600 scroll area.
+struct CanvasInScrollArea
 {
-    RecordingBox::startTest();
-    PrivateDefaults defaults;
-    MyDocument document;
-    for (double x : {64.0, 640.0}) {
-        BoxPtr box = RecordingBox::make("Box", WCKObjTypeKeyProcessor);
-        box->setRect(QRectF(x, 352, 64, 64));
-        document.insertBox(box);
+    CanvasInScrollArea(std::initializer_list<double> xs, double y)
+    {
+        RecordingBox::startTest();
+        for (double x : xs) {
+            BoxPtr box = RecordingBox::make("Box", WCKObjTypeKeyProcessor);
+            box->setRect(QRectF(x, y, 64, 64));
+            document.insertBox(box);
+        }
+        area.resize(800, 600);
+        view = new WickleView(&document);
+        area.setWidget(view);
+        area.setWidgetResizable(true);
+        area.show();
     }
-    QScrollArea area;
-    area.resize(800, 600);
-    auto* view = new WickleView(&document);
-    area.setWidget(view);
-    area.setWidgetResizable(true);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    auto barsShown = [&area] {
+    bool barsShown() const
+    {
         return area.horizontalScrollBar()->isVisible() || area.verticalScrollBar()->isVisible();
-    };
-    auto settlesTo = [&barsShown](bool shown) {
+    }
+    bool barsSettleTo(bool shown) const
+    {
         QDeadlineTimer deadline(5000);
         while (barsShown() != shown && !deadline.hasExpired())
             QTest::qWait(20);
         return barsShown() == shown;
-    };
-    ASSERT_TRUE(settlesTo(false)) << "every box is in sight at first";
+    }
 
-    area.resize(500, 400);
-    EXPECT_TRUE(settlesTo(true)) << "the box on the right is out of sight without a scroll bar";
-    EXPECT_TRUE(area.horizontalScrollBar()->isVisible());
+    PrivateDefaults defaults;
+    MyDocument document;
+    QScrollArea area;
+    WickleView* view = nullptr;
+};
+
+// The scroll bars follow the window's size, not only the boxes: shrunk, the window shows
+// them for the boxes it now hides.
+TEST(WickleViewInScrollArea, ShrinkingTheWindowShowsTheScrollBars)
+{
+    CanvasInScrollArea canvas({64.0, 640.0}, 352);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas.area));
+    ASSERT_TRUE(canvas.barsSettleTo(false)) << "every box is in sight at first";
+
+    canvas.area.resize(500, 400);
+    EXPECT_TRUE(canvas.barsSettleTo(true))
+        << "the box on the right is out of sight without a scroll bar";
+    EXPECT_TRUE(canvas.area.horizontalScrollBar()->isVisible());
+}
+
+// A scroll that hides boxes brings the scroll bars back at once, whoever scrolled (the overview
+// scrolls the area directly); and above the highest box there is nothing to scroll to.
+TEST(WickleViewInScrollArea, ScrollingFollowsTheContent)
+{
+    CanvasInScrollArea canvas({64.0, 320.0}, 560);
+    QScrollArea& area = canvas.area;
+    WickleView* view = canvas.view;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    ASSERT_TRUE(canvas.barsSettleTo(false)) << "every box is in sight at first";
+    const double contentTop = view->objectsBoundingRect().bottom(); // y grows upward
+    const double limit = contentTop + MyDocument::boxSize();
+
+    // The wheel, turned up far, stops a box size above the highest box.
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent up(QPointF(200, 200), area.viewport()->mapToGlobal(QPointF(200, 200)), QPoint(),
+                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(area.viewport(), &up);
+        QCoreApplication::processEvents();
+    }
+    const QRectF seen = view->visibleRect();
+    EXPECT_LE(seen.y() + seen.height(), limit + 1) << "the wheel scrolled above the content";
+    EXPECT_TRUE(seen.contains(view->objectsBoundingRect())) << seen.y();
+
+    // As the overview does: the area scrolled far to the right hides every box.
+    area.ensureVisible(view->width() - 1, view->height() / 2, 1, 1);
+    EXPECT_TRUE(canvas.barsSettleTo(true)) << "boxes are out of sight without a scroll bar";
+    area.horizontalScrollBar()->setValue(0);
+    EXPECT_TRUE(canvas.barsSettleTo(false)) << "back in sight, the bars go again";
 }
 
 TEST(WickleViewInScrollArea, AMoveKeepsTheScrollPosition)

@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QTableView>
+#include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -567,9 +569,57 @@ TEST_F(EditSheetControllerTest, AnimationMovesOnlyTheBottomEdge)
     }
 }
 
+// Grown low on the screen, the sheet moves up as far as it must to keep its bottom, and so OK
+// and Cancel, on the screen.
+TEST_F(EditSheetControllerTest, AnimationKeepsTheGrownSheetOnTheScreen)
+{
+    auto sheet = testSheet();
+    QDialog* window = sheet->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect area = window->screen()->availableGeometry();
+    window->setGeometry(100, area.bottom() - 320, 400, 300);
+    const QRect start = window->geometry();
+    sheet->testAnimation(true);
+    const auto inside = [&] {
+        return area.contains(window->frameGeometry())
+            && window->geometry().height() == start.height() + 60;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(inside, 5000)) << window->frameGeometry().bottom();
+    EXPECT_EQ(window->frameGeometry().bottom(), area.bottom()) << "moved further than needed";
+}
+
 } // namespace
 
 namespace {
+
+// Tab goes from the Title into the shown panel's fields, and only after them to Type, Cancel
+// and OK.
+TEST(EditSheetPanels, TabLeadsFromTheTitleIntoThePanel)
+{
+    PrivateDefaults defaults;
+    WKLEditWindowController sheet;
+    QDialog* window = sheet.window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    sheet.showPanel(QStringLiteral("WKLEditFindReplaceView"));
+    QWidget* panel = sheet.panel(QStringLiteral("WKLEditFindReplaceView"));
+    ASSERT_TRUE(panel);
+    auto named = [window](const char* name) {
+        return window->findChild<QWidget*>(QString::fromLatin1(name));
+    };
+    named("WKLEditNameField")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+    for (int i = 0; i < 40 && panel->isAncestorOf(QApplication::focusWidget()); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (const char* next :
+         {"WKLEditTypeSelectorPopUp", "WKLEditCancelButton", "QUILEditOKButton"}) {
+        EXPECT_EQ(QApplication::focusWidget(), named(next)) << next;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+}
 
 // The real panels on a tall sheet: a panel of a few fields keeps them at the top in their
 // natural heights, the space left below them.

@@ -1,13 +1,17 @@
 #include "app/desktop/windows/HintMan.h"
 #include "app/desktop/windows/QUILSplashController.h"
+#include "app/desktop/windows/VersionCheck.h"
 
 #include "toolkit/foundation/StringTable.h"
 
+#include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QThread>
 #include <QSet>
 #include <QTest>
@@ -65,6 +69,47 @@ TEST(QUILSplashController, ShowsQueuedLinesOldestFirstOnePerTick)
     splash.handleSplashTimer();
     EXPECT_FALSE(splash.splashVisible());
     EXPECT_EQ(app.calls, 1);
+}
+
+// The splash stays above every window, so the new-version alert would open beneath it: while
+// the alert is up the splash is out of the way, and it comes back unless start-up closed it
+// meanwhile.
+TEST(QUILSplashController, StepsAsideWhileAnAlertWaitsForAnAnswer)
+{
+    for (const bool closedMeanwhile : {false, true}) {
+        SCOPED_TRACE(closedMeanwhile ? "closed during the alert" : "still starting up");
+        PrivateDefaults defaults;
+        StageTwo app;
+        QUILSplashController splash(&app);
+        splash.showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(splash.window()));
+        VersionCheck check;
+        bool alertShown = false;
+        bool splashShownWithIt = true;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QMessageBox* alert = check.modalPanel();
+            if (!alert || !alert->isVisible() || alertShown)
+                return;
+            alertShown = true;
+            splashShownWithIt = splash.splashVisible();
+            if (closedMeanwhile) {
+                splash.setClosePending(true);
+                splash.handleSplashTimer();
+            }
+        });
+        look.start();
+        check.openModalPanelWithInfoOkButtonCancelButtonAltButtonUntilShouldTerminate(
+            QStringLiteral("A new version (%@) is available!"), QStringLiteral("Message"),
+            QStringLiteral("Not Now"), QStringLiteral("Download"), QStringLiteral("Ignore"), 0.5,
+            false);
+        look.stop();
+        ASSERT_TRUE(alertShown);
+        EXPECT_FALSE(splashShownWithIt) << "the alert opened beneath the splash";
+        EXPECT_EQ(splash.splashVisible(), !closedMeanwhile);
+        EXPECT_EQ(app.calls, closedMeanwhile ? 1 : 0);
+    }
 }
 
 TEST(QUILSplashController, ItsOwnTimerDrainsTheQueueAndHandsOver)
