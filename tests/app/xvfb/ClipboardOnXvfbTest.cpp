@@ -210,16 +210,16 @@ TEST_F(ClipboardOnXvfb, ARightClickOnABoxOpensItsMenuWhoseDuplicateWorks)
     xdotool({"click", "3"});
     QImage open;
     QDeadlineTimer shown(10000);
-    // The menu opens at the pointer, to its lower right.
+    // The menu opens at the pointer, to its lower right. Its white ground over the white
+    // canvas changes no pixel: its frame, its items' text and what it covers of the box do.
     const QRect below(box + QPoint(4, 4), QSize(100, 90));
+    const int enough = below.width() * below.height() / 8;
     do {
         pause(300);
         open = m_x.screenshot(QStringLiteral("root"),
                               kShots + QStringLiteral("/context-menu-open.png"));
-    } while (changedPixels(before, open, below) < below.width() * below.height() / 4
-             && !shown.hasExpired());
-    EXPECT_GE(changedPixels(before, open, below), below.width() * below.height() / 4)
-        << "no menu at the click";
+    } while (changedPixels(before, open, below) < enough && !shown.hasExpired());
+    EXPECT_GE(changedPixels(before, open, below), enough) << "no menu at the click";
 
     // Edit, Add to Presets, Duplicate: the third item.
     for (int i = 0; i < 3; ++i) {
