@@ -1,6 +1,7 @@
 #include "engine/sources/workers/MySQLSourceWorker.h"
 
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/workers/SourceWorkerSupport.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
@@ -137,8 +138,7 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
         // The client's complaint (a missing table, a refused connection) is no result.
         logFailure(box, ran.problem());
         box.setHasError(true);
-        if (ran.output.isNull()
-            || !UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyInlineErrorMessages))
+        if (ran.output.isNull() || !SourceWorkerSupport::errorsTravelAsData())
             return;
         addData(box,
                 box.mysqlReturnArray() ? QVariant(rowsOfFields(ran.output, false))
