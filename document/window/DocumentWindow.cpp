@@ -22,13 +22,6 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-namespace {
-
-// A frame of a 60 Hz screen, in milliseconds.
-constexpr qint64 FrameMs = 16;
-
-} // namespace
-
 DocumentWindow::DocumentWindow(MyDocument* document, QWidget* parent)
     : QMainWindow(parent), m_document(document)
 {
@@ -125,7 +118,9 @@ void DocumentWindow::showStatusText(const QString& text, bool drawNow)
     m_docInfoField->setText(text);
     // The run holds the thread between its steps, so the elapsed time is drawn at once; but
     // no oftener than a screen shows frames, since drawing at once also draws the canvas.
-    if (drawNow && (!m_statusDrawnNow.isValid() || m_statusDrawnNow.elapsed() >= FrameMs)) {
+    if (drawNow
+        && (!m_statusDrawnNow.isValid()
+            || m_statusDrawnNow.elapsed() >= WickleView::FramePeriodMs)) {
         m_docInfoField->repaint();
         m_statusDrawnNow.start();
     }
