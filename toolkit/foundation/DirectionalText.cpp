@@ -39,7 +39,8 @@ QString escapeControls(const QString& text)
 
 bool isLineControl(QChar c)
 {
-    return c.unicode() < 0x20 && c != u'\t';
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t') || (u >= 0x80 && u <= 0x9F);
 }
 
 QString escapeControlsInLine(const QString& text)

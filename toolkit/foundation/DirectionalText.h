@@ -13,8 +13,9 @@ QUILL_CORE_EXPORT bool isControl(QChar c);
 // one was and keeps its order.
 QUILL_CORE_EXPORT QString escapeControls(const QString& text);
 
-// The C0 controls other than tab: in text from outside a CR or LF would start a line that
-// reads as one of the program's own, and ESC would drive the terminal showing it.
+// The C0 controls other than tab, and the C1 controls: in text from outside a CR or LF would
+// start a line that reads as one of the program's own, and ESC (or its one-character form,
+// CSI U+009B) would drive the terminal showing it.
 QUILL_CORE_EXPORT bool isLineControl(QChar c);
 // The text with direction and line controls alike written as their escapes ("\u000A").
 QUILL_CORE_EXPORT QString escapeControlsInLine(const QString& text);

@@ -140,6 +140,8 @@ TEST_F(LogRecorderToFile, ControlsInALineAreShownEscaped)
          QStringLiteral("ERROR: SOAP Fault:x\\u000D\\u000AERROR: forged line\\u000ACompleted")},
         {"terminal escapes", QStringLiteral("ERROR 1045: \x1B]0;owned\x07\x1B[2J\x00\x7F"),
          QStringLiteral("ERROR: ERROR 1045: \\u001B]0;owned\\u0007\\u001B[2J\\u0000\x7F")},
+        {"C1 controls", QStringLiteral("a\u009B2J\u0085b\u00A0c"),
+         QStringLiteral("ERROR: a\\u009B2J\\u0085b\u00A0c")},
         {"spacing around the text", QStringLiteral("\n\nHINT\rtext\n\n"),
          QStringLiteral("\n\nERROR: HINT\\u000Dtext\n\n")},
     };
