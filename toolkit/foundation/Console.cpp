@@ -1,5 +1,6 @@
 #include "toolkit/foundation/Console.h"
 
+#include "toolkit/foundation/DirectionalText.h"
 #include "toolkit/foundation/URLText.h"
 
 #include <cstdio>
@@ -25,12 +26,14 @@ QLatin1StringView levelName(Console::Level level)
 
 void Console::log(QAnyStringView className, QAnyStringView method, Level level, const QString& text)
 {
-    logRaw(className.toString() + u':' + method.toString() + u':' + levelName(level) + u':' + text);
+    logRaw(className.toString() + u':' + method.toString() + u':' + levelName(level) + u':'
+           + DirectionalText::escapeControlsInLine(text));
 }
 
 void Console::log(QAnyStringView className, QAnyStringView method, const QString& text)
 {
-    logRaw(className.toString() + u':' + method.toString() + u':' + text);
+    logRaw(className.toString() + u':' + method.toString() + u':'
+           + DirectionalText::escapeControlsInLine(text));
 }
 
 void Console::log(QAnyStringView className, QAnyStringView method)

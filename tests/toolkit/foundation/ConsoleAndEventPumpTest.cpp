@@ -58,6 +58,21 @@ TEST(Console, EveryFormHidesURLPasswords)
     EXPECT_EQ(capture.lines().size(), 3);
 }
 
+// A developer line's text often comes from a peer (a server's reason, a command's output): its
+// line breaks and terminal controls show as escapes, so it can neither forge a line of its own
+// on standard error nor drive the terminal.
+TEST(Console, PeerTextCannotWriteLinesOfItsOwn)
+{
+    ConsoleCapture capture;
+    Console::log("URLMan", "load", Console::Error, QStringLiteral("x\r\nERROR: forged\x1B[2J"));
+    Console::log("URLMan", "load", QStringLiteral("a\u009B2Jb\tc"));
+    EXPECT_EQ(capture.lines(),
+              (QStringList{
+                  "URLMan:load:ERROR:x\\u000D\\u000AERROR: forged\\u001B[2J",
+                  "URLMan:load:a\\u009B2Jb\tc",
+              }));
+}
+
 TEST(EventPump, ProcessesPendingEventsWithoutWaiting)
 {
     int fired = 0;
