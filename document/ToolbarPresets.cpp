@@ -47,16 +47,19 @@ QString ToolbarPresets::newIdentifier(const QString& prefix, const QVariantMap& 
 
 namespace {
 
+// A cookie is as good as a login to the site that set it.
 bool isCredentialHeader(const QString& name)
 {
     const QString field = name.trimmed();
     return field.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0
-        || field.compare(QLatin1String("Proxy-Authorization"), Qt::CaseInsensitive) == 0;
+        || field.compare(QLatin1String("Proxy-Authorization"), Qt::CaseInsensitive) == 0
+        || field.compare(QLatin1String("Cookie"), Qt::CaseInsensitive) == 0;
 }
 
 bool isSecretKey(const QString& key)
 {
-    return key.endsWith(QStringLiteral("password"), Qt::CaseInsensitive) || isCredentialHeader(key);
+    return key.endsWith(QStringLiteral("password"), Qt::CaseInsensitive)
+        || key.endsWith(QStringLiteral("Cookie"), Qt::CaseInsensitive) || isCredentialHeader(key);
 }
 
 // A text as it may leave the program: a URL in it keeps no password, and a header line that

@@ -508,7 +508,7 @@ TEST_F(CanvasEditingTest, ACopyCarriesNoPasswordAndNoPlace)
 
 // Another program can read the clipboard and the defaults file: what Copy and Add to Presets
 // keep of a box carries no password of a URL, in a field, a list or nested settings, and no
-// credential header; everything else stays as it was.
+// cookie or credential header; everything else stays as it was.
 TEST_F(CanvasEditingTest, CopiesAndPresetsKeepNoPasswordOfAURL)
 {
     const struct
@@ -536,6 +536,14 @@ TEST_F(CanvasEditingTest, CopiesAndPresetsKeepNoPasswordOfAURL)
         {"SOAP endpoint", QUILSourceObjTypeKeySOAP, "sourceSOAPSettings",
          QVariantMap{{"endpoint", "https://carol:PWsecret@example.org/soap"}, {"methodname", "f"}},
          QVariantMap{{"endpoint", "https://carol@example.org/soap"}, {"methodname", "f"}}},
+        {"CURL cookie", WCKSourceObjTypeKeyCURL, "sourceCURLCookie", "session=PWsecret",
+         QVariant()},
+        {"cookie header line", WCKSourceObjTypeKeyCURL, "sourceCURLHeaderLines",
+         QVariantList{"Cookie: session=PWsecret", "Accept: */*"},
+         QVariantList{"Cookie:", "Accept: */*"}},
+        {"Expert URL cookie", WCKSourceObjTypeKeyExpertURL, "expertURLHeaderParts",
+         QVariantMap{{"cookie", "session=PWsecret"}, {"Accept", "text/html"}},
+         QVariantMap{{"Accept", "text/html"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
