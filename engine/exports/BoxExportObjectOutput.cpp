@@ -7,7 +7,6 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
-#include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/foundation/StringEncodings.h"
 #include "toolkit/text/TextProcessor.h"
 
@@ -37,9 +36,8 @@ QString BoxExportObject::formatBDObj(const QVariant& value)
     case QMetaType::QString: return payload.toString();
     case QMetaType::QByteArray: {
         // Read as any page is: a declared charset, else UTF-8, else the default encoding.
-        const QString text = TextProcessor::unicodeFromDataOrNullInEncoding(
-            payload.toByteArray(),
-            quint32(UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding)));
+        const QString text =
+            TextProcessor::unicodeFromDataOrNullInDefaultEncoding(payload.toByteArray());
         if (!text.isNull())
             return text;
         Console::log("BoxExportObject", "formatBDObj", Console::Error,

@@ -102,7 +102,9 @@ QString BoxReportObject::formatBDObj(const BoxDataObj& object) const
         html += payload.toString();
     } else if (type == QMetaType::fromType<QByteArray>()) {
         const QByteArray bytes = payload.toByteArray();
-        const QString text = ReportURLLoader::asciiText(bytes);
+        // Read as the export and any page read it, not as ASCII alone, so a UTF-8 page's bytes
+        // are not dropped from the report.
+        const QString text = TextProcessor::unicodeFromDataOrNullInDefaultEncoding(bytes);
         if (text.isNull()) {
             Console::log(
                 ReportClassName, QStringLiteral("formatBDObj"), Console::Error,

@@ -76,15 +76,6 @@ QString ReportURLLoader::loadText(const QString& text)
     return TextProcessor::unicodeFromData(bytes);
 }
 
-QString ReportURLLoader::asciiText(const QByteArray& bytes)
-{
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) > 0x7F)
-            return {};
-    }
-    return QString::fromLatin1(bytes);
-}
-
 QString ReportURLLoader::encodingsText(const QByteArray& bytes)
 {
     QStringList numbers;

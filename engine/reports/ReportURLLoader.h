@@ -14,8 +14,6 @@ public:
     static QByteArray load(const QString& text);
     // The loaded bytes as text, decoded as a page is; a null text when nothing loaded.
     static QString loadText(const QString& text);
-    // The bytes as ASCII text, or a null text when a byte is not ASCII.
-    static QString asciiText(const QByteArray& bytes);
     // The encodings the bytes decode in, for diagnostics: "(1, 4)".
     static QString encodingsText(const QByteArray& bytes);
 };

@@ -196,6 +196,8 @@ public:
     // they declare, else UTF-8 when they are valid UTF-8, else the 8-bit encoding given (a
     // platform encoding number); null, not a lenient reading, when they do not decode in it.
     static QString unicodeFromDataOrNullInEncoding(const QByteArray& data, quint32 encoding);
+    // The same, in the user's default text encoding.
+    static QString unicodeFromDataOrNullInDefaultEncoding(const QByteArray& data);
     static bool hasUsefulEncodingTags(const QString& text);
     // The same answer for bytes as they would read "as ASCII", without making that text.
     static bool bytesHaveUsefulEncodingTags(QByteArrayView bytes);

@@ -347,6 +347,13 @@ QString TextProcessor::unicodeFromDataOrNullInEncoding(const QByteArray& data, q
     return utf8.isNull() ? StringEncodings::decode(data, encoding) : utf8;
 }
 
+QString TextProcessor::unicodeFromDataOrNullInDefaultEncoding(const QByteArray& data)
+{
+    return unicodeFromDataOrNullInEncoding(
+        data,
+        quint32(UserDefaults::standardUserDefaults().integerForKey(WKLDefaultStringEncoding)));
+}
+
 namespace {
 
 // The bytes read as UTF-8 when they hold a byte beyond ASCII and are valid UTF-8; else null.

@@ -4,6 +4,8 @@
 #include <QUrl>
 
 #include "engine/results/ResultsMan.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringEncodings.h"
 #include "tests/engine/reports/ReportTestSupport.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/HttpTestServer.h"
@@ -111,11 +113,16 @@ TEST(BasicReport, PayloadKinds)
     };
     const QList<PayloadCase> cases = {
         {"ascii bytes", QByteArray("raw text"), "raw text", ""},
-        {"non-ascii bytes", QByteArray("caf\xc3\xa9"), "",
+        // Raw bytes read as the export reads them: UTF-8, else the default encoding (ASCII
+        // here, so Latin-1 bytes decode in neither).
+        {"utf-8 bytes", QByteArray("caf\xc3\xa9"), QStringLiteral("caf\u00e9"), ""},
+        {"bytes in no encoding", QByteArray("caf\xe9"), "",
          "Unable to convert Raw Data into ASCII String"},
         {"list", listOf({"a", "b"}), "<table><tr><td>a</td></tr><tr><td>b</td></tr></table>", ""},
         {"empty list", QVariantList(), "<table></table>", ""},
     };
+    PrivateDefaults defaults;
+    defaults.defaults().setIntegerForKey(StringEncodings::ASCII, WKLDefaultStringEncoding);
     for (const PayloadCase& c : cases) {
         SCOPED_TRACE(c.name);
         ConsoleCapture console;
