@@ -117,7 +117,12 @@ static bool integralForm(double x, qint32& n)
 {
     if (!(x >= -2147483646.0 && x < 2147483646.0))
         return false;
-    n = qint32(float(x));
+    // Near the ends of the range the float rounds to 2^31, which no qint32 holds; such a value
+    // is not whole in the float form and is written as a real.
+    const float rounded = float(x);
+    if (!(rounded >= -2147483648.0f && rounded < 2147483648.0f))
+        return false;
+    n = qint32(rounded);
     return double(n) == x;
 }
 
