@@ -50,8 +50,10 @@ bool ReportURLLoader::namesURL(const QString& text)
     return carriesScheme(text) || isExistingFile(text);
 }
 
-QByteArray ReportURLLoader::load(const QString& text)
+QByteArray ReportURLLoader::load(const QString& text, QString* charset)
 {
+    if (charset)
+        charset->clear();
     if (!namesURL(text))
         return {};
     if (!carriesScheme(text))
@@ -64,16 +66,17 @@ QByteArray ReportURLLoader::load(const QString& text)
         return {};
     // A load that failed, a body cut short included, gives no data: its front is not the page.
     QString failure;
-    QByteArray bytes = URLMan::loadURL(url, &failure);
+    QByteArray bytes = URLMan::loadURL(url, &failure, charset);
     return failure.isEmpty() ? bytes : QByteArray();
 }
 
 QString ReportURLLoader::loadText(const QString& text)
 {
-    const QByteArray bytes = load(text);
+    QString charset;
+    const QByteArray bytes = load(text, &charset);
     if (bytes.isEmpty())
         return {};
-    return TextProcessor::unicodeFromData(bytes);
+    return TextProcessor::unicodeFromDataWithEncodingHint(bytes, charset);
 }
 
 QString ReportURLLoader::encodingsText(const QByteArray& bytes)

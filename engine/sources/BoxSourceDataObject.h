@@ -8,21 +8,19 @@
 #include <functional>
 #include <memory>
 
+#include "engine/sources/PageLoad.h"
 #include "toolkit/data/BoxDataObj.h"
-#include "toolkit/foundation/BodyBuffer.h"
-#include "toolkit/network/HttpTransfer.h"
 #include "toolkit/network/NetworkErrors.h"
 
 // A data object that loads one URL by itself. A file URL is read while the object is made;
 // a web URL is fetched asynchronously on the main thread's event loop while the source box
-// polls boxDataDoneLoading(). Once the body is in, it becomes text (PDF, RTF and Word bodies
-// through their readers, anything else through the toolkit's charset decoding), or stays raw
-// bytes when no text can be made.
+// polls boxDataDoneLoading(). The load is a PageLoad; once the body is in, PageBodyDecoder
+// makes it text, or it stays raw bytes when no text can be made.
 //
 // Every way a load can end without data (an unreadable file, a connection that cannot be
 // made or fails, a time-out, a cancel) leaves it done and unsuccessful with errorString()
 // saying why, so the poller never waits for a load that cannot finish.
-class BoxSourceDataObject : public BoxDataObj
+class BoxSourceDataObject : public BoxDataObj, private PageLoad::Owner
 {
 public:
     static constexpr int ClassVersion = 1;
@@ -54,7 +52,7 @@ public:
     int responseStatusCode() const { return m_statusCode; }
     // The server answered with a status outside 2xx: the load failed, whatever the body.
     bool answeredWithErrorStatus() const { return isErrorStatus(m_statusCode); }
-    bool hasRunningConnection() const { return m_connection != nullptr; }
+    bool hasRunningConnection() const { return m_load && m_load->isRunning(); }
     // Called once, when the body of a web load has become the payload; never for a load
     // that fails, nor for a file, which is read while the object is made.
     void setWhenLoaded(std::function<void()> loaded) { m_whenLoaded = std::move(loaded); }
@@ -63,14 +61,8 @@ public:
     void handleURLConnectionTimeout();
     void cancelURLConnectionLoad();
 
-    // Text of a PDF, RTF or Word body; a null string when none can be made.
-    static QString stringFromPDFData(const QByteArray& body);
-    static QString stringFromDOCorRTFData(const QByteArray& body, const QString& extension,
-                                          const QString& urlText);
     // The standard reason phrase of an HTTP status code.
     static QString reasonPhraseForStatusCode(int code);
-    // The bodies above this many bytes are read as lossy ASCII instead of their charset.
-    static constexpr qsizetype LargeBodyLimit = 9999999;
 
     QString description() const override;
     QString className() const override { return QStringLiteral("BoxSourceDataObject"); }
@@ -84,31 +76,17 @@ public:
 
 private:
     explicit BoxSourceDataObject(Unset);
-    void startWebLoad(const QString& userAgent);
-    void readFile();
-    void handleResponse(const HttpTransfer::Response& response);
-    // False when the load ended on these bytes (the limit, or no memory for them).
-    bool handleData(QByteArrayView bytes);
-    void handleFinished(const HttpTransfer::Outcome& outcome);
-    // False, with the load failed, when the bytes would pass the body-size limit.
-    bool appendToBody(QByteArrayView bytes);
-    // Whether the body may grow by this much; when not, the load fails with the limit's reason.
-    bool bodyHasRoomFor(qsizetype more);
-    void failOutOfMemory();
-    // Ends the running connection without a callback.
-    void stopConnection();
-    void failWith(const QString& reason, bool inlinePayload);
-    void resetURLConnection();
+    void pageAnswered(int status, const QString& phrase) override;
+    void pageFailed(const QString& reason, bool inlinePayload) override;
+    void pageReceived(QByteArray body, const QString& charset) override;
+    void pageDelivered() override;
 
     QUrl m_boxDataURLObj;
     QDateTime m_boxDataStartTime;
     bool m_boxDataDoneLoading = false;
     bool m_boxDataLoadSuccess = false;
     QString m_errorString;
-    BodyBuffer m_body;
-    QString m_charset;
-    HttpTransfer::Fields m_responseFields;
     int m_statusCode = 0;
-    std::unique_ptr<HttpTransfer> m_connection;
+    std::unique_ptr<PageLoad> m_load;
     std::function<void()> m_whenLoaded;
 };

@@ -10,6 +10,7 @@
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/network/BlockingHttpRequest.h"
+#include "toolkit/network/HttpTransfer.h"
 #include "toolkit/network/NetworkErrors.h"
 #include "toolkit/network/PropertyListDescription.h"
 #include "toolkit/foundation/StringEncodings.h"
@@ -170,10 +171,13 @@ QByteArray URLMan::URLManData() const
 }
 
 QByteArray URLMan::getURLWithHeaderShouldInlineErrors(const QUrl& url, bool withHeader,
-                                                      bool shouldInlineErrors, QString* failure)
+                                                      bool shouldInlineErrors, QString* failure,
+                                                      QString* charset)
 {
     const QString shownURL = BlockingHttpRequest::displayString(url);
     setFailure(failure, QString());
+    if (charset)
+        charset->clear();
     if (!canMakeRequest(url)) {
         setFailure(failure, NoRequestText);
         if (!shouldInlineErrors)
@@ -184,6 +188,9 @@ QByteArray URLMan::getURLWithHeaderShouldInlineErrors(const QUrl& url, bool with
     const BlockingHttpRequest::Result result =
         BlockingHttpRequest::perform("GET", url, {{"User-Agent", "Quillmere"}});
     logTimeout(QStringLiteral("getURL"), result, shownURL);
+    if (charset)
+        *charset =
+            HttpTransfer::charsetOf(HttpTransfer::field(result.responseHeader, "Content-Type"));
     if (result.failed)
         setFailure(failure, failureText(result));
     else
@@ -215,9 +222,9 @@ QByteArray URLMan::getURLWithHeader(const QUrl& url, bool withHeader)
     return getURLWithHeaderShouldInlineErrors(url, withHeader, false);
 }
 
-QByteArray URLMan::loadURL(const QUrl& url, QString* failure)
+QByteArray URLMan::loadURL(const QUrl& url, QString* failure, QString* charset)
 {
-    return getURLWithHeaderShouldInlineErrors(url, false, false, failure);
+    return getURLWithHeaderShouldInlineErrors(url, false, false, failure, charset);
 }
 
 QByteArray URLMan::postDataToURLWithHeader(const QByteArray& body, const QUrl& url, bool withHeader,

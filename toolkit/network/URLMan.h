@@ -27,12 +27,15 @@ public:
     // gives what was read, followed by an error text when inline errors are on.
     // `failure`, when given, becomes why the load failed (a cut body or an answer outside
     // 2xx included), or a null string when it did not: what was read of a failed load is
-    // never the whole page.
+    // never the whole page. `charset`, when given, becomes the one the answer's Content-Type
+    // names, empty when none does: a page is read as text in it unless it declares its own.
     static QByteArray getURLWithHeaderShouldInlineErrors(const QUrl& url, bool withHeader,
                                                          bool shouldInlineErrors,
-                                                         QString* failure = nullptr);
+                                                         QString* failure = nullptr,
+                                                         QString* charset = nullptr);
     static QByteArray getURLWithHeader(const QUrl& url, bool withHeader);
-    static QByteArray loadURL(const QUrl& url, QString* failure = nullptr);
+    static QByteArray loadURL(const QUrl& url, QString* failure = nullptr,
+                              QString* charset = nullptr);
     // A form POST; failures give empty or partial data, and `failure` as for GET.
     static QByteArray postDataToURLWithHeader(const QByteArray& body, const QUrl& url,
                                               bool withHeader, QString* failure = nullptr);

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "engine/sources/BoxSourceObject.h"
+#include "engine/sources/PageBodyDecoder.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/logging/LogMessageSender.h"
 #include "toolkit/network/BlockingHttpRequest.h"
@@ -139,7 +140,8 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
     }
     // A page that failed to load, a cut one too, gives no links: its front part would.
     QString failure;
-    const QByteArray data = URLMan::loadURL(page, &failure);
+    QString charset;
+    const QByteArray data = URLMan::loadURL(page, &failure, &charset);
     if (!failure.isNull())
         box.reportFailedLoad(BlockingHttpRequest::displayString(page), failure);
     if (data.isNull() || !failure.isNull()) {
@@ -154,7 +156,7 @@ std::optional<QVariantList> LinksOnPageSourceWorker::urls(BoxSourceObject& box) 
     }
     if (data.isEmpty())
         return std::nullopt;
-    const QString html = TextProcessor::unicodeFromData(data);
+    const QString html = PageBodyDecoder::text(data, charset);
     if (html.isEmpty())
         return std::nullopt;
 

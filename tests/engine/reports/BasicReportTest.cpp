@@ -179,6 +179,12 @@ TEST(BasicReport, HeaderAndFooterLoadedFromURLs)
     ASSERT_TRUE(server.start());
     server.addRoute("/head", HttpResponse::text(200, "<h1>Web head</h1>"));
     server.addRoute("/empty", HttpResponse::text(200, ""));
+    // A web page is read in the charset its answer names when it declares none itself.
+    server.addRoute("/quoted",
+                    HttpResponse::text(200,
+                                       "<h1>\x93"
+                                       "Caf\xe9\x94 \x80 5</h1>",
+                                       "text/html; charset=windows-1252"));
 
     struct UrlCase
     {
@@ -202,6 +208,8 @@ TEST(BasicReport, HeaderAndFooterLoadedFromURLs)
          "Loaded Nil Data for Footer from:file:///nonexistent/quill/foot.html"},
         {"UTF-8 header", utf8, "F", cafe + "\n" + body + "F" + BR, ""},
         {"Latin-1 footer", "H", latin1, "H" + BR + body + cafe + "\n", ""},
+        {"Windows-1252 web header", server.url("/quoted"), "F",
+         QStringLiteral("<h1>\u201cCaf\u00e9\u201d \u20ac 5</h1>\n") + body + "F" + BR, ""},
     };
     for (const UrlCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sources/PageBodyDecoder.h"
 #include "engine/sources/SourceTypeKeys.h"
 #include "toolkit/foundation/StringTable.h"
 #include "tests/engine/sources/SourceTestSupport.h"
@@ -464,8 +465,8 @@ TEST(SourceDataObject, WordDocumentsAreReadThroughAntiword)
         const QString program =
             dir.writeFile(QStringLiteral("bin/antiword"), QByteArray("#!/bin/sh\n") + c.script);
         QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
-        EXPECT_EQ(BoxSourceDataObject::stringFromDOCorRTFData("Body text\n", "doc",
-                                                              QStringLiteral("file:///w.doc")),
+        EXPECT_EQ(PageBodyDecoder::stringFromDOCorRTFData("Body text\n", "doc",
+                                                          QStringLiteral("file:///w.doc")),
                   c.text);
         QFile::remove(program);
     }
@@ -574,8 +575,7 @@ TEST(SourceDataObject, ExtensionChoosesTheReaderExactly)
 TEST(SourceDataObject, LargeBodiesAreReadAsLossyAscii)
 {
     PrivateDefaults defaults;
-    for (qsizetype size :
-         {BoxSourceDataObject::LargeBodyLimit, BoxSourceDataObject::LargeBodyLimit + 1}) {
+    for (qsizetype size : {PageBodyDecoder::LargeBodyLimit, PageBodyDecoder::LargeBodyLimit + 1}) {
         SCOPED_TRACE(size);
         QByteArray body(size, 'a');
         body.replace(0, 2, "\xc3\xa9");
@@ -583,14 +583,14 @@ TEST(SourceDataObject, LargeBodiesAreReadAsLossyAscii)
         BoxSourceDataObject object;
         object.setBoxSourceURL("http://h/big.txt");
         object.finishWithBody(body, "utf-8");
-        const bool large = size > BoxSourceDataObject::LargeBodyLimit;
+        const bool large = size > PageBodyDecoder::LargeBodyLimit;
         EXPECT_EQ(log.contains("is larger than 10MB"), large);
         EXPECT_EQ(object.boxDataObject().toString().left(2),
                   large ? QString("??") : (QString(QChar(0xe9)) + "a"));
         EXPECT_TRUE(body.isDetached()); // neither text keeps the body's bytes
     }
     // A large body that nothing else holds is made lossy where it lies, never held twice.
-    QByteArray body(BoxSourceDataObject::LargeBodyLimit + 1, 'a');
+    QByteArray body(PageBodyDecoder::LargeBodyLimit + 1, 'a');
     body.replace(0, 2, "\xc3\xa9");
     const char* const bytes = body.constData();
     BoxSourceDataObject object;

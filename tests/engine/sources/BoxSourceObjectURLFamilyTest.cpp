@@ -16,6 +16,7 @@
 #include "tests/support/TempDir.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/StringEncodings.h"
 
 namespace {
 
@@ -469,6 +470,60 @@ TEST_F(LinksOnPage, EightBitPagesGiveTheirLinks)
         const QByteArray path = "/page" + QByteArray::number(++n) + ".html";
         EXPECT_EQ(linksOf(path, c.html), QVariantList{root + "/a.html"});
         EXPECT_FALSE(box.hasError());
+    }
+}
+
+// A page is read as a page load reads it: in the charset its answer names, unless the page
+// declares its own. Each link read back as a URL keeps its characters.
+TEST_F(LinksOnPage, LinksAreReadInTheCharsetTheAnswerNames)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray contentType;
+        int defaultEncoding; // 0: the registered one
+        QByteArray html;
+        QStringList paths;
+    } cases[] = {
+        {"Windows-1252 by the answer",
+         "text/html; charset=windows-1252",
+         0,
+         "<p>\x93Links\x94</p><a href=\"/\x93quoted\x94-\x80.html\">\x93quoted\x94</a>"
+         "<a href=\"http://example.org/na\xefve\x97\">na\xefve</a>",
+         {QStringLiteral("/\u201cquoted\u201d-\u20ac.html"), QStringLiteral("/na\u00efve\u2014")}},
+        // Read in the default encoding, these bytes would make other characters.
+        {"Latin-1 by the answer",
+         "text/html; charset=iso-8859-1",
+         StringEncodings::ShiftJIS,
+         "<a href=\"d\xe9tail.html\">d\xe9tail</a>",
+         {QStringLiteral("/d\u00e9tail.html")}},
+        {"the page's own charset first",
+         "text/html; charset=windows-1252",
+         0,
+         "<meta charset=\"utf-8\"><a href=\"/caf\xc3\xa9.html\">caf\xc3\xa9</a>",
+         {QStringLiteral("/caf\u00e9.html")}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.defaultEncoding != 0)
+            defaults.defaults().setObjectForKey(c.defaultEncoding, WKLDefaultStringEncoding);
+        else
+            defaults.defaults().removeObjectForKey(WKLDefaultStringEncoding);
+        box.setHasError(false);
+        const QByteArray path = "/charset" + QByteArray::number(++n) + ".html";
+        server.addRoute(path, HttpResponse::text(200, c.html, c.contentType));
+        box.setSourceLinksOnPageURL(server.url(QString::fromLatin1(path)));
+        const auto links = LinksOnPageSourceWorker().urls(box);
+        ASSERT_TRUE(links);
+        EXPECT_FALSE(box.hasError());
+        QStringList paths;
+        for (const QString& link : strings(*links)) {
+            const QUrl url(link, QUrl::StrictMode);
+            EXPECT_TRUE(url.isValid()) << link.toStdString();
+            paths << url.path();
+        }
+        EXPECT_EQ(paths, c.paths);
     }
 }
 
