@@ -2,6 +2,7 @@
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
+#include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/text/Summarizer.h"
 #include "toolkit/foundation/StringEncodings.h"
