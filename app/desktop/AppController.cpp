@@ -5,6 +5,7 @@
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
+#include "app/desktop/DocumentWindows.h"
 #include "app/launch/CommandLineRun.h"
 #include "app/desktop/windows/HintMan.h"
 #include "app/desktop/windows/LogWindowController.h"
@@ -52,8 +53,21 @@ AppController::AppController(QObject* parent)
       m_splashWindow(std::make_unique<QUILSplashController>(this)),
       m_preferenceController(std::make_unique<PreferenceController>()),
       m_unixCmdWindowController(std::make_unique<UnixCmdWindowController>()),
-      m_versionCheck(std::make_unique<VersionCheck>())
+      m_versionCheck(std::make_unique<VersionCheck>()),
+      m_documents(std::make_unique<DocumentWindows>())
 {
+    connect(m_documents.get(), &DocumentWindows::documentNamedFromOutside, this, [this] {
+        if (m_stillLoading)
+            m_openingWithFileDoubleClick = true;
+    });
+    // The windows of start-up come up behind the splash until it closes.
+    connect(m_documents.get(), &DocumentWindows::windowShown, this, [this] {
+        if (m_stillLoading && splashWindowVisible())
+            m_splashWindow->window()->raise();
+    });
+    m_documents->setMenuInstaller([this](QMenuBar* bar) { installMenus(bar); });
+    connect(m_documents.get(), &DocumentWindows::currentDocumentChanged, this,
+            &AppController::observeCurrentDocument);
     m_versionCheck->setLogWindow(m_logWindow.get());
     m_versionCheck->setSplashStatus([this](const QString& line) { queueSplashStatus(line); });
     m_versionCheck->setTerminate([this] { terminate(); });
@@ -81,8 +95,7 @@ AppController::AppController(QObject* parent)
 AppController::~AppController()
 {
     // Windows left open when the event loop ends go with their documents.
-    for (const QPointer<DocumentWindow>& window : std::as_const(m_documentWindows))
-        delete window.data();
+    m_documents->deleteWindows();
     // The log window's menus go before the actions and submenus they show.
     qDeleteAll(m_menuActions);
     qDeleteAll(m_editActions);
@@ -208,27 +221,11 @@ void AppController::startLaunch(const QStringList& arguments)
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &AppController::terminate);
     const LaunchDocument launch = launchDocumentOf(arguments);
     QTimer::singleShot(0, this, [this, launch] {
-        openLaunchDocument(launch);
+        m_documents->openLaunchDocument(launch);
         applicationDidFinishLaunching();
         if (applicationShouldOpenUntitledFile())
-            newDocument();
+            m_documents->newDocument();
     });
-}
-
-AppController::LaunchDocument AppController::launchDocumentOf(const QStringList& arguments)
-{
-    const CommandLineRun::Request request = CommandLineRun::parse(arguments);
-    if (request.action == CommandLineRun::Action::Search)
-        return {request.path, request.term};
-    return {arguments.size() == 2 ? arguments.at(1) : QString(), QString()};
-}
-
-void AppController::openLaunchDocument(const LaunchDocument& launch)
-{
-    if (!launch.term.isEmpty())
-        openDocumentWithSearch(launch.path, launch.term);
-    else if (!launch.path.isEmpty())
-        applicationOpenFile(launch.path);
 }
 
 void AppController::handleAwakeFromNib()
@@ -277,7 +274,7 @@ void AppController::finishAwakeFromNibStageTwo()
         defaults.stringForKey(WKLPrefKeyShowLogWindowAtStartup) == QStringLiteral("YES");
     // With neither a document window nor the log window the running program could not be
     // reached at all, so the log window shows then.
-    if (showLog || documentWindows().isEmpty())
+    if (showLog || m_documents->documentWindows().isEmpty())
         m_logWindow->showWindow();
     if (defaults.stringForKey(WKLPrefKeyShowHintsAtStartup) == QStringLiteral("YES")) {
         LogMessageSender::sendLogMessageWithPriority(
@@ -294,170 +291,13 @@ bool AppController::applicationShouldOpenUntitledFile() const
     return UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyNewUntitledAtStartup);
 }
 
-bool AppController::applicationOpenFile(const QString& path)
-{
-    // A file given at launch or by a file manager fails as loudly as File > Open, and
-    // start-up then goes on as without one.
-    QString error;
-    if (openDocumentWithContentsOfFile(path, &error)) {
-        if (m_stillLoading)
-            m_openingWithFileDoubleClick = true;
-        return true;
-    }
-    alertOpenFailed(path, error);
-    return false;
-}
-
-DocumentWindow* AppController::openDocumentWithSearch(const QString& path, const QString& term)
-{
-    if (m_stillLoading)
-        m_openingWithFileDoubleClick = true;
-    DocumentWindow* window = openDocumentWithContentsOfFile(path);
-    DocumentSearch::searchWhenShown(window, term);
-    return window;
-}
-
-bool AppController::applicationOpenFileWithoutUI(const QString& path)
-{
-    Console::log("AppController", "application",
-                 cocoaFormat(QStringLiteral("openFileWithoutUI:%@"), {path}));
-    return false;
-}
-
-QList<DocumentWindow*> AppController::documentWindows() const
-{
-    QList<DocumentWindow*> windows;
-    for (const QPointer<DocumentWindow>& window : m_documentWindows)
-        if (window)
-            windows.append(window);
-    return windows;
-}
-
-DocumentWindow* AppController::newDocument()
-{
-    // The lowest number no open untitled document has, so the windows can be told apart.
-    QList<int> taken;
-    for (DocumentWindow* open : documentWindows())
-        if (open->isVisible() && open->document() && open->document()->filePath().isEmpty())
-            taken << open->document()->untitledNumber();
-    int number = 1;
-    while (taken.contains(number))
-        ++number;
-    auto* document = new MyDocument;
-    document->setUntitledNumber(number);
-    auto* window = new DocumentWindow(document);
-    adoptWindow(window);
-    return window;
-}
-
-void AppController::openDocument()
-{
-    const QString path = FileChooser::shared().openFileName(nullptr, QStringLiteral("Open"),
-                                                            DocumentWindow::fileFilter());
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!openDocumentWithContentsOfFile(path, &error))
-        alertOpenFailed(path, error);
-}
-
-void AppController::alertOpenFailed(const QString& path, const QString& error)
-{
-    // A name holding a direction control would reverse the rest of the alert's line: it
-    // shows escaped, as in the log.
-    Alerts::shared().ask(nullptr, QMessageBox::Critical,
-                         tr("The document \u201c%1\u201d could not be opened.")
-                             .arg(DirectionalText::escapeControls(QFileInfo(path).fileName())),
-                         DirectionalText::escapeControls(error), QMessageBox::Ok, QMessageBox::Ok);
-}
-
-DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& path, QString* error)
-{
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    for (DocumentWindow* window : documentWindows()) {
-        // An untitled document was read from no file, whatever path is asked for.
-        const QString read = window->document()->filePath();
-        if (!read.isEmpty() && QFileInfo(read).absoluteFilePath() == absolute) {
-            window->raise();
-            window->activateWindow();
-            return window;
-        }
-    }
-    auto document = std::make_unique<MyDocument>();
-    if (!document->readFromFile(absolute)) {
-        if (error)
-            *error = document->lastReadError();
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("The document %@ could not be opened: %@"),
-                        {absolute, document->lastReadError()}),
-            LogPriority::Error);
-        return nullptr;
-    }
-    auto* window = new DocumentWindow(document.release());
-    adoptWindow(window);
-    return window;
-}
-
-void AppController::setCurrentDocument(MyDocument* document)
-{
-    if (m_currentDocument == document)
-        return;
-    if (m_currentDocument)
-        m_currentDocument->setIsKeyDocument(false);
-    m_currentDocument = document;
-    if (document)
-        document->setIsKeyDocument(true);
-    observeCurrentDocument();
-}
-
-void AppController::adoptWindow(DocumentWindow* window)
-{
-    cascadeFromLastWindow(window);
-    m_documentWindows.append(window);
-    connect(window, &DocumentWindow::activated, this,
-            [this](MyDocument* document) { setCurrentDocument(document); });
-    connect(window, &DocumentWindow::closed, this, [this](MyDocument* document) {
-        if (m_currentDocument == document)
-            setCurrentDocument(nullptr);
-    });
-    connect(window, &QObject::destroyed, this, [this] {
-        m_documentWindows.removeIf([](const QPointer<DocumentWindow>& w) { return w.isNull(); });
-    });
-    installMenus(window->menuBar());
-    window->show();
-    // The windows of start-up come up behind the splash until it closes.
-    if (m_stillLoading && splashWindowVisible())
-        m_splashWindow->window()->raise();
-}
-
-void AppController::cascadeFromLastWindow(DocumentWindow* window) const
-{
-    // Each new window a title bar's height below and right of the last one, so none hides
-    // another; back to the screen's corner when it would leave the screen.
-    DocumentWindow* last = nullptr;
-    for (DocumentWindow* open : documentWindows())
-        if (open->isVisible())
-            last = open;
-    if (!last)
-        return;
-    constexpr int step = 24;
-    QRect frame = window->frameGeometry();
-    frame.moveTopLeft(last->frameGeometry().topLeft() + QPoint(step, step));
-    if (const QScreen* screen = last->screen()) {
-        const QRect available = screen->availableGeometry();
-        if (!available.contains(frame))
-            frame.moveTopLeft(available.topLeft());
-    }
-    window->move(frame.topLeft());
-}
-
 void AppController::terminate()
 {
     if (m_terminating)
         return;
     // One transaction: each changed window asked once, and a cancel anywhere ends the quit
     // before anything is counted or unloaded.
-    const QList<DocumentWindow*> windows = documentWindows();
+    const QList<DocumentWindow*> windows = m_documents->documentWindows();
     for (DocumentWindow* window : windows) {
         if (!window->agreeToQuit()) {
             for (DocumentWindow* other : windows)
@@ -470,7 +310,7 @@ void AppController::terminate()
     // The farewell stays on screen for the wait; windows keep painting meanwhile.
     QTimer::singleShot(m_terminateWait, this, [this] {
         // The windows that agreed close without asking again (their frames are remembered).
-        for (DocumentWindow* window : documentWindows())
+        for (DocumentWindow* window : m_documents->documentWindows())
             if (window->quitAgreed())
                 window->close();
         applicationWillTerminate();

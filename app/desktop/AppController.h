@@ -19,6 +19,7 @@
 #include <vector>
 
 class DocumentWindow;
+class DocumentWindows;
 class LogWindowController;
 class MyDocument;
 class QAction;
@@ -91,24 +92,11 @@ public:
     // manager passes it as the one argument) is opened, the first and second stages run, and
     // the untitled document follows when it is asked for. The third stage follows the splash.
     void startLaunch(const QStringList& arguments);
-    // The document a window launch names, and the term to show in it (--search); an empty
-    // path when it names none.
-    struct LaunchDocument
-    {
-        QString path;
-        QString term;
-    };
-    static LaunchDocument launchDocumentOf(const QStringList& arguments);
-    // Opens a launch's document as start-up does: found at the term, or as File > Open does.
-    void openLaunchDocument(const LaunchDocument& launch);
     void applicationDidFinishLaunching() { handleAwakeFromNib(); }
     void handleAwakeFromNib();
     void finishAwakeFromNib();
     void finishAwakeFromNibStageTwo() override;
     bool applicationShouldOpenUntitledFile() const;
-    // Opens the document in a window; false (and a log line) when it cannot be read.
-    bool applicationOpenFile(const QString& path);
-    bool applicationOpenFileWithoutUI(const QString& path);
     bool stillLoading() const { return m_stillLoading; }
     bool openingWithFileDoubleClick() const { return m_openingWithFileDoubleClick; }
     bool splashWindowVisible() const { return m_splashWindow->splashVisible(); }
@@ -122,21 +110,8 @@ public:
     }
     VersionCheck* versionCheck() const { return m_versionCheck.get(); }
 
-    // Documents. New and Open of any window come here; each document has one window.
-    DocumentWindow* newDocument();
-    void openDocument();
-    // nullptr, with `error` saying why, when the file cannot be read as a document.
-    DocumentWindow* openDocumentWithContentsOfFile(const QString& path, QString* error = nullptr);
-    // Opens the document (or brings its window up) and shows where the term is in it once its
-    // window is up: the command line's --search and the D-Bus OpenWithSearch.
-    DocumentWindow* openDocumentWithSearch(const QString& path, const QString& term);
-    QList<DocumentWindow*> documentWindows() const;
-    // The document of the active document window: set when one is activated (or a test sets
-    // it), none while another window with the application's menus (the log window, the
-    // preferences, the command finder) is active. The palette and the splash change nothing.
-    MyDocument* currentDocument() const { return m_currentDocument; }
-    // The current document is also the one that palette tools and run requests act on.
-    void setCurrentDocument(MyDocument* document);
+    // The document windows and the current document.
+    DocumentWindows& documents() const { return *m_documents; }
 
     // Quitting from the interface: every window may refuse (unsaved changes); then the
     // farewell, the wait on a timer, the plug-ins unloaded and the event loop left.
@@ -185,13 +160,9 @@ public:
     void showUnixCommandFinder();
     void checkForUpdates();
     QUILOverviewInspector* overviewInspector();
-    // Flips "Pref Key Use Sound" between "YES" and "NO"; a missing value becomes "YES".
-    static void toggleSound();
     // The scripting service on the session bus; without a bus one log line and no service.
     void registerDBusService();
     ApplicationDBusService* dbusService() const { return m_dbusService; }
-    // The open document read from the file, or nullptr.
-    MyDocument* openDocumentWithPath(const QString& path) const;
 
     QObject* pluginWithName(const QString& className) const override
     {
@@ -212,11 +183,8 @@ private:
     {
         return [this](const QString& line) { queueSplashStatus(line); };
     }
-    void adoptWindow(DocumentWindow* window);
-    void cascadeFromLastWindow(DocumentWindow* window) const;
     // The Window menu's list of the open document windows, made anew before it shows.
     void fillWindowList(QMenu* menu);
-    void alertOpenFailed(const QString& path, const QString& error);
     void buildMenuActions();
     QAction* addMenuAction(const QString& title, int tag,
                            const std::function<void(QAction*)>& handler,
@@ -233,8 +201,7 @@ private:
     std::unique_ptr<PreferenceController> m_preferenceController;
     std::unique_ptr<UnixCmdWindowController> m_unixCmdWindowController;
     std::unique_ptr<VersionCheck> m_versionCheck;
-    QList<QPointer<DocumentWindow>> m_documentWindows;
-    QPointer<MyDocument> m_currentDocument;
+    std::unique_ptr<DocumentWindows> m_documents;
     bool m_stillLoading = true;
     bool m_openingWithFileDoubleClick = false;
     bool m_gotServerUpdate = false;

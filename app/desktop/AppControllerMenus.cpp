@@ -1,6 +1,7 @@
 // The application menus, their validation and the scripting service of AppController.
 #include "app/desktop/AppController.h"
 
+#include "app/desktop/DocumentWindows.h"
 #include "app/desktop/dbus/ApplicationDBusService.h"
 #include "app/desktop/windows/LogWindowController.h"
 #include "app/desktop/windows/QUILOverviewInspector.h"
@@ -78,9 +79,9 @@ void AppController::buildMenuActions()
     if (!m_menuActions.isEmpty())
         return;
     m_fileActions << addMenuAction(
-        tr("&New"), 0, [this](QAction*) { newDocument(); }, QKeySequence::New);
+        tr("&New"), 0, [this](QAction*) { m_documents->newDocument(); }, QKeySequence::New);
     m_fileActions << addMenuAction(
-        tr("&Open..."), 0, [this](QAction*) { openDocument(); }, QKeySequence::Open);
+        tr("&Open..."), 0, [this](QAction*) { m_documents->openDocument(); }, QKeySequence::Open);
     m_fileActions << addMenuAction(
         tr("&Quit"), 0, [this](QAction*) { terminate(); }, QKeySequence::Quit);
     auto object = [this](QAction* item) { doHandleObjectMenu(item); };
@@ -129,12 +130,12 @@ void AppController::buildMenuActions()
         m_editActions.append(action);
     };
     edit(tr("Undo"), QKeySequence::Undo, [this] {
-        if (m_currentDocument)
-            documentUndoStack(m_currentDocument)->undo();
+        if (m_documents->currentDocument())
+            documentUndoStack(m_documents->currentDocument())->undo();
     });
     edit(tr("Redo"), QKeySequence::Redo, [this] {
-        if (m_currentDocument)
-            documentUndoStack(m_currentDocument)->redo();
+        if (m_documents->currentDocument())
+            documentUndoStack(m_documents->currentDocument())->redo();
     });
     edit(tr("Cut"), QKeySequence::Cut, [this] { invokeCanvasSlot("cut"); });
     edit(tr("Copy"), QKeySequence::Copy, [this] { invokeCanvasSlot("copy"); });
@@ -230,7 +231,7 @@ void AppController::fillWindowList(QMenu* menu)
         }
     }
     bool first = true;
-    for (DocumentWindow* window : documentWindows()) {
+    for (DocumentWindow* window : m_documents->documentWindows()) {
         MyDocument* document = window->document();
         if (!document || !window->isVisible())
             continue;
@@ -241,7 +242,7 @@ void AppController::fillWindowList(QMenu* menu)
             menu->addAction(MyDocument::windowTitleForDocumentDisplayName(document->displayName()));
         item->setProperty(entry, true);
         item->setCheckable(true);
-        item->setChecked(document == m_currentDocument);
+        item->setChecked(document == m_documents->currentDocument());
         const QPointer<DocumentWindow> shown(window);
         connect(item, &QAction::triggered, this, [shown] {
             if (!shown)
@@ -258,7 +259,7 @@ void AppController::fillWindowList(QMenu* menu)
 bool AppController::validateMenuItem(QAction* item)
 {
     const int tag = tagOf(item);
-    MyDocument* document = m_currentDocument;
+    MyDocument* document = m_documents->currentDocument();
     const BoxPtr box = document ? document->curBoxObj() : nullptr;
     bool enabled = true;
     if (tag >= AddSource && tag <= ConnectionEntry) {
@@ -320,7 +321,7 @@ void AppController::validateMenus()
     buildMenuActions();
     for (QAction* action : std::as_const(m_menuActions))
         validateMenuItem(action);
-    MyDocument* document = m_currentDocument;
+    MyDocument* document = m_documents->currentDocument();
     if (m_editActions.size() == 5) {
         // Undo and Redo name the step they would take back or make again.
         QUndoStack* steps = document ? documentUndoStack(document) : nullptr;
@@ -346,7 +347,7 @@ void AppController::observeCurrentDocument()
     for (const QMetaObject::Connection& connection : std::as_const(m_documentConnections))
         disconnect(connection);
     m_documentConnections.clear();
-    if (MyDocument* document = m_currentDocument) {
+    if (MyDocument* document = m_documents->currentDocument()) {
         auto revalidate = [this] { validateMenus(); };
         m_documentConnections << connect(document, &MyDocument::boxInserted, this, revalidate)
                               << connect(document, &MyDocument::boxRemoved, this, revalidate)
@@ -362,8 +363,9 @@ void AppController::observeCurrentDocument()
 
 bool AppController::canvasHasSlot(const char* slot) const
 {
-    auto* canvas =
-        m_currentDocument ? dynamic_cast<QObject*>(m_currentDocument->canvas()) : nullptr;
+    auto* canvas = m_documents->currentDocument()
+        ? dynamic_cast<QObject*>(m_documents->currentDocument()->canvas())
+        : nullptr;
     return canvas
         && canvas->metaObject()->indexOfMethod(QByteArray(slot).append("()").constData()) >= 0;
 }
@@ -372,13 +374,14 @@ void AppController::invokeCanvasSlot(const char* slot)
 {
     // The canvas's clipboard slots; the action stays disabled while the canvas has none.
     if (canvasHasSlot(slot))
-        QMetaObject::invokeMethod(dynamic_cast<QObject*>(m_currentDocument->canvas()), slot);
+        QMetaObject::invokeMethod(dynamic_cast<QObject*>(m_documents->currentDocument()->canvas()),
+                                  slot);
 }
 
 void AppController::doHandleObjectMenu(QAction* sender)
 {
     const int tag = tagOf(sender);
-    MyDocument* document = m_currentDocument;
+    MyDocument* document = m_documents->currentDocument();
     if (!document)
         return;
     const BoxPtr box = document->curBoxObj();
@@ -428,7 +431,7 @@ void AppController::doHandleObjectMenuDeleteOutX(QAction* sender)
 
 void AppController::deleteConnectionOfEntry(QAction* entry, bool incoming)
 {
-    MyDocument* document = m_currentDocument;
+    MyDocument* document = m_documents->currentDocument();
     auto* canvas = document ? dynamic_cast<WickleView*>(document->canvas()) : nullptr;
     const std::vector<std::weak_ptr<BoxBaseObj>>& entries =
         incoming ? m_deleteInBoxes : m_deleteOutBoxes;
@@ -473,9 +476,10 @@ void AppController::showOverviewWindow()
         inspector->close();
     } else {
         inspector->showWindow();
-        if (m_currentDocument)
+        if (m_documents->currentDocument())
             NotificationCenter::defaultCenter().post(
-                QUILDocumentViewDidUpdate, QVariant::fromValue<QObject*>(m_currentDocument.data()));
+                QUILDocumentViewDidUpdate,
+                QVariant::fromValue<QObject*>(m_documents->currentDocument()));
     }
     validateMenus();
 }
@@ -498,8 +502,8 @@ void AppController::doHandleAboutApp()
 
 void AppController::doHandleCleanupWindow()
 {
-    if (m_currentDocument)
-        if (auto* canvas = dynamic_cast<WickleView*>(m_currentDocument->canvas()))
+    if (m_documents->currentDocument())
+        if (auto* canvas = dynamic_cast<WickleView*>(m_documents->currentDocument()->canvas()))
             canvas->doArrangeInGrid();
 }
 
@@ -524,7 +528,7 @@ bool AppController::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ActivationChange) {
         auto* window = qobject_cast<QWidget*>(watched);
         if (window && window->isActiveWindow())
-            setCurrentDocument(nullptr);
+            m_documents->setCurrentDocument(nullptr);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -550,33 +554,10 @@ void AppController::checkForUpdates()
     m_versionCheck->doHandleCheckForUpgrade(m_versionCheck->upgradeMenuItem());
 }
 
-void AppController::toggleSound()
-{
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const bool on = defaults.stringForKey(QUILPrefKeyShouldUseSound) == QStringLiteral("YES");
-    defaults.setObjectForKey(on ? QStringLiteral("NO") : QStringLiteral("YES"),
-                             QUILPrefKeyShouldUseSound);
-    defaults.synchronize();
-}
-
 void AppController::registerDBusService()
 {
     if (!m_dbusService)
-        m_dbusService = new ApplicationDBusService(this);
+        m_dbusService = new ApplicationDBusService(m_documents.get(), this);
     if (!m_dbusService->isRegistered())
         m_dbusService->registerOn(QDBusConnection::sessionBus());
-}
-
-MyDocument* AppController::openDocumentWithPath(const QString& path) const
-{
-    if (path.isEmpty())
-        return nullptr;
-    const QString wanted = QFileInfo(path).absoluteFilePath();
-    for (DocumentWindow* window : documentWindows()) {
-        MyDocument* document = window->document();
-        if (document && !document->isClosing() && !document->filePath().isEmpty()
-            && QFileInfo(document->filePath()).absoluteFilePath() == wanted)
-            return document;
-    }
-    return nullptr;
 }

@@ -1,4 +1,5 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/DocumentWindows.h"
 
 #include "app/launch/PluginHost.h"
 #include "app/desktop/windows/HintMan.h"
@@ -251,7 +252,7 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
         EXPECT_EQ(controller.applicationShouldOpenUntitledFile(),
                   !opened && QString(c.untitled) == "YES");
         EXPECT_EQ(m_alerts.texts.size(), c.noDocument ? 1 : 0);
-        const QList<DocumentWindow*> windows = controller.documentWindows();
+        const QList<DocumentWindow*> windows = controller.documents().documentWindows();
         ASSERT_EQ(windows.size(), c.windows);
         if (opened) {
             EXPECT_EQ(windows.first()->document()->filePath(), kSampleDocument);
@@ -268,22 +269,22 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
 TEST_F(Launch, OpeningAFileOnceAndRefusingWhatIsNoDocument)
 {
     AppController controller;
-    DocumentWindow* first = controller.openDocumentWithContentsOfFile(kSampleDocument);
+    DocumentWindow* first = controller.documents().openDocumentWithContentsOfFile(kSampleDocument);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(controller.openDocumentWithContentsOfFile(kSampleDocument), first);
-    EXPECT_EQ(controller.documentWindows().size(), 1);
+    EXPECT_EQ(controller.documents().openDocumentWithContentsOfFile(kSampleDocument), first);
+    EXPECT_EQ(controller.documents().documentWindows().size(), 1);
 
     DiagnosticLines lines;
     const QString bad = m_dir.writeFile(QStringLiteral("bad.quill"), QByteArray("not an archive"));
-    EXPECT_EQ(controller.openDocumentWithContentsOfFile(bad), nullptr);
-    EXPECT_EQ(controller.documentWindows().size(), 1);
+    EXPECT_EQ(controller.documents().openDocumentWithContentsOfFile(bad), nullptr);
+    EXPECT_EQ(controller.documents().documentWindows().size(), 1);
     ASSERT_EQ(lines.log.size(), 1);
     EXPECT_TRUE(lines.log.first().startsWith("5:The document " + bad + " could not be opened: "));
 
-    EXPECT_FALSE(controller.applicationOpenFileWithoutUI(kSampleDocument));
+    EXPECT_FALSE(controller.documents().applicationOpenFileWithoutUI(kSampleDocument));
     EXPECT_EQ(lines.console,
               QStringList{"AppController:application:openFileWithoutUI:" + kSampleDocument});
-    EXPECT_EQ(controller.documentWindows().size(), 1);
+    EXPECT_EQ(controller.documents().documentWindows().size(), 1);
 }
 
 // File > Open, and a file given at launch or by a file manager, tell the user why a file is
@@ -310,10 +311,10 @@ TEST_F(Launch, OpeningWhatIsNoDocumentAlertsWithTheReason)
             m_alerts.texts.clear();
             chooser.openPath = m_dir.writeFile(QStringLiteral("opened.quill"), c.bytes);
             if (atLaunch)
-                EXPECT_FALSE(controller.applicationOpenFile(chooser.openPath));
+                EXPECT_FALSE(controller.documents().applicationOpenFile(chooser.openPath));
             else
-                controller.openDocument();
-            EXPECT_TRUE(controller.documentWindows().isEmpty());
+                controller.documents().openDocument();
+            EXPECT_TRUE(controller.documents().documentWindows().isEmpty());
             ASSERT_EQ(m_alerts.texts.size(), 1);
             const QString alert = m_alerts.texts.first();
             EXPECT_TRUE(
@@ -332,7 +333,7 @@ TEST_F(Launch, TheOpenAlertShowsADirectionControlInTheNameEscaped)
     FakeFileChooser chooser;
     chooser.openPath =
         m_dir.writeFile(QStringLiteral("evil\u202Etxt.quill"), QByteArray("no document"));
-    controller.openDocument();
+    controller.documents().openDocument();
     ASSERT_EQ(m_alerts.texts.size(), 1);
     const QString alert = m_alerts.texts.first();
     EXPECT_TRUE(
@@ -345,7 +346,7 @@ TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
 {
     AppController controller;
     DocumentWindow* window =
-        controller.openDocumentWithSearch(kSampleDocument, QStringLiteral("CATALOGUE"));
+        controller.documents().openDocumentWithSearch(kSampleDocument, QStringLiteral("CATALOGUE"));
     ASSERT_NE(window, nullptr);
     QSignalSpy sheets(window->document(), &MyDocument::editSheetRequested);
     window->show();
@@ -357,7 +358,8 @@ TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
 
     // The window of a document already open searches again at once.
     LogCapture log;
-    EXPECT_EQ(controller.openDocumentWithSearch(kSampleDocument, QStringLiteral("no such term")),
+    EXPECT_EQ(controller.documents().openDocumentWithSearch(kSampleDocument,
+                                                            QStringLiteral("no such term")),
               window);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return log.contains("Search term (no such term) not found in this document."); }));
@@ -367,13 +369,13 @@ TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
 TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
 {
     AppController controller;
-    DocumentWindow* first = controller.newDocument();
-    DocumentWindow* second = controller.newDocument();
-    EXPECT_EQ(controller.currentDocument(), nullptr);
+    DocumentWindow* first = controller.documents().newDocument();
+    DocumentWindow* second = controller.documents().newDocument();
+    EXPECT_EQ(controller.documents().currentDocument(), nullptr);
     QApplication::setActiveWindow(first);
-    EXPECT_EQ(controller.currentDocument(), first->document());
+    EXPECT_EQ(controller.documents().currentDocument(), first->document());
     QApplication::setActiveWindow(second);
-    EXPECT_EQ(controller.currentDocument(), second->document());
+    EXPECT_EQ(controller.documents().currentDocument(), second->document());
     // Palette tools and run requests act on the current document alone.
     EXPECT_TRUE(second->document()->isKeyDocument());
     EXPECT_FALSE(first->document()->isKeyDocument());
@@ -382,10 +384,10 @@ TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
     // window then, leaves none, and the Object menu's items are disabled there.
     controller.splashWindow()->showWindow();
     QApplication::setActiveWindow(controller.splashWindow()->window());
-    EXPECT_EQ(controller.currentDocument(), second->document());
+    EXPECT_EQ(controller.documents().currentDocument(), second->document());
     controller.logWindow()->showWindow();
     QApplication::setActiveWindow(controller.logWindow()->window());
-    EXPECT_EQ(controller.currentDocument(), nullptr);
+    EXPECT_EQ(controller.documents().currentDocument(), nullptr);
     EXPECT_FALSE(second->document()->isKeyDocument());
     controller.validateMenus();
     int adds = 0;
@@ -397,18 +399,18 @@ TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
             }
     EXPECT_GT(adds, 0);
     QApplication::setActiveWindow(second);
-    EXPECT_EQ(controller.currentDocument(), second->document());
+    EXPECT_EQ(controller.documents().currentDocument(), second->document());
 
-    controller.setCurrentDocument(first->document());
-    EXPECT_EQ(controller.currentDocument(), first->document());
+    controller.documents().setCurrentDocument(first->document());
+    EXPECT_EQ(controller.documents().currentDocument(), first->document());
     EXPECT_TRUE(first->document()->isKeyDocument());
     EXPECT_FALSE(second->document()->isKeyDocument());
     EXPECT_TRUE(first->close());
-    EXPECT_EQ(controller.currentDocument(), nullptr);
+    EXPECT_EQ(controller.documents().currentDocument(), nullptr);
     // The document goes once control is back in the event loop, and its window with it.
     for (int round = 0; round < 2; ++round)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(controller.documentWindows(), QList<DocumentWindow*>{second});
+    EXPECT_EQ(controller.documents().documentWindows(), QList<DocumentWindow*>{second});
 }
 
 TEST_F(Launch, QuittingAsksEveryWindowThenSaysGoodbyeAfterAWait)
@@ -417,7 +419,7 @@ TEST_F(Launch, QuittingAsksEveryWindowThenSaysGoodbyeAfterAWait)
     m_store.defaults().setIntegerForKey(5, WKLNumberOfLaunches);
     AppController controller;
     controller.setTerminateWait(20);
-    DocumentWindow* window = controller.newDocument();
+    DocumentWindow* window = controller.documents().newDocument();
     window->document()->setModified(true);
 
     DiagnosticLines lines;
@@ -456,8 +458,9 @@ TEST_F(Launch, AQuitIsOneTransactionAskingEachChangedWindowOnce)
     m_store.defaults().removeObjectForKey(WKLNumberOfTerminates);
     AppController controller;
     controller.setTerminateWait(20);
-    QList<DocumentWindow*> windows = {controller.newDocument(), controller.newDocument(),
-                                      controller.newDocument()};
+    QList<DocumentWindow*> windows = {controller.documents().newDocument(),
+                                      controller.documents().newDocument(),
+                                      controller.documents().newDocument()};
     windows[0]->document()->setModified(true);
     windows[2]->document()->setModified(true);
 
@@ -489,8 +492,8 @@ TEST_F(Launch, ClosingTheLastChangedWindowAsksOnceAndQuits)
     AppController controller;
     controller.setTerminateWait(20);
     launch(controller, {QStringLiteral("Quillmere")});
-    ASSERT_EQ(controller.documentWindows().size(), 1);
-    DocumentWindow* window = controller.documentWindows().first();
+    ASSERT_EQ(controller.documents().documentWindows().size(), 1);
+    DocumentWindow* window = controller.documents().documentWindows().first();
     window->document()->setModified(true);
     m_alerts.answer = QMessageBox::Discard;
     EXPECT_TRUE(runsUntilTheEnd([window] { window->close(); }));

@@ -1,4 +1,6 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/DocumentWindows.h"
+#include "app/desktop/dbus/ApplicationDBusService.h"
 #include "app/desktop/windows/LogWindowController.h"
 #include "app/desktop/windows/QUILOverviewInspector.h"
 #include "app/desktop/windows/UnixCmdWindowController.h"
@@ -62,7 +64,7 @@ protected:
     // feeds a results box.
     DocumentWindow* documentWithConnections()
     {
-        DocumentWindow* window = controller->newDocument();
+        DocumentWindow* window = controller->documents().newDocument();
         MyDocument* doc = window->document();
         for (const char* title : {"alpha", "beta", "gamma"})
             sources.append(RecordingBox::make(title, WCKObjTypeKeySource));
@@ -72,7 +74,7 @@ protected:
         for (const BoxPtr& source : std::as_const(sources))
             doc->connectBoxes(source, hub);
         doc->connectBoxes(hub, sink);
-        controller->setCurrentDocument(doc);
+        controller->documents().setCurrentDocument(doc);
         return window;
     }
     // The document entries of the window's Window menu, as it fills them when it opens.
@@ -125,17 +127,17 @@ TEST_F(AppMenus, ValidationFollowsTheDocumentAndItsSelectedBox)
         {1110, {false, false, true, true, true}},   {1115, {true, true, true, true, true}},
         {1125, {true, true, true, true, true}},     {1200, {true, true, true, true, true}},
     };
-    DocumentWindow* empty = controller->newDocument();
+    DocumentWindow* empty = controller->documents().newDocument();
     DocumentWindow* full = documentWithConnections();
     auto lonely = RecordingBox::make("lonely", WCKObjTypeKeySource);
     full->document()->insertBox(lonely);
     for (int state = NoDocument; state <= Connected; ++state) {
         SCOPED_TRACE(state);
         switch (state) {
-        case NoDocument: controller->setCurrentDocument(nullptr); break;
-        case EmptyDocument: controller->setCurrentDocument(empty->document()); break;
+        case NoDocument: controller->documents().setCurrentDocument(nullptr); break;
+        case EmptyDocument: controller->documents().setCurrentDocument(empty->document()); break;
         case NoSelection:
-            controller->setCurrentDocument(full->document());
+            controller->documents().setCurrentDocument(full->document());
             select(full, nullptr);
             break;
         case Unconnected: select(full, lonely); break;
@@ -178,9 +180,9 @@ TEST_F(AppMenus, TheConnectionSubmenusListTheCurrentConnections)
 
 TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
 {
-    DocumentWindow* window = controller->newDocument();
+    DocumentWindow* window = controller->documents().newDocument();
     MyDocument* doc = window->document();
-    controller->setCurrentDocument(doc);
+    controller->documents().setCurrentDocument(doc);
     const std::pair<int, const QString&> adds[] = {{1001, WCKObjTypeKeySource},
                                                    {1002, WCKObjTypeKeyProcessor},
                                                    {1003, WCKObjTypeKeyReport},
@@ -314,7 +316,7 @@ TEST_F(AppMenus, DeletingDuringARunIsRefused)
 TEST_F(AppMenus, RunAndCleanUpGoToTheCurrentDocument)
 {
     DocumentWindow* window = documentWithConnections();
-    DocumentWindow* other = controller->newDocument();
+    DocumentWindow* other = controller->documents().newDocument();
     auto elsewhere = RecordingBox::make("elsewhere", WCKObjTypeKeySource);
     other->document()->setBoxes({elsewhere});
     action(1100)->trigger();
@@ -343,8 +345,8 @@ TEST_F(AppMenus, WindowItemsShowHideAndRetitle)
     controller->validateMenus();
     EXPECT_EQ(action(1115)->text(), showLog);
 
-    DocumentWindow* window = controller->newDocument();
-    controller->setCurrentDocument(window->document());
+    DocumentWindow* window = controller->documents().newDocument();
+    controller->documents().setCurrentDocument(window->document());
     action(1125)->trigger();
     ASSERT_TRUE(controller->overviewInspector()->isVisible());
     EXPECT_EQ(controller->overviewInspector()->customView()->document(), window->document());
@@ -372,8 +374,8 @@ TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
                     found << item;
         return found;
     };
-    DocumentWindow* first = controller->newDocument();
-    DocumentWindow* second = controller->newDocument();
+    DocumentWindow* first = controller->documents().newDocument();
+    DocumentWindow* second = controller->documents().newDocument();
     const QMenuBar* logBar = controller->logWindow()->window()->findChild<QMenuBar*>();
     ASSERT_TRUE(logBar);
     controller->showPreferences();
@@ -428,7 +430,7 @@ TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
         EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
     }
     actionTitled(*controller, "&New")->trigger();
-    EXPECT_EQ(controller->documentWindows().size(), 3);
+    EXPECT_EQ(controller->documents().documentWindows().size(), 3);
     EXPECT_EQ(action(1100)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     EXPECT_EQ(action(1115)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
 }
@@ -440,7 +442,7 @@ TEST_F(AppMenus, TheWindowMenuListsTheNumberedDocumentWindows)
 {
     QList<DocumentWindow*> windows;
     for (int i = 0; i < 3; ++i)
-        windows << controller->newDocument();
+        windows << controller->documents().newDocument();
     QStringList titles;
     for (DocumentWindow* window : windows)
         titles << window->windowTitle().remove(QStringLiteral("[*]"));
@@ -448,10 +450,10 @@ TEST_F(AppMenus, TheWindowMenuListsTheNumberedDocumentWindows)
               QStringList({"Untitled QUIL DOC", "Untitled 2 QUIL DOC", "Untitled 3 QUIL DOC"}));
     windows.at(1)->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    DocumentWindow* again = controller->newDocument();
+    DocumentWindow* again = controller->documents().newDocument();
     EXPECT_EQ(again->windowTitle().remove(QStringLiteral("[*]")), "Untitled 2 QUIL DOC");
 
-    controller->setCurrentDocument(windows.at(2)->document());
+    controller->documents().setCurrentDocument(windows.at(2)->document());
     windowMenuEntries(windows.at(0));
     QStringList listed;
     QAction* current = nullptr;
@@ -475,9 +477,9 @@ TEST_F(AppMenus, TheWindowMenuListsTheNumberedDocumentWindows)
 // direction controls show as escapes there and in the title, so neither reads reversed.
 TEST_F(AppMenus, TheWindowMenuRestoresMinimizedWindowsAndShowsNamesInOrder)
 {
-    DocumentWindow* hidden = controller->newDocument();
+    DocumentWindow* hidden = controller->documents().newDocument();
     hidden->document()->setFilePath(QStringLiteral("/tmp/report\u202Efdp.quill"));
-    DocumentWindow* other = controller->newDocument();
+    DocumentWindow* other = controller->documents().newDocument();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(hidden));
     const QString shown = QStringLiteral("report\\u202Efdp QUIL DOC");
     EXPECT_EQ(hidden->windowTitle().remove(QStringLiteral("[*]")), shown);
@@ -503,7 +505,7 @@ TEST_F(AppMenus, TheSoundTogglesBetweenYesAndNo)
     ASSERT_FALSE(defaults.objectForKey(QUILPrefKeyShouldUseSound).isValid());
     const char* expected[] = {"YES", "NO", "YES"};
     for (const char* value : expected) {
-        AppController::toggleSound();
+        ApplicationDBusAdaptor::toggleSound();
         EXPECT_EQ(defaults.stringForKey(QUILPrefKeyShouldUseSound), value);
     }
 }
@@ -569,9 +571,9 @@ namespace {
 
 TEST_F(AppMenus, ItemsFollowTheSelectionWithoutAMenuOpening)
 {
-    DocumentWindow* window = controller->newDocument();
+    DocumentWindow* window = controller->documents().newDocument();
     MyDocument* doc = window->document();
-    controller->setCurrentDocument(doc);
+    controller->documents().setCurrentDocument(doc);
     EXPECT_FALSE(controller->actionWithTag(1050)->isEnabled());
     EXPECT_FALSE(controller->actionWithTag(1100)->isEnabled());
     auto box = RecordingBox::make("clicked", WCKObjTypeKeySource);
