@@ -6,8 +6,9 @@
 #include "toolkit/logging/LogMessageSender.h"
 
 #include "app/desktop/DocumentWindows.h"
+#include "app/desktop/LaunchDocument.h"
+#include "app/desktop/LaunchStages.h"
 #include "app/launch/CommandLineRun.h"
-#include "app/desktop/windows/HintMan.h"
 #include "app/desktop/windows/LogWindowController.h"
 #include "document/window/DocumentSearch.h"
 #include "app/desktop/windows/QUILOverviewInspector.h"
@@ -20,16 +21,6 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/DirectionalText.h"
 #include "toolkit/foundation/Console.h"
-#include "toolkit/arrays/ArrayMan.h"
-#include "toolkit/ciphers/BlowfishWrapper.h"
-#include "toolkit/ciphers/MathMan.h"
-#include "toolkit/markup/TagMan.h"
-#include "toolkit/network/SOAPMan.h"
-#include "toolkit/scripting/SelfTestFailure.h"
-#include "toolkit/sql/MySQLMan.h"
-#include "toolkit/tasks/TaskMan.h"
-#include "toolkit/text/TextProcessor.h"
-#include "toolkit/xml/XMLMan.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -40,39 +31,24 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace {
-// The build identifier the splash shows.
-const QString BuildID = QStringLiteral("M147");
-} // namespace
-
 AppController::AppController(QObject* parent)
     : QObject(parent)
       // Made first, so every line of the start-up reaches the log, also in a command-line run.
       ,
       m_logWindow(std::make_unique<LogWindowController>()),
-      m_splashWindow(std::make_unique<QUILSplashController>(this)),
       m_preferenceController(std::make_unique<PreferenceController>()),
       m_unixCmdWindowController(std::make_unique<UnixCmdWindowController>()),
       m_versionCheck(std::make_unique<VersionCheck>()),
-      m_documents(std::make_unique<DocumentWindows>())
+      m_documents(std::make_unique<DocumentWindows>()),
+      m_launch(
+          std::make_unique<LaunchStages>(m_services, *m_documents, *m_logWindow, *m_versionCheck))
 {
-    connect(m_documents.get(), &DocumentWindows::documentNamedFromOutside, this, [this] {
-        if (m_stillLoading)
-            m_openingWithFileDoubleClick = true;
-    });
-    // The windows of start-up come up behind the splash until it closes.
-    connect(m_documents.get(), &DocumentWindows::windowShown, this, [this] {
-        if (m_stillLoading && splashWindowVisible())
-            m_splashWindow->window()->raise();
-    });
     m_documents->setMenuInstaller([this](QMenuBar* bar) { installMenus(bar); });
     connect(m_documents.get(), &DocumentWindows::currentDocumentChanged, this,
             &AppController::observeCurrentDocument);
     m_versionCheck->setLogWindow(m_logWindow.get());
-    m_versionCheck->setSplashStatus([this](const QString& line) { queueSplashStatus(line); });
+    m_versionCheck->setSplashStatus(m_launch->splashStatus());
     m_versionCheck->setTerminate([this] { terminate(); });
-    m_splashWindow->window()->setWindowTitle(
-        StringTable::localizedString(QStringLiteral("Welcome!")));
     std::srand(unsigned(std::time(nullptr)));
     NotificationCenter& center = NotificationCenter::defaultCenter();
     m_requestObserver = ObserverHandle(
@@ -121,98 +97,14 @@ bool AppController::isLeopardOrNewer()
     return true;
 }
 
-QList<AppController::SelfTestGroup> AppController::startupTestGroups()
+void AppController::handleCheckForMySQL()
 {
-    SelfTestGroup first;
-    first.suites = {
-        [] {
-            TextProcessor().textProcessorTestSuite();
-            return QStringLiteral("All Text Processor Tests Passed...");
-        },
-        [] {
-            return MathMan::MathManTestSuite()
-                ? QStringLiteral("All Math Man Tests Passed...")
-                : QStringLiteral("At least one Math Man Test FAILED");
-        },
-        [] {
-            TagMan().tagManTestSuite();
-            return QStringLiteral("All Tag Formatting Tests Passed...");
-        },
-        [] {
-            ArrayMan::arrayManTestSuite();
-            return QStringLiteral("All Array Management Tests Passed...");
-        },
-        [] {
-            BlowfishWrapper().blowfishWrapperTestSuite();
-            return QStringLiteral("Blowfish Encryption Tests Passed...");
-        },
-        [] {
-            MySQLMan().testMySQLMan();
-            return QString();
-        },
-        [] {
-            // There is no AppleScript here to test; saying so must not stop the suites after it.
-            Console::log("ScriptMan", "doTestAppleScript", QStringLiteral("NOT RUN"));
-            return QStringLiteral("AppleScript Tests NOT RUN");
-        },
-        [] {
-            SOAPMan::testSOAPMan();
-            return QStringLiteral("SOAP Tests Passed");
-        },
-        [] {
-            XMLMan::testXMLMan();
-            return QStringLiteral("XML Tests Passed");
-        },
-    };
-    first.failureLogLine = QStringLiteral(
-        "Some Startup Tests Failed, please examine the error messages in the Console.");
-    SelfTestGroup tasks;
-    tasks.suites = {[] {
-        TaskMan().taskManTestSuite();
-        return QStringLiteral("All Task Tests Passed...");
-    }};
-    tasks.failureSplashLine = QStringLiteral("Some Task Tests Failed...");
-    tasks.failureLogLine =
-        QStringLiteral("Some Task Tests Failed, please examine the error messages in the Console.");
-    return {first, tasks};
+    m_services.handleCheckForMySQL(m_launch->splashStatus());
 }
 
-void AppController::runTestSuiteGroups(const QList<SelfTestGroup>& groups)
+void AppController::handleLoadPlugins()
 {
-    auto report = [](const QString& name, const QString& reason) {
-        Console::logRaw(cocoaFormat(
-            QStringLiteral(
-                "Run Software Tests At Startup:The following exception occurred (please report "
-                "this "
-                "information to the developer):\n\tname: %@\n\treason:%@\n\tuserInfo:%@"),
-            {name, reason, QStringLiteral("(null)")}));
-    };
-    for (const SelfTestGroup& group : groups) {
-        bool failed = true;
-        try {
-            for (const auto& suite : group.suites) {
-                const QString line = suite();
-                if (!line.isEmpty())
-                    queueSplashStatus(line);
-            }
-            failed = false;
-        } catch (const SelfTestFailure& failure) {
-            report(failure.name(), failure.reason());
-        } catch (const std::exception& failure) {
-            report(QStringLiteral("std::exception"), QString::fromLocal8Bit(failure.what()));
-        }
-        if (!failed)
-            continue;
-        if (!group.failureSplashLine.isEmpty())
-            queueSplashStatus(group.failureSplashLine);
-        LogMessageSender::sendLogMessageWithPriority(group.failureLogLine, LogPriority::Quiet);
-    }
-}
-
-void AppController::queueSplashStatus(const QString& line)
-{
-    m_splashStatusLines.append(line);
-    m_splashWindow->doSetSplashStatusField(line);
+    m_services.handleLoadPlugins(m_launch->splashStatus());
 }
 
 void AppController::startLaunch(const QStringList& arguments)
@@ -222,73 +114,10 @@ void AppController::startLaunch(const QStringList& arguments)
     const LaunchDocument launch = launchDocumentOf(arguments);
     QTimer::singleShot(0, this, [this, launch] {
         m_documents->openLaunchDocument(launch);
-        applicationDidFinishLaunching();
-        if (applicationShouldOpenUntitledFile())
+        m_launch->applicationDidFinishLaunching();
+        if (m_launch->applicationShouldOpenUntitledFile())
             m_documents->newDocument();
     });
-}
-
-void AppController::handleAwakeFromNib()
-{
-    m_splashWindow->showWindow();
-    m_splashWindow->doSetSplashVersionField(
-        cocoaFormat(QStringLiteral("v%@"), {QCoreApplication::applicationVersion()}));
-    m_splashWindow->doSetSplashBuildIDField(cocoaFormat(QStringLiteral("Build ID:%@"), {BuildID}));
-    // The interval applies when the timer starts, which the first line does: set first, so
-    // start-up shows its lines at 0.5 seconds each rather than at the splash's own 1.5.
-    m_splashWindow->setSplashSpeed(0.5);
-    queueSplashStatus(QStringLiteral("Starting Up..."));
-    finishAwakeFromNib();
-}
-
-void AppController::finishAwakeFromNib()
-{
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    if (defaults.stringForKey(WKLPrefKeyRunTestsAtStartup) == QStringLiteral("YES"))
-        runTestSuites();
-    else
-        LogMessageSender::sendLogMessageWithPriority(
-            StringTable::localizedString(QStringLiteral("LogInfoTestSuitesNotRun")),
-            LogPriority::Info);
-    if (connectedToNet()) {
-        m_versionCheck->phoneHome();
-        m_gotServerUpdate = m_versionCheck->gotServerUpdate();
-        queueSplashStatus(m_gotServerUpdate ? QStringLiteral("Connected to net...")
-                                            : QStringLiteral("Off-Line/Not Connected"));
-    } else {
-        LogMessageSender::sendLogMessageWithPriority(
-            StringTable::localizedString(QStringLiteral("LogQuietERRORNotConnectedToNet")),
-            LogPriority::Quiet);
-        queueSplashStatus(QStringLiteral("WARNING: Can't Connect to Net!"));
-    }
-    loadRunServices();
-    queueSplashStatus(QStringLiteral("Ready!"));
-    m_splashWindow->setClosePending(true);
-}
-
-void AppController::finishAwakeFromNibStageTwo()
-{
-    m_stillLoading = false;
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const bool showLog =
-        defaults.stringForKey(WKLPrefKeyShowLogWindowAtStartup) == QStringLiteral("YES");
-    // With neither a document window nor the log window the running program could not be
-    // reached at all, so the log window shows then.
-    if (showLog || m_documents->documentWindows().isEmpty())
-        m_logWindow->showWindow();
-    if (defaults.stringForKey(WKLPrefKeyShowHintsAtStartup) == QStringLiteral("YES")) {
-        LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("\n\n******** HINT ********\n\n"), LogPriority::Quiet);
-        LogMessageSender::sendLogMessageWithPriority(HintMan::hint() + QStringLiteral("\n\n"),
-                                                     LogPriority::Quiet);
-    }
-}
-
-bool AppController::applicationShouldOpenUntitledFile() const
-{
-    if (m_openingWithFileDoubleClick)
-        return false;
-    return UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyNewUntitledAtStartup);
 }
 
 void AppController::terminate()

@@ -4,7 +4,6 @@
 
 #include "app/launch/LaunchServices.h"
 #include "app/desktop/windows/PreferenceController.h"
-#include "app/desktop/windows/QUILSplashController.h"
 #include "document/MyDocument.h"
 #include "toolkit/foundation/NotificationCenter.h"
 
@@ -20,6 +19,7 @@
 
 class DocumentWindow;
 class DocumentWindows;
+class LaunchStages;
 class LogWindowController;
 class MyDocument;
 class QAction;
@@ -33,7 +33,7 @@ class VersionCheck;
 // The application controller: launch counting and defaults, the relay answers, the start-up
 // probes and lists, plug-ins, the self-tests, the command-line run, the launch stages, the
 // document windows and the current document, and quitting.
-class AppController : public QObject, public AppControllerServices, public SplashAppController
+class AppController : public QObject, public AppControllerServices
 {
     Q_OBJECT
     Q_INTERFACES(AppControllerServices)
@@ -58,9 +58,8 @@ public:
     // asked for help or a run (or were malformed), nothing for an ordinary launch.
     std::optional<int> examineCommandLine(const QStringList& arguments);
     // The services a run needs: MySQL probe, plug-ins, user agents, tags, counters.
-    void loadRunServices() { m_services.loadRunServices(true, splashStatus()); }
-    void handleCheckForMySQL() { m_services.handleCheckForMySQL(splashStatus()); }
-    void handleLoadPlugins() { m_services.handleLoadPlugins(splashStatus()); }
+    void handleCheckForMySQL();
+    void handleLoadPlugins();
     void handleUnloadPlugins() { m_services.handleUnloadPlugins(); }
     void handleLoadUserAgentStrings() { m_services.handleLoadUserAgentStrings(); }
     void handleLoadTagListStrings() { m_services.handleLoadTagListStrings(); }
@@ -72,35 +71,12 @@ public:
     static bool isLeopardOrNewer();
     bool connectedToNet() const { return m_services.connectedToNet(); }
 
-    // The start-up self-tests: groups of suites, each suite answering its splash line (empty
-    // for none) or throwing SelfTestFailure. A failure ends only its own group.
-    struct SelfTestGroup
-    {
-        QList<std::function<QString()>> suites;
-        QString failureSplashLine;
-        QString failureLogLine;
-    };
-    static QList<SelfTestGroup> startupTestGroups();
-    void runTestSuites() { runTestSuiteGroups(startupTestGroups()); }
-    void runTestSuiteGroups(const QList<SelfTestGroup>& groups);
-
-    // The splash window's status lines, queued until that window shows them.
-    void queueSplashStatus(const QString& line);
-    QStringList splashStatusLines() const { return m_splashStatusLines; }
-
     // The launch of a window run, on the event loop: the file the command line names (a file
     // manager passes it as the one argument) is opened, the first and second stages run, and
     // the untitled document follows when it is asked for. The third stage follows the splash.
     void startLaunch(const QStringList& arguments);
-    void applicationDidFinishLaunching() { handleAwakeFromNib(); }
-    void handleAwakeFromNib();
-    void finishAwakeFromNib();
-    void finishAwakeFromNibStageTwo() override;
-    bool applicationShouldOpenUntitledFile() const;
-    bool stillLoading() const { return m_stillLoading; }
-    bool openingWithFileDoubleClick() const { return m_openingWithFileDoubleClick; }
-    bool splashWindowVisible() const { return m_splashWindow->splashVisible(); }
-    QUILSplashController* splashWindow() const { return m_splashWindow.get(); }
+    // The splash, its lines and the start-up self-tests.
+    LaunchStages& launchStages() const { return *m_launch; }
     LogWindowController* logWindow() const { return m_logWindow.get(); }
     // The preferences, the command finder and the version check, one each.
     PreferenceController* preferenceController() const { return m_preferenceController.get(); }
@@ -179,10 +155,6 @@ protected:
 private:
     // The application's menu bar on a shell window built with a box layout, once.
     void addMenuBar(QWidget* window);
-    LaunchServices::StatusLine splashStatus()
-    {
-        return [this](const QString& line) { queueSplashStatus(line); };
-    }
     // The Window menu's list of the open document windows, made anew before it shows.
     void fillWindowList(QMenu* menu);
     void buildMenuActions();
@@ -197,19 +169,15 @@ private:
     void deleteConnectionOfEntry(QAction* entry, bool incoming);
 
     std::unique_ptr<LogWindowController> m_logWindow;
-    std::unique_ptr<QUILSplashController> m_splashWindow;
     std::unique_ptr<PreferenceController> m_preferenceController;
     std::unique_ptr<UnixCmdWindowController> m_unixCmdWindowController;
     std::unique_ptr<VersionCheck> m_versionCheck;
     std::unique_ptr<DocumentWindows> m_documents;
-    bool m_stillLoading = true;
-    bool m_openingWithFileDoubleClick = false;
-    bool m_gotServerUpdate = false;
     bool m_isModalPanelActive = false;
     bool m_terminating = false;
     int m_terminateWait = 2000;
     LaunchServices m_services;
-    QStringList m_splashStatusLines;
+    std::unique_ptr<LaunchStages> m_launch;
     ObserverHandle m_requestObserver;
     ObserverHandle m_updateNoteObserver;
     ObserverHandle m_resetObserver;

@@ -2,6 +2,7 @@
 #include "app/desktop/AppController.h"
 
 #include "app/desktop/DocumentWindows.h"
+#include "app/desktop/LaunchStages.h"
 #include "app/desktop/dbus/ApplicationDBusService.h"
 #include "app/desktop/windows/LogWindowController.h"
 #include "app/desktop/windows/QUILOverviewInspector.h"
@@ -497,7 +498,7 @@ void AppController::showToolPalette()
 void AppController::doHandleAboutApp()
 {
     // The splash made at start-up serves; it waits a second before a click closes it.
-    m_splashWindow->showAboutBox();
+    m_launch->splashWindow()->showAboutBox();
 }
 
 void AppController::doHandleCleanupWindow()

@@ -1,4 +1,5 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/LaunchStages.h"
 #include "app/desktop/DocumentWindows.h"
 
 #include "app/launch/PluginHost.h"
@@ -85,9 +86,9 @@ protected:
     // Ticks the splash until it has handed over to the third stage.
     static void drainSplash(AppController& controller)
     {
-        for (int tick = 0; tick < 100 && controller.stillLoading(); ++tick)
-            controller.splashWindow()->handleSplashTimer();
-        ASSERT_FALSE(controller.stillLoading());
+        for (int tick = 0; tick < 100 && controller.launchStages().stillLoading(); ++tick)
+            controller.launchStages().splashWindow()->handleSplashTimer();
+        ASSERT_FALSE(controller.launchStages().stillLoading());
     }
     // The window launch as main makes it, up to the end of the third stage.
     static void launch(AppController& controller, const QStringList& arguments)
@@ -166,17 +167,17 @@ TEST_F(Launch, StagesRunInOrderAndTheThirdFollowsTheSplash)
         AppController controller;
         ASSERT_FALSE(controller.examineCommandLine({QStringLiteral("Quillmere")}).has_value());
         DiagnosticLines lines;
-        controller.applicationDidFinishLaunching();
+        controller.launchStages().applicationDidFinishLaunching();
 
         // The first two stages ran to their end without waiting for the splash.
-        QUILSplashController* splash = controller.splashWindow();
-        EXPECT_TRUE(controller.stillLoading());
-        EXPECT_TRUE(controller.splashWindowVisible());
+        QUILSplashController* splash = controller.launchStages().splashWindow();
+        EXPECT_TRUE(controller.launchStages().stillLoading());
+        EXPECT_TRUE(controller.launchStages().splashWindowVisible());
         EXPECT_TRUE(splash->closePending());
         EXPECT_DOUBLE_EQ(splash->splashSpeed(), 0.5);
         EXPECT_EQ(splash->versionText(), "v" + QCoreApplication::applicationVersion());
         EXPECT_EQ(splash->buildIDText(), QStringLiteral("Build ID:M147"));
-        const QStringList queued = controller.splashStatusLines();
+        const QStringList queued = controller.launchStages().splashStatusLines();
         ASSERT_GE(queued.size(), 4);
         EXPECT_EQ(queued.first(), QStringLiteral("Starting Up..."));
         EXPECT_EQ(queued.at(1), c.netLine);
@@ -192,15 +193,15 @@ TEST_F(Launch, StagesRunInOrderAndTheThirdFollowsTheSplash)
 
         // Every queued line is shown, oldest first, before the splash hands over.
         QStringList shown;
-        while (controller.stillLoading() && shown.size() <= queued.size()) {
+        while (controller.launchStages().stillLoading() && shown.size() <= queued.size()) {
             splash->handleSplashTimer();
             if (!splash->statusText().isEmpty()
                 && splash->statusText() != shown.value(shown.size() - 1))
                 shown << splash->statusText();
         }
         EXPECT_EQ(shown, queued);
-        EXPECT_FALSE(controller.stillLoading());
-        EXPECT_FALSE(controller.splashWindowVisible());
+        EXPECT_FALSE(controller.launchStages().stillLoading());
+        EXPECT_FALSE(controller.launchStages().splashWindowVisible());
         EXPECT_TRUE(controller.logWindow()->window()->isVisible());
         const int hint = lines.log.indexOf("4:\n\n******** HINT ********\n\n");
         ASSERT_GE(hint, 0);
@@ -248,8 +249,8 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
         m_alerts.texts.clear();
         launch(controller, arguments);
         const bool opened = c.openFile && !c.noDocument;
-        EXPECT_EQ(controller.openingWithFileDoubleClick(), opened);
-        EXPECT_EQ(controller.applicationShouldOpenUntitledFile(),
+        EXPECT_EQ(controller.launchStages().openingWithFileDoubleClick(), opened);
+        EXPECT_EQ(controller.launchStages().applicationShouldOpenUntitledFile(),
                   !opened && QString(c.untitled) == "YES");
         EXPECT_EQ(m_alerts.texts.size(), c.noDocument ? 1 : 0);
         const QList<DocumentWindow*> windows = controller.documents().documentWindows();
@@ -382,8 +383,8 @@ TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
 
     // The splash coming to the front leaves the document current; the log window, the key
     // window then, leaves none, and the Object menu's items are disabled there.
-    controller.splashWindow()->showWindow();
-    QApplication::setActiveWindow(controller.splashWindow()->window());
+    controller.launchStages().splashWindow()->showWindow();
+    QApplication::setActiveWindow(controller.launchStages().splashWindow()->window());
     EXPECT_EQ(controller.documents().currentDocument(), second->document());
     controller.logWindow()->showWindow();
     QApplication::setActiveWindow(controller.logWindow()->window());

@@ -1,4 +1,5 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/LaunchStages.h"
 #include "app/desktop/DocumentWindows.h"
 #include "app/desktop/dbus/ApplicationDBusService.h"
 #include "app/desktop/windows/LogWindowController.h"
@@ -519,7 +520,7 @@ TEST_F(AppMenus, AboutShowsTheSplashThatAClickClosesAfterASecond)
     QAction* about = actionTitled(*controller, "About Quillmere");
     ASSERT_TRUE(about);
     about->trigger();
-    QUILSplashController* splash = controller->splashWindow();
+    QUILSplashController* splash = controller->launchStages().splashWindow();
     EXPECT_TRUE(splash->splashVisible());
     // A click at once belongs to the menu that opened the box.
     splash->mouseUp();
