@@ -1,54 +1,41 @@
 #include "app/desktop/AppController.h"
 
+#include "app/desktop/ApplicationMenus.h"
+#include "app/desktop/DocumentWindows.h"
+#include "app/desktop/LaunchDocument.h"
+#include "app/desktop/LaunchStages.h"
+#include "app/desktop/ShellWindows.h"
+#include "app/desktop/dbus/ApplicationDBusService.h"
+#include "app/desktop/windows/LogWindowController.h"
+#include "app/desktop/windows/PreferenceController.h"
+#include "app/desktop/windows/VersionCheck.h"
+#include "app/launch/CommandLineRun.h"
+#include "document/MyDocument.h"
+#include "document/window/DocumentWindow.h"
+#include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
-#include "app/desktop/DocumentWindows.h"
-#include "app/desktop/LaunchDocument.h"
-#include "app/desktop/LaunchStages.h"
-#include "app/launch/CommandLineRun.h"
-#include "app/desktop/windows/LogWindowController.h"
-#include "document/window/DocumentSearch.h"
-#include "app/desktop/windows/QUILOverviewInspector.h"
-#include "app/desktop/windows/UnixCmdWindowController.h"
-#include "app/desktop/windows/VersionCheck.h"
-#include "document/window/DocumentWindow.h"
-#include "document/dialogs/Alerts.h"
-#include "document/dialogs/FileChooser.h"
-#include "document/MyDocument.h"
-#include "toolkit/foundation/CocoaFormat.h"
-#include "toolkit/foundation/DirectionalText.h"
-#include "toolkit/foundation/Console.h"
-
 #include <QApplication>
-#include <QFileInfo>
-#include <QMenuBar>
-#include <QScreen>
+#include <QDBusConnection>
 #include <QTimer>
 
 #include <cstdlib>
 #include <ctime>
 
 AppController::AppController(QObject* parent)
-    : QObject(parent)
-      // Made first, so every line of the start-up reaches the log, also in a command-line run.
-      ,
-      m_logWindow(std::make_unique<LogWindowController>()),
-      m_preferenceController(std::make_unique<PreferenceController>()),
-      m_unixCmdWindowController(std::make_unique<UnixCmdWindowController>()),
-      m_versionCheck(std::make_unique<VersionCheck>()),
+    : QObject(parent), m_shell(std::make_unique<ShellWindows>()),
       m_documents(std::make_unique<DocumentWindows>()),
-      m_launch(
-          std::make_unique<LaunchStages>(m_services, *m_documents, *m_logWindow, *m_versionCheck))
+      m_launch(std::make_unique<LaunchStages>(m_services, *m_documents, *m_shell->logWindow(),
+                                              *m_shell->versionCheck())),
+      m_menus(std::make_unique<ApplicationMenus>(*m_documents, *m_shell, *m_launch->splashWindow(),
+                                                 *this, [this] { terminate(); }))
 {
-    m_documents->setMenuInstaller([this](QMenuBar* bar) { installMenus(bar); });
-    connect(m_documents.get(), &DocumentWindows::currentDocumentChanged, this,
-            &AppController::observeCurrentDocument);
-    m_versionCheck->setLogWindow(m_logWindow.get());
-    m_versionCheck->setSplashStatus(m_launch->splashStatus());
-    m_versionCheck->setTerminate([this] { terminate(); });
+    VersionCheck* versionCheck = m_shell->versionCheck();
+    versionCheck->setSplashStatus(m_launch->splashStatus());
+    versionCheck->setTerminate([this] { terminate(); });
     std::srand(unsigned(std::time(nullptr)));
     NotificationCenter& center = NotificationCenter::defaultCenter();
     m_requestObserver = ObserverHandle(
@@ -64,17 +51,17 @@ AppController::AppController(QObject* parent)
         center, center.addObserver(WCKPrefsResetFactoryDefaults, [this](const Notification& note) {
             handleResetFactoryDefaultsMessage(note);
         }));
-    buildMenuActions();
-    m_logWindow->setMenuInstaller([this](QMenuBar* bar) { installMenus(bar); });
+    auto installMenus = [this](QMenuBar* bar) { m_menus->installMenus(bar); };
+    m_documents->setMenuInstaller(installMenus);
+    m_shell->setMenuInstaller(installMenus);
 }
 
 AppController::~AppController()
 {
-    // Windows left open when the event loop ends go with their documents.
+    // Windows left open when the event loop ends go with their documents, before the menus
+    // they show.
     m_documents->deleteWindows();
-    // The log window's menus go before the actions and submenus they show.
-    qDeleteAll(m_menuActions);
-    qDeleteAll(m_editActions);
+    m_menus.reset();
 }
 
 std::optional<int> AppController::examineCommandLine(const QStringList& arguments)
@@ -84,8 +71,9 @@ std::optional<int> AppController::examineCommandLine(const QStringList& argument
     // A headless run has the services its document needs, and, having no window, says on
     // standard error why it fails.
     if (request.action == CommandLineRun::Action::Run)
-        m_logWindow->setConsoleEcho(request.debug ? LogWindowController::ConsoleEcho::Everything
-                                                  : LogWindowController::ConsoleEcho::Errors);
+        m_shell->logWindow()->setConsoleEcho(request.debug
+                                                 ? LogWindowController::ConsoleEcho::Everything
+                                                 : LogWindowController::ConsoleEcho::Errors);
     return CommandLineRun::execute(
         arguments, [](const QString& line) { Console::logRaw(line); },
         [this](const BoxList& boxes) { m_services.loadRunServicesFor(boxes); });
@@ -118,6 +106,14 @@ void AppController::startLaunch(const QStringList& arguments)
         if (m_launch->applicationShouldOpenUntitledFile())
             m_documents->newDocument();
     });
+}
+
+void AppController::registerDBusService()
+{
+    if (!m_dbusService)
+        m_dbusService = new ApplicationDBusService(m_documents.get(), this);
+    if (!m_dbusService->isRegistered())
+        m_dbusService->registerOn(QDBusConnection::sessionBus());
 }
 
 void AppController::terminate()

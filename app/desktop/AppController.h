@@ -3,36 +3,22 @@
 #include <QObject>
 
 #include "app/launch/LaunchServices.h"
-#include "app/desktop/windows/PreferenceController.h"
-#include "document/MyDocument.h"
 #include "toolkit/foundation/NotificationCenter.h"
 
 #include "toolkit/plugins/AppControllerServices.h"
 
-#include <QKeySequence>
-#include <QPointer>
-
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
-class DocumentWindow;
+class ApplicationDBusService;
+class ApplicationMenus;
 class DocumentWindows;
 class LaunchStages;
-class LogWindowController;
-class MyDocument;
-class QAction;
-class QMenu;
-class QMenuBar;
-class QUILOverviewInspector;
-class ApplicationDBusService;
-class UnixCmdWindowController;
-class VersionCheck;
+class ShellWindows;
 
-// The application controller: launch counting and defaults, the relay answers, the start-up
-// probes and lists, plug-ins, the self-tests, the command-line run, the launch stages, the
-// document windows and the current document, and quitting.
+// The application controller: it owns the parts (the shell windows, the document windows,
+// the launch stages, the menus, the scripting service and the services a run needs), answers
+// the relay for them, starts the launch and quits.
 class AppController : public QObject, public AppControllerServices
 {
     Q_OBJECT
@@ -75,19 +61,11 @@ public:
     // manager passes it as the one argument) is opened, the first and second stages run, and
     // the untitled document follows when it is asked for. The third stage follows the splash.
     void startLaunch(const QStringList& arguments);
-    // The splash, its lines and the start-up self-tests.
-    LaunchStages& launchStages() const { return *m_launch; }
-    LogWindowController* logWindow() const { return m_logWindow.get(); }
-    // The preferences, the command finder and the version check, one each.
-    PreferenceController* preferenceController() const { return m_preferenceController.get(); }
-    UnixCmdWindowController* unixCmdWindowController() const
-    {
-        return m_unixCmdWindowController.get();
-    }
-    VersionCheck* versionCheck() const { return m_versionCheck.get(); }
 
-    // The document windows and the current document.
+    ShellWindows& shellWindows() const { return *m_shell; }
     DocumentWindows& documents() const { return *m_documents; }
+    LaunchStages& launchStages() const { return *m_launch; }
+    ApplicationMenus& menus() const { return *m_menus; }
 
     // Quitting from the interface: every window may refuse (unsaved changes); then the
     // farewell, the wait on a timer, the plug-ins unloaded and the event loop left.
@@ -113,29 +91,6 @@ public:
         LaunchServices::setMySQLProbePaths(socket, clients);
     }
 
-    // Menus: one set of actions for every menu bar (each document window's, the log
-    // window's); each action's data is its tag. Validated when a menu is about to show and
-    // when the current document or its boxes change.
-    QAction* actionWithTag(int tag) const;
-    QList<QAction*> menuActions() const { return m_menuActions; }
-    void installMenus(QMenuBar* bar);
-    bool validateMenuItem(QAction* item);
-    void validateMenus();
-    void doHandleObjectMenu(QAction* sender);
-    void doHandleObjectMenuDeleteInX(QAction* sender);
-    void doHandleObjectMenuDeleteOutX(QAction* sender);
-    void showLogWindow();
-    void showOverviewWindow();
-    void showOverviewInspector();
-    void showToolPalette();
-    void doHandleAboutApp();
-    void doHandleCleanupWindow();
-    void handleRunProcessMenu();
-    // The windows of preferences, the command finder and the version check come later.
-    void showPreferences();
-    void showUnixCommandFinder();
-    void checkForUpdates();
-    QUILOverviewInspector* overviewInspector();
     // The scripting service on the session bus; without a bus one log line and no service.
     void registerDBusService();
     ApplicationDBusService* dbusService() const { return m_dbusService; }
@@ -149,48 +104,17 @@ public:
     QStringList listOfTagsToRemove() const override { return m_services.listOfTagsToRemove(); }
     bool mysqlClientAvailable() const override { return m_services.mysqlClientAvailable(); }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // The application's menu bar on a shell window built with a box layout, once.
-    void addMenuBar(QWidget* window);
-    // The Window menu's list of the open document windows, made anew before it shows.
-    void fillWindowList(QMenu* menu);
-    void buildMenuActions();
-    QAction* addMenuAction(const QString& title, int tag,
-                           const std::function<void(QAction*)>& handler,
-                           const QKeySequence& shortcut = {});
-    void rebuildConnectionMenu(QMenu* menu, const BoxList& boxes, bool incoming);
-    void observeCurrentDocument();
-    // The canvas's slot for a clipboard action, when the canvas has one.
-    void invokeCanvasSlot(const char* slot);
-    bool canvasHasSlot(const char* slot) const;
-    void deleteConnectionOfEntry(QAction* entry, bool incoming);
-
-    std::unique_ptr<LogWindowController> m_logWindow;
-    std::unique_ptr<PreferenceController> m_preferenceController;
-    std::unique_ptr<UnixCmdWindowController> m_unixCmdWindowController;
-    std::unique_ptr<VersionCheck> m_versionCheck;
+    // Made first, so every line of the start-up reaches the log, also in a command-line run.
+    std::unique_ptr<ShellWindows> m_shell;
+    LaunchServices m_services;
     std::unique_ptr<DocumentWindows> m_documents;
-    bool m_isModalPanelActive = false;
+    std::unique_ptr<LaunchStages> m_launch;
+    std::unique_ptr<ApplicationMenus> m_menus;
+    ApplicationDBusService* m_dbusService = nullptr;
     bool m_terminating = false;
     int m_terminateWait = 2000;
-    LaunchServices m_services;
-    std::unique_ptr<LaunchStages> m_launch;
     ObserverHandle m_requestObserver;
     ObserverHandle m_updateNoteObserver;
     ObserverHandle m_resetObserver;
-    QList<QAction*> m_menuActions;
-    QList<QAction*> m_editActions;
-    // New, Open and Quit, in every window's File menu.
-    QList<QAction*> m_fileActions;
-    std::unique_ptr<QMenu> m_deleteInMenu;
-    std::unique_ptr<QMenu> m_deleteOutMenu;
-    // The box each submenu entry stands for, by the entry's position.
-    std::vector<std::weak_ptr<BoxBaseObj>> m_deleteInBoxes;
-    std::vector<std::weak_ptr<BoxBaseObj>> m_deleteOutBoxes;
-    std::unique_ptr<QUILOverviewInspector> m_overviewInspector;
-    QList<QMetaObject::Connection> m_documentConnections;
-    ApplicationDBusService* m_dbusService = nullptr;
 };

@@ -1,4 +1,6 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/ShellWindows.h"
+#include "app/desktop/ApplicationMenus.h"
 #include "app/desktop/LaunchStages.h"
 #include "app/desktop/DocumentWindows.h"
 
@@ -138,8 +140,9 @@ TEST_F(Launch, CountsLaunchesAndGreetsWithTheCount)
                       + StringTable::localizedString(QStringLiteral("LogInfoConnectedToNet"))
                             .replace("%@", "NO"));
         // The log holds every start-up line but the debug one.
-        EXPECT_EQ(controller.logWindow()->theLog().count(QChar(13)), 2);
-        EXPECT_TRUE(controller.logWindow()->theLog().startsWith("VERBOSE: " + c.greeting));
+        EXPECT_EQ(controller.shellWindows().logWindow()->theLog().count(QChar(13)), 2);
+        EXPECT_TRUE(
+            controller.shellWindows().logWindow()->theLog().startsWith("VERBOSE: " + c.greeting));
         EXPECT_TRUE(defaults.objectForKey(WKLLastLaunchDate)
                         .toDateTime()
                         .secsTo(QDateTime::currentDateTime())
@@ -188,8 +191,8 @@ TEST_F(Launch, StagesRunInOrderAndTheThirdFollowsTheSplash)
                                      + StringTable::localizedString(
                                          QStringLiteral("LogQuietERRORNotConnectedToNet"))),
                   !c.reachable);
-        EXPECT_FALSE(controller.logWindow()->isWindowLoaded()
-                     && controller.logWindow()->window()->isVisible());
+        EXPECT_FALSE(controller.shellWindows().logWindow()->isWindowLoaded()
+                     && controller.shellWindows().logWindow()->window()->isVisible());
 
         // Every queued line is shown, oldest first, before the splash hands over.
         QStringList shown;
@@ -202,7 +205,7 @@ TEST_F(Launch, StagesRunInOrderAndTheThirdFollowsTheSplash)
         EXPECT_EQ(shown, queued);
         EXPECT_FALSE(controller.launchStages().stillLoading());
         EXPECT_FALSE(controller.launchStages().splashWindowVisible());
-        EXPECT_TRUE(controller.logWindow()->window()->isVisible());
+        EXPECT_TRUE(controller.shellWindows().logWindow()->window()->isVisible());
         const int hint = lines.log.indexOf("4:\n\n******** HINT ********\n\n");
         ASSERT_GE(hint, 0);
         QSet<QString> hints;
@@ -261,8 +264,8 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
         }
         for (DocumentWindow* window : windows)
             EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(controller.logWindow()->isWindowLoaded()
-                      && controller.logWindow()->window()->isVisible(),
+        EXPECT_EQ(controller.shellWindows().logWindow()->isWindowLoaded()
+                      && controller.shellWindows().logWindow()->window()->isVisible(),
                   c.logShown);
     }
 }
@@ -386,13 +389,14 @@ TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
     controller.launchStages().splashWindow()->showWindow();
     QApplication::setActiveWindow(controller.launchStages().splashWindow()->window());
     EXPECT_EQ(controller.documents().currentDocument(), second->document());
-    controller.logWindow()->showWindow();
-    QApplication::setActiveWindow(controller.logWindow()->window());
+    controller.shellWindows().logWindow()->showWindow();
+    QApplication::setActiveWindow(controller.shellWindows().logWindow()->window());
     EXPECT_EQ(controller.documents().currentDocument(), nullptr);
     EXPECT_FALSE(second->document()->isKeyDocument());
-    controller.validateMenus();
+    controller.menus().validateMenus();
     int adds = 0;
-    for (const QMenu* menu : controller.logWindow()->window()->findChildren<QMenu*>())
+    for (const QMenu* menu :
+         controller.shellWindows().logWindow()->window()->findChildren<QMenu*>())
         for (const QAction* item : menu->actions())
             if (item->text().startsWith(QStringLiteral("Add "))) {
                 ++adds;

@@ -1,4 +1,8 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/windows/PreferenceController.h"
+#include "app/desktop/ShellWindows.h"
+#include "app/desktop/ApplicationMenus.h"
+#include "app/desktop/ObjectMenu.h"
 #include "app/desktop/LaunchStages.h"
 #include "app/desktop/DocumentWindows.h"
 #include "app/desktop/dbus/ApplicationDBusService.h"
@@ -49,7 +53,7 @@ protected:
 
     QAction* action(int tag) const
     {
-        QAction* found = controller->actionWithTag(tag);
+        QAction* found = controller->menus().actionWithTag(tag);
         EXPECT_TRUE(found) << tag;
         return found;
     }
@@ -58,8 +62,8 @@ protected:
         // Tags without an item of their own are validated on a stand-in.
         QAction standIn;
         standIn.setData(tag);
-        QAction* item = controller->actionWithTag(tag);
-        return controller->validateMenuItem(item ? item : &standIn);
+        QAction* item = controller->menus().actionWithTag(tag);
+        return controller->menus().validateMenuItem(item ? item : &standIn);
     }
     // A current document holding three sources connected to one processor, which in turn
     // feeds a results box.
@@ -98,7 +102,7 @@ protected:
     void select(DocumentWindow* window, const BoxPtr& box)
     {
         window->myWickleView()->setCurrentlySelectedBoxObject(box);
-        controller->validateMenus();
+        controller->menus().validateMenus();
     }
 
     PrivateDefaults store;
@@ -210,10 +214,10 @@ TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
     EXPECT_EQ(action(1054)->text(), "Disable");
     action(1054)->trigger();
     EXPECT_FALSE(exportBox->isEnabled());
-    controller->validateMenus();
+    controller->menus().validateMenus();
     EXPECT_EQ(action(1054)->text(), "Enable");
     action(1054)->trigger();
-    controller->validateMenus();
+    controller->menus().validateMenus();
     EXPECT_TRUE(exportBox->isEnabled());
     EXPECT_EQ(action(1054)->text(), "Disable");
     EXPECT_EQ(console.lines().count("AppController:doHandleObjectMenu:Toggle Enabled Menu"), 2);
@@ -221,10 +225,10 @@ TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
     QAction unhandled(QStringLiteral("Stray"));
     for (int tag : {1006, 1049, 1060}) {
         unhandled.setData(tag);
-        controller->doHandleObjectMenu(&unhandled);
+        controller->menus().objectMenu().doHandleObjectMenu(&unhandled);
     }
     EXPECT_EQ(console.lines().count("AppController:doHandleObjectMenu:sender:Stray"), 3);
-    controller->doHandleObjectMenu(action(1055));
+    controller->menus().objectMenu().doHandleObjectMenu(action(1055));
     EXPECT_TRUE(
         console.contains("AppController:doHandleObjectMenu:DEBUG:UNHANDLED CONNECTIONS MENUS:title:"
                          "Delete Incoming Connection tag:1055"));
@@ -336,30 +340,31 @@ TEST_F(AppMenus, WindowItemsShowHideAndRetitle)
     const QString showLog = StringTable::localizedString("MENUTITLE-SHOWLOG");
     const QString hideLog = StringTable::localizedString("MENUTITLE-HIDELOG");
     ASSERT_NE(showLog, hideLog);
-    controller->validateMenus();
+    controller->menus().validateMenus();
     EXPECT_EQ(action(1115)->text(), showLog);
     action(1115)->trigger();
-    EXPECT_TRUE(controller->logWindow()->window()->isVisible());
+    EXPECT_TRUE(controller->shellWindows().logWindow()->window()->isVisible());
     EXPECT_EQ(action(1115)->text(), hideLog);
     // Closed by other means, the item says show again at the next validation.
-    controller->logWindow()->window()->close();
-    controller->validateMenus();
+    controller->shellWindows().logWindow()->window()->close();
+    controller->menus().validateMenus();
     EXPECT_EQ(action(1115)->text(), showLog);
 
     DocumentWindow* window = controller->documents().newDocument();
     controller->documents().setCurrentDocument(window->document());
     action(1125)->trigger();
-    ASSERT_TRUE(controller->overviewInspector()->isVisible());
-    EXPECT_EQ(controller->overviewInspector()->customView()->document(), window->document());
+    ASSERT_TRUE(controller->shellWindows().overviewInspector()->isVisible());
+    EXPECT_EQ(controller->shellWindows().overviewInspector()->customView()->document(),
+              window->document());
     EXPECT_EQ(action(1125)->text(), "Hide Overview Window");
     action(1125)->trigger();
-    EXPECT_FALSE(controller->overviewInspector()->isVisible());
+    EXPECT_FALSE(controller->shellWindows().overviewInspector()->isVisible());
     EXPECT_EQ(action(1125)->text(), "Show Overview Window");
 }
 
 QAction* actionTitled(const AppController& controller, const QString& title)
 {
-    for (QAction* item : controller.menuActions())
+    for (QAction* item : controller.menus().menuActions())
         if (item->text() == title)
             return item;
     return nullptr;
@@ -377,14 +382,15 @@ TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
     };
     DocumentWindow* first = controller->documents().newDocument();
     DocumentWindow* second = controller->documents().newDocument();
-    const QMenuBar* logBar = controller->logWindow()->window()->findChild<QMenuBar*>();
+    const QMenuBar* logBar =
+        controller->shellWindows().logWindow()->window()->findChild<QMenuBar*>();
     ASSERT_TRUE(logBar);
-    controller->showPreferences();
-    controller->showUnixCommandFinder();
+    controller->shellWindows().showPreferences();
+    controller->shellWindows().showUnixCommandFinder();
     const QMenuBar* preferencesBar =
-        controller->preferenceController()->window()->findChild<QMenuBar*>();
+        controller->shellWindows().preferenceController()->window()->findChild<QMenuBar*>();
     const QMenuBar* finderBar =
-        controller->unixCmdWindowController()->window()->findChild<QMenuBar*>();
+        controller->shellWindows().unixCmdWindowController()->window()->findChild<QMenuBar*>();
     ASSERT_TRUE(preferencesBar && finderBar);
     // New, Open and Quit are in every window's File menu, also where no document is.
     const struct
@@ -399,7 +405,7 @@ TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
         const QList<QAction*> items = tagsOf(bar);
         for (int tag : {1001, 1002, 1003, 1004, 1005, 1050, 1051, 1052, 1053, 1054, 1055, 1056,
                         1100, 1110, 1115, 1125})
-            EXPECT_TRUE(items.contains(controller->actionWithTag(tag))) << tag;
+            EXPECT_TRUE(items.contains(controller->menus().actionWithTag(tag))) << tag;
         const QMenu* file = bar->findChild<QMenu*>(QStringLiteral("fileMenu"));
         ASSERT_TRUE(file);
         EXPECT_EQ(bar->actions().value(0), file->menuAction());
@@ -539,13 +545,13 @@ TEST_F(AppMenus, PreferencesFinderAndVersionItemsReachTheirWindows)
     ASSERT_TRUE(preferences && finder && upgrade && feedback);
 
     preferences->trigger();
-    EXPECT_TRUE(controller->preferenceController()->window()->isVisible());
+    EXPECT_TRUE(controller->shellWindows().preferenceController()->window()->isVisible());
     finder->trigger();
-    EXPECT_TRUE(controller->unixCmdWindowController()->window()->isVisible());
+    EXPECT_TRUE(controller->shellWindows().unixCmdWindowController()->window()->isVisible());
 
     // The check re-labels this very item; with no version server set it says no check can be
     // made.
-    EXPECT_EQ(controller->versionCheck()->upgradeMenuItem(), upgrade);
+    EXPECT_EQ(controller->shellWindows().versionCheck()->upgradeMenuItem(), upgrade);
     UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("YES"),
                                                          QUILPrefKeyDefaultShouldSkipVersion);
     LogCapture log;
@@ -575,21 +581,21 @@ TEST_F(AppMenus, ItemsFollowTheSelectionWithoutAMenuOpening)
     DocumentWindow* window = controller->documents().newDocument();
     MyDocument* doc = window->document();
     controller->documents().setCurrentDocument(doc);
-    EXPECT_FALSE(controller->actionWithTag(1050)->isEnabled());
-    EXPECT_FALSE(controller->actionWithTag(1100)->isEnabled());
+    EXPECT_FALSE(controller->menus().actionWithTag(1050)->isEnabled());
+    EXPECT_FALSE(controller->menus().actionWithTag(1100)->isEnabled());
     auto box = RecordingBox::make("clicked", WCKObjTypeKeySource);
     doc->insertBox(box);
     doc->setBoxRect(box, QRectF(128, 128, 64, 64));
     // Adding a box enables what needs boxes; clicking it what needs a selection.
-    EXPECT_TRUE(controller->actionWithTag(1100)->isEnabled());
+    EXPECT_TRUE(controller->menus().actionWithTag(1100)->isEnabled());
     WickleView* canvas = window->myWickleView();
     const QPointF centre = box->rect().center();
     QTest::mouseClick(canvas, Qt::LeftButton, {},
                       QPoint(int(centre.x()), int(canvas->height() - centre.y())));
     ASSERT_EQ(doc->curBoxObj(), box);
-    EXPECT_TRUE(controller->actionWithTag(1050)->isEnabled());
-    EXPECT_TRUE(controller->actionWithTag(1053)->isEnabled());
-    EXPECT_FALSE(controller->actionWithTag(1055)->isEnabled());
+    EXPECT_TRUE(controller->menus().actionWithTag(1050)->isEnabled());
+    EXPECT_TRUE(controller->menus().actionWithTag(1053)->isEnabled());
+    EXPECT_FALSE(controller->menus().actionWithTag(1055)->isEnabled());
 }
 
 } // namespace
