@@ -1,64 +1,41 @@
 #include "app/desktop/AppController.h"
 
+#include "app/desktop/ApplicationMenus.h"
+#include "app/desktop/DocumentWindows.h"
+#include "app/desktop/LaunchDocument.h"
+#include "app/desktop/LaunchStages.h"
+#include "app/desktop/ShellWindows.h"
+#include "app/desktop/dbus/ApplicationDBusService.h"
+#include "app/desktop/windows/LogWindowController.h"
+#include "app/desktop/windows/PreferenceController.h"
+#include "app/desktop/windows/VersionCheck.h"
+#include "app/launch/CommandLineRun.h"
+#include "document/MyDocument.h"
+#include "document/window/DocumentWindow.h"
+#include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringTable.h"
 #include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
-#include "app/launch/CommandLineRun.h"
-#include "app/desktop/windows/HintMan.h"
-#include "app/desktop/windows/LogWindowController.h"
-#include "document/window/DocumentSearch.h"
-#include "app/desktop/windows/QUILOverviewInspector.h"
-#include "app/desktop/windows/UnixCmdWindowController.h"
-#include "app/desktop/windows/VersionCheck.h"
-#include "document/window/DocumentWindow.h"
-#include "document/dialogs/Alerts.h"
-#include "document/dialogs/FileChooser.h"
-#include "document/MyDocument.h"
-#include "toolkit/foundation/CocoaFormat.h"
-#include "toolkit/foundation/DirectionalText.h"
-#include "toolkit/foundation/Console.h"
-#include "toolkit/arrays/ArrayMan.h"
-#include "toolkit/ciphers/BlowfishWrapper.h"
-#include "toolkit/ciphers/MathMan.h"
-#include "toolkit/markup/TagMan.h"
-#include "toolkit/network/SOAPMan.h"
-#include "toolkit/scripting/SelfTestFailure.h"
-#include "toolkit/sql/MySQLMan.h"
-#include "toolkit/tasks/TaskMan.h"
-#include "toolkit/text/TextProcessor.h"
-#include "toolkit/xml/XMLMan.h"
-
 #include <QApplication>
-#include <QFileInfo>
-#include <QMenuBar>
-#include <QScreen>
+#include <QDBusConnection>
 #include <QTimer>
 
 #include <cstdlib>
 #include <ctime>
 
-namespace {
-// The build identifier the splash shows.
-const QString BuildID = QStringLiteral("M147");
-} // namespace
-
 AppController::AppController(QObject* parent)
-    : QObject(parent)
-      // Made first, so every line of the start-up reaches the log, also in a command-line run.
-      ,
-      m_logWindow(std::make_unique<LogWindowController>()),
-      m_splashWindow(std::make_unique<QUILSplashController>(this)),
-      m_preferenceController(std::make_unique<PreferenceController>()),
-      m_unixCmdWindowController(std::make_unique<UnixCmdWindowController>()),
-      m_versionCheck(std::make_unique<VersionCheck>())
+    : QObject(parent), m_shell(std::make_unique<ShellWindows>()),
+      m_documents(std::make_unique<DocumentWindows>()),
+      m_launch(std::make_unique<LaunchStages>(m_services, *m_documents, *m_shell->logWindow(),
+                                              *m_shell->versionCheck())),
+      m_menus(std::make_unique<ApplicationMenus>(*m_documents, *m_shell, *m_launch->splashWindow(),
+                                                 *this, [this] { terminate(); }))
 {
-    m_versionCheck->setLogWindow(m_logWindow.get());
-    m_versionCheck->setSplashStatus([this](const QString& line) { queueSplashStatus(line); });
-    m_versionCheck->setTerminate([this] { terminate(); });
-    m_splashWindow->window()->setWindowTitle(
-        StringTable::localizedString(QStringLiteral("Welcome!")));
+    VersionCheck* versionCheck = m_shell->versionCheck();
+    versionCheck->setSplashStatus(m_launch->splashStatus());
+    versionCheck->setTerminate([this] { terminate(); });
     std::srand(unsigned(std::time(nullptr)));
     NotificationCenter& center = NotificationCenter::defaultCenter();
     m_requestObserver = ObserverHandle(
@@ -74,18 +51,17 @@ AppController::AppController(QObject* parent)
         center, center.addObserver(WCKPrefsResetFactoryDefaults, [this](const Notification& note) {
             handleResetFactoryDefaultsMessage(note);
         }));
-    buildMenuActions();
-    m_logWindow->setMenuInstaller([this](QMenuBar* bar) { installMenus(bar); });
+    auto installMenus = [this](QMenuBar* bar) { m_menus->installMenus(bar); };
+    m_documents->setMenuInstaller(installMenus);
+    m_shell->setMenuInstaller(installMenus);
 }
 
 AppController::~AppController()
 {
-    // Windows left open when the event loop ends go with their documents.
-    for (const QPointer<DocumentWindow>& window : std::as_const(m_documentWindows))
-        delete window.data();
-    // The log window's menus go before the actions and submenus they show.
-    qDeleteAll(m_menuActions);
-    qDeleteAll(m_editActions);
+    // Windows left open when the event loop ends go with their documents, before the menus
+    // they show.
+    m_documents->deleteWindows();
+    m_menus.reset();
 }
 
 std::optional<int> AppController::examineCommandLine(const QStringList& arguments)
@@ -95,8 +71,9 @@ std::optional<int> AppController::examineCommandLine(const QStringList& argument
     // A headless run has the services its document needs, and, having no window, says on
     // standard error why it fails.
     if (request.action == CommandLineRun::Action::Run)
-        m_logWindow->setConsoleEcho(request.debug ? LogWindowController::ConsoleEcho::Everything
-                                                  : LogWindowController::ConsoleEcho::Errors);
+        m_shell->logWindow()->setConsoleEcho(request.debug
+                                                 ? LogWindowController::ConsoleEcho::Everything
+                                                 : LogWindowController::ConsoleEcho::Errors);
     return CommandLineRun::execute(
         arguments, [](const QString& line) { Console::logRaw(line); },
         [this](const BoxList& boxes) { m_services.loadRunServicesFor(boxes); });
@@ -108,98 +85,14 @@ bool AppController::isLeopardOrNewer()
     return true;
 }
 
-QList<AppController::SelfTestGroup> AppController::startupTestGroups()
+void AppController::handleCheckForMySQL()
 {
-    SelfTestGroup first;
-    first.suites = {
-        [] {
-            TextProcessor().textProcessorTestSuite();
-            return QStringLiteral("All Text Processor Tests Passed...");
-        },
-        [] {
-            return MathMan::MathManTestSuite()
-                ? QStringLiteral("All Math Man Tests Passed...")
-                : QStringLiteral("At least one Math Man Test FAILED");
-        },
-        [] {
-            TagMan().tagManTestSuite();
-            return QStringLiteral("All Tag Formatting Tests Passed...");
-        },
-        [] {
-            ArrayMan::arrayManTestSuite();
-            return QStringLiteral("All Array Management Tests Passed...");
-        },
-        [] {
-            BlowfishWrapper().blowfishWrapperTestSuite();
-            return QStringLiteral("Blowfish Encryption Tests Passed...");
-        },
-        [] {
-            MySQLMan().testMySQLMan();
-            return QString();
-        },
-        [] {
-            // There is no AppleScript here to test; saying so must not stop the suites after it.
-            Console::log("ScriptMan", "doTestAppleScript", QStringLiteral("NOT RUN"));
-            return QStringLiteral("AppleScript Tests NOT RUN");
-        },
-        [] {
-            SOAPMan::testSOAPMan();
-            return QStringLiteral("SOAP Tests Passed");
-        },
-        [] {
-            XMLMan::testXMLMan();
-            return QStringLiteral("XML Tests Passed");
-        },
-    };
-    first.failureLogLine = QStringLiteral(
-        "Some Startup Tests Failed, please examine the error messages in the Console.");
-    SelfTestGroup tasks;
-    tasks.suites = {[] {
-        TaskMan().taskManTestSuite();
-        return QStringLiteral("All Task Tests Passed...");
-    }};
-    tasks.failureSplashLine = QStringLiteral("Some Task Tests Failed...");
-    tasks.failureLogLine =
-        QStringLiteral("Some Task Tests Failed, please examine the error messages in the Console.");
-    return {first, tasks};
+    m_services.handleCheckForMySQL(m_launch->splashStatus());
 }
 
-void AppController::runTestSuiteGroups(const QList<SelfTestGroup>& groups)
+void AppController::handleLoadPlugins()
 {
-    auto report = [](const QString& name, const QString& reason) {
-        Console::logRaw(cocoaFormat(
-            QStringLiteral(
-                "Run Software Tests At Startup:The following exception occurred (please report "
-                "this "
-                "information to the developer):\n\tname: %@\n\treason:%@\n\tuserInfo:%@"),
-            {name, reason, QStringLiteral("(null)")}));
-    };
-    for (const SelfTestGroup& group : groups) {
-        bool failed = true;
-        try {
-            for (const auto& suite : group.suites) {
-                const QString line = suite();
-                if (!line.isEmpty())
-                    queueSplashStatus(line);
-            }
-            failed = false;
-        } catch (const SelfTestFailure& failure) {
-            report(failure.name(), failure.reason());
-        } catch (const std::exception& failure) {
-            report(QStringLiteral("std::exception"), QString::fromLocal8Bit(failure.what()));
-        }
-        if (!failed)
-            continue;
-        if (!group.failureSplashLine.isEmpty())
-            queueSplashStatus(group.failureSplashLine);
-        LogMessageSender::sendLogMessageWithPriority(group.failureLogLine, LogPriority::Quiet);
-    }
-}
-
-void AppController::queueSplashStatus(const QString& line)
-{
-    m_splashStatusLines.append(line);
-    m_splashWindow->doSetSplashStatusField(line);
+    m_services.handleLoadPlugins(m_launch->splashStatus());
 }
 
 void AppController::startLaunch(const QStringList& arguments)
@@ -208,247 +101,19 @@ void AppController::startLaunch(const QStringList& arguments)
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &AppController::terminate);
     const LaunchDocument launch = launchDocumentOf(arguments);
     QTimer::singleShot(0, this, [this, launch] {
-        openLaunchDocument(launch);
-        applicationDidFinishLaunching();
-        if (applicationShouldOpenUntitledFile())
-            newDocument();
+        m_documents->openLaunchDocument(launch);
+        m_launch->applicationDidFinishLaunching();
+        if (m_launch->applicationShouldOpenUntitledFile())
+            m_documents->newDocument();
     });
 }
 
-AppController::LaunchDocument AppController::launchDocumentOf(const QStringList& arguments)
+void AppController::registerDBusService()
 {
-    const CommandLineRun::Request request = CommandLineRun::parse(arguments);
-    if (request.action == CommandLineRun::Action::Search)
-        return {request.path, request.term};
-    return {arguments.size() == 2 ? arguments.at(1) : QString(), QString()};
-}
-
-void AppController::openLaunchDocument(const LaunchDocument& launch)
-{
-    if (!launch.term.isEmpty())
-        openDocumentWithSearch(launch.path, launch.term);
-    else if (!launch.path.isEmpty())
-        applicationOpenFile(launch.path);
-}
-
-void AppController::handleAwakeFromNib()
-{
-    m_splashWindow->showWindow();
-    m_splashWindow->doSetSplashVersionField(
-        cocoaFormat(QStringLiteral("v%@"), {QCoreApplication::applicationVersion()}));
-    m_splashWindow->doSetSplashBuildIDField(cocoaFormat(QStringLiteral("Build ID:%@"), {BuildID}));
-    // The interval applies when the timer starts, which the first line does: set first, so
-    // start-up shows its lines at 0.5 seconds each rather than at the splash's own 1.5.
-    m_splashWindow->setSplashSpeed(0.5);
-    queueSplashStatus(QStringLiteral("Starting Up..."));
-    finishAwakeFromNib();
-}
-
-void AppController::finishAwakeFromNib()
-{
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    if (defaults.stringForKey(WKLPrefKeyRunTestsAtStartup) == QStringLiteral("YES"))
-        runTestSuites();
-    else
-        LogMessageSender::sendLogMessageWithPriority(
-            StringTable::localizedString(QStringLiteral("LogInfoTestSuitesNotRun")),
-            LogPriority::Info);
-    if (connectedToNet()) {
-        m_versionCheck->phoneHome();
-        m_gotServerUpdate = m_versionCheck->gotServerUpdate();
-        queueSplashStatus(m_gotServerUpdate ? QStringLiteral("Connected to net...")
-                                            : QStringLiteral("Off-Line/Not Connected"));
-    } else {
-        LogMessageSender::sendLogMessageWithPriority(
-            StringTable::localizedString(QStringLiteral("LogQuietERRORNotConnectedToNet")),
-            LogPriority::Quiet);
-        queueSplashStatus(QStringLiteral("WARNING: Can't Connect to Net!"));
-    }
-    loadRunServices();
-    queueSplashStatus(QStringLiteral("Ready!"));
-    m_splashWindow->setClosePending(true);
-}
-
-void AppController::finishAwakeFromNibStageTwo()
-{
-    m_stillLoading = false;
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    const bool showLog =
-        defaults.stringForKey(WKLPrefKeyShowLogWindowAtStartup) == QStringLiteral("YES");
-    // With neither a document window nor the log window the running program could not be
-    // reached at all, so the log window shows then.
-    if (showLog || documentWindows().isEmpty())
-        m_logWindow->showWindow();
-    if (defaults.stringForKey(WKLPrefKeyShowHintsAtStartup) == QStringLiteral("YES")) {
-        LogMessageSender::sendLogMessageWithPriority(
-            QStringLiteral("\n\n******** HINT ********\n\n"), LogPriority::Quiet);
-        LogMessageSender::sendLogMessageWithPriority(HintMan::hint() + QStringLiteral("\n\n"),
-                                                     LogPriority::Quiet);
-    }
-}
-
-bool AppController::applicationShouldOpenUntitledFile() const
-{
-    if (m_openingWithFileDoubleClick)
-        return false;
-    return UserDefaults::standardUserDefaults().boolForKey(WKLPrefKeyNewUntitledAtStartup);
-}
-
-bool AppController::applicationOpenFile(const QString& path)
-{
-    // A file given at launch or by a file manager fails as loudly as File > Open, and
-    // start-up then goes on as without one.
-    QString error;
-    if (openDocumentWithContentsOfFile(path, &error)) {
-        if (m_stillLoading)
-            m_openingWithFileDoubleClick = true;
-        return true;
-    }
-    alertOpenFailed(path, error);
-    return false;
-}
-
-DocumentWindow* AppController::openDocumentWithSearch(const QString& path, const QString& term)
-{
-    if (m_stillLoading)
-        m_openingWithFileDoubleClick = true;
-    DocumentWindow* window = openDocumentWithContentsOfFile(path);
-    DocumentSearch::searchWhenShown(window, term);
-    return window;
-}
-
-bool AppController::applicationOpenFileWithoutUI(const QString& path)
-{
-    Console::log("AppController", "application",
-                 cocoaFormat(QStringLiteral("openFileWithoutUI:%@"), {path}));
-    return false;
-}
-
-QList<DocumentWindow*> AppController::documentWindows() const
-{
-    QList<DocumentWindow*> windows;
-    for (const QPointer<DocumentWindow>& window : m_documentWindows)
-        if (window)
-            windows.append(window);
-    return windows;
-}
-
-DocumentWindow* AppController::newDocument()
-{
-    // The lowest number no open untitled document has, so the windows can be told apart.
-    QList<int> taken;
-    for (DocumentWindow* open : documentWindows())
-        if (open->isVisible() && open->document() && open->document()->filePath().isEmpty())
-            taken << open->document()->untitledNumber();
-    int number = 1;
-    while (taken.contains(number))
-        ++number;
-    auto* document = new MyDocument;
-    document->setUntitledNumber(number);
-    auto* window = new DocumentWindow(document);
-    adoptWindow(window);
-    return window;
-}
-
-void AppController::openDocument()
-{
-    const QString path = FileChooser::shared().openFileName(nullptr, QStringLiteral("Open"),
-                                                            DocumentWindow::fileFilter());
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!openDocumentWithContentsOfFile(path, &error))
-        alertOpenFailed(path, error);
-}
-
-void AppController::alertOpenFailed(const QString& path, const QString& error)
-{
-    // A name holding a direction control would reverse the rest of the alert's line: it
-    // shows escaped, as in the log.
-    Alerts::shared().ask(nullptr, QMessageBox::Critical,
-                         tr("The document \u201c%1\u201d could not be opened.")
-                             .arg(DirectionalText::escapeControls(QFileInfo(path).fileName())),
-                         DirectionalText::escapeControls(error), QMessageBox::Ok, QMessageBox::Ok);
-}
-
-DocumentWindow* AppController::openDocumentWithContentsOfFile(const QString& path, QString* error)
-{
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    for (DocumentWindow* window : documentWindows()) {
-        // An untitled document was read from no file, whatever path is asked for.
-        const QString read = window->document()->filePath();
-        if (!read.isEmpty() && QFileInfo(read).absoluteFilePath() == absolute) {
-            window->raise();
-            window->activateWindow();
-            return window;
-        }
-    }
-    auto document = std::make_unique<MyDocument>();
-    if (!document->readFromFile(absolute)) {
-        if (error)
-            *error = document->lastReadError();
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("The document %@ could not be opened: %@"),
-                        {absolute, document->lastReadError()}),
-            LogPriority::Error);
-        return nullptr;
-    }
-    auto* window = new DocumentWindow(document.release());
-    adoptWindow(window);
-    return window;
-}
-
-void AppController::setCurrentDocument(MyDocument* document)
-{
-    if (m_currentDocument == document)
-        return;
-    if (m_currentDocument)
-        m_currentDocument->setIsKeyDocument(false);
-    m_currentDocument = document;
-    if (document)
-        document->setIsKeyDocument(true);
-    observeCurrentDocument();
-}
-
-void AppController::adoptWindow(DocumentWindow* window)
-{
-    cascadeFromLastWindow(window);
-    m_documentWindows.append(window);
-    connect(window, &DocumentWindow::activated, this,
-            [this](MyDocument* document) { setCurrentDocument(document); });
-    connect(window, &DocumentWindow::closed, this, [this](MyDocument* document) {
-        if (m_currentDocument == document)
-            setCurrentDocument(nullptr);
-    });
-    connect(window, &QObject::destroyed, this, [this] {
-        m_documentWindows.removeIf([](const QPointer<DocumentWindow>& w) { return w.isNull(); });
-    });
-    installMenus(window->menuBar());
-    window->show();
-    // The windows of start-up come up behind the splash until it closes.
-    if (m_stillLoading && splashWindowVisible())
-        m_splashWindow->window()->raise();
-}
-
-void AppController::cascadeFromLastWindow(DocumentWindow* window) const
-{
-    // Each new window a title bar's height below and right of the last one, so none hides
-    // another; back to the screen's corner when it would leave the screen.
-    DocumentWindow* last = nullptr;
-    for (DocumentWindow* open : documentWindows())
-        if (open->isVisible())
-            last = open;
-    if (!last)
-        return;
-    constexpr int step = 24;
-    QRect frame = window->frameGeometry();
-    frame.moveTopLeft(last->frameGeometry().topLeft() + QPoint(step, step));
-    if (const QScreen* screen = last->screen()) {
-        const QRect available = screen->availableGeometry();
-        if (!available.contains(frame))
-            frame.moveTopLeft(available.topLeft());
-    }
-    window->move(frame.topLeft());
+    if (!m_dbusService)
+        m_dbusService = new ApplicationDBusService(m_documents.get(), this);
+    if (!m_dbusService->isRegistered())
+        m_dbusService->registerOn(QDBusConnection::sessionBus());
 }
 
 void AppController::terminate()
@@ -457,7 +122,7 @@ void AppController::terminate()
         return;
     // One transaction: each changed window asked once, and a cancel anywhere ends the quit
     // before anything is counted or unloaded.
-    const QList<DocumentWindow*> windows = documentWindows();
+    const QList<DocumentWindow*> windows = m_documents->documentWindows();
     for (DocumentWindow* window : windows) {
         if (!window->agreeToQuit()) {
             for (DocumentWindow* other : windows)
@@ -470,7 +135,7 @@ void AppController::terminate()
     // The farewell stays on screen for the wait; windows keep painting meanwhile.
     QTimer::singleShot(m_terminateWait, this, [this] {
         // The windows that agreed close without asking again (their frames are remembered).
-        for (DocumentWindow* window : documentWindows())
+        for (DocumentWindow* window : m_documents->documentWindows())
             if (window->quitAgreed())
                 window->close();
         applicationWillTerminate();

@@ -3,36 +3,23 @@
 #include <QObject>
 
 #include "app/launch/LaunchServices.h"
-#include "app/desktop/windows/PreferenceController.h"
-#include "app/desktop/windows/QUILSplashController.h"
-#include "document/MyDocument.h"
 #include "toolkit/foundation/NotificationCenter.h"
 
 #include "toolkit/plugins/AppControllerServices.h"
 
-#include <QKeySequence>
-#include <QPointer>
-
-#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
-class DocumentWindow;
-class LogWindowController;
-class MyDocument;
-class QAction;
-class QMenu;
-class QMenuBar;
-class QUILOverviewInspector;
 class ApplicationDBusService;
-class UnixCmdWindowController;
-class VersionCheck;
+class ApplicationMenus;
+class DocumentWindows;
+class LaunchStages;
+class ShellWindows;
 
-// The application controller: launch counting and defaults, the relay answers, the start-up
-// probes and lists, plug-ins, the self-tests, the command-line run, the launch stages, the
-// document windows and the current document, and quitting.
-class AppController : public QObject, public AppControllerServices, public SplashAppController
+// The application controller: it owns the parts (the shell windows, the document windows,
+// the launch stages, the menus, the scripting service and the services a run needs), answers
+// the relay for them, starts the launch and quits.
+class AppController : public QObject, public AppControllerServices
 {
     Q_OBJECT
     Q_INTERFACES(AppControllerServices)
@@ -57,9 +44,8 @@ public:
     // asked for help or a run (or were malformed), nothing for an ordinary launch.
     std::optional<int> examineCommandLine(const QStringList& arguments);
     // The services a run needs: MySQL probe, plug-ins, user agents, tags, counters.
-    void loadRunServices() { m_services.loadRunServices(true, splashStatus()); }
-    void handleCheckForMySQL() { m_services.handleCheckForMySQL(splashStatus()); }
-    void handleLoadPlugins() { m_services.handleLoadPlugins(splashStatus()); }
+    void handleCheckForMySQL();
+    void handleLoadPlugins();
     void handleUnloadPlugins() { m_services.handleUnloadPlugins(); }
     void handleLoadUserAgentStrings() { m_services.handleLoadUserAgentStrings(); }
     void handleLoadTagListStrings() { m_services.handleLoadTagListStrings(); }
@@ -71,72 +57,15 @@ public:
     static bool isLeopardOrNewer();
     bool connectedToNet() const { return m_services.connectedToNet(); }
 
-    // The start-up self-tests: groups of suites, each suite answering its splash line (empty
-    // for none) or throwing SelfTestFailure. A failure ends only its own group.
-    struct SelfTestGroup
-    {
-        QList<std::function<QString()>> suites;
-        QString failureSplashLine;
-        QString failureLogLine;
-    };
-    static QList<SelfTestGroup> startupTestGroups();
-    void runTestSuites() { runTestSuiteGroups(startupTestGroups()); }
-    void runTestSuiteGroups(const QList<SelfTestGroup>& groups);
-
-    // The splash window's status lines, queued until that window shows them.
-    void queueSplashStatus(const QString& line);
-    QStringList splashStatusLines() const { return m_splashStatusLines; }
-
     // The launch of a window run, on the event loop: the file the command line names (a file
     // manager passes it as the one argument) is opened, the first and second stages run, and
     // the untitled document follows when it is asked for. The third stage follows the splash.
     void startLaunch(const QStringList& arguments);
-    // The document a window launch names, and the term to show in it (--search); an empty
-    // path when it names none.
-    struct LaunchDocument
-    {
-        QString path;
-        QString term;
-    };
-    static LaunchDocument launchDocumentOf(const QStringList& arguments);
-    // Opens a launch's document as start-up does: found at the term, or as File > Open does.
-    void openLaunchDocument(const LaunchDocument& launch);
-    void applicationDidFinishLaunching() { handleAwakeFromNib(); }
-    void handleAwakeFromNib();
-    void finishAwakeFromNib();
-    void finishAwakeFromNibStageTwo() override;
-    bool applicationShouldOpenUntitledFile() const;
-    // Opens the document in a window; false (and a log line) when it cannot be read.
-    bool applicationOpenFile(const QString& path);
-    bool applicationOpenFileWithoutUI(const QString& path);
-    bool stillLoading() const { return m_stillLoading; }
-    bool openingWithFileDoubleClick() const { return m_openingWithFileDoubleClick; }
-    bool splashWindowVisible() const { return m_splashWindow->splashVisible(); }
-    QUILSplashController* splashWindow() const { return m_splashWindow.get(); }
-    LogWindowController* logWindow() const { return m_logWindow.get(); }
-    // The preferences, the command finder and the version check, one each.
-    PreferenceController* preferenceController() const { return m_preferenceController.get(); }
-    UnixCmdWindowController* unixCmdWindowController() const
-    {
-        return m_unixCmdWindowController.get();
-    }
-    VersionCheck* versionCheck() const { return m_versionCheck.get(); }
 
-    // Documents. New and Open of any window come here; each document has one window.
-    DocumentWindow* newDocument();
-    void openDocument();
-    // nullptr, with `error` saying why, when the file cannot be read as a document.
-    DocumentWindow* openDocumentWithContentsOfFile(const QString& path, QString* error = nullptr);
-    // Opens the document (or brings its window up) and shows where the term is in it once its
-    // window is up: the command line's --search and the D-Bus OpenWithSearch.
-    DocumentWindow* openDocumentWithSearch(const QString& path, const QString& term);
-    QList<DocumentWindow*> documentWindows() const;
-    // The document of the active document window: set when one is activated (or a test sets
-    // it), none while another window with the application's menus (the log window, the
-    // preferences, the command finder) is active. The palette and the splash change nothing.
-    MyDocument* currentDocument() const { return m_currentDocument; }
-    // The current document is also the one that palette tools and run requests act on.
-    void setCurrentDocument(MyDocument* document);
+    ShellWindows& shellWindows() const { return *m_shell; }
+    DocumentWindows& documents() const { return *m_documents; }
+    LaunchStages& launchStages() const { return *m_launch; }
+    ApplicationMenus& menus() const { return *m_menus; }
 
     // Quitting from the interface: every window may refuse (unsaved changes); then the
     // farewell, the wait on a timer, the plug-ins unloaded and the event loop left.
@@ -162,36 +91,9 @@ public:
         LaunchServices::setMySQLProbePaths(socket, clients);
     }
 
-    // Menus: one set of actions for every menu bar (each document window's, the log
-    // window's); each action's data is its tag. Validated when a menu is about to show and
-    // when the current document or its boxes change.
-    QAction* actionWithTag(int tag) const;
-    QList<QAction*> menuActions() const { return m_menuActions; }
-    void installMenus(QMenuBar* bar);
-    bool validateMenuItem(QAction* item);
-    void validateMenus();
-    void doHandleObjectMenu(QAction* sender);
-    void doHandleObjectMenuDeleteInX(QAction* sender);
-    void doHandleObjectMenuDeleteOutX(QAction* sender);
-    void showLogWindow();
-    void showOverviewWindow();
-    void showOverviewInspector();
-    void showToolPalette();
-    void doHandleAboutApp();
-    void doHandleCleanupWindow();
-    void handleRunProcessMenu();
-    // The windows of preferences, the command finder and the version check come later.
-    void showPreferences();
-    void showUnixCommandFinder();
-    void checkForUpdates();
-    QUILOverviewInspector* overviewInspector();
-    // Flips "Pref Key Use Sound" between "YES" and "NO"; a missing value becomes "YES".
-    static void toggleSound();
     // The scripting service on the session bus; without a bus one log line and no service.
     void registerDBusService();
     ApplicationDBusService* dbusService() const { return m_dbusService; }
-    // The open document read from the file, or nullptr.
-    MyDocument* openDocumentWithPath(const QString& path) const;
 
     QObject* pluginWithName(const QString& className) const override
     {
@@ -202,60 +104,17 @@ public:
     QStringList listOfTagsToRemove() const override { return m_services.listOfTagsToRemove(); }
     bool mysqlClientAvailable() const override { return m_services.mysqlClientAvailable(); }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // The application's menu bar on a shell window built with a box layout, once.
-    void addMenuBar(QWidget* window);
-    LaunchServices::StatusLine splashStatus()
-    {
-        return [this](const QString& line) { queueSplashStatus(line); };
-    }
-    void adoptWindow(DocumentWindow* window);
-    void cascadeFromLastWindow(DocumentWindow* window) const;
-    // The Window menu's list of the open document windows, made anew before it shows.
-    void fillWindowList(QMenu* menu);
-    void alertOpenFailed(const QString& path, const QString& error);
-    void buildMenuActions();
-    QAction* addMenuAction(const QString& title, int tag,
-                           const std::function<void(QAction*)>& handler,
-                           const QKeySequence& shortcut = {});
-    void rebuildConnectionMenu(QMenu* menu, const BoxList& boxes, bool incoming);
-    void observeCurrentDocument();
-    // The canvas's slot for a clipboard action, when the canvas has one.
-    void invokeCanvasSlot(const char* slot);
-    bool canvasHasSlot(const char* slot) const;
-    void deleteConnectionOfEntry(QAction* entry, bool incoming);
-
-    std::unique_ptr<LogWindowController> m_logWindow;
-    std::unique_ptr<QUILSplashController> m_splashWindow;
-    std::unique_ptr<PreferenceController> m_preferenceController;
-    std::unique_ptr<UnixCmdWindowController> m_unixCmdWindowController;
-    std::unique_ptr<VersionCheck> m_versionCheck;
-    QList<QPointer<DocumentWindow>> m_documentWindows;
-    QPointer<MyDocument> m_currentDocument;
-    bool m_stillLoading = true;
-    bool m_openingWithFileDoubleClick = false;
-    bool m_gotServerUpdate = false;
-    bool m_isModalPanelActive = false;
+    // Made first, so every line of the start-up reaches the log, also in a command-line run.
+    std::unique_ptr<ShellWindows> m_shell;
+    LaunchServices m_services;
+    std::unique_ptr<DocumentWindows> m_documents;
+    std::unique_ptr<LaunchStages> m_launch;
+    std::unique_ptr<ApplicationMenus> m_menus;
+    ApplicationDBusService* m_dbusService = nullptr;
     bool m_terminating = false;
     int m_terminateWait = 2000;
-    LaunchServices m_services;
-    QStringList m_splashStatusLines;
     ObserverHandle m_requestObserver;
     ObserverHandle m_updateNoteObserver;
     ObserverHandle m_resetObserver;
-    QList<QAction*> m_menuActions;
-    QList<QAction*> m_editActions;
-    // New, Open and Quit, in every window's File menu.
-    QList<QAction*> m_fileActions;
-    std::unique_ptr<QMenu> m_deleteInMenu;
-    std::unique_ptr<QMenu> m_deleteOutMenu;
-    // The box each submenu entry stands for, by the entry's position.
-    std::vector<std::weak_ptr<BoxBaseObj>> m_deleteInBoxes;
-    std::vector<std::weak_ptr<BoxBaseObj>> m_deleteOutBoxes;
-    std::unique_ptr<QUILOverviewInspector> m_overviewInspector;
-    QList<QMetaObject::Connection> m_documentConnections;
-    ApplicationDBusService* m_dbusService = nullptr;
 };

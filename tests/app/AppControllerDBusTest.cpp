@@ -1,4 +1,5 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/DocumentWindows.h"
 #include "app/desktop/dbus/ApplicationDBusService.h"
 #include "document/MyDocument.h"
 #include "document/window/DocumentWindow.h"
@@ -93,7 +94,7 @@ TEST(ApplicationDBusService, CommandsReachTheRunningApplication)
     }
     AppController controller;
     ASSERT_TRUE(registerWhenTheNameIsFree(controller));
-    DocumentWindow* window = controller.openDocumentWithContentsOfFile(path);
+    DocumentWindow* window = controller.documents().openDocumentWithContentsOfFile(path);
     ASSERT_TRUE(window);
     auto results =
         std::dynamic_pointer_cast<BoxResultObject>(window->document()->mySetOfBoxObjects().at(1));
@@ -146,14 +147,14 @@ TEST(ApplicationDBusService, OpenWithSearchShowsTheTermInTheDocument)
         callFromAnotherProgram(QStringLiteral("OpenWithSearch"), {sample, "no such term"});
     ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
     EXPECT_EQ(opened.arguments(), QVariantList{true});
-    ASSERT_EQ(controller.documentWindows().size(), 1);
-    controller.documentWindows().first()->show();
+    ASSERT_EQ(controller.documents().documentWindows().size(), 1);
+    controller.documents().documentWindows().first()->show();
     pumpUntil(
         [&log] { return log.contains("Search term (no such term) not found in this document."); });
     EXPECT_TRUE(log.contains("Search term (no such term) not found in this document."));
 
     // An open untitled document is read from no file: an empty path does not name it.
-    controller.newDocument();
+    controller.documents().newDocument();
     const struct
     {
         const char* name;
@@ -172,7 +173,7 @@ TEST(ApplicationDBusService, OpenWithSearchShowsTheTermInTheDocument)
         ASSERT_EQ(refused.type(), QDBusMessage::ReplyMessage)
             << refused.errorMessage().toStdString();
         EXPECT_EQ(refused.arguments(), QVariantList{false});
-        EXPECT_EQ(controller.documentWindows().size(), 2);
+        EXPECT_EQ(controller.documents().documentWindows().size(), 2);
     }
 }
 
@@ -180,7 +181,7 @@ TEST(ApplicationDBusService, WithoutABusTheApplicationLogsOneLineAndGoesOn)
 {
     PrivateDefaults store;
     AppController controller;
-    ApplicationDBusService service(&controller);
+    ApplicationDBusService service(&controller.documents());
     LogCapture log;
     const QDBusConnection none = QDBusConnection::connectToBus(
         QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus"));

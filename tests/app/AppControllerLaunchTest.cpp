@@ -1,4 +1,8 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/ShellWindows.h"
+#include "app/desktop/ApplicationMenus.h"
+#include "app/desktop/LaunchStages.h"
+#include "app/desktop/DocumentWindows.h"
 
 #include "app/launch/PluginHost.h"
 #include "app/desktop/windows/HintMan.h"
@@ -84,9 +88,9 @@ protected:
     // Ticks the splash until it has handed over to the third stage.
     static void drainSplash(AppController& controller)
     {
-        for (int tick = 0; tick < 100 && controller.stillLoading(); ++tick)
-            controller.splashWindow()->handleSplashTimer();
-        ASSERT_FALSE(controller.stillLoading());
+        for (int tick = 0; tick < 100 && controller.launchStages().stillLoading(); ++tick)
+            controller.launchStages().splashWindow()->handleSplashTimer();
+        ASSERT_FALSE(controller.launchStages().stillLoading());
     }
     // The window launch as main makes it, up to the end of the third stage.
     static void launch(AppController& controller, const QStringList& arguments)
@@ -136,8 +140,9 @@ TEST_F(Launch, CountsLaunchesAndGreetsWithTheCount)
                       + StringTable::localizedString(QStringLiteral("LogInfoConnectedToNet"))
                             .replace("%@", "NO"));
         // The log holds every start-up line but the debug one.
-        EXPECT_EQ(controller.logWindow()->theLog().count(QChar(13)), 2);
-        EXPECT_TRUE(controller.logWindow()->theLog().startsWith("VERBOSE: " + c.greeting));
+        EXPECT_EQ(controller.shellWindows().logWindow()->theLog().count(QChar(13)), 2);
+        EXPECT_TRUE(
+            controller.shellWindows().logWindow()->theLog().startsWith("VERBOSE: " + c.greeting));
         EXPECT_TRUE(defaults.objectForKey(WKLLastLaunchDate)
                         .toDateTime()
                         .secsTo(QDateTime::currentDateTime())
@@ -165,17 +170,17 @@ TEST_F(Launch, StagesRunInOrderAndTheThirdFollowsTheSplash)
         AppController controller;
         ASSERT_FALSE(controller.examineCommandLine({QStringLiteral("Quillmere")}).has_value());
         DiagnosticLines lines;
-        controller.applicationDidFinishLaunching();
+        controller.launchStages().applicationDidFinishLaunching();
 
         // The first two stages ran to their end without waiting for the splash.
-        QUILSplashController* splash = controller.splashWindow();
-        EXPECT_TRUE(controller.stillLoading());
-        EXPECT_TRUE(controller.splashWindowVisible());
+        QUILSplashController* splash = controller.launchStages().splashWindow();
+        EXPECT_TRUE(controller.launchStages().stillLoading());
+        EXPECT_TRUE(controller.launchStages().splashWindowVisible());
         EXPECT_TRUE(splash->closePending());
         EXPECT_DOUBLE_EQ(splash->splashSpeed(), 0.5);
         EXPECT_EQ(splash->versionText(), "v" + QCoreApplication::applicationVersion());
         EXPECT_EQ(splash->buildIDText(), QStringLiteral("Build ID:M147"));
-        const QStringList queued = controller.splashStatusLines();
+        const QStringList queued = controller.launchStages().splashStatusLines();
         ASSERT_GE(queued.size(), 4);
         EXPECT_EQ(queued.first(), QStringLiteral("Starting Up..."));
         EXPECT_EQ(queued.at(1), c.netLine);
@@ -186,21 +191,21 @@ TEST_F(Launch, StagesRunInOrderAndTheThirdFollowsTheSplash)
                                      + StringTable::localizedString(
                                          QStringLiteral("LogQuietERRORNotConnectedToNet"))),
                   !c.reachable);
-        EXPECT_FALSE(controller.logWindow()->isWindowLoaded()
-                     && controller.logWindow()->window()->isVisible());
+        EXPECT_FALSE(controller.shellWindows().logWindow()->isWindowLoaded()
+                     && controller.shellWindows().logWindow()->window()->isVisible());
 
         // Every queued line is shown, oldest first, before the splash hands over.
         QStringList shown;
-        while (controller.stillLoading() && shown.size() <= queued.size()) {
+        while (controller.launchStages().stillLoading() && shown.size() <= queued.size()) {
             splash->handleSplashTimer();
             if (!splash->statusText().isEmpty()
                 && splash->statusText() != shown.value(shown.size() - 1))
                 shown << splash->statusText();
         }
         EXPECT_EQ(shown, queued);
-        EXPECT_FALSE(controller.stillLoading());
-        EXPECT_FALSE(controller.splashWindowVisible());
-        EXPECT_TRUE(controller.logWindow()->window()->isVisible());
+        EXPECT_FALSE(controller.launchStages().stillLoading());
+        EXPECT_FALSE(controller.launchStages().splashWindowVisible());
+        EXPECT_TRUE(controller.shellWindows().logWindow()->window()->isVisible());
         const int hint = lines.log.indexOf("4:\n\n******** HINT ********\n\n");
         ASSERT_GE(hint, 0);
         QSet<QString> hints;
@@ -247,11 +252,11 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
         m_alerts.texts.clear();
         launch(controller, arguments);
         const bool opened = c.openFile && !c.noDocument;
-        EXPECT_EQ(controller.openingWithFileDoubleClick(), opened);
-        EXPECT_EQ(controller.applicationShouldOpenUntitledFile(),
+        EXPECT_EQ(controller.launchStages().openingWithFileDoubleClick(), opened);
+        EXPECT_EQ(controller.launchStages().applicationShouldOpenUntitledFile(),
                   !opened && QString(c.untitled) == "YES");
         EXPECT_EQ(m_alerts.texts.size(), c.noDocument ? 1 : 0);
-        const QList<DocumentWindow*> windows = controller.documentWindows();
+        const QList<DocumentWindow*> windows = controller.documents().documentWindows();
         ASSERT_EQ(windows.size(), c.windows);
         if (opened) {
             EXPECT_EQ(windows.first()->document()->filePath(), kSampleDocument);
@@ -259,8 +264,8 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
         }
         for (DocumentWindow* window : windows)
             EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(controller.logWindow()->isWindowLoaded()
-                      && controller.logWindow()->window()->isVisible(),
+        EXPECT_EQ(controller.shellWindows().logWindow()->isWindowLoaded()
+                      && controller.shellWindows().logWindow()->window()->isVisible(),
                   c.logShown);
     }
 }
@@ -268,22 +273,22 @@ TEST_F(Launch, UntitledDocumentAndLogWindowAtStartup)
 TEST_F(Launch, OpeningAFileOnceAndRefusingWhatIsNoDocument)
 {
     AppController controller;
-    DocumentWindow* first = controller.openDocumentWithContentsOfFile(kSampleDocument);
+    DocumentWindow* first = controller.documents().openDocumentWithContentsOfFile(kSampleDocument);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(controller.openDocumentWithContentsOfFile(kSampleDocument), first);
-    EXPECT_EQ(controller.documentWindows().size(), 1);
+    EXPECT_EQ(controller.documents().openDocumentWithContentsOfFile(kSampleDocument), first);
+    EXPECT_EQ(controller.documents().documentWindows().size(), 1);
 
     DiagnosticLines lines;
     const QString bad = m_dir.writeFile(QStringLiteral("bad.quill"), QByteArray("not an archive"));
-    EXPECT_EQ(controller.openDocumentWithContentsOfFile(bad), nullptr);
-    EXPECT_EQ(controller.documentWindows().size(), 1);
+    EXPECT_EQ(controller.documents().openDocumentWithContentsOfFile(bad), nullptr);
+    EXPECT_EQ(controller.documents().documentWindows().size(), 1);
     ASSERT_EQ(lines.log.size(), 1);
     EXPECT_TRUE(lines.log.first().startsWith("5:The document " + bad + " could not be opened: "));
 
-    EXPECT_FALSE(controller.applicationOpenFileWithoutUI(kSampleDocument));
+    EXPECT_FALSE(controller.documents().applicationOpenFileWithoutUI(kSampleDocument));
     EXPECT_EQ(lines.console,
               QStringList{"AppController:application:openFileWithoutUI:" + kSampleDocument});
-    EXPECT_EQ(controller.documentWindows().size(), 1);
+    EXPECT_EQ(controller.documents().documentWindows().size(), 1);
 }
 
 // File > Open, and a file given at launch or by a file manager, tell the user why a file is
@@ -310,10 +315,10 @@ TEST_F(Launch, OpeningWhatIsNoDocumentAlertsWithTheReason)
             m_alerts.texts.clear();
             chooser.openPath = m_dir.writeFile(QStringLiteral("opened.quill"), c.bytes);
             if (atLaunch)
-                EXPECT_FALSE(controller.applicationOpenFile(chooser.openPath));
+                EXPECT_FALSE(controller.documents().applicationOpenFile(chooser.openPath));
             else
-                controller.openDocument();
-            EXPECT_TRUE(controller.documentWindows().isEmpty());
+                controller.documents().openDocument();
+            EXPECT_TRUE(controller.documents().documentWindows().isEmpty());
             ASSERT_EQ(m_alerts.texts.size(), 1);
             const QString alert = m_alerts.texts.first();
             EXPECT_TRUE(
@@ -332,7 +337,7 @@ TEST_F(Launch, TheOpenAlertShowsADirectionControlInTheNameEscaped)
     FakeFileChooser chooser;
     chooser.openPath =
         m_dir.writeFile(QStringLiteral("evil\u202Etxt.quill"), QByteArray("no document"));
-    controller.openDocument();
+    controller.documents().openDocument();
     ASSERT_EQ(m_alerts.texts.size(), 1);
     const QString alert = m_alerts.texts.first();
     EXPECT_TRUE(
@@ -345,7 +350,7 @@ TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
 {
     AppController controller;
     DocumentWindow* window =
-        controller.openDocumentWithSearch(kSampleDocument, QStringLiteral("CATALOGUE"));
+        controller.documents().openDocumentWithSearch(kSampleDocument, QStringLiteral("CATALOGUE"));
     ASSERT_NE(window, nullptr);
     QSignalSpy sheets(window->document(), &MyDocument::editSheetRequested);
     window->show();
@@ -357,7 +362,8 @@ TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
 
     // The window of a document already open searches again at once.
     LogCapture log;
-    EXPECT_EQ(controller.openDocumentWithSearch(kSampleDocument, QStringLiteral("no such term")),
+    EXPECT_EQ(controller.documents().openDocumentWithSearch(kSampleDocument,
+                                                            QStringLiteral("no such term")),
               window);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return log.contains("Search term (no such term) not found in this document."); }));
@@ -367,29 +373,30 @@ TEST_F(Launch, OpeningForASearchShowsTheMatchingBoxOnceTheWindowIsUp)
 TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
 {
     AppController controller;
-    DocumentWindow* first = controller.newDocument();
-    DocumentWindow* second = controller.newDocument();
-    EXPECT_EQ(controller.currentDocument(), nullptr);
+    DocumentWindow* first = controller.documents().newDocument();
+    DocumentWindow* second = controller.documents().newDocument();
+    EXPECT_EQ(controller.documents().currentDocument(), nullptr);
     QApplication::setActiveWindow(first);
-    EXPECT_EQ(controller.currentDocument(), first->document());
+    EXPECT_EQ(controller.documents().currentDocument(), first->document());
     QApplication::setActiveWindow(second);
-    EXPECT_EQ(controller.currentDocument(), second->document());
+    EXPECT_EQ(controller.documents().currentDocument(), second->document());
     // Palette tools and run requests act on the current document alone.
     EXPECT_TRUE(second->document()->isKeyDocument());
     EXPECT_FALSE(first->document()->isKeyDocument());
 
     // The splash coming to the front leaves the document current; the log window, the key
     // window then, leaves none, and the Object menu's items are disabled there.
-    controller.splashWindow()->showWindow();
-    QApplication::setActiveWindow(controller.splashWindow()->window());
-    EXPECT_EQ(controller.currentDocument(), second->document());
-    controller.logWindow()->showWindow();
-    QApplication::setActiveWindow(controller.logWindow()->window());
-    EXPECT_EQ(controller.currentDocument(), nullptr);
+    controller.launchStages().splashWindow()->showWindow();
+    QApplication::setActiveWindow(controller.launchStages().splashWindow()->window());
+    EXPECT_EQ(controller.documents().currentDocument(), second->document());
+    controller.shellWindows().logWindow()->showWindow();
+    QApplication::setActiveWindow(controller.shellWindows().logWindow()->window());
+    EXPECT_EQ(controller.documents().currentDocument(), nullptr);
     EXPECT_FALSE(second->document()->isKeyDocument());
-    controller.validateMenus();
+    controller.menus().validateMenus();
     int adds = 0;
-    for (const QMenu* menu : controller.logWindow()->window()->findChildren<QMenu*>())
+    for (const QMenu* menu :
+         controller.shellWindows().logWindow()->window()->findChildren<QMenu*>())
         for (const QAction* item : menu->actions())
             if (item->text().startsWith(QStringLiteral("Add "))) {
                 ++adds;
@@ -397,18 +404,18 @@ TEST_F(Launch, TheCurrentDocumentFollowsDocumentWindowsOnly)
             }
     EXPECT_GT(adds, 0);
     QApplication::setActiveWindow(second);
-    EXPECT_EQ(controller.currentDocument(), second->document());
+    EXPECT_EQ(controller.documents().currentDocument(), second->document());
 
-    controller.setCurrentDocument(first->document());
-    EXPECT_EQ(controller.currentDocument(), first->document());
+    controller.documents().setCurrentDocument(first->document());
+    EXPECT_EQ(controller.documents().currentDocument(), first->document());
     EXPECT_TRUE(first->document()->isKeyDocument());
     EXPECT_FALSE(second->document()->isKeyDocument());
     EXPECT_TRUE(first->close());
-    EXPECT_EQ(controller.currentDocument(), nullptr);
+    EXPECT_EQ(controller.documents().currentDocument(), nullptr);
     // The document goes once control is back in the event loop, and its window with it.
     for (int round = 0; round < 2; ++round)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(controller.documentWindows(), QList<DocumentWindow*>{second});
+    EXPECT_EQ(controller.documents().documentWindows(), QList<DocumentWindow*>{second});
 }
 
 TEST_F(Launch, QuittingAsksEveryWindowThenSaysGoodbyeAfterAWait)
@@ -417,7 +424,7 @@ TEST_F(Launch, QuittingAsksEveryWindowThenSaysGoodbyeAfterAWait)
     m_store.defaults().setIntegerForKey(5, WKLNumberOfLaunches);
     AppController controller;
     controller.setTerminateWait(20);
-    DocumentWindow* window = controller.newDocument();
+    DocumentWindow* window = controller.documents().newDocument();
     window->document()->setModified(true);
 
     DiagnosticLines lines;
@@ -456,8 +463,9 @@ TEST_F(Launch, AQuitIsOneTransactionAskingEachChangedWindowOnce)
     m_store.defaults().removeObjectForKey(WKLNumberOfTerminates);
     AppController controller;
     controller.setTerminateWait(20);
-    QList<DocumentWindow*> windows = {controller.newDocument(), controller.newDocument(),
-                                      controller.newDocument()};
+    QList<DocumentWindow*> windows = {controller.documents().newDocument(),
+                                      controller.documents().newDocument(),
+                                      controller.documents().newDocument()};
     windows[0]->document()->setModified(true);
     windows[2]->document()->setModified(true);
 
@@ -489,8 +497,8 @@ TEST_F(Launch, ClosingTheLastChangedWindowAsksOnceAndQuits)
     AppController controller;
     controller.setTerminateWait(20);
     launch(controller, {QStringLiteral("Quillmere")});
-    ASSERT_EQ(controller.documentWindows().size(), 1);
-    DocumentWindow* window = controller.documentWindows().first();
+    ASSERT_EQ(controller.documents().documentWindows().size(), 1);
+    DocumentWindow* window = controller.documents().documentWindows().first();
     window->document()->setModified(true);
     m_alerts.answer = QMessageBox::Discard;
     EXPECT_TRUE(runsUntilTheEnd([window] { window->close(); }));

@@ -1,4 +1,11 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/windows/PreferenceController.h"
+#include "app/desktop/ShellWindows.h"
+#include "app/desktop/ApplicationMenus.h"
+#include "app/desktop/ObjectMenu.h"
+#include "app/desktop/LaunchStages.h"
+#include "app/desktop/DocumentWindows.h"
+#include "app/desktop/dbus/ApplicationDBusService.h"
 #include "app/desktop/windows/LogWindowController.h"
 #include "app/desktop/windows/QUILOverviewInspector.h"
 #include "app/desktop/windows/UnixCmdWindowController.h"
@@ -46,7 +53,7 @@ protected:
 
     QAction* action(int tag) const
     {
-        QAction* found = controller->actionWithTag(tag);
+        QAction* found = controller->menus().actionWithTag(tag);
         EXPECT_TRUE(found) << tag;
         return found;
     }
@@ -55,14 +62,14 @@ protected:
         // Tags without an item of their own are validated on a stand-in.
         QAction standIn;
         standIn.setData(tag);
-        QAction* item = controller->actionWithTag(tag);
-        return controller->validateMenuItem(item ? item : &standIn);
+        QAction* item = controller->menus().actionWithTag(tag);
+        return controller->menus().validateMenuItem(item ? item : &standIn);
     }
     // A current document holding three sources connected to one processor, which in turn
     // feeds a results box.
     DocumentWindow* documentWithConnections()
     {
-        DocumentWindow* window = controller->newDocument();
+        DocumentWindow* window = controller->documents().newDocument();
         MyDocument* doc = window->document();
         for (const char* title : {"alpha", "beta", "gamma"})
             sources.append(RecordingBox::make(title, WCKObjTypeKeySource));
@@ -72,7 +79,7 @@ protected:
         for (const BoxPtr& source : std::as_const(sources))
             doc->connectBoxes(source, hub);
         doc->connectBoxes(hub, sink);
-        controller->setCurrentDocument(doc);
+        controller->documents().setCurrentDocument(doc);
         return window;
     }
     // The document entries of the window's Window menu, as it fills them when it opens.
@@ -95,7 +102,7 @@ protected:
     void select(DocumentWindow* window, const BoxPtr& box)
     {
         window->myWickleView()->setCurrentlySelectedBoxObject(box);
-        controller->validateMenus();
+        controller->menus().validateMenus();
     }
 
     PrivateDefaults store;
@@ -125,17 +132,17 @@ TEST_F(AppMenus, ValidationFollowsTheDocumentAndItsSelectedBox)
         {1110, {false, false, true, true, true}},   {1115, {true, true, true, true, true}},
         {1125, {true, true, true, true, true}},     {1200, {true, true, true, true, true}},
     };
-    DocumentWindow* empty = controller->newDocument();
+    DocumentWindow* empty = controller->documents().newDocument();
     DocumentWindow* full = documentWithConnections();
     auto lonely = RecordingBox::make("lonely", WCKObjTypeKeySource);
     full->document()->insertBox(lonely);
     for (int state = NoDocument; state <= Connected; ++state) {
         SCOPED_TRACE(state);
         switch (state) {
-        case NoDocument: controller->setCurrentDocument(nullptr); break;
-        case EmptyDocument: controller->setCurrentDocument(empty->document()); break;
+        case NoDocument: controller->documents().setCurrentDocument(nullptr); break;
+        case EmptyDocument: controller->documents().setCurrentDocument(empty->document()); break;
         case NoSelection:
-            controller->setCurrentDocument(full->document());
+            controller->documents().setCurrentDocument(full->document());
             select(full, nullptr);
             break;
         case Unconnected: select(full, lonely); break;
@@ -178,9 +185,9 @@ TEST_F(AppMenus, TheConnectionSubmenusListTheCurrentConnections)
 
 TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
 {
-    DocumentWindow* window = controller->newDocument();
+    DocumentWindow* window = controller->documents().newDocument();
     MyDocument* doc = window->document();
-    controller->setCurrentDocument(doc);
+    controller->documents().setCurrentDocument(doc);
     const std::pair<int, const QString&> adds[] = {{1001, WCKObjTypeKeySource},
                                                    {1002, WCKObjTypeKeyProcessor},
                                                    {1003, WCKObjTypeKeyReport},
@@ -207,10 +214,10 @@ TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
     EXPECT_EQ(action(1054)->text(), "Disable");
     action(1054)->trigger();
     EXPECT_FALSE(exportBox->isEnabled());
-    controller->validateMenus();
+    controller->menus().validateMenus();
     EXPECT_EQ(action(1054)->text(), "Enable");
     action(1054)->trigger();
-    controller->validateMenus();
+    controller->menus().validateMenus();
     EXPECT_TRUE(exportBox->isEnabled());
     EXPECT_EQ(action(1054)->text(), "Disable");
     EXPECT_EQ(console.lines().count("AppController:doHandleObjectMenu:Toggle Enabled Menu"), 2);
@@ -218,10 +225,10 @@ TEST_F(AppMenus, ObjectItemsActOnTheCurrentDocument)
     QAction unhandled(QStringLiteral("Stray"));
     for (int tag : {1006, 1049, 1060}) {
         unhandled.setData(tag);
-        controller->doHandleObjectMenu(&unhandled);
+        controller->menus().objectMenu().doHandleObjectMenu(&unhandled);
     }
     EXPECT_EQ(console.lines().count("AppController:doHandleObjectMenu:sender:Stray"), 3);
-    controller->doHandleObjectMenu(action(1055));
+    controller->menus().objectMenu().doHandleObjectMenu(action(1055));
     EXPECT_TRUE(
         console.contains("AppController:doHandleObjectMenu:DEBUG:UNHANDLED CONNECTIONS MENUS:title:"
                          "Delete Incoming Connection tag:1055"));
@@ -314,7 +321,7 @@ TEST_F(AppMenus, DeletingDuringARunIsRefused)
 TEST_F(AppMenus, RunAndCleanUpGoToTheCurrentDocument)
 {
     DocumentWindow* window = documentWithConnections();
-    DocumentWindow* other = controller->newDocument();
+    DocumentWindow* other = controller->documents().newDocument();
     auto elsewhere = RecordingBox::make("elsewhere", WCKObjTypeKeySource);
     other->document()->setBoxes({elsewhere});
     action(1100)->trigger();
@@ -333,30 +340,31 @@ TEST_F(AppMenus, WindowItemsShowHideAndRetitle)
     const QString showLog = StringTable::localizedString("MENUTITLE-SHOWLOG");
     const QString hideLog = StringTable::localizedString("MENUTITLE-HIDELOG");
     ASSERT_NE(showLog, hideLog);
-    controller->validateMenus();
+    controller->menus().validateMenus();
     EXPECT_EQ(action(1115)->text(), showLog);
     action(1115)->trigger();
-    EXPECT_TRUE(controller->logWindow()->window()->isVisible());
+    EXPECT_TRUE(controller->shellWindows().logWindow()->window()->isVisible());
     EXPECT_EQ(action(1115)->text(), hideLog);
     // Closed by other means, the item says show again at the next validation.
-    controller->logWindow()->window()->close();
-    controller->validateMenus();
+    controller->shellWindows().logWindow()->window()->close();
+    controller->menus().validateMenus();
     EXPECT_EQ(action(1115)->text(), showLog);
 
-    DocumentWindow* window = controller->newDocument();
-    controller->setCurrentDocument(window->document());
+    DocumentWindow* window = controller->documents().newDocument();
+    controller->documents().setCurrentDocument(window->document());
     action(1125)->trigger();
-    ASSERT_TRUE(controller->overviewInspector()->isVisible());
-    EXPECT_EQ(controller->overviewInspector()->customView()->document(), window->document());
+    ASSERT_TRUE(controller->shellWindows().overviewInspector()->isVisible());
+    EXPECT_EQ(controller->shellWindows().overviewInspector()->customView()->document(),
+              window->document());
     EXPECT_EQ(action(1125)->text(), "Hide Overview Window");
     action(1125)->trigger();
-    EXPECT_FALSE(controller->overviewInspector()->isVisible());
+    EXPECT_FALSE(controller->shellWindows().overviewInspector()->isVisible());
     EXPECT_EQ(action(1125)->text(), "Show Overview Window");
 }
 
 QAction* actionTitled(const AppController& controller, const QString& title)
 {
-    for (QAction* item : controller.menuActions())
+    for (QAction* item : controller.menus().menuActions())
         if (item->text() == title)
             return item;
     return nullptr;
@@ -372,16 +380,17 @@ TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
                     found << item;
         return found;
     };
-    DocumentWindow* first = controller->newDocument();
-    DocumentWindow* second = controller->newDocument();
-    const QMenuBar* logBar = controller->logWindow()->window()->findChild<QMenuBar*>();
+    DocumentWindow* first = controller->documents().newDocument();
+    DocumentWindow* second = controller->documents().newDocument();
+    const QMenuBar* logBar =
+        controller->shellWindows().logWindow()->window()->findChild<QMenuBar*>();
     ASSERT_TRUE(logBar);
-    controller->showPreferences();
-    controller->showUnixCommandFinder();
+    controller->shellWindows().showPreferences();
+    controller->shellWindows().showUnixCommandFinder();
     const QMenuBar* preferencesBar =
-        controller->preferenceController()->window()->findChild<QMenuBar*>();
+        controller->shellWindows().preferenceController()->window()->findChild<QMenuBar*>();
     const QMenuBar* finderBar =
-        controller->unixCmdWindowController()->window()->findChild<QMenuBar*>();
+        controller->shellWindows().unixCmdWindowController()->window()->findChild<QMenuBar*>();
     ASSERT_TRUE(preferencesBar && finderBar);
     // New, Open and Quit are in every window's File menu, also where no document is.
     const struct
@@ -396,7 +405,7 @@ TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
         const QList<QAction*> items = tagsOf(bar);
         for (int tag : {1001, 1002, 1003, 1004, 1005, 1050, 1051, 1052, 1053, 1054, 1055, 1056,
                         1100, 1110, 1115, 1125})
-            EXPECT_TRUE(items.contains(controller->actionWithTag(tag))) << tag;
+            EXPECT_TRUE(items.contains(controller->menus().actionWithTag(tag))) << tag;
         const QMenu* file = bar->findChild<QMenu*>(QStringLiteral("fileMenu"));
         ASSERT_TRUE(file);
         EXPECT_EQ(bar->actions().value(0), file->menuAction());
@@ -428,7 +437,7 @@ TEST_F(AppMenus, EveryDocumentWindowAndTheLogWindowCarryTheSameActions)
         EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
     }
     actionTitled(*controller, "&New")->trigger();
-    EXPECT_EQ(controller->documentWindows().size(), 3);
+    EXPECT_EQ(controller->documents().documentWindows().size(), 3);
     EXPECT_EQ(action(1100)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     EXPECT_EQ(action(1115)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
 }
@@ -440,7 +449,7 @@ TEST_F(AppMenus, TheWindowMenuListsTheNumberedDocumentWindows)
 {
     QList<DocumentWindow*> windows;
     for (int i = 0; i < 3; ++i)
-        windows << controller->newDocument();
+        windows << controller->documents().newDocument();
     QStringList titles;
     for (DocumentWindow* window : windows)
         titles << window->windowTitle().remove(QStringLiteral("[*]"));
@@ -448,10 +457,10 @@ TEST_F(AppMenus, TheWindowMenuListsTheNumberedDocumentWindows)
               QStringList({"Untitled QUIL DOC", "Untitled 2 QUIL DOC", "Untitled 3 QUIL DOC"}));
     windows.at(1)->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    DocumentWindow* again = controller->newDocument();
+    DocumentWindow* again = controller->documents().newDocument();
     EXPECT_EQ(again->windowTitle().remove(QStringLiteral("[*]")), "Untitled 2 QUIL DOC");
 
-    controller->setCurrentDocument(windows.at(2)->document());
+    controller->documents().setCurrentDocument(windows.at(2)->document());
     windowMenuEntries(windows.at(0));
     QStringList listed;
     QAction* current = nullptr;
@@ -475,9 +484,9 @@ TEST_F(AppMenus, TheWindowMenuListsTheNumberedDocumentWindows)
 // direction controls show as escapes there and in the title, so neither reads reversed.
 TEST_F(AppMenus, TheWindowMenuRestoresMinimizedWindowsAndShowsNamesInOrder)
 {
-    DocumentWindow* hidden = controller->newDocument();
+    DocumentWindow* hidden = controller->documents().newDocument();
     hidden->document()->setFilePath(QStringLiteral("/tmp/report\u202Efdp.quill"));
-    DocumentWindow* other = controller->newDocument();
+    DocumentWindow* other = controller->documents().newDocument();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(hidden));
     const QString shown = QStringLiteral("report\\u202Efdp QUIL DOC");
     EXPECT_EQ(hidden->windowTitle().remove(QStringLiteral("[*]")), shown);
@@ -503,7 +512,7 @@ TEST_F(AppMenus, TheSoundTogglesBetweenYesAndNo)
     ASSERT_FALSE(defaults.objectForKey(QUILPrefKeyShouldUseSound).isValid());
     const char* expected[] = {"YES", "NO", "YES"};
     for (const char* value : expected) {
-        AppController::toggleSound();
+        ApplicationDBusAdaptor::toggleSound();
         EXPECT_EQ(defaults.stringForKey(QUILPrefKeyShouldUseSound), value);
     }
 }
@@ -517,7 +526,7 @@ TEST_F(AppMenus, AboutShowsTheSplashThatAClickClosesAfterASecond)
     QAction* about = actionTitled(*controller, "About Quillmere");
     ASSERT_TRUE(about);
     about->trigger();
-    QUILSplashController* splash = controller->splashWindow();
+    QUILSplashController* splash = controller->launchStages().splashWindow();
     EXPECT_TRUE(splash->splashVisible());
     // A click at once belongs to the menu that opened the box.
     splash->mouseUp();
@@ -536,13 +545,13 @@ TEST_F(AppMenus, PreferencesFinderAndVersionItemsReachTheirWindows)
     ASSERT_TRUE(preferences && finder && upgrade && feedback);
 
     preferences->trigger();
-    EXPECT_TRUE(controller->preferenceController()->window()->isVisible());
+    EXPECT_TRUE(controller->shellWindows().preferenceController()->window()->isVisible());
     finder->trigger();
-    EXPECT_TRUE(controller->unixCmdWindowController()->window()->isVisible());
+    EXPECT_TRUE(controller->shellWindows().unixCmdWindowController()->window()->isVisible());
 
     // The check re-labels this very item; with no version server set it says no check can be
     // made.
-    EXPECT_EQ(controller->versionCheck()->upgradeMenuItem(), upgrade);
+    EXPECT_EQ(controller->shellWindows().versionCheck()->upgradeMenuItem(), upgrade);
     UserDefaults::standardUserDefaults().setObjectForKey(QStringLiteral("YES"),
                                                          QUILPrefKeyDefaultShouldSkipVersion);
     LogCapture log;
@@ -569,24 +578,24 @@ namespace {
 
 TEST_F(AppMenus, ItemsFollowTheSelectionWithoutAMenuOpening)
 {
-    DocumentWindow* window = controller->newDocument();
+    DocumentWindow* window = controller->documents().newDocument();
     MyDocument* doc = window->document();
-    controller->setCurrentDocument(doc);
-    EXPECT_FALSE(controller->actionWithTag(1050)->isEnabled());
-    EXPECT_FALSE(controller->actionWithTag(1100)->isEnabled());
+    controller->documents().setCurrentDocument(doc);
+    EXPECT_FALSE(controller->menus().actionWithTag(1050)->isEnabled());
+    EXPECT_FALSE(controller->menus().actionWithTag(1100)->isEnabled());
     auto box = RecordingBox::make("clicked", WCKObjTypeKeySource);
     doc->insertBox(box);
     doc->setBoxRect(box, QRectF(128, 128, 64, 64));
     // Adding a box enables what needs boxes; clicking it what needs a selection.
-    EXPECT_TRUE(controller->actionWithTag(1100)->isEnabled());
+    EXPECT_TRUE(controller->menus().actionWithTag(1100)->isEnabled());
     WickleView* canvas = window->myWickleView();
     const QPointF centre = box->rect().center();
     QTest::mouseClick(canvas, Qt::LeftButton, {},
                       QPoint(int(centre.x()), int(canvas->height() - centre.y())));
     ASSERT_EQ(doc->curBoxObj(), box);
-    EXPECT_TRUE(controller->actionWithTag(1050)->isEnabled());
-    EXPECT_TRUE(controller->actionWithTag(1053)->isEnabled());
-    EXPECT_FALSE(controller->actionWithTag(1055)->isEnabled());
+    EXPECT_TRUE(controller->menus().actionWithTag(1050)->isEnabled());
+    EXPECT_TRUE(controller->menus().actionWithTag(1053)->isEnabled());
+    EXPECT_FALSE(controller->menus().actionWithTag(1055)->isEnabled());
 }
 
 } // namespace

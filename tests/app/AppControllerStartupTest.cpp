@@ -1,4 +1,5 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/LaunchStages.h"
 #include "app/desktop/DisplayPlatform.h"
 
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -74,7 +75,7 @@ TEST(AppControllerStartup, MySQLProbeFindsServerAndTheFirstClient)
         const QString clientLine = StringTable::localizedString(
             client ? "Setup-MySQLClientAvail" : "Setup-MySQLClientUnAvail");
         EXPECT_EQ(lines.log, (QStringList{"2:" + server, "2:" + clientLine}));
-        EXPECT_EQ(controller.splashStatusLines(), (QStringList{server, clientLine}));
+        EXPECT_EQ(controller.launchStages().splashStatusLines(), (QStringList{server, clientLine}));
     }
 }
 
@@ -191,9 +192,9 @@ TEST(AppControllerStartup, SelfTestsOfTheToolkitPass)
     installDesktopHooks();
     DiagnosticLines lines;
     AppController controller;
-    controller.runTestSuites();
+    controller.launchStages().runTestSuites();
     EXPECT_EQ(
-        controller.splashStatusLines(),
+        controller.launchStages().splashStatusLines(),
         (QStringList{"All Text Processor Tests Passed...", "All Math Man Tests Passed...",
                      "All Tag Formatting Tests Passed...", "All Array Management Tests Passed...",
                      "Blowfish Encryption Tests Passed...", "AppleScript Tests NOT RUN",
@@ -208,15 +209,15 @@ TEST(AppControllerStartup, FailingSuiteStopsOnlyItsOwnGroup)
 {
     // The tag suite fails: the array, Blowfish, MySQL, AppleScript, SOAP and XML suites do
     // not run, the task suite still does.
-    QList<AppController::SelfTestGroup> groups = AppController::startupTestGroups();
+    QList<StartupSelfTests::Group> groups = StartupSelfTests::groups();
     ASSERT_EQ(groups.size(), 2);
     groups[0].suites[2] = []() -> QString {
         throw SelfTestFailure(QStringLiteral("tag check failed"));
     };
     DiagnosticLines lines;
     AppController controller;
-    controller.runTestSuiteGroups(groups);
-    EXPECT_EQ(controller.splashStatusLines(),
+    controller.launchStages().runTestSuiteGroups(groups);
+    EXPECT_EQ(controller.launchStages().splashStatusLines(),
               (QStringList{"All Text Processor Tests Passed...", "All Math Man Tests Passed...",
                            "All Task Tests Passed..."}));
     EXPECT_TRUE(lines.console.contains(kExceptionLine.arg("tag check failed")));
@@ -227,13 +228,13 @@ TEST(AppControllerStartup, FailingSuiteStopsOnlyItsOwnGroup)
             "4:Some Startup Tests Failed, please examine the error messages in the Console."});
 
     // A failing task suite has its own splash and log lines.
-    groups = AppController::startupTestGroups();
+    groups = StartupSelfTests::groups();
     groups[0].suites.clear();
     groups[1].suites[0] = []() -> QString { throw SelfTestFailure(QStringLiteral("wc differs")); };
     lines.clear();
     AppController second;
-    second.runTestSuiteGroups(groups);
-    EXPECT_EQ(second.splashStatusLines(), QStringList{"Some Task Tests Failed..."});
+    second.launchStages().runTestSuiteGroups(groups);
+    EXPECT_EQ(second.launchStages().splashStatusLines(), QStringList{"Some Task Tests Failed..."});
     EXPECT_TRUE(lines.console.contains(kExceptionLine.arg("wc differs")));
     EXPECT_EQ(
         failureLines(lines),

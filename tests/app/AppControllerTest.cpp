@@ -1,4 +1,6 @@
 #include "app/desktop/AppController.h"
+#include "app/desktop/ShellWindows.h"
+#include "app/desktop/windows/PreferenceController.h"
 #include "document/MyDocument.h"
 
 #include "toolkit/foundation/PreferenceKeys.h"
@@ -120,7 +122,7 @@ TEST(AppController, FactoryResetBringsEveryPreferenceControlBackToItsFirstValue)
 {
     PrivateDefaults store;
     AppController controller;
-    PreferenceController* prefs = controller.preferenceController();
+    PreferenceController* prefs = controller.shellWindows().preferenceController();
     ASSERT_NE(prefs, nullptr);
     prefs->showWindow();
     QWidget* window = prefs->window();

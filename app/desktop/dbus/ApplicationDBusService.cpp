@@ -1,20 +1,21 @@
 #include "app/desktop/dbus/ApplicationDBusService.h"
 
-#include "app/desktop/AppController.h"
+#include "app/desktop/LaunchDocument.h"
+#include "app/desktop/dbus/ScriptingCommands.h"
 #include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/PreferenceKeys.h"
+#include "toolkit/foundation/UserDefaults.h"
 #include "toolkit/logging/LogMessageSender.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QFileInfo>
-#include <QPointer>
-#include <QTimer>
 
 #include <unistd.h>
 
-ApplicationDBusService::ApplicationDBusService(AppController* controller)
-    : QObject(controller), m_controller(controller), m_bus(QString())
+ApplicationDBusService::ApplicationDBusService(ScriptingCommands* commands, QObject* parent)
+    : QObject(parent), m_commands(commands), m_bus(QString())
 {
     new ApplicationDBusAdaptor(this);
 }
@@ -59,7 +60,7 @@ bool ApplicationDBusService::registerOn(const QDBusConnection& bus)
 std::optional<int> ApplicationDBusService::handLaunchToRunningInstance(const QDBusConnection& bus,
                                                                        const QStringList& arguments)
 {
-    const AppController::LaunchDocument launch = AppController::launchDocumentOf(arguments);
+    const LaunchDocument launch = launchDocumentOf(arguments);
     if (launch.path.isEmpty() || !bus.isConnected())
         return std::nullopt;
     QDBusConnectionInterface* names = bus.interface();
@@ -85,48 +86,36 @@ ApplicationDBusAdaptor::ApplicationDBusAdaptor(ApplicationDBusService* service)
 {
 }
 
+void ApplicationDBusAdaptor::toggleSound()
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const bool on = defaults.stringForKey(QUILPrefKeyShouldUseSound) == QStringLiteral("YES");
+    defaults.setObjectForKey(on ? QStringLiteral("NO") : QStringLiteral("YES"),
+                             QUILPrefKeyShouldUseSound);
+    defaults.synchronize();
+}
+
 void ApplicationDBusAdaptor::ToggleSound()
 {
-    AppController::toggleSound();
+    toggleSound();
 }
 
 bool ApplicationDBusAdaptor::RunDocument(const QString& path)
 {
-    QPointer<MyDocument> document = m_service->controller()->openDocumentWithPath(path);
-    if (!document)
-        return false;
-    QTimer::singleShot(0, document, [document] {
-        if (document)
-            document->handleQUILRunCommand();
-    });
-    return true;
+    return m_service->commands()->runDocument(path);
 }
 
 bool ApplicationDBusAdaptor::EmptyResults(const QString& path)
 {
-    MyDocument* document = m_service->controller()->openDocumentWithPath(path);
-    if (!document)
-        return false;
-    document->handleQUILEmptyCommand();
-    return true;
+    return m_service->commands()->emptyResults(path);
 }
 
 bool ApplicationDBusAdaptor::OpenFromLaunch(const QString& path, const QString& term)
 {
-    if (path.isEmpty())
-        return false;
-    // An alert about an unreadable file keeps no launch waiting for its answer.
-    AppController* controller = m_service->controller();
-    QTimer::singleShot(0, controller,
-                       [controller, launch = AppController::LaunchDocument{path, term}] {
-                           controller->openLaunchDocument(launch);
-                       });
-    return true;
+    return m_service->commands()->openFromLaunch(path, term);
 }
 
 bool ApplicationDBusAdaptor::OpenWithSearch(const QString& path, const QString& term)
 {
-    if (term.isEmpty())
-        return false;
-    return m_service->controller()->openDocumentWithSearch(path, term) != nullptr;
+    return m_service->commands()->openWithSearch(path, term);
 }

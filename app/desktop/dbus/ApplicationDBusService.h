@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class AppController;
+class ScriptingCommands;
 
 inline const QString QUILDBusServiceName = QStringLiteral("org.quillmere.Quillmere");
 inline const QString QUILDBusObjectPath = QStringLiteral("/Application");
@@ -20,10 +20,10 @@ class ApplicationDBusService : public QObject
 {
     Q_OBJECT
 public:
-    explicit ApplicationDBusService(AppController* controller);
+    explicit ApplicationDBusService(ScriptingCommands* commands, QObject* parent = nullptr);
     ~ApplicationDBusService() override;
 
-    AppController* controller() const { return m_controller; }
+    ScriptingCommands* commands() const { return m_commands; }
     // Takes the service name and exports the object; false (and one log line) when the bus
     // is not there or the name is taken.
     bool registerOn(const QDBusConnection& bus);
@@ -35,7 +35,7 @@ public:
                                                           const QStringList& arguments);
 
 private:
-    AppController* m_controller;
+    ScriptingCommands* m_commands;
     QDBusConnection m_bus;
     bool m_registered = false;
 };
@@ -48,22 +48,16 @@ class ApplicationDBusAdaptor : public QDBusAbstractAdaptor
 public:
     explicit ApplicationDBusAdaptor(ApplicationDBusService* service);
 
+    // Flips "Pref Key Use Sound" between "YES" and "NO"; a missing value becomes "YES".
+    static void toggleSound();
+
 public Q_SLOTS:
     // Flips the end-of-run sound.
     void ToggleSound();
-    // Starts a run of the open document read from the file; false when none is open. The
-    // run starts once the call has been answered, so a long run keeps no caller waiting.
+    // The document commands, as ScriptingCommands describes them.
     bool RunDocument(const QString& path);
-    // Empties every results box of the open document read from the file; false when none is
-    // open.
     bool EmptyResults(const QString& path);
-    // Opens the document read from the file (or brings its window up) and shows where the
-    // term is in it once its window is up; false when the file cannot be opened or the term
-    // is empty.
     bool OpenWithSearch(const QString& path, const QString& term);
-    // A second launch's document and term (empty: none), opened as this instance's own
-    // launch would open them, alert included, once the call has been answered; false for an
-    // empty path.
     bool OpenFromLaunch(const QString& path, const QString& term);
 
 private:
