@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -33,9 +35,12 @@ struct Page
     QByteArray firstRow; // its markup
     QByteArray secondColumn; // as the Table box's markup of a column
     QByteArray noFile; // stands for a run that fails and writes nothing
+    QByteArray secondCellLines; // the second cell of every row, a line feed after each
+    QByteArray tideLines; // "tide" and a line feed for each cell that holds it
 };
 
-Page pageOf(qsizetype bytes)
+// With `titled`, each cell also holds its word in a title attribute.
+Page pageOf(qsizetype bytes, bool titled = false)
 {
     const char* const words[] = {"harbour", "tide", "lantern", "keeper", "gull", "reef"};
     Page page;
@@ -46,10 +51,14 @@ Page pageOf(qsizetype bytes)
         for (int cell = 0; cell < 4; ++cell) {
             seed = seed * 1664525u + 1013904223u;
             const QByteArray word = words[(seed >> 16) % 6];
-            row += "<td>" + word + "</td>";
+            row += (titled ? "<td title=\"" + word + "\">" : QByteArray("<td>")) + word + "</td>";
             page.cellLines += word + '\n';
-            if (cell == 1)
+            if (cell == 1) {
                 page.secondColumn += "<TR><td>" + word + "</td></TR>\n";
+                page.secondCellLines += word + '\n';
+            }
+            if (word == "tide")
+                page.tideLines += word + '\n';
         }
         row += "</tr>";
         if (page.firstRow.isEmpty())
@@ -69,6 +78,7 @@ struct RunCase
     std::function<BoxPtr()> work;
     QByteArray Page::*output; // the file written, a line feed after it
     bool lineFeedAfter;
+    bool titled = false; // over the page whose cells have title attributes
 };
 
 // The Table box of a new box's settings (the first table as markup) taking one row or one
@@ -93,6 +103,16 @@ BoxPtr xpathOf(const QString& path, bool tidyHTML)
     box->setXpathTidyHTML(tidyHTML);
     return box;
 }
+
+// The XPath read as tidied HTML and as XML, each its own case.
+struct XPathForm
+{
+    const char* html;
+    const char* xml;
+    const char* path;
+    QByteArray Page::*output;
+    bool titled;
+};
 
 } // namespace
 
@@ -132,14 +152,36 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
         {"XPath count of the cells", [] { return xpathOf("count(//td)", true); }, &Page::noFile,
          false},
     };
+    // Paths other than element steps: each was read into a whole tree, twenty to thirty pages.
+    const XPathForm forms[] = {
+        {"XPath predicate, tidied", "XPath predicate as XML", "//tr/td[2]", &Page::secondCellLines,
+         false},
+        {"XPath text(), tidied", "XPath text() as XML", "//td/text()", &Page::cellLines, false},
+        {"XPath attribute, tidied", "XPath attribute as XML", "//td/@title", &Page::cellLines,
+         true},
+        {"XPath string function, tidied", "XPath string function as XML",
+         "//td[normalize-space(.)='tide']", &Page::tideLines, false},
+    };
+    std::vector<RunCase> all(std::begin(cases), std::end(cases));
+    for (const XPathForm& form : forms) {
+        for (const bool tidyHTML : {true, false}) {
+            const QString path = QString::fromLatin1(form.path);
+            all.push_back({tidyHTML ? form.html : form.xml,
+                           [path, tidyHTML] { return xpathOf(path, tidyHTML); }, form.output, false,
+                           form.titled});
+        }
+    }
     const PrivateDefaults defaults;
     const TempDir dir;
     // Larger than the size above which a page is held as its bytes, as large pages are.
-    const Page page = pageOf(12LL << 20);
-    const QString pagePath = dir.writeFile(QStringLiteral("page.html"), page.html);
+    const Page pages[] = {pageOf(12LL << 20), pageOf(12LL << 20, true)};
+    const QString pagePaths[] = {dir.writeFile(QStringLiteral("page.html"), pages[0].html),
+                                 dir.writeFile(QStringLiteral("titled.html"), pages[1].html)};
     const QString out = dir.makeFolder(QStringLiteral("out"));
-    for (const RunCase& c : cases) {
+    for (const RunCase& c : all) {
         SCOPED_TRACE(c.name);
+        const Page& page = pages[c.titled ? 1 : 0];
+        const QString& pagePath = pagePaths[c.titled ? 1 : 0];
         for (const QString& file : QDir(out).entryList(QDir::Files))
             QFile::remove(out + u'/' + file);
         const QString document = dir.writeFile(
