@@ -114,6 +114,57 @@ struct XPathForm
     bool titled;
 };
 
+// Each case's whole run over its page, at most three pages of heap, writing what it should.
+void expectEachRunWithinThreePages(const std::vector<RunCase>& all)
+{
+    using SampleDocument::pageThroughData;
+    const PrivateDefaults defaults;
+    const TempDir dir;
+    // Larger than the size above which a page is held as its bytes, as large pages are.
+    const Page madePages[] = {pageOf(12LL << 20), pageOf(12LL << 20, true)};
+    const QString pagePaths[] = {dir.writeFile(QStringLiteral("page.html"), madePages[0].html),
+                                 dir.writeFile(QStringLiteral("titled.html"), madePages[1].html)};
+    const QString out = dir.makeFolder(QStringLiteral("out"));
+    for (const RunCase& c : all) {
+        SCOPED_TRACE(c.name);
+        const Page& page = madePages[c.titled ? 1 : 0];
+        const QString& pagePath = pagePaths[c.titled ? 1 : 0];
+        for (const QString& file : QDir(out).entryList(QDir::Files))
+            QFile::remove(out + u'/' + file);
+        const QString document = dir.writeFile(
+            QStringLiteral("run.quill"),
+            pageThroughData(QUrl::fromLocalFile(pagePath), c.work(), out, QStringLiteral("run")));
+        // Resident memory only stops a run gone wrong: the sanitizer keeps freed blocks back.
+        const MemoryLimitedRun run =
+            MemoryLimitedRun::run((512LL << 20) + 8 * page.html.size(), [&] {
+                MemoryLimitedRun::resetHeapPeak();
+                const long long before = MemoryLimitedRun::heapBytesInUse();
+                const std::optional<int> status =
+                    CommandLineRun::execute({QStringLiteral("Quillmere"), QStringLiteral("-f"),
+                                             document, QStringLiteral("-r")},
+                                            [](const QString&) {});
+                const double pages =
+                    double(MemoryLimitedRun::heapPeakBytes() - before) / double(page.html.size());
+                // The one file the run writes, whatever its number.
+                const QStringList files = QDir(out).entryList(QDir::Files);
+                QFile written(out + u'/' + files.value(0));
+                const QByteArray expected = page.*c.output + (c.lineFeedAfter ? "\n" : "");
+                const QByteArray output =
+                    written.open(QIODevice::ReadOnly) ? written.readAll() : "";
+                std::fprintf(stderr,
+                             "%s: heap peak %.2f pages, status %d, output %lld of %lld bytes\n",
+                             c.name, pages, status.value_or(-1), (long long)output.size(),
+                             (long long)expected.size());
+                const bool right = c.output == &Page::noFile
+                    ? status == CommandLineRun::Errors && files.isEmpty()
+                    : status == CommandLineRun::Completed && files.size() == 1
+                        && output == expected;
+                return right && (!MemoryLimitedRun::heapPeakSeen() || pages <= 3.0);
+            });
+        EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+    }
+}
+
 } // namespace
 
 // The whole command-line run of a large page through a processor and a file export costs
@@ -152,7 +203,13 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
         {"XPath count of the cells", [] { return xpathOf("count(//td)", true); }, &Page::noFile,
          false},
     };
-    // Paths other than element steps: each was read into a whole tree, twenty to thirty pages.
+    expectEachRunWithinThreePages(std::vector<RunCase>(std::begin(cases), std::end(cases)));
+}
+
+// XPath paths other than element steps, tidied and read as XML, take no more: each was read
+// into a whole tree, twenty to thirty pages.
+TEST(LargePageRun, EveryXPathFormTakesAtMostThreeTimesThePage)
+{
     const XPathForm forms[] = {
         {"XPath predicate, tidied", "XPath predicate as XML", "//tr/td[2]", &Page::secondCellLines,
          false},
@@ -162,7 +219,7 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
         {"XPath string function, tidied", "XPath string function as XML",
          "//td[normalize-space(.)='tide']", &Page::tideLines, false},
     };
-    std::vector<RunCase> all(std::begin(cases), std::end(cases));
+    std::vector<RunCase> all;
     for (const XPathForm& form : forms) {
         for (const bool tidyHTML : {true, false}) {
             const QString path = QString::fromLatin1(form.path);
@@ -171,51 +228,7 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
                            form.titled});
         }
     }
-    const PrivateDefaults defaults;
-    const TempDir dir;
-    // Larger than the size above which a page is held as its bytes, as large pages are.
-    const Page pages[] = {pageOf(12LL << 20), pageOf(12LL << 20, true)};
-    const QString pagePaths[] = {dir.writeFile(QStringLiteral("page.html"), pages[0].html),
-                                 dir.writeFile(QStringLiteral("titled.html"), pages[1].html)};
-    const QString out = dir.makeFolder(QStringLiteral("out"));
-    for (const RunCase& c : all) {
-        SCOPED_TRACE(c.name);
-        const Page& page = pages[c.titled ? 1 : 0];
-        const QString& pagePath = pagePaths[c.titled ? 1 : 0];
-        for (const QString& file : QDir(out).entryList(QDir::Files))
-            QFile::remove(out + u'/' + file);
-        const QString document = dir.writeFile(
-            QStringLiteral("run.quill"),
-            pageThroughData(QUrl::fromLocalFile(pagePath), c.work(), out, QStringLiteral("run")));
-        // Resident memory only stops a run gone wrong: the sanitizer keeps freed blocks back.
-        const MemoryLimitedRun run =
-            MemoryLimitedRun::run((512LL << 20) + 8 * page.html.size(), [&] {
-                MemoryLimitedRun::resetHeapPeak();
-                const long long before = MemoryLimitedRun::heapBytesInUse();
-                const std::optional<int> status =
-                    CommandLineRun::execute({QStringLiteral("Quillmere"), QStringLiteral("-f"),
-                                             document, QStringLiteral("-r")},
-                                            [](const QString&) {});
-                const double pages =
-                    double(MemoryLimitedRun::heapPeakBytes() - before) / double(page.html.size());
-                // The one file the run writes, whatever its number.
-                const QStringList files = QDir(out).entryList(QDir::Files);
-                QFile written(out + u'/' + files.value(0));
-                const QByteArray expected = page.*c.output + (c.lineFeedAfter ? "\n" : "");
-                const QByteArray output =
-                    written.open(QIODevice::ReadOnly) ? written.readAll() : "";
-                std::fprintf(stderr,
-                             "%s: heap peak %.2f pages, status %d, output %lld of %lld bytes\n",
-                             c.name, pages, status.value_or(-1), (long long)output.size(),
-                             (long long)expected.size());
-                const bool right = c.output == &Page::noFile
-                    ? status == CommandLineRun::Errors && files.isEmpty()
-                    : status == CommandLineRun::Completed && files.size() == 1
-                        && output == expected;
-                return right && (!MemoryLimitedRun::heapPeakSeen() || pages <= 3.0);
-            });
-        EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
-    }
+    expectEachRunWithinThreePages(all);
 }
 
 // Tab-delimited rows split into lines and cells and written as CSV: the two splits hold
