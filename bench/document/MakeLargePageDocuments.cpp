@@ -9,6 +9,11 @@
 //   xpath-alone.quill  the same XPath into a processor that only holds its values (it has no
 //                    connections of its own): the XPath part of the run, without the file
 //                    export's share
+//   xpath-predicate.quill, xpath-text.quill, xpath-string.quill  XPath //tr/td[2], //td/text()
+//                    and //td[normalize-space(.)='tide'] on the tidied HTML → out/<job>.txt
+//   xpath-predicate-xml.quill  //tr/td[2] on the page read as XML, repaired
+//   titled.html      the same page with each cell's word in a title attribute too
+//   xpath-attribute.quill  titled.html → XPath //td/@title on the tidied HTML
 //   table-http.quill the page from http://127.0.0.1:PORT/page.html → Table, as table.quill
 //                    (only when a port is given)
 // Each document writes one file per data object, so the output is the processor's result
@@ -36,8 +41,9 @@ const char* const kWords[] = {"harbour", "tide", "lantern", "keeper", "granite",
                               "beacon",  "gull", "cliff",   "quarry", "signal",  "fog",
                               "channel", "buoy", "reef",    "pier"};
 
-// A page of about `bytes` bytes: one table whose rows hold four short cells each.
-bool writePage(const QString& path, qsizetype bytes)
+// A page of about `bytes` bytes: one table whose rows hold four short cells each; with
+// `titled`, each cell's word is in its title attribute too.
+bool writePage(const QString& path, qsizetype bytes, bool titled = false)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -58,8 +64,15 @@ bool writePage(const QString& path, qsizetype bytes)
         block += "<tr>";
         for (int cell = 0; cell < 4; ++cell) {
             seed = seed * 1664525u + 1013904223u;
-            block += "<td>";
-            block += kWords[(seed >> 16) % (sizeof(kWords) / sizeof(kWords[0]))];
+            const char* const word = kWords[(seed >> 16) % (sizeof(kWords) / sizeof(kWords[0]))];
+            if (titled) {
+                block += "<td title=\"";
+                block += word;
+                block += "\">";
+            } else {
+                block += "<td>";
+            }
+            block += word;
             block += "</td>";
         }
         block += "</tr>\n";
@@ -92,7 +105,9 @@ int main(int argc, char** argv)
 
     const QString outPath = folder.filePath(QStringLiteral("out"));
     const QString pagePath = folder.filePath(QStringLiteral("page.html"));
-    if (!QDir().mkpath(outPath) || !writePage(pagePath, pageBytes)) {
+    const QString titledPath = folder.filePath(QStringLiteral("titled.html"));
+    if (!QDir().mkpath(outPath) || !writePage(pagePath, pageBytes)
+        || !writePage(titledPath, pageBytes, true)) {
         QTextStream(stderr) << "cannot write the page under " << folder.path() << '\n';
         return 1;
     }
@@ -135,6 +150,8 @@ int main(int argc, char** argv)
     // Read as XML, repaired where the page is no well-formed XML (its meta element is open).
     auto xmlCells = xpathOf(QStringLiteral("//td"), false);
     xmlCells->setXpathTidyXML(true);
+    auto xmlSecondCells = xpathOf(QStringLiteral("//tr/td[2]"), false);
+    xmlSecondCells->setXpathTidyXML(true);
 
     QList<QPair<QString, BoxPtr>> jobs{
         {QStringLiteral("table"), allTables},
@@ -149,6 +166,12 @@ int main(int argc, char** argv)
         {QStringLiteral("column-html"), htmlPart(QString(), QStringLiteral("2"))},
         {QStringLiteral("xpath-count"), xpathOf(QStringLiteral("count(//td)"), true)},
         {QStringLiteral("xpath-xml"), xmlCells},
+        {QStringLiteral("xpath-predicate"), xpathOf(QStringLiteral("//tr/td[2]"), true)},
+        {QStringLiteral("xpath-text"), xpathOf(QStringLiteral("//td/text()"), true)},
+        {QStringLiteral("xpath-string"),
+         xpathOf(QStringLiteral("//td[normalize-space(.)='tide']"), true)},
+        {QStringLiteral("xpath-predicate-xml"), xmlSecondCells},
+        {QStringLiteral("xpath-attribute"), xpathOf(QStringLiteral("//td/@title"), true)},
     };
     // With a port, table-http reads the page from a loopback server there.
     const int port = args.size() > 3 ? args.at(3).toInt() : 0;
@@ -158,9 +181,12 @@ int main(int argc, char** argv)
         jobs.append({QStringLiteral("table-http"), tables});
     }
     const QUrl local = QUrl::fromLocalFile(pagePath);
+    const QUrl titled = QUrl::fromLocalFile(titledPath);
     const QUrl served(QStringLiteral("http://127.0.0.1:%1/page.html").arg(port));
     for (const auto& [name, work] : jobs) {
-        const QUrl& page = name == QStringLiteral("table-http") ? served : local;
+        const QUrl& page = name == QStringLiteral("table-http")
+            ? served
+            : (name == QStringLiteral("xpath-attribute") ? titled : local);
         // xpath-alone keeps its values in a box that writes nothing: the XPath part alone.
         const QByteArray data = name == QStringLiteral("xpath-alone")
             ? pageThroughData(page, work, stripTags(QStringLiteral("Holder"), {360, 40}))

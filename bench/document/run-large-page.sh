@@ -4,7 +4,10 @@
 # one row and one column of it (row, column), Text Between and XPath on tidied HTML, every table
 # as an array (tables-array), a row and a column of the table as HTML (row-html, column-html, a
 # new Table box's mode), XPath count(//td) on tidied HTML (xpath-count) and //td on the page
-# read as XML, repaired (xpath-xml), and the Table read over loopback HTTP (table-http, from
+# read as XML, repaired (xpath-xml), XPath with a predicate (xpath-predicate: //tr/td[2];
+# xpath-predicate-xml read as XML), text() (xpath-text), a string function in a predicate
+# (xpath-string) and an attribute step (xpath-attribute, over the page with title
+# attributes), and the Table read over loopback HTTP (table-http, from
 # bench/document/serve-pages.py). Each run gives
 # its wall time and its peak resident memory (bench/document/measure-run.py); the table shows
 # the peak as a multiple of the page.
@@ -21,7 +24,8 @@ megabytes="${1:-200}"
 shift || true
 jobs=("$@")
 ((${#jobs[@]})) || jobs=(table array row column between xpath tables-array row-html column-html
-    xpath-count xpath-xml)
+    xpath-count xpath-xml xpath-predicate xpath-text xpath-string xpath-predicate-xml
+    xpath-attribute)
 runs="${QUILL_BENCH_RUNS:-1}"
 limit_mb="${QUILL_BENCH_MEMORY_MB:-6144}"
 
@@ -33,7 +37,7 @@ server_pid=
 trap '[[ -n "$server_pid" ]] && kill "$server_pid"; rm -rf "$work"' EXIT
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 "$build/bench/document/quill_make_large_page_documents" "$work" "$megabytes" "$port"
-page_bytes="$(stat -c %s "$work/page.html")"
+
 if [[ " ${jobs[*]} " == *" table-http "* ]]; then
     mkdir "$work/served"
     ln "$work/page.html" "$work/served/page.html"
@@ -56,6 +60,10 @@ echo "| path | page | peak | peak / page | wall | output | status |"
 echo "|---|---|---|---|---|---|---|"
 cd "$work"
 for job in "${jobs[@]}"; do
+    # The attribute job reads the page whose cells have title attributes.
+    page="$work/page.html"
+    [[ "$job" == xpath-attribute ]] && page="$work/titled.html"
+    page_bytes="$(stat -c %s "$page")"
     # Status 1, a box that reported an error (xpath-count: a count is no node set; every 3-D
     # array refused by the file export), still measures the run; a crash does not.
     command="ulimit -v $((limit_mb * 1024)); '$quill' -f '$work/$job.quill' -r; s=\$?; echo \$s >'$work/status'; ((s <= 1))"

@@ -115,8 +115,8 @@ bool mayGiveNodes(const QString& xpath)
     return !found || found->type == XPATH_NODESET || quiet.hasError();
 }
 
-// The document read from the text. A path of element steps is answered while the page is
-// read, into `strings`, without its whole tree (some 30 bytes for each byte of the page);
+// The document read from the text. A streamable path (HtmlElementPath) is answered while the
+// page is read, into `strings`, without its whole tree (some 30 bytes for each byte of the page);
 // `streamed` then says so, and the document is what is left of the tree. An expression that
 // gives no node set keeps none of the tree: it is only asked of what is left, for the
 // failure it gives.
@@ -127,13 +127,13 @@ XmlDocumentPointer readDocument(QByteArrayView utf8, const XmlDocumentParser::Op
     streamed = false;
     const bool nodes = mayGiveNodes(xpath);
     const std::optional<HtmlElementPath> path =
-        nodes ? HtmlElementPath::compile(xpath) : std::optional(HtmlElementPath());
+        nodes ? HtmlElementPath::compileStreamable(xpath) : std::optional(HtmlElementPath());
     if (path) {
         HtmlPathStream stream(*path, strings);
         XmlDocumentPointer doc = XmlDocumentParser::parse(utf8, options, &stream);
+        if (doc)
+            stream.finish(doc.get());
         if (!stream.abandoned()) {
-            if (doc)
-                stream.finish(doc.get());
             streamed = nodes;
             return doc;
         }

@@ -127,18 +127,8 @@ QString xmlNodeString(xmlDocPtr doc, xmlNodePtr node, int stringMethod)
 void XmlNodeStrings::add(qsizetype place, xmlDocPtr doc, xmlNodePtr node)
 {
     const QString value = xmlNodeString(doc, node, m_stringMethod);
-    if (!m_outOfOrder && place != m_added) {
-        // Every node so far came in document order: the strings at the places the missing
-        // ones left.
-        m_outOfOrder = true;
-        auto missing = m_missing.cbegin();
-        for (qsizetype at = 0; at < m_added; ++at) {
-            if (missing != m_missing.cend() && missing->first == at)
-                ++missing;
-            else
-                m_placeOfString.push_back(at);
-        }
-    }
+    if (!m_outOfOrder && place != m_added)
+        leaveDocumentOrder();
     ++m_added;
     if (value.isNull()) {
         m_missing.emplace_back(place, nodeName(node));
@@ -147,6 +137,41 @@ void XmlNodeStrings::add(qsizetype place, xmlDocPtr doc, xmlNodePtr node)
     if (m_outOfOrder)
         m_placeOfString.push_back(place);
     m_strings.append(value);
+}
+
+void XmlNodeStrings::leaveDocumentOrder()
+{
+    // Every node so far came in document order: the strings at the places the missing and
+    // the dropped ones left.
+    m_outOfOrder = true;
+    auto missing = m_missing.cbegin();
+    auto dropped = m_dropped.cbegin();
+    for (qsizetype at = 0; at < m_added; ++at) {
+        if (missing != m_missing.cend() && missing->first == at)
+            ++missing;
+        else if (dropped != m_dropped.cend() && *dropped == at)
+            ++dropped;
+        else
+            m_placeOfString.push_back(at);
+    }
+    m_dropped.clear();
+}
+
+void XmlNodeStrings::drop(qsizetype place)
+{
+    // The last place reserved is given back; an out-of-order table leaves any other empty.
+    if (place == m_places - 1) {
+        --m_places;
+        return;
+    }
+    if (m_outOfOrder)
+        return;
+    if (place != m_added) {
+        leaveDocumentOrder();
+        return;
+    }
+    m_dropped.push_back(place);
+    ++m_added;
 }
 
 TextTable XmlNodeStrings::take()
@@ -170,5 +195,6 @@ TextTable XmlNodeStrings::take()
     }
     m_places = 0;
     m_added = 0;
+    m_dropped.clear();
     return strings;
 }

@@ -28,12 +28,17 @@ public:
     qsizetype reservePlace() { return m_places++; }
     // The node's string at its place; the node is not needed afterwards.
     void add(qsizetype place, xmlDocPtr doc, xmlNodePtr node);
+    // The place stays empty: its node turned out not to be selected.
+    void drop(qsizetype place);
 
     // The strings in document order; a console line for each node that gave none, in the
     // same order. Holds nothing afterwards.
     TextTable take();
 
 private:
+    // From now on each string keeps its place.
+    void leaveDocumentOrder();
+
     int m_stringMethod;
     qsizetype m_places = 0;
     qsizetype m_added = 0;
@@ -43,4 +48,6 @@ private:
     std::vector<qsizetype> m_placeOfString;
     // The nodes that gave no string: their places and names.
     std::vector<std::pair<qsizetype, QString>> m_missing;
+    // While in document order: the places dropped.
+    std::vector<qsizetype> m_dropped;
 };

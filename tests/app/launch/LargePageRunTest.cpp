@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -33,9 +35,12 @@ struct Page
     QByteArray firstRow; // its markup
     QByteArray secondColumn; // as the Table box's markup of a column
     QByteArray noFile; // stands for a run that fails and writes nothing
+    QByteArray secondCellLines; // the second cell of every row, a line feed after each
+    QByteArray tideLines; // "tide" and a line feed for each cell that holds it
 };
 
-Page pageOf(qsizetype bytes)
+// With `titled`, each cell also holds its word in a title attribute.
+Page pageOf(qsizetype bytes, bool titled = false)
 {
     const char* const words[] = {"harbour", "tide", "lantern", "keeper", "gull", "reef"};
     Page page;
@@ -46,10 +51,14 @@ Page pageOf(qsizetype bytes)
         for (int cell = 0; cell < 4; ++cell) {
             seed = seed * 1664525u + 1013904223u;
             const QByteArray word = words[(seed >> 16) % 6];
-            row += "<td>" + word + "</td>";
+            row += (titled ? "<td title=\"" + word + "\">" : QByteArray("<td>")) + word + "</td>";
             page.cellLines += word + '\n';
-            if (cell == 1)
+            if (cell == 1) {
                 page.secondColumn += "<TR><td>" + word + "</td></TR>\n";
+                page.secondCellLines += word + '\n';
+            }
+            if (word == "tide")
+                page.tideLines += word + '\n';
         }
         row += "</tr>";
         if (page.firstRow.isEmpty())
@@ -69,6 +78,7 @@ struct RunCase
     std::function<BoxPtr()> work;
     QByteArray Page::*output; // the file written, a line feed after it
     bool lineFeedAfter;
+    bool titled = false; // over the page whose cells have title attributes
 };
 
 // The Table box of a new box's settings (the first table as markup) taking one row or one
@@ -92,6 +102,67 @@ BoxPtr xpathOf(const QString& path, bool tidyHTML)
     box->setXpathCommandStringMethod(1);
     box->setXpathTidyHTML(tidyHTML);
     return box;
+}
+
+// The XPath read as tidied HTML and as XML, each its own case.
+struct XPathForm
+{
+    const char* html;
+    const char* xml;
+    const char* path;
+    QByteArray Page::*output;
+    bool titled;
+};
+
+// Each case's whole run over its page, at most three pages of heap, writing what it should.
+void expectEachRunWithinThreePages(const std::vector<RunCase>& all)
+{
+    using SampleDocument::pageThroughData;
+    const PrivateDefaults defaults;
+    const TempDir dir;
+    // Larger than the size above which a page is held as its bytes, as large pages are.
+    const Page madePages[] = {pageOf(12LL << 20), pageOf(12LL << 20, true)};
+    const QString pagePaths[] = {dir.writeFile(QStringLiteral("page.html"), madePages[0].html),
+                                 dir.writeFile(QStringLiteral("titled.html"), madePages[1].html)};
+    const QString out = dir.makeFolder(QStringLiteral("out"));
+    for (const RunCase& c : all) {
+        SCOPED_TRACE(c.name);
+        const Page& page = madePages[c.titled ? 1 : 0];
+        const QString& pagePath = pagePaths[c.titled ? 1 : 0];
+        for (const QString& file : QDir(out).entryList(QDir::Files))
+            QFile::remove(out + u'/' + file);
+        const QString document = dir.writeFile(
+            QStringLiteral("run.quill"),
+            pageThroughData(QUrl::fromLocalFile(pagePath), c.work(), out, QStringLiteral("run")));
+        // Resident memory only stops a run gone wrong: the sanitizer keeps freed blocks back.
+        const MemoryLimitedRun run =
+            MemoryLimitedRun::run((512LL << 20) + 8 * page.html.size(), [&] {
+                MemoryLimitedRun::resetHeapPeak();
+                const long long before = MemoryLimitedRun::heapBytesInUse();
+                const std::optional<int> status =
+                    CommandLineRun::execute({QStringLiteral("Quillmere"), QStringLiteral("-f"),
+                                             document, QStringLiteral("-r")},
+                                            [](const QString&) {});
+                const double pages =
+                    double(MemoryLimitedRun::heapPeakBytes() - before) / double(page.html.size());
+                // The one file the run writes, whatever its number.
+                const QStringList files = QDir(out).entryList(QDir::Files);
+                QFile written(out + u'/' + files.value(0));
+                const QByteArray expected = page.*c.output + (c.lineFeedAfter ? "\n" : "");
+                const QByteArray output =
+                    written.open(QIODevice::ReadOnly) ? written.readAll() : "";
+                std::fprintf(stderr,
+                             "%s: heap peak %.2f pages, status %d, output %lld of %lld bytes\n",
+                             c.name, pages, status.value_or(-1), (long long)output.size(),
+                             (long long)expected.size());
+                const bool right = c.output == &Page::noFile
+                    ? status == CommandLineRun::Errors && files.isEmpty()
+                    : status == CommandLineRun::Completed && files.size() == 1
+                        && output == expected;
+                return right && (!MemoryLimitedRun::heapPeakSeen() || pages <= 3.0);
+            });
+        EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+    }
 }
 
 } // namespace
@@ -132,48 +203,32 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
         {"XPath count of the cells", [] { return xpathOf("count(//td)", true); }, &Page::noFile,
          false},
     };
-    const PrivateDefaults defaults;
-    const TempDir dir;
-    // Larger than the size above which a page is held as its bytes, as large pages are.
-    const Page page = pageOf(12LL << 20);
-    const QString pagePath = dir.writeFile(QStringLiteral("page.html"), page.html);
-    const QString out = dir.makeFolder(QStringLiteral("out"));
-    for (const RunCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const QString& file : QDir(out).entryList(QDir::Files))
-            QFile::remove(out + u'/' + file);
-        const QString document = dir.writeFile(
-            QStringLiteral("run.quill"),
-            pageThroughData(QUrl::fromLocalFile(pagePath), c.work(), out, QStringLiteral("run")));
-        // Resident memory only stops a run gone wrong: the sanitizer keeps freed blocks back.
-        const MemoryLimitedRun run =
-            MemoryLimitedRun::run((512LL << 20) + 8 * page.html.size(), [&] {
-                MemoryLimitedRun::resetHeapPeak();
-                const long long before = MemoryLimitedRun::heapBytesInUse();
-                const std::optional<int> status =
-                    CommandLineRun::execute({QStringLiteral("Quillmere"), QStringLiteral("-f"),
-                                             document, QStringLiteral("-r")},
-                                            [](const QString&) {});
-                const double pages =
-                    double(MemoryLimitedRun::heapPeakBytes() - before) / double(page.html.size());
-                // The one file the run writes, whatever its number.
-                const QStringList files = QDir(out).entryList(QDir::Files);
-                QFile written(out + u'/' + files.value(0));
-                const QByteArray expected = page.*c.output + (c.lineFeedAfter ? "\n" : "");
-                const QByteArray output =
-                    written.open(QIODevice::ReadOnly) ? written.readAll() : "";
-                std::fprintf(stderr,
-                             "%s: heap peak %.2f pages, status %d, output %lld of %lld bytes\n",
-                             c.name, pages, status.value_or(-1), (long long)output.size(),
-                             (long long)expected.size());
-                const bool right = c.output == &Page::noFile
-                    ? status == CommandLineRun::Errors && files.isEmpty()
-                    : status == CommandLineRun::Completed && files.size() == 1
-                        && output == expected;
-                return right && (!MemoryLimitedRun::heapPeakSeen() || pages <= 3.0);
-            });
-        EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+    expectEachRunWithinThreePages(std::vector<RunCase>(std::begin(cases), std::end(cases)));
+}
+
+// XPath paths other than element steps, tidied and read as XML, take no more: each was read
+// into a whole tree, twenty to thirty pages.
+TEST(LargePageRun, EveryXPathFormTakesAtMostThreeTimesThePage)
+{
+    const XPathForm forms[] = {
+        {"XPath predicate, tidied", "XPath predicate as XML", "//tr/td[2]", &Page::secondCellLines,
+         false},
+        {"XPath text(), tidied", "XPath text() as XML", "//td/text()", &Page::cellLines, false},
+        {"XPath attribute, tidied", "XPath attribute as XML", "//td/@title", &Page::cellLines,
+         true},
+        {"XPath string function, tidied", "XPath string function as XML",
+         "//td[normalize-space(.)='tide']", &Page::tideLines, false},
+    };
+    std::vector<RunCase> all;
+    for (const XPathForm& form : forms) {
+        for (const bool tidyHTML : {true, false}) {
+            const QString path = QString::fromLatin1(form.path);
+            all.push_back({tidyHTML ? form.html : form.xml,
+                           [path, tidyHTML] { return xpathOf(path, tidyHTML); }, form.output, false,
+                           form.titled});
+        }
     }
+    expectEachRunWithinThreePages(all);
 }
 
 // Tab-delimited rows split into lines and cells and written as CSV: the two splits hold

@@ -33,6 +33,18 @@ Answer answer(const QByteArray& page, const QString& xpath, int method, bool htm
     return a;
 }
 
+// The streamed answer, its log lines and its console lines are what the same nodes asked of
+// the tree give: a parenthesised path is never streamed.
+void expectStreamedAnswerIsTheTrees(const QByteArray& page, const QString& xpath, int method,
+                                    bool html, bool tidyXML = false)
+{
+    const Answer fromTree = answer(page, u'(' + xpath + u')', method, html, tidyXML);
+    const Answer streamed = answer(page, xpath, method, html, tidyXML);
+    EXPECT_EQ(streamed.values, fromTree.values);
+    EXPECT_EQ(streamed.log, fromTree.log);
+    EXPECT_EQ(streamed.console, fromTree.console);
+}
+
 struct Page
 {
     const char* name;
@@ -116,17 +128,108 @@ TEST(XMLManStreamedPath, AnswersWhatTheWholeTreeGivesForXML)
                 for (const bool tidyXML : {false, true}) {
                     SCOPED_TRACE(std::string(page.name) + " " + path + " " + std::to_string(method)
                                  + (tidyXML ? " tidied" : ""));
-                    const QString xpath = QString::fromLatin1(path);
-                    const Answer fromTree =
-                        answer(page.html, u'(' + xpath + u')', method, false, tidyXML);
-                    const Answer streamed = answer(page.html, xpath, method, false, tidyXML);
-                    EXPECT_EQ(streamed.values, fromTree.values);
-                    EXPECT_EQ(streamed.log, fromTree.log);
-                    EXPECT_EQ(streamed.console, fromTree.console);
+                    expectStreamedAnswerIsTheTrees(page.html, QString::fromLatin1(path), method,
+                                                   false, tidyXML);
                 }
             }
         }
     }
+}
+
+// Predicates, text() and attribute steps and unions are answered while the page is read
+// too, on HTML and on XML, tidied or not: every answer, log line and console line is what
+// the whole tree gives, a predicate that fails to evaluate included.
+TEST(XMLManStreamedPath, StreamableExpressionsAnswerWhatTheWholeTreeGives)
+{
+    const Page attributed = {
+        "attributes",
+        "<html><body><a href=\"x.html\" id=a1>one</a><p id=p1 class=c>t<a href='y'>two</a> "
+        "tail<b>b</b>end</p><a name=n>none</a><table><tr id=r1><td id=a>one</td><td "
+        "title=\"t\">two</td></tr><tr><td>one</td><td>x<b>y</b>z</td></tr></table></body></html>"};
+    const char* const htmlPaths[] = {
+        "//td[1]",
+        "//tr[2]/td",
+        "//table[1]//td[2]",
+        "//tr/td[2]/text()",
+        "//td/text()",
+        "//text()",
+        "//p//text()",
+        "//a/@href",
+        "//@id",
+        "//td/@*",
+        "//*[@id]",
+        "//td[@id='a']",
+        "//td[.='one']",
+        "//td[contains(., 'a')]",
+        "//tr[td='one']",
+        "//td[normalize-space()='two']",
+        "//td | //th",
+        "//p | //li/text() | //a/@href",
+        "//div[div]",
+        "//div[p][1]",
+        "//*[position()=2]",
+        "//td[b]/text()",
+        "//td[string-length(.) > 2][2]",
+        "//b/text() | //i",
+        "//a[starts-with(@href, 'x')]/text()",
+        "//a[.='two']/@href",
+        "//tr[@id][1]/td[2]",
+        "//body/*[3]",
+        "//td[contains(.)]",
+    };
+    for (const Page& page : kPages) {
+        for (const Page& each : {page, attributed}) {
+            for (const char* path : htmlPaths) {
+                for (const int method : {0, 1, 2}) {
+                    SCOPED_TRACE(std::string(each.name) + " " + path + " "
+                                 + std::to_string(method));
+                    const QString xpath = QString::fromLatin1(path);
+                    ASSERT_TRUE(HtmlElementPath::compileStreamable(xpath).has_value());
+                    expectStreamedAnswerIsTheTrees(each.html, xpath, method, true);
+                }
+            }
+        }
+    }
+    const Page xmlPages[] = {
+        {"namespaces",
+         "<r xmlns:a=\"urn:a\"><a:td a:k=\"1\" k=\"2\">pre</a:td><td k=\"3\">plain</td><t "
+         "xmlns=\"urn:d\"><td>dflt</td></t><x><td>two<td>in</td></td><a:x><td>under</td>"
+         "</a:x></x></r>"},
+        {"marked sections",
+         "<?xml version=\"1.0\"?>\n<!-- c --><r>\n <td><![CDATA[<x>]]></td><?pi x?>\n"
+         "<td>a<!--k-->b &amp; &#x263A;</td>\n <x> <td k='v'> s </td> </x></r>\n<!-- after -->"},
+        {"not well-formed", "<r><td>a</td><x k='1'><td>b</x></r>"},
+        {"left open", "<r><td>a</td><x k='1'><td>b"},
+    };
+    const char* const xmlPaths[] = {"//td/text()",    "//text()",  "//@*",        "//@k",
+                                    "//td[1]",        "//x/td[2]", "//*[td]",     "//td[.='in']",
+                                    "//*[@k]/text()", "//r/*[2]",  "//td | //@k", "//x//@k"};
+    for (const Page& page : xmlPages) {
+        for (const char* path : xmlPaths) {
+            for (const int method : {0, 1, 2}) {
+                for (const bool tidyXML : {false, true}) {
+                    SCOPED_TRACE(std::string(page.name) + " " + path + " " + std::to_string(method)
+                                 + (tidyXML ? " tidied" : ""));
+                    const QString xpath = QString::fromLatin1(path);
+                    ASSERT_TRUE(HtmlElementPath::compileStreamable(xpath).has_value());
+                    expectStreamedAnswerIsTheTrees(page.html, xpath, method, false, tidyXML);
+                }
+            }
+        }
+    }
+}
+
+// Expressions that look outside an element and its subtree, or that this reader does not
+// know, are left to the whole tree.
+TEST(XMLManStreamedPath, ExpressionsThatLookOutsideTheElementAreNotStreamed)
+{
+    for (const char* path :
+         {"//td[last()]", "//td[../th]", "//td[//th]", "//td[$x]", "//td[id('a')]",
+          "//td[following-sibling::td]", "//td[a:b]", "//tr[td='x']/td", "//td[.='x']//text()",
+          "//td[f(.)]", "//td[1", "//td[']", "//@id/..", "//text()/b", "/text()", "//td |",
+          "| //td", "//td[count(//tr)]"})
+        EXPECT_FALSE(HtmlElementPath::compileStreamable(QString::fromLatin1(path)).has_value())
+            << path;
 }
 
 // An expression that gives no node set fails as it did, on HTML and on XML alike, with the
