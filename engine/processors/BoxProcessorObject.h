@@ -207,9 +207,9 @@ public:
     // whether it ran, and then the input's payload is let go and the box's run replays the
     // lines and takes the result where it would have applied the step. Lines, results and
     // the call count stay those of the run without it.
-    bool workAheadOn(const std::shared_ptr<BoxDataObj>& input);
+    bool workAheadOn(const std::shared_ptr<BoxDataObj>& input) override;
     // Whether the box's run will apply a text step that workAheadOn may run ahead.
-    bool canWorkAhead() const;
+    bool canWorkAhead() const override;
     // What workAheadOn made of the input, taken out by the text worker at the input's place
     // in the box's run; none when it made nothing of it.
     std::optional<StepMadeAhead> takeStepMadeAhead(const std::shared_ptr<BoxDataObj>& input);
