@@ -2,9 +2,6 @@
 
 #include "engine/BoxHandOff.h"
 #include "engine/BoxTypeKeys.h"
-#include "engine/processors/BoxProcessorObject.h"
-#include "engine/sources/BoxSourceDataObject.h"
-#include "engine/sources/BoxSourceObject.h"
 
 namespace {
 
@@ -35,7 +32,7 @@ public:
                     && watchArrivals(source, outs);
                 source->process();
                 if (watched)
-                    static_cast<BoxSourceObject&>(*source).setArrival({});
+                    source->setArrival({});
             }
             note(BoxGraphRun::Step::SourceProcessed, source);
             BoxHandOff::Rules handOff;
@@ -65,19 +62,14 @@ private:
     // when that processor can work on it then; answers whether it does.
     static bool watchArrivals(const BoxPtr& source, const BoxList& outs)
     {
-        auto* loading = dynamic_cast<BoxSourceObject*>(source.get());
-        const std::shared_ptr<BoxProcessorObject> processor = outs.size() == 1
-            ? std::dynamic_pointer_cast<BoxProcessorObject>(outs.first())
-            : nullptr;
-        if (!loading || !processor || processor->type() != WCKObjTypeKeyProcessor
-            || !processor->canWorkAhead())
+        if (outs.size() != 1 || outs.first()->type() != WCKObjTypeKeyProcessor
+            || !outs.first()->canWorkAhead())
             return false;
-        loading->setArrival([processor = std::weak_ptr(processor)](
-                                const std::shared_ptr<BoxSourceDataObject>& load) {
-            if (const std::shared_ptr<BoxProcessorObject> taker = processor.lock())
-                taker->workAheadOn(load);
-        });
-        return true;
+        return source->setArrival(
+            [processor = std::weak_ptr(outs.first())](const std::shared_ptr<BoxDataObj>& load) {
+                if (const BoxPtr taker = processor.lock())
+                    taker->workAheadOn(load);
+            });
     }
 
     BoxList m_passListeners;

@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,7 @@
 #include "toolkit/foundation/archive/ArchivableObject.h"
 
 class BoxBaseObj;
+class BoxDataObj;
 class BoxDocument;
 class LogMessageSender;
 
@@ -156,6 +158,16 @@ public:
     virtual bool readsInputValuesAtEnd() const { return false; }
     // Whether the box's latest run found nothing new to hand on (a watched page unchanged).
     virtual bool foundNothingNew() const { return false; }
+    // A command-line run that has the box a source feeds work on each load as it arrives
+    // (see BoxGraphRun). A box that loads tells `arrival` of each load once its data are in,
+    // while one is set (empty for none), and answers true; the others answer false.
+    using Arrival = std::function<void(const std::shared_ptr<BoxDataObj>& load)>;
+    virtual bool setArrival(Arrival) { return false; }
+    // Whether the box's run can be worked ahead on each input as it arrives, and that work
+    // on one input, answering whether it was done (a processor whose text step may run
+    // ahead; see BoxProcessorObject::workAheadOn). Others do no work ahead.
+    virtual bool canWorkAhead() const { return false; }
+    virtual bool workAheadOn(const std::shared_ptr<BoxDataObj>&) { return false; }
     // Scripting's key-value access; invalid when the box has no such value.
     virtual QVariant valueForKey(const QString& key) const;
 

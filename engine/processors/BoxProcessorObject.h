@@ -18,7 +18,7 @@
 #include "engine/BoxBaseObj.h"
 #include "engine/SettingsRows.h"
 #include "engine/processors/BoxProcessorTypeKeys.h"
-#include "engine/processors/TextStepResult.h"
+#include "engine/processors/StepMadeAhead.h"
 #include "toolkit/tasks/AsynchTaskManClient.h"
 
 class AsynchTaskMan;
@@ -203,16 +203,16 @@ public:
 
     // A command-line run, where nobody looks at an input once it is handed on: the text step
     // on one input as it arrives, ahead of the box's run, so that the source need not hold
-    // the input until then. Only a step that posts no line runs ahead (its lines would come
-    // before the box's start); it answers whether it did, and then the input's payload is
-    // let go and the box's run takes the result in its place. Lines, results and the call
-    // count stay those of the run without it.
-    bool workAheadOn(const std::shared_ptr<BoxDataObj>& input);
+    // the input until then. The step runs once, there, with its lines recorded; it answers
+    // whether it ran, and then the input's payload is let go and the box's run replays the
+    // lines and takes the result where it would have applied the step. Lines, results and
+    // the call count stay those of the run without it.
+    bool workAheadOn(const std::shared_ptr<BoxDataObj>& input) override;
     // Whether the box's run will apply a text step that workAheadOn may run ahead.
-    bool canWorkAhead() const;
-    // The result that workAheadOn made for the input, taken out by the text worker; none
-    // when it made none.
-    std::optional<TextStepResult> takeResultMadeAhead(const std::shared_ptr<BoxDataObj>& input);
+    bool canWorkAhead() const override;
+    // What workAheadOn made of the input, taken out by the text worker at the input's place
+    // in the box's run; none when it made nothing of it.
+    std::optional<StepMadeAhead> takeStepMadeAhead(const std::shared_ptr<BoxDataObj>& input);
     // While the worker runs in a command-line run that handed the box its values for good
     // (BoxHandOff::handsValuesOver): the worker may take the payload out of an input that
     // nobody else holds, and change it in place, since nobody looks at it afterwards.
@@ -308,7 +308,7 @@ private:
     struct MadeAhead
     {
         std::weak_ptr<BoxDataObj> input;
-        TextStepResult result;
+        StepMadeAhead step;
     };
     QHash<const BoxDataObj*, MadeAhead> m_madeAhead;
     bool m_usesUpInputs = false;

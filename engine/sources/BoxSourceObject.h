@@ -230,8 +230,11 @@ public:
     // Told of each load started by doProcessArrayOfURLs as soon as its data are in, while
     // the run still waits for the others (a command-line run, which lets the box it feeds
     // work on each load then; see BoxGraphRun). Empty for none, as in the window session.
-    using Arrival = std::function<void(const std::shared_ptr<BoxSourceDataObject>& load)>;
-    void setArrival(Arrival arrival) { m_arrival = std::move(arrival); }
+    bool setArrival(Arrival arrival) override
+    {
+        m_arrival = std::move(arrival);
+        return true;
+    }
     bool foundNothingNew() const override { return m_foundNothingNew; }
     // Said by a worker whose page had not changed since the last run; each run forgets it.
     void setFoundNothingNew(bool nothingNew) { m_foundNothingNew = nothingNew; }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <tuple>
 
@@ -440,6 +441,97 @@ TEST(BoxGraphRun, ALongChainHoldsAboutOneProcessingPath)
         return right && bounded;
     });
     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+}
+
+// ---- A step that writes lines as it works ahead ----
+
+// A step whose lines would come before the box's start when it works on a page as the page
+// arrives: it works on each page once, then, and its lines come out at the page's place in
+// the box's run. The box's run finds every page's text already taken, so it has nothing to
+// work on again; the log, the console and the results are those of the run that waits.
+TEST(BoxGraphRun, AStepThatWritesLinesWorksOnEachPageOnceAhead)
+{
+    RecordingBox::startTest();
+    PrivateDefaults defaults;
+    TempDir folder;
+    for (int i = 0; i < 3; ++i)
+        folder.writeFile(pageName(i), page(i, i == 1 ? 0 : 1, 2048));
+    struct Case
+    {
+        const char* name;
+        std::function<BoxPtr()> step;
+        QString line; // a fragment of what the step writes on a page
+    };
+    const auto placedStep = [](const QString& subtype,
+                               const std::function<void(BoxProcessorObject&)>& setUp) {
+        return [subtype, setUp] {
+            auto box =
+                SampleDocument::placed(BoxProcessorObject::create(), QStringLiteral("Processor"),
+                                       subtype, QStringLiteral("Step"), {});
+            setUp(*box);
+            return BoxPtr(box);
+        };
+    };
+    const Case cases[] = {
+        {"text between that finds none on a page",
+         [] {
+             return SampleDocument::textBetween(QStringLiteral("Step"),
+                                                QStringLiteral("<h2 class=\"headline\">"),
+                                                QStringLiteral("</h2>"), {});
+         },
+         QStringLiteral("failed to match any text between")},
+        {"an XPath expression that does not compile",
+         placedStep(QUILProcessorTypeKeyXpath,
+                    [](BoxProcessorObject& box) {
+                        box.setXpathCommandString(QStringLiteral("//h2[@class="));
+                        box.setXpathCommandStringMethod(1);
+                        box.setXpathTidyHTML(true);
+                    }),
+         QStringLiteral("XPath")},
+    };
+    const QRegularExpression runTime(QStringLiteral("[0-9]+\\.[0-9]+ seconds"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList waited;
+        QStringList waitedResults;
+        for (bool workAhead : {false, true}) {
+            SCOPED_TRACE(workAhead);
+            const BoxPtr source = SampleDocument::directorySource(
+                QStringLiteral("Pages"), folder.path(), QStringLiteral("html"), {});
+            const BoxPtr step = c.step();
+            const auto results = RecordingBox::make("R", "Results");
+            RecordingBox::connect(source, step);
+            RecordingBox::connect(step, results);
+            // What each page's record still holds for the box's run when the source is done.
+            QStringList held;
+            BoxGraphRun::Rules rules = commandLineRules(workAhead);
+            rules.note = [&](BoxGraphRun::Step at, const BoxPtr& box, const BoxPtr&) {
+                if (at != BoxGraphRun::Step::SourceProcessed)
+                    return;
+                for (const QVariant& value : box->valueArray()) {
+                    const auto record = BoxDataObj::fromVariant(value);
+                    held << (record && record->boxDataObject().isValid() ? "text" : "none");
+                }
+            };
+            const LogCapture log;
+            const ConsoleCapture console;
+            BoxGraphRun::run({source, step, results}, rules);
+            QStringList lines;
+            for (const LogCapture::Line& line : log.lines())
+                lines << QString::number(line.priority) + u' '
+                        + QString(line.text).replace(runTime, "T");
+            lines << console.lines();
+            EXPECT_EQ(held, QStringList(3, workAhead ? "none" : "text"));
+            if (!workAhead) {
+                waited = lines;
+                waitedResults = receivedTexts(*results);
+                EXPECT_TRUE(lines.join(u'\n').contains(c.line)) << lines.join(u'\n').toStdString();
+                continue;
+            }
+            EXPECT_EQ(lines, waited);
+            EXPECT_EQ(receivedTexts(*results), waitedResults);
+        }
+    }
 }
 
 std::string arrivingPagesName(const ::testing::TestParamInfo<ArrivingPagesCase>& info)

@@ -78,7 +78,7 @@ void BoxDataObj::initialize()
 BoxDataObj::BoxDataObj() : BoxDataObj(QVariant(), KindNone, QString()) { }
 
 BoxDataObj::BoxDataObj(const QVariant& data, int type, const QString& sourceURL)
-    : m_boxDataObject(QByteArray("")), m_boxDataType(type),
+    : m_payload(QVariant(QByteArray(""))), m_boxDataType(type),
       m_boxSourceURL(sourceURL.isNull() ? QStringLiteral("") : sourceURL)
 {
     (void)registeredAtStart;
@@ -127,11 +127,23 @@ quint32 BoxDataObj::sizeOfPayload(const QVariant& payload)
 
 QVariant BoxDataObj::boxDataObject() const
 {
-    if (!m_latin1Text.isNull())
-        return QString::fromLatin1(m_latin1Text);
-    if (m_textTable)
-        return QVariant(m_textTable->toList());
-    return m_boxDataObject;
+    if (const auto* latin1 = std::get_if<Latin1Text>(&m_payload))
+        return QString::fromLatin1(latin1->bytes);
+    if (const auto* table = std::get_if<std::shared_ptr<const TextTable>>(&m_payload))
+        return QVariant((*table)->toList());
+    return std::get<QVariant>(m_payload);
+}
+
+QByteArray BoxDataObj::latin1TextPayload() const
+{
+    const auto* latin1 = std::get_if<Latin1Text>(&m_payload);
+    return latin1 ? latin1->bytes : QByteArray();
+}
+
+const TextTable* BoxDataObj::textTablePayload() const
+{
+    const auto* table = std::get_if<std::shared_ptr<const TextTable>>(&m_payload);
+    return table ? table->get() : nullptr;
 }
 
 void BoxDataObj::setBoxDataObject(const QVariant& payload)
@@ -141,53 +153,55 @@ void BoxDataObj::setBoxDataObject(const QVariant& payload)
         return;
     }
     // Values have no identity here: an equal payload counts as the one already held.
-    if (!m_latin1Text.isNull()) {
+    if (const auto* latin1 = std::get_if<Latin1Text>(&m_payload)) {
         if (payload.metaType().id() == QMetaType::QString
-            && payload.toString() == QLatin1StringView(m_latin1Text))
+            && payload.toString() == QLatin1StringView(latin1->bytes))
             return;
-        m_latin1Text = QByteArray();
-    } else if (m_textTable) {
+    } else if (const auto* table = std::get_if<std::shared_ptr<const TextTable>>(&m_payload)) {
         if (payload.metaType().id() == QMetaType::QVariantList
-            && payload.toList() == m_textTable->toList())
+            && payload.toList() == (*table)->toList())
             return;
-        m_textTable.reset();
-    } else if (payload.metaType() == m_boxDataObject.metaType() && payload == m_boxDataObject
-               && payload.isValid() == m_boxDataObject.isValid()) {
+    } else if (const QVariant& held = std::get<QVariant>(m_payload);
+               payload.metaType() == held.metaType() && payload == held
+               && payload.isValid() == held.isValid()) {
         return;
     }
-    m_boxDataObject = payload;
+    m_payload = payload;
     m_boxDataSize.reset();
 }
 
 quint32 BoxDataObj::boxDataSize() const
 {
-    if (!m_boxDataSize)
-        m_boxDataSize = sizeOfPayload(m_textTable ? boxDataObject() : m_boxDataObject);
+    if (!m_boxDataSize) {
+        if (const auto* value = std::get_if<QVariant>(&m_payload))
+            m_boxDataSize = sizeOfPayload(*value);
+        else if (const TextTable* table = textTablePayload())
+            m_boxDataSize = sizeOfPayload(QVariant(table->toList()));
+        else // a text held as bytes has its size set with them
+            m_boxDataSize = 0;
+    }
     return *m_boxDataSize;
 }
 
 void BoxDataObj::setLatin1TextPayload(const QByteArray& bytes)
 {
-    if (!m_latin1Text.isNull() && m_latin1Text == bytes)
+    if (const auto* latin1 = std::get_if<Latin1Text>(&m_payload); latin1 && latin1->bytes == bytes)
         return;
-    m_textTable.reset();
     if (bytes.isEmpty()) {
-        m_latin1Text = QByteArray();
+        if (!std::holds_alternative<QVariant>(m_payload))
+            m_payload = QVariant();
         setBoxDataObject(QStringLiteral(""));
         return;
     }
-    m_boxDataObject = QVariant();
-    m_latin1Text = bytes;
+    m_payload = Latin1Text{bytes};
     setBoxDataSize(quint32(bytes.size()));
 }
 
 void BoxDataObj::setTextTablePayload(TextTable table)
 {
-    if (m_textTable && *m_textTable == table)
+    if (const TextTable* held = textTablePayload(); held && *held == table)
         return;
-    m_latin1Text = QByteArray();
-    m_boxDataObject = QVariant();
-    m_textTable = std::make_shared<const TextTable>(std::move(table));
+    m_payload = std::make_shared<const TextTable>(std::move(table));
     m_boxDataSize.reset();
 }
 
@@ -195,33 +209,31 @@ QVariant& BoxDataObj::mutableBoxDataObject()
 {
     // The size is that of the payload as it was set, not as it is changed here.
     boxDataSize();
-    if (!m_latin1Text.isNull()) {
-        m_boxDataObject = QString::fromLatin1(m_latin1Text);
-        m_latin1Text = QByteArray();
-    } else if (m_textTable) {
-        m_boxDataObject = QVariant(m_textTable->toList());
-        m_textTable.reset();
+    if (!std::holds_alternative<QVariant>(m_payload)) {
+        QVariant value = boxDataObject();
+        m_payload = std::move(value);
     }
-    return m_boxDataObject;
+    return std::get<QVariant>(m_payload);
 }
 
 QString BoxDataObj::stringValue() const
 {
-    if (!m_latin1Text.isNull())
-        return QString::fromLatin1(m_latin1Text);
-    if (m_textTable)
-        return stringValueOfList(m_textTable->toList());
-    const int id = m_boxDataObject.metaType().id();
+    if (const auto* latin1 = std::get_if<Latin1Text>(&m_payload))
+        return QString::fromLatin1(latin1->bytes);
+    if (const TextTable* table = textTablePayload())
+        return stringValueOfList(table->toList());
+    const QVariant& value = std::get<QVariant>(m_payload);
+    const int id = value.metaType().id();
     if (id == QMetaType::QString)
-        return m_boxDataObject.toString();
+        return value.toString();
     if (id == QMetaType::QByteArray) {
         const int encoding =
             int(UserDefaults::standardUserDefaults().integerForKey(defaultEncodingKey));
-        return decodeBytes(m_boxDataObject.toByteArray(), encoding);
+        return decodeBytes(value.toByteArray(), encoding);
     }
-    if (!isArray(m_boxDataObject))
+    if (!isArray(value))
         return {};
-    return stringValueOfList(m_boxDataObject.toList());
+    return stringValueOfList(value.toList());
 }
 
 QString BoxDataObj::stringValueOfList(const QVariantList& list)
@@ -264,9 +276,9 @@ QString BoxDataObj::description() const
 {
     const QString generic =
         QStringLiteral("<%1: 0x%2>").arg(className()).arg(quintptr(this), 0, 16);
-    const QVariant kind = !m_latin1Text.isNull() ? QVariant(QString())
-        : m_textTable                            ? QVariant(QVariantList())
-                                                 : m_boxDataObject;
+    const QVariant kind = std::holds_alternative<Latin1Text>(m_payload) ? QVariant(QString())
+        : textTablePayload()                                            ? QVariant(QVariantList())
+                             : std::get<QVariant>(m_payload);
     return cocoaFormat(QStringLiteral("BoxDataObj:%@\n\tboxSourceURL:%@\n\tboxDataObject class:%@\n"
                                       "\tboxDataSize:%d"),
                        {generic, m_boxSourceURL, payloadTypeName(kind), boxDataSize()});

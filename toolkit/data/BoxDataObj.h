@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "toolkit/foundation/archive/ArchivableObject.h"
 #include "toolkit/text/TextTable.h"
@@ -49,13 +50,13 @@ public:
     // Same size and text form as the text itself; empty bytes give the empty text.
     void setLatin1TextPayload(const QByteArray& bytes);
     // The bytes of a text held so; null for any other payload.
-    QByteArray latin1TextPayload() const { return m_latin1Text; }
+    QByteArray latin1TextPayload() const;
     // A list payload (of texts, or of rows of texts) held as one table: a few bytes a cell
     // instead of a QVariant and a QString each. It reads as the list it stands for, made
     // afresh on each call, and archives as that list.
     void setTextTablePayload(TextTable table);
     // The table of a list held so; nullptr for any other payload.
-    const TextTable* textTablePayload() const { return m_textTable.get(); }
+    const TextTable* textTablePayload() const;
     // The payload itself, for changing it in place (the size stays as it was); a text held
     // as bytes is made and held as the text from then on.
     QVariant& mutableBoxDataObject();
@@ -89,12 +90,16 @@ protected:
 private:
     static QString stringValueOfList(const QVariantList& list);
 
-    QVariant m_boxDataObject;
-    // Non-null while the payload is a text held as these Latin-1 bytes; m_boxDataObject is
-    // then empty.
-    QByteArray m_latin1Text;
-    // Set while the payload is a list held as this table; m_boxDataObject is then empty.
-    std::shared_ptr<const TextTable> m_textTable;
+    // A text held as the Latin-1 bytes that spell it (never null bytes).
+    struct Latin1Text
+    {
+        QByteArray bytes;
+    };
+    // The payload in the one form it is held in: as it was set, as Latin-1 bytes, or as a
+    // table of texts.
+    using Payload = std::variant<QVariant, Latin1Text, std::shared_ptr<const TextTable>>;
+
+    Payload m_payload;
     int m_boxDataType = 0;
     // Measured when first read: measuring a list means archiving it, and most data objects
     // of a run are never asked for their size.

@@ -43,7 +43,11 @@ void Console::log(QAnyStringView className, QAnyStringView method)
 
 void Console::logRaw(const QString& text)
 {
-    const QString line = URLText::textWithoutPasswords(text);
+    writeLine(URLText::textWithoutPasswords(text));
+}
+
+void Console::writeLine(const QString& line)
+{
     if (currentSink()) {
         currentSink()(line);
         return;

@@ -22,6 +22,8 @@ public:
     static void log(QAnyStringView className, QAnyStringView method);
     // For the texts that are not in the class and method shape: writes them as they are.
     static void logRaw(const QString& line);
+    // A line as a sink was given it (passwords already taken out), written again as it is.
+    static void writeLine(const QString& line);
 
     // Replaces the sink; an empty sink restores standard error. Returns the previous one.
     static Sink setSink(Sink sink);

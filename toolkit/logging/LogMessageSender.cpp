@@ -1,6 +1,6 @@
 #include "toolkit/logging/LogMessageSender.h"
 
-#include "toolkit/logging/LogWithhold.h"
+#include "toolkit/logging/LineRecorder.h"
 
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/StringTable.h"
@@ -25,7 +25,7 @@ LogMessageSender::LogMessageSender() : m_startTime(QDateTime::currentDateTime())
 void LogMessageSender::sendLogMessageWithPriority(const QString& text, LogPriority priority)
 {
     // Every line reaches the window, the log file and standard error from here.
-    if (LogWithhold::withheld())
+    if (LineRecorder::recordedLog(text, priority))
         return;
     const QVariantList line{QVariant(int(priority)), QVariant(URLText::textWithoutPasswords(text))};
     NotificationCenter::defaultCenter().post(LogWindowMessage, QVariant(line));
@@ -33,7 +33,7 @@ void LogMessageSender::sendLogMessageWithPriority(const QString& text, LogPriori
 
 void LogMessageSender::sendLogMessage(const QString& text)
 {
-    if (LogWithhold::withheld())
+    if (LineRecorder::recordedLog(text, std::nullopt))
         return;
     NotificationCenter::defaultCenter().post(LogWindowMessage,
                                              QVariant(URLText::textWithoutPasswords(text)));

@@ -10,8 +10,8 @@ public:
 
     // A literal find text in ASCII, replaced by one in Latin-1.
     bool runsOnLatin1(const BoxProcessorObject& box) const override;
-    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
 
 protected:
+    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
     QVariant transform(BoxProcessorObject& box, const QString& text) const override;
 };

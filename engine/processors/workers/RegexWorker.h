@@ -9,8 +9,8 @@ public:
     bool runsAhead() const override { return true; }
 
     bool runsOnLatin1(const BoxProcessorObject&) const override { return true; }
-    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
 
 protected:
+    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
     QVariant transform(BoxProcessorObject& box, const QString& text) const override;
 };

@@ -14,10 +14,10 @@ public:
 
     // Every step but a character's and blank lines'.
     bool runsOnLatin1(const BoxProcessorObject& box) const override;
-    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
     // Blank lines stripped take the rows they empty with them.
     bool dropsEmptyRows(const BoxProcessorObject& box) const override;
 
 protected:
+    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
     QVariant transform(BoxProcessorObject& box, const QString& text) const override;
 };

@@ -1,11 +1,13 @@
 #include "engine/processors/workers/TextWorker.h"
 
 #include <functional>
+#include <utility>
 
 #include <sched.h>
 
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/ProcessorWorkerSupport.h"
+#include "engine/processors/StepMadeAhead.h"
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -55,7 +57,7 @@ QVariant TextWorker::applyTextOperationToPayload(BoxProcessorObject& box, const 
                                                  bool& usable) const
 {
     usable = true;
-    auto operation = [this, &box](const QString& text) { return processText(box, text); };
+    auto operation = [this, &box](const QString& text) { return countedStep(box, text); };
     if (isString(payload))
         return operation(payload.toString());
     if (isArray(payload)) {
@@ -105,11 +107,13 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
         }
         // Held by the input list and here only: nobody else sees the input's payload.
         const bool useUp = box.usesUpInputs() && object.use_count() <= 2;
-        std::optional<TextStepResult> madeAhead = box.takeResultMadeAhead(object);
-        if (!madeAhead)
-            madeAhead = processLatin1(box, *object, useUp);
-        else
+        std::optional<TextStepResult> madeAhead;
+        if (std::optional<StepMadeAhead> ahead = box.takeStepMadeAhead(object)) {
             countCall();
+            madeAhead = std::move(*ahead).replay();
+        } else {
+            madeAhead = processLatin1(box, *object, useUp);
+        }
         QVariant payload = madeAhead ? QVariant() : object->boxDataObject();
         // A text used up here goes as soon as its result is made.
         if (useUp && isString(payload))
@@ -134,7 +138,7 @@ QVariantList TextWorker::process(BoxProcessorObject& box, const QVariantList& in
                     LogPriority::Error);
                 box.setHasError(true);
             } else {
-                result = processText(box, text);
+                result = countedStep(box, text);
             }
         } else if (!payload.isValid()) {
             LogMessageSender::sendLogMessageWithPriority(
@@ -188,7 +192,17 @@ std::optional<TextStepResult> TextWorker::processLatin1(BoxProcessorObject& box,
     if (useUp)
         object.setBoxDataObject(QVariant());
     countCall();
-    return transformLatin1(box, text);
+    return step(box, std::move(text));
+}
+
+TextStepResult TextWorker::step(BoxProcessorObject& box, StepText text) const
+{
+    if (auto* bytes = std::get_if<QByteArray>(&text)) {
+        if (runsOnLatin1(box))
+            return transformLatin1(box, *bytes);
+        return {transform(box, QString::fromLatin1(std::exchange(*bytes, {}))), std::nullopt};
+    }
+    return {transform(box, std::get<QString>(text)), std::nullopt};
 }
 
 TextStepResult TextWorker::transformLatin1(BoxProcessorObject& box, QByteArray& text) const
@@ -196,7 +210,7 @@ TextStepResult TextWorker::transformLatin1(BoxProcessorObject& box, QByteArray& 
     return {transform(box, QString::fromLatin1(text)), std::nullopt};
 }
 
-QVariant TextWorker::processText(BoxProcessorObject& box, const QString& text) const
+QVariant TextWorker::countedStep(BoxProcessorObject& box, const QString& text) const
 {
     countCall();
     return transform(box, text);

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <variant>
 
 class BoxDataObj;
 
@@ -18,32 +19,29 @@ class TextWorker : public ProcessorWorker
 {
 public:
     QVariantList process(BoxProcessorObject& box, const QVariantList& input) const override;
-    // One piece of text: a string, a list of strings, or invalid when it gives nothing.
-    // Counts the call on the shared counter and lets the interface breathe now and then.
-    QVariant processText(BoxProcessorObject& box, const QString& text) const;
+    // One text: a string, or the Latin-1 bytes that spell one.
+    using StepText = std::variant<QString, QByteArray>;
+    // The subtype's step on one text, the one way in for the box's run (which counts the
+    // call) and for a step run ahead of it: a string, a list of strings, or invalid when it
+    // gives nothing. Bytes are worked on as they are when runsOnLatin1, else as their text.
+    TextStepResult step(BoxProcessorObject& box, StepText text) const;
     // Whether the step is plain work on the text (no events, no other process, no library
     // that may write on its own), so that a command-line run may apply it to an input as it
     // arrives, ahead of the box's run.
     virtual bool runsAhead() const { return false; }
-    // The same without counting the call: the step run ahead of the box's run.
-    QVariant step(BoxProcessorObject& box, const QString& text) const
-    {
-        return transform(box, text);
-    }
     // Whether, with the box's settings, the step runs on a text held as the Latin-1 bytes
     // that spell it (transformLatin1).
     virtual bool runsOnLatin1(const BoxProcessorObject&) const { return false; }
-    // The step on such a text, when runsOnLatin1, without counting the call: what transform
-    // answers for the text the bytes spell. The bytes may be changed in place into those of
-    // a text result (copied first while shared). A step that changes them writes no line,
-    // and leaves them as they were when it throws.
-    virtual TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const;
     // Whether a row of a table that the step leaves without cells is dropped from it.
     virtual bool dropsEmptyRows(const BoxProcessorObject&) const { return false; }
 
 protected:
-    // The subtype's operation on one piece of text, answering as processText does.
+    // The subtype's operation on one piece of text, answering as step does.
     virtual QVariant transform(BoxProcessorObject& box, const QString& text) const = 0;
+    // The operation on a text held as Latin-1 bytes, when runsOnLatin1: what transform
+    // answers for the text the bytes spell. The bytes may be changed in place into those of
+    // a text result (copied first while shared).
+    virtual TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const;
     // The result straight from a raw payload, for the subtypes that only cut pieces out of
     // it: a large page is then never decoded whole. Nothing when the decoded text is needed.
     virtual std::optional<QVariant> transformBytes(BoxProcessorObject& box,
@@ -57,6 +55,8 @@ private:
     // box may use up.
     std::optional<TextStepResult> processLatin1(BoxProcessorObject& box, BoxDataObj& object,
                                                 bool useUp) const;
+    // The step on one piece of text of the box's run, counted.
+    QVariant countedStep(BoxProcessorObject& box, const QString& text) const;
     QVariant applyTextOperationToPayload(BoxProcessorObject& box, const QVariant& payload,
                                          bool& usable) const;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/ProcessorWorkerSupport.h"
+#include "engine/processors/StepMadeAhead.h"
 #include "engine/processors/BoxProcessorTypeKeys.h"
 #include "toolkit/scripting/ValueDescription.h"
 #include "toolkit/xml/XMLMan.h"
@@ -65,8 +66,9 @@ QVariantList XSLTWorker::process(BoxProcessorObject& box, const QVariantList& in
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
         // A page worked on as it arrived has its result already, and its text is gone.
-        std::optional<TextStepResult> madeAhead =
-            d ? box.takeResultMadeAhead(d) : std::optional<TextStepResult>();
+        std::optional<StepMadeAhead> ahead = d ? box.takeStepMadeAhead(d) : std::nullopt;
+        const std::optional<TextStepResult> madeAhead =
+            ahead ? std::optional<TextStepResult>(std::move(*ahead).replay()) : std::nullopt;
         const QVariant payload = madeAhead ? QVariant() : d ? d->boxDataObject() : element;
         if (!madeAhead && (!d || !isString(payload))) {
             Console::log("BoxProcessorObject", "doSubprocessXSLT", Console::Error,

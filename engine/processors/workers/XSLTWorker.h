@@ -11,9 +11,9 @@ public:
     // Plain work on the page: the libraries' reports are captured, not written.
     bool runsAhead() const override { return true; }
     bool runsOnLatin1(const BoxProcessorObject&) const override { return true; }
-    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
 
 protected:
+    TextStepResult transformLatin1(BoxProcessorObject& box, QByteArray& text) const override;
     // The result text, or invalid when the stylesheet gives nothing.
     QVariant transform(BoxProcessorObject& box, const QString& text) const override;
 };
