@@ -1,11 +1,19 @@
 #include "document/editsheet/source/PanelControls.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QWidget>
 
+#include "document/dialogs/FileChooser.h"
+#include "document/editsheet/tables/EditSheetTableModel.h"
+#include "toolkit/foundation/CocoaFormat.h"
+#include "toolkit/foundation/StringTable.h"
 #include "toolkit/logging/LogMessageSender.h"
 
 namespace PanelControls {
@@ -116,6 +124,81 @@ QStringList fixedWidthFonts()
         if (QFontDatabase::isFixedPitch(family))
             fonts << family;
     return fonts;
+}
+
+QString localizedText(const char* key)
+{
+    return StringTable::localizedString(QLatin1String(key));
+}
+
+bool applyListButton(QVariantList& list, const QString& title, const QVariant& added, int selected)
+{
+    if (title == QLatin1String("+")) {
+        list << added;
+        return true;
+    }
+    if (title == QLatin1String("-") && selected >= 0 && selected < list.size()) {
+        list.removeAt(selected);
+        return true;
+    }
+    return false;
+}
+
+void setTableModel(QTableView* table, QAbstractItemModel* model)
+{
+    table->setModel(model);
+    table->horizontalHeader()->setStretchLastSection(true);
+}
+
+int selectedTableRow(const QTableView* table)
+{
+    const QItemSelectionModel* selection = table->selectionModel();
+    if (!selection)
+        return -1;
+    const QModelIndexList rows = selection->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void selectTableRow(QTableView* table, int row)
+{
+    if (table->model() && row >= 0)
+        table->selectRow(row);
+}
+
+void reloadTable(QTableView* table)
+{
+    if (auto* model = qobject_cast<EditSheetTableModel*>(table->model()))
+        model->reload();
+}
+
+void showCopyInTable(QTableView* table, const std::shared_ptr<BoxBaseObj>& copy)
+{
+    if (auto* model = qobject_cast<EditSheetTableModel*>(table->model()))
+        model->setObjectToEdit(copy);
+}
+
+void choosePathInto(QLineEdit* field, bool folder, const char* cancelledKey, const char* chosenKey,
+                    QWidget* window)
+{
+    FileChooser& chooser = FileChooser::shared();
+    const QString path = folder ? chooser.existingFolder(window, QString(), QString())
+                                : chooser.openFileName(window, QString(), QString());
+    if (path.isNull()) {
+        LogMessageSender::sendLogMessageWithPriority(localizedText(cancelledKey),
+                                                     LogPriority::Verbose);
+        return;
+    }
+    LogMessageSender::sendLogMessageWithPriority(cocoaFormat(localizedText(chosenKey), {path}),
+                                                 LogPriority::Verbose);
+    field->setText(path);
+}
+
+void onClicks(const QList<QAbstractButton*>& buttons,
+              const std::function<void(QAbstractButton* sender)>& action)
+{
+    for (QAbstractButton* button : buttons)
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [action, button] { action(button); });
 }
 
 } // namespace PanelControls

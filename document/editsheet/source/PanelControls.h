@@ -2,11 +2,21 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
 
 #include "toolkit/logging/LogPriority.h"
 
 class AppControllerServices;
+class BoxBaseObj;
+class QAbstractButton;
+class QAbstractItemModel;
 class QComboBox;
+class QLineEdit;
+class QTableView;
+class QVariant;
 class QWidget;
 
 // Small readers and writers of panel controls shared by the source panels.
@@ -40,5 +50,33 @@ AppControllerServices* appController();
 
 // The installed fixed-width font families, for the ASCII Art panel.
 QStringList fixedWidthFonts();
+
+// The panel's string of the key.
+QString localizedText(const char* key);
+
+// A new row's text: empty, never null, since the archive has no null element in a list.
+inline const QString EmptyRow = QStringLiteral("");
+
+// The list with an entry appended for "+" or the selected row removed for "-"; any other
+// title, or "-" without a row inside the list, leaves it as it is. Answers whether it changed.
+bool applyListButton(QVariantList& list, const QString& title, const QVariant& added, int selected);
+
+// Gives the table its model (owned by the table), its last column stretched.
+void setTableModel(QTableView* table, QAbstractItemModel* model);
+// The first selected row of the table, -1 when none is.
+int selectedTableRow(const QTableView* table);
+void selectTableRow(QTableView* table, int row);
+// The table's sheet model reads the copy's list afresh, or shows this copy's lists from now
+// on (none between edits).
+void reloadTable(QTableView* table);
+void showCopyInTable(QTableView* table, const std::shared_ptr<BoxBaseObj>& copy);
+
+// Asks for a folder or a file for a path field; both choices are logged, cancelled or not.
+void choosePathInto(QLineEdit* field, bool folder, const char* cancelledKey, const char* chosenKey,
+                    QWidget* window);
+
+// Connects the buttons' clicks to the action, which is told the button clicked.
+void onClicks(const QList<QAbstractButton*>& buttons,
+              const std::function<void(QAbstractButton* sender)>& action);
 
 } // namespace PanelControls
