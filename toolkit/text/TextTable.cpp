@@ -1,6 +1,25 @@
 #include "toolkit/text/TextTable.h"
 
 #include <algorithm>
+#include <type_traits>
+
+TextTable TextTable::cutFrom(QByteArray latin1)
+{
+    TextTable table;
+    table.m_latin1 = std::move(latin1);
+    table.m_cut = true;
+    return table;
+}
+
+TextTable TextTable::rowsCutFrom(const TextTable& list)
+{
+    TextTable table(Shape::Rows);
+    table.m_wide = list.m_wide;
+    table.m_latin1 = list.m_latin1;
+    table.m_utf16 = list.m_utf16;
+    table.m_cut = true;
+    return table;
+}
 
 bool TextTable::fitsLatin1(QStringView text)
 {
@@ -28,6 +47,8 @@ void TextTable::reserve(qsizetype texts, qsizetype characters, qsizetype rows)
 {
     m_ends.reserve(texts);
     m_rowEnds.reserve(rows);
+    if (m_cut)
+        return;
     if (m_wide)
         m_utf16.reserve(characters);
     else
@@ -36,6 +57,8 @@ void TextTable::reserve(qsizetype texts, qsizetype characters, qsizetype rows)
 
 void TextTable::append(QStringView text)
 {
+    if (m_cut)
+        holdOwnTexts();
     if (!m_wide && !fitsLatin1(text))
         widen();
     if (m_wide) {
@@ -53,6 +76,8 @@ void TextTable::append(QStringView text)
 
 void TextTable::appendLatin1(QByteArrayView latin1)
 {
+    if (m_cut)
+        holdOwnTexts();
     if (m_wide) {
         m_utf16.append(QLatin1StringView(latin1));
         m_ends.append(m_utf16.size());
@@ -62,9 +87,87 @@ void TextTable::appendLatin1(QByteArrayView latin1)
     m_ends.append(m_latin1.size());
 }
 
+void TextTable::appendCut(qsizetype start, qsizetype length)
+{
+    if (m_cut) {
+        Q_ASSERT(start >= 0 && length >= 0
+                 && start + length <= (m_wide ? m_utf16.size() : m_latin1.size()));
+        const qsizetype text = m_ends.size();
+        const bool rowStart =
+            m_shape == Shape::Rows && !m_rowEnds.isEmpty() && m_rowEnds.back() == text;
+        qsizetype& expected = rowStart ? m_rowGap : m_textGap;
+        const qsizetype gap = text == 0 ? 0 : start - m_ends.back();
+        if (text == 0) {
+            m_origin = start;
+        } else if (gap >= 0 && (expected < 0 || expected == gap)) {
+            expected = gap;
+        } else {
+            m_cutLatin1 = m_latin1;
+            m_cutUtf16 = m_utf16;
+            holdOwnTexts();
+        }
+    }
+    if (m_cut) {
+        m_ends.append(start + length);
+        return;
+    }
+    if (m_wide)
+        append(QStringView(m_cutUtf16).sliced(start, length));
+    else
+        appendLatin1(QByteArrayView(m_cutLatin1).sliced(start, length));
+}
+
 void TextTable::endRow()
 {
     m_rowEnds.append(m_ends.size());
+}
+
+bool TextTable::beginsRow(qsizetype text) const
+{
+    const qsizetype row = m_rowEnds.upperBound(text);
+    return text == (row == 0 ? 0 : m_rowEnds.at(row - 1));
+}
+
+qsizetype TextTable::textStart(qsizetype text) const
+{
+    if (text == 0)
+        return m_cut ? m_origin : 0;
+    const qsizetype end = m_ends.at(text - 1);
+    if (!m_cut)
+        return end;
+    // The row gap is looked up only when the two differ and both were met.
+    if (m_rowGap < 0)
+        return end + m_textGap;
+    if (m_textGap < 0 || m_textGap == m_rowGap)
+        return end + m_rowGap;
+    return end + (beginsRow(text) ? m_rowGap : m_textGap);
+}
+
+void TextTable::holdOwnTexts()
+{
+    // A rare turn (pieces cut unevenly, or a text added that was not cut): every text is
+    // copied once.
+    TextTable own(m_shape);
+    own.m_wide = m_wide;
+    own.reserve(textCount(), textCount() == 0 ? 0 : m_ends.back() - m_origin, m_rowEnds.size());
+    qsizetype row = 0;
+    const auto endRowsAt = [&](qsizetype text) {
+        for (; row < m_rowEnds.size() && m_rowEnds.at(row) == text; ++row)
+            own.endRow();
+    };
+    for (qsizetype text = 0; text < textCount(); ++text) {
+        endRowsAt(text);
+        visitText(text, [&own](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QLatin1StringView>)
+                own.appendLatin1(QByteArrayView(view.data(), view.size()));
+            else
+                own.append(view);
+        });
+    }
+    endRowsAt(textCount());
+    own.m_cutLatin1 = std::move(m_cutLatin1);
+    own.m_cutUtf16 = std::move(m_cutUtf16);
+    *this = std::move(own);
 }
 
 void TextTable::widen()
@@ -78,13 +181,13 @@ void TextTable::widen()
 
 QLatin1StringView TextTable::latin1At(qsizetype text) const
 {
-    const qsizetype start = startOf(text);
+    const qsizetype start = textStart(text);
     return QLatin1StringView(m_latin1.constData() + start, m_ends.at(text) - start);
 }
 
 QStringView TextTable::utf16At(qsizetype text) const
 {
-    const qsizetype start = startOf(text);
+    const qsizetype start = textStart(text);
     return QStringView(m_utf16).sliced(start, m_ends.at(text) - start);
 }
 
@@ -97,17 +200,20 @@ QString TextTable::textAt(qsizetype text) const
 
 QVariantList TextTable::toList() const
 {
+    const auto textOf = [](auto view) {
+        const QString text = view.toString();
+        return text.isNull() ? QStringLiteral("") : text;
+    };
     QVariantList list;
     list.reserve(size());
     for (qsizetype element = 0; element < size(); ++element) {
         if (m_shape == Shape::List) {
-            list.append(textAt(element));
+            list.append(visitText(element, textOf));
             continue;
         }
         QVariantList row;
         row.reserve(endText(element) - firstText(element));
-        for (qsizetype t = firstText(element); t < endText(element); ++t)
-            row.append(textAt(t));
+        visitTexts(element, [&](auto view) { row.append(textOf(view)); });
         list.append(QVariant(row));
     }
     return list;
@@ -115,10 +221,19 @@ QVariantList TextTable::toList() const
 
 bool TextTable::operator==(const TextTable& other) const
 {
-    if (m_shape != other.m_shape || m_ends != other.m_ends || m_rowEnds != other.m_rowEnds)
+    if (m_shape != other.m_shape || textCount() != other.textCount()
+        || m_rowEnds != other.m_rowEnds)
         return false;
-    if (m_wide == other.m_wide)
-        return m_wide ? m_utf16 == other.m_utf16 : m_latin1 == other.m_latin1;
-    return m_wide ? m_utf16 == QLatin1StringView(other.m_latin1)
-                  : other.m_utf16 == QLatin1StringView(m_latin1);
+    if (!m_cut && !other.m_cut && m_wide == other.m_wide) {
+        return m_ends == other.m_ends
+            && (m_wide ? m_utf16 == other.m_utf16 : m_latin1 == other.m_latin1);
+    }
+    for (qsizetype text = 0; text < textCount(); ++text) {
+        const bool same = visitText(text, [&](auto mine) {
+            return other.visitText(text, [&](auto theirs) { return mine == theirs; });
+        });
+        if (!same)
+            return false;
+    }
+    return true;
 }

@@ -9,17 +9,28 @@
 #include <QStringView>
 #include <QVariantList>
 
+#include "toolkit/text/TextTableOffsets.h"
+
 // Many texts in one buffer with their end offsets: a list of texts, or a list of rows of
 // texts. A list of a few million short cells as QVariants of QStrings costs several times
-// their text in headers and allocations; here each costs its characters and one offset.
+// their text in headers and allocations; here each costs its characters and two bytes.
 // The texts are held as Latin-1 bytes while every one of them fits, as UTF-16 after. Copies
 // share the buffers (as Qt's containers do), so a table travels in a QVariant uncopied.
+// A table may also cut its texts in place from the buffer of the text they are pieces of
+// (cutFrom, rowsCutFrom): it then shares that buffer and holds only where each piece ends.
 class TextTable
 {
 public:
     enum class Shape { List, Rows };
 
     explicit TextTable(Shape shape = Shape::List) : m_shape(shape) { }
+
+    // An empty list whose texts are cut from these Latin-1 bytes (appendCut), which it
+    // shares rather than copies.
+    static TextTable cutFrom(QByteArray latin1);
+    // An empty table of rows whose texts are cut from the texts of `list` (appendCut, at the
+    // places textStart gives), sharing its buffer.
+    static TextTable rowsCutFrom(const TextTable& list);
 
     Shape shape() const { return m_shape; }
     // Texts of a list, rows of rows.
@@ -36,10 +47,16 @@ public:
     // Appends a text: to the list, or to the row being filled.
     void append(QStringView text);
     void appendLatin1(QByteArrayView latin1);
+    // Appends the text at [start, start + length) of the buffer a table made by cutFrom or
+    // rowsCutFrom cuts from, each after the one before. Pieces that lie apart unevenly (other
+    // than by one gap between the texts of a row and one between rows) are copied instead.
+    void appendCut(qsizetype start, qsizetype length);
     // Ends the row being filled (of the Rows shape), also an empty one.
     void endRow();
 
     bool isLatin1() const { return !m_wide; }
+    // Where the text begins in the table's buffer.
+    qsizetype textStart(qsizetype text) const;
     // A text as its Latin-1 bytes (while isLatin1()) or as UTF-16 (after).
     QLatin1StringView latin1At(qsizetype text) const;
     QStringView utf16At(qsizetype text) const;
@@ -50,23 +67,62 @@ public:
     {
         return m_wide ? visit(utf16At(text)) : visit(latin1At(text));
     }
+    // The same with each text of the element in order, found faster than one by one.
+    template <typename Visit>
+    void visitTexts(qsizetype element, Visit&& visit) const
+    {
+        const qsizetype end = endText(element);
+        qsizetype text = firstText(element);
+        if (text == end)
+            return;
+        const qsizetype gap = m_cut ? m_textGap : 0;
+        qsizetype start = m_shape == Shape::Rows ? rowStart(text) : textStart(text);
+        for (; text < end; ++text) {
+            const qsizetype stop = m_ends.at(text);
+            if (m_wide)
+                visit(QStringView(m_utf16).sliced(start, stop - start));
+            else
+                visit(QLatin1StringView(m_latin1.constData() + start, stop - start));
+            start = stop + gap;
+        }
+    }
 
     // The list form: QStrings, or lists of QStrings.
     QVariantList toList() const;
+    // The same texts in the same shape, however they are held.
     bool operator==(const TextTable& other) const;
 
     static bool fitsLatin1(QStringView text);
 
 private:
-    qsizetype startOf(qsizetype text) const { return text == 0 ? 0 : m_ends.at(text - 1); }
+    bool beginsRow(qsizetype text) const;
+    // Where the first text of a row begins, found without looking for its row.
+    qsizetype rowStart(qsizetype firstText) const
+    {
+        return firstText == 0 || !m_cut ? textStart(firstText)
+                                        : m_ends.at(firstText - 1) + m_rowGap;
+    }
+    // Copies the texts cut so far into a buffer of their own, end to end.
+    void holdOwnTexts();
     void widen();
 
     Shape m_shape;
     bool m_wide = false;
     QByteArray m_latin1;
     QString m_utf16;
-    QList<qsizetype> m_ends; // of each text, in the buffer
-    QList<qsizetype> m_rowEnds; // of each row, in texts
+    TextTableOffsets m_ends; // of each text, in the buffer
+    TextTableOffsets m_rowEnds; // of each row, in texts
+    // Texts cut in place lie apart in the shared buffer: the first at m_origin, every other
+    // one m_textGap after the end of the text before it, or m_rowGap when it begins a row (a
+    // gap not met yet is -1). Texts appended otherwise lie end to end.
+    bool m_cut = false;
+    qsizetype m_origin = 0;
+    qsizetype m_textGap = -1;
+    qsizetype m_rowGap = -1;
+    // The buffer cut from, once its pieces are copied (holdOwnTexts): the pieces still to
+    // come are copied from it.
+    QByteArray m_cutLatin1;
+    QString m_cutUtf16;
 };
 
 // A step may hand a table on as its QVariant result; the data object made from it keeps the

@@ -64,21 +64,21 @@ ExportText ExportText::ofTable(const TextTable& table, QString delimiter, QStrin
     return ExportText([&table, delimiter = std::move(delimiter), lineEnd = std::move(lineEnd),
                        quoteCells](const Sink& sink) {
         PieceBuffer out(sink);
-        const auto appendText = [&](qsizetype text) {
-            table.visitText(text, [&](auto view) {
-                if (quoteCells && DelimitedCell::needsQuotes(view, delimiter))
-                    out.append(QStringView(DelimitedCell::quoted(view.toString())));
-                else
-                    out.append(view);
-            });
+        const auto appendText = [&](auto view) {
+            if (quoteCells && DelimitedCell::needsQuotes(view, delimiter))
+                out.append(QStringView(DelimitedCell::quoted(view.toString())));
+            else
+                out.append(view);
         };
         const bool list = table.shape() == TextTable::Shape::List;
         for (qsizetype element = 0; element < table.size(); ++element) {
-            for (qsizetype text = table.firstText(element); text < table.endText(element); ++text) {
-                if (text > (list ? 0 : table.firstText(element)))
+            bool first = list ? element == 0 : true;
+            table.visitTexts(element, [&](auto view) {
+                if (!first)
                     out.append(QStringView(delimiter));
-                appendText(text);
-            }
+                first = false;
+                appendText(view);
+            });
             if (!list)
                 out.append(QStringView(lineEnd));
         }

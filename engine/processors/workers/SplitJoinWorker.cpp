@@ -26,44 +26,90 @@ QString decodeUTF8(const QByteArray& bytes)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-// The pieces of the text between the delimiters, empty ones kept, appended to the table as
-// its texts: one buffer, rather than a QString and a QVariant for each of a million pieces.
-void appendPieces(TextTable& table, QStringView text, QStringView delimiter)
+// A delimiter, also as the Latin-1 bytes that spell it where it has them.
+struct SplitDelimiter
 {
-    qsizetype from = 0;
-    for (qsizetype at; (at = text.indexOf(delimiter, from)) >= 0; from = at + delimiter.size())
-        table.append(text.sliced(from, at - from));
-    table.append(text.sliced(from));
-}
-void appendPieces(TextTable& table, QLatin1StringView text, QStringView delimiter)
-{
-    if (!TextTable::fitsLatin1(delimiter)) {
-        table.appendLatin1(QByteArrayView(text.data(), text.size()));
-        return;
+    explicit SplitDelimiter(const QString& text)
+        : text(text), fitsLatin1(TextTable::fitsLatin1(text)),
+          latin1(fitsLatin1 ? text.toLatin1() : QByteArray())
+    {
     }
-    const QByteArray narrow = delimiter.toLatin1();
-    const QByteArrayView bytes(text.data(), text.size());
+    QString text;
+    bool fitsLatin1;
+    QByteArray latin1;
+};
+
+// Calls piece(from, length) for each piece of the text between the delimiters, empty ones
+// kept, and returns their number.
+template <typename Piece>
+qsizetype forEachPiece(QStringView text, const SplitDelimiter& delimiter, Piece&& piece)
+{
+    qsizetype count = 1;
     qsizetype from = 0;
-    for (qsizetype at; (at = bytes.indexOf(narrow, from)) >= 0; from = at + narrow.size())
-        table.appendLatin1(bytes.sliced(from, at - from));
-    table.appendLatin1(bytes.sliced(from));
+    for (qsizetype at; (at = text.indexOf(delimiter.text, from)) >= 0;
+         from = at + delimiter.text.size(), ++count)
+        piece(from, at - from);
+    piece(from, text.size() - from);
+    return count;
+}
+template <typename Piece>
+qsizetype forEachPiece(QLatin1StringView text, const SplitDelimiter& delimiter, Piece&& piece)
+{
+    if (!delimiter.fitsLatin1) {
+        piece(0, text.size());
+        return 1;
+    }
+    const QByteArrayView bytes(text.data(), text.size());
+    qsizetype count = 1;
+    qsizetype from = 0;
+    for (qsizetype at; (at = bytes.indexOf(delimiter.latin1, from)) >= 0;
+         from = at + delimiter.latin1.size(), ++count)
+        piece(from, at - from);
+    piece(from, bytes.size() - from);
+    return count;
 }
 
-// The list of the text's pieces, as a table that reads as that list.
-QVariant splitText(const QString& text, const QString& delimiter)
+// The list of the text's pieces, as a table that reads as that list: one buffer, rather
+// than a QString and a QVariant for each of a million pieces.
+QVariant splitText(const QString& text, const SplitDelimiter& delimiter)
 {
     TextTable pieces;
-    pieces.reserve(text.count(delimiter) + 1, text.size());
-    appendPieces(pieces, QStringView(text), delimiter);
+    pieces.reserve(text.count(delimiter.text) + 1, text.size());
+    forEachPiece(QStringView(text), delimiter, [&](qsizetype from, qsizetype length) {
+        pieces.append(QStringView(text).sliced(from, length));
+    });
     return QVariant::fromValue(pieces);
 }
 
-// A row of pieces for each text of the list.
-QVariant splitTexts(const TextTable& list, const QString& delimiter)
+// The same for a text held as its Latin-1 bytes: the pieces are cut from those bytes in
+// place, and the text is never made.
+QVariant splitLatin1Text(const QByteArray& bytes, const SplitDelimiter& delimiter)
 {
-    TextTable rows(TextTable::Shape::Rows);
+    TextTable pieces = TextTable::cutFrom(bytes);
+    const auto none = [](qsizetype, qsizetype) {};
+    pieces.reserve(forEachPiece(QLatin1StringView(bytes), delimiter, none), 0);
+    forEachPiece(QLatin1StringView(bytes), delimiter,
+                 [&](qsizetype from, qsizetype length) { pieces.appendCut(from, length); });
+    return QVariant::fromValue(pieces);
+}
+
+// A row of pieces for each text of the list, cut in place from the list's buffer.
+QVariant splitTexts(const TextTable& list, const SplitDelimiter& delimiter)
+{
+    const auto none = [](qsizetype, qsizetype) {};
+    qsizetype pieceCount = 0;
+    for (qsizetype text = 0; text < list.textCount(); ++text)
+        pieceCount +=
+            list.visitText(text, [&](auto view) { return forEachPiece(view, delimiter, none); });
+    TextTable rows = TextTable::rowsCutFrom(list);
+    rows.reserve(pieceCount, 0, list.textCount());
     for (qsizetype text = 0; text < list.textCount(); ++text) {
-        list.visitText(text, [&](auto view) { appendPieces(rows, view, delimiter); });
+        const qsizetype start = list.textStart(text);
+        list.visitText(text, [&](auto view) {
+            forEachPiece(view, delimiter, [&](qsizetype from, qsizetype length) {
+                rows.appendCut(start + from, length);
+            });
+        });
         rows.endRow();
     }
     return QVariant::fromValue(rows);
@@ -84,6 +130,7 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
     if (box.splitJoinString().isEmpty())
         return input;
     const QString delimiter = TextProcessor::convertToControlChars(box.splitJoinString());
+    const SplitDelimiter pieceDelimiter(delimiter);
     const bool split = box.splitJoinSetting() == SplitJoinSplit;
     auto joinStrings = [&](const QVariantList& strings) {
         QStringList texts;
@@ -108,7 +155,12 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
         // A list held as one table is split straight from it, never made a list first.
         const TextTable* table = object->textTablePayload();
         if (split && table && table->shape() == TextTable::Shape::List) {
-            made->setBoxDataObject(splitTexts(*table, delimiter));
+            made->setBoxDataObject(splitTexts(*table, pieceDelimiter));
+            output << BoxDataObj::toVariant(made);
+            continue;
+        }
+        if (const QByteArray latin1 = object->latin1TextPayload(); split && !latin1.isNull()) {
+            made->setBoxDataObject(splitLatin1Text(latin1, pieceDelimiter));
             output << BoxDataObj::toVariant(made);
             continue;
         }
@@ -116,7 +168,8 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
         if (isRawBytes(payload)) {
             if (split) {
                 const QString text = decodeUTF8(payload.toByteArray());
-                made->setBoxDataObject(text.isNull() ? QVariant() : splitText(text, delimiter));
+                made->setBoxDataObject(text.isNull() ? QVariant()
+                                                     : splitText(text, pieceDelimiter));
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral(
@@ -129,7 +182,7 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
             }
         } else if (isString(payload)) {
             if (split) {
-                made->setBoxDataObject(splitText(payload.toString(), delimiter));
+                made->setBoxDataObject(splitText(payload.toString(), pieceDelimiter));
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(QStringLiteral(
@@ -148,7 +201,7 @@ QVariantList SplitJoinWorker::process(BoxProcessorObject& box, const QVariantLis
                     TextTable texts;
                     for (const QVariant& s : list)
                         texts.append(s.toString());
-                    made->setBoxDataObject(splitTexts(texts, delimiter));
+                    made->setBoxDataObject(splitTexts(texts, pieceDelimiter));
                 } else {
                     made->setBoxDataObject(joinStrings(list));
                 }

@@ -9,6 +9,7 @@
 #include "engine/sources/BoxSourceObject.h"
 #include "examples/generator/SampleDocument.h"
 
+#include "tests/support/CsvRows.h"
 #include "tests/support/MemoryLimitedRun.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
@@ -80,6 +81,50 @@ struct RunCase
     bool lineFeedAfter;
     bool titled = false; // over the page whose cells have title attributes
 };
+
+// The export of one file of rows read by a folder source and split by the two delimiters
+// (as the Split box's setting spells them), one box after the other.
+BoxList rowsSplitIntoCsv(const QString& input, const QString& lineDelimiter,
+                         const QString& cellDelimiter, const QString& out)
+{
+    using namespace SampleDocument;
+    const auto split = [](const QString& title, const QString& delimiter, QPointF at) {
+        auto box = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
+                          WCKProcessorTypeKeySplitJoin, title, at);
+        box->setSplitJoinString(delimiter);
+        box->setSplitJoinSetting(SplitJoinSplit);
+        return box;
+    };
+    const BoxList boxes{
+        directorySource(QStringLiteral("Rows"), input, QStringLiteral("tsv"), {40, 40}),
+        split(QStringLiteral("Lines"), lineDelimiter, {120, 40}),
+        split(QStringLiteral("Cells"), cellDelimiter, {200, 40}),
+        fileExport(QStringLiteral("CSV"), out, QStringLiteral("rows"), QStringLiteral(".csv"),
+                   false, {280, 40})};
+    for (qsizetype i = 1; i < boxes.size(); ++i)
+        connect(boxes[i - 1], boxes[i]);
+    return boxes;
+}
+
+// Runs the document on the command line in a memory-limited child: it must complete, pass
+// `check`, and (where the sanitizer lets every allocation be seen) hold at its heap's peak
+// at most `bound` times the `text` bytes it was given.
+MemoryLimitedRun runWithinTimesTheText(const QString& document, qsizetype text, double bound,
+                                       const std::function<bool()>& check = {})
+{
+    return MemoryLimitedRun::run(512LL << 20, [&] {
+        MemoryLimitedRun::resetHeapPeak();
+        const long long before = MemoryLimitedRun::heapBytesInUse();
+        const std::optional<int> status = CommandLineRun::execute(
+            {QStringLiteral("Quillmere"), QStringLiteral("-f"), document, QStringLiteral("-r")},
+            [](const QString&) {});
+        const double texts = double(MemoryLimitedRun::heapPeakBytes() - before) / double(text);
+        std::fprintf(stderr, "heap peak %.2f times the text, status %d\n", texts,
+                     status.value_or(-1));
+        return status == CommandLineRun::Completed && (!check || check())
+            && (!MemoryLimitedRun::heapPeakSeen() || texts <= bound);
+    });
+}
 
 // The Table box of a new box's settings (the first table as markup) taking one row or one
 // column of it; positions count from 1 here.
@@ -236,7 +281,6 @@ TEST(LargePageRun, EveryXPathFormTakesAtMostThreeTimesThePage)
 // takes at most twelve times the text. As lists it took more than twenty.
 TEST(LargePageRun, RowsSplitIntoCellsAreWrittenWithinTwelveTimesTheirText)
 {
-    using namespace SampleDocument;
     const PrivateDefaults defaults;
     const TempDir dir;
     QByteArray rows;
@@ -249,37 +293,60 @@ TEST(LargePageRun, RowsSplitIntoCellsAreWrittenWithinTwelveTimesTheirText)
     const QString input = dir.makeFolder(QStringLiteral("input"));
     dir.writeFile(QStringLiteral("input/rows.tsv"), rows);
     const QString out = dir.makeFolder(QStringLiteral("out"));
-    const auto split = [](const QString& title, const QString& delimiter, QPointF at) {
-        auto box = placed(BoxProcessorObject::create(), WCKObjTypeKeyProcessor,
-                          WCKProcessorTypeKeySplitJoin, title, at);
-        box->setSplitJoinString(delimiter);
-        box->setSplitJoinSetting(SplitJoinSplit);
-        return box;
-    };
-    const BoxList boxes{
-        directorySource(QStringLiteral("Rows"), input, QStringLiteral("tsv"), {40, 40}),
-        split(QStringLiteral("Lines"), QStringLiteral("\\n"), {120, 40}),
-        split(QStringLiteral("Cells"), QStringLiteral("\\t"), {200, 40}),
-        fileExport(QStringLiteral("CSV"), out, QStringLiteral("rows"), QStringLiteral(".csv"),
-                   false, {280, 40})};
-    for (qsizetype i = 1; i < boxes.size(); ++i)
-        connect(boxes[i - 1], boxes[i]);
     const QString document =
-        dir.writeFile(QStringLiteral("run.quill"), DocumentFile::dataOfBoxes(boxes));
-    const MemoryLimitedRun run = MemoryLimitedRun::run(512LL << 20, [&] {
-        MemoryLimitedRun::resetHeapPeak();
-        const long long before = MemoryLimitedRun::heapBytesInUse();
-        const std::optional<int> status = CommandLineRun::execute(
-            {QStringLiteral("Quillmere"), QStringLiteral("-f"), document, QStringLiteral("-r")},
-            [](const QString&) {});
-        const double texts =
-            double(MemoryLimitedRun::heapPeakBytes() - before) / double(rows.size());
+        dir.writeFile(QStringLiteral("run.quill"),
+                      DocumentFile::dataOfBoxes(rowsSplitIntoCsv(input, QStringLiteral("\\n"),
+                                                                 QStringLiteral("\\t"), out)));
+    const MemoryLimitedRun run = runWithinTimesTheText(document, rows.size(), 12.0, [&] {
         QFile written(out + QStringLiteral("/rows_0.csv"));
         const QByteArray output = written.open(QIODevice::ReadOnly) ? written.readAll() : "";
-        std::fprintf(stderr, "heap peak %.2f times the text, status %d, output %lld of %lld\n",
-                     texts, status.value_or(-1), (long long)output.size(), (long long)csv.size());
-        return status == CommandLineRun::Completed && output == csv
-            && (!MemoryLimitedRun::heapPeakSeen() || texts <= 12.0);
+        std::fprintf(stderr, "output %lld of %lld\n", (long long)output.size(),
+                     (long long)csv.size());
+        return output == csv;
     });
     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+}
+
+// Rows split into lines and then cells, and written as CSV, hold their text about once: the
+// text read stays as its bytes, both splits cut their pieces from those bytes in place and
+// keep two bytes of offset a piece, and the file is written piece by piece. Whatever the
+// delimiters, the run's heap peaks within twice the text; it was about six times.
+TEST(LargePageRun, RowsCutIntoCellsAreWrittenWithinTwiceTheirText)
+{
+    const struct
+    {
+        const char* lineEnd;
+        const char* cellDelimiter;
+        QString lineSetting;
+        QString cellSetting;
+    } cases[] = {
+        {"\n", "\t", QStringLiteral("\\n"), QStringLiteral("\\t")},
+        {"\r\n", "\t", QStringLiteral("\\r\\n"), QStringLiteral("\\t")},
+        {"\n", " | ", QStringLiteral("\\n"), QStringLiteral(" | ")},
+    };
+    const char* const words[] = {"tide", "a,b", "say \"x\"", "gull", ""};
+    const PrivateDefaults defaults;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cellSetting.toStdString());
+        const TempDir dir;
+        QByteArray text;
+        QList<QStringList> expected;
+        for (int i = 0; i < 200'000; ++i) {
+            const char* const word = words[i % 5];
+            text += (i ? c.lineEnd : "") + QByteArray::number(i) + c.cellDelimiter + word;
+            expected << QStringList{QString::number(i), QString::fromLatin1(word)};
+        }
+        const QString input = dir.makeFolder(QStringLiteral("input"));
+        dir.writeFile(QStringLiteral("input/rows.tsv"), text);
+        const QString out = dir.makeFolder(QStringLiteral("out"));
+        const QString document = dir.writeFile(
+            QStringLiteral("run.quill"),
+            DocumentFile::dataOfBoxes(rowsSplitIntoCsv(input, c.lineSetting, c.cellSetting, out)));
+        const MemoryLimitedRun run = runWithinTimesTheText(document, text.size(), 2.0);
+        EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+        const std::optional<QList<QStringList>> rows =
+            csvRowsOf(out + QStringLiteral("/rows_0.csv"));
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(*rows, expected);
+    }
 }

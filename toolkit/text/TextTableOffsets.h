@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+// The rising offsets of a TextTable (where each text ends, where each row ends), two bytes
+// each: every block of 64 keeps its first offset whole and the others as their distance
+// from it. A table of millions of short cells thus costs a quarter of whole offsets. Once a
+// block spreads wider than two bytes can say (a text longer than 64K), every offset is held
+// whole from then on.
+class TextTableOffsets
+{
+public:
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    void reserve(qsizetype count);
+    // Never less than the offset before it.
+    void append(qsizetype offset);
+    qsizetype at(qsizetype index) const
+    {
+        if (m_whole)
+            return m_wholeOffsets.at(index);
+        return m_bases.at(index >> BlockBits) + m_distances.at(index);
+    }
+    qsizetype back() const { return at(m_size - 1); }
+    // The first index whose offset is above `offset` (size() when none is).
+    qsizetype upperBound(qsizetype offset) const;
+
+    bool operator==(const TextTableOffsets& other) const;
+
+private:
+    static constexpr int BlockBits = 6;
+    static constexpr qsizetype BlockMask = (qsizetype(1) << BlockBits) - 1;
+    void makeWhole();
+
+    qsizetype m_size = 0;
+    bool m_whole = false;
+    QList<qsizetype> m_bases; // the first offset of each block
+    QList<quint16> m_distances; // of each offset from its block's first
+    QList<qsizetype> m_wholeOffsets; // once m_whole
+};
