@@ -39,9 +39,11 @@ QString unescapedBatchText(const QString& text)
 }
 
 // Every line one row, every row split at tabs. The line feed that ends the client's last
-// line ends that row; it starts no empty one.
+// line ends that row; it starts no empty one, and no output is no rows.
 QVariantList rowsOfFields(const QString& output, bool unescape)
 {
+    if (output.isEmpty())
+        return {};
     QStringList lines = output.split(u'\n');
     if (output.endsWith(u'\n'))
         lines.removeLast();
@@ -146,15 +148,12 @@ void MySQLSourceWorker::start(BoxSourceObject& box) const
                 client);
         return;
     }
-    if (ran.output.isNull()) {
-        Console::log("BoxSourceObject", "doSubprocessMySQLQuery",
-                     QStringLiteral("ERROR/WARNING:MySQL task result NIL"));
-        box.setHasError(true);
-        return;
-    }
+    // A query whose result has no rows writes nothing, not even the header line: an
+    // empty result, handed on as no rows or as empty text.
+    const QString output = ran.output.isNull() ? QStringLiteral("") : ran.output;
     // Rows and cells are split first: an escaped tab or line feed belongs to its value.
     addData(box,
-            box.mysqlReturnArray() ? QVariant(rowsOfFields(ran.output, true))
-                                   : QVariant(unescapedBatchText(ran.output)),
+            box.mysqlReturnArray() ? QVariant(rowsOfFields(output, true))
+                                   : QVariant(unescapedBatchText(output)),
             client);
 }

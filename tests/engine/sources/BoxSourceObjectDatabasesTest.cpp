@@ -251,6 +251,51 @@ TEST_F(DatabaseSources, MySQLQueriesTheServer)
     }
 }
 
+// A query that finds no rows is an answer, not a failure: a SELECT gives its header line
+// alone, and a statement without a result set makes the client write nothing at all, which
+// is handed on as no rows or as an empty text.
+TEST_F(DatabaseSources, MySQLEmptyResultsAreAnswers)
+{
+    if (!useTheTestServer())
+        GTEST_SKIP() << "no test server (run under scripts/with-test-services)";
+    ASSERT_EQ(server.query("DROP TABLE IF EXISTS nothing_here; CREATE TABLE nothing_here (v TEXT)"),
+              "");
+    const QString table = server.database + ".nothing_here";
+    struct Case
+    {
+        const char* name;
+        QString query;
+        bool rows;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"empty table as rows", "SELECT v FROM " + table, true, QVariantList{QVariantList{"v"}}},
+        {"empty table as text", "SELECT v FROM " + table, false, QString("v\n")},
+        {"no result set as rows", "DELETE FROM " + table, true, QVariantList()},
+        {"no result set as text", "DELETE FROM " + table, false, QString("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        box.setMysqlUser(server.user);
+        box.setMysqlSocket(server.socket);
+        box.setMysqlPassword(server.password);
+        box.setMysqlQuery(c.query);
+        box.setMysqlReturnArray(c.rows);
+        MySQLSourceWorker().start(box);
+        EXPECT_FALSE(box.hasError()) << log.texts().join('\n').toStdString();
+        EXPECT_FALSE(console.contains("MySQL task result NIL"));
+        const auto object = only();
+        ASSERT_TRUE(object);
+        const QVariant payload = object->boxDataObject();
+        EXPECT_EQ(payload.typeId(), c.expected.typeId());
+        EXPECT_EQ(payload, c.expected);
+        if (!c.rows) {
+            EXPECT_FALSE(payload.toString().isNull());
+        }
+    }
+}
+
 // The client's batch form escapes a backslash, a line feed, a tab and a NUL in a value;
 // each value arrives as the table holds it, in rows and cells and as text.
 TEST_F(DatabaseSources, MySQLValuesArriveAsStored)
