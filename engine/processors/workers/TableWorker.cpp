@@ -388,14 +388,53 @@ QVariant columnAsTable(const BoxProcessorObject& box, const TextTable& rows, qsi
     return QVariant::fromValue(cells);
 }
 
+// Every table of the page as rows of cells, in one table of tables. As lists of lists of
+// strings the cells of a page took nine times the page.
+QVariant tablesAsTables(const BoxProcessorObject& box, TextProcessor& tp, const PageText& page,
+                        const std::vector<TextRange>& tables)
+{
+    if (tables.empty()) {
+        logZeroResults(box, page.textLength());
+        return QVariant(QVariantList());
+    }
+    // Sized for every table at once: grown table by table, the buffers would move each time.
+    TextProcessor::TableSize all;
+    for (const TextRange& table : tables) {
+        if (const std::optional<TextProcessor::TableSize> size = tp.htmlTableSize(page, table)) {
+            all.texts += size->texts;
+            all.characters += size->characters;
+            all.rows += size->rows;
+        }
+    }
+    TextTable cells(TextTable::Shape::Tables);
+    cells.reserve(all.texts, all.characters, all.rows, qsizetype(tables.size()));
+    for (const TextRange& table : tables) {
+        const qsizetype rowsBefore = cells.rowCount();
+        if (!tp.appendHTMLTableRows(page, table, cells)) {
+            // A table holding another one is read from its text, as a text input is.
+            const QVariantList rows = tp.htmlTableToArray(page.text(table.location, table.length));
+            for (const QVariant& row : rows) {
+                for (const QVariant& cell : row.toList())
+                    cells.append(cell.toString());
+                cells.endRow();
+            }
+        }
+        cells.endTable();
+        logArrayMade(box, cells.rowCount() - rowsBefore);
+    }
+    return QVariant::fromValue(cells);
+}
+
 // The array-mode result of a page for the settings whose work is as large as the page, every
-// table as markup or the one table as rows of cells (or a row or a column of them): cut
-// straight from the page's bytes into one table of texts. Nothing for the other settings,
-// which keep a few pieces.
+// table as markup or as rows of cells, or the one table as rows of cells (or a row or a
+// column of them): cut straight from the page's bytes into one table of texts. Nothing for
+// the other settings, which keep a few pieces.
 std::optional<QVariant> pageTablesAsTable(const BoxProcessorObject& box, TextProcessor& tp,
                                           const PageText& page,
                                           const std::vector<TextRange>& tables)
 {
+    if (box.tableExtractAll() && box.tableMakeHTMLIntoArray() && !box.tableExtractRowCol())
+        return tablesAsTables(box, tp, page, tables);
     if (box.tableExtractAll() == box.tableMakeHTMLIntoArray())
         return std::nullopt;
     if (box.tableExtractAll()) {

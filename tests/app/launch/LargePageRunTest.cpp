@@ -117,6 +117,15 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
              return BoxPtr(tableToArray(QStringLiteral("Rows"), 1, {200, 40}));
          },
          &Page::cellLines, false},
+        // A file holds no 3-D array: the run fails and writes nothing, but its tables of
+        // rows of cells are made all the same.
+        {"every table as an array",
+         [] {
+             auto box = tableToArray(QStringLiteral("Tables"), 1, {200, 40});
+             box->setTableExtractAll(true);
+             return BoxPtr(box);
+         },
+         &Page::noFile, false},
         {"text between",
          [] {
              return BoxPtr(textBetween(QStringLiteral("Cells"), QStringLiteral("<td>"),
