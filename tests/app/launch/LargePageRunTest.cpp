@@ -31,7 +31,10 @@ struct Page
     QByteArray table;
     QByteArray cellLines;
     QByteArray firstRow; // its markup
+    QByteArray secondRow; // its markup
+    QByteArray secondRowCells; // each followed by a line feed
     QByteArray secondColumn; // as the Table box's markup of a column
+    QByteArray secondColumnCells; // each followed by a line feed
     QByteArray noFile; // stands for a run that fails and writes nothing
 };
 
@@ -48,12 +51,18 @@ Page pageOf(qsizetype bytes)
             const QByteArray word = words[(seed >> 16) % 6];
             row += "<td>" + word + "</td>";
             page.cellLines += word + '\n';
-            if (cell == 1)
+            if (cell == 1) {
                 page.secondColumn += "<TR><td>" + word + "</td></TR>\n";
+                page.secondColumnCells += word + '\n';
+            }
+            if (!page.firstRow.isEmpty() && page.secondRow.isEmpty())
+                page.secondRowCells += word + '\n';
         }
         row += "</tr>";
         if (page.firstRow.isEmpty())
             page.firstRow = row;
+        else if (page.secondRow.isEmpty())
+            page.secondRow = row;
         page.table += row + "\n";
     }
     page.secondColumn += "</TABLE>\n";
@@ -77,6 +86,18 @@ BoxPtr tablePart(const QString& row, const QString& column)
 {
     auto box = SampleDocument::tableToArray(QStringLiteral("Part"), 1, {200, 40});
     box->setTableMakeHTMLIntoArray(false);
+    box->setTableExtractRowCol(true);
+    box->setTableSpecificRow(row);
+    box->setTableSpecificCol(column);
+    return box;
+}
+
+// A row or a column of every table; positions count from 0 here.
+BoxPtr partOfEveryTable(bool asArray, const QString& row, const QString& column)
+{
+    auto box = SampleDocument::tableToArray(QStringLiteral("Parts"), 1, {200, 40});
+    box->setTableExtractAll(true);
+    box->setTableMakeHTMLIntoArray(asArray);
     box->setTableExtractRowCol(true);
     box->setTableSpecificRow(row);
     box->setTableSpecificCol(column);
@@ -126,6 +147,12 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
              return BoxPtr(box);
          },
          &Page::noFile, false},
+        {"a row of every table as an array", [] { return partOfEveryTable(true, "1", {}); },
+         &Page::secondRowCells, false},
+        {"a column of every table as an array", [] { return partOfEveryTable(true, {}, "1"); },
+         &Page::secondColumnCells, false},
+        {"a row of every table as HTML", [] { return partOfEveryTable(false, "1", {}); },
+         &Page::secondRow, true},
         {"text between",
          [] {
              return BoxPtr(textBetween(QStringLiteral("Cells"), QStringLiteral("<td>"),

@@ -63,6 +63,15 @@ Setup partOfFirstTable(const QString& row, const QString& column)
         b.setTableSpecificCol(column);
     };
 }
+// The same of every table, as arrays or as markup.
+Setup partOfEveryTable(bool asArray, const QString& row, const QString& column)
+{
+    return [=](BoxProcessorObject& b) {
+        partOfFirstTable(row, column)(b);
+        b.setTableExtractAll(true);
+        b.setTableMakeHTMLIntoArray(asArray);
+    };
+}
 Setup between(const QString& start, const QString& end, bool ignoreCase, bool include)
 {
     return [=](BoxProcessorObject& b) {
@@ -140,6 +149,20 @@ const PageCase kSameAsText[] = {
     {"a row out of range", WCKProcessorTypeKeyTable, partOfFirstTable("3", ""), kRaggedTable},
     {"a column out of range", WCKProcessorTypeKeyTable, partOfFirstTable("", "2"), kRaggedTable},
     {"neither row nor column", WCKProcessorTypeKeyTable, partOfFirstTable("", ""), kRaggedTable},
+    {"a row of every table", WCKProcessorTypeKeyTable, partOfEveryTable(true, "1", ""),
+     kRaggedTable + kRaggedTable},
+    {"a column of every table, one too short", WCKProcessorTypeKeyTable,
+     partOfEveryTable(true, "", "1"), kRaggedTable + "<table><tr><td>x</td></tr></table>"},
+    {"a cell of every table", WCKProcessorTypeKeyTable, partOfEveryTable(true, "2", "1"),
+     kRaggedTable},
+    {"a column of every table, one holding another", WCKProcessorTypeKeyTable,
+     partOfEveryTable(true, "", "0"), kTables},
+    {"a row of every table as HTML", WCKProcessorTypeKeyTable, partOfEveryTable(false, "1", ""),
+     kRaggedTable + kTables},
+    {"a cell of every table as HTML", WCKProcessorTypeKeyTable, partOfEveryTable(false, "0", "1"),
+     kRaggedTable + kTables},
+    {"a column of every table as HTML", WCKProcessorTypeKeyTable, partOfEveryTable(false, "", "1"),
+     kRaggedTable},
     {"a row of a table out of range", WCKProcessorTypeKeyTable,
      [](BoxProcessorObject& b) {
          partOfFirstTable("0", "")(b);
