@@ -176,6 +176,19 @@ public:
     // htmlTableToArray of the page's table at range, as rows of one table cut straight from
     // the page; false, with rows untouched, for a table holding another one.
     bool htmlTableToTable(const PageText& page, const TextRange& range, TextTable& rows);
+    // Whether the page's table at range holds another table, which htmlTableToTable leaves.
+    bool htmlTableHoldsTables(const PageText& page, const TextRange& range);
+    // What htmlTableToTable takes for that table; nothing for a table holding another one.
+    struct TableSize
+    {
+        qsizetype texts = 0;
+        qsizetype characters = 0;
+        qsizetype rows = 0;
+    };
+    std::optional<TableSize> htmlTableSize(const PageText& page, const TextRange& range);
+    // htmlTableToTable adding the rows after those of rows (of rows or of tables), into the
+    // room it has.
+    bool appendHTMLTableRows(const PageText& page, const TextRange& range, TextTable& rows);
     QVariantList OLDhtmlTableToArray(QString& table);
     int doSubstr_CountInString(const QString& needle, const QString& text);
     QList<TextRange> doSortTheseTablesEnds(const QList<qsizetype>& starts,

@@ -253,11 +253,11 @@ void stackParseRanges(const QString& tag, View html, bool omittingTheTag,
 // The rows of a table, and the heading and data cells of a row, as htmlTableToArray finds
 // them.
 template <typename View>
-std::vector<TextRange> tableRowRanges(View table)
+std::vector<TextRange> tableRowRanges(View table, bool logging = true)
 {
     std::vector<TextRange> rows;
     if (!table.isEmpty())
-        stackParseRanges(QStringLiteral("TR"), table, false, rows);
+        stackParseRanges(QStringLiteral("TR"), table, false, rows, logging);
     return rows;
 }
 
@@ -602,36 +602,29 @@ void TextProcessor::testThisRangeArray(const QList<TextRange>& ranges)
                                     {qint64(range.location), qint64(range.length)}));
 }
 
-bool TextProcessor::htmlTableToTable(const PageText& page, const TextRange& range, TextTable& rows)
+namespace {
+
+TextProcessor::TableSize sizeOfTableRows(const ByteText& table,
+                                         const std::vector<TextRange>& rowRanges)
 {
-    const ByteText table(page.bytesAt(range.location, range.length));
-    // Nested tables are hidden and restored by htmlTableRows, on the decoded text.
-    if (countInText(table, kTableOpen) > 1)
-        return false;
-    const std::vector<TextRange> rowRanges = tableRowRanges(table);
-    if (rowRanges.empty()) {
-        setLastError(
-            QStringLiteral("Text Processor:ERROR:Didn't extract any rows from input HTML."));
-        return true;
-    }
-    // Two walks over the rows, a quiet one to size the table and one to fill it: a table
-    // grown cell by cell would move its buffers again and again.
+    TextProcessor::TableSize size;
     std::vector<TextRange> cellRanges;
-    const auto cellsOf = [&](const TextRange& rowRange, bool logging) {
-        rowCellRanges(table.mid(rowRange.location, rowRange.length), cellRanges, logging);
-    };
-    qsizetype cells = 0;
-    qsizetype bytes = 0;
     for (const TextRange& rowRange : rowRanges) {
-        cellsOf(rowRange, false);
-        cells += qsizetype(cellRanges.size());
+        rowCellRanges(table.mid(rowRange.location, rowRange.length), cellRanges, false);
+        ++size.rows;
+        size.texts += qsizetype(cellRanges.size());
         for (const TextRange& cell : cellRanges)
-            bytes += cell.length;
+            size.characters += cell.length;
     }
-    rows = TextTable(TextTable::Shape::Rows);
-    rows.reserve(cells, bytes, qsizetype(rowRanges.size()));
+    return size;
+}
+
+void appendTableRows(const PageText& page, const TextRange& range, const ByteText& table,
+                     const std::vector<TextRange>& rowRanges, TextTable& rows)
+{
+    std::vector<TextRange> cellRanges;
     for (const TextRange& rowRange : rowRanges) {
-        cellsOf(rowRange, true);
+        rowCellRanges(table.mid(rowRange.location, rowRange.length), cellRanges);
         if (cellRanges.empty())
             Console::log(
                 "TextProcessor", "htmlTableToArray",
@@ -642,6 +635,56 @@ bool TextProcessor::htmlTableToTable(const PageText& page, const TextRange& rang
                               cell.length);
         rows.endRow();
     }
+}
+
+} // namespace
+
+bool TextProcessor::htmlTableHoldsTables(const PageText& page, const TextRange& range)
+{
+    return countInText(ByteText(page.bytesAt(range.location, range.length)), kTableOpen) > 1;
+}
+
+std::optional<TextProcessor::TableSize> TextProcessor::htmlTableSize(const PageText& page,
+                                                                     const TextRange& range)
+{
+    if (htmlTableHoldsTables(page, range))
+        return std::nullopt;
+    const ByteText table(page.bytesAt(range.location, range.length));
+    return sizeOfTableRows(table, tableRowRanges(table, false));
+}
+
+bool TextProcessor::appendHTMLTableRows(const PageText& page, const TextRange& range,
+                                        TextTable& rows)
+{
+    if (htmlTableHoldsTables(page, range))
+        return false;
+    const ByteText table(page.bytesAt(range.location, range.length));
+    const std::vector<TextRange> rowRanges = tableRowRanges(table);
+    if (rowRanges.empty())
+        setLastError(
+            QStringLiteral("Text Processor:ERROR:Didn't extract any rows from input HTML."));
+    appendTableRows(page, range, table, rowRanges, rows);
+    return true;
+}
+
+bool TextProcessor::htmlTableToTable(const PageText& page, const TextRange& range, TextTable& rows)
+{
+    // Nested tables are hidden and restored by htmlTableRows, on the decoded text.
+    if (htmlTableHoldsTables(page, range))
+        return false;
+    const ByteText table(page.bytesAt(range.location, range.length));
+    const std::vector<TextRange> rowRanges = tableRowRanges(table);
+    if (rowRanges.empty()) {
+        setLastError(
+            QStringLiteral("Text Processor:ERROR:Didn't extract any rows from input HTML."));
+        return true;
+    }
+    // Two walks over the rows, a quiet one to size the table and one to fill it: a table
+    // grown cell by cell would move its buffers again and again.
+    const TableSize size = sizeOfTableRows(table, rowRanges);
+    rows = TextTable(TextTable::Shape::Rows);
+    rows.reserve(size.texts, size.characters, size.rows);
+    appendTableRows(page, range, table, rowRanges, rows);
     return true;
 }
 

@@ -28,25 +28,50 @@ bool TextTable::fitsLatin1(QStringView text)
 
 qsizetype TextTable::size() const
 {
-    return m_shape == Shape::List ? m_ends.size() : m_rowEnds.size();
+    switch (m_shape) {
+    case Shape::List: return m_ends.size();
+    case Shape::Rows: return m_rowEnds.size();
+    case Shape::Tables: break;
+    }
+    return m_tableEnds.size();
 }
 
 qsizetype TextTable::firstText(qsizetype element) const
 {
-    if (m_shape == Shape::List)
-        return element;
-    return element == 0 ? 0 : m_rowEnds.at(element - 1);
+    switch (m_shape) {
+    case Shape::List: return element;
+    case Shape::Rows: return firstTextOfRow(element);
+    case Shape::Tables: break;
+    }
+    return firstTextOfRow(firstRowOf(element));
 }
 
 qsizetype TextTable::endText(qsizetype element) const
 {
-    return m_shape == Shape::List ? element + 1 : m_rowEnds.at(element);
+    switch (m_shape) {
+    case Shape::List: return element + 1;
+    case Shape::Rows: return endTextOfRow(element);
+    case Shape::Tables: break;
+    }
+    // The texts of the rows before the next table's first.
+    return firstTextOfRow(endRowOf(element));
 }
 
-void TextTable::reserve(qsizetype texts, qsizetype characters, qsizetype rows)
+qsizetype TextTable::firstRowOf(qsizetype table) const
+{
+    return table == 0 ? 0 : m_tableEnds.at(table - 1);
+}
+
+qsizetype TextTable::endRowOf(qsizetype table) const
+{
+    return m_tableEnds.at(table);
+}
+
+void TextTable::reserve(qsizetype texts, qsizetype characters, qsizetype rows, qsizetype tables)
 {
     m_ends.reserve(texts);
     m_rowEnds.reserve(rows);
+    m_tableEnds.reserve(tables);
     if (m_cut)
         return;
     if (m_wide)
@@ -122,6 +147,11 @@ void TextTable::endRow()
     m_rowEnds.append(m_ends.size());
 }
 
+void TextTable::endTable()
+{
+    m_tableEnds.append(m_rowEnds.size());
+}
+
 bool TextTable::beginsRow(qsizetype text) const
 {
     const qsizetype row = m_rowEnds.upperBound(text);
@@ -165,6 +195,7 @@ void TextTable::holdOwnTexts()
         });
     }
     endRowsAt(textCount());
+    own.m_tableEnds = std::move(m_tableEnds);
     own.m_cutLatin1 = std::move(m_cutLatin1);
     own.m_cutUtf16 = std::move(m_cutUtf16);
     *this = std::move(own);
@@ -209,20 +240,31 @@ QVariantList TextTable::toList() const
     for (qsizetype element = 0; element < size(); ++element) {
         if (m_shape == Shape::List) {
             list.append(visitText(element, textOf));
-            continue;
+        } else if (m_shape == Shape::Rows) {
+            QVariantList row;
+            row.reserve(endText(element) - firstText(element));
+            visitTexts(element, [&](auto view) { row.append(textOf(view)); });
+            list.append(QVariant(row));
+        } else {
+            QVariantList rows;
+            rows.reserve(endRowOf(element) - firstRowOf(element));
+            for (qsizetype row = firstRowOf(element); row < endRowOf(element); ++row) {
+                QVariantList cells;
+                cells.reserve(endTextOfRow(row) - firstTextOfRow(row));
+                for (qsizetype t = firstTextOfRow(row); t < endTextOfRow(row); ++t)
+                    cells.append(visitText(t, textOf));
+                rows.append(QVariant(cells));
+            }
+            list.append(QVariant(rows));
         }
-        QVariantList row;
-        row.reserve(endText(element) - firstText(element));
-        visitTexts(element, [&](auto view) { row.append(textOf(view)); });
-        list.append(QVariant(row));
     }
     return list;
 }
 
 bool TextTable::operator==(const TextTable& other) const
 {
-    if (m_shape != other.m_shape || textCount() != other.textCount()
-        || m_rowEnds != other.m_rowEnds)
+    if (m_shape != other.m_shape || textCount() != other.textCount() || m_rowEnds != other.m_rowEnds
+        || m_tableEnds != other.m_tableEnds)
         return false;
     if (!m_cut && !other.m_cut && m_wide == other.m_wide) {
         return m_ends == other.m_ends

@@ -11,9 +11,10 @@
 
 #include "toolkit/text/TextTableOffsets.h"
 
-// Many texts in one buffer with their end offsets: a list of texts, or a list of rows of
-// texts. A list of a few million short cells as QVariants of QStrings costs several times
-// their text in headers and allocations; here each costs its characters and two bytes.
+// Many texts in one buffer with their end offsets: a list of texts, a list of rows of texts,
+// or a list of tables of rows of texts. A list of a few million short cells as QVariants of
+// QStrings costs several times their text in headers and allocations; here each costs its
+// characters and two bytes.
 // The texts are held as Latin-1 bytes while every one of them fits, as UTF-16 after. Copies
 // share the buffers (as Qt's containers do), so a table travels in a QVariant uncopied.
 // A table may also cut its texts in place from the buffer of the text they are pieces of
@@ -21,7 +22,7 @@
 class TextTable
 {
 public:
-    enum class Shape { List, Rows };
+    enum class Shape { List, Rows, Tables };
 
     explicit TextTable(Shape shape = Shape::List) : m_shape(shape) { }
 
@@ -33,17 +34,25 @@ public:
     static TextTable rowsCutFrom(const TextTable& list);
 
     Shape shape() const { return m_shape; }
-    // Texts of a list, rows of rows.
+    // Texts of a list, rows of rows, tables of tables.
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
     qsizetype textCount() const { return m_ends.size(); }
-    // The texts [first, end) that make up the element: one text, or the cells of a row.
+    // The texts [first, end) that make up the element: one text, the cells of a row, or
+    // those of every row of a table.
     qsizetype firstText(qsizetype element) const;
     qsizetype endText(qsizetype element) const;
+    // Of the Tables shape: the rows [first, end) of a table, counted over all the tables, and
+    // the texts [first, end) of such a row.
+    qsizetype rowCount() const { return m_rowEnds.size(); }
+    qsizetype firstRowOf(qsizetype table) const;
+    qsizetype endRowOf(qsizetype table) const;
+    qsizetype firstTextOfRow(qsizetype row) const { return row == 0 ? 0 : m_rowEnds.at(row - 1); }
+    qsizetype endTextOfRow(qsizetype row) const { return m_rowEnds.at(row); }
 
-    // Room for so many texts of so many characters in all (and rows), taken at once rather
-    // than grown.
-    void reserve(qsizetype texts, qsizetype characters, qsizetype rows = 0);
+    // Room for so many texts of so many characters in all (and rows, and tables), taken at
+    // once rather than grown.
+    void reserve(qsizetype texts, qsizetype characters, qsizetype rows = 0, qsizetype tables = 0);
     // Appends a text: to the list, or to the row being filled.
     void append(QStringView text);
     void appendLatin1(QByteArrayView latin1);
@@ -51,8 +60,11 @@ public:
     // rowsCutFrom cuts from, each after the one before. Pieces that lie apart unevenly (other
     // than by one gap between the texts of a row and one between rows) are copied instead.
     void appendCut(qsizetype start, qsizetype length);
-    // Ends the row being filled (of the Rows shape), also an empty one.
+    // Ends the row being filled (of the Rows or Tables shape), also an empty one.
     void endRow();
+    // Ends the table being filled (of the Tables shape) after the rows ended since the last
+    // one, also an empty one.
+    void endTable();
 
     bool isLatin1() const { return !m_wide; }
     // Where the text begins in the table's buffer.
@@ -87,7 +99,7 @@ public:
         }
     }
 
-    // The list form: QStrings, or lists of QStrings.
+    // The list form: QStrings, lists of QStrings, or lists of lists of QStrings.
     QVariantList toList() const;
     // The same texts in the same shape, however they are held.
     bool operator==(const TextTable& other) const;
@@ -112,6 +124,7 @@ private:
     QString m_utf16;
     TextTableOffsets m_ends; // of each text, in the buffer
     TextTableOffsets m_rowEnds; // of each row, in texts
+    QList<qsizetype> m_tableEnds; // of each table, in rows
     // Texts cut in place lie apart in the shared buffer: the first at m_origin, every other
     // one m_textGap after the end of the text before it, or m_rowGap when it begins a row (a
     // gap not met yet is -1). Texts appended otherwise lie end to end.

@@ -51,6 +51,17 @@ QString lastPathComponent(const QString& url)
     return slash < 0 ? s : s.mid(slash + 1);
 }
 
+// A list of three levels or more: no file format writes one.
+void logUnhandledArray(const BoxExportObject& box)
+{
+    LogMessageSender::sendLogMessageWithPriority(
+        cocoaFormat(
+            QStringLiteral(
+                "Export Object (%@):When exporting file, encountered unhandled array type."),
+            {box.title()}),
+        LogPriority::Error);
+}
+
 QString utf8Text(const QByteArray& bytes)
 {
     bool ok = false;
@@ -338,12 +349,7 @@ QString FileExportWorker::perPassText(BoxExportObject& box, const QVariant& payl
             refused = !text;
             return text.value_or(QString());
         }
-        LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(
-                QStringLiteral(
-                    "Export Object (%@):When exporting file, encountered unhandled array type."),
-                {box.title()}),
-            LogPriority::Error);
+        logUnhandledArray(box);
         refused = true;
         return QString();
     }
@@ -359,8 +365,16 @@ ExportText FileExportWorker::perPassExportText(BoxExportObject& box, const BoxDa
 {
     // A table held as one buffer is written straight from it where the format can (as
     // perPassText joins its list), never joined whole first.
-    if (const TextTable* table = object.textTablePayload();
-        table && !table->isEmpty() && format.textTable) {
+    const TextTable* table = object.textTablePayload();
+    if (table && !table->isEmpty() && table->shape() == TextTable::Shape::Tables) {
+        // Refused as its list would be, without making it; tables without a single row make
+        // a list of empty rows, which is written.
+        if (table->rowCount() > 0) {
+            logUnhandledArray(box);
+            refused = true;
+            return {};
+        }
+    } else if (table && !table->isEmpty() && format.textTable) {
         refused = false;
         return format.textTable(*table, lineEnd);
     }

@@ -11,7 +11,9 @@
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/foundation/Console.h"
 
+#include <algorithm>
 #include <functional>
+#include <span>
 
 using namespace ProcessorWorkerSupport;
 
@@ -260,10 +262,21 @@ void logArrayMade(const BoxProcessorObject& box, qsizetype rows)
         LogPriority::Verbose);
 }
 
-// The array-mode result over the tables of an input of `characters` characters; tableAt
-// cuts the table of an index out of the input, so only the tables used are ever copied.
-QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qsizetype count,
-                            const std::function<QString(qsizetype)>& tableAt, qsizetype characters)
+// The tables of an input as tablesAsArrays reads them: the text of the table of an index,
+// cut out of the input so that only the tables used are ever copied; whether it holds another
+// table; and its rows, each TR element with its tags.
+struct InputTables
+{
+    qsizetype count;
+    std::function<QString(qsizetype table)> text;
+    std::function<bool(qsizetype table)> holdsTables;
+    std::function<TableRows(qsizetype table)> rows;
+    qsizetype characters; // of the whole input
+};
+
+// The array-mode result over the tables of an input.
+QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp,
+                            const InputTables& tables)
 {
     const int wanted = leadingInteger(box.tableSpecific());
     // Positions count from 0 in array mode.
@@ -273,13 +286,12 @@ QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qs
     const bool columnGiven = !box.tableSpecificCol().isEmpty();
     QVariantList res;
 
-    for (qsizetype index = 0; index < count; ++index) {
+    for (qsizetype index = 0; index < tables.count; ++index) {
         if (!box.tableExtractAll() && index + 1 != wanted)
             continue;
-        const QString table = tableAt(index);
 
         if (box.tableMakeHTMLIntoArray()) {
-            const QVariantList cells = tp.htmlTableToArray(table);
+            const QVariantList cells = tp.htmlTableToArray(tables.text(index));
             logArrayMade(box, cells.size());
             if (!box.tableExtractRowCol()) {
                 if (box.tableExtractAll())
@@ -297,14 +309,13 @@ QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qs
                                   res);
             }
         } else if (!box.tableExtractRowCol()) {
-            res.append(table);
-        } else if (tp.doSubstr_CountInString(QStringLiteral("<table"), table) < 2) {
-            const QVariantList rows =
-                tp.doStackParseThisTagInThisHTMLOmittingTheTag(QStringLiteral("TR"), table, false);
+            res.append(tables.text(index));
+        } else if (!tables.holdsTables(index)) {
+            const TableRows rows = tables.rows(index);
             if (rowGiven && columnGiven) {
-                if (row >= 0 && row < rows.size()) {
+                if (row >= 0 && row < rows.count) {
                     const QVariantList rowCells = tp.doStackParseThisTagInThisHTMLOmittingTheTag(
-                        QStringLiteral("TD"), rows.at(row).toString(), false);
+                        QStringLiteral("TD"), rows.at(row), false);
                     if (column >= 0 && column < rowCells.size())
                         res.append(rowCells.at(column));
                     else
@@ -319,11 +330,11 @@ QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qs
                         cocoaFormat(
                             QStringLiteral("Processor Object (%@):Table:Requested Row Out of "
                                            "Range (Requested:%d Count:%d)"),
-                            {box.title(), row, qint64(rows.size())}),
+                            {box.title(), row, qint64(rows.count)}),
                         LogPriority::Quiet);
                 }
             } else if (rowGiven) {
-                if (row >= 0 && row < rows.size())
+                if (row >= 0 && row < rows.count)
                     res.append(rows.at(row));
                 else
                     Console::log(
@@ -347,14 +358,16 @@ QVariantList tablesAsArrays(const BoxProcessorObject& box, TextProcessor& tp, qs
     }
 
     if (res.isEmpty())
-        logZeroResults(box, characters);
+        logZeroResults(box, tables.characters);
     return res;
 }
 
-// A column of every row of the table, as appendRowOrColumn gives it (one list of its cells,
-// in a list) and with its log lines, but as one row of texts in one buffer: a column is as
-// long as the table, and a QVariant and a QString per cell cost several times its text.
-QVariant columnAsTable(const BoxProcessorObject& box, const TextTable& rows, qsizetype characters)
+// A column of every row of the table, as appendRowOrColumn gives it (one list of its cells)
+// and with its log lines, but as one more row of texts in cells: a column is as long as the
+// table, and a QVariant and a QString per cell cost several times its text. Room is taken for
+// it when `sized`, else the buffers grow as they go.
+void appendColumnAsRow(const BoxProcessorObject& box, const TextTable& rows, TextTable& cells,
+                       bool sized)
 {
     const int column = leadingInteger(box.tableSpecificCol());
     qsizetype texts = 0;
@@ -368,11 +381,10 @@ QVariant columnAsTable(const BoxProcessorObject& box, const TextTable& rows, qsi
     }
     if (texts == 0) {
         logColumnOutOfRange(box, column);
-        logZeroResults(box, characters);
-        return QVariant(QVariantList());
+        return;
     }
-    TextTable cells(TextTable::Shape::Rows);
-    cells.reserve(texts, length, 1);
+    if (sized)
+        cells.reserve(texts, length, 1);
     for (qsizetype row = 0; row < rows.size(); ++row) {
         if (rows.endText(row) - rows.firstText(row) <= column)
             continue;
@@ -385,20 +397,97 @@ QVariant columnAsTable(const BoxProcessorObject& box, const TextTable& rows, qsi
         }
     }
     cells.endRow();
+}
+
+// Every table of the page as rows of cells, in one table of tables. As lists of lists of
+// strings the cells of a page took nine times the page.
+QVariant tablesAsTables(const BoxProcessorObject& box, TextProcessor& tp, const PageText& page,
+                        const std::vector<TextRange>& tables)
+{
+    if (tables.empty()) {
+        logZeroResults(box, page.textLength());
+        return QVariant(QVariantList());
+    }
+    // Sized for every table at once: grown table by table, the buffers would move each time.
+    TextProcessor::TableSize all;
+    for (const TextRange& table : tables) {
+        if (const std::optional<TextProcessor::TableSize> size = tp.htmlTableSize(page, table)) {
+            all.texts += size->texts;
+            all.characters += size->characters;
+            all.rows += size->rows;
+        }
+    }
+    TextTable cells(TextTable::Shape::Tables);
+    cells.reserve(all.texts, all.characters, all.rows, qsizetype(tables.size()));
+    for (const TextRange& table : tables) {
+        const qsizetype rowsBefore = cells.rowCount();
+        if (!tp.appendHTMLTableRows(page, table, cells)) {
+            // A table holding another one is read from its text, as a text input is.
+            const QVariantList rows = tp.htmlTableToArray(page.text(table.location, table.length));
+            for (const QVariant& row : rows) {
+                for (const QVariant& cell : row.toList())
+                    cells.append(cell.toString());
+                cells.endRow();
+            }
+        }
+        cells.endTable();
+        logArrayMade(box, cells.rowCount() - rowsBefore);
+    }
     return QVariant::fromValue(cells);
 }
 
+// What the row and column settings take in array mode from every table of a page, or the one
+// asked for: each table cut from the page's bytes into one table of texts in turn, and only
+// what is taken made strings of their own (a column as one more table of texts). Nothing when
+// a table holds another one.
+std::optional<QVariant> partsOfPageTables(const BoxProcessorObject& box, TextProcessor& tp,
+                                          const PageText& page, std::span<const TextRange> tables)
+{
+    if (std::any_of(tables.begin(), tables.end(),
+                    [&](const TextRange& table) { return tp.htmlTableHoldsTables(page, table); }))
+        return std::nullopt;
+    const bool columnOnly = box.tableSpecificRow().isEmpty() && !box.tableSpecificCol().isEmpty();
+    const auto textsOf = [](const TextTable& rows, qsizetype row) {
+        QVariantList texts;
+        for (qsizetype text = rows.firstText(row); text < rows.endText(row); ++text)
+            texts << rows.textAt(text);
+        return QVariant(texts);
+    };
+    QVariantList res;
+    TextTable columns(TextTable::Shape::Rows);
+    for (const TextRange& table : tables) {
+        TextTable rows(TextTable::Shape::Rows);
+        tp.htmlTableToTable(page, table, rows);
+        logArrayMade(box, rows.size());
+        if (columnOnly) {
+            appendColumnAsRow(box, rows, columns, tables.size() == 1);
+            continue;
+        }
+        appendRowOrColumn(box,
+                          {rows.size(),
+                           [&](qsizetype row) { return rows.endText(row) - rows.firstText(row); },
+                           [&](qsizetype row, qsizetype column) {
+                               return QVariant(rows.textAt(rows.firstText(row) + column));
+                           },
+                           [&](qsizetype row) { return textsOf(rows, row); }},
+                          res);
+    }
+    if (columnOnly ? columns.isEmpty() : res.isEmpty()) {
+        logZeroResults(box, page.textLength());
+        return QVariant(QVariantList());
+    }
+    return columnOnly ? QVariant::fromValue(columns) : QVariant(res);
+}
+
 // The array-mode result of a page for the settings whose work is as large as the page, every
-// table as markup or the one table as rows of cells (or a row or a column of them): cut
-// straight from the page's bytes into one table of texts. Nothing for the other settings,
-// which keep a few pieces.
+// table as markup or as rows of cells, or the one table as rows of cells, or a row or a
+// column of every table or of the one: cut straight from the page's bytes into tables of
+// texts. Nothing for the other settings, which keep a few pieces.
 std::optional<QVariant> pageTablesAsTable(const BoxProcessorObject& box, TextProcessor& tp,
                                           const PageText& page,
                                           const std::vector<TextRange>& tables)
 {
-    if (box.tableExtractAll() == box.tableMakeHTMLIntoArray())
-        return std::nullopt;
-    if (box.tableExtractAll()) {
+    if (box.tableExtractAll() && !box.tableMakeHTMLIntoArray()) {
         if (box.tableExtractRowCol())
             return std::nullopt;
         qsizetype bytes = 0;
@@ -414,45 +503,46 @@ std::optional<QVariant> pageTablesAsTable(const BoxProcessorObject& box, TextPro
         }
         return QVariant::fromValue(markup);
     }
+    if (!box.tableMakeHTMLIntoArray())
+        return std::nullopt;
+    if (box.tableExtractAll())
+        return box.tableExtractRowCol() ? partsOfPageTables(box, tp, page, tables)
+                                        : tablesAsTables(box, tp, page, tables);
     const qsizetype index = qsizetype(leadingInteger(box.tableSpecific())) - 1;
     const bool found = index >= 0 && index < qsizetype(tables.size());
+    if (box.tableExtractRowCol()) {
+        return partsOfPageTables(box, tp, page,
+                                 found ? std::span(tables).subspan(size_t(index), 1)
+                                       : std::span<const TextRange>());
+    }
     TextTable rows(TextTable::Shape::Rows);
     if (found) {
         if (!tp.htmlTableToTable(page, tables[size_t(index)], rows))
             return std::nullopt;
         logArrayMade(box, rows.size());
     }
-    if (box.tableExtractRowCol()) {
-        if (found && box.tableSpecificRow().isEmpty() && !box.tableSpecificCol().isEmpty())
-            return columnAsTable(box, rows, page.textLength());
-        // Only the row or column asked for becomes strings of their own.
-        QVariantList res;
-        const auto textsOf = [&](qsizetype row) {
-            QVariantList texts;
-            for (qsizetype text = rows.firstText(row); text < rows.endText(row); ++text)
-                texts << rows.textAt(text);
-            return QVariant(texts);
-        };
-        if (found) {
-            appendRowOrColumn(
-                box,
-                {rows.size(),
-                 [&](qsizetype row) { return rows.endText(row) - rows.firstText(row); },
-                 [&](qsizetype row, qsizetype column) {
-                     return QVariant(rows.textAt(rows.firstText(row) + column));
-                 },
-                 textsOf},
-                res);
-        }
-        if (res.isEmpty())
-            logZeroResults(box, page.textLength());
-        return QVariant(res);
-    }
     if (rows.isEmpty()) {
         logZeroResults(box, page.textLength());
         return QVariant(QVariantList());
     }
     return QVariant::fromValue(rows);
+}
+
+// The rows of a table of the page, each TR element with its tags, each decoded when it is
+// used: the table as one text and a text per row took six times the page.
+TableRows rowsOfPageTable(TextProcessor& tp, const PageText& page, TextRange range)
+{
+    const PageText tableBytes(
+        QByteArray::fromRawData(page.bytes().constData() + range.location, range.length),
+        PageText::Reading::Latin1);
+    std::vector<TextRange> rows =
+        tp.doStackParseRangesOfThisTagInThisPage(QStringLiteral("TR"), tableBytes);
+    const bool nested = tp.htmlTableHoldsTables(page, range);
+    const qsizetype count = qsizetype(rows.size());
+    return TableRows{nested, count, [&page, range, rows = std::move(rows)](qsizetype row) {
+                         const TextRange& r = rows[size_t(row)];
+                         return page.text(range.location + r.location, r.length);
+                     }};
 }
 
 // The result for a page (raw bytes, or a text held as its Latin-1 bytes) read a byte per
@@ -465,29 +555,13 @@ QVariant pageResult(BoxProcessorObject& box, bool stringMode, const QByteArray& 
         const std::vector<TextRange> tables = tp.doParseHTMLTableRanges(page);
         const qsizetype index = qsizetype(leadingInteger(box.tableSpecific())) - 1;
         const bool found = index >= 0 && index < qsizetype(tables.size());
-        // A row or a column is cut from the table's rows found in the page's bytes, each
-        // decoded when it is used: the table as one text and a text per row took six times
-        // the page.
+        // A row or a column is cut from the table's rows found in the page's bytes.
         const bool part = found && box.tableExtractRowCol();
         const QString table = found && !part
             ? page.text(tables[size_t(index)].location, tables[size_t(index)].length)
             : found ? QStringLiteral("")
                     : QString();
-        const auto rowsInPage = [&] {
-            const TextRange range = tables[size_t(index)];
-            const PageText tableBytes(
-                QByteArray::fromRawData(page.bytes().constData() + range.location, range.length),
-                PageText::Reading::Latin1);
-            std::vector<TextRange> rows =
-                tp.doStackParseRangesOfThisTagInThisPage(QStringLiteral("TR"), tableBytes);
-            const bool nested =
-                tableBytes.view().count(QLatin1StringView("<table"), Qt::CaseInsensitive) >= 2;
-            const qsizetype count = qsizetype(rows.size());
-            return TableRows{nested, count, [&page, range, rows = std::move(rows)](qsizetype row) {
-                                 const TextRange& r = rows[size_t(row)];
-                                 return page.text(range.location + r.location, r.length);
-                             }};
-        };
+        const auto rowsInPage = [&] { return rowsOfPageTable(tp, page, tables[size_t(index)]); };
         const QString result =
             part ? tableStringOf(box, tp, table, rowsInPage) : tableStringOf(box, tp, table);
         return result.isNull() ? QVariant() : QVariant(result);
@@ -497,11 +571,14 @@ QVariant pageResult(BoxProcessorObject& box, bool stringMode, const QByteArray& 
     if (std::optional<QVariant> table = pageTablesAsTable(box, tp, page, tables))
         return *table;
     return QVariant(tablesAsArrays(
-        box, tp, qsizetype(tables.size()),
-        [&](qsizetype i) {
-            return page.text(tables[size_t(i)].location, tables[size_t(i)].length);
-        },
-        page.textLength()));
+        box, tp,
+        {qsizetype(tables.size()),
+         [&](qsizetype i) {
+             return page.text(tables[size_t(i)].location, tables[size_t(i)].length);
+         },
+         [&](qsizetype i) { return tp.htmlTableHoldsTables(page, tables[size_t(i)]); },
+         [&](qsizetype i) { return rowsOfPageTable(tp, page, tables[size_t(i)]); },
+         page.textLength()}));
 }
 
 } // namespace
@@ -519,10 +596,16 @@ QVariantList TableWorker::tableAsArray(BoxProcessorObject& box, const QString& h
     TextProcessor tp;
     const std::vector<TextRange> tables =
         tp.doStackParseRangesOfThisTagInThisHTML(QStringLiteral("table"), html);
+    const auto tableAt = [&](qsizetype i) {
+        return html.mid(tables[size_t(i)].location, tables[size_t(i)].length);
+    };
     return tablesAsArrays(
-        box, tp, qsizetype(tables.size()),
-        [&](qsizetype i) { return html.mid(tables[size_t(i)].location, tables[size_t(i)].length); },
-        html.size());
+        box, tp,
+        {qsizetype(tables.size()), tableAt,
+         [&](qsizetype i) {
+             return tp.doSubstr_CountInString(QStringLiteral("<table"), tableAt(i)) >= 2;
+         },
+         [&](qsizetype i) { return rowsOfTable(tp, tableAt(i)); }, html.size()});
 }
 
 QVariantList TableWorker::process(BoxProcessorObject& box, const QVariantList& input) const

@@ -34,9 +34,11 @@ struct Page
     QByteArray table;
     QByteArray cellLines;
     QByteArray firstRow; // its markup
+    QByteArray secondRow; // its markup
+    QByteArray secondRowCells; // each followed by a line feed
     QByteArray secondColumn; // as the Table box's markup of a column
+    QByteArray secondColumnCells; // the second cell of every row, a line feed after each
     QByteArray noFile; // stands for a run that fails and writes nothing
-    QByteArray secondCellLines; // the second cell of every row, a line feed after each
     QByteArray tideLines; // "tide" and a line feed for each cell that holds it
 };
 
@@ -56,14 +58,18 @@ Page pageOf(qsizetype bytes, bool titled = false)
             page.cellLines += word + '\n';
             if (cell == 1) {
                 page.secondColumn += "<TR><td>" + word + "</td></TR>\n";
-                page.secondCellLines += word + '\n';
+                page.secondColumnCells += word + '\n';
             }
             if (word == "tide")
                 page.tideLines += word + '\n';
+            if (!page.firstRow.isEmpty() && page.secondRow.isEmpty())
+                page.secondRowCells += word + '\n';
         }
         row += "</tr>";
         if (page.firstRow.isEmpty())
             page.firstRow = row;
+        else if (page.secondRow.isEmpty())
+            page.secondRow = row;
         page.table += row + "\n";
     }
     page.secondColumn += "</TABLE>\n";
@@ -132,6 +138,18 @@ BoxPtr tablePart(const QString& row, const QString& column)
 {
     auto box = SampleDocument::tableToArray(QStringLiteral("Part"), 1, {200, 40});
     box->setTableMakeHTMLIntoArray(false);
+    box->setTableExtractRowCol(true);
+    box->setTableSpecificRow(row);
+    box->setTableSpecificCol(column);
+    return box;
+}
+
+// A row or a column of every table; positions count from 0 here.
+BoxPtr partOfEveryTable(bool asArray, const QString& row, const QString& column)
+{
+    auto box = SampleDocument::tableToArray(QStringLiteral("Parts"), 1, {200, 40});
+    box->setTableExtractAll(true);
+    box->setTableMakeHTMLIntoArray(asArray);
     box->setTableExtractRowCol(true);
     box->setTableSpecificRow(row);
     box->setTableSpecificCol(column);
@@ -233,6 +251,21 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
              return BoxPtr(tableToArray(QStringLiteral("Rows"), 1, {200, 40}));
          },
          &Page::cellLines, false},
+        // A file holds no 3-D array: the run fails and writes nothing, but its tables of
+        // rows of cells are made all the same.
+        {"every table as an array",
+         [] {
+             auto box = tableToArray(QStringLiteral("Tables"), 1, {200, 40});
+             box->setTableExtractAll(true);
+             return BoxPtr(box);
+         },
+         &Page::noFile, false},
+        {"a row of every table as an array", [] { return partOfEveryTable(true, "1", {}); },
+         &Page::secondRowCells, false},
+        {"a column of every table as an array", [] { return partOfEveryTable(true, {}, "1"); },
+         &Page::secondColumnCells, false},
+        {"a row of every table as HTML", [] { return partOfEveryTable(false, "1", {}); },
+         &Page::secondRow, true},
         {"text between",
          [] {
              return BoxPtr(textBetween(QStringLiteral("Cells"), QStringLiteral("<td>"),
@@ -256,8 +289,8 @@ TEST(LargePageRun, AWholeRunTakesAtMostThreeTimesThePage)
 TEST(LargePageRun, EveryXPathFormTakesAtMostThreeTimesThePage)
 {
     const XPathForm forms[] = {
-        {"XPath predicate, tidied", "XPath predicate as XML", "//tr/td[2]", &Page::secondCellLines,
-         false},
+        {"XPath predicate, tidied", "XPath predicate as XML", "//tr/td[2]",
+         &Page::secondColumnCells, false},
         {"XPath text(), tidied", "XPath text() as XML", "//td/text()", &Page::cellLines, false},
         {"XPath attribute, tidied", "XPath attribute as XML", "//td/@title", &Page::cellLines,
          true},

@@ -143,6 +143,60 @@ TEST(FileExport, AListHeldAsOneTableIsWrittenAsTheList)
     }
 }
 
+// A list of tables held as one table of texts meets the export as its list does: refused, with
+// the same log lines and nothing written, while a table has a row; written as rows of nothing
+// when none has one.
+TEST(FileExport, TablesHeldAsOneTableAreExportedAsTheirList)
+{
+    TextTable withRows(TextTable::Shape::Tables);
+    withRows.append(u"a"_qs);
+    withRows.append(u"b"_qs);
+    withRows.endRow();
+    withRows.endTable();
+    withRows.endTable();
+    withRows.endRow();
+    withRows.append(u"\u20ac"_qs);
+    withRows.endRow();
+    withRows.endTable();
+    TextTable rowless(TextTable::Shape::Tables);
+    rowless.endTable();
+    rowless.endTable();
+    ASSERT_EQ(
+        withRows.toList(),
+        QVariantList(
+            {QVariant(QVariantList{QVariant(strings({"a", "b"}))}), QVariant(QVariantList()),
+             QVariant(QVariantList{QVariant(QVariantList()), QVariant(strings({"\u20ac"}))})}));
+    for (const TextTable& table : {withRows, rowless}) {
+        const QVariant held = QVariant::fromValue(table);
+        const QVariant plain = QVariant(table.toList());
+        for (const QString& ext : {u".txt"_qs, u".csv"_qs, u".html"_qs, u".xml"_qs, u".rdf"_qs}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 rows, %2").arg(table.rowCount()).arg(ext).toStdString());
+            QByteArray written[2];
+            QStringList log[2];
+            bool error[2];
+            for (int i = 0; i < 2; ++i) {
+                // Fresh defaults each time: the log counts the files written.
+                const PrivateDefaults defaults;
+                TempDir dir;
+                auto box = fileBox(dir, ext, 0);
+                LogCapture capture;
+                deliver(*box, "Src", {dataObject(i == 0 ? held : plain)});
+                written[i] = dir.readFile("Feed_0" + ext);
+                log[i] = capture.texts();
+                log[i].replaceInStrings(dir.path(), u"DIR"_qs);
+                error[i] = box->hasError();
+            }
+            EXPECT_EQ(written[0], written[1]);
+            EXPECT_EQ(log[0].join(u'\n').toStdString(), log[1].join(u'\n').toStdString());
+            EXPECT_EQ(error[0], error[1]);
+            if (table.rowCount() > 0) {
+                EXPECT_TRUE(written[0].isNull() && error[0]);
+            }
+        }
+    }
+}
+
 TEST(FileExport, PerPassHtmlAndXmlWrapTheirArrays)
 {
     const QByteArray table2D =

@@ -63,6 +63,15 @@ Setup partOfFirstTable(const QString& row, const QString& column)
         b.setTableSpecificCol(column);
     };
 }
+// The same of every table, as arrays or as markup.
+Setup partOfEveryTable(bool asArray, const QString& row, const QString& column)
+{
+    return [=](BoxProcessorObject& b) {
+        partOfFirstTable(row, column)(b);
+        b.setTableExtractAll(true);
+        b.setTableMakeHTMLIntoArray(asArray);
+    };
+}
 Setup between(const QString& start, const QString& end, bool ignoreCase, bool include)
 {
     return [=](BoxProcessorObject& b) {
@@ -129,11 +138,31 @@ const PageCase kSameAsText[] = {
     {"every table as an array, Latin-1", WCKProcessorTypeKeyTable, tablesAsArrays,
      "<table><tr><td>caf\xe9</td></tr></table><table><tr><th>\xff</th></tr></table>"},
     {"no table at all", WCKProcessorTypeKeyTable, tablesAsArrays, "<p>none</p>"},
+    {"every table as an array, ragged, one without rows", WCKProcessorTypeKeyTable, tablesAsArrays,
+     kRaggedTable + "<table><tr></tr></table>"},
+    {"every table as an array, one holding another", WCKProcessorTypeKeyTable, tablesAsArrays,
+     kTables},
+    {"every table as an array, none with a row", WCKProcessorTypeKeyTable, tablesAsArrays,
+     "<table></table><TABLE><p>x</p></TABLE>"},
     {"a row of a table", WCKProcessorTypeKeyTable, partOfFirstTable("2", ""), kRaggedTable},
     {"a column of a table", WCKProcessorTypeKeyTable, partOfFirstTable("", "1"), kRaggedTable},
     {"a row out of range", WCKProcessorTypeKeyTable, partOfFirstTable("3", ""), kRaggedTable},
     {"a column out of range", WCKProcessorTypeKeyTable, partOfFirstTable("", "2"), kRaggedTable},
     {"neither row nor column", WCKProcessorTypeKeyTable, partOfFirstTable("", ""), kRaggedTable},
+    {"a row of every table", WCKProcessorTypeKeyTable, partOfEveryTable(true, "1", ""),
+     kRaggedTable + kRaggedTable},
+    {"a column of every table, one too short", WCKProcessorTypeKeyTable,
+     partOfEveryTable(true, "", "1"), kRaggedTable + "<table><tr><td>x</td></tr></table>"},
+    {"a cell of every table", WCKProcessorTypeKeyTable, partOfEveryTable(true, "2", "1"),
+     kRaggedTable},
+    {"a column of every table, one holding another", WCKProcessorTypeKeyTable,
+     partOfEveryTable(true, "", "0"), kTables},
+    {"a row of every table as HTML", WCKProcessorTypeKeyTable, partOfEveryTable(false, "1", ""),
+     kRaggedTable + kTables},
+    {"a cell of every table as HTML", WCKProcessorTypeKeyTable, partOfEveryTable(false, "0", "1"),
+     kRaggedTable + kTables},
+    {"a column of every table as HTML", WCKProcessorTypeKeyTable, partOfEveryTable(false, "", "1"),
+     kRaggedTable},
     {"a row of a table out of range", WCKProcessorTypeKeyTable,
      [](BoxProcessorObject& b) {
          partOfFirstTable("0", "")(b);
