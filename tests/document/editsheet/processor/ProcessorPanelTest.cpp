@@ -353,7 +353,8 @@ TEST_F(ProcessorPanelTest, LineEndPopUpSelectsByLineEndAndStoresByTag)
         show(WCKProcessorTypeKeyUnifyLinefeeds);
         EXPECT_EQ(popUp->currentIndex(), 3);
     }
-    EXPECT_TRUE(console.contains("Unknown unifyLFSetting:\n\r"));
+    // The setting comes from a document: its line breaks show as escapes in the line.
+    EXPECT_TRUE(console.contains("Unknown unifyLFSetting:\\u000A\\u000D"));
     panel->writeBack(box);
     EXPECT_EQ(box.unifyLFSetting(), "\n\r");
     popUp->setCurrentIndex(4);
