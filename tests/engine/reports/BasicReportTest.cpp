@@ -113,8 +113,8 @@ TEST(BasicReport, PayloadKinds)
     };
     const QList<PayloadCase> cases = {
         {"ascii bytes", QByteArray("raw text"), "raw text", ""},
-        // Raw bytes read as the export reads them: UTF-8, else the default encoding (ASCII
-        // here, so Latin-1 bytes decode in neither).
+        // Raw bytes read as the export reads them: UTF-8, else the default encoding (UTF-8
+        // here too, so Latin-1 bytes decode in neither).
         {"utf-8 bytes", QByteArray("caf\xc3\xa9"), QStringLiteral("caf\u00e9"), ""},
         {"bytes in no encoding", QByteArray("caf\xe9"), "",
          "Unable to convert Raw Data into ASCII String"},
@@ -122,7 +122,7 @@ TEST(BasicReport, PayloadKinds)
         {"empty list", QVariantList(), "<table></table>", ""},
     };
     PrivateDefaults defaults;
-    defaults.defaults().setIntegerForKey(StringEncodings::ASCII, WKLDefaultStringEncoding);
+    defaults.defaults().setIntegerForKey(StringEncodings::UTF8, WKLDefaultStringEncoding);
     for (const PayloadCase& c : cases) {
         SCOPED_TRACE(c.name);
         ConsoleCapture console;
