@@ -436,16 +436,13 @@ QString decodeBody(const QByteArray& data, const QString& hint, LenientAscii& le
                                "it as UTF-8."),
                 LogPriority::Verbose);
         } else {
-            // Among the available encodings means listed there and decoding without
-            // failure, so one decode of a listed encoding answers both and is the result.
-            const bool listed =
-                std::find(std::begin(kAvailableEncodings), std::end(kAvailableEncodings), preferred)
-                != std::end(kAvailableEncodings);
+            // Any encoding the preferences offer serves as the default when the bytes decode
+            // in it, not only those availableStringEncodingsFromData lists: a Windows 1252 or
+            // Latin 2 default would otherwise be read as Latin-1.
             const bool reading = (preferred == StringEncodings::ASCII && !data.isNull())
                 || (readsAsciiAsItself(preferred) && lenient.servesAsciiEncoding());
-            const QString decoded = !listed ? QString()
-                : reading                   ? lenient.result()
-                                            : StringEncodings::decode(data, preferred);
+            const QString decoded =
+                reading ? lenient.result() : StringEncodings::decode(data, preferred);
             if (!decoded.isNull()) {
                 produced = decoded;
                 LogMessageSender::sendLogMessageWithPriority(

@@ -69,16 +69,14 @@ TEST(TextProcessorEncodings, UnicodeFromData)
         {"no tags, default UTF-8 that does not decode", QByteArray("caf\xe9"), QString(), 4,
          u"caf\u00e9"_qs, u"unable to convert incoming data to your default string encoding"_qs,
          true},
-        // Only the encodings availableStringEncodingsFromData lists may serve as the default;
-        // Windows 1252 would read 80 as the euro sign.
-        {"no tags, default Windows 1252 is not among the available", QByteArray("\x80\xe9"),
-         QString(), 12, u"\u0080\u00e9"_qs,
-         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs,
-         true},
-        {"no tags, default Latin 1 is not among the available", QByteArray("caf\xe9"), QString(), 5,
-         u"caf\u00e9"_qs,
-         u"unable to convert incoming data to your default string encoding, will return ASCII."_qs,
-         true},
+        // Any 8-bit default the preferences offer reads the bytes, beyond the encodings
+        // availableStringEncodingsFromData lists: Windows 1252 reads 80 as the euro sign.
+        {"no tags, default Windows 1252", QByteArray("\x80\xe9"), QString(), 12, u"\u20ac\u00e9"_qs,
+         u"converted incoming data to your default string encoding ("_qs, false},
+        {"no tags, default Latin 1", QByteArray("caf\xe9"), QString(), 5, u"caf\u00e9"_qs,
+         u"converted incoming data to your default string encoding ("_qs, false},
+        {"no tags, default Latin 2", QByteArray("\xb1\xe6"), QString(), 9, u"\u0105\u0107"_qs,
+         u"converted incoming data to your default string encoding ("_qs, false},
         {"meta names ISO-8859-1",
          QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
                     "charset=ISO-8859-1\">\xe9"),
