@@ -26,6 +26,7 @@
 // From the sanitizer's runtime (its header is not always installed): the bytes handed out
 // and not yet freed, without those it keeps back after they are freed.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 #endif
@@ -184,24 +185,28 @@ namespace {
 
 #ifdef QUILL_TEST_ASAN
 std::atomic<long long> g_heapPeak{-1};
+// Kept by the hooks themselves: asking the runtime for its total at every call merges the
+// statistics of every thread, which costs more than the work being measured.
+std::atomic<long long> g_heapInUse{0};
 
-void notePeak()
+void notePeak(long long now)
 {
-    const long long now = (long long)__sanitizer_get_current_allocated_bytes();
     long long seen = g_heapPeak.load(std::memory_order_relaxed);
     while (now > seen && !g_heapPeak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
     }
 }
 
-// Called after each allocation and before each free, so both ends of every block are seen.
-void afterAllocation(const volatile void*, size_t)
+// Called after each allocation and before each free; the most is held right after one.
+void afterAllocation(const volatile void*, size_t size)
 {
-    notePeak();
+    notePeak(g_heapInUse.fetch_add((long long)size, std::memory_order_relaxed) + (long long)size);
 }
 
-void beforeFree(const volatile void*)
+void beforeFree(const volatile void* block)
 {
-    notePeak();
+    if (block)
+        g_heapInUse.fetch_sub((long long)__sanitizer_get_allocated_size(block),
+                              std::memory_order_relaxed);
 }
 #endif
 
@@ -221,7 +226,8 @@ void MemoryLimitedRun::resetHeapPeak()
 #ifdef QUILL_TEST_ASAN
     static const bool installed =
         __sanitizer_install_malloc_and_free_hooks(afterAllocation, beforeFree) != 0;
-    g_heapPeak.store(installed ? heapBytesInUse() : -1);
+    g_heapInUse.store(heapBytesInUse());
+    g_heapPeak.store(installed ? g_heapInUse.load() : -1);
 #endif
 }
 
