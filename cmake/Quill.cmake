@@ -103,8 +103,33 @@ function(quill_library name)
     endif()
 endfunction()
 
+# quill_suite_tests(TARGET TIMEOUT PROPERTIES): each test suite of the GoogleTest executable
+# becomes a CTest test, found when CTest starts (cmake/SuiteTests.cmake); TIMEOUT is for one
+# case, PROPERTIES the other properties every suite takes.
+function(quill_suite_tests target timeout properties)
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+    file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(exe [==[$<TARGET_FILE:${target}>]==])
+set(dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(out [==[${out}]==])
+if(NOT EXISTS \"\${exe}\")
+    add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+    return()
+endif()
+if(NOT EXISTS \"\${out}\" OR NOT \"\${out}\" IS_NEWER_THAN \"\${exe}\"
+   OR NOT \"\${out}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    set(timeout ${timeout})
+    set(properties [==[${properties}]==])
+    include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
+endif()
+include(\"\${out}\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
 # quill_test(NAME SOURCES a_test.cpp DEPS lib1 [TIMEOUT seconds] [LEAK_CHECK])
-# One GoogleTest executable per folder; each case becomes a CTest test. LEAK_CHECK turns the
+# One GoogleTest executable per folder; each suite becomes a CTest test. LEAK_CHECK turns the
 # sanitizer's leak detection on for its cases, whatever the environment says.
 function(quill_test name)
     cmake_parse_arguments(ARG "LEAK_CHECK" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
@@ -125,7 +150,7 @@ function(quill_test name)
         set(ARG_TIMEOUT 300)
     endif()
     # Tests sharing one outside service (the keyring) name it as a lock so they never overlap.
-    set(properties TIMEOUT ${ARG_TIMEOUT})
+    set(properties)
     if(ARG_RESOURCE_LOCK)
         list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
     endif()
@@ -133,10 +158,7 @@ function(quill_test name)
         # The last setting of a sanitizer option wins.
         list(APPEND properties ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=1")
     endif()
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ${properties})
+    quill_suite_tests(${name} ${ARG_TIMEOUT} "${properties}")
 endfunction()
 
 # quill_folder_library(NAME [CORE] [WIDGETS] [SUBFOLDERS a b] DEPS ...): a library of every .cpp
