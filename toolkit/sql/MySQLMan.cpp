@@ -80,14 +80,35 @@ QString MySQLMan::sqlFieldNamesFromArray(const QStringList& names)
 
 QString MySQLMan::escapeSingleQuotes(const QString& text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('\''), QLatin1String("\\'"));
-    // The client reading statements from its input turns CR LF into LF; "\r" reaches the
-    // server as the carriage return itself.
-    escaped.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    // A raw NUL cannot stand in an argument, and the client stops its input there.
-    escaped.replace(QChar(0), QLatin1String("\\0"));
+    // The client reading statements from its input turns CR LF into LF; "\\r" reaches the
+    // server as the carriage return itself. A raw NUL cannot stand in an argument, and the
+    // client stops its input there. One pass: a text without any of these is shared as it is.
+    const auto escapeOf = [](char16_t unit) -> char16_t {
+        switch (unit) {
+        case u'\\': return u'\\';
+        case u'\'': return u'\'';
+        case u'\r': return u'r';
+        case u'\0': return u'0';
+        default: return 0;
+        }
+    };
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = begin + text.size();
+    qsizetype extra = 0;
+    for (const char16_t* p = begin; p != end; ++p)
+        extra += escapeOf(*p) != 0;
+    if (extra == 0)
+        return text;
+    QString escaped(text.size() + extra, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(escaped.data());
+    for (const char16_t* p = begin; p != end; ++p) {
+        if (const char16_t escape = escapeOf(*p)) {
+            *out++ = u'\\';
+            *out++ = escape;
+        } else {
+            *out++ = *p;
+        }
+    }
     return escaped;
 }
 
