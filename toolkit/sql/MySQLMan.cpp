@@ -149,24 +149,35 @@ MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
     QStringList statements;
     statements.reserve(rows.size() - firstRow);
     for (qsizetype rowIndex = firstRow; rowIndex < rows.size(); ++rowIndex) {
-        QVariantList cells = rows.at(rowIndex).toList();
-        if (cells.size() > fieldCount)
-            cells.resize(fieldCount);
-        while (cells.size() < fieldCount)
-            cells << QString(QLatin1String(""));
-        QStringList values;
-        values.reserve(fieldCount);
-        for (const QVariant& cell : cells) {
-            QString value;
-            if (!formatValue(cellText(cell), singleQuoteValues,
-                             QStringLiteral("convert2DArrayToSQLInserts"), &value))
-                return std::nullopt;
-            values << value;
-        }
-        statements << cocoaFormat(QStringLiteral("INSERT INTO %@ %@ VALUES ( %@ );"),
-                                  {dbTable, fieldList, values.join(QLatin1Char(','))});
+        std::optional<QString> statement = insertForRow(rows.at(rowIndex).toList(), dbTable,
+                                                        fieldList, fieldCount, singleQuoteValues);
+        if (!statement)
+            return std::nullopt;
+        statements << *statement;
     }
     return statements;
+}
+
+std::optional<QString> MySQLMan::insertForRow(QVariantList cells, const QString& dbTable,
+                                              const QString& fieldList, qsizetype fieldCount,
+                                              bool singleQuoteValues)
+{
+    if (cells.size() > fieldCount)
+        cells.resize(fieldCount);
+    while (cells.size() < fieldCount)
+        cells << QString(QLatin1String(""));
+    QString statement = QLatin1String("INSERT INTO ") + dbTable + QLatin1Char(' ') + fieldList
+        + QLatin1String(" VALUES ( ");
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        QString value;
+        if (!formatValue(cellText(cells.at(i)), singleQuoteValues,
+                         QStringLiteral("convert2DArrayToSQLInserts"), &value))
+            return std::nullopt;
+        if (i > 0)
+            statement += QLatin1Char(',');
+        statement += value;
+    }
+    return statement + QLatin1String(" );");
 }
 
 std::optional<QStringList> MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNames(

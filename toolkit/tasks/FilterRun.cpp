@@ -38,7 +38,7 @@ FilterRun FilterRun::run(const QString& path, const QStringList& arguments, cons
     // True while bytes are left to write, asking for the next piece once one is written.
     const auto bytesLeft = [&] {
         while (written == piece.size() && more) {
-            piece.clear();
+            piece.resize(0); // its room is reused for the next piece
             written = 0;
             more = options.nextInput(piece);
         }
