@@ -102,6 +102,25 @@ QString joinedList(const QStringList& items, int method, const char* what)
     return items.join(delimiter);
 }
 
+// The items' texts joined as a string list joins them (null when they come to nothing),
+// without a list of them made first.
+QString joinedTexts(const QVariantList& items, const QString& delimiter)
+{
+    qsizetype length = items.size() > 1 ? delimiter.size() * (items.size() - 1) : 0;
+    for (const QVariant& item : items)
+        length += item.toString().size();
+    QString text;
+    if (length == 0)
+        return text;
+    text.reserve(length);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += delimiter;
+        text += items.at(i).toString();
+    }
+    return text;
+}
+
 // The rows of the inputs' columns by the mismatch method: padded with each column's last
 // value, or trimmed to the shortest column. Otherwise a short column gets empty values
 // where it has none, so that no value moves into the column before it.
@@ -396,10 +415,7 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                             "BoxExportObject", "handleMySQLExport", Console::Error,
                             cocoaFormat(QStringLiteral("Unknown delimiter method:%d"), {method}));
                     } else {
-                        QStringList items;
-                        for (const QVariant& item : collapsed.toList())
-                            items << item.toString();
-                        text = items.join(delimiterFor(method));
+                        text = joinedTexts(collapsed.toList(), delimiterFor(method));
                     }
                 }
             } else {

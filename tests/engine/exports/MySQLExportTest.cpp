@@ -163,6 +163,22 @@ TEST(MySQLExport, SingleEntryStatementAndDelimiters)
     }
 }
 
+// A value holding a list gives its items joined; one that comes to nothing stands for no
+// value at all, not for an empty one between the delimiters.
+TEST(MySQLExport, SingleEntryJoinsListValuesLeavingOutEmptyOnes)
+{
+    PrivateDefaults defaults;
+    FakeClient client;
+    auto box = mysqlBox();
+    box->setExportMySQLSingleDelimMethod(ExportMySQLDelimComma);
+    box->addInConnection(upstream("L",
+                                  {dataObject(strings({"a", "b"})), dataObject(strings({""})),
+                                   dataObject(strings({})), dataObject(strings({"", "c"}))}));
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
+    ASSERT_EQ(client.runs().size(), 1);
+    EXPECT_EQ(statementOf(client.runs()[0]), "INSERT INTO `db`.`t` (`L`) VALUES ('a,b,,c')");
+}
+
 TEST(MySQLExport, ArgumentsPasswordFileAndThreshold)
 {
     PrivateDefaults defaults;
