@@ -34,26 +34,43 @@ bool MySQLClientInput::operator()(QByteArray& bytes)
     // A piece ends past the size by at most one encoded run and its line feed.
     bytes.reserve(kPieceBytes + 4 * kUnitsAtATime + 1);
     while (!m_done && bytes.size() < kPieceBytes) {
-        if (m_encoded == m_text.size()) {
-            if (!m_moreText) {
-                if (!m_endsWithLineFeed)
-                    bytes += '\n';
-                m_done = true;
+        // Short texts (a statement each) are gathered into runs, so that the encoder is not
+        // set up anew for every one of them; a long one is encoded where it stands.
+        m_gathered.resize(0);
+        QStringView run;
+        while (m_gathered.size() < kUnitsAtATime) {
+            if (m_encoded == m_text.size()) {
+                if (!m_moreText)
+                    break;
+                m_text.clear();
+                m_encoded = 0;
+                m_moreText = m_nextText(m_text);
+                if (!m_text.isEmpty())
+                    m_endsWithLineFeed = m_text.back() == u'\n';
+                continue;
+            }
+            qsizetype units =
+                std::min(kUnitsAtATime - m_gathered.size(), m_text.size() - m_encoded);
+            // A surrogate pair is encoded whole.
+            if (m_encoded + units < m_text.size()
+                && m_text.at(m_encoded + units - 1).isHighSurrogate())
+                ++units;
+            const QStringView part = QStringView(m_text).mid(m_encoded, units);
+            m_encoded += units;
+            if (m_gathered.isEmpty() && units >= kUnitsAtATime) {
+                run = part;
                 break;
             }
-            m_text.clear();
-            m_encoded = 0;
-            m_moreText = m_nextText(m_text);
-            if (!m_text.isEmpty())
-                m_endsWithLineFeed = m_text.back() == u'\n';
-            continue;
+            m_gathered += part;
         }
-        qsizetype units = std::min(kUnitsAtATime, m_text.size() - m_encoded);
-        // A surrogate pair is encoded whole.
-        if (m_encoded + units < m_text.size() && m_text.at(m_encoded + units - 1).isHighSurrogate())
-            ++units;
-        appendEncoded(bytes, QStringView(m_text).mid(m_encoded, units), m_encoding);
-        m_encoded += units;
+        if (run.isEmpty())
+            run = m_gathered;
+        appendEncoded(bytes, run, m_encoding);
+        if (m_encoded == m_text.size() && !m_moreText) {
+            if (!m_endsWithLineFeed)
+                bytes += '\n';
+            m_done = true;
+        }
     }
     return !m_done;
 }

@@ -33,6 +33,7 @@ private:
     NextText m_nextText;
     QString m_text; // the piece being encoded
     qsizetype m_encoded = 0; // units of it encoded so far
+    QString m_gathered; // short pieces gathered into one run to encode
     bool m_moreText = true;
     bool m_endsWithLineFeed = false;
     bool m_done = false;
