@@ -48,6 +48,24 @@ MySQLClientRun MySQLClientRun::run(const QString& client, const QStringList& arg
                                    const QByteArray& input, unsigned long encoding,
                                    const Limits& limits, const std::function<void()>& whileWaiting)
 {
+    return run(client, arguments, input, {}, encoding, limits, whileWaiting);
+}
+
+MySQLClientRun
+MySQLClientRun::runPieceByPiece(const QString& client, const QStringList& arguments,
+                                const std::function<bool(QByteArray& piece)>& nextInput,
+                                unsigned long encoding, const Limits& limits,
+                                const std::function<void()>& whileWaiting)
+{
+    return run(client, arguments, QByteArray(), nextInput, encoding, limits, whileWaiting);
+}
+
+MySQLClientRun MySQLClientRun::run(const QString& client, const QStringList& arguments,
+                                   const QByteArray& input,
+                                   const std::function<bool(QByteArray& piece)>& nextInput,
+                                   unsigned long encoding, const Limits& limits,
+                                   const std::function<void()>& whileWaiting)
+{
     MySQLClientRun result;
     const qint64 overallLeft = limits.overallMs - limits.since.elapsed();
     const bool overallFirst = overallLeft < limits.perLoadMs;
@@ -61,6 +79,7 @@ MySQLClientRun MySQLClientRun::run(const QString& client, const QStringList& arg
     options.errorsWithOutput = true;
     options.outputLimit = limits.sizeLimit;
     options.whileWaiting = whileWaiting;
+    options.nextInput = nextInput;
     const FilterRun ran = FilterRun::run(client, arguments, input, int(timeLimit), options);
     if (!ran.started) {
         result.failure = Failure::NotStarted;

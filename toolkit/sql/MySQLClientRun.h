@@ -47,8 +47,20 @@ public:
     static MySQLClientRun run(const QString& client, const QStringList& arguments,
                               const QByteArray& input, unsigned long encoding, const Limits& limits,
                               const std::function<void()>& whileWaiting = {});
+    // The same with the input made as the client reads it: `nextInput` fills the next piece
+    // and returns false once none are left (FilterRun::Options::nextInput).
+    static MySQLClientRun runPieceByPiece(const QString& client, const QStringList& arguments,
+                                          const std::function<bool(QByteArray& piece)>& nextInput,
+                                          unsigned long encoding, const Limits& limits,
+                                          const std::function<void()>& whileWaiting = {});
 
 private:
+    static MySQLClientRun run(const QString& client, const QStringList& arguments,
+                              const QByteArray& input,
+                              const std::function<bool(QByteArray& piece)>& nextInput,
+                              unsigned long encoding, const Limits& limits,
+                              const std::function<void()>& whileWaiting);
+
     qint64 m_limit = 0; // the limit that was passed, for problem()
     QString m_clientOutput; // what the client said before it failed with a non-zero status
 };

@@ -80,14 +80,35 @@ QString MySQLMan::sqlFieldNamesFromArray(const QStringList& names)
 
 QString MySQLMan::escapeSingleQuotes(const QString& text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('\''), QLatin1String("\\'"));
-    // The client reading statements from its input turns CR LF into LF; "\r" reaches the
-    // server as the carriage return itself.
-    escaped.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    // A raw NUL cannot stand in an argument, and the client stops its input there.
-    escaped.replace(QChar(0), QLatin1String("\\0"));
+    // The client reading statements from its input turns CR LF into LF; "\\r" reaches the
+    // server as the carriage return itself. A raw NUL cannot stand in an argument, and the
+    // client stops its input there. One pass: a text without any of these is shared as it is.
+    const auto escapeOf = [](char16_t unit) -> char16_t {
+        switch (unit) {
+        case u'\\': return u'\\';
+        case u'\'': return u'\'';
+        case u'\r': return u'r';
+        case u'\0': return u'0';
+        default: return 0;
+        }
+    };
+    const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = begin + text.size();
+    qsizetype extra = 0;
+    for (const char16_t* p = begin; p != end; ++p)
+        extra += escapeOf(*p) != 0;
+    if (extra == 0)
+        return text;
+    QString escaped(text.size() + extra, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(escaped.data());
+    for (const char16_t* p = begin; p != end; ++p) {
+        if (const char16_t escape = escapeOf(*p)) {
+            *out++ = u'\\';
+            *out++ = escape;
+        } else {
+            *out++ = *p;
+        }
+    }
     return escaped;
 }
 
@@ -128,24 +149,35 @@ MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
     QStringList statements;
     statements.reserve(rows.size() - firstRow);
     for (qsizetype rowIndex = firstRow; rowIndex < rows.size(); ++rowIndex) {
-        QVariantList cells = rows.at(rowIndex).toList();
-        if (cells.size() > fieldCount)
-            cells.resize(fieldCount);
-        while (cells.size() < fieldCount)
-            cells << QString(QLatin1String(""));
-        QStringList values;
-        values.reserve(fieldCount);
-        for (const QVariant& cell : cells) {
-            QString value;
-            if (!formatValue(cellText(cell), singleQuoteValues,
-                             QStringLiteral("convert2DArrayToSQLInserts"), &value))
-                return std::nullopt;
-            values << value;
-        }
-        statements << cocoaFormat(QStringLiteral("INSERT INTO %@ %@ VALUES ( %@ );"),
-                                  {dbTable, fieldList, values.join(QLatin1Char(','))});
+        std::optional<QString> statement = insertForRow(rows.at(rowIndex).toList(), dbTable,
+                                                        fieldList, fieldCount, singleQuoteValues);
+        if (!statement)
+            return std::nullopt;
+        statements << *statement;
     }
     return statements;
+}
+
+std::optional<QString> MySQLMan::insertForRow(QVariantList cells, const QString& dbTable,
+                                              const QString& fieldList, qsizetype fieldCount,
+                                              bool singleQuoteValues)
+{
+    if (cells.size() > fieldCount)
+        cells.resize(fieldCount);
+    while (cells.size() < fieldCount)
+        cells << QString(QLatin1String(""));
+    QString statement = QLatin1String("INSERT INTO ") + dbTable + QLatin1Char(' ') + fieldList
+        + QLatin1String(" VALUES ( ");
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        QString value;
+        if (!formatValue(cellText(cells.at(i)), singleQuoteValues,
+                         QStringLiteral("convert2DArrayToSQLInserts"), &value))
+            return std::nullopt;
+        if (i > 0)
+            statement += QLatin1Char(',');
+        statement += value;
+    }
+    return statement + QLatin1String(" );");
 }
 
 std::optional<QStringList> MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNames(

@@ -29,6 +29,14 @@ public:
     convert2DArrayToSQLInsertsForDBTableFieldNames(const QVariantList& rows, const QString& dbTable,
                                                    const std::optional<QStringList>& fieldNames);
 
+    // The statement of one row, into the fields of `fieldList` (made by
+    // sqlFieldNamesFromArray from `fieldCount` names): cells past the fields are dropped,
+    // missing ones are empty. std::nullopt (with a log line) when quoting is off and a value
+    // is no plain number or NULL.
+    static std::optional<QString> insertForRow(QVariantList cells, const QString& dbTable,
+                                               const QString& fieldList, qsizetype fieldCount,
+                                               bool singleQuoteValues);
+
     // "(`a`,`b`)"; a backtick inside a name is doubled.
     static QString sqlFieldNamesFromArray(const QStringList& names);
     // Backslashes doubled, then every apostrophe preceded by a backslash, every carriage

@@ -32,13 +32,24 @@ FilterRun FilterRun::run(const QString& path, const QStringList& arguments, cons
                                               : ChildProcess::Errors::Discarded))
         return result;
     result.started = true;
-    if (input.isEmpty())
+    QByteArray piece = options.nextInput ? QByteArray() : input;
+    qsizetype written = 0;
+    bool more = bool(options.nextInput);
+    // True while bytes are left to write, asking for the next piece once one is written.
+    const auto bytesLeft = [&] {
+        while (written == piece.size() && more) {
+            piece.resize(0); // its room is reused for the next piece
+            written = 0;
+            more = options.nextInput(piece);
+        }
+        return written < piece.size();
+    };
+    if (!bytesLeft())
         child.closeInput();
     else
         ChildProcess::setNonBlocking(child.inputFd());
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMilliseconds);
-    qsizetype written = 0;
     char buffer[65536];
     while (child.outputFd() >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -59,12 +70,12 @@ FilterRun FilterRun::run(const QString& path, const QStringList& arguments, cons
             break;
         }
         if (count == 2 && fds[1].revents) {
-            const ssize_t sent = ::write(child.inputFd(), input.constData() + written,
-                                         size_t(input.size() - written));
+            const ssize_t sent = ::write(child.inputFd(), piece.constData() + written,
+                                         size_t(piece.size() - written));
             if (sent > 0)
                 written += sent;
             // A program that stops reading its input ends it (EPIPE) as well.
-            if ((sent < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
+            if ((sent < 0 && errno != EAGAIN && errno != EINTR) || !bytesLeft())
                 child.closeInput();
         }
         if (fds[0].revents) {

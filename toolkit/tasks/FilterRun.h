@@ -20,6 +20,10 @@ struct QUILL_CORE_EXPORT FilterRun
         qint64 outputLimit = -1; // bytes read, >= 0: more than this ends the program
         // Called at least every 50 ms while the program runs (an interface's events).
         std::function<void()> whileWaiting;
+        // When set, the input comes from here instead: asked for the next bytes each time
+        // all before them are written, it fills `piece` and returns false once none are
+        // left. Large inputs then never need to be held whole.
+        std::function<bool(QByteArray& piece)> nextInput;
     };
 
     bool started = false;

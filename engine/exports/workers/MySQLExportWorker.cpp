@@ -3,6 +3,7 @@
 
 #include "engine/exports/BoxExportObject.h"
 #include "engine/exports/ExportTypeKeys.h"
+#include "engine/exports/workers/MySQLClientInput.h"
 #include "engine/exports/workers/SqlValues.h"
 #include "engine/BoxTypeKeys.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/data/BoxDataObj.h"
@@ -100,6 +102,25 @@ QString joinedList(const QStringList& items, int method, const char* what)
     return items.join(delimiter);
 }
 
+// The items' texts joined as a string list joins them (null when they come to nothing),
+// without a list of them made first.
+QString joinedTexts(const QVariantList& items, const QString& delimiter)
+{
+    qsizetype length = items.size() > 1 ? delimiter.size() * (items.size() - 1) : 0;
+    for (const QVariant& item : items)
+        length += item.toString().size();
+    QString text;
+    if (length == 0)
+        return text;
+    text.reserve(length);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += delimiter;
+        text += items.at(i).toString();
+    }
+    return text;
+}
+
 // The rows of the inputs' columns by the mismatch method: padded with each column's last
 // value, or trimmed to the shortest column. Otherwise a short column gets empty values
 // where it has none, so that no value moves into the column before it.
@@ -143,6 +164,47 @@ bool overallLimitPassed(const BoxExportObject& box, const MySQLClientRun::Limits
     return true;
 }
 
+// The rows of one source, kept until their statements are sent.
+struct SourceRows
+{
+    QVariantList rows;
+    QString fieldList;
+    qsizetype fieldCount = 0;
+};
+
+// The statements of every source's rows in order, each made when it is sent, so that all of
+// them are never held at once.
+class StatementsOfRows
+{
+public:
+    StatementsOfRows(const QList<SourceRows>& sources, const QString& table, bool quote)
+        : m_sources(sources), m_table(table), m_quote(quote)
+    {
+    }
+
+    // The statement at the index, counted over all sources; mostly asked for in order.
+    QString at(qsizetype index)
+    {
+        if (index < m_firstOfSource) {
+            m_source = 0;
+            m_firstOfSource = 0;
+        }
+        while (index - m_firstOfSource >= m_sources.at(m_source).rows.size())
+            m_firstOfSource += m_sources.at(m_source++).rows.size();
+        const SourceRows& source = m_sources.at(m_source);
+        return MySQLMan::insertForRow(source.rows.at(index - m_firstOfSource).toList(), m_table,
+                                      source.fieldList, source.fieldCount, m_quote)
+            .value_or(QString());
+    }
+
+private:
+    const QList<SourceRows>& m_sources;
+    const QString& m_table;
+    bool m_quote;
+    qsizetype m_source = 0;
+    qsizetype m_firstOfSource = 0; // the index of its first row's statement
+};
+
 } // namespace
 
 // The text as it will reach the server: a character the encoding lacks is replaced now, so
@@ -150,6 +212,11 @@ bool overallLimitPassed(const BoxExportObject& box, const MySQLClientRun::Limits
 QString MySQLExportWorker::inClientEncoding(BoxExportObject& box, const QString& text,
                                             unsigned long encoding)
 {
+    // Every client encoding but the Japanese ones holds ASCII as it is: such a text is
+    // shared, not copied.
+    if (encoding != StringEncodings::JapaneseEUC && encoding != StringEncodings::ShiftJIS
+        && QtPrivate::isAscii(QStringView(text)))
+        return text;
     bool ok = false;
     StringEncodings::encode(text, encoding, false, &ok);
     if (!ok)
@@ -177,9 +244,11 @@ QString MySQLExportWorker::mysqlClientPath(BoxExportObject& box)
     return path;
 }
 
-QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& statement,
-                                          bool connectionWithoutUser, bool forceStdin,
-                                          const MySQLClientRun::Limits& limits, bool& ok)
+QString MySQLExportWorker::runMySQLClient(BoxExportObject& box,
+                                          const MySQLClientInput::NextText& statement,
+                                          qsizetype length, bool connectionWithoutUser,
+                                          bool forceStdin, const MySQLClientRun::Limits& limits,
+                                          bool& ok)
 {
     ok = false;
     const QString client = mysqlClientPath(box);
@@ -227,26 +296,23 @@ QString MySQLExportWorker::runMySQLClient(BoxExportObject& box, const QString& s
             args << QStringLiteral("-S") << box.exportMySQLSocket();
     }
     const ClientCharset charset = clientCharset();
-    const bool viaArgument = !forceStdin && statement.size() <= kMaxArgumentStatement;
+    const bool viaArgument = !forceStdin && length <= kMaxArgumentStatement;
     // Arguments always reach the client as UTF-8; only standard input is in the encoding.
     args << QStringLiteral("--default-character-set=")
             + (viaArgument ? QStringLiteral("utf8mb4") : charset.name)
          << QStringLiteral("--init-command=SET SESSION "
                            "sql_mode=REPLACE(@@SESSION.sql_mode,'NO_BACKSLASH_ESCAPES','')")
          << MySQLClientRun::limitArguments(limits);
-    QByteArray input;
-    std::function<void()> whileWaiting;
+    MySQLClientRun run;
     if (viaArgument) {
-        args << QStringLiteral("-e") << statement;
+        args << QStringLiteral("-e") << MySQLClientInput::whole(statement);
+        run = MySQLClientRun::run(client, args, QByteArray(), charset.encoding, limits);
     } else {
-        // The client reads statements up to the end of its input, the last line ended too.
-        bool encoded = false;
-        input = StringEncodings::encode(statement.endsWith(u'\n') ? statement : statement + u'\n',
-                                        charset.encoding, true, &encoded);
-        whileWaiting = pumpOnePendingEvent;
+        // Made and encoded as the client reads it, never held whole.
+        run = MySQLClientRun::runPieceByPiece(client, args,
+                                              MySQLClientInput(charset.encoding, statement),
+                                              charset.encoding, limits, pumpOnePendingEvent);
     }
-    const MySQLClientRun run =
-        MySQLClientRun::run(client, args, input, charset.encoding, limits, whileWaiting);
     ok = true;
     if (run.failure != MySQLClientRun::Failure::None)
         return run.problem();
@@ -288,19 +354,25 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
         names << backtickQuoted(
             inClientEncoding(box, box.exportMySQLIncludeProcPathField(), encoding));
 
+    // The values as pieces of the statement, the commas between them included: a large value
+    // is not copied again to be quoted or joined.
     QStringList values;
     QStringList sourceURLs;
     QStringList procPaths;
     bool refused = false;
     auto addValue = [&](const QString& raw) {
         const QString value = inClientEncoding(box, raw, encoding);
-        if (quote) {
-            values << u'\'' + MySQLMan::escapeSingleQuotes(value) + u'\'';
-        } else if (isPlainNumberOrNull(value)) {
-            values << value;
-        } else {
+        if (!quote && !isPlainNumberOrNull(value)) {
             refused = true;
+            return;
         }
+        if (!values.isEmpty())
+            values << QStringLiteral(",");
+        if (quote)
+            values << QStringLiteral("'") << MySQLMan::escapeSingleQuotes(value)
+                   << QStringLiteral("'");
+        else
+            values << value;
     };
     for (const BoxPtr& inputBox : inputs) {
         QStringList texts;
@@ -343,10 +415,7 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                             "BoxExportObject", "handleMySQLExport", Console::Error,
                             cocoaFormat(QStringLiteral("Unknown delimiter method:%d"), {method}));
                     } else {
-                        QStringList items;
-                        for (const QVariant& item : collapsed.toList())
-                            items << item.toString();
-                        text = items.join(delimiterFor(method));
+                        text = joinedTexts(collapsed.toList(), delimiterFor(method));
                     }
                 }
             } else {
@@ -391,13 +460,18 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
         box.setHasError(true);
         return false;
     }
-    const QString statement = QStringLiteral("INSERT INTO ")
-        + backtickQuoted(inClientEncoding(box, box.exportMySQLDB(), encoding)) + u'.'
-        + backtickQuoted(inClientEncoding(box, box.exportMySQLTable(), encoding))
-        + QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (") + values.join(u',')
-        + u')';
+    QStringList statement{QStringLiteral("INSERT INTO ")
+                          + backtickQuoted(inClientEncoding(box, box.exportMySQLDB(), encoding))
+                          + u'.'
+                          + backtickQuoted(inClientEncoding(box, box.exportMySQLTable(), encoding))
+                          + QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (")};
+    statement << values << QStringLiteral(")");
+    qsizetype length = 0;
+    for (const QString& piece : statement)
+        length += piece.size();
     bool ran = false;
-    const QString output = runMySQLClient(box, statement, false, false, limits, ran);
+    const QString output = runMySQLClient(box, MySQLClientInput::ofPieces(statement), length, false,
+                                          false, limits, ran);
     if (!ran) {
         box.setHasError(true);
         return false;
@@ -409,7 +483,8 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                         {box.title(), output}),
             LogPriority::Error);
         LogMessageSender::sendLogMessageWithPriority(
-            cocoaFormat(QStringLiteral("Export Object:ERROR:MySQL Query:%@"), {statement}),
+            cocoaFormat(QStringLiteral("Export Object:ERROR:MySQL Query:%@"),
+                        {statement.join(QString())}),
             LogPriority::Error);
         box.setHasError(true);
         return false;
@@ -417,11 +492,12 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
     return true;
 }
 
-bool MySQLExportWorker::doMySQLQuery(BoxExportObject& box, const QString& statements,
+bool MySQLExportWorker::doMySQLQuery(BoxExportObject& box,
+                                     const MySQLClientInput::NextText& statements,
                                      const MySQLClientRun::Limits& limits)
 {
     bool ran = false;
-    const QString output = runMySQLClient(box, statements, true, true, limits, ran);
+    const QString output = runMySQLClient(box, statements, -1, true, true, limits, ran);
     if (!ran || !output.isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object (%@):ERROR Exporting to MySQL:%@"),
@@ -462,7 +538,8 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
     const unsigned long encoding = clientCharset().encoding;
     const QString table = backtickQuoted(inClientEncoding(box, box.exportMySQLDB(), encoding))
         + u'.' + backtickQuoted(inClientEncoding(box, box.exportMySQLTable(), encoding));
-    QStringList statements;
+    QList<SourceRows> sourceRows;
+    qsizetype total = 0;
     for (const QString& source : box.resultsMan()->sources()) {
         QStringList fields;
         QVariantList columns;
@@ -510,12 +587,19 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
             }
             if (!column.isValid())
                 continue;
-            // Every cell in the client's encoding before the SQL text escapes it.
+            // Every cell in the client's encoding before the SQL text escapes it; the list is
+            // copied only when a cell changes.
             if (column.typeId() == QMetaType::QVariantList) {
                 QVariantList cells = column.toList();
-                for (QVariant& cell : cells)
-                    if (cell.typeId() == QMetaType::QString)
-                        cell = inClientEncoding(box, cell.toString(), encoding);
+                for (qsizetype i = 0; i < cells.size(); ++i) {
+                    const QVariant& cell = std::as_const(cells).at(i);
+                    if (cell.typeId() != QMetaType::QString)
+                        continue;
+                    const QString text = cell.toString();
+                    QString converted = inClientEncoding(box, text, encoding);
+                    if (!converted.isSharedWith(text))
+                        cells[i] = std::move(converted);
+                }
                 column = cells;
             } else {
                 column = inClientEncoding(box, column.toString(), encoding);
@@ -534,33 +618,41 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
                 row = cells;
             }
         }
-        const auto made = MySQLMan::convert2DArrayToSQLInsertsForDBTableFieldNamesSingleQuoteValues(
-            rows, table, fields, quote);
-        if (made)
-            statements << *made;
+        SourceRows made{rows, MySQLMan::sqlFieldNamesFromArray(fields), fields.size()};
+        // Unquoted values are checked before anything is sent: a source with a value that may
+        // not stand bare sends none of its rows.
+        bool allowed = true;
+        for (qsizetype i = 0; !quote && allowed && i < made.rows.size(); ++i)
+            allowed = MySQLMan::insertForRow(made.rows.at(i).toList(), table, made.fieldList,
+                                             made.fieldCount, quote)
+                          .has_value();
+        if (!allowed)
+            continue;
+        total += made.rows.size();
+        sourceRows << std::move(made);
     }
-    if (statements.isEmpty()) {
+    StatementsOfRows statements(sourceRows, table, quote);
+    if (total == 0) {
         LogMessageSender::sendLogMessageWithPriority(
             QStringLiteral("Export Object:ERROR:No MySQL Queries were executed."),
             LogPriority::Error);
         return false;
     }
     bool allOK = true;
-    const int total = int(statements.size());
     if (box.exportMySQLBatchSize() <= 1) {
         int successes = 0;
-        for (qsizetype i = 0; i < statements.size(); ++i) {
-            const QString& statement = statements.at(i);
-            if (overallLimitPassed(box, limits, statements.size() - i))
+        for (qsizetype i = 0; i < total; ++i) {
+            if (overallLimitPassed(box, limits, total - i))
                 return false;
+            const QString statement = statements.at(i);
             pumpOnePendingEvent();
-            if (doMySQLQuery(box, statement, limits)) {
+            if (doMySQLQuery(box, MySQLClientInput::ofPieces({statement}), limits)) {
                 ++successes;
                 LogMessageSender::sendLogMessageWithPriority(
                     cocoaFormat(
                         QStringLiteral(
                             "Export Object (%@):SUCCESS on MySQL multiple export, query %d of %d."),
-                        {box.title(), successes, total}),
+                        {box.title(), successes, int(total)}),
                     LogPriority::Verbose);
             } else {
                 LogMessageSender::sendLogMessageWithPriority(
@@ -573,34 +665,48 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
         return allOK;
     }
     const int size = box.exportMySQLBatchSize();
-    const int batches = (total + size - 1) / size;
+    const int batches = int((total + size - 1) / size);
     LogMessageSender::sendLogMessageWithPriority(
         cocoaFormat(QStringLiteral("Export Object (%@):Export MySQL Multiple:%d queries split into "
                                    "%d batches to run."),
-                    {box.title(), total, batches}),
+                    {box.title(), int(total), batches}),
         LogPriority::Verbose);
     for (int k = 0; k < batches; ++k) {
-        if (overallLimitPassed(box, limits, total - qsizetype(k) * size))
+        const qsizetype first = qsizetype(k) * size;
+        if (overallLimitPassed(box, limits, total - first))
             return false;
-        const QStringList batch = statements.mid(qsizetype(k) * size, size);
+        const qsizetype count = std::min<qsizetype>(size, total - first);
         // One transaction: the client stops at a failing statement and ends the session
         // before COMMIT, so the server rolls the batch back rather than keeping its start.
-        if (doMySQLQuery(box,
-                         QStringLiteral("START TRANSACTION;") + batch.join(u';')
-                             + QStringLiteral("COMMIT;"),
-                         limits)) {
+        // The statements are joined by ';' as they are made.
+        qsizetype made = -1;
+        const auto batch = [&](QString& text) {
+            if (made < 0) {
+                text = QStringLiteral("START TRANSACTION;");
+            } else if (made < count) {
+                text = statements.at(first + made);
+                if (made + 1 < count)
+                    text += u';';
+            } else {
+                text = QStringLiteral("COMMIT;");
+                return false;
+            }
+            ++made;
+            return true;
+        };
+        if (doMySQLQuery(box, batch, limits)) {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
                                    "%d queries ran successfully."),
-                    {box.title(), k + 1, int(batch.size())}),
+                    {box.title(), k + 1, int(count)}),
                 LogPriority::Info);
         } else {
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(
                     QStringLiteral("Export Object (%@):Export MySQL Multiple:Batch #%d with "
                                    "%d queries had error."),
-                    {box.title(), k + 1, int(batch.size())}),
+                    {box.title(), k + 1, int(count)}),
                 LogPriority::Error);
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "engine/exports/workers/ExportWorker.h"
+#include "engine/exports/workers/MySQLClientInput.h"
 #include "toolkit/sql/MySQLClientRun.h"
 
 // MySQL: the run's results inserted through the mysql client at the end of the run, as one
@@ -18,15 +19,16 @@ public:
     static bool handleMySQLExportMultiple(BoxExportObject& box);
 
 private:
-    static bool doMySQLQuery(BoxExportObject& box, const QString& statements,
+    static bool doMySQLQuery(BoxExportObject& box, const MySQLClientInput::NextText& statements,
                              const MySQLClientRun::Limits& limits);
     static QString inClientEncoding(BoxExportObject& box, const QString& text,
                                     unsigned long encoding);
     // The client path, checked; a null string with a log line when it cannot be run.
     static QString mysqlClientPath(BoxExportObject& box);
-    // Runs the client; what went wrong (its output, a failure status, a limit), empty when
+    // Runs the client on the statement text of `length` units (-1: not known, so it goes
+    // to standard input); what went wrong (its output, a failure status, a limit), empty when
     // it ended well and wrote nothing. ok false when it could not run at all.
-    static QString runMySQLClient(BoxExportObject& box, const QString& statement,
-                                  bool withConnectionWithoutUser, bool forceStdin,
+    static QString runMySQLClient(BoxExportObject& box, const MySQLClientInput::NextText& statement,
+                                  qsizetype length, bool withConnectionWithoutUser, bool forceStdin,
                                   const MySQLClientRun::Limits& limits, bool& ok);
 };

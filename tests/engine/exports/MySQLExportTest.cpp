@@ -10,6 +10,7 @@
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/FakeMySQLServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryLimitedRun.h"
 #include "tests/support/PrivateDefaults.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestMySQLServer.h"
@@ -160,6 +161,22 @@ TEST(MySQLExport, SingleEntryStatementAndDelimiters)
                   "INSERT INTO `db`.`t` (`In``put`,`Empty`) VALUES ('" + escaped + "','')");
         EXPECT_TRUE(log.contains("Input (Empty) had no values, inserting blank"));
     }
+}
+
+// A value holding a list gives its items joined; one that comes to nothing stands for no
+// value at all, not for an empty one between the delimiters.
+TEST(MySQLExport, SingleEntryJoinsListValuesLeavingOutEmptyOnes)
+{
+    PrivateDefaults defaults;
+    FakeClient client;
+    auto box = mysqlBox();
+    box->setExportMySQLSingleDelimMethod(ExportMySQLDelimComma);
+    box->addInConnection(upstream("L",
+                                  {dataObject(strings({"a", "b"})), dataObject(strings({""})),
+                                   dataObject(strings({})), dataObject(strings({"", "c"}))}));
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
+    ASSERT_EQ(client.runs().size(), 1);
+    EXPECT_EQ(statementOf(client.runs()[0]), "INSERT INTO `db`.`t` (`L`) VALUES ('a,b,,c')");
 }
 
 TEST(MySQLExport, ArgumentsPasswordFileAndThreshold)
@@ -733,6 +750,42 @@ TEST(MySQLServer, AFailingBatchIsRolledBackWhole)
     EXPECT_TRUE(log.contains("Export MySQL Multiple:Batch #2 was rolled back."));
     EXPECT_FALSE(log.contains("Batch #1 was rolled back"));
     EXPECT_TRUE(log.contains("Export MySQL Multiple:Batch #3 with 2 queries ran successfully."));
+}
+
+// Many rows in one batch reach the table while the export holds at its peak at most a few
+// times the statements it sends: they are made as the client reads them, never all at once.
+TEST(MySQLServer, AManyRowBatchIsNotHeldWholeOnItsWay)
+{
+    const Server server;
+    if (!server.available())
+        GTEST_SKIP() << "no test MySQL server";
+    PrivateDefaults defaults;
+    ScopedKeychain keychain;
+    server.query("DROP TABLE IF EXISTS many; CREATE TABLE many (A INT) ENGINE=InnoDB");
+    constexpr int kRows = 20000;
+    auto box = server.exportTo("many");
+    box->setExportMySQLEntryMethod(ExportMySQLMultipleEntries);
+    box->setExportMySQLBatchSize(kRows);
+    deliverRows(*box, kRows);
+    // What the client is sent: the statements joined by ';' in one transaction.
+    qsizetype sent = qsizetype(qstrlen("START TRANSACTION;COMMIT;\n")) + kRows - 1;
+    for (int i = 0; i < kRows; ++i)
+        sent += QStringLiteral("INSERT INTO `%1`.`many` (`A`) VALUES ( '%2' );")
+                    .arg(server.database)
+                    .arg(i)
+                    .size();
+    const MemoryLimitedRun run = MemoryLimitedRun::run(512LL << 20, [&] {
+        MemoryLimitedRun::resetHeapPeak();
+        const long long before = MemoryLimitedRun::heapBytesInUse();
+        const bool exported = MySQLExportWorker::handleMySQLExportMultiple(*box);
+        const double times = double(MemoryLimitedRun::heapPeakBytes() - before) / double(sent);
+        std::fprintf(stderr, "heap peak %.2f times the %lld bytes sent\n", times,
+                     static_cast<long long>(sent));
+        return exported && (!MemoryLimitedRun::heapPeakSeen() || times <= 3);
+    });
+    EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
+    EXPECT_EQ(server.query("SELECT COUNT(*), SUM(A) FROM many"),
+              QStringLiteral("%1\t%2\n").arg(kRows).arg(qint64(kRows) * (kRows - 1) / 2));
 }
 
 } // namespace

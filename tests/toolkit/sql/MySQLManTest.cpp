@@ -191,6 +191,10 @@ TEST_F(SQLTextTest, FieldListAndEscaping)
         SCOPED_TRACE(c.in);
         EXPECT_EQ(MySQLMan::escapeSingleQuotes(c.in), QString::fromLatin1(c.out));
     }
+    // A NUL among the others, each escaped once and none of the escapes again.
+    const QString mixed = QStringLiteral("\\") + QChar(0) + QStringLiteral("'\r\u00e9") + QChar(0);
+    EXPECT_EQ(MySQLMan::escapeSingleQuotes(mixed), QStringLiteral("\\\\\\0\\'\\r\u00e9\\0"));
+    EXPECT_TRUE(MySQLMan::escapeSingleQuotes(QString()).isNull());
 }
 
 TEST_F(SQLTextTest, StatementFromDictionary)

@@ -67,3 +67,41 @@ TEST(FilterRun, GivesTheStandardOutputOfAProgramThatEnded)
         EXPECT_EQ(run.output, c.output);
     }
 }
+
+// Input asked for piece by piece arrives whole and in order, an empty piece on the way
+// included; a program that stops reading is not handed the rest.
+TEST(FilterRun, TakesItsInputPieceByPieceAsItIsWritten)
+{
+    const QByteArray lines = manyLines();
+    struct Case
+    {
+        const char* name;
+        QString script;
+        QByteArray output;
+        bool allAsked;
+    };
+    const Case cases[] = {
+        {"all of it", "cat", lines, true},
+        {"a program that stops reading its input", "head -c 5; echo", "line \n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qsizetype handed = 0;
+        int asked = 0;
+        FilterRun::Options options;
+        options.nextInput = [&](QByteArray& piece) {
+            ++asked;
+            if (asked != 3) { // the third piece is empty
+                piece = lines.mid(handed, 70000);
+                handed += piece.size();
+            }
+            return handed < lines.size();
+        };
+        const FilterRun run =
+            FilterRun::run(kSh, {QStringLiteral("-c"), c.script}, {}, 60000, options);
+        EXPECT_TRUE(run.finished);
+        EXPECT_TRUE(run.exitedZero);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(handed == lines.size(), c.allAsked);
+    }
+}
