@@ -117,9 +117,11 @@ HeldByRun heldByManyPagesRun(PickedBy by, int pages)
 } // namespace
 
 // Once the processor has worked on a page as it arrived, the source keeps only the little it
-// still hands on for it, and the run's peak is lower by as much. The source held the whole
-// load of every page until it handed them on (its URL object, the load that read the file
-// and the URL text with room for as much again): about twice as much per page.
+// still hands on for it, the processor only what it made of the page, and the run's peak is
+// lower by as much. The source held the whole load of every page until it handed them on
+// (its URL object, the load that read the file and the URL text with room for as much
+// again), and the processor room for lines and bytes that a step seldom makes: more than
+// twice as much per page.
 TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
 {
     struct Case
@@ -148,7 +150,7 @@ TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
             if (!few.wroteEveryHeadline || !many.wroteEveryHeadline || few.atHandOff < 0)
                 return false;
             return !MemoryLimitedRun::heapPeakSeen()
-                || (atHandOff <= double(many.urlBytes) + 750
+                || (atHandOff <= double(many.urlBytes) + 505
                     && atPeak <= double(many.urlBytes) + 1250);
         });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
