@@ -67,8 +67,8 @@ private:
             return false;
         return source->setArrival(
             [processor = std::weak_ptr(outs.first())](const std::shared_ptr<BoxDataObj>& load) {
-                if (const BoxPtr taker = processor.lock())
-                    taker->workAheadOn(load);
+                const BoxPtr taker = processor.lock();
+                return taker && taker->workAheadOn(load);
             });
     }
 

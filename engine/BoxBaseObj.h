@@ -160,8 +160,9 @@ public:
     virtual bool foundNothingNew() const { return false; }
     // A command-line run that has the box a source feeds work on each load as it arrives
     // (see BoxGraphRun). A box that loads tells `arrival` of each load once its data are in,
-    // while one is set (empty for none), and answers true; the others answer false.
-    using Arrival = std::function<void(const std::shared_ptr<BoxDataObj>& load)>;
+    // while one is set (empty for none), and answers true; the others answer false. `arrival`
+    // answers whether the box fed took the load's data, so that the load may shrink.
+    using Arrival = std::function<bool(const std::shared_ptr<BoxDataObj>& load)>;
     virtual bool setArrival(Arrival) { return false; }
     // Whether the box's run can be worked ahead on each input as it arrives, and that work
     // on one input, answering whether it was done (a processor whose text step may run

@@ -304,11 +304,14 @@ private:
     // Runners of this box; never archived, absent on a decoded box.
     std::optional<QList<std::shared_ptr<AsynchTaskMan>>> m_asynchTaskMen;
     // What workAheadOn made, by input; the input is held weakly, so an address used again
-    // never finds another's result.
+    // never finds another's result. A step mostly makes a value and nothing else: the rest
+    // (bytes, lines, what it threw) is held aside, so that each input of a long run costs
+    // the table little.
     struct MadeAhead
     {
         std::weak_ptr<BoxDataObj> input;
-        StepMadeAhead step;
+        QVariant value;
+        std::shared_ptr<StepMadeAhead> whole; // instead of value, when the step made more
     };
     QHash<const BoxDataObj*, MadeAhead> m_madeAhead;
     bool m_usesUpInputs = false;

@@ -59,7 +59,12 @@ bool BoxProcessorObject::workAheadOn(const std::shared_ptr<BoxDataObj>& input)
         }
         made.lines = recorder.finish();
     }
-    m_madeAhead.insert(input.get(), {input, std::move(made)});
+    MadeAhead entry{input, {}, {}};
+    if (made.result.latin1 || !made.lines.isEmpty() || made.failure)
+        entry.whole = std::make_shared<StepMadeAhead>(std::move(made));
+    else
+        entry.value = std::move(made.result.value);
+    m_madeAhead.insert(input.get(), std::move(entry));
     return true;
 }
 
@@ -71,8 +76,12 @@ BoxProcessorObject::takeStepMadeAhead(const std::shared_ptr<BoxDataObj>& input)
         return std::nullopt;
     std::optional<StepMadeAhead> made;
     // Moved out, so that the bytes of a Latin-1 result are held once.
-    if (found->input.lock() == input)
-        made = std::move(found->step);
+    if (found->input.lock() == input) {
+        if (found->whole)
+            made = std::move(*found->whole);
+        else
+            made = StepMadeAhead{{std::move(found->value), std::nullopt}, {}, {}};
+    }
     m_madeAhead.erase(found);
     return made;
 }

@@ -60,15 +60,22 @@ BoxSourceDataObject::BoxSourceDataObject(const QUrl& url, const QString& userAge
 {
     initialize();
     m_boxDataURLObj = url.isLocalFile() ? QUrl::fromLocalFile(url.toLocalFile()) : url;
-    setBoxSourceURL(m_boxDataURLObj.toString(QUrl::FullyEncoded));
+    // Made piece by piece, the text holds room for about as much again; the load hands it
+    // on, and a run may hold many loads.
+    QString shown = m_boxDataURLObj.toString(QUrl::FullyEncoded);
+    shown.squeeze();
+    setBoxSourceURL(shown);
     setBoxDataType(KindSource);
     m_errorString = QStringLiteral("");
     PageLoad::Owner& owner = *this;
     m_load = std::make_unique<PageLoad>(owner, m_boxDataURLObj, boxSourceURL());
-    if (m_boxDataURLObj.isLocalFile())
+    if (m_boxDataURLObj.isLocalFile()) {
         m_load->readFile();
-    else
+        // The file was read whole: the load is over before the object is handed out.
+        letGoOfFinishedLoad();
+    } else {
         m_load->startWebLoad(userAgent);
+    }
 }
 
 BoxSourceDataObject::~BoxSourceDataObject()
@@ -89,6 +96,26 @@ std::shared_ptr<BoxSourceDataObject>
 BoxSourceDataObject::initWithURLUsingUserAgent(const QUrl& url, const QString& agent)
 {
     return std::make_shared<BoxSourceDataObject>(url, agent);
+}
+
+QUrl BoxSourceDataObject::boxDataURLObj() const
+{
+    return m_urlFromSourceURL ? QUrl(boxSourceURL()) : m_boxDataURLObj;
+}
+
+void BoxSourceDataObject::letGoOfFinishedLoad()
+{
+    if (m_boxDataDoneLoading && !hasRunningConnection())
+        m_load.reset();
+}
+
+void BoxSourceDataObject::keepOnlyWhatIsHandedOn()
+{
+    if (!m_boxDataDoneLoading || !m_boxDataLoadSuccess || m_urlFromSourceURL
+        || QUrl(boxSourceURL()) != m_boxDataURLObj)
+        return;
+    m_boxDataURLObj = QUrl();
+    m_urlFromSourceURL = true;
 }
 
 void BoxSourceDataObject::pageAnswered(int status, const QString& phrase)
@@ -190,7 +217,8 @@ QString BoxSourceDataObject::description() const
 void BoxSourceDataObject::encodeWithCoder(Archiver& coder) const
 {
     BoxDataObj::encodeWithCoder(coder);
-    coder.encodeObject(m_boxDataURLObj.isEmpty() ? QVariant() : QVariant(m_boxDataURLObj));
+    const QUrl url = boxDataURLObj();
+    coder.encodeObject(url.isEmpty() ? QVariant() : QVariant(url));
     if (ArchiveClassRegistry::version(className()) >= 1)
         coder.encodeBool(m_boxDataLoadSuccess);
 }
@@ -199,7 +227,7 @@ bool BoxSourceDataObject::decodeWithCoder(Unarchiver& coder, int version)
 {
     if (!BoxDataObj::decodeWithCoder(coder, version))
         return false;
-    m_boxDataURLObj = coder.decodeObject().toUrl();
+    setBoxDataURLObj(coder.decodeObject().toUrl());
     m_boxDataDoneLoading = true;
     m_boxDataLoadSuccess = version >= 1 ? coder.decodeBool() : false;
     m_errorString = QStringLiteral("");

@@ -38,8 +38,12 @@ public:
     static std::shared_ptr<BoxSourceDataObject> initWithURLUsingUserAgent(const QUrl& url,
                                                                           const QString& agent);
 
-    QUrl boxDataURLObj() const { return m_boxDataURLObj; }
-    void setBoxDataURLObj(const QUrl& url) { m_boxDataURLObj = url; }
+    QUrl boxDataURLObj() const;
+    void setBoxDataURLObj(const QUrl& url)
+    {
+        m_boxDataURLObj = url;
+        m_urlFromSourceURL = false;
+    }
     QDateTime boxDataStartTime() const { return m_boxDataStartTime; }
     void setBoxDataStartTime(const QDateTime& time) { m_boxDataStartTime = time; }
     bool boxDataDoneLoading() const { return m_boxDataDoneLoading; }
@@ -56,6 +60,15 @@ public:
     // Called once, when the body of a web load has become the payload; never for a load
     // that fails, nor for a file, which is read while the object is made.
     void setWhenLoaded(std::function<void()> loaded) { m_whenLoaded = std::move(loaded); }
+
+    // A finished load no longer needs what loaded it: its connection, buffers and copies of
+    // the URL go. Nothing happens while it still loads.
+    void letGoOfFinishedLoad();
+    // Once the box its source feeds has taken the data of this finished, successful load (a
+    // command-line run works on each page as it arrives), the load keeps only what its source
+    // still hands on, counts and archives: the URL object goes, made again when asked for
+    // from the source URL text, which spells it (kept when it would not come back the same).
+    void keepOnlyWhatIsHandedOn();
 
     // Cancels a running connection, then sets the "URL Connection Timed Out" error text.
     void handleURLConnectionTimeout();
@@ -82,6 +95,8 @@ private:
     void pageDelivered() override;
 
     QUrl m_boxDataURLObj;
+    // The URL object is the source URL text read back (keepOnlyWhatIsHandedOn).
+    bool m_urlFromSourceURL = false;
     QDateTime m_boxDataStartTime;
     bool m_boxDataDoneLoading = false;
     bool m_boxDataLoadSuccess = false;

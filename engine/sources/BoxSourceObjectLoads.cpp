@@ -156,10 +156,11 @@ void BoxSourceObject::watchForArrival(const std::shared_ptr<BoxSourceDataObject>
 {
     if (!load->boxDataDoneLoading()) {
         load->setWhenLoaded([arrival = m_arrival, weak = std::weak_ptr(load)] {
-            if (const std::shared_ptr<BoxSourceDataObject> loaded = weak.lock())
-                arrival(loaded);
+            if (const std::shared_ptr<BoxSourceDataObject> loaded = weak.lock();
+                loaded && arrival(loaded))
+                loaded->keepOnlyWhatIsHandedOn();
         });
-    } else if (load->boxDataLoadSuccess()) {
-        m_arrival(load);
+    } else if (load->boxDataLoadSuccess() && m_arrival(load)) {
+        load->keepOnlyWhatIsHandedOn();
     }
 }

@@ -163,6 +163,7 @@ void BoxSourceObject::waitForPendingLoads(const QElapsedTimer& clock)
         auto kept = waiting.begin();
         for (const std::shared_ptr<BoxSourceDataObject>& load : waiting) {
             if (load->boxDataDoneLoading()) {
+                load->letGoOfFinishedLoad();
                 if (load->boxDataLoadSuccess()) {
                     ++succeeded;
                 } else if (const QString url = load->boxDataURLObj().toString();
