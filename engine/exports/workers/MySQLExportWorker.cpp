@@ -30,6 +30,7 @@
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/sql/MySQLMan.h"
 #include "toolkit/sql/MySQLOptionFile.h"
+#include "toolkit/text/TextTable.h"
 #include "toolkit/foundation/StringEncodings.h"
 
 using SqlValues::isPlainNumberOrNull;
@@ -117,6 +118,25 @@ QString joinedTexts(const QVariantList& items, const QString& delimiter)
         if (i > 0)
             text += delimiter;
         text += items.at(i).toString();
+    }
+    return text;
+}
+
+// The same for a list held as one table, read from its buffer.
+QString joinedTexts(const TextTable& list, const QString& delimiter)
+{
+    const qsizetype texts = list.textCount();
+    qsizetype length = texts > 1 ? delimiter.size() * (texts - 1) : 0;
+    for (qsizetype i = 0; i < texts; ++i)
+        length += list.visitText(i, [](auto view) { return view.size(); });
+    QString text;
+    if (length == 0)
+        return text;
+    text.reserve(length);
+    for (qsizetype i = 0; i < texts; ++i) {
+        if (i > 0)
+            text += delimiter;
+        list.visitText(i, [&](auto view) { text += view; });
     }
     return text;
 }
@@ -389,9 +409,16 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                              QStringLiteral("aBoxDataObj is not a Box Data Object."));
                 continue;
             }
-            const QVariant payload = object->boxDataObject();
+            // A list held as a table is joined from its buffer, without its texts made.
+            const TextTable* table = object->textTablePayload();
+            const bool joinTable = table && !table->isEmpty()
+                && table->shape() == TextTable::Shape::List && method != ExportMySQLDelimXMLData
+                && !delimiterFor(method).isNull();
+            const QVariant payload = joinTable ? QVariant() : object->boxDataObject();
             QString text;
-            if (payload.typeId() == QMetaType::QString) {
+            if (joinTable) {
+                text = joinedTexts(*table, delimiterFor(method));
+            } else if (payload.typeId() == QMetaType::QString) {
                 text = payload.toString();
             } else if (payload.typeId() == QMetaType::QByteArray) {
                 bool ok = false;

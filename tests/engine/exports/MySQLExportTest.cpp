@@ -17,6 +17,7 @@
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringEncodings.h"
+#include "toolkit/text/TextTable.h"
 
 namespace {
 
@@ -167,16 +168,27 @@ TEST(MySQLExport, SingleEntryStatementAndDelimiters)
 // value at all, not for an empty one between the delimiters.
 TEST(MySQLExport, SingleEntryJoinsListValuesLeavingOutEmptyOnes)
 {
-    PrivateDefaults defaults;
-    FakeClient client;
-    auto box = mysqlBox();
-    box->setExportMySQLSingleDelimMethod(ExportMySQLDelimComma);
-    box->addInConnection(upstream("L",
-                                  {dataObject(strings({"a", "b"})), dataObject(strings({""})),
-                                   dataObject(strings({})), dataObject(strings({"", "c"}))}));
-    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
-    ASSERT_EQ(client.runs().size(), 1);
-    EXPECT_EQ(statementOf(client.runs()[0]), "INSERT INTO `db`.`t` (`L`) VALUES ('a,b,,c')");
+    const QList<QStringList> lists = {{"a", "b"}, {""}, {}, {"", "c"}};
+    // The lists as lists, and held as tables as the text boxes hand them on.
+    for (const bool asTables : {false, true}) {
+        SCOPED_TRACE(asTables);
+        PrivateDefaults defaults;
+        FakeClient client;
+        auto box = mysqlBox();
+        box->setExportMySQLSingleDelimMethod(ExportMySQLDelimComma);
+        QVariantList values;
+        for (const QStringList& list : lists) {
+            TextTable table;
+            for (const QString& text : list)
+                table.append(text);
+            values << (asTables ? dataObject(QVariant::fromValue(table))
+                                : dataObject(strings(list)));
+        }
+        box->addInConnection(upstream("L", values));
+        ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
+        ASSERT_EQ(client.runs().size(), 1);
+        EXPECT_EQ(statementOf(client.runs()[0]), "INSERT INTO `db`.`t` (`L`) VALUES ('a,b,,c')");
+    }
 }
 
 TEST(MySQLExport, ArgumentsPasswordFileAndThreshold)
