@@ -462,6 +462,8 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
             for (const QString& text : texts)
                 wrapped << QStringLiteral("<data>") + text + QStringLiteral("</data>");
             value = wrapped.join(u'\n');
+        } else if (texts.size() == 1 && !texts.first().isEmpty()) {
+            value = texts.first(); // shared, not joined into a copy
         } else if (!delimiterFor(method).isNull()) {
             value = texts.join(delimiterFor(method));
         } else if (!texts.isEmpty()) {
