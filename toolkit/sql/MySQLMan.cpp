@@ -78,38 +78,62 @@ QString MySQLMan::sqlFieldNamesFromArray(const QStringList& names)
     return QLatin1Char('(') + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-QString MySQLMan::escapeSingleQuotes(const QString& text)
+namespace {
+
+// The client reading statements from its input turns CR LF into LF; "\\r" reaches the
+// server as the carriage return itself. A raw NUL cannot stand in an argument, and the
+// client stops its input there.
+char16_t sqlEscapeOf(char16_t unit)
 {
-    // The client reading statements from its input turns CR LF into LF; "\\r" reaches the
-    // server as the carriage return itself. A raw NUL cannot stand in an argument, and the
-    // client stops its input there. One pass: a text without any of these is shared as it is.
-    const auto escapeOf = [](char16_t unit) -> char16_t {
-        switch (unit) {
-        case u'\\': return u'\\';
-        case u'\'': return u'\'';
-        case u'\r': return u'r';
-        case u'\0': return u'0';
-        default: return 0;
-        }
-    };
-    const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
-    const char16_t* const end = begin + text.size();
+    switch (unit) {
+    case u'\\': return u'\\';
+    case u'\'': return u'\'';
+    case u'\r': return u'r';
+    case u'\0': return u'0';
+    default: return 0;
+    }
+}
+
+qsizetype sqlEscapesIn(QStringView text)
+{
     qsizetype extra = 0;
-    for (const char16_t* p = begin; p != end; ++p)
-        extra += escapeOf(*p) != 0;
-    if (extra == 0)
-        return text;
+    for (const QChar c : text)
+        extra += sqlEscapeOf(c.unicode()) != 0;
+    return extra;
+}
+
+QString sqlEscapedWith(QStringView text, qsizetype extra)
+{
     QString escaped(text.size() + extra, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(escaped.data());
-    for (const char16_t* p = begin; p != end; ++p) {
-        if (const char16_t escape = escapeOf(*p)) {
+    for (const QChar c : text) {
+        if (const char16_t escape = sqlEscapeOf(c.unicode())) {
             *out++ = u'\\';
             *out++ = escape;
         } else {
-            *out++ = *p;
+            *out++ = c.unicode();
         }
     }
     return escaped;
+}
+
+} // namespace
+
+QString MySQLMan::escapeSingleQuotes(const QString& text)
+{
+    // One pass: a text without anything to escape is shared as it is.
+    const qsizetype extra = sqlEscapesIn(text);
+    return extra == 0 ? text : sqlEscapedWith(text, extra);
+}
+
+QString MySQLMan::escapeSingleQuotes(QStringView text)
+{
+    return sqlEscapedWith(text, sqlEscapesIn(text));
+}
+
+qsizetype MySQLMan::escapedLength(QStringView text)
+{
+    return text.size() + sqlEscapesIn(text);
 }
 
 std::optional<QStringList>

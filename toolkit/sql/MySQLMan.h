@@ -42,6 +42,10 @@ public:
     // Backslashes doubled, then every apostrophe preceded by a backslash, every carriage
     // return written "\r" and every NUL "\0".
     static QString escapeSingleQuotes(const QString& text);
+    // The same of a piece of a text, always a copy.
+    static QString escapeSingleQuotes(QStringView text);
+    // The length of the escaped text, without making it.
+    static qsizetype escapedLength(QStringView text);
 
     // One statement, keys in the dictionary's order; a null string (with a log line) when
     // quoting is off and a value is no plain number or NULL.

@@ -44,10 +44,14 @@ public:
     std::optional<QVariantList> doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
         const QString& subject, const QString& pattern, bool extended, bool ignoreCase,
         bool newlines);
-    // The same on a text held as the Latin-1 bytes that spell it, which are its own matching
-    // form: the matches are made from the bytes, and the text is never widened to UTF-16.
-    std::optional<QVariantList>
-    doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+    // The same matches held as one table, which reads as that list: one buffer rather than a
+    // QString and a QVariant for each of many matches.
+    std::optional<TextTable> doRegexTableOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+        const QString& subject, const QString& pattern, bool extended, bool ignoreCase,
+        bool newlines);
+    // The table on a text held as the Latin-1 bytes that spell it, which are its own matching
+    // form: the matches are copied from the bytes, and the text is never widened to UTF-16.
+    std::optional<TextTable> doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
         const QByteArray& subject, const QString& pattern, bool extended, bool ignoreCase,
         bool newlines);
     static std::optional<QVariantList>

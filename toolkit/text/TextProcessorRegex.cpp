@@ -7,6 +7,7 @@
 #include "toolkit/text/Re2PosixRegex.h"
 #include "toolkit/text/RegexGuard.h"
 #include "toolkit/text/TextProcessorInternal.h"
+#include "toolkit/text/TextTable.h"
 #include "toolkit/logging/LogMessageSender.h"
 
 #include <clocale>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 using namespace TextProcessorInternal;
@@ -505,29 +507,84 @@ std::optional<QString> scanMatches(ScanBuffers& bytes, CompiledRegex& regex)
 
 } // namespace
 
-std::optional<QVariantList>
-TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
-    const QString& subject, const QString& pattern, bool extended, bool ignoreCase, bool newlines)
+namespace {
+
+// The matches of the pattern in the text, made by make(subject, ranges); none, with the
+// reason kept by the text processor, when the pattern does not compile or the scan stops.
+template <typename Make>
+auto matchesOfText(TextProcessor& tp, const QString& subject, const QString& pattern, int flags,
+                   Make&& make) -> std::optional<decltype(make(subject, {}))>
 {
-    CompiledRegex regex(pattern, compileFlags(extended, ignoreCase, newlines),
-                        kindOf(subject, pattern));
+    CompiledRegex regex(pattern, flags, kindOf(subject, pattern));
     if (!regex.ok()) {
         // Only kept: the caller that wants the reason logs it, so it is reported once.
-        setLastError(compileFailure(regex));
+        tp.setLastError(compileFailure(regex));
         return std::nullopt;
     }
     ScanBuffers bytes(subject, regex.isUtf8());
     if (std::optional<QString> error = scanMatches(bytes, regex)) {
-        setLastError(*error);
+        tp.setLastError(*error);
         return std::nullopt;
     }
     bytes.releaseBytes();
+    return make(subject, bytes.ranges());
+}
+
+QVariantList listOfMatches(const QString& subject, const std::vector<TextRange>& ranges)
+{
     QVariantList found;
-    appendTexts(found, subject, bytes.ranges());
+    appendTexts(found, subject, ranges);
     return found;
 }
 
+qsizetype charactersOf(const std::vector<TextRange>& ranges)
+{
+    qsizetype characters = 0;
+    for (const TextRange& range : ranges)
+        characters += range.length;
+    return characters;
+}
+
+// The matches copied into one table, from the text or from the Latin-1 bytes that spell it;
+// copied rather than cut in place, so that a few matches do not keep a whole page.
+template <typename View>
+TextTable tableOfMatches(View text, const std::vector<TextRange>& ranges)
+{
+    TextTable found;
+    found.reserve(qsizetype(ranges.size()), charactersOf(ranges));
+    for (const TextRange& range : ranges) {
+        if constexpr (std::is_same_v<View, QByteArrayView>)
+            found.appendLatin1(text.sliced(range.location, range.length));
+        else
+            found.append(text.sliced(range.location, range.length));
+    }
+    return found;
+}
+
+TextTable tableOfTextMatches(const QString& subject, const std::vector<TextRange>& ranges)
+{
+    return tableOfMatches(QStringView(subject), ranges);
+}
+
+} // namespace
+
 std::optional<QVariantList>
+TextProcessor::doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+    const QString& subject, const QString& pattern, bool extended, bool ignoreCase, bool newlines)
+{
+    return matchesOfText(*this, subject, pattern, compileFlags(extended, ignoreCase, newlines),
+                         listOfMatches);
+}
+
+std::optional<TextTable>
+TextProcessor::doRegexTableOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+    const QString& subject, const QString& pattern, bool extended, bool ignoreCase, bool newlines)
+{
+    return matchesOfText(*this, subject, pattern, compileFlags(extended, ignoreCase, newlines),
+                         tableOfTextMatches);
+}
+
+std::optional<TextTable>
 TextProcessor::doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
     const QByteArray& subject, const QString& pattern, bool extended, bool ignoreCase,
     bool newlines)
@@ -543,19 +600,14 @@ TextProcessor::doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNew
     }
     // regexec matches the UTF-8 form.
     if (regex.isUtf8())
-        return doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+        return doRegexTableOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
             QString::fromLatin1(subject), pattern, extended, ignoreCase, newlines);
     ScanBuffers bytes(subject);
     if (std::optional<QString> error = scanMatches(bytes, regex)) {
         setLastError(*error);
         return std::nullopt;
     }
-    QVariantList found;
-    const std::vector<TextRange>& ranges = bytes.ranges();
-    found.reserve(qsizetype(ranges.size()));
-    for (const TextRange& range : ranges)
-        found.emplaceBack(QString::fromLatin1(subject.constData() + range.location, range.length));
-    return found;
+    return tableOfMatches(QByteArrayView(subject), bytes.ranges());
 }
 
 namespace {

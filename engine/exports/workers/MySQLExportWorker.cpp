@@ -30,6 +30,7 @@
 #include "toolkit/markup/TagMan.h"
 #include "toolkit/sql/MySQLMan.h"
 #include "toolkit/sql/MySQLOptionFile.h"
+#include "toolkit/text/TextTable.h"
 #include "toolkit/foundation/StringEncodings.h"
 
 using SqlValues::isPlainNumberOrNull;
@@ -119,6 +120,74 @@ QString joinedTexts(const QVariantList& items, const QString& delimiter)
         text += items.at(i).toString();
     }
     return text;
+}
+
+// The same for a list held as one table, read from its buffer.
+QString joinedTexts(const TextTable& list, const QString& delimiter)
+{
+    const qsizetype texts = list.textCount();
+    qsizetype length = texts > 1 ? delimiter.size() * (texts - 1) : 0;
+    for (qsizetype i = 0; i < texts; ++i)
+        length += list.visitText(i, [](auto view) { return view.size(); });
+    QString text;
+    if (length == 0)
+        return text;
+    text.reserve(length);
+    for (qsizetype i = 0; i < texts; ++i) {
+        if (i > 0)
+            text += delimiter;
+        list.visitText(i, [&](auto view) { text += view; });
+    }
+    return text;
+}
+
+// A piece of a single entry's statement. A value's piece is escaped on its way to the client,
+// a slice at a time, rather than copied whole escaped first.
+struct StatementPiece
+{
+    QString text;
+    bool escaped = false;
+};
+
+// Units of a value escaped at a time: an escaped slice is a passing copy of a few pages.
+constexpr qsizetype kEscapedSlice = 32 * 1024;
+
+qsizetype lengthOf(const QList<StatementPiece>& pieces)
+{
+    qsizetype length = 0;
+    for (const StatementPiece& piece : pieces)
+        length += piece.escaped ? MySQLMan::escapedLength(piece.text) : piece.text.size();
+    return length;
+}
+
+MySQLClientInput::NextText escapedAsTheyGo(QList<StatementPiece> pieces)
+{
+    return [pieces = std::move(pieces), next = qsizetype(0),
+            at = qsizetype(0)](QString& text) mutable {
+        while (next < pieces.size()) {
+            const StatementPiece& piece = pieces.at(next);
+            if (!piece.escaped) {
+                text = piece.text;
+                ++next;
+                break;
+            }
+            qsizetype units = std::min(kEscapedSlice, piece.text.size() - at);
+            // A surrogate pair stays in one slice.
+            if (units > 0 && at + units < piece.text.size()
+                && piece.text.at(at + units - 1).isHighSurrogate())
+                ++units;
+            if (units > 0)
+                text = MySQLMan::escapeSingleQuotes(QStringView(piece.text).sliced(at, units));
+            at += units;
+            if (at == piece.text.size()) {
+                at = 0;
+                ++next;
+            }
+            if (units > 0)
+                break;
+        }
+        return next < pieces.size();
+    };
 }
 
 // The rows of the inputs' columns by the mismatch method: padded with each column's last
@@ -356,7 +425,7 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
 
     // The values as pieces of the statement, the commas between them included: a large value
     // is not copied again to be quoted or joined.
-    QStringList values;
+    QList<StatementPiece> values;
     QStringList sourceURLs;
     QStringList procPaths;
     bool refused = false;
@@ -367,12 +436,12 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
             return;
         }
         if (!values.isEmpty())
-            values << QStringLiteral(",");
+            values << StatementPiece{QStringLiteral(",")};
         if (quote)
-            values << QStringLiteral("'") << MySQLMan::escapeSingleQuotes(value)
-                   << QStringLiteral("'");
+            values << StatementPiece{QStringLiteral("'")} << StatementPiece{value, true}
+                   << StatementPiece{QStringLiteral("'")};
         else
-            values << value;
+            values << StatementPiece{value};
     };
     for (const BoxPtr& inputBox : inputs) {
         QStringList texts;
@@ -389,9 +458,16 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                              QStringLiteral("aBoxDataObj is not a Box Data Object."));
                 continue;
             }
-            const QVariant payload = object->boxDataObject();
+            // A list held as a table is joined from its buffer, without its texts made.
+            const TextTable* table = object->textTablePayload();
+            const bool joinTable = table && !table->isEmpty()
+                && table->shape() == TextTable::Shape::List && method != ExportMySQLDelimXMLData
+                && !delimiterFor(method).isNull();
+            const QVariant payload = joinTable ? QVariant() : object->boxDataObject();
             QString text;
-            if (payload.typeId() == QMetaType::QString) {
+            if (joinTable) {
+                text = joinedTexts(*table, delimiterFor(method));
+            } else if (payload.typeId() == QMetaType::QString) {
                 text = payload.toString();
             } else if (payload.typeId() == QMetaType::QByteArray) {
                 bool ok = false;
@@ -435,6 +511,8 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
             for (const QString& text : texts)
                 wrapped << QStringLiteral("<data>") + text + QStringLiteral("</data>");
             value = wrapped.join(u'\n');
+        } else if (texts.size() == 1 && !texts.first().isEmpty()) {
+            value = texts.first(); // shared, not joined into a copy
         } else if (!delimiterFor(method).isNull()) {
             value = texts.join(delimiterFor(method));
         } else if (!texts.isEmpty()) {
@@ -460,18 +538,15 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
         box.setHasError(true);
         return false;
     }
-    QStringList statement{QStringLiteral("INSERT INTO ")
-                          + backtickQuoted(inClientEncoding(box, box.exportMySQLDB(), encoding))
-                          + u'.'
-                          + backtickQuoted(inClientEncoding(box, box.exportMySQLTable(), encoding))
-                          + QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (")};
-    statement << values << QStringLiteral(")");
-    qsizetype length = 0;
-    for (const QString& piece : statement)
-        length += piece.size();
+    QList<StatementPiece> statement{
+        {QStringLiteral("INSERT INTO ")
+         + backtickQuoted(inClientEncoding(box, box.exportMySQLDB(), encoding)) + u'.'
+         + backtickQuoted(inClientEncoding(box, box.exportMySQLTable(), encoding))
+         + QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (")}};
+    statement << values << StatementPiece{QStringLiteral(")")};
     bool ran = false;
-    const QString output = runMySQLClient(box, MySQLClientInput::ofPieces(statement), length, false,
-                                          false, limits, ran);
+    const QString output = runMySQLClient(box, escapedAsTheyGo(statement), lengthOf(statement),
+                                          false, false, limits, ran);
     if (!ran) {
         box.setHasError(true);
         return false;
@@ -484,7 +559,7 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
             LogPriority::Error);
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Export Object:ERROR:MySQL Query:%@"),
-                        {statement.join(QString())}),
+                        {MySQLClientInput::whole(escapedAsTheyGo(statement))}),
             LogPriority::Error);
         box.setHasError(true);
         return false;

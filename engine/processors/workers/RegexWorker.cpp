@@ -3,6 +3,7 @@
 #include "engine/processors/BoxProcessorObject.h"
 #include "engine/processors/ProcessorWorkerSupport.h"
 #include "toolkit/text/TextProcessor.h"
+#include "toolkit/text/TextTable.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/logging/LogMessageSender.h"
 
@@ -11,7 +12,7 @@ using namespace ProcessorWorkerSupport;
 namespace {
 
 QVariant resultOf(BoxProcessorObject& box, const TextProcessor& tp,
-                  const std::optional<QVariantList>& matches)
+                  const std::optional<TextTable>& matches)
 {
     if (!matches) {
         LogMessageSender::sendLogMessageWithPriority(
@@ -30,7 +31,7 @@ QVariant resultOf(BoxProcessorObject& box, const TextProcessor& tp,
 QVariant RegexWorker::transform(BoxProcessorObject& box, const QString& text) const
 {
     TextProcessor tp;
-    const auto matches = tp.doRegexOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+    const auto matches = tp.doRegexTableOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
         text, box.regexString(), box.regexExtended(), box.regexIgnoreCase(),
         box.regexUseNewlines());
     return resultOf(box, tp, matches);

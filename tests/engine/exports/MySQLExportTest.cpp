@@ -17,6 +17,7 @@
 #include "toolkit/arrays/ArrayMan.h"
 #include "toolkit/foundation/PreferenceKeys.h"
 #include "toolkit/foundation/StringEncodings.h"
+#include "toolkit/text/TextTable.h"
 
 namespace {
 
@@ -167,16 +168,27 @@ TEST(MySQLExport, SingleEntryStatementAndDelimiters)
 // value at all, not for an empty one between the delimiters.
 TEST(MySQLExport, SingleEntryJoinsListValuesLeavingOutEmptyOnes)
 {
-    PrivateDefaults defaults;
-    FakeClient client;
-    auto box = mysqlBox();
-    box->setExportMySQLSingleDelimMethod(ExportMySQLDelimComma);
-    box->addInConnection(upstream("L",
-                                  {dataObject(strings({"a", "b"})), dataObject(strings({""})),
-                                   dataObject(strings({})), dataObject(strings({"", "c"}))}));
-    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
-    ASSERT_EQ(client.runs().size(), 1);
-    EXPECT_EQ(statementOf(client.runs()[0]), "INSERT INTO `db`.`t` (`L`) VALUES ('a,b,,c')");
+    const QList<QStringList> lists = {{"a", "b"}, {""}, {}, {"", "c"}};
+    // The lists as lists, and held as tables as the text boxes hand them on.
+    for (const bool asTables : {false, true}) {
+        SCOPED_TRACE(asTables);
+        PrivateDefaults defaults;
+        FakeClient client;
+        auto box = mysqlBox();
+        box->setExportMySQLSingleDelimMethod(ExportMySQLDelimComma);
+        QVariantList values;
+        for (const QStringList& list : lists) {
+            TextTable table;
+            for (const QString& text : list)
+                table.append(text);
+            values << (asTables ? dataObject(QVariant::fromValue(table))
+                                : dataObject(strings(list)));
+        }
+        box->addInConnection(upstream("L", values));
+        ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
+        ASSERT_EQ(client.runs().size(), 1);
+        EXPECT_EQ(statementOf(client.runs()[0]), "INSERT INTO `db`.`t` (`L`) VALUES ('a,b,,c')");
+    }
 }
 
 TEST(MySQLExport, ArgumentsPasswordFileAndThreshold)
@@ -408,6 +420,32 @@ TEST(MySQLExport, StatementsCarryEscapedValuesAndNamesWholly)
               "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'a\\'b' );\n");
     EXPECT_EQ(runs[2].stdinText.toStdString(),
               "INSERT INTO `db`.`t` (`A``b`) VALUES ( 'c\\\\d' );\n");
+}
+
+// A long value goes to the client escaped a part at a time: nothing is lost or escaped twice
+// where the parts meet, and a character of two units is not cut in two.
+TEST(MySQLExport, ALongSingleEntryValueReachesTheClientEscapedWhole)
+{
+    PrivateDefaults defaults;
+    FakeClient client;
+    auto box = mysqlBox();
+    QString value = QString(32 * 1024 - 1, u'x') + QString(u"\U0001F600"_qs);
+    for (int i = 0; i < 20000; ++i)
+        value += QString(u"a'\\\r\n\0\u00e9"_qs);
+    // A name that makes the statement's start one part of the client's input on its own,
+    // so that the value's first slice is a part by itself.
+    const QString name = QString(32733, u'V');
+    box->setInConnections({upstream(name, {dataObject(value)})});
+    ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
+    ASSERT_EQ(client.runs().size(), 1);
+    QString escaped = value;
+    escaped.replace(u"\\"_qs, u"\\\\"_qs)
+        .replace(u"'"_qs, u"\\'"_qs)
+        .replace(u"\r"_qs, u"\\r"_qs)
+        .replace(QChar(u'\0'), u"\\0"_qs);
+    EXPECT_EQ(client.runs()[0].stdinText,
+              (u"INSERT INTO `db`.`t` (`"_qs + name + u"`) VALUES ('"_qs + escaped + u"')\n"_qs)
+                  .toUtf8());
 }
 
 // A shorter column leaves its own cells empty; its neighbour's values stay where they are.

@@ -3,6 +3,7 @@
 #include "tests/toolkit/text/VariantTexts.h"
 #include "toolkit/foundation/Console.h"
 #include "toolkit/foundation/NotificationCenter.h"
+#include "toolkit/text/TextTable.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -160,6 +161,19 @@ TEST(TextProcessorRegex, MatchListCases)
             c.subject, c.pattern, c.extended, c.ignoreCase, c.newlines);
         ASSERT_TRUE(result.has_value()) << c.name;
         EXPECT_EQ(texts(*result), c.expected) << c.name;
+
+        // The same matches held as one table, from the text and from its Latin-1 bytes.
+        const auto table = tp.doRegexTableOnUsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+            c.subject, c.pattern, c.extended, c.ignoreCase, c.newlines);
+        ASSERT_TRUE(table.has_value()) << c.name;
+        EXPECT_EQ(texts(table->toList()), c.expected) << c.name;
+        if (TextTable::fitsLatin1(c.subject)) {
+            const auto fromBytes =
+                tp.doRegexOnLatin1UsingPatternUsingExtendedRegexIgnoringCaseUsingNewlines(
+                    c.subject.toLatin1(), c.pattern, c.extended, c.ignoreCase, c.newlines);
+            ASSERT_TRUE(fromBytes.has_value()) << c.name;
+            EXPECT_EQ(texts(fromBytes->toList()), c.expected) << c.name;
+        }
 
         QVariantList appended{u"before"_qs};
         tp.doRegexOnUsingPatternIntoArrayUsingExtendedRegexIgnoringCaseUsingNewlines(
