@@ -103,32 +103,14 @@ QString joinedList(const QStringList& items, int method, const char* what)
     return items.join(delimiter);
 }
 
-// The items' texts joined as a string list joins them (null when they come to nothing),
-// without a list of them made first.
-QString joinedTexts(const QVariantList& items, const QString& delimiter)
+// Texts joined as a string list joins them (null when they come to nothing), sized first
+// and without a list of them made: `visit(i, f)` calls f with a view of the i-th text.
+template <typename Visit>
+QString joinedTexts(qsizetype texts, const QString& delimiter, const Visit& visit)
 {
-    qsizetype length = items.size() > 1 ? delimiter.size() * (items.size() - 1) : 0;
-    for (const QVariant& item : items)
-        length += item.toString().size();
-    QString text;
-    if (length == 0)
-        return text;
-    text.reserve(length);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            text += delimiter;
-        text += items.at(i).toString();
-    }
-    return text;
-}
-
-// The same for a list held as one table, read from its buffer.
-QString joinedTexts(const TextTable& list, const QString& delimiter)
-{
-    const qsizetype texts = list.textCount();
     qsizetype length = texts > 1 ? delimiter.size() * (texts - 1) : 0;
     for (qsizetype i = 0; i < texts; ++i)
-        length += list.visitText(i, [](auto view) { return view.size(); });
+        length += visit(i, [](auto view) { return view.size(); });
     QString text;
     if (length == 0)
         return text;
@@ -136,9 +118,23 @@ QString joinedTexts(const TextTable& list, const QString& delimiter)
     for (qsizetype i = 0; i < texts; ++i) {
         if (i > 0)
             text += delimiter;
-        list.visitText(i, [&](auto view) { text += view; });
+        visit(i, [&](auto view) { text += view; });
     }
     return text;
+}
+
+QString joinedTexts(const QVariantList& items, const QString& delimiter)
+{
+    return joinedTexts(items.size(), delimiter, [&](qsizetype i, auto&& f) {
+        return f(QStringView(items.at(i).toString()));
+    });
+}
+
+// The same for a list held as one table, read from its buffer.
+QString joinedTexts(const TextTable& list, const QString& delimiter)
+{
+    return joinedTexts(list.textCount(), delimiter,
+                       [&](qsizetype i, auto&& f) { return list.visitText(i, f); });
 }
 
 // A piece of a single entry's statement. A value's piece is escaped on its way to the client,
