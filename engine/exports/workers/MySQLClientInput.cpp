@@ -49,12 +49,9 @@ bool MySQLClientInput::operator()(QByteArray& bytes)
                     m_endsWithLineFeed = m_text.back() == u'\n';
                 continue;
             }
-            qsizetype units =
-                std::min(kUnitsAtATime - m_gathered.size(), m_text.size() - m_encoded);
-            // A surrogate pair is encoded whole.
-            if (m_encoded + units < m_text.size()
-                && m_text.at(m_encoded + units - 1).isHighSurrogate())
-                ++units;
+            const qsizetype units = unitsKeepingPairs(
+                m_text, m_encoded,
+                std::min(kUnitsAtATime - m_gathered.size(), m_text.size() - m_encoded));
             const QStringView part = QStringView(m_text).mid(m_encoded, units);
             m_encoded += units;
             if (m_gathered.isEmpty() && units >= kUnitsAtATime) {
@@ -73,6 +70,13 @@ bool MySQLClientInput::operator()(QByteArray& bytes)
         }
     }
     return !m_done;
+}
+
+qsizetype MySQLClientInput::unitsKeepingPairs(QStringView text, qsizetype at, qsizetype units)
+{
+    return units > 0 && at + units < text.size() && text.at(at + units - 1).isHighSurrogate()
+        ? units + 1
+        : units;
 }
 
 MySQLClientInput::NextText MySQLClientInput::ofPieces(const QStringList& pieces)

@@ -23,6 +23,10 @@ public:
     // (MySQLClientRun::runPieceByPiece).
     bool operator()(QByteArray& bytes);
 
+    // `units` of the text from `at`, one more where they would end inside a surrogate pair,
+    // so that each slice encodes (and escapes) on its own.
+    static qsizetype unitsKeepingPairs(QStringView text, qsizetype at, qsizetype units);
+
     // The pieces one after the other.
     static NextText ofPieces(const QStringList& pieces);
     // All the text, joined.

@@ -167,11 +167,8 @@ MySQLClientInput::NextText escapedAsTheyGo(QList<StatementPiece> pieces)
                 ++next;
                 break;
             }
-            qsizetype units = std::min(kEscapedSlice, piece.text.size() - at);
-            // A surrogate pair stays in one slice.
-            if (units > 0 && at + units < piece.text.size()
-                && piece.text.at(at + units - 1).isHighSurrogate())
-                ++units;
+            const qsizetype units = MySQLClientInput::unitsKeepingPairs(
+                piece.text, at, std::min(kEscapedSlice, piece.text.size() - at));
             if (units > 0)
                 text = MySQLMan::escapeSingleQuotes(QStringView(piece.text).sliced(at, units));
             at += units;
