@@ -195,6 +195,8 @@ public:
         return m_out;
     }
 
+    bool hasAnchors() const { return m_hasAnchors; }
+
 private:
     bool atEnd() const { return m_at >= qsizetype(m_p.size()); }
     char32_t peek(qsizetype ahead = 0) const
@@ -541,19 +543,59 @@ std::unique_ptr<Re2PosixRegex> Re2PosixRegex::compile(const QString& pattern, in
     regex->m_re2 = std::make_unique<RE2>(*translated, options);
     if (!regex->m_re2->ok())
         return nullptr;
+    // Without anchors a match does not depend on what stands before it; when it is never
+    // empty, it starts with a byte in the range of its possible first bytes.
+    std::string least;
+    std::string most;
+    if (!translator.hasAnchors() && !RE2::FullMatch("", *regex->m_re2)
+        && regex->m_re2->PossibleMatchRange(&least, &most, 1)) {
+        regex->m_startsFrom = least.empty() ? 0 : uchar(least.front());
+        regex->m_startsTo = most.empty() ? 0xFF : uchar(most.front());
+        regex->m_triesStarts = regex->m_startsFrom <= regex->m_startsTo;
+    }
     return regex;
 }
 
 Re2PosixRegex::~Re2PosixRegex() = default;
+
+namespace {
+
+bool foundAt(const re2::StringPiece& text, qsizetype from, const re2::StringPiece& match,
+             qsizetype& start, qsizetype& end)
+{
+    start = from + qsizetype(match.data() - text.data());
+    end = start + qsizetype(match.size());
+    return true;
+}
+
+} // namespace
 
 bool Re2PosixRegex::find(const char* subject, qsizetype size, qsizetype from, qsizetype& start,
                          qsizetype& end) const
 {
     const re2::StringPiece text(subject + from, size_t(size - from));
     re2::StringPiece match;
-    if (!m_re2->Match(text, 0, text.size(), RE2::UNANCHORED, &match, 1))
+    size_t at = 0;
+    // Where a match can start is tried with the match anchored there: one pass of RE2's
+    // search, where an unanchored one makes two (forward to the end, backward to the start).
+    // A start that fails hands over to the unanchored search; so that texts where starts
+    // mostly fail pay for the attempts only briefly, they stop once they mostly fail.
+    if (m_triesStarts) {
+        const auto first = [this](char c) {
+            return uchar(c) >= m_startsFrom && uchar(c) <= m_startsTo;
+        };
+        at = size_t(std::find_if(text.begin(), text.end(), first) - text.begin());
+        if (at == text.size())
+            return false;
+        if (m_re2->Match(text, at, text.size(), RE2::ANCHOR_START, &match, 1)) {
+            ++m_startsMatched;
+            return foundAt(text, from, match, start, end);
+        }
+        ++at;
+        if (++m_startsMissed > kStartsMissedFreely && m_startsMissed > m_startsMatched)
+            m_triesStarts = false;
+    }
+    if (!m_re2->Match(text, at, text.size(), RE2::UNANCHORED, &match, 1))
         return false;
-    start = from + qsizetype(match.data() - text.data());
-    end = start + qsizetype(match.size());
-    return true;
+    return foundAt(text, from, match, start, end);
 }

@@ -34,6 +34,15 @@ public:
 
 private:
     Re2PosixRegex() = default;
+    // Failed starts tried before the attempts may stop.
+    static constexpr int kStartsMissedFreely = 16;
 
     std::unique_ptr<re2::RE2> m_re2;
+    // The range of a match's first byte, where trying starts is sound; the counts that decide
+    // whether it pays. A regex is used by one scan, on one thread, at a time.
+    uchar m_startsFrom = 0;
+    uchar m_startsTo = 0;
+    mutable bool m_triesStarts = false;
+    mutable qint64 m_startsMatched = 0;
+    mutable qint64 m_startsMissed = 0;
 };

@@ -160,6 +160,10 @@ TEST(Re2PosixRegex, FindsTheMatchesRegexecFinds)
         "(a$)|(^b)",
         "\n^a|b",
         "a$\n",
+        // Starts that mostly fail, a scan from each byte that may begin a match.
+        "ab+c",
+        "(ab|cB)+&",
+        "[1a]+z",
     };
 
     // Bytes that matter to the expressions: both cases, the operators' characters, line
