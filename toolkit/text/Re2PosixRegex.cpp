@@ -124,12 +124,15 @@ char32_t upper(char32_t c)
     return char32_t(towupper_l(wint_t(c), unicodeLocale()));
 }
 
-// Every code point whose upper case is another, with that upper case.
+// Every code point whose upper case is another, with that upper case. Unicode gives case to
+// no code point past its first two planes (the rest are ideographs, tags and private use),
+// and asking for each of them would be most of the work.
 const std::vector<std::pair<char32_t, char32_t>>& casedPairs()
 {
+    constexpr char32_t kLastCased = 0x1FFFF;
     static const std::vector<std::pair<char32_t, char32_t>> pairs = [] {
         std::vector<std::pair<char32_t, char32_t>> found;
-        for (char32_t c = 0; c <= CodeSet::kLast; ++c) {
+        for (char32_t c = 0; c <= kLastCased; ++c) {
             const char32_t u = upper(c);
             if (u != c)
                 found.emplace_back(c, u);

@@ -4,6 +4,7 @@
 
 #include <locale.h>
 #include <regex.h>
+#include <wctype.h>
 
 #include <random>
 #include <string>
@@ -408,6 +409,7 @@ TEST(Re2PosixRegex, RangesClassesAndCaseBeyondAsciiFollowUnicode)
          true,
          {u"\u00c0\u00c9"_qs, u"\u00e0\u00e9"_qs}},
         {u"\u0434+"_qs, u"\u0414\u0434\u0414"_qs, true, {u"\u0414\u0434\u0414"_qs}},
+        {u"\U00010428+"_qs, u"\U00010400\U00010428"_qs, true, {u"\U00010400\U00010428"_qs}},
         {u"[[:alpha:]]+"_qs,
          u"na\u00efve 42 \u03a9mega"_qs,
          false,
@@ -437,4 +439,19 @@ TEST(Re2PosixRegex, RangesClassesAndCaseBeyondAsciiFollowUnicode)
                 << c.pattern.toStdString() << " in " << (c.subject + other).toStdString();
         }
     }
+}
+
+// Case is looked up only in Unicode's first two planes; past them the C.UTF-8 locale must
+// give no character a case, or ignored case would match less than regexec does.
+TEST(Re2PosixRegex, NoCharacterPastTheSecondPlaneHasACase)
+{
+    const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
+    ASSERT_NE(utf8, locale_t(nullptr));
+    for (wint_t c = 0x20000; c <= 0x10FFFF; ++c) {
+        if (towupper_l(c, utf8) != c || towlower_l(c, utf8) != c) {
+            ADD_FAILURE() << "U+" << std::hex << c << " has a case";
+            break;
+        }
+    }
+    freelocale(utf8);
 }
