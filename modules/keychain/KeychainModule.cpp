@@ -132,14 +132,16 @@ int store(const KeychainItem& item, const QByteArray& password, KeychainServiceE
     return stored ? SecretStore::Success : reportError("store", error, failure);
 }
 
-// The first matching item, its secret loaded; ItemNotFound when none matches.
+// The first matching item, its secret loaded; ItemNotFound when none matches. The search
+// itself loads no secret: that would open an encrypted session with the service (a key
+// exchange) before knowing that anything matches, and the one secret needed is asked for
+// below.
 int search(KeychainItem::Kind kind, GHashTable* attributes, KeychainItem* found,
            KeychainServiceError* failure)
 {
     GError* error = nullptr;
-    GList* results = secret_password_searchv_sync(
-        schemaFor(kind), attributes,
-        SecretSearchFlags(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), nullptr, &error);
+    GList* results = secret_password_searchv_sync(schemaFor(kind), attributes, SECRET_SEARCH_UNLOCK,
+                                                  nullptr, &error);
     if (error) {
         g_list_free_full(results, g_object_unref);
         return reportError("search", error, failure);
