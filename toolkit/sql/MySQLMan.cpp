@@ -102,6 +102,14 @@ qsizetype sqlEscapesIn(QStringView text)
     return extra;
 }
 
+qsizetype sqlEscapesIn(QLatin1StringView text)
+{
+    qsizetype extra = 0;
+    for (const char c : text)
+        extra += sqlEscapeOf(char16_t(uchar(c))) != 0;
+    return extra;
+}
+
 QString sqlEscapedWith(QStringView text, qsizetype extra)
 {
     QString escaped(text.size() + extra, Qt::Uninitialized);
@@ -132,6 +140,11 @@ QString MySQLMan::escapeSingleQuotes(QStringView text)
 }
 
 qsizetype MySQLMan::escapedLength(QStringView text)
+{
+    return text.size() + sqlEscapesIn(text);
+}
+
+qsizetype MySQLMan::escapedLength(QLatin1StringView text)
 {
     return text.size() + sqlEscapesIn(text);
 }

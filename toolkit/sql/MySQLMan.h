@@ -46,6 +46,7 @@ public:
     static QString escapeSingleQuotes(QStringView text);
     // The length of the escaped text, without making it.
     static qsizetype escapedLength(QStringView text);
+    static qsizetype escapedLength(QLatin1StringView text);
 
     // One statement, keys in the dictionary's order; a null string (with a log line) when
     // quoting is off and a value is no plain number or NULL.

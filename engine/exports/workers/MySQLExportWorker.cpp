@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "toolkit/arrays/ArrayMan.h"
@@ -138,33 +139,103 @@ QString joinedTexts(const TextTable& list, const QString& delimiter)
 }
 
 // A piece of a single entry's statement. A value's piece is escaped on its way to the client,
-// a slice at a time, rather than copied whole escaped first.
+// a slice at a time, rather than copied whole escaped first. A value that is a list of ASCII
+// texts held as a table is joined on the way as well: its piece holds the list, and the
+// delimiter as its text.
 struct StatementPiece
 {
+    StatementPiece(QString text, bool escaped = false, std::optional<TextTable> list = {})
+        : text(std::move(text)), escaped(escaped), list(std::move(list))
+    {
+    }
     QString text;
-    bool escaped = false;
+    bool escaped;
+    std::optional<TextTable> list;
 };
 
 // Units of a value escaped at a time: an escaped slice is a passing copy of a few pages.
 constexpr qsizetype kEscapedSlice = 32 * 1024;
 
+// Whether the list's texts can be joined on the way: ASCII, which every client encoding but
+// the Japanese ones holds as it is.
+bool joinsOnTheWay(const TextTable& list, const QString& delimiter, unsigned long encoding)
+{
+    if (encoding == StringEncodings::JapaneseEUC || encoding == StringEncodings::ShiftJIS
+        || !list.isLatin1() || !QtPrivate::isAscii(QStringView(delimiter)))
+        return false;
+    for (qsizetype i = 0; i < list.textCount(); ++i) {
+        if (!QtPrivate::isAscii(list.latin1At(i)))
+            return false;
+    }
+    return true;
+}
+
+qsizetype lengthOf(const StatementPiece& piece)
+{
+    if (!piece.escaped)
+        return piece.text.size();
+    if (!piece.list)
+        return MySQLMan::escapedLength(piece.text);
+    const qsizetype texts = piece.list->textCount();
+    qsizetype length = texts > 1 ? MySQLMan::escapedLength(piece.text) * (texts - 1) : 0;
+    for (qsizetype i = 0; i < texts; ++i)
+        length += MySQLMan::escapedLength(piece.list->latin1At(i));
+    return length;
+}
+
 qsizetype lengthOf(const QList<StatementPiece>& pieces)
 {
     qsizetype length = 0;
     for (const StatementPiece& piece : pieces)
-        length += piece.escaped ? MySQLMan::escapedLength(piece.text) : piece.text.size();
+        length += lengthOf(piece);
     return length;
+}
+
+// The next slice of a list's texts joined by the delimiter: whole texts and delimiters up to
+// about kEscapedSlice units, a longer text in parts. `text` and `at` say where it goes on.
+void appendJoinedSlice(const TextTable& list, const QString& delimiter, qsizetype& text,
+                       qsizetype& at, QString& slice)
+{
+    slice.resize(0); // keeps its room for the next slice
+    // A delimiter comes before every text but the first: `at` < 0 while it is still to come.
+    while (text < list.textCount() && slice.size() < kEscapedSlice) {
+        if (at < 0) {
+            slice += delimiter;
+            at = 0;
+            continue;
+        }
+        const QLatin1StringView whole = list.latin1At(text);
+        const qsizetype units = std::min(whole.size() - at, kEscapedSlice - slice.size());
+        slice += whole.sliced(at, units);
+        at += units;
+        if (at == whole.size()) {
+            ++text;
+            at = -1;
+        }
+    }
 }
 
 MySQLClientInput::NextText escapedAsTheyGo(QList<StatementPiece> pieces)
 {
-    return [pieces = std::move(pieces), next = qsizetype(0),
-            at = qsizetype(0)](QString& text) mutable {
+    return [pieces = std::move(pieces), next = qsizetype(0), at = qsizetype(0),
+            listText = qsizetype(0), slice = QString()](QString& text) mutable {
         while (next < pieces.size()) {
             const StatementPiece& piece = pieces.at(next);
             if (!piece.escaped) {
                 text = piece.text;
                 ++next;
+                break;
+            }
+            if (piece.list) {
+                appendJoinedSlice(*piece.list, piece.text, listText, at, slice);
+                if (listText == piece.list->textCount()) {
+                    listText = 0;
+                    at = 0;
+                    ++next;
+                }
+                if (slice.isEmpty())
+                    continue;
+                text = MySQLMan::escapeSingleQuotes(QStringView(slice));
                 break;
             }
             const qsizetype units = MySQLClientInput::unitsKeepingPairs(
@@ -422,22 +493,36 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
     QStringList sourceURLs;
     QStringList procPaths;
     bool refused = false;
+    auto addPiece = [&](StatementPiece piece) {
+        if (!values.isEmpty())
+            values << StatementPiece{QStringLiteral(",")};
+        if (quote)
+            values << StatementPiece{QStringLiteral("'")} << std::move(piece)
+                   << StatementPiece{QStringLiteral("'")};
+        else
+            values << StatementPiece{piece.text};
+    };
     auto addValue = [&](const QString& raw) {
         const QString value = inClientEncoding(box, raw, encoding);
         if (!quote && !isPlainNumberOrNull(value)) {
             refused = true;
             return;
         }
-        if (!values.isEmpty())
-            values << StatementPiece{QStringLiteral(",")};
-        if (quote)
-            values << StatementPiece{QStringLiteral("'")} << StatementPiece{value, true}
-                   << StatementPiece{QStringLiteral("'")};
-        else
-            values << StatementPiece{value};
+        addPiece(StatementPiece{value, true});
     };
     for (const BoxPtr& inputBox : inputs) {
         QStringList texts;
+        // A lone list held as a table is kept whole until it is known to be the only text,
+        // then joined on the way to the client where it can be.
+        std::optional<TextTable> loneList;
+        const auto joinLoneList = [&] {
+            if (!loneList)
+                return;
+            const QString text = joinedTexts(*loneList, delimiterFor(method));
+            if (!text.isNull())
+                texts << text;
+            loneList.reset();
+        };
         if (inputBox->valueArray().isEmpty())
             LogMessageSender::sendLogMessageWithPriority(
                 cocoaFormat(QStringLiteral("BoxExportObject:handleMySQLExport:SingleEntry:WARNING:"
@@ -458,7 +543,10 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                 && !delimiterFor(method).isNull();
             const QVariant payload = joinTable ? QVariant() : object->boxDataObject();
             QString text;
-            if (joinTable) {
+            joinLoneList();
+            if (joinTable && texts.isEmpty()) {
+                loneList = *table;
+            } else if (joinTable) {
                 text = joinedTexts(*table, delimiterFor(method));
             } else if (payload.typeId() == QMetaType::QString) {
                 text = payload.toString();
@@ -498,6 +586,14 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
             if (!text.isNull())
                 texts << text;
         }
+        if (!procPaths.contains(inputBox->procPathName()))
+            procPaths << inputBox->procPathName();
+        if (loneList && quote && !loneList->isEmpty()
+            && joinsOnTheWay(*loneList, delimiterFor(method), encoding)) {
+            addPiece(StatementPiece{delimiterFor(method), true, std::move(loneList)});
+            continue;
+        }
+        joinLoneList();
         QString value;
         if (method == ExportMySQLDelimXMLData) {
             QStringList wrapped;
@@ -514,8 +610,6 @@ bool MySQLExportWorker::handleMySQLExport(BoxExportObject& box)
                              QStringLiteral("Unknown delimiter method"));
             value = texts.last();
         }
-        if (!procPaths.contains(inputBox->procPathName()))
-            procPaths << inputBox->procPathName();
         addValue(value);
     }
     if (box.exportMySQLIncludeURL())

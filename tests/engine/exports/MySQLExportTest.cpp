@@ -448,6 +448,54 @@ TEST(MySQLExport, ALongSingleEntryValueReachesTheClientEscapedWhole)
                   .toUtf8());
 }
 
+// A list held as a table, the input's only value, reaches the client joined and escaped
+// whole: across the slices it is joined and escaped in, with texts longer than a slice, and
+// when a text beyond ASCII has it joined before it is sent.
+TEST(MySQLExport, ALongSingleEntryListReachesTheClientJoinedAndEscapedWhole)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList texts;
+    };
+    QStringList many;
+    for (int i = 0; i < 30000; ++i)
+        many << QString::number(i) + (i % 7 == 0 ? u"'\\\0"_qs : QString());
+    QStringList longTexts = {QString(40000, u'x'), u"a'b"_qs, QString(70000, u'\\')};
+    QStringList beyondAscii = many;
+    beyondAscii[12345] += u"\u00e9"_qs;
+    const Case cases[] = {
+        {"many short texts", many},
+        {"texts longer than a slice", longTexts},
+        {"a text beyond ASCII", beyondAscii},
+        {"one text", {u"it's"_qs}},
+        {"empty texts", {QString(), QString(), QString()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateDefaults defaults;
+        FakeClient client;
+        auto box = mysqlBox();
+        box->setExportMySQLSingleDelimMethod(ExportMySQLDelimLineEnd);
+        TextTable table;
+        for (const QString& text : c.texts)
+            table.append(text);
+        box->setInConnections({upstream("L", {dataObject(QVariant::fromValue(table))})});
+        ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
+        ASSERT_EQ(client.runs().size(), 1);
+        QString escaped = c.texts.join(u"\r\n"_qs);
+        escaped.replace(u"\\"_qs, u"\\\\"_qs)
+            .replace(u"'"_qs, u"\\'"_qs)
+            .replace(u"\r"_qs, u"\\r"_qs)
+            .replace(QChar(u'\0'), u"\\0"_qs);
+        const QString statement = u"INSERT INTO `db`.`t` (`L`) VALUES ('"_qs + escaped + u"')"_qs;
+        if (statement.size() > 8195)
+            EXPECT_EQ(client.runs()[0].stdinText, (statement + u'\n').toUtf8());
+        else
+            EXPECT_EQ(statementOf(client.runs()[0]), statement);
+    }
+}
+
 // A shorter column leaves its own cells empty; its neighbour's values stay where they are.
 TEST(MySQLExport, MultipleEntriesKeepEachValueInItsColumn)
 {
