@@ -121,7 +121,8 @@ HeldByRun heldByManyPagesRun(PickedBy by, int pages)
 // lower by as much. The source held the whole load of every page until it handed them on
 // (its URL object, the load that read the file and the URL text with room for as much
 // again), and the processor room for lines and bytes that a step seldom makes: more than
-// twice as much per page.
+// twice as much per page. The peak came while the folder was listed: a file record for every
+// page until the names were sorted, twice what the pages cost later.
 TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
 {
     struct Case
@@ -151,7 +152,7 @@ TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
                 return false;
             return !MemoryLimitedRun::heapPeakSeen()
                 || (atHandOff <= double(many.urlBytes) + 505
-                    && atPeak <= double(many.urlBytes) + 1250);
+                    && atPeak <= double(many.urlBytes) + 800);
         });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
