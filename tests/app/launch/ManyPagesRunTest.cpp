@@ -122,7 +122,8 @@ HeldByRun heldByManyPagesRun(PickedBy by, int pages)
 // (its URL object, the load that read the file and the URL text with room for as much
 // again), and the processor room for lines and bytes that a step seldom makes: more than
 // twice as much per page. The peak came while the folder was listed: a file record for every
-// page until the names were sorted, twice what the pages cost later.
+// page until the names were sorted, twice what the pages cost later; then while the pages
+// arrived, with the text of every item of the list held until all had started.
 TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
 {
     struct Case
@@ -152,7 +153,7 @@ TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
                 return false;
             return !MemoryLimitedRun::heapPeakSeen()
                 || (atHandOff <= double(many.urlBytes) + 505
-                    && atPeak <= double(many.urlBytes) + 800);
+                    && atPeak <= double(many.urlBytes) + 660);
         });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
