@@ -153,8 +153,8 @@ TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
             if (!few.wroteEveryHeadline || !many.wroteEveryHeadline || few.atHandOff < 0)
                 return false;
             return !MemoryLimitedRun::heapPeakSeen()
-                || (atHandOff <= double(many.urlBytes) + 460
-                    && atPeak <= double(many.urlBytes) + 660);
+                || (atHandOff <= double(many.urlBytes) + 430
+                    && atPeak <= double(many.urlBytes) + 570);
         });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
