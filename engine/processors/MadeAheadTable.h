@@ -35,8 +35,11 @@ private:
     // The entry for `input` at or after the next one in order, else anywhere; nullptr if none.
     Entry* find(const std::shared_ptr<BoxDataObj>& input);
 
-    // Chunked: a long run's table grows without copies and without room held in reserve.
+    // Chunked: a long run's table grows without copies and without room held in reserve,
+    // and the entries already taken go from its front while the run takes the rest.
     std::deque<Entry> m_entries;
+    // Places count from the first entry added: m_entries starts at m_first.
+    std::size_t m_first = 0;
     std::size_t m_next = 0;
     // Made on the first input taken out of order (loads that finished in another order than
     // the list's): the place of each entry, by input.

@@ -154,7 +154,7 @@ TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
                 return false;
             return !MemoryLimitedRun::heapPeakSeen()
                 || (atHandOff <= double(many.urlBytes) + 400
-                    && atPeak <= double(many.urlBytes) + 540);
+                    && atPeak <= double(many.urlBytes) + 510);
         });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }

@@ -28,7 +28,8 @@ TEST(MadeAheadTable, EachInputGetsWhatWasMadeOfItWhateverTheOrder)
     const Case cases[] = {{"in arrival order", {0, 1, 2, 3}},
                           {"the last first", {3, 0, 1, 2}},
                           {"backwards", {3, 2, 1, 0}},
-                          {"out of order, then in order", {1, 0, 2, 3}}};
+                          {"out of order, then in order", {1, 0, 2, 3}},
+                          {"the middle first", {2, 0, 1, 3}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MadeAheadTable table;
