@@ -153,8 +153,8 @@ TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
             if (!few.wroteEveryHeadline || !many.wroteEveryHeadline || few.atHandOff < 0)
                 return false;
             return !MemoryLimitedRun::heapPeakSeen()
-                || (atHandOff <= double(many.urlBytes) + 400
-                    && atPeak <= double(many.urlBytes) + 510);
+                || (atHandOff <= double(many.urlBytes) + 395
+                    && atPeak <= double(many.urlBytes) + 485);
         });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
