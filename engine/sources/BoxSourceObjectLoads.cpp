@@ -20,6 +20,8 @@ void BoxSourceObject::doProcessArrayOfURLs(QVariantList items)
 {
     m_pendingLoads.clear();
     const qsizetype count = items.size();
+    // An entry for each item: held until the run hands the loads on.
+    m_pendingLoads.reserve(count);
     const double delay =
         UserDefaults::standardUserDefaults().doubleForKey(QUILPrefKeyDelayBetweenURLLoads);
     bool delayLogged = false;

@@ -153,7 +153,7 @@ TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
             if (!few.wroteEveryHeadline || !many.wroteEveryHeadline || few.atHandOff < 0)
                 return false;
             return !MemoryLimitedRun::heapPeakSeen()
-                || (atHandOff <= double(many.urlBytes) + 395
+                || (atHandOff <= double(many.urlBytes) + 385
                     && atPeak <= double(many.urlBytes) + 485);
         });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
