@@ -2,7 +2,6 @@
 
 #include "core/CoreExport.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +17,7 @@
 #include "engine/BoxBaseObj.h"
 #include "engine/SettingsRows.h"
 #include "engine/processors/BoxProcessorTypeKeys.h"
+#include "engine/processors/MadeAheadTable.h"
 #include "engine/processors/StepMadeAhead.h"
 #include "toolkit/tasks/AsynchTaskManClient.h"
 
@@ -303,17 +303,8 @@ private:
     qint32 m_filterTagFilterType = 0;
     // Runners of this box; never archived, absent on a decoded box.
     std::optional<QList<std::shared_ptr<AsynchTaskMan>>> m_asynchTaskMen;
-    // What workAheadOn made, by input; the input is held weakly, so an address used again
-    // never finds another's result. A step mostly makes a value and nothing else: the rest
-    // (bytes, lines, what it threw) is held aside, so that each input of a long run costs
-    // the table little.
-    struct MadeAhead
-    {
-        std::weak_ptr<BoxDataObj> input;
-        QVariant value;
-        std::shared_ptr<StepMadeAhead> whole; // instead of value, when the step made more
-    };
-    QHash<const BoxDataObj*, MadeAhead> m_madeAhead;
+    // What workAheadOn made, by input.
+    MadeAheadTable m_madeAhead;
     bool m_usesUpInputs = false;
 
     // ---- Added by the subprocessors' author ----

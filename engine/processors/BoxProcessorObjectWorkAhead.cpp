@@ -59,29 +59,12 @@ bool BoxProcessorObject::workAheadOn(const std::shared_ptr<BoxDataObj>& input)
         }
         made.lines = recorder.finish();
     }
-    MadeAhead entry{input, {}, {}};
-    if (made.result.latin1 || !made.lines.isEmpty() || made.failure)
-        entry.whole = std::make_shared<StepMadeAhead>(std::move(made));
-    else
-        entry.value = std::move(made.result.value);
-    m_madeAhead.insert(input.get(), std::move(entry));
+    m_madeAhead.add(input, std::move(made));
     return true;
 }
 
 std::optional<StepMadeAhead>
 BoxProcessorObject::takeStepMadeAhead(const std::shared_ptr<BoxDataObj>& input)
 {
-    const auto found = m_madeAhead.find(input.get());
-    if (found == m_madeAhead.end())
-        return std::nullopt;
-    std::optional<StepMadeAhead> made;
-    // Moved out, so that the bytes of a Latin-1 result are held once.
-    if (found->input.lock() == input) {
-        if (found->whole)
-            made = std::move(*found->whole);
-        else
-            made = StepMadeAhead{{std::move(found->value), std::nullopt}, {}, {}};
-    }
-    m_madeAhead.erase(found);
-    return made;
+    return m_madeAhead.take(input);
 }

@@ -26,6 +26,16 @@ const bool dataRegisteredAtStart = (BoxSourceDataObject::initialize(), true);
 
 } // namespace
 
+struct BoxSourceDataObject::Loading
+{
+    Loading(PageLoad::Owner& owner, const QUrl& url, const QString& shownURL)
+        : load(owner, url, shownURL)
+    {
+    }
+    PageLoad load;
+    std::function<void()> whenLoaded;
+};
+
 void BoxSourceDataObject::initialize()
 {
     static std::once_flag once;
@@ -68,13 +78,13 @@ BoxSourceDataObject::BoxSourceDataObject(const QUrl& url, const QString& userAge
     setBoxDataType(KindSource);
     m_errorString = QStringLiteral("");
     PageLoad::Owner& owner = *this;
-    m_load = std::make_unique<PageLoad>(owner, m_boxDataURLObj, boxSourceURL());
+    m_loading = std::make_unique<Loading>(owner, m_boxDataURLObj, boxSourceURL());
     if (m_boxDataURLObj.isLocalFile()) {
-        m_load->readFile();
+        m_loading->load.readFile();
         // The file was read whole: the load is over before the object is handed out.
         letGoOfFinishedLoad();
     } else {
-        m_load->startWebLoad(userAgent);
+        m_loading->load.startWebLoad(userAgent);
     }
 }
 
@@ -83,7 +93,7 @@ BoxSourceDataObject::~BoxSourceDataObject()
     if (hasRunningConnection()) {
         Console::log(kDataClass, QStringLiteral("dealloc"), Console::Debug,
                      QStringLiteral("lingering NSURLConnection"));
-        m_load.reset();
+        m_loading.reset();
     }
 }
 
@@ -103,10 +113,22 @@ QUrl BoxSourceDataObject::boxDataURLObj() const
     return m_urlFromSourceURL ? QUrl(boxSourceURL()) : m_boxDataURLObj;
 }
 
+bool BoxSourceDataObject::hasRunningConnection() const
+{
+    return m_loading && m_loading->load.isRunning();
+}
+
+void BoxSourceDataObject::setWhenLoaded(std::function<void()> loaded)
+{
+    if (m_loading)
+        m_loading->whenLoaded = std::move(loaded);
+}
+
 void BoxSourceDataObject::letGoOfFinishedLoad()
 {
+    // Only the load calls back: once it goes, nobody is told of its end.
     if (m_boxDataDoneLoading && !hasRunningConnection())
-        m_load.reset();
+        m_loading.reset();
 }
 
 void BoxSourceDataObject::keepOnlyWhatIsHandedOn()
@@ -153,7 +175,8 @@ void BoxSourceDataObject::pageReceived(QByteArray body, const QString& charset)
 
 void BoxSourceDataObject::pageDelivered()
 {
-    if (const std::function<void()> loaded = std::exchange(m_whenLoaded, {}))
+    if (const std::function<void()> loaded =
+            m_loading ? std::exchange(m_loading->whenLoaded, {}) : std::function<void()>())
         loaded();
 }
 
@@ -188,7 +211,7 @@ void BoxSourceDataObject::cancelURLConnectionLoad()
         }
         return;
     }
-    m_load->cancel();
+    m_loading->load.cancel();
     m_boxDataDoneLoading = true;
     m_errorString = StringTable::localizedString(QStringLiteral("URL Connection Cancelled"));
     m_boxDataLoadSuccess = false;

@@ -56,10 +56,11 @@ public:
     int responseStatusCode() const { return m_statusCode; }
     // The server answered with a status outside 2xx: the load failed, whatever the body.
     bool answeredWithErrorStatus() const { return isErrorStatus(m_statusCode); }
-    bool hasRunningConnection() const { return m_load && m_load->isRunning(); }
+    bool hasRunningConnection() const;
     // Called once, when the body of a web load has become the payload; never for a load
-    // that fails, nor for a file, which is read while the object is made.
-    void setWhenLoaded(std::function<void()> loaded) { m_whenLoaded = std::move(loaded); }
+    // that fails, nor for a file, which is read while the object is made, nor once the load
+    // is over.
+    void setWhenLoaded(std::function<void()> loaded);
 
     // A finished load no longer needs what loaded it: its connection, buffers and copies of
     // the URL go. Nothing happens while it still loads.
@@ -102,6 +103,8 @@ private:
     bool m_boxDataLoadSuccess = false;
     QString m_errorString;
     int m_statusCode = 0;
-    std::unique_ptr<PageLoad> m_load;
-    std::function<void()> m_whenLoaded;
+    // The load and who hears of its end, only while it may still end: a run holds many
+    // finished loads.
+    struct Loading;
+    std::unique_ptr<Loading> m_loading;
 };

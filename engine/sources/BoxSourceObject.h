@@ -225,8 +225,9 @@ public:
     // Runs the subtype's worker (engine/sources/workers, named by SourceRegistry; a subtype
     // that is none of these names a plug-in), then waits for the loads it started.
     void process() override;
-    // Starts a load of each URL or path of the list, for the run to wait for.
-    void doProcessArrayOfURLs(const QVariantList& items);
+    // Starts a load of each URL or path of the list, for the run to wait for. A list given
+    // over (moved in) lets go of each item once its load has started.
+    void doProcessArrayOfURLs(QVariantList items);
     // Told of each load started by doProcessArrayOfURLs as soon as its data are in, while
     // the run still waits for the others (a command-line run, which lets the box it feeds
     // work on each load then; see BoxGraphRun). Empty for none, as in the window session.

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 #include "engine/sources/BoxSourceDataObject.h"
 #include "engine/sources/PauseBetweenLoads.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -14,10 +16,12 @@
 #include "toolkit/network/URLMan.h"
 #include "toolkit/plugins/AppControllerServices.h"
 
-void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
+void BoxSourceObject::doProcessArrayOfURLs(QVariantList items)
 {
     m_pendingLoads.clear();
     const qsizetype count = items.size();
+    // An entry for each item: held until the run hands the loads on.
+    m_pendingLoads.reserve(count);
     const double delay =
         UserDefaults::standardUserDefaults().doubleForKey(QUILPrefKeyDelayBetweenURLLoads);
     bool delayLogged = false;
@@ -36,7 +40,9 @@ void BoxSourceObject::doProcessArrayOfURLs(const QVariantList& items)
     EventPumpThrottle events;
     for (qsizetype index = 0; index < count; ++index) {
         const int i = int(index + 1);
-        const QString item = items.at(index).toString();
+        // A long list's texts are held no longer than it takes to start their loads.
+        const QString item = items.isDetached() ? std::exchange(items[index], QVariant()).toString()
+                                                : items.at(index).toString();
         events.pump();
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object \"%@\":Processing URL %d of %d:%@"),

@@ -248,6 +248,8 @@ void BoxSourceObject::waitForPendingLoads(const QElapsedTimer& clock)
         }
     }
     QVariantList values;
+    // At its size: the list is held until the run hands it on, an entry a page.
+    values.reserve(m_pendingLoads.size());
     for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads)
         values << BoxDataObj::toVariant(load);
     setValueArray(values);

@@ -63,6 +63,7 @@ QVariantList XSLTWorker::process(BoxProcessorObject& box, const QVariantList& in
     if (input.isEmpty())
         return input;
     QVariantList output;
+    output.reserve(input.size());
     for (const QVariant& element : input) {
         const std::shared_ptr<BoxDataObj> d = BoxDataObj::fromVariant(element);
         // A page worked on as it arrived has its result already, and its text is gone.

@@ -1,7 +1,10 @@
 #include "engine/sources/workers/DirectorySourceWorker.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include "engine/sources/BoxSourceObject.h"
 #include "engine/sources/FileURLStrings.h"
@@ -15,8 +18,15 @@ namespace {
 void walkFolder(const QString& root, const QString& relative, bool descend, QStringList& out)
 {
     const QDir dir(relative.isEmpty() ? root : root + u'/' + relative);
-    const QStringList names = dir.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    // The names alone, sorted as QDir::Name sorts them: a listing sorted by QDir holds a file
+    // record of about 1 KB for every entry until it is sorted, which a large folder's run
+    // felt as its peak.
+    QStringList names;
+    for (QDirIterator it(dir.path(),
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+         it.hasNext();)
+        names << it.nextFileInfo().fileName();
+    std::sort(names.begin(), names.end());
     for (const QString& name : names) {
         const QString entry = relative.isEmpty() ? name : relative + u'/' + name;
         out << entry;

@@ -1,12 +1,14 @@
 #include "engine/sources/workers/URLFamilyWorker.h"
 
+#include <utility>
+
 #include "engine/sources/BoxSourceObject.h"
 #include "toolkit/foundation/CocoaFormat.h"
 #include "toolkit/logging/LogMessageSender.h"
 
 void URLFamilyWorker::start(BoxSourceObject& box) const
 {
-    const std::optional<QVariantList> list = urls(box);
+    std::optional<QVariantList> list = urls(box);
     if (!list || list->isEmpty()) {
         LogMessageSender::sendLogMessageWithPriority(
             cocoaFormat(QStringLiteral("Source Object \"%@\":No URLs were loaded."), {box.title()}),
@@ -21,5 +23,5 @@ void URLFamilyWorker::start(BoxSourceObject& box) const
             LogPriority::Quiet);
         return;
     }
-    box.doProcessArrayOfURLs(*list);
+    box.doProcessArrayOfURLs(std::move(*list));
 }

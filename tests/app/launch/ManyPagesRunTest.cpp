@@ -120,8 +120,11 @@ HeldByRun heldByManyPagesRun(PickedBy by, int pages)
 // still hands on for it, the processor only what it made of the page, and the run's peak is
 // lower by as much. The source held the whole load of every page until it handed them on
 // (its URL object, the load that read the file and the URL text with room for as much
-// again), and the processor room for lines and bytes that a step seldom makes: more than
-// twice as much per page.
+// again), and the processor room for lines and bytes that a step seldom makes, in a hash of
+// an entry a page: more than twice as much per page. The peak came while the folder was
+// listed: a file record for every page until the names were sorted, twice what the pages
+// cost later; then while the pages arrived, with the text of every item of the list held
+// until all had started.
 TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
 {
     struct Case
@@ -150,8 +153,8 @@ TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
             if (!few.wroteEveryHeadline || !many.wroteEveryHeadline || few.atHandOff < 0)
                 return false;
             return !MemoryLimitedRun::heapPeakSeen()
-                || (atHandOff <= double(many.urlBytes) + 505
-                    && atPeak <= double(many.urlBytes) + 1250);
+                || (atHandOff <= double(many.urlBytes) + 385
+                    && atPeak <= double(many.urlBytes) + 485);
         });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }
