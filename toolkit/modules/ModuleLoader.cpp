@@ -40,9 +40,9 @@ QString directoryLocked(const LoaderState& loader)
 const QuillModuleHeader* open(const QString& name, const QString& path, QString* failure)
 {
     // A module stays loaded once used (QLibrary unloads only when asked): the libraries
-    // behind it do not expect to be unloaded. Symbols are bound as they are first called:
-    // binding every one of GLib's and the module's at once cost more than most lookups.
+    // behind it do not expect to be unloaded.
     QLibrary library(path);
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!library.load()) {
         *failure = library.errorString();
         return nullptr;
