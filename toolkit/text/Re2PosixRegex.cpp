@@ -5,6 +5,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 
 #include <map>
@@ -200,6 +201,27 @@ public:
 
     bool hasAnchors() const { return m_hasAnchors; }
 
+    // The bytes of a run when the whole expression is one character set repeated once or
+    // more ("[0-9]+") and the set holds only characters of one byte: its matches are then the
+    // runs of those bytes.
+    std::optional<std::array<bool, 256>> runBytes()
+    {
+        if (m_pieces != 1 || m_alternated || !m_onlyPieceIsRun)
+            return std::nullopt;
+        std::array<bool, 256> bytes{};
+        for (const CodeSet::Range& r : m_onlySet.ranges()) {
+            if (r.to > (m_latin1 ? 0xFFu : 0x7Fu)) {
+                if (!m_latin1)
+                    return std::nullopt;
+                if (r.from > 0xFF)
+                    break;
+            }
+            for (char32_t c = r.from; c <= std::min<char32_t>(r.to, 0xFF); ++c)
+                bytes[c] = true;
+        }
+        return bytes;
+    }
+
 private:
     bool atEnd() const { return m_at >= qsizetype(m_p.size()); }
     char32_t peek(qsizetype ahead = 0) const
@@ -238,6 +260,9 @@ private:
     void writeMatched(CodeSet& matched)
     {
         m_readsNewline = m_readsNewline || matched.contains('\n');
+        m_atomIsSet = true;
+        if (m_depth == 0)
+            m_onlySet = matched;
         std::vector<CodeSet::Range> ranges;
         for (const CodeSet::Range& r : matched.ranges()) {
             if (m_latin1 && r.from > 0xFF)
@@ -278,6 +303,7 @@ private:
                 return true;
             ++m_at;
             m_out += '|';
+            m_alternated = m_alternated || m_depth == 0;
         }
     }
 
@@ -295,8 +321,11 @@ private:
     bool repetition()
     {
         bool repeatable = false;
+        m_atomIsSet = false;
         if (!atom(repeatable))
             return false;
+        const bool isSet = m_atomIsSet;
+        const size_t atomEnd = m_out.size();
         while (!atEnd()) {
             const char32_t c = peek();
             if (c != '*' && c != '+' && c != '?' && c != '{')
@@ -310,6 +339,10 @@ private:
             } else {
                 m_out += char(c);
             }
+        }
+        if (m_depth == 0) {
+            ++m_pieces;
+            m_onlyPieceIsRun = isSet && m_out.compare(atomEnd, std::string::npos, "+") == 0;
         }
         return true;
     }
@@ -363,8 +396,11 @@ private:
             if (peek() == ')')
                 return false;
             m_out += '(';
+            ++m_depth;
             if (!alternatives() || atEnd() || peek() != ')')
                 return false;
+            --m_depth;
+            m_atomIsSet = false; // a group, whatever it holds
             ++m_at;
             m_out += ')';
             return true;
@@ -512,6 +548,13 @@ private:
     bool m_hasAnchors = false;
     bool m_readsNewline = false;
     std::string m_out;
+    // The shape of the expression's top level, for runBytes().
+    int m_depth = 0;
+    int m_pieces = 0;
+    bool m_alternated = false;
+    bool m_atomIsSet = false;
+    bool m_onlyPieceIsRun = false;
+    CodeSet m_onlySet;
 };
 
 } // namespace
@@ -546,6 +589,9 @@ std::unique_ptr<Re2PosixRegex> Re2PosixRegex::compile(const QString& pattern, in
     regex->m_re2 = std::make_unique<RE2>(*translated, options);
     if (!regex->m_re2->ok())
         return nullptr;
+    regex->m_runBytes = translator.runBytes();
+    if (regex->m_runBytes)
+        return regex;
     // Without anchors a match does not depend on what stands before it; when it is never
     // empty, it starts with a byte in the range of its possible first bytes.
     std::string least;
@@ -576,6 +622,16 @@ bool foundAt(const re2::StringPiece& text, qsizetype from, const re2::StringPiec
 bool Re2PosixRegex::find(const char* subject, qsizetype size, qsizetype from, qsizetype& start,
                          qsizetype& end) const
 {
+    // A run of the set's bytes from the first one: the leftmost match, and its longest.
+    if (m_runBytes) {
+        const auto in = [this](char c) { return (*m_runBytes)[uchar(c)]; };
+        const char* first = std::find_if(subject + from, subject + size, in);
+        if (first == subject + size)
+            return false;
+        start = first - subject;
+        end = std::find_if_not(first, subject + size, in) - subject;
+        return true;
+    }
     const re2::StringPiece text(subject + from, size_t(size - from));
     re2::StringPiece match;
     size_t at = 0;

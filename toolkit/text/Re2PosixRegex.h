@@ -4,7 +4,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 namespace re2 {
 class RE2;
@@ -38,6 +40,8 @@ private:
     static constexpr int kStartsMissedFreely = 16;
 
     std::unique_ptr<re2::RE2> m_re2;
+    // The bytes whose runs are the matches, for an expression that is one set repeated.
+    std::optional<std::array<bool, 256>> m_runBytes;
     // The range of a match's first byte, where trying starts is sound; the counts that decide
     // whether it pays. A regex is used by one scan, on one thread, at a time.
     uchar m_startsFrom = 0;

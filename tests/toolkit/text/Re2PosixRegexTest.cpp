@@ -165,6 +165,12 @@ TEST(Re2PosixRegex, FindsTheMatchesRegexecFinds)
         "ab+c",
         "(ab|cB)+&",
         "[1a]+z",
+        // One set repeated, whose matches are runs of its bytes, and shapes close to it.
+        "[1a]+",
+        "([1a])+",
+        "[1a]+|z",
+        "[1a]{1,}",
+        "(a+)",
     };
 
     // Bytes that matter to the expressions: both cases, the operators' characters, line
@@ -244,6 +250,7 @@ TEST(Re2PosixRegex, TheTextProcessorGivesRegexecsMatchesAndGroups)
         {u"([\u263a\u00e9]+)(d|\u0434)"_qs, u"[$2$1]"_qs},
         {u"(\U0001F600.)[^a\u263a]"_qs, u"{$1}"_qs},
         {u"\u0414+"_qs, u"-"_qs},
+        {u"[a-d.]+"_qs, u"-"_qs},
     };
     // Even rounds draw from Latin-1 alone.
     const QStringList alphabet = {u"a"_qs,      u"b"_qs,      u"c"_qs,         u"d"_qs,
