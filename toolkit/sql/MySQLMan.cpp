@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <array>
+
 #include "toolkit/scripting/SelfTestFailure.h"
 #include "toolkit/scripting/NSObjectClassTests.h"
 
@@ -147,6 +149,30 @@ qsizetype MySQLMan::escapedLength(QStringView text)
 qsizetype MySQLMan::escapedLength(QLatin1StringView text)
 {
     return text.size() + sqlEscapesIn(text);
+}
+
+void MySQLMan::appendEscaped(QByteArray& bytes, QLatin1StringView text)
+{
+    static const std::array<char, 256> escapes = [] {
+        std::array<char, 256> made{};
+        for (int c = 0; c < 256; ++c)
+            made[size_t(c)] = char(sqlEscapeOf(char16_t(c)));
+        return made;
+    }();
+    // Room for every character escaped, cut to what was written.
+    const qsizetype from = bytes.size();
+    bytes.resize(from + 2 * text.size());
+    char* const start = bytes.data();
+    char* out = start + from;
+    for (const char c : text) {
+        if (const char escape = escapes[uchar(c)]) {
+            *out++ = '\\';
+            *out++ = escape;
+        } else {
+            *out++ = c;
+        }
+    }
+    bytes.resize(out - start);
 }
 
 std::optional<QStringList>

@@ -38,21 +38,25 @@ bool MySQLClientInput::operator()(QByteArray& bytes)
         // set up anew for every one of them; a long one is encoded where it stands.
         m_gathered.resize(0);
         QStringView run;
-        while (m_gathered.size() < kUnitsAtATime) {
-            if (m_encoded == m_text.size()) {
+        // Bytes of a piece go out after the text gathered before them.
+        while (m_gathered.size() < kUnitsAtATime && m_piece.ascii.isEmpty()) {
+            const QString& text = m_piece.text;
+            if (m_encoded == text.size()) {
                 if (!m_moreText)
                     break;
-                m_text.clear();
+                m_piece.text.clear();
                 m_encoded = 0;
-                m_moreText = m_nextText(m_text);
-                if (!m_text.isEmpty())
-                    m_endsWithLineFeed = m_text.back() == u'\n';
+                m_moreText = m_nextText(m_piece);
+                if (!m_piece.ascii.isEmpty())
+                    m_endsWithLineFeed = m_piece.ascii.back() == '\n';
+                else if (!text.isEmpty())
+                    m_endsWithLineFeed = text.back() == u'\n';
                 continue;
             }
             const qsizetype units = unitsKeepingPairs(
-                m_text, m_encoded,
-                std::min(kUnitsAtATime - m_gathered.size(), m_text.size() - m_encoded));
-            const QStringView part = QStringView(m_text).mid(m_encoded, units);
+                text, m_encoded,
+                std::min(kUnitsAtATime - m_gathered.size(), text.size() - m_encoded));
+            const QStringView part = QStringView(text).mid(m_encoded, units);
             m_encoded += units;
             if (m_gathered.isEmpty() && units >= kUnitsAtATime) {
                 run = part;
@@ -62,8 +66,13 @@ bool MySQLClientInput::operator()(QByteArray& bytes)
         }
         if (run.isEmpty())
             run = m_gathered;
-        appendEncoded(bytes, run, m_encoding);
-        if (m_encoded == m_text.size() && !m_moreText) {
+        if (!run.isEmpty())
+            appendEncoded(bytes, run, m_encoding);
+        if (!m_piece.ascii.isEmpty()) {
+            bytes += m_piece.ascii;
+            m_piece.ascii.resize(0); // keeps its room for the next piece
+        }
+        if (m_encoded == m_piece.text.size() && !m_moreText) {
             if (!m_endsWithLineFeed)
                 bytes += '\n';
             m_done = true;
@@ -81,9 +90,9 @@ qsizetype MySQLClientInput::unitsKeepingPairs(QStringView text, qsizetype at, qs
 
 MySQLClientInput::NextText MySQLClientInput::ofPieces(const QStringList& pieces)
 {
-    return [pieces, next = qsizetype(0)](QString& text) mutable {
+    return [pieces, next = qsizetype(0)](Piece& piece) mutable {
         if (next < pieces.size())
-            text = pieces.at(next++);
+            piece.text = pieces.at(next++);
         return next < pieces.size();
     };
 }
@@ -91,11 +100,13 @@ MySQLClientInput::NextText MySQLClientInput::ofPieces(const QStringList& pieces)
 QString MySQLClientInput::whole(const NextText& nextText)
 {
     QString text;
-    QString piece;
+    Piece piece;
     for (bool more = true; more;) {
-        piece.clear();
+        piece.text.clear();
+        piece.ascii.clear();
         more = nextText(piece);
-        text += piece;
+        text += piece.text;
+        text += QLatin1StringView(piece.ascii);
     }
     return text;
 }

@@ -14,8 +14,15 @@
 class MySQLClientInput
 {
 public:
-    // Fills `text` with the next piece of text; false when it was the last.
-    using NextText = std::function<bool(QString& text)>;
+    // A piece of the text: text, or ASCII text already in bytes, which every encoding the
+    // client is given it in holds as it is. One of the two.
+    struct Piece
+    {
+        QString text;
+        QByteArray ascii;
+    };
+    // Fills `piece` (empty when called) with the next piece; false when it was the last.
+    using NextText = std::function<bool(Piece& piece)>;
 
     MySQLClientInput(unsigned long encoding, NextText nextText);
 
@@ -35,8 +42,8 @@ public:
 private:
     unsigned long m_encoding;
     NextText m_nextText;
-    QString m_text; // the piece being encoded
-    qsizetype m_encoded = 0; // units of it encoded so far
+    Piece m_piece; // the piece being encoded
+    qsizetype m_encoded = 0; // units of its text encoded so far
     QString m_gathered; // short pieces gathered into one run to encode
     bool m_moreText = true;
     bool m_endsWithLineFeed = false;

@@ -191,22 +191,23 @@ qsizetype lengthOf(const QList<StatementPiece>& pieces)
     return length;
 }
 
-// The next slice of a list's texts joined by the delimiter: whole texts and delimiters up to
-// about kEscapedSlice units, a longer text in parts. `text` and `at` say where it goes on.
-void appendJoinedSlice(const TextTable& list, const QString& delimiter, qsizetype& text,
-                       qsizetype& at, QString& slice)
+// The next slice of a list's ASCII texts joined by the delimiter, escaped, as bytes: whole
+// texts and delimiters up to about kEscapedSlice bytes, a longer text in parts. `text` and
+// `at` say where it goes on.
+void appendEscapedJoinedSlice(const TextTable& list, const QString& delimiter, qsizetype& text,
+                              qsizetype& at, QByteArray& slice)
 {
-    slice.resize(0); // keeps its room for the next slice
+    const QByteArray delimiterBytes = delimiter.toLatin1();
     // A delimiter comes before every text but the first: `at` < 0 while it is still to come.
     while (text < list.textCount() && slice.size() < kEscapedSlice) {
         if (at < 0) {
-            slice += delimiter;
+            MySQLMan::appendEscaped(slice, QLatin1StringView(delimiterBytes));
             at = 0;
             continue;
         }
         const QLatin1StringView whole = list.latin1At(text);
         const qsizetype units = std::min(whole.size() - at, kEscapedSlice - slice.size());
-        slice += whole.sliced(at, units);
+        MySQLMan::appendEscaped(slice, whole.sliced(at, units));
         at += units;
         if (at == whole.size()) {
             ++text;
@@ -218,7 +219,8 @@ void appendJoinedSlice(const TextTable& list, const QString& delimiter, qsizetyp
 MySQLClientInput::NextText escapedAsTheyGo(QList<StatementPiece> pieces)
 {
     return [pieces = std::move(pieces), next = qsizetype(0), at = qsizetype(0),
-            listText = qsizetype(0), slice = QString()](QString& text) mutable {
+            listText = qsizetype(0)](MySQLClientInput::Piece& out) mutable {
+        QString& text = out.text;
         while (next < pieces.size()) {
             const StatementPiece& piece = pieces.at(next);
             if (!piece.escaped) {
@@ -227,15 +229,14 @@ MySQLClientInput::NextText escapedAsTheyGo(QList<StatementPiece> pieces)
                 break;
             }
             if (piece.list) {
-                appendJoinedSlice(*piece.list, piece.text, listText, at, slice);
+                appendEscapedJoinedSlice(*piece.list, piece.text, listText, at, out.ascii);
                 if (listText == piece.list->textCount()) {
                     listText = 0;
                     at = 0;
                     ++next;
                 }
-                if (slice.isEmpty())
+                if (out.ascii.isEmpty())
                     continue;
-                text = MySQLMan::escapeSingleQuotes(QStringView(slice));
                 break;
             }
             const qsizetype units = MySQLClientInput::unitsKeepingPairs(
@@ -842,7 +843,8 @@ bool MySQLExportWorker::handleMySQLExportMultiple(BoxExportObject& box)
         // before COMMIT, so the server rolls the batch back rather than keeping its start.
         // The statements are joined by ';' as they are made.
         qsizetype made = -1;
-        const auto batch = [&](QString& text) {
+        const auto batch = [&](MySQLClientInput::Piece& piece) {
+            QString& text = piece.text;
             if (made < 0) {
                 text = QStringLiteral("START TRANSACTION;");
             } else if (made < count) {
