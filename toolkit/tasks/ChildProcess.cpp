@@ -19,6 +19,8 @@ extern char** environ;
 
 namespace {
 
+constexpr int kInputPipeBytes = 1 << 20;
+
 void closeFd(int& fd)
 {
     if (fd >= 0) {
@@ -174,6 +176,10 @@ bool ChildProcess::start(const QString& path, const QStringList& arguments,
         return fail(errno, "pipe2");
     if (input == Input::Pipe && pipe2(inPipe, O_CLOEXEC) != 0)
         return fail(errno, "pipe2");
+    // Room for a megabyte of input: a child reading much of it wakes its writer a sixteenth as
+    // often as with the default. Only a wish; the system may keep the pipe as it is.
+    if (input == Input::Pipe)
+        fcntl(inPipe[1], F_SETPIPE_SZ, kInputPipeBytes);
     if (errors == Errors::Discarded && (nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC)) < 0)
         return fail(errno, "open /dev/null");
     // Larger pipes mean fewer passes of the runners' loops; the default size stays on refusal.
