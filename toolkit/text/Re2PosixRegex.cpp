@@ -242,7 +242,7 @@ private:
     // characters in upper case when case is ignored.
     CodeSet matchedBy(CodeSet& set) const
     {
-        if (!m_ignoreCase)
+        if (!m_ignoreCase || isCaseless(set))
             return set;
         CodeSet matched = set;
         for (const auto& [c, u] : casedPairs()) {
@@ -255,6 +255,17 @@ private:
             }
         }
         return matched;
+    }
+
+    // Whether the set holds only ASCII characters other than letters: they are their own
+    // upper case and none is the upper case of another character, so case changes nothing.
+    static bool isCaseless(CodeSet& set)
+    {
+        for (const CodeSet::Range& r : set.ranges()) {
+            if (r.to >= 0x80 || (r.from <= 'z' && r.to >= 'A' && !(r.from > 'Z' && r.to < 'a')))
+                return false;
+        }
+        return true;
     }
 
     void writeMatched(CodeSet& matched)

@@ -462,3 +462,19 @@ TEST(Re2PosixRegex, NoCharacterPastTheSecondPlaneHasACase)
     }
     freelocale(utf8);
 }
+
+// Case is ignored without looking it up for a set of ASCII characters other than letters,
+// so no character may have one of them as its upper case.
+TEST(Re2PosixRegex, NoCharacterHasAnAsciiNonLetterAsItsUpperCase)
+{
+    const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
+    ASSERT_NE(utf8, locale_t(nullptr));
+    for (wint_t c = 0x80; c <= 0x10FFFF; ++c) {
+        const wint_t u = towupper_l(c, utf8);
+        if (u < 0x80 && !iswalpha_l(u, utf8)) {
+            ADD_FAILURE() << "U+" << std::hex << c << " has U+" << u << " as its upper case";
+            break;
+        }
+    }
+    freelocale(utf8);
+}
