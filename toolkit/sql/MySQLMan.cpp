@@ -151,7 +151,7 @@ qsizetype MySQLMan::escapedLength(QLatin1StringView text)
     return text.size() + sqlEscapesIn(text);
 }
 
-void MySQLMan::appendEscaped(QByteArray& bytes, QLatin1StringView text)
+char* MySQLMan::writeEscaped(char* out, QLatin1StringView text)
 {
     static const std::array<char, 256> escapes = [] {
         std::array<char, 256> made{};
@@ -159,11 +159,6 @@ void MySQLMan::appendEscaped(QByteArray& bytes, QLatin1StringView text)
             made[size_t(c)] = char(sqlEscapeOf(char16_t(c)));
         return made;
     }();
-    // Room for every character escaped, cut to what was written.
-    const qsizetype from = bytes.size();
-    bytes.resize(from + 2 * text.size());
-    char* const start = bytes.data();
-    char* out = start + from;
     for (const char c : text) {
         if (const char escape = escapes[uchar(c)]) {
             *out++ = '\\';
@@ -172,7 +167,7 @@ void MySQLMan::appendEscaped(QByteArray& bytes, QLatin1StringView text)
             *out++ = c;
         }
     }
-    bytes.resize(out - start);
+    return out;
 }
 
 std::optional<QStringList>

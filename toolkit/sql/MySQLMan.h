@@ -47,8 +47,9 @@ public:
     // The length of the escaped text, without making it.
     static qsizetype escapedLength(QStringView text);
     static qsizetype escapedLength(QLatin1StringView text);
-    // The escaped Latin-1 text appended as its bytes.
-    static void appendEscaped(QByteArray& bytes, QLatin1StringView text);
+    // The escaped Latin-1 text written as its bytes at `out`, which has room for twice its
+    // length; the end of what was written.
+    static char* writeEscaped(char* out, QLatin1StringView text);
 
     // One statement, keys in the dictionary's order; a null string (with a log line) when
     // quoting is off and a value is no plain number or NULL.

@@ -198,22 +198,28 @@ void appendEscapedJoinedSlice(const TextTable& list, const QString& delimiter, q
                               qsizetype& at, QByteArray& slice)
 {
     const QByteArray delimiterBytes = delimiter.toLatin1();
+    // Room for what is written while less than a slice is: every unit escaped.
+    const qsizetype from = slice.size();
+    slice.resize(from + 2 * (kEscapedSlice + delimiterBytes.size()));
+    char* const begin = slice.data() + from;
+    char* out = begin;
     // A delimiter comes before every text but the first: `at` < 0 while it is still to come.
-    while (text < list.textCount() && slice.size() < kEscapedSlice) {
+    while (text < list.textCount() && out - begin < kEscapedSlice) {
         if (at < 0) {
-            MySQLMan::appendEscaped(slice, QLatin1StringView(delimiterBytes));
+            out = MySQLMan::writeEscaped(out, QLatin1StringView(delimiterBytes));
             at = 0;
             continue;
         }
         const QLatin1StringView whole = list.latin1At(text);
-        const qsizetype units = std::min(whole.size() - at, kEscapedSlice - slice.size());
-        MySQLMan::appendEscaped(slice, whole.sliced(at, units));
+        const qsizetype units = std::min(whole.size() - at, kEscapedSlice - (out - begin));
+        out = MySQLMan::writeEscaped(out, whole.sliced(at, units));
         at += units;
         if (at == whole.size()) {
             ++text;
             at = -1;
         }
     }
+    slice.resize(from + (out - begin));
 }
 
 MySQLClientInput::NextText escapedAsTheyGo(QList<StatementPiece> pieces)
