@@ -1,6 +1,6 @@
 #include "engine/results/ResultsMan.h"
 
-#include <QSet>
+#include <algorithm>
 
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -45,7 +45,11 @@ QVariantList ResultsMan::flattened(const QString& input, bool reportNonLists) co
     QVariantList flat;
     for (const QVariant& delivery : m_results.value(input)) {
         if (delivery.typeId() == QMetaType::QVariantList) {
-            flat.append(delivery.toList());
+            // A first list is shared, not copied: a run of many pages is one delivery.
+            if (flat.isEmpty())
+                flat = delivery.toList();
+            else
+                flat.append(delivery.toList());
         } else if (reportNonLists) {
             Console::log(
                 "ResultsMan", "resultsFromInput",
@@ -55,16 +59,45 @@ QVariantList ResultsMan::flattened(const QString& input, bool reportNonLists) co
     return flat;
 }
 
-QHash<QString, QVariantList> ResultsMan::groupedBySource(const QString& input) const
+std::shared_ptr<const ResultsMan::Grouping> ResultsMan::groupedBySource(const QString& input) const
 {
     if (const auto made = m_groupsByInput.constFind(input); made != m_groupsByInput.cend())
         return *made;
-    QHash<QString, QVariantList> groups;
-    for (const QVariant& element : flattened(input, false)) {
-        if (const auto object = BoxDataObj::fromVariant(element))
-            groups[object->boxSourceURL()].append(element);
+    auto grouping = std::make_shared<Grouping>();
+    grouping->elements = flattened(input, false);
+    const qsizetype count = grouping->elements.size();
+    grouping->next = QList<qsizetype>(count, -1);
+    // Linked from the end, each place before the one found first so far.
+    for (qsizetype place = count - 1; place >= 0; --place) {
+        const auto object = BoxDataObj::fromVariant(grouping->elements.at(place));
+        if (!object)
+            continue;
+        const QString source = object->boxSourceURL();
+        if (const auto found = grouping->first.find(source); found != grouping->first.end()) {
+            grouping->next[place] = *found;
+            *found = place;
+        } else {
+            grouping->first.insert(source, place);
+        }
     }
-    return *m_groupsByInput.insert(input, std::move(groups));
+    m_groupsByInput.insert(input, grouping);
+    return grouping;
+}
+
+QVariantList ResultsMan::Grouping::of(const QString& source) const
+{
+    QVariantList found;
+    for (qsizetype place = first.value(source, -1); place >= 0; place = next.at(place))
+        found.append(elements.at(place));
+    return found;
+}
+
+qsizetype ResultsMan::Grouping::countOf(const QString& source) const
+{
+    qsizetype count = 0;
+    for (qsizetype place = first.value(source, -1); place >= 0; place = next.at(place))
+        ++count;
+    return count;
 }
 
 QVariantList ResultsMan::resultsFromInput(const QString& input) const
@@ -75,15 +108,25 @@ QVariantList ResultsMan::resultsFromInput(const QString& input) const
 QStringList ResultsMan::sources() const
 {
     QStringList found;
-    QSet<QString> seen;
+    QList<std::shared_ptr<const Grouping>> earlier;
     for (const QString& input : m_inputOrder) {
-        for (const QVariant& element : flattened(input, false)) {
-            const auto object = BoxDataObj::fromVariant(element);
-            if (object && !seen.contains(object->boxSourceURL())) {
-                seen.insert(object->boxSourceURL());
-                found.append(object->boxSourceURL());
-            }
+        std::shared_ptr<const Grouping> grouping = groupedBySource(input);
+        const QVariantList& elements = grouping->elements;
+        for (qsizetype place = 0; place < elements.size(); ++place) {
+            const auto object = BoxDataObj::fromVariant(elements.at(place));
+            if (!object)
+                continue;
+            // A source is new at its first place in the first input that has it.
+            const QString source = object->boxSourceURL();
+            if (grouping->first.value(source, -1) != place)
+                continue;
+            const bool seen = std::any_of(earlier.cbegin(), earlier.cend(), [&](const auto& other) {
+                return other->first.contains(source);
+            });
+            if (!seen)
+                found.append(source);
         }
+        earlier.append(std::move(grouping));
     }
     return found;
 }
@@ -91,16 +134,16 @@ QStringList ResultsMan::sources() const
 QVariantList ResultsMan::resultsFromInputAndSource(const QString& input,
                                                    const QString& source) const
 {
-    return groupedBySource(input).value(source);
+    return groupedBySource(input)->of(source);
 }
 
 QVariantMap ResultsMan::dictOfResultsForSource(const QString& source) const
 {
     QVariantMap byInput;
     for (const QString& input : m_inputOrder) {
-        const QVariantList matches = groupedBySource(input).value(source);
-        if (matches.size() == 1)
-            byInput.insert(input, matches.first());
+        const std::shared_ptr<const Grouping> grouping = groupedBySource(input);
+        if (grouping->countOf(source) == 1)
+            byInput.insert(input, grouping->elements.at(grouping->first.value(source)));
     }
     return byInput;
 }
@@ -110,10 +153,10 @@ QVariantMap ResultsMan::dictOfResultsByInput() const
     const QStringList allSources = sources();
     QVariantMap rows;
     for (const QString& input : m_inputOrder) {
-        const QHash<QString, QVariantList> groups = groupedBySource(input);
+        const std::shared_ptr<const Grouping> grouping = groupedBySource(input);
         QVariantList row;
         for (const QString& source : allSources) {
-            const QVariantList matches = groups.value(source);
+            const QVariantList matches = grouping->of(source);
             row.append(matches.size() == 1 ? matches.first() : QVariant(matches));
         }
         rows.insert(input, row);
@@ -133,9 +176,9 @@ bool ResultsMan::gridOfResultsBySourcesIsBalanced() const
                                          {ValueDescription::className(element)}));
             }
         }
-        const QHash<QString, QVariantList> groups = groupedBySource(input);
+        const std::shared_ptr<const Grouping> grouping = groupedBySource(input);
         for (const QString& source : allSources) {
-            if (groups.value(source).size() != 1)
+            if (grouping->countOf(source) != 1)
                 balanced = false;
         }
     }
