@@ -65,39 +65,46 @@ std::shared_ptr<const ResultsMan::Grouping> ResultsMan::groupedBySource(const QS
         return *made;
     auto grouping = std::make_shared<Grouping>();
     grouping->elements = flattened(input, false);
-    const qsizetype count = grouping->elements.size();
-    grouping->next = QList<qsizetype>(count, -1);
-    // Linked from the end, each place before the one found first so far.
-    for (qsizetype place = count - 1; place >= 0; --place) {
-        const auto object = BoxDataObj::fromVariant(grouping->elements.at(place));
-        if (!object)
-            continue;
-        const QString source = object->boxSourceURL();
-        if (const auto found = grouping->first.find(source); found != grouping->first.end()) {
-            grouping->next[place] = *found;
-            *found = place;
-        } else {
-            grouping->first.insert(source, place);
-        }
+    const QVariantList& elements = grouping->elements;
+    QList<qsizetype>& places = grouping->bySource;
+    places.reserve(elements.size());
+    for (qsizetype place = 0; place < elements.size(); ++place) {
+        if (BoxDataObj::fromVariant(elements.at(place)))
+            places.append(place);
     }
+    // In place order within a source: the places start in order, and the sort keeps it.
+    std::stable_sort(places.begin(), places.end(), [&](qsizetype left, qsizetype right) {
+        return grouping->sourceAt(left) < grouping->sourceAt(right);
+    });
     m_groupsByInput.insert(input, grouping);
     return grouping;
 }
 
-QVariantList ResultsMan::Grouping::of(const QString& source) const
+QString ResultsMan::Grouping::sourceAt(qsizetype place) const
 {
-    QVariantList found;
-    for (qsizetype place = first.value(source, -1); place >= 0; place = next.at(place))
-        found.append(elements.at(place));
-    return found;
+    return BoxDataObj::fromVariant(elements.at(place))->boxSourceURL();
 }
 
-qsizetype ResultsMan::Grouping::countOf(const QString& source) const
+std::pair<QList<qsizetype>::const_iterator, QList<qsizetype>::const_iterator>
+ResultsMan::Grouping::placesOf(const QString& source) const
 {
-    qsizetype count = 0;
-    for (qsizetype place = first.value(source, -1); place >= 0; place = next.at(place))
-        ++count;
-    return count;
+    const auto first = std::lower_bound(
+        bySource.cbegin(), bySource.cend(), source,
+        [this](qsizetype place, const QString& wanted) { return sourceAt(place) < wanted; });
+    const auto last = std::upper_bound(
+        first, bySource.cend(), source,
+        [this](const QString& wanted, qsizetype place) { return wanted < sourceAt(place); });
+    return {first, last};
+}
+
+QVariantList ResultsMan::Grouping::of(const QString& source) const
+{
+    const auto [first, last] = placesOf(source);
+    QVariantList found;
+    found.reserve(last - first);
+    for (auto place = first; place != last; ++place)
+        found.append(elements.at(*place));
+    return found;
 }
 
 QVariantList ResultsMan::resultsFromInput(const QString& input) const
@@ -118,10 +125,11 @@ QStringList ResultsMan::sources() const
                 continue;
             // A source is new at its first place in the first input that has it.
             const QString source = object->boxSourceURL();
-            if (grouping->first.value(source, -1) != place)
+            if (*grouping->placesOf(source).first != place)
                 continue;
             const bool seen = std::any_of(earlier.cbegin(), earlier.cend(), [&](const auto& other) {
-                return other->first.contains(source);
+                const auto [first, last] = other->placesOf(source);
+                return first != last;
             });
             if (!seen)
                 found.append(source);
@@ -142,8 +150,8 @@ QVariantMap ResultsMan::dictOfResultsForSource(const QString& source) const
     QVariantMap byInput;
     for (const QString& input : m_inputOrder) {
         const std::shared_ptr<const Grouping> grouping = groupedBySource(input);
-        if (grouping->countOf(source) == 1)
-            byInput.insert(input, grouping->elements.at(grouping->first.value(source)));
+        if (const auto [first, last] = grouping->placesOf(source); last - first == 1)
+            byInput.insert(input, grouping->elements.at(*first));
     }
     return byInput;
 }
@@ -178,7 +186,7 @@ bool ResultsMan::gridOfResultsBySourcesIsBalanced() const
         }
         const std::shared_ptr<const Grouping> grouping = groupedBySource(input);
         for (const QString& source : allSources) {
-            if (grouping->countOf(source) != 1)
+            if (const auto [first, last] = grouping->placesOf(source); last - first != 1)
                 balanced = false;
         }
     }

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <utility>
 
 // What one export or report box received during a run, filed under the title of the box
 // that delivered it. Each delivery is kept as handed in (normally a list of data objects,
@@ -52,19 +53,21 @@ private:
     // console line when asked.
     QVariantList flattened(const QString& input, bool reportNonLists) const;
     // The input's elements with its data objects found by source: the elements in order
-    // (the delivery's own list when there is only one), the place of each source's first
-    // data object and of the next one of the same source after each. Made once per input
-    // until the store changes: an export asks it once for every source, and making it anew
-    // each time made a combined export of n pages cost n times n. A long run has a source a
-    // page, so the groups are places in the one list, not a list each.
+    // (the delivery's own list when there is only one) and the places of the data objects
+    // among them, ordered by source and then place. Made once per input until the store
+    // changes: an export asks it once for every source, and making it anew each time made a
+    // combined export of n pages cost n times n. A long run has a source a page, so a
+    // source's group is a range of places, not a list or an entry of its own.
     struct Grouping
     {
         QVariantList elements;
-        QHash<QString, qsizetype> first;
-        QList<qsizetype> next;
+        QList<qsizetype> bySource;
+        QString sourceAt(qsizetype place) const;
+        // The source's places in bySource, in order; an empty range for none.
+        std::pair<QList<qsizetype>::const_iterator, QList<qsizetype>::const_iterator>
+        placesOf(const QString& source) const;
         // The data objects of the source, in order.
         QVariantList of(const QString& source) const;
-        qsizetype countOf(const QString& source) const;
     };
     std::shared_ptr<const Grouping> groupedBySource(const QString& input) const;
 
