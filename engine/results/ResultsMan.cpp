@@ -1,6 +1,6 @@
 #include "engine/results/ResultsMan.h"
 
-#include <QSet>
+#include <algorithm>
 
 #include "toolkit/data/BoxDataObj.h"
 #include "toolkit/foundation/CocoaFormat.h"
@@ -45,7 +45,11 @@ QVariantList ResultsMan::flattened(const QString& input, bool reportNonLists) co
     QVariantList flat;
     for (const QVariant& delivery : m_results.value(input)) {
         if (delivery.typeId() == QMetaType::QVariantList) {
-            flat.append(delivery.toList());
+            // A first list is shared, not copied: a run of many pages is one delivery.
+            if (flat.isEmpty())
+                flat = delivery.toList();
+            else
+                flat.append(delivery.toList());
         } else if (reportNonLists) {
             Console::log(
                 "ResultsMan", "resultsFromInput",
@@ -55,16 +59,52 @@ QVariantList ResultsMan::flattened(const QString& input, bool reportNonLists) co
     return flat;
 }
 
-QHash<QString, QVariantList> ResultsMan::groupedBySource(const QString& input) const
+std::shared_ptr<const ResultsMan::Grouping> ResultsMan::groupedBySource(const QString& input) const
 {
     if (const auto made = m_groupsByInput.constFind(input); made != m_groupsByInput.cend())
         return *made;
-    QHash<QString, QVariantList> groups;
-    for (const QVariant& element : flattened(input, false)) {
-        if (const auto object = BoxDataObj::fromVariant(element))
-            groups[object->boxSourceURL()].append(element);
+    auto grouping = std::make_shared<Grouping>();
+    grouping->elements = flattened(input, false);
+    const QVariantList& elements = grouping->elements;
+    QList<qsizetype>& places = grouping->bySource;
+    places.reserve(elements.size());
+    for (qsizetype place = 0; place < elements.size(); ++place) {
+        if (BoxDataObj::fromVariant(elements.at(place)))
+            places.append(place);
     }
-    return *m_groupsByInput.insert(input, std::move(groups));
+    // In place order within a source: the places start in order, and the sort keeps it.
+    std::stable_sort(places.begin(), places.end(), [&](qsizetype left, qsizetype right) {
+        return grouping->sourceAt(left) < grouping->sourceAt(right);
+    });
+    m_groupsByInput.insert(input, grouping);
+    return grouping;
+}
+
+QString ResultsMan::Grouping::sourceAt(qsizetype place) const
+{
+    return BoxDataObj::fromVariant(elements.at(place))->boxSourceURL();
+}
+
+std::pair<QList<qsizetype>::const_iterator, QList<qsizetype>::const_iterator>
+ResultsMan::Grouping::placesOf(const QString& source) const
+{
+    const auto first = std::lower_bound(
+        bySource.cbegin(), bySource.cend(), source,
+        [this](qsizetype place, const QString& wanted) { return sourceAt(place) < wanted; });
+    const auto last = std::upper_bound(
+        first, bySource.cend(), source,
+        [this](const QString& wanted, qsizetype place) { return wanted < sourceAt(place); });
+    return {first, last};
+}
+
+QVariantList ResultsMan::Grouping::of(const QString& source) const
+{
+    const auto [first, last] = placesOf(source);
+    QVariantList found;
+    found.reserve(last - first);
+    for (auto place = first; place != last; ++place)
+        found.append(elements.at(*place));
+    return found;
 }
 
 QVariantList ResultsMan::resultsFromInput(const QString& input) const
@@ -75,15 +115,26 @@ QVariantList ResultsMan::resultsFromInput(const QString& input) const
 QStringList ResultsMan::sources() const
 {
     QStringList found;
-    QSet<QString> seen;
+    QList<std::shared_ptr<const Grouping>> earlier;
     for (const QString& input : m_inputOrder) {
-        for (const QVariant& element : flattened(input, false)) {
-            const auto object = BoxDataObj::fromVariant(element);
-            if (object && !seen.contains(object->boxSourceURL())) {
-                seen.insert(object->boxSourceURL());
-                found.append(object->boxSourceURL());
-            }
+        std::shared_ptr<const Grouping> grouping = groupedBySource(input);
+        const QVariantList& elements = grouping->elements;
+        for (qsizetype place = 0; place < elements.size(); ++place) {
+            const auto object = BoxDataObj::fromVariant(elements.at(place));
+            if (!object)
+                continue;
+            // A source is new at its first place in the first input that has it.
+            const QString source = object->boxSourceURL();
+            if (*grouping->placesOf(source).first != place)
+                continue;
+            const bool seen = std::any_of(earlier.cbegin(), earlier.cend(), [&](const auto& other) {
+                const auto [first, last] = other->placesOf(source);
+                return first != last;
+            });
+            if (!seen)
+                found.append(source);
         }
+        earlier.append(std::move(grouping));
     }
     return found;
 }
@@ -91,16 +142,16 @@ QStringList ResultsMan::sources() const
 QVariantList ResultsMan::resultsFromInputAndSource(const QString& input,
                                                    const QString& source) const
 {
-    return groupedBySource(input).value(source);
+    return groupedBySource(input)->of(source);
 }
 
 QVariantMap ResultsMan::dictOfResultsForSource(const QString& source) const
 {
     QVariantMap byInput;
     for (const QString& input : m_inputOrder) {
-        const QVariantList matches = groupedBySource(input).value(source);
-        if (matches.size() == 1)
-            byInput.insert(input, matches.first());
+        const std::shared_ptr<const Grouping> grouping = groupedBySource(input);
+        if (const auto [first, last] = grouping->placesOf(source); last - first == 1)
+            byInput.insert(input, grouping->elements.at(*first));
     }
     return byInput;
 }
@@ -110,10 +161,10 @@ QVariantMap ResultsMan::dictOfResultsByInput() const
     const QStringList allSources = sources();
     QVariantMap rows;
     for (const QString& input : m_inputOrder) {
-        const QHash<QString, QVariantList> groups = groupedBySource(input);
+        const std::shared_ptr<const Grouping> grouping = groupedBySource(input);
         QVariantList row;
         for (const QString& source : allSources) {
-            const QVariantList matches = groups.value(source);
+            const QVariantList matches = grouping->of(source);
             row.append(matches.size() == 1 ? matches.first() : QVariant(matches));
         }
         rows.insert(input, row);
@@ -133,9 +184,9 @@ bool ResultsMan::gridOfResultsBySourcesIsBalanced() const
                                          {ValueDescription::className(element)}));
             }
         }
-        const QHash<QString, QVariantList> groups = groupedBySource(input);
+        const std::shared_ptr<const Grouping> grouping = groupedBySource(input);
         for (const QString& source : allSources) {
-            if (groups.value(source).size() != 1)
+            if (const auto [first, last] = grouping->placesOf(source); last - first != 1)
                 balanced = false;
         }
     }

@@ -9,6 +9,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+#include <utility>
+
 // What one export or report box received during a run, filed under the title of the box
 // that delivered it. Each delivery is kept as handed in (normally a list of data objects,
 // QVariants holding std::shared_ptr<BoxDataObj>); a source is a data object's boxSourceURL,
@@ -49,13 +52,26 @@ private:
     // Every element of the input's list deliveries; non-list deliveries are skipped, with a
     // console line when asked.
     QVariantList flattened(const QString& input, bool reportNonLists) const;
-    // The input's data objects keyed by source, each list in delivery order. Made once per
-    // input until the store changes: an export asks it once for every source, and making it
-    // anew each time made a combined export of n pages cost n times n. (The copy given out
-    // shares the one kept.)
-    QHash<QString, QVariantList> groupedBySource(const QString& input) const;
+    // The input's elements with its data objects found by source: the elements in order
+    // (the delivery's own list when there is only one) and the places of the data objects
+    // among them, ordered by source and then place. Made once per input until the store
+    // changes: an export asks it once for every source, and making it anew each time made a
+    // combined export of n pages cost n times n. A long run has a source a page, so a
+    // source's group is a range of places, not a list or an entry of its own.
+    struct Grouping
+    {
+        QVariantList elements;
+        QList<qsizetype> bySource;
+        QString sourceAt(qsizetype place) const;
+        // The source's places in bySource, in order; an empty range for none.
+        std::pair<QList<qsizetype>::const_iterator, QList<qsizetype>::const_iterator>
+        placesOf(const QString& source) const;
+        // The data objects of the source, in order.
+        QVariantList of(const QString& source) const;
+    };
+    std::shared_ptr<const Grouping> groupedBySource(const QString& input) const;
 
     QStringList m_inputOrder;
     QMap<QString, QVariantList> m_results;
-    mutable QHash<QString, QHash<QString, QVariantList>> m_groupsByInput;
+    mutable QHash<QString, std::shared_ptr<const Grouping>> m_groupsByInput;
 };

@@ -26,14 +26,38 @@ const bool dataRegisteredAtStart = (BoxSourceDataObject::initialize(), true);
 
 } // namespace
 
-struct BoxSourceDataObject::Loading
+// The load and who hears of its end, only while it may still end.
+struct BoxSourceDataObject::Loading final : PageLoad::Owner
 {
-    Loading(PageLoad::Owner& owner, const QUrl& url, const QString& shownURL)
-        : load(owner, url, shownURL)
+    Loading(BoxSourceDataObject& data, const QUrl& url, const QString& shownURL)
+        : data(data), load(*this, url, shownURL)
     {
     }
+    void pageAnswered(int status, const QString& phrase) override
+    {
+        data.pageAnswered(status, phrase);
+    }
+    void pageFailed(const QString& reason, bool inlinePayload) override
+    {
+        data.pageFailed(reason, inlinePayload);
+    }
+    void pageReceived(QByteArray body, const QString& charset) override
+    {
+        data.pageReceived(std::move(body), charset);
+    }
+    void pageDelivered() override { data.pageDelivered(); }
+
+    BoxSourceDataObject& data;
     PageLoad load;
     std::function<void()> whenLoaded;
+};
+
+struct BoxSourceDataObject::Detail
+{
+    QUrl url;
+    QDateTime startTime;
+    QString errorString;
+    std::unique_ptr<Loading> loading;
 };
 
 void BoxSourceDataObject::initialize()
@@ -53,7 +77,7 @@ void BoxSourceDataObject::initialize()
     });
 }
 
-BoxSourceDataObject::BoxSourceDataObject() : BoxDataObj()
+BoxSourceDataObject::BoxSourceDataObject() : BoxDataObj(), m_detail(std::make_unique<Detail>())
 {
     (void)dataRegisteredAtStart;
     initialize();
@@ -61,30 +85,32 @@ BoxSourceDataObject::BoxSourceDataObject() : BoxDataObj()
     m_boxDataLoadSuccess = true;
 }
 
-BoxSourceDataObject::BoxSourceDataObject(Unset) : BoxDataObj(Unset{})
+BoxSourceDataObject::BoxSourceDataObject(Unset)
+    : BoxDataObj(Unset{}), m_detail(std::make_unique<Detail>())
 {
     initialize();
 }
 
-BoxSourceDataObject::BoxSourceDataObject(const QUrl& url, const QString& userAgent) : BoxDataObj()
+BoxSourceDataObject::BoxSourceDataObject(const QUrl& url, const QString& userAgent)
+    : BoxDataObj(), m_detail(std::make_unique<Detail>())
 {
     initialize();
-    m_boxDataURLObj = url.isLocalFile() ? QUrl::fromLocalFile(url.toLocalFile()) : url;
+    Detail& held = *m_detail;
+    held.url = url.isLocalFile() ? QUrl::fromLocalFile(url.toLocalFile()) : url;
     // Made piece by piece, the text holds room for about as much again; the load hands it
     // on, and a run may hold many loads.
-    QString shown = m_boxDataURLObj.toString(QUrl::FullyEncoded);
+    QString shown = held.url.toString(QUrl::FullyEncoded);
     shown.squeeze();
     setBoxSourceURL(shown);
     setBoxDataType(KindSource);
-    m_errorString = QStringLiteral("");
-    PageLoad::Owner& owner = *this;
-    m_loading = std::make_unique<Loading>(owner, m_boxDataURLObj, boxSourceURL());
-    if (m_boxDataURLObj.isLocalFile()) {
-        m_loading->load.readFile();
+    held.errorString = QStringLiteral("");
+    held.loading = std::make_unique<Loading>(*this, held.url, boxSourceURL());
+    if (held.url.isLocalFile()) {
+        held.loading->load.readFile();
         // The file was read whole: the load is over before the object is handed out.
         letGoOfFinishedLoad();
     } else {
-        m_loading->load.startWebLoad(userAgent);
+        held.loading->load.startWebLoad(userAgent);
     }
 }
 
@@ -93,7 +119,7 @@ BoxSourceDataObject::~BoxSourceDataObject()
     if (hasRunningConnection()) {
         Console::log(kDataClass, QStringLiteral("dealloc"), Console::Debug,
                      QStringLiteral("lingering NSURLConnection"));
-        m_loading.reset();
+        m_detail->loading.reset();
     }
 }
 
@@ -108,36 +134,83 @@ BoxSourceDataObject::initWithURLUsingUserAgent(const QUrl& url, const QString& a
     return std::make_shared<BoxSourceDataObject>(url, agent);
 }
 
+BoxSourceDataObject::Detail& BoxSourceDataObject::detail()
+{
+    if (!m_detail) {
+        // As the handed-on load answered without it.
+        m_detail = std::make_unique<Detail>();
+        m_detail->url = QUrl(boxSourceURL());
+        m_detail->errorString = QStringLiteral("");
+    }
+    return *m_detail;
+}
+
 QUrl BoxSourceDataObject::boxDataURLObj() const
 {
-    return m_urlFromSourceURL ? QUrl(boxSourceURL()) : m_boxDataURLObj;
+    return m_detail ? m_detail->url : QUrl(boxSourceURL());
+}
+
+void BoxSourceDataObject::setBoxDataURLObj(const QUrl& url)
+{
+    detail().url = url;
+}
+
+QDateTime BoxSourceDataObject::boxDataStartTime() const
+{
+    return m_detail ? m_detail->startTime : QDateTime();
+}
+
+void BoxSourceDataObject::setBoxDataStartTime(const QDateTime& time)
+{
+    detail().startTime = time;
+}
+
+QString BoxSourceDataObject::errorString() const
+{
+    return m_detail ? m_detail->errorString : QStringLiteral("");
+}
+
+void BoxSourceDataObject::setErrorString(const QString& text)
+{
+    detail().errorString = text;
 }
 
 bool BoxSourceDataObject::hasRunningConnection() const
 {
-    return m_loading && m_loading->load.isRunning();
+    return m_detail && m_detail->loading && m_detail->loading->load.isRunning();
 }
 
 void BoxSourceDataObject::setWhenLoaded(std::function<void()> loaded)
 {
-    if (m_loading)
-        m_loading->whenLoaded = std::move(loaded);
+    if (m_detail && m_detail->loading)
+        m_detail->loading->whenLoaded = std::move(loaded);
 }
 
 void BoxSourceDataObject::letGoOfFinishedLoad()
 {
     // Only the load calls back: once it goes, nobody is told of its end.
-    if (m_boxDataDoneLoading && !hasRunningConnection())
-        m_loading.reset();
+    if (m_boxDataDoneLoading && !hasRunningConnection() && m_detail) {
+        m_detail->loading.reset();
+        dropDetailOnceHandedOn();
+    }
 }
 
 void BoxSourceDataObject::keepOnlyWhatIsHandedOn()
 {
-    if (!m_boxDataDoneLoading || !m_boxDataLoadSuccess || m_urlFromSourceURL
-        || QUrl(boxSourceURL()) != m_boxDataURLObj)
+    if (!m_boxDataDoneLoading || !m_boxDataLoadSuccess)
         return;
-    m_boxDataURLObj = QUrl();
-    m_urlFromSourceURL = true;
+    m_handedOn = true;
+    dropDetailOnceHandedOn();
+}
+
+void BoxSourceDataObject::dropDetailOnceHandedOn()
+{
+    // A web load tells its arrival from inside the load, which goes only afterwards. The
+    // start time goes with the rest: only a load still running is timed.
+    if (!m_handedOn || !m_detail || m_detail->loading || m_detail->errorString.isNull()
+        || !m_detail->errorString.isEmpty() || QUrl(boxSourceURL()) != m_detail->url)
+        return;
+    m_detail.reset();
 }
 
 void BoxSourceDataObject::pageAnswered(int status, const QString& phrase)
@@ -145,7 +218,7 @@ void BoxSourceDataObject::pageAnswered(int status, const QString& phrase)
     if (!phrase.isNull()) {
         if (inlineErrors())
             setBoxDataObject(phrase);
-        m_errorString = phrase;
+        detail().errorString = phrase;
     }
     m_statusCode = status;
 }
@@ -153,7 +226,7 @@ void BoxSourceDataObject::pageAnswered(int status, const QString& phrase)
 void BoxSourceDataObject::pageFailed(const QString& reason, bool inlinePayload)
 {
     m_boxDataDoneLoading = true;
-    m_errorString = reason;
+    detail().errorString = reason;
     if (inlinePayload && inlineErrors())
         setBoxDataObject(reason);
     m_boxDataLoadSuccess = false;
@@ -175,8 +248,9 @@ void BoxSourceDataObject::pageReceived(QByteArray body, const QString& charset)
 
 void BoxSourceDataObject::pageDelivered()
 {
-    if (const std::function<void()> loaded =
-            m_loading ? std::exchange(m_loading->whenLoaded, {}) : std::function<void()>())
+    if (const std::function<void()> loaded = m_detail && m_detail->loading
+            ? std::exchange(m_detail->loading->whenLoaded, {})
+            : std::function<void()>())
         loaded();
 }
 
@@ -211,16 +285,17 @@ void BoxSourceDataObject::cancelURLConnectionLoad()
         }
         return;
     }
-    m_loading->load.cancel();
+    m_detail->loading->load.cancel();
     m_boxDataDoneLoading = true;
-    m_errorString = StringTable::localizedString(QStringLiteral("URL Connection Cancelled"));
+    m_detail->errorString =
+        StringTable::localizedString(QStringLiteral("URL Connection Cancelled"));
     m_boxDataLoadSuccess = false;
 }
 
 void BoxSourceDataObject::handleURLConnectionTimeout()
 {
     cancelURLConnectionLoad();
-    m_errorString = StringTable::localizedString(QStringLiteral("URL Connection Timed Out"));
+    detail().errorString = StringTable::localizedString(QStringLiteral("URL Connection Timed Out"));
 }
 
 QString BoxSourceDataObject::reasonPhraseForStatusCode(int code)
@@ -253,6 +328,6 @@ bool BoxSourceDataObject::decodeWithCoder(Unarchiver& coder, int version)
     setBoxDataURLObj(coder.decodeObject().toUrl());
     m_boxDataDoneLoading = true;
     m_boxDataLoadSuccess = version >= 1 ? coder.decodeBool() : false;
-    m_errorString = QStringLiteral("");
+    detail().errorString = QStringLiteral("");
     return !coder.failed();
 }

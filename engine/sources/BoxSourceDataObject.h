@@ -20,7 +20,7 @@
 // Every way a load can end without data (an unreadable file, a connection that cannot be
 // made or fails, a time-out, a cancel) leaves it done and unsuccessful with errorString()
 // saying why, so the poller never waits for a load that cannot finish.
-class BoxSourceDataObject : public BoxDataObj, private PageLoad::Owner
+class BoxSourceDataObject : public BoxDataObj
 {
 public:
     static constexpr int ClassVersion = 1;
@@ -39,19 +39,15 @@ public:
                                                                           const QString& agent);
 
     QUrl boxDataURLObj() const;
-    void setBoxDataURLObj(const QUrl& url)
-    {
-        m_boxDataURLObj = url;
-        m_urlFromSourceURL = false;
-    }
-    QDateTime boxDataStartTime() const { return m_boxDataStartTime; }
-    void setBoxDataStartTime(const QDateTime& time) { m_boxDataStartTime = time; }
+    void setBoxDataURLObj(const QUrl& url);
+    QDateTime boxDataStartTime() const;
+    void setBoxDataStartTime(const QDateTime& time);
     bool boxDataDoneLoading() const { return m_boxDataDoneLoading; }
     void setBoxDataDoneLoading(bool done) { m_boxDataDoneLoading = done; }
     bool boxDataLoadSuccess() const { return m_boxDataLoadSuccess; }
     void setBoxDataLoadSuccess(bool success) { m_boxDataLoadSuccess = success; }
-    QString errorString() const { return m_errorString; }
-    void setErrorString(const QString& text) { m_errorString = text; }
+    QString errorString() const;
+    void setErrorString(const QString& text);
     // Status code of the last response; 0 before one (and for files).
     int responseStatusCode() const { return m_statusCode; }
     // The server answered with a status outside 2xx: the load failed, whatever the body.
@@ -67,8 +63,10 @@ public:
     void letGoOfFinishedLoad();
     // Once the box its source feeds has taken the data of this finished, successful load (a
     // command-line run works on each page as it arrives), the load keeps only what its source
-    // still hands on, counts and archives: the URL object goes, made again when asked for
-    // from the source URL text, which spells it (kept when it would not come back the same).
+    // still hands on, counts and archives: the URL object, the start time and the empty error
+    // text go as soon as the load itself has gone, the URL made again when asked for from the
+    // source URL text, which spells it (all kept when the URL would not come back the same or
+    // the load said something).
     void keepOnlyWhatIsHandedOn();
 
     // Cancels a running connection, then sets the "URL Connection Timed Out" error text.
@@ -90,21 +88,25 @@ public:
 
 private:
     explicit BoxSourceDataObject(Unset);
-    void pageAnswered(int status, const QString& phrase) override;
-    void pageFailed(const QString& reason, bool inlinePayload) override;
-    void pageReceived(QByteArray body, const QString& charset) override;
-    void pageDelivered() override;
+    // What the load tells its owner (PageLoad::Owner, through the Loading that holds it).
+    void pageAnswered(int status, const QString& phrase);
+    void pageFailed(const QString& reason, bool inlinePayload);
+    void pageReceived(QByteArray body, const QString& charset);
+    void pageDelivered();
 
-    QUrl m_boxDataURLObj;
-    // The URL object is the source URL text read back (keepOnlyWhatIsHandedOn).
-    bool m_urlFromSourceURL = false;
-    QDateTime m_boxDataStartTime;
+    // The detail, made again as a handed-on load stands for it when it has gone.
+    struct Detail;
+    Detail& detail();
+    // Lets go of the detail of a handed-on load once nothing in it is more than the source
+    // URL text says.
+    void dropDetailOnceHandedOn();
+
+    // The URL object, start time, error text and the load while it runs: held until the
+    // source has handed a successful load on, as a run holds many finished loads.
+    std::unique_ptr<Detail> m_detail;
+    int m_statusCode = 0;
     bool m_boxDataDoneLoading = false;
     bool m_boxDataLoadSuccess = false;
-    QString m_errorString;
-    int m_statusCode = 0;
-    // The load and who hears of its end, only while it may still end: a run holds many
-    // finished loads.
+    bool m_handedOn = false;
     struct Loading;
-    std::unique_ptr<Loading> m_loading;
 };

@@ -179,8 +179,13 @@ public:
     void setEggASCIIBackgroundColor(const ColorValue& value) { m_eggASCIIBackgroundColor = value; }
     QVariantMap sourcePostgresSettings() const { return m_sourcePostgresSettings; }
     void setSourcePostgresSettings(const QVariantMap& value) { m_sourcePostgresSettings = value; }
+    // The loads of the run until they are its values.
     const SourceLoadList& pendingLoads() const { return m_pendingLoads; }
-    void setPendingLoads(const SourceLoadList& loads) { m_pendingLoads = loads; }
+    void setPendingLoads(const SourceLoadList& loads)
+    {
+        m_pendingLoads = loads;
+        m_loadsMadeValues = 0;
+    }
     void dropLoadedData() override
     {
         BoxBaseObj::dropLoadedData();
@@ -191,7 +196,8 @@ public:
         BoxBaseObj::releaseHandedOnValues();
         setPendingLoads({});
     }
-    int pendingLoadCount() const override { return int(m_pendingLoads.size()); }
+    // The loads the run started, still counted once they are its values.
+    int pendingLoadCount() const override { return int(m_pendingLoads.size() + m_loadsMadeValues); }
 
     // ---- Secrets, kept in the keyring ----
     // The stored key, else the last one set (with a log line saying so).
@@ -276,6 +282,8 @@ private:
 
     QString m_urlValue;
     SourceLoadList m_pendingLoads;
+    // The loads the values list holds now instead: a list of many pages is not held twice.
+    qsizetype m_loadsMadeValues = 0;
     bool m_foundNothingNew = false;
     Arrival m_arrival;
     QVariantList m_urlArray;

@@ -18,7 +18,7 @@
 
 void BoxSourceObject::doProcessArrayOfURLs(QVariantList items)
 {
-    m_pendingLoads.clear();
+    setPendingLoads({});
     const qsizetype count = items.size();
     // An entry for each item: held until the run hands the loads on.
     m_pendingLoads.reserve(count);

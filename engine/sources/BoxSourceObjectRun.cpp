@@ -113,7 +113,7 @@ void BoxSourceObject::process()
     valueArray().clear();
     // Every run starts without loads, so a box whose subtype changed never hands on the
     // loads of an earlier run.
-    m_pendingLoads.clear();
+    setPendingLoads({});
     m_foundNothingNew = false;
 
     runWorker();
@@ -253,4 +253,6 @@ void BoxSourceObject::waitForPendingLoads(const QElapsedTimer& clock)
     for (const std::shared_ptr<BoxSourceDataObject>& load : m_pendingLoads)
         values << BoxDataObj::toVariant(load);
     setValueArray(values);
+    m_loadsMadeValues = m_pendingLoads.size();
+    m_pendingLoads = SourceLoadList();
 }

@@ -108,3 +108,7 @@ private:
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<BoxDataObj>)
+// Two pointers that move as their bytes: a QVariant holds it in place, not in a box of its own
+// on the heap, and a run of many pages holds one such QVariant per page and list. Declared
+// here, with the type, so that every QVariant of it agrees.
+Q_DECLARE_TYPEINFO(std::shared_ptr<BoxDataObj>, Q_RELOCATABLE_TYPE);

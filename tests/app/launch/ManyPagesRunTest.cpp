@@ -124,7 +124,9 @@ HeldByRun heldByManyPagesRun(PickedBy by, int pages)
 // an entry a page: more than twice as much per page. The peak came while the folder was
 // listed: a file record for every page until the names were sorted, twice what the pages
 // cost later; then while the pages arrived, with the text of every item of the list held
-// until all had started.
+// until all had started. Later each page still held its error text, start time and room for
+// its load, was listed twice (as a load and as a value) and boxed apart in each QVariant,
+// and the export grouped the results by source in a list and a hash entry a page.
 TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
 {
     struct Case
@@ -153,8 +155,8 @@ TEST(ManyPagesRun, EachPageHandedOnCostsLittleMoreThanItsURL)
             if (!few.wroteEveryHeadline || !many.wroteEveryHeadline || few.atHandOff < 0)
                 return false;
             return !MemoryLimitedRun::heapPeakSeen()
-                || (atHandOff <= double(many.urlBytes) + 385
-                    && atPeak <= double(many.urlBytes) + 485);
+                || (atHandOff <= double(many.urlBytes) + 280
+                    && atPeak <= double(many.urlBytes) + 345);
         });
         EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
     }

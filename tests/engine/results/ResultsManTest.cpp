@@ -198,6 +198,40 @@ TEST(ResultsMan, QueriesBySourceFollowLaterDeliveries)
     EXPECT_TRUE(store.gridOfResultsBySourcesIsBalanced());
 }
 
+// The data objects of a source come in the order delivered, however they are interleaved
+// with others' and over however many deliveries; the source's list stays apart from the
+// delivery it came in, which may change afterwards.
+TEST(ResultsMan, ASourcesDataObjectsKeepTheirDeliveryOrder)
+{
+    const auto named = [](const char* body, const char* source) {
+        return BoxDataObj::toVariant(
+            BoxDataObj::initWithDataOfTypeFromSourceURL(QString::fromLatin1(body), 1, source));
+    };
+    const auto bodies = [](const QVariantList& found) {
+        QStringList texts;
+        for (const QVariant& value : found)
+            texts << BoxDataObj::fromVariant(value)->stringValue();
+        return texts;
+    };
+    ResultsMan store;
+    store.addResultFrom(QVariantList{named("a", "u1"), named("x", "u2"), named("b", "u1"),
+                                     named("y", "u2"), named("c", "u1")},
+                        "A");
+    store.addResultFrom(QVariantList{named("d", "u1"), named("z", "u3")}, "A");
+    EXPECT_EQ(bodies(store.resultsFromInputAndSource("A", "u1")),
+              (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(bodies(store.resultsFromInputAndSource("A", "u2")), (QStringList{"x", "y"}));
+    EXPECT_EQ(store.sources(), (QStringList{"u1", "u2", "u3"}));
+    const QVariantList row = store.dictOfResultsByInput().value("A").toList();
+    ASSERT_EQ(row.size(), 3);
+    EXPECT_EQ(bodies(row.at(0).toList()), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(BoxDataObj::fromVariant(row.at(2))->stringValue(), "z");
+
+    QVariantList found = store.resultsFromInputAndSource("A", "u2");
+    found.append(named("w", "u2"));
+    EXPECT_EQ(bodies(store.resultsFromInputAndSource("A", "u2")), (QStringList{"x", "y"}));
+}
+
 TEST(ResultsMan, NonListDeliveriesAreSkippedWithAConsoleLine)
 {
     struct Case

@@ -370,6 +370,50 @@ TEST_F(SourceDataObjectWeb, AnEndlessBodyHoldsLittleMoreThanTheLimit)
     EXPECT_TRUE(run.succeeded()) << run.describe().toStdString();
 }
 
+// A load handed on as it arrived lets go of what only a running or failed load needs; it
+// answers and archives as a load of the same page that was not handed on. A web load hears
+// of its arrival from inside the load, which goes only once the run lets go of it.
+TEST_F(SourceDataObjectWeb, AHandedOnLoadAnswersAndArchivesAsOneThatWasNot)
+{
+    const TempDir dir;
+    server.addRoute("/ok", HttpResponse::text(200, "<p>ok</p>"));
+    server.addRoute("/partial", HttpResponse::text(203, "<p>partial</p>"));
+    const QList<QUrl> urls = {
+        QUrl::fromLocalFile(dir.writeFile("plain.html", QByteArray("<p>file</p>"))),
+        QUrl::fromLocalFile(dir.writeFile("with space & more.html", QByteArray("<p>odd</p>"))),
+        QUrl(server.url("/ok")),
+        QUrl(server.url("/partial")),
+    };
+    const auto answers = [](const Load& load) {
+        return QVariantList{
+            load->boxDataURLObj(),        load->errorString(),
+            load->errorString().isNull(), load->boxDataDoneLoading(),
+            load->boxDataLoadSuccess(),   load->responseStatusCode(),
+            load->stringValue(),          Archiver::archivedDataWithRootObject(load)};
+    };
+    for (const QUrl& url : urls) {
+        SCOPED_TRACE(url.toString().toStdString());
+        const Load kept = BoxSourceDataObject::initWithURL(url);
+        const Load handedOn = BoxSourceDataObject::initWithURL(url);
+        BoxSourceDataObject* arrived = handedOn.get();
+        if (handedOn->boxDataDoneLoading())
+            handedOn->keepOnlyWhatIsHandedOn();
+        else
+            handedOn->setWhenLoaded([arrived] { arrived->keepOnlyWhatIsHandedOn(); });
+        ASSERT_TRUE(finished(kept) && finished(handedOn));
+        ASSERT_TRUE(waitUntil([&] { return !handedOn->hasRunningConnection(); }));
+        handedOn->letGoOfFinishedLoad();
+        kept->letGoOfFinishedLoad();
+        EXPECT_TRUE(handedOn->boxDataLoadSuccess());
+        EXPECT_EQ(answers(handedOn), answers(kept));
+        EXPECT_FALSE(handedOn->boxDataStartTime().isValid());
+        // What is set afterwards is kept over what the handed-on load stood for.
+        handedOn->setErrorString(QStringLiteral("later"));
+        EXPECT_EQ(handedOn->errorString(), QStringLiteral("later"));
+        EXPECT_EQ(handedOn->boxDataURLObj(), kept->boxDataURLObj());
+    }
+}
+
 TEST(SourceDataObject, RefusedConnectionEndsFailedWithAReason)
 {
     PrivateDefaults defaults;

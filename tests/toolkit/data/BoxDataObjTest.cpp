@@ -325,6 +325,20 @@ TEST_F(BoxDataObjTest, DataObjectsInsideListsKeepTheirIdentity)
     EXPECT_EQ(BoxDataObj::fromVariant(QVariant(QStringLiteral("not one"))), nullptr);
 }
 
+// A run holds a QVariant per page in each list it makes: the data object's pointer is held
+// inside the QVariant, not in a box of its own on the heap, and every copy owns the object.
+TEST_F(BoxDataObjTest, ADataObjectIsHeldInsideItsVariant)
+{
+    auto shared = std::make_shared<BoxDataObj>(QStringLiteral("one"), 1, QStringLiteral("u"));
+    const QVariant held = BoxDataObj::toVariant(shared);
+    const auto inside = quintptr(held.constData());
+    const auto start = quintptr(&held);
+    EXPECT_TRUE(inside >= start && inside < start + sizeof(QVariant));
+    const QVariant copy = held;
+    EXPECT_EQ(shared.use_count(), 3);
+    EXPECT_EQ(BoxDataObj::fromVariant(copy), shared);
+}
+
 TEST_F(BoxDataObjTest, DescriptionNamesURLPayloadAndSize)
 {
     BoxDataObj object(QStringLiteral("abc"), 1, QStringLiteral("http://a/"));
