@@ -271,6 +271,10 @@ QString XMLMan::Transformation::applyToUtf8(QByteArrayView xml)
     options.tidyHTML = isYes(m_settings, QStringLiteral("NSXMLDocumentTidyHTML"));
     options.validate = isYes(m_settings, QStringLiteral("NSXMLDocumentValidate"));
     options.xinclude = isYes(m_settings, QStringLiteral("NSXMLDocumentXInclude"));
+    // The page is read, transformed and dropped here: its tree goes in this thread's arena,
+    // and is freed before the lease ends.
+    const XmlArena::Lease arena;
+    options.arena = &arena;
     const XmlDocumentPointer doc = XmlDocumentParser::parse(xml, options);
     // The HTML reader reports what it recovered from (an HTML5 element it does not know) as
     // errors; its document is whole, and such reports stay warnings, as for an XPath query.
