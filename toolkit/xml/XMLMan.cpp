@@ -22,6 +22,7 @@
 
 namespace {
 constexpr LogPriority ErrorPriority = LogPriority::Error;
+constexpr qsizetype ArenaPageBytes = qsizetype(1) << 20;
 
 QString describe(const XmlErrorCapture& errors, const QString& fallback)
 {
@@ -199,6 +200,13 @@ std::optional<TextTable> XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyH
     options.tidyHTML = tidyHTML;
     options.preserveWhitespace = true;
     options.preserveCDATA = true;
+    // A page of up to a megabyte goes in the arena, though what its streamed reading lets
+    // go of is then not reused: its whole tree is a few tens of MB at most. A larger page
+    // is read with its memory given back as it goes.
+    const std::optional<XmlArena::Lease> arena = utf8.size() <= ArenaPageBytes
+        ? std::optional<XmlArena::Lease>(std::in_place)
+        : std::nullopt;
+    options.arena = arena ? &*arena : nullptr;
     XmlNodeStrings strings(stringMethod);
     bool streamed = false;
     XmlDocumentPointer doc = readDocument(utf8, options, xpath, strings, errors, streamed);

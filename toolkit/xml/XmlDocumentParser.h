@@ -46,8 +46,8 @@ public:
         bool preserveWhitespace = false; // keep blank text nodes
         bool preserveCDATA = false; // keep CDATA sections as such
         // The document's memory comes from this arena when the lease is held: the document
-        // must then be freed before the lease ends. Not for a reading with a watch, which
-        // frees what it has done with while the page is read.
+        // must then be freed before the lease ends. What a watch frees is then not reused,
+        // so a watched page in the arena costs its whole tree.
         const XmlArena::Lease* arena = nullptr;
     };
 
