@@ -185,15 +185,15 @@ XmlArena::Lease::Lease()
     Region* const region = regionOfThisThread();
     if (region && !region->leased) {
         region->leased = true;
-        m_held = true;
+        m_region = region;
     }
 }
 
 XmlArena::Lease::~Lease()
 {
-    if (!m_held)
+    if (!m_region)
         return;
-    Region* const region = t_region;
+    auto* const region = static_cast<Region*>(m_region);
     region->filling = false;
     region->leased = false;
     region->giveBack();
@@ -201,7 +201,8 @@ XmlArena::Lease::~Lease()
 
 XmlArena::Filling::Filling(const Lease* lease)
 {
-    if (lease && lease->held() && !t_region->filling) {
+    // Only on the thread whose region it is: the frees of another thread would not know it.
+    if (lease && lease->m_region && lease->m_region == t_region && !t_region->filling) {
         t_region->filling = true;
         m_filling = true;
     }

@@ -18,6 +18,8 @@ public:
     // Makes libxml2 allocate through the arena's functions; once, before reading.
     static void install();
 
+    class Filling;
+
     // This thread's arena, for one document at a time; none when this thread holds it
     // already or no region could be reserved.
     class Lease
@@ -27,10 +29,11 @@ public:
         ~Lease(); // everything allocated in the arena is gone
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
-        bool held() const { return m_held; }
+        bool held() const { return m_region != nullptr; }
 
     private:
-        bool m_held = false;
+        friend class XmlArena::Filling;
+        void* m_region = nullptr; // the region leased, of the thread that made the lease
     };
 
     // While it lives, libxml2's allocations on this thread come from the leased arena (none
