@@ -22,6 +22,7 @@
 
 namespace {
 constexpr LogPriority ErrorPriority = LogPriority::Error;
+constexpr qsizetype ArenaPageBytes = qsizetype(1) << 20;
 
 QString describe(const XmlErrorCapture& errors, const QString& fallback)
 {
@@ -199,6 +200,13 @@ std::optional<TextTable> XMLMan::tableFromUtf8UsingXpathStringMethodTidyXMLTidyH
     options.tidyHTML = tidyHTML;
     options.preserveWhitespace = true;
     options.preserveCDATA = true;
+    // A page of up to a megabyte goes in the arena, though what its streamed reading lets
+    // go of is then not reused: its whole tree is a few tens of MB at most. A larger page
+    // is read with its memory given back as it goes.
+    const std::optional<XmlArena::Lease> arena = utf8.size() <= ArenaPageBytes
+        ? std::optional<XmlArena::Lease>(std::in_place)
+        : std::nullopt;
+    options.arena = arena ? &*arena : nullptr;
     XmlNodeStrings strings(stringMethod);
     bool streamed = false;
     XmlDocumentPointer doc = readDocument(utf8, options, xpath, strings, errors, streamed);
@@ -271,6 +279,10 @@ QString XMLMan::Transformation::applyToUtf8(QByteArrayView xml)
     options.tidyHTML = isYes(m_settings, QStringLiteral("NSXMLDocumentTidyHTML"));
     options.validate = isYes(m_settings, QStringLiteral("NSXMLDocumentValidate"));
     options.xinclude = isYes(m_settings, QStringLiteral("NSXMLDocumentXInclude"));
+    // The page is read, transformed and dropped here: its tree goes in this thread's arena,
+    // and is freed before the lease ends.
+    const XmlArena::Lease arena;
+    options.arena = &arena;
     const XmlDocumentPointer doc = XmlDocumentParser::parse(xml, options);
     // The HTML reader reports what it recovered from (an HTML5 element it does not know) as
     // errors; its document is whole, and such reports stay warnings, as for an XPath query.

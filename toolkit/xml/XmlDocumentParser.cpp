@@ -159,6 +159,7 @@ void XmlDocumentParser::initialise()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        XmlArena::install(); // what it does not hand out goes to malloc, as before
         xmlInitParser();
         xmlSetExternalEntityLoader(&refusingEntityLoader);
         exsltRegisterAll();
@@ -213,6 +214,8 @@ XmlDocumentPointer XmlDocumentParser::parse(QByteArrayView utf8, const Options& 
     initialise();
     if (utf8.size() > INT_MAX)
         return {};
+    // Before the parser context, so that the context is freed while the arena still fills.
+    const XmlArena::Filling filling(options.arena);
     // The text is already Unicode: a declared or meta charset must not re-decode it.
     if (options.tidyHTML) {
         int flags = HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/xml/XmlArena.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -43,6 +45,10 @@ public:
         bool xinclude = false; // process XInclude elements that point into the text
         bool preserveWhitespace = false; // keep blank text nodes
         bool preserveCDATA = false; // keep CDATA sections as such
+        // The document's memory comes from this arena when the lease is held: the document
+        // must then be freed before the lease ends. What a watch frees is then not reused,
+        // so a watched page in the arena costs its whole tree.
+        const XmlArena::Lease* arena = nullptr;
     };
 
     // The document, or nullptr; what the libraries reported goes to the capture. A watch
@@ -50,7 +56,8 @@ public:
     static XmlDocumentPointer parse(QByteArrayView utf8, const Options& options,
                                     HtmlParseWatch* watch = nullptr);
 
-    // Installs the entity loader, the EXSLT functions and libxslt's security defaults once.
+    // Installs the entity loader, the arena's allocation functions, the EXSLT functions and
+    // libxslt's security defaults once.
     static void initialise();
 
     // Entities may add this many characters to a document in any case; beyond it their

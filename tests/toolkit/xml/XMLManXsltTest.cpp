@@ -7,6 +7,7 @@
 #include "toolkit/scripting/SelfTestFailure.h"
 
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,66 @@ TEST(XMLManXslt, aTransformationOfManyTextsActsAsLoneCallsDo)
         EXPECT_EQ(together.log, alone.log) << xslt.toStdString();
         EXPECT_EQ(together.console, alone.console) << xslt.toStdString();
     }
+}
+
+// Pages read into a thread's arena and dropped after each transformation: what the tree
+// frees while it is transformed (stripped blanks), what its reading grows (a long text),
+// keeps beside it (IDs, entities) or reports (repairs) gives the same results page after
+// page and on a thread of its own.
+TEST(XMLManXslt, pagesReadOneAfterAnotherGiveTheirOwnResults)
+{
+    struct PageCase
+    {
+        const char* name;
+        QVariantMap settings;
+        QString xslt;
+        QString page;
+        QString expected;
+    };
+    const QVariantMap html{{"NSXMLDocumentTidyHTML", "YES"}};
+    const QString text = QStringLiteral("<xsl:output method='text'/>");
+    const QString longText(300000, u'x');
+    const PageCase cases[] = {
+        {"strippedBlanks", html,
+         stylesheet("<xsl:strip-space elements='*'/><xsl:template match='/'>"
+                    "<xsl:value-of select='count(//div/node())'/></xsl:template>",
+                    text),
+         "<html><body><div> <p>a</p> <p>b</p> </div></body></html>", "2"},
+        {"idsAndRepairs", html,
+         stylesheet("<xsl:template match='/'><xsl:value-of select=\"id('k')\"/></xsl:template>",
+                    text),
+         "<html><body><header>h</header><p id='k'>found</p></body></html>", "found"},
+        {"longText", html,
+         stylesheet("<xsl:template match='/'><xsl:value-of select='string-length(//pre)'/>"
+                    "</xsl:template>",
+                    text),
+         "<html><body><pre>" + longText + "</pre></body></html>", "300000"},
+        {"xmlEntity",
+         {},
+         stylesheet("<xsl:template match='/'><xsl:value-of select='r'/></xsl:template>", text),
+         "<!DOCTYPE r [<!ENTITY e \"ent\">]><r>&e;-&e;</r>",
+         "ent-ent"},
+    };
+    const auto transformAll = [&] {
+        QStringList results;
+        for (const PageCase& c : cases) {
+            XMLMan::Transformation transformation(c.xslt, c.settings);
+            for (int round = 0; round < 3; ++round)
+                results << transformation.apply(c.page);
+        }
+        return results;
+    };
+    QStringList expected;
+    for (const PageCase& c : cases)
+        expected << c.expected << c.expected << c.expected;
+    ConsoleCapture console;
+    LogCapture log;
+    EXPECT_EQ(transformAll(), expected);
+    QStringList onThread;
+    std::thread other([&] { onThread = transformAll(); });
+    other.join();
+    EXPECT_EQ(onThread, expected);
+    EXPECT_TRUE(log.prioritisedLines().isEmpty()) << log.texts().join('\n').toStdString();
 }
 
 TEST(XMLManXslt, selfTestPassesWithTheShippedStylesheet)
