@@ -587,6 +587,11 @@ std::unique_ptr<Re2PosixRegex> Re2PosixRegex::compile(const QString& pattern, in
     const std::optional<std::string> translated = translator.translate();
     if (!translated)
         return nullptr;
+    std::unique_ptr<Re2PosixRegex> regex(new Re2PosixRegex);
+    // Runs of one set's bytes are found without an RE2 program.
+    regex->m_runBytes = translator.runBytes();
+    if (regex->m_runBytes)
+        return regex;
 
     RE2::Options options;
     options.set_encoding(latin1 ? RE2::Options::EncodingLatin1 : RE2::Options::EncodingUTF8);
@@ -596,13 +601,9 @@ std::unique_ptr<Re2PosixRegex> Re2PosixRegex::compile(const QString& pattern, in
     options.set_never_capture(true);
     options.set_max_mem(kMaxMemory);
     options.set_log_errors(false);
-    std::unique_ptr<Re2PosixRegex> regex(new Re2PosixRegex);
     regex->m_re2 = std::make_unique<RE2>(*translated, options);
     if (!regex->m_re2->ok())
         return nullptr;
-    regex->m_runBytes = translator.runBytes();
-    if (regex->m_runBytes)
-        return regex;
     // Without anchors a match does not depend on what stands before it; when it is never
     // empty, it starts with a byte in the range of its possible first bytes.
     std::string least;

@@ -39,9 +39,10 @@ private:
     // Failed starts tried before the attempts may stop.
     static constexpr int kStartsMissedFreely = 16;
 
-    std::unique_ptr<re2::RE2> m_re2;
-    // The bytes whose runs are the matches, for an expression that is one set repeated.
+    // The bytes whose runs are the matches, for an expression that is one set repeated;
+    // otherwise RE2's program.
     std::optional<std::array<bool, 256>> m_runBytes;
+    std::unique_ptr<re2::RE2> m_re2;
     // The range of a match's first byte, where trying starts is sound; the counts that decide
     // whether it pays. A regex is used by one scan, on one thread, at a time.
     uchar m_startsFrom = 0;
