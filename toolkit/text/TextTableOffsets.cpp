@@ -1,7 +1,5 @@
 #include "toolkit/text/TextTableOffsets.h"
 
-#include <limits>
-
 void TextTableOffsets::reserve(qsizetype count)
 {
     if (m_whole) {
@@ -12,19 +10,14 @@ void TextTableOffsets::reserve(qsizetype count)
     m_bases.reserve((count + BlockMask) >> BlockBits);
 }
 
-void TextTableOffsets::append(qsizetype offset)
+void TextTableOffsets::appendBeyondBlock(qsizetype offset)
 {
     Q_ASSERT(m_size == 0 || offset >= back());
     if (!m_whole) {
         if ((m_size & BlockMask) == 0) {
+            m_base = offset;
             m_bases.append(offset);
             m_distances.append(0);
-            ++m_size;
-            return;
-        }
-        const qsizetype distance = offset - m_bases.back();
-        if (distance <= std::numeric_limits<quint16>::max()) {
-            m_distances.append(quint16(distance));
             ++m_size;
             return;
         }

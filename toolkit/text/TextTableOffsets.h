@@ -3,6 +3,8 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <limits>
+
 // The rising offsets of a TextTable (where each text ends, where each row ends), two bytes
 // each: every block of 64 keeps its first offset whole and the others as their distance
 // from it. A table of millions of short cells thus costs a quarter of whole offsets. Once a
@@ -15,7 +17,45 @@ public:
     bool isEmpty() const { return m_size == 0; }
     void reserve(qsizetype count);
     // Never less than the offset before it.
-    void append(qsizetype offset);
+    void append(qsizetype offset)
+    {
+        Q_ASSERT(m_size == 0 || offset >= back());
+        // Inline for the common turn: an offset within the block of the one before.
+        if (!m_whole && (m_size & BlockMask) != 0
+            && offset - m_base <= std::numeric_limits<quint16>::max()) {
+            m_distances.append(quint16(offset - m_base));
+            ++m_size;
+            return;
+        }
+        appendBeyondBlock(offset);
+    }
+    // Appends `count` offsets, offsetOf(0) to offsetOf(count - 1) in turn: as that many
+    // appends would, with the room taken once.
+    template <typename OffsetOf>
+    void appendEach(qsizetype count, OffsetOf&& offsetOf)
+    {
+        qsizetype i = 0;
+        if (!m_whole) {
+            m_distances.resize(m_size + count);
+            quint16* const distances = m_distances.data();
+            for (; i < count; ++i) {
+                const qsizetype offset = offsetOf(i);
+                Q_ASSERT(m_size == 0 || offset >= back());
+                if ((m_size & BlockMask) == 0) {
+                    m_base = offset;
+                    m_bases.append(offset);
+                } else if (offset - m_base > std::numeric_limits<quint16>::max()) {
+                    m_distances.resize(m_size);
+                    appendBeyondBlock(offset);
+                    ++i;
+                    break;
+                }
+                distances[m_size++] = quint16(offset - m_base);
+            }
+        }
+        for (; i < count; ++i)
+            append(offsetOf(i));
+    }
     qsizetype at(qsizetype index) const
     {
         if (m_whole)
@@ -31,10 +71,12 @@ public:
 private:
     static constexpr int BlockBits = 6;
     static constexpr qsizetype BlockMask = (qsizetype(1) << BlockBits) - 1;
+    void appendBeyondBlock(qsizetype offset);
     void makeWhole();
 
     qsizetype m_size = 0;
     bool m_whole = false;
+    qsizetype m_base = 0; // the last block's first offset
     QList<qsizetype> m_bases; // the first offset of each block
     QList<quint16> m_distances; // of each offset from its block's first
     QList<qsizetype> m_wholeOffsets; // once m_whole
