@@ -552,11 +552,11 @@ TextTable tableOfMatches(View text, const std::vector<TextRange>& ranges)
 {
     TextTable found;
     found.reserve(qsizetype(ranges.size()), charactersOf(ranges));
-    for (const TextRange& range : ranges) {
-        if constexpr (std::is_same_v<View, QByteArrayView>)
+    if constexpr (std::is_same_v<View, QByteArrayView>) {
+        for (const TextRange& range : ranges)
             found.appendLatin1(text.sliced(range.location, range.length));
-        else
-            found.append(text.sliced(range.location, range.length));
+    } else {
+        found.appendPieces(text, ranges);
     }
     return found;
 }

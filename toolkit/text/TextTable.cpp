@@ -84,19 +84,25 @@ void TextTable::append(QStringView text)
 {
     if (m_cut)
         holdOwnTexts();
-    if (!m_wide && !fitsLatin1(text))
+    if (!m_wide) {
+        // Copied as Latin-1 while checked, in one pass: what does not fit is taken back.
+        const qsizetype at = m_latin1.size();
+        m_latin1.resize(at + text.size());
+        char* out = m_latin1.data() + at;
+        char16_t units = 0;
+        for (const QChar c : text) {
+            units |= c.unicode();
+            *out++ = char(c.unicode());
+        }
+        if (units < 0x100) {
+            m_ends.append(m_latin1.size());
+            return;
+        }
+        m_latin1.resize(at);
         widen();
-    if (m_wide) {
-        m_utf16.append(text);
-        m_ends.append(m_utf16.size());
-        return;
     }
-    const qsizetype at = m_latin1.size();
-    m_latin1.resize(at + text.size());
-    char* out = m_latin1.data() + at;
-    for (const QChar c : text)
-        *out++ = char(c.unicode());
-    m_ends.append(m_latin1.size());
+    m_utf16.append(text);
+    m_ends.append(m_utf16.size());
 }
 
 void TextTable::appendLatin1(QByteArrayView latin1)
@@ -158,13 +164,11 @@ bool TextTable::beginsRow(qsizetype text) const
     return text == (row == 0 ? 0 : m_rowEnds.at(row - 1));
 }
 
-qsizetype TextTable::textStart(qsizetype text) const
+qsizetype TextTable::cutTextStart(qsizetype text) const
 {
     if (text == 0)
-        return m_cut ? m_origin : 0;
+        return m_origin;
     const qsizetype end = m_ends.at(text - 1);
-    if (!m_cut)
-        return end;
     // The row gap is looked up only when the two differ and both were met.
     if (m_rowGap < 0)
         return end + m_textGap;
@@ -208,18 +212,6 @@ void TextTable::widen()
     m_utf16.append(QLatin1StringView(m_latin1));
     m_latin1 = QByteArray();
     m_wide = true;
-}
-
-QLatin1StringView TextTable::latin1At(qsizetype text) const
-{
-    const qsizetype start = textStart(text);
-    return QLatin1StringView(m_latin1.constData() + start, m_ends.at(text) - start);
-}
-
-QStringView TextTable::utf16At(qsizetype text) const
-{
-    const qsizetype start = textStart(text);
-    return QStringView(m_utf16).sliced(start, m_ends.at(text) - start);
 }
 
 QString TextTable::textAt(qsizetype text) const

@@ -9,6 +9,8 @@
 #include <QStringView>
 #include <QVariantList>
 
+#include <iterator>
+
 #include "toolkit/text/TextTableOffsets.h"
 
 // Many texts in one buffer with their end offsets: a list of texts, a list of rows of texts,
@@ -56,6 +58,34 @@ public:
     // Appends a text: to the list, or to the row being filled.
     void append(QStringView text);
     void appendLatin1(QByteArrayView latin1);
+    // Appends the pieces of `text` at each place's [location, location + length), as append()
+    // would one by one, with the room taken once.
+    template <typename Places>
+    void appendPieces(QStringView text, const Places& places)
+    {
+        qsizetype characters = 0;
+        char16_t units = 0;
+        for (const auto& place : places) {
+            characters += place.length;
+            for (const QChar c : text.sliced(place.location, place.length))
+                units |= c.unicode();
+        }
+        if (m_cut || m_wide || units >= 0x100) {
+            for (const auto& place : places)
+                append(text.sliced(place.location, place.length));
+            return;
+        }
+        qsizetype at = m_latin1.size();
+        m_latin1.resize(at + characters);
+        char* const out = m_latin1.data();
+        auto place = std::begin(places);
+        m_ends.appendEach(qsizetype(std::size(places)), [&](qsizetype) {
+            for (const QChar c : text.sliced(place->location, place->length))
+                out[at++] = char(c.unicode());
+            ++place;
+            return at;
+        });
+    }
     // Appends the text at [start, start + length) of the buffer a table made by cutFrom or
     // rowsCutFrom cuts from, each after the one before. Pieces that lie apart unevenly (other
     // than by one gap between the texts of a row and one between rows) are copied instead.
@@ -68,10 +98,22 @@ public:
 
     bool isLatin1() const { return !m_wide; }
     // Where the text begins in the table's buffer.
-    qsizetype textStart(qsizetype text) const;
+    qsizetype textStart(qsizetype text) const
+    {
+        // Inline for texts end to end, the common turn.
+        return m_cut ? cutTextStart(text) : text == 0 ? 0 : m_ends.at(text - 1);
+    }
     // A text as its Latin-1 bytes (while isLatin1()) or as UTF-16 (after).
-    QLatin1StringView latin1At(qsizetype text) const;
-    QStringView utf16At(qsizetype text) const;
+    QLatin1StringView latin1At(qsizetype text) const
+    {
+        const qsizetype start = textStart(text);
+        return QLatin1StringView(m_latin1.constData() + start, m_ends.at(text) - start);
+    }
+    QStringView utf16At(qsizetype text) const
+    {
+        const qsizetype start = textStart(text);
+        return QStringView(m_utf16).sliced(start, m_ends.at(text) - start);
+    }
     QString textAt(qsizetype text) const;
     // Calls visit(QLatin1StringView) or visit(QStringView) with the text.
     template <typename Visit>
@@ -107,6 +149,7 @@ public:
     static bool fitsLatin1(QStringView text);
 
 private:
+    qsizetype cutTextStart(qsizetype text) const;
     bool beginsRow(qsizetype text) const;
     // Where the first text of a row begins, found without looking for its row.
     qsizetype rowStart(qsizetype firstText) const

@@ -149,3 +149,72 @@ TEST(TextTable, TextsCutInPlaceReadAsTheirCopies)
         EXPECT_EQ(table.toList(), more);
     }
 }
+
+// Pieces of a text appended at once read as the same pieces appended one by one, whatever the
+// table held before: nothing, a few texts (so blocks of offsets begin mid-way), texts outside
+// Latin-1, texts cut in place; and whatever the pieces are: many short ones over several
+// blocks, empty ones, one outside Latin-1, one too long for two-byte offsets.
+TEST(TextTable, PiecesAppendedAtOnceReadAsAppendedOneByOne)
+{
+    struct Place
+    {
+        qsizetype location;
+        qsizetype length;
+    };
+    QString numbers;
+    std::vector<Place> shortPieces;
+    for (int i = 0; i < 300; ++i) {
+        const QString number = QString::number(i);
+        shortPieces.push_back({numbers.size(), number.size()});
+        numbers += number + u' ';
+    }
+    const QString longText = QString(70'000, u'w') + u"ab"_qs;
+    const QString wideText = u"caf\u00e9 \u20ac!"_qs;
+    const struct
+    {
+        const char* name;
+        std::function<TextTable()> before;
+        QString text;
+        std::vector<Place> places;
+    } cases[] = {
+        {"many short pieces into an empty table", [] { return TextTable(); }, numbers, shortPieces},
+        {"after a few texts",
+         [] {
+             TextTable table;
+             for (const char16_t* text : {u"x", u"", u"yz"})
+                 table.append(text);
+             return table;
+         },
+         numbers, shortPieces},
+        {"no pieces", [] { return TextTable(); }, numbers, {}},
+        {"empty pieces", [] { return TextTable(); }, numbers, {{0, 0}, {3, 0}, {3, 2}, {5, 0}}},
+        {"a piece outside Latin-1", [] { return TextTable(); }, wideText, {{0, 4}, {5, 1}, {6, 1}}},
+        {"into a table already wide",
+         [] {
+             TextTable table;
+             table.append(u"\u20ac");
+             return table;
+         },
+         numbers, shortPieces},
+        {"a piece too long for two-byte offsets",
+         [] { return TextTable(); },
+         longText,
+         {{0, 1}, {1, 69'999}, {70'000, 1}, {70'001, 1}}},
+        {"into a table cut in place", [] { return listCutAt("ab,c", ","); }, numbers, shortPieces},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextTable atOnce = c.before();
+        TextTable oneByOne = c.before();
+        atOnce.appendPieces(QStringView(c.text), c.places);
+        for (const Place& place : c.places)
+            oneByOne.append(QStringView(c.text).sliced(place.location, place.length));
+        ASSERT_EQ(atOnce.textCount(), oneByOne.textCount());
+        EXPECT_EQ(atOnce.isLatin1(), oneByOne.isLatin1());
+        for (qsizetype text = 0; text < atOnce.textCount(); ++text)
+            EXPECT_EQ(atOnce.textAt(text), oneByOne.textAt(text)) << text;
+        EXPECT_TRUE(atOnce == oneByOne);
+        atOnce.append(u"z");
+        EXPECT_EQ(atOnce.textAt(atOnce.textCount() - 1), u"z"_qs);
+    }
+}
