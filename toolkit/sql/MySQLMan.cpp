@@ -82,18 +82,10 @@ QString MySQLMan::sqlFieldNamesFromArray(const QStringList& names)
 
 namespace {
 
-// The client reading statements from its input turns CR LF into LF; "\\r" reaches the
-// server as the carriage return itself. A raw NUL cannot stand in an argument, and the
-// client stops its input there.
+// As MySQLByteEscapes, of a UTF-16 unit.
 char16_t sqlEscapeOf(char16_t unit)
 {
-    switch (unit) {
-    case u'\\': return u'\\';
-    case u'\'': return u'\'';
-    case u'\r': return u'r';
-    case u'\0': return u'0';
-    default: return 0;
-    }
+    return unit < MySQLByteEscapes.size() ? char16_t(MySQLByteEscapes[unit]) : 0;
 }
 
 qsizetype sqlEscapesIn(QStringView text)
@@ -101,14 +93,6 @@ qsizetype sqlEscapesIn(QStringView text)
     qsizetype extra = 0;
     for (const QChar c : text)
         extra += sqlEscapeOf(c.unicode()) != 0;
-    return extra;
-}
-
-qsizetype sqlEscapesIn(QLatin1StringView text)
-{
-    qsizetype extra = 0;
-    for (const char c : text)
-        extra += sqlEscapeOf(char16_t(uchar(c))) != 0;
     return extra;
 }
 
@@ -144,30 +128,6 @@ QString MySQLMan::escapeSingleQuotes(QStringView text)
 qsizetype MySQLMan::escapedLength(QStringView text)
 {
     return text.size() + sqlEscapesIn(text);
-}
-
-qsizetype MySQLMan::escapedLength(QLatin1StringView text)
-{
-    return text.size() + sqlEscapesIn(text);
-}
-
-char* MySQLMan::writeEscaped(char* out, QLatin1StringView text)
-{
-    static const std::array<char, 256> escapes = [] {
-        std::array<char, 256> made{};
-        for (int c = 0; c < 256; ++c)
-            made[size_t(c)] = char(sqlEscapeOf(char16_t(c)));
-        return made;
-    }();
-    for (const char c : text) {
-        if (const char escape = escapes[uchar(c)]) {
-            *out++ = '\\';
-            *out++ = escape;
-        } else {
-            *out++ = c;
-        }
-    }
-    return out;
 }
 
 std::optional<QStringList>

@@ -8,7 +8,21 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <array>
 #include <optional>
+
+// The letter written after a backslash for each byte of a string literal; 0 for a byte
+// kept as it is. The client reading statements from its input turns CR LF into LF; "\\r"
+// reaches the server as the carriage return itself. A raw NUL cannot stand in an argument,
+// and the client stops its input there.
+inline constexpr std::array<char, 256> MySQLByteEscapes = [] {
+    std::array<char, 256> escapes{};
+    escapes['\\'] = '\\';
+    escapes['\''] = '\'';
+    escapes['\r'] = 'r';
+    escapes[0] = '0';
+    return escapes;
+}();
 
 // Text of MySQL INSERT statements from rows or from a field-to-value dictionary. Values are
 // escaped for string literals and field names quoted with backticks. With value quoting off,
@@ -46,10 +60,27 @@ public:
     static QString escapeSingleQuotes(QStringView text);
     // The length of the escaped text, without making it.
     static qsizetype escapedLength(QStringView text);
-    static qsizetype escapedLength(QLatin1StringView text);
+    static qsizetype escapedLength(QLatin1StringView text)
+    {
+        qsizetype length = text.size();
+        for (const char c : text)
+            length += MySQLByteEscapes[uchar(c)] != 0;
+        return length;
+    }
     // The escaped Latin-1 text written as its bytes at `out`, which has room for twice its
     // length; the end of what was written.
-    static char* writeEscaped(char* out, QLatin1StringView text);
+    static char* writeEscaped(char* out, QLatin1StringView text)
+    {
+        for (const char c : text) {
+            if (const char escape = MySQLByteEscapes[uchar(c)]) {
+                *out++ = '\\';
+                *out++ = escape;
+            } else {
+                *out++ = c;
+            }
+        }
+        return out;
+    }
 
     // One statement, keys in the dictionary's order; a null string (with a log line) when
     // quoting is off and a value is no plain number or NULL.

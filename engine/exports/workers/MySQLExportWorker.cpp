@@ -163,11 +163,12 @@ bool joinsOnTheWay(const TextTable& list, const QString& delimiter, unsigned lon
     if (encoding == StringEncodings::JapaneseEUC || encoding == StringEncodings::ShiftJIS
         || !list.isLatin1() || !QtPrivate::isAscii(QStringView(delimiter)))
         return false;
+    uchar units = 0;
     for (qsizetype i = 0; i < list.textCount(); ++i) {
-        if (!QtPrivate::isAscii(list.latin1At(i)))
-            return false;
+        for (const char c : list.latin1At(i))
+            units |= uchar(c);
     }
-    return true;
+    return units < 0x80;
 }
 
 qsizetype lengthOf(const StatementPiece& piece)
@@ -198,15 +199,19 @@ void appendEscapedJoinedSlice(const TextTable& list, const QString& delimiter, q
                               qsizetype& at, QByteArray& slice)
 {
     const QByteArray delimiterBytes = delimiter.toLatin1();
+    QByteArray escapedDelimiter(2 * delimiterBytes.size(), Qt::Uninitialized);
+    escapedDelimiter.truncate(
+        MySQLMan::writeEscaped(escapedDelimiter.data(), QLatin1StringView(delimiterBytes))
+        - escapedDelimiter.constData());
     // Room for what is written while less than a slice is: every unit escaped.
     const qsizetype from = slice.size();
-    slice.resize(from + 2 * (kEscapedSlice + delimiterBytes.size()));
+    slice.resize(from + 2 * kEscapedSlice + escapedDelimiter.size());
     char* const begin = slice.data() + from;
     char* out = begin;
     // A delimiter comes before every text but the first: `at` < 0 while it is still to come.
     while (text < list.textCount() && out - begin < kEscapedSlice) {
         if (at < 0) {
-            out = MySQLMan::writeEscaped(out, QLatin1StringView(delimiterBytes));
+            out = std::copy(escapedDelimiter.cbegin(), escapedDelimiter.cend(), out);
             at = 0;
             continue;
         }
