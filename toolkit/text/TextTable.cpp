@@ -23,7 +23,7 @@ TextTable TextTable::rowsCutFrom(const TextTable& list)
 
 bool TextTable::fitsLatin1(QStringView text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+    return QtPrivate::isLatin1(text);
 }
 
 qsizetype TextTable::size() const

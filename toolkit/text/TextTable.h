@@ -9,7 +9,10 @@
 #include <QStringView>
 #include <QVariantList>
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "toolkit/text/TextTableOffsets.h"
 
@@ -64,13 +67,21 @@ public:
     void appendPieces(QStringView text, const Places& places)
     {
         qsizetype characters = 0;
-        char16_t units = 0;
+        qsizetype from = text.size();
+        qsizetype to = 0;
         for (const auto& place : places) {
             characters += place.length;
-            for (const QChar c : text.sliced(place.location, place.length))
-                units |= c.unicode();
+            from = std::min(from, place.location);
+            to = std::max(to, place.location + place.length);
         }
-        if (m_cut || m_wide || units >= 0x100) {
+        // The span of all the pieces is checked at once, fast; only when it does not fit are
+        // the pieces checked one by one.
+        const auto fits = [&](const auto& place) {
+            return fitsLatin1(text.sliced(place.location, place.length));
+        };
+        if (m_cut || m_wide
+            || (from < to && !fitsLatin1(text.sliced(from, to - from))
+                && !std::all_of(std::begin(places), std::end(places), fits))) {
             for (const auto& place : places)
                 append(text.sliced(place.location, place.length));
             return;
@@ -80,8 +91,8 @@ public:
         char* const out = m_latin1.data();
         auto place = std::begin(places);
         m_ends.appendEach(qsizetype(std::size(places)), [&](qsizetype) {
-            for (const QChar c : text.sliced(place->location, place->length))
-                out[at++] = char(c.unicode());
+            narrow(out + at, text.utf16() + place->location, place->length);
+            at += place->length;
             ++place;
             return at;
         });
@@ -149,6 +160,43 @@ public:
     static bool fitsLatin1(QStringView text);
 
 private:
+    // Writes the UTF-16 units, each below 0x100, as their bytes. A few units, as most matches
+    // are, go in two overlapping vector moves at most, where a loop would cost more.
+    Q_ALWAYS_INLINE static void narrow(char* to, const char16_t* from, qsizetype count)
+    {
+        if (count > 16) {
+            for (qsizetype i = 0; i < count; ++i)
+                to[i] = char(from[i]);
+        } else if (count >= 8) {
+            narrowEight(to, from);
+            narrowEight(to + count - 8, from + count - 8);
+        } else if (count >= 4) {
+            narrowFour(to, from);
+            narrowFour(to + count - 4, from + count - 4);
+        } else if (count > 0) {
+            to[0] = char(from[0]);
+            to[count / 2] = char(from[count / 2]);
+            to[count - 1] = char(from[count - 1]);
+        }
+    }
+    Q_ALWAYS_INLINE static void narrowEight(char* to, const char16_t* from)
+    {
+        using Units = quint16 __attribute__((vector_size(16)));
+        using Bytes = quint8 __attribute__((vector_size(8)));
+        Units units;
+        std::memcpy(&units, from, sizeof units);
+        const Bytes bytes = __builtin_convertvector(units, Bytes);
+        std::memcpy(to, &bytes, sizeof bytes);
+    }
+    Q_ALWAYS_INLINE static void narrowFour(char* to, const char16_t* from)
+    {
+        using Units = quint16 __attribute__((vector_size(8)));
+        using Bytes = quint8 __attribute__((vector_size(4)));
+        Units units;
+        std::memcpy(&units, from, sizeof units);
+        const Bytes bytes = __builtin_convertvector(units, Bytes);
+        std::memcpy(to, &bytes, sizeof bytes);
+    }
     qsizetype cutTextStart(qsizetype text) const;
     bool beginsRow(qsizetype text) const;
     // Where the first text of a row begins, found without looking for its row.

@@ -169,6 +169,14 @@ TEST(TextTable, PiecesAppendedAtOnceReadAsAppendedOneByOne)
         numbers += number + u' ';
     }
     const QString longText = QString(70'000, u'w') + u"ab"_qs;
+    QString letters;
+    std::vector<Place> everyLength;
+    for (int length = 0; length <= 40; ++length) {
+        everyLength.push_back({letters.size(), length});
+        for (int i = 0; i < length; ++i)
+            letters += QChar(u'a' + (length + i) % 26);
+        letters += u'\u00ff';
+    }
     const QString wideText = u"caf\u00e9 \u20ac!"_qs;
     const struct
     {
@@ -186,6 +194,7 @@ TEST(TextTable, PiecesAppendedAtOnceReadAsAppendedOneByOne)
              return table;
          },
          numbers, shortPieces},
+        {"pieces of every length up to 40", [] { return TextTable(); }, letters, everyLength},
         {"no pieces", [] { return TextTable(); }, numbers, {}},
         {"empty pieces", [] { return TextTable(); }, numbers, {{0, 0}, {3, 0}, {3, 2}, {5, 0}}},
         {"a piece outside Latin-1", [] { return TextTable(); }, wideText, {{0, 4}, {5, 1}, {6, 1}}},
