@@ -634,16 +634,8 @@ bool foundAt(const re2::StringPiece& text, qsizetype from, const re2::StringPiec
 bool Re2PosixRegex::find(const char* subject, qsizetype size, qsizetype from, qsizetype& start,
                          qsizetype& end) const
 {
-    // A run of the set's bytes from the first one: the leftmost match, and its longest.
-    if (m_runBytes) {
-        const auto in = [this](char c) { return (*m_runBytes)[uchar(c)]; };
-        const char* first = std::find_if(subject + from, subject + size, in);
-        if (first == subject + size)
-            return false;
-        start = first - subject;
-        end = std::find_if_not(first, subject + size, in) - subject;
-        return true;
-    }
+    if (m_runBytes)
+        return nextRun(subject, size, from, start, end);
     const re2::StringPiece text(subject + from, size_t(size - from));
     re2::StringPiece match;
     size_t at = 0;

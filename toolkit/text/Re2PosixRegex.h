@@ -33,6 +33,26 @@ public:
     // reads subject + from): "^" matches at from.
     bool find(const char* subject, qsizetype size, qsizetype from, qsizetype& start,
               qsizetype& end) const;
+    // Whether the matches are the runs of one set's bytes, which nextRun finds.
+    bool matchesRuns() const { return m_runBytes.has_value(); }
+    // find() of such an expression: the leftmost run of the set's bytes, and its longest.
+    // Inline, as scans for many short runs call it once a run.
+    bool nextRun(const char* subject, qsizetype size, qsizetype from, qsizetype& start,
+                 qsizetype& end) const
+    {
+        const std::array<bool, 256>& in = *m_runBytes;
+        const char* const stop = subject + size;
+        const char* at = subject + from;
+        while (at != stop && !in[uchar(*at)])
+            ++at;
+        if (at == stop)
+            return false;
+        start = at - subject;
+        while (at != stop && in[uchar(*at)])
+            ++at;
+        end = at - subject;
+        return true;
+    }
 
 private:
     Re2PosixRegex() = default;

@@ -373,6 +373,8 @@ public:
     // The next whole match in subject[offset, size), as exec() finds it with one match.
     bool find(ScanBuffers& subject, qsizetype offset, qsizetype& start, qsizetype& end)
     {
+        if (m_linear && m_linear->matchesRuns())
+            return m_linear->nextRun(subject.data(), subject.size(), offset, start, end);
         regmatch_t whole[1];
         if (!match(subject, offset, whole, 1))
             return false;
@@ -622,21 +624,28 @@ void collectMatchRanges(ScanBuffers& bytes, CompiledRegex& regex)
     qsizetype start = 0;
     qsizetype end = 0;
     EventPumpThrottle events;
+    int tens = 0; // the count of ranges modulo 10, kept as they come: cheaper than dividing
     while (offset <= length && regex.find(bytes, offset, start, end)) {
         const qsizetype from = bytes.characterOffset(start);
-        if (end > start)
+        if (end > start) {
             ranges.push_back({from, bytes.characterOffset(end) - from});
-        const qsizetype count = qsizetype(ranges.size());
-        if (count % 1000 == 0) {
-            const double percent = characters > 0 ? 100.0 * double(from) / double(characters) : 0.0;
-            LogMessageSender::sendLogMessageWithPriority(
-                cocoaFormat(QStringLiteral(
-                                "Text Processor:Regex:%d matches found, %0.0f%% done. (%d of %d)"),
-                            {qint64(count), percent, qint64(from), qint64(characters)}),
-                LogPriority::Verbose);
+            if (++tens == 10)
+                tens = 0;
         }
-        if (count % 10 == 0)
+        if (tens == 0) {
+            const qsizetype count = qsizetype(ranges.size());
+            if (count % 1000 == 0) {
+                const double percent =
+                    characters > 0 ? 100.0 * double(from) / double(characters) : 0.0;
+                LogMessageSender::sendLogMessageWithPriority(
+                    cocoaFormat(
+                        QStringLiteral(
+                            "Text Processor:Regex:%d matches found, %0.0f%% done. (%d of %d)"),
+                        {qint64(count), percent, qint64(from), qint64(characters)}),
+                    LogPriority::Verbose);
+            }
             events.pump();
+        }
         if (end == start)
             break;
         offset = end;
