@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -23,6 +24,19 @@ inline constexpr std::array<char, 256> MySQLByteEscapes = [] {
     escapes[0] = '0';
     return escapes;
 }();
+// 1 for a byte MySQLByteEscapes escapes, else 0: compared and summed rather than looked up,
+// so that loops over many bytes are vectorised.
+constexpr int isMySQLEscapedByte(char c)
+{
+    return (c == '\\') + (c == '\'') + (c == '\r') + (c == '\0');
+}
+static_assert([] {
+    for (int c = 0; c < 256; ++c) {
+        if ((MySQLByteEscapes[size_t(c)] != 0) != (isMySQLEscapedByte(char(c)) == 1))
+            return false;
+    }
+    return true;
+}());
 
 // Text of MySQL INSERT statements from rows or from a field-to-value dictionary. Values are
 // escaped for string literals and field names quoted with backticks. With value quoting off,
@@ -62,9 +76,15 @@ public:
     static qsizetype escapedLength(QStringView text);
     static qsizetype escapedLength(QLatin1StringView text)
     {
+        // Summed in 32 bits a block at a time, which vectorises better than in 64.
+        constexpr qsizetype Block = qsizetype(1) << 30;
         qsizetype length = text.size();
-        for (const char c : text)
-            length += MySQLByteEscapes[uchar(c)] != 0;
+        for (qsizetype from = 0; from < text.size(); from += Block) {
+            quint32 escapes = 0;
+            for (const char c : text.sliced(from, std::min(Block, text.size() - from)))
+                escapes += quint32(isMySQLEscapedByte(c));
+            length += escapes;
+        }
         return length;
     }
     // The escaped Latin-1 text written as its bytes at `out`, which has room for twice its
