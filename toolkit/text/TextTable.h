@@ -108,6 +108,14 @@ public:
     void endTable();
 
     bool isLatin1() const { return !m_wide; }
+    // The bytes of every text end to end, of a Latin-1 table whose texts lie in a buffer of
+    // its own rather than cut in place; none otherwise.
+    std::optional<QLatin1StringView> latin1Texts() const
+    {
+        if (m_wide || m_cut)
+            return std::nullopt;
+        return QLatin1StringView(m_latin1.constData(), m_ends.isEmpty() ? 0 : m_ends.back());
+    }
     // Where the text begins in the table's buffer.
     qsizetype textStart(qsizetype text) const
     {
@@ -148,6 +156,24 @@ public:
                 visit(QStringView(m_utf16).sliced(start, stop - start));
             else
                 visit(QLatin1StringView(m_latin1.constData() + start, stop - start));
+            start = stop + gap;
+        }
+    }
+
+    // Calls visit(QLatin1StringView) with each text of a Latin-1 list from `first` on, in
+    // order, while it returns true; found faster than one by one.
+    template <typename Visit>
+    void visitLatin1From(qsizetype first, Visit&& visit) const
+    {
+        Q_ASSERT(m_shape == Shape::List && !m_wide);
+        if (first >= textCount())
+            return;
+        const qsizetype gap = m_cut ? m_textGap : 0;
+        qsizetype start = textStart(first);
+        for (qsizetype text = first; text < textCount(); ++text) {
+            const qsizetype stop = m_ends.at(text);
+            if (!visit(QLatin1StringView(m_latin1.constData() + start, stop - start)))
+                return;
             start = stop + gap;
         }
     }

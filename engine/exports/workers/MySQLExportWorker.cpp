@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -144,14 +145,40 @@ QString joinedTexts(const TextTable& list, const QString& delimiter)
 // delimiter as its text.
 struct StatementPiece
 {
-    StatementPiece(QString text, bool escaped = false, std::optional<TextTable> list = {})
-        : text(std::move(text)), escaped(escaped), list(std::move(list))
-    {
-    }
+    StatementPiece(QString text, bool escaped = false, std::optional<TextTable> list = {});
     QString text;
     bool escaped;
     std::optional<TextTable> list;
+    // Of a list: its texts' length escaped, delimiters left out, and whether no byte of them
+    // needs an escape (then they are copied as they are).
+    qsizetype listLength = 0;
+    bool listPlain = false;
 };
+
+// The length of a Latin-1 list's texts, delimiters left out: as they are, and escaped.
+std::pair<qsizetype, qsizetype> lengthsOfTexts(const TextTable& list)
+{
+    if (const std::optional<QLatin1StringView> all = list.latin1Texts())
+        return {all->size(), MySQLMan::escapedLength(*all)};
+    qsizetype length = 0;
+    qsizetype escaped = 0;
+    list.visitLatin1From(0, [&](QLatin1StringView text) {
+        length += text.size();
+        escaped += MySQLMan::escapedLength(text);
+        return true;
+    });
+    return {length, escaped};
+}
+
+StatementPiece::StatementPiece(QString text, bool escaped, std::optional<TextTable> list)
+    : text(std::move(text)), escaped(escaped), list(std::move(list))
+{
+    if (!this->list)
+        return;
+    const auto [length, escapedLength] = lengthsOfTexts(*this->list);
+    listLength = escapedLength;
+    listPlain = escapedLength == length;
+}
 
 // Units of a value escaped at a time: an escaped slice is a passing copy of a few pages.
 constexpr qsizetype kEscapedSlice = 32 * 1024;
@@ -163,11 +190,14 @@ bool joinsOnTheWay(const TextTable& list, const QString& delimiter, unsigned lon
     if (encoding == StringEncodings::JapaneseEUC || encoding == StringEncodings::ShiftJIS
         || !list.isLatin1() || !QtPrivate::isAscii(QStringView(delimiter)))
         return false;
+    if (const std::optional<QLatin1StringView> all = list.latin1Texts())
+        return QtPrivate::isAscii(*all);
     uchar units = 0;
-    for (qsizetype i = 0; i < list.textCount(); ++i) {
-        for (const char c : list.latin1At(i))
+    list.visitLatin1From(0, [&](QLatin1StringView text) {
+        for (const char c : text)
             units |= uchar(c);
-    }
+        return true;
+    });
     return units < 0x80;
 }
 
@@ -178,10 +208,7 @@ qsizetype lengthOf(const StatementPiece& piece)
     if (!piece.list)
         return MySQLMan::escapedLength(piece.text);
     const qsizetype texts = piece.list->textCount();
-    qsizetype length = texts > 1 ? MySQLMan::escapedLength(piece.text) * (texts - 1) : 0;
-    for (qsizetype i = 0; i < texts; ++i)
-        length += MySQLMan::escapedLength(piece.list->latin1At(i));
-    return length;
+    return piece.listLength + (texts > 1 ? MySQLMan::escapedLength(piece.text) * (texts - 1) : 0);
 }
 
 qsizetype lengthOf(const QList<StatementPiece>& pieces)
@@ -192,11 +219,34 @@ qsizetype lengthOf(const QList<StatementPiece>& pieces)
     return length;
 }
 
+// The bytes written at `out`; the end of what was written. Most texts and every delimiter
+// are short: they are copied in two overlapping moves at most, where a call to memcpy would
+// cost more than their bytes.
+Q_ALWAYS_INLINE char* copiedBytes(char* out, QLatin1StringView bytes)
+{
+    const char* const from = bytes.data();
+    const qsizetype size = bytes.size();
+    if (size > 16) {
+        std::memcpy(out, from, size_t(size));
+    } else if (size >= 8) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + size - 4, from + size - 4, 4);
+    } else if (size > 0) {
+        out[0] = from[0];
+        out[size / 2] = from[size / 2];
+        out[size - 1] = from[size - 1];
+    }
+    return out + size;
+}
+
 // The next slice of a list's ASCII texts joined by the delimiter, escaped, as bytes: whole
 // texts and delimiters up to about kEscapedSlice bytes, a longer text in parts. `text` and
 // `at` say where it goes on.
-void appendEscapedJoinedSlice(const TextTable& list, const QString& delimiter, qsizetype& text,
-                              qsizetype& at, QByteArray& slice)
+void appendEscapedJoinedSlice(const TextTable& list, bool plain, const QString& delimiter,
+                              qsizetype& text, qsizetype& at, QByteArray& slice)
 {
     const QByteArray delimiterBytes = delimiter.toLatin1();
     QByteArray escapedDelimiter(2 * delimiterBytes.size(), Qt::Uninitialized);
@@ -209,21 +259,23 @@ void appendEscapedJoinedSlice(const TextTable& list, const QString& delimiter, q
     char* const begin = slice.data() + from;
     char* out = begin;
     // A delimiter comes before every text but the first: `at` < 0 while it is still to come.
-    while (text < list.textCount() && out - begin < kEscapedSlice) {
+    // The texts need no escape when plain.
+    list.visitLatin1From(text, [&](QLatin1StringView whole) {
         if (at < 0) {
-            out = std::copy(escapedDelimiter.cbegin(), escapedDelimiter.cend(), out);
+            out = copiedBytes(out, QLatin1StringView(escapedDelimiter));
             at = 0;
-            continue;
         }
-        const QLatin1StringView whole = list.latin1At(text);
-        const qsizetype units = std::min(whole.size() - at, kEscapedSlice - (out - begin));
-        out = MySQLMan::writeEscaped(out, whole.sliced(at, units));
+        const qsizetype units =
+            std::clamp(kEscapedSlice - (out - begin), qsizetype(0), whole.size() - at);
+        out = plain ? copiedBytes(out, whole.sliced(at, units))
+                    : MySQLMan::writeEscaped(out, whole.sliced(at, units));
         at += units;
-        if (at == whole.size()) {
-            ++text;
-            at = -1;
-        }
-    }
+        if (at < whole.size())
+            return false;
+        ++text;
+        at = -1;
+        return out - begin < kEscapedSlice;
+    });
     slice.resize(from + (out - begin));
 }
 
@@ -240,7 +292,8 @@ MySQLClientInput::NextText escapedAsTheyGo(QList<StatementPiece> pieces)
                 break;
             }
             if (piece.list) {
-                appendEscapedJoinedSlice(*piece.list, piece.text, listText, at, out.ascii);
+                appendEscapedJoinedSlice(*piece.list, piece.listPlain, piece.text, listText, at,
+                                         out.ascii);
                 if (listText == piece.list->textCount()) {
                     listText = 0;
                     at = 0;

@@ -464,35 +464,55 @@ TEST(MySQLExport, ALongSingleEntryListReachesTheClientJoinedAndEscapedWhole)
     QStringList longTexts = {QString(40000, u'x'), u"a'b"_qs, QString(70000, u'\\')};
     QStringList beyondAscii = many;
     beyondAscii[12345] += u"\u00e9"_qs;
+    // Nothing to escape, every length a short text may have, over several slices.
+    QStringList plain;
+    for (int i = 0; i < 3000; ++i)
+        plain << QString(i % 41, QChar(u'a' + i % 26));
     const Case cases[] = {
         {"many short texts", many},
+        {"plain texts of every short length", plain},
         {"texts longer than a slice", longTexts},
         {"a text beyond ASCII", beyondAscii},
         {"one text", {u"it's"_qs}},
         {"empty texts", {QString(), QString(), QString()}},
     };
+    // The texts copied into the table, and cut in place from one buffer as a split does.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PrivateDefaults defaults;
-        FakeClient client;
-        auto box = mysqlBox();
-        box->setExportMySQLSingleDelimMethod(ExportMySQLDelimLineEnd);
-        TextTable table;
-        for (const QString& text : c.texts)
-            table.append(text);
-        box->setInConnections({upstream("L", {dataObject(QVariant::fromValue(table))})});
-        ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
-        ASSERT_EQ(client.runs().size(), 1);
-        QString escaped = c.texts.join(u"\r\n"_qs);
-        escaped.replace(u"\\"_qs, u"\\\\"_qs)
-            .replace(u"'"_qs, u"\\'"_qs)
-            .replace(u"\r"_qs, u"\\r"_qs)
-            .replace(QChar(u'\0'), u"\\0"_qs);
-        const QString statement = u"INSERT INTO `db`.`t` (`L`) VALUES ('"_qs + escaped + u"')"_qs;
-        if (statement.size() > 8195)
-            EXPECT_EQ(client.runs()[0].stdinText, (statement + u'\n').toUtf8());
-        else
-            EXPECT_EQ(statementOf(client.runs()[0]), statement);
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(cut);
+            PrivateDefaults defaults;
+            FakeClient client;
+            auto box = mysqlBox();
+            box->setExportMySQLSingleDelimMethod(ExportMySQLDelimLineEnd);
+            TextTable table;
+            if (cut) {
+                const QByteArray bytes = c.texts.join(u';').toLatin1();
+                table = TextTable::cutFrom(bytes);
+                qsizetype at = 0;
+                for (const QString& text : c.texts) {
+                    table.appendCut(at, text.size());
+                    at += text.size() + 1;
+                }
+            } else {
+                for (const QString& text : c.texts)
+                    table.append(text);
+            }
+            box->setInConnections({upstream("L", {dataObject(QVariant::fromValue(table))})});
+            ASSERT_TRUE(MySQLExportWorker::handleMySQLExport(*box));
+            ASSERT_EQ(client.runs().size(), 1);
+            QString escaped = c.texts.join(u"\r\n"_qs);
+            escaped.replace(u"\\"_qs, u"\\\\"_qs)
+                .replace(u"'"_qs, u"\\'"_qs)
+                .replace(u"\r"_qs, u"\\r"_qs)
+                .replace(QChar(u'\0'), u"\\0"_qs);
+            const QString statement =
+                u"INSERT INTO `db`.`t` (`L`) VALUES ('"_qs + escaped + u"')"_qs;
+            if (statement.size() > 8195)
+                EXPECT_EQ(client.runs()[0].stdinText, (statement + u'\n').toUtf8());
+            else
+                EXPECT_EQ(statementOf(client.runs()[0]), statement);
+        }
     }
 }
 
