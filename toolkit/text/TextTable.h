@@ -194,30 +194,25 @@ private:
             for (qsizetype i = 0; i < count; ++i)
                 to[i] = char(from[i]);
         } else if (count >= 8) {
-            narrowEight(to, from);
-            narrowEight(to + count - 8, from + count - 8);
+            narrowAs<EightUnits, EightBytes>(to, from);
+            narrowAs<EightUnits, EightBytes>(to + count - 8, from + count - 8);
         } else if (count >= 4) {
-            narrowFour(to, from);
-            narrowFour(to + count - 4, from + count - 4);
+            narrowAs<FourUnits, FourBytes>(to, from);
+            narrowAs<FourUnits, FourBytes>(to + count - 4, from + count - 4);
         } else if (count > 0) {
             to[0] = char(from[0]);
             to[count / 2] = char(from[count / 2]);
             to[count - 1] = char(from[count - 1]);
         }
     }
-    Q_ALWAYS_INLINE static void narrowEight(char* to, const char16_t* from)
+    // Units of a vector at once, into bytes of a vector.
+    using EightUnits = quint16 __attribute__((vector_size(16)));
+    using EightBytes = quint8 __attribute__((vector_size(8)));
+    using FourUnits = quint16 __attribute__((vector_size(8)));
+    using FourBytes = quint8 __attribute__((vector_size(4)));
+    template <typename Units, typename Bytes>
+    Q_ALWAYS_INLINE static void narrowAs(char* to, const char16_t* from)
     {
-        using Units = quint16 __attribute__((vector_size(16)));
-        using Bytes = quint8 __attribute__((vector_size(8)));
-        Units units;
-        std::memcpy(&units, from, sizeof units);
-        const Bytes bytes = __builtin_convertvector(units, Bytes);
-        std::memcpy(to, &bytes, sizeof bytes);
-    }
-    Q_ALWAYS_INLINE static void narrowFour(char* to, const char16_t* from)
-    {
-        using Units = quint16 __attribute__((vector_size(8)));
-        using Bytes = quint8 __attribute__((vector_size(4)));
         Units units;
         std::memcpy(&units, from, sizeof units);
         const Bytes bytes = __builtin_convertvector(units, Bytes);
