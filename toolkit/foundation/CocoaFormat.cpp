@@ -86,6 +86,9 @@ QString formatOne(const Spec& spec, const QVariant& arg)
     }
     case 'd':
     case 'i':
+        // The common plain "%d" needs no format string parsed.
+        if (spec.flags.isEmpty() && spec.width < 0 && spec.precision < 0)
+            return QString::number(integerOf(arg));
         return QString::asprintf(
             printfSpec({spec.flags, spec.width, spec.precision, u'd'}, "ll").constData(),
             static_cast<long long>(integerOf(arg)));
@@ -123,9 +126,13 @@ QString cocoaFormat(const QString& format, const QVariantList& arguments)
     qsizetype argIndex = 0;
     const qsizetype n = format.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = format.at(i);
-        if (c != u'%' || i + 1 >= n) {
-            out += c;
+        if (format.at(i) != u'%' || i + 1 >= n) {
+            // The text up to the next conversion, at once.
+            qsizetype next = format.indexOf(u'%', i + 1);
+            if (next < 0 || next + 1 >= n)
+                next = n;
+            out += QStringView(format).sliced(i, next - i);
+            i = next - 1;
             continue;
         }
         if (format.at(i + 1) == u'%') {
