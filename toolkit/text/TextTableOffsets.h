@@ -38,19 +38,28 @@ public:
         if (!m_whole) {
             m_distances.resize(m_size + count);
             quint16* const distances = m_distances.data();
+            // Kept in locals, which the stores of distances could otherwise alias.
+            qsizetype size = m_size;
+            qsizetype base = m_base;
             for (; i < count; ++i) {
                 const qsizetype offset = offsetOf(i);
-                Q_ASSERT(m_size == 0 || offset >= back());
-                if ((m_size & BlockMask) == 0) {
-                    m_base = offset;
+                Q_ASSERT(size == 0 || offset >= base + distances[size - 1]);
+                if ((size & BlockMask) == 0) {
+                    base = offset;
                     m_bases.append(offset);
-                } else if (offset - m_base > std::numeric_limits<quint16>::max()) {
+                } else if (offset - base > std::numeric_limits<quint16>::max()) {
+                    m_size = size;
+                    m_base = base;
                     m_distances.resize(m_size);
                     appendBeyondBlock(offset);
                     ++i;
                     break;
                 }
-                distances[m_size++] = quint16(offset - m_base);
+                distances[size++] = quint16(offset - base);
+            }
+            if (!m_whole) {
+                m_size = size;
+                m_base = base;
             }
         }
         for (; i < count; ++i)
