@@ -511,13 +511,15 @@ std::optional<QString> scanMatches(ScanBuffers& bytes, CompiledRegex& regex)
 
 namespace {
 
-// The matches of the pattern in the text, made by make(subject, ranges); none, with the
-// reason kept by the text processor, when the pattern does not compile or the scan stops.
+// The matches of the pattern in the text, made by make(subject, ranges, whether the subject
+// is known to be Latin-1); none, with the reason kept by the text processor, when the pattern
+// does not compile or the scan stops.
 template <typename Make>
 auto matchesOfText(TextProcessor& tp, const QString& subject, const QString& pattern, int flags,
-                   Make&& make) -> std::optional<decltype(make(subject, {}))>
+                   Make&& make) -> std::optional<decltype(make(subject, {}, false))>
 {
-    CompiledRegex regex(pattern, flags, kindOf(subject, pattern));
+    const TextKind kind = kindOf(subject, pattern);
+    CompiledRegex regex(pattern, flags, kind);
     if (!regex.ok()) {
         // Only kept: the caller that wants the reason logs it, so it is reported once.
         tp.setLastError(compileFailure(regex));
@@ -529,10 +531,10 @@ auto matchesOfText(TextProcessor& tp, const QString& subject, const QString& pat
         return std::nullopt;
     }
     bytes.releaseBytes();
-    return make(subject, bytes.ranges());
+    return make(subject, bytes.ranges(), kind != TextKind::Wider);
 }
 
-QVariantList listOfMatches(const QString& subject, const std::vector<TextRange>& ranges)
+QVariantList listOfMatches(const QString& subject, const std::vector<TextRange>& ranges, bool)
 {
     QVariantList found;
     appendTexts(found, subject, ranges);
@@ -550,7 +552,7 @@ qsizetype charactersOf(const std::vector<TextRange>& ranges)
 // The matches copied into one table, from the text or from the Latin-1 bytes that spell it;
 // copied rather than cut in place, so that a few matches do not keep a whole page.
 template <typename View>
-TextTable tableOfMatches(View text, const std::vector<TextRange>& ranges)
+TextTable tableOfMatches(View text, const std::vector<TextRange>& ranges, bool latin1 = false)
 {
     TextTable found;
     found.reserve(qsizetype(ranges.size()), charactersOf(ranges));
@@ -558,14 +560,15 @@ TextTable tableOfMatches(View text, const std::vector<TextRange>& ranges)
         for (const TextRange& range : ranges)
             found.appendLatin1(text.sliced(range.location, range.length));
     } else {
-        found.appendPieces(text, ranges);
+        found.appendPieces(text, ranges, latin1);
     }
     return found;
 }
 
-TextTable tableOfTextMatches(const QString& subject, const std::vector<TextRange>& ranges)
+TextTable tableOfTextMatches(const QString& subject, const std::vector<TextRange>& ranges,
+                             bool latin1)
 {
-    return tableOfMatches(QStringView(subject), ranges);
+    return tableOfMatches(QStringView(subject), ranges, latin1);
 }
 
 } // namespace

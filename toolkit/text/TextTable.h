@@ -62,9 +62,10 @@ public:
     void append(QStringView text);
     void appendLatin1(QByteArrayView latin1);
     // Appends the pieces of `text` at each place's [location, location + length), as append()
-    // would one by one, with the room taken once.
+    // would one by one, with the room taken once. latin1: the caller knows that every unit of
+    // the text fits, so that none is checked again.
     template <typename Places>
-    void appendPieces(QStringView text, const Places& places)
+    void appendPieces(QStringView text, const Places& places, bool latin1 = false)
     {
         qsizetype characters = 0;
         qsizetype from = text.size();
@@ -80,7 +81,7 @@ public:
             return fitsLatin1(text.sliced(place.location, place.length));
         };
         if (m_cut || m_wide
-            || (from < to && !fitsLatin1(text.sliced(from, to - from))
+            || (!latin1 && from < to && !fitsLatin1(text.sliced(from, to - from))
                 && !std::all_of(std::begin(places), std::end(places), fits))) {
             for (const auto& place : places)
                 append(text.sliced(place.location, place.length));
