@@ -631,11 +631,9 @@ bool foundAt(const re2::StringPiece& text, qsizetype from, const re2::StringPiec
 
 } // namespace
 
-bool Re2PosixRegex::find(const char* subject, qsizetype size, qsizetype from, qsizetype& start,
-                         qsizetype& end) const
+bool Re2PosixRegex::findByProgram(const char* subject, qsizetype size, qsizetype from,
+                                  qsizetype& start, qsizetype& end) const
 {
-    if (m_runBytes)
-        return nextRun(subject, size, from, start, end);
     const re2::StringPiece text(subject + from, size_t(size - from));
     re2::StringPiece match;
     size_t at = 0;

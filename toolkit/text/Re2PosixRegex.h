@@ -30,13 +30,18 @@ public:
     Re2PosixRegex& operator=(const Re2PosixRegex&) = delete;
 
     // The first match in subject[from, size), which is read as a text of its own (as regexec
-    // reads subject + from): "^" matches at from.
+    // reads subject + from): "^" matches at from. Inline for runs of a set's bytes, which
+    // scans for many short matches ask for once a match.
     bool find(const char* subject, qsizetype size, qsizetype from, qsizetype& start,
-              qsizetype& end) const;
-    // Whether the matches are the runs of one set's bytes, which nextRun finds.
-    bool matchesRuns() const { return m_runBytes.has_value(); }
-    // find() of such an expression: the leftmost run of the set's bytes, and its longest.
-    // Inline, as scans for many short runs call it once a run.
+              qsizetype& end) const
+    {
+        return m_runBytes ? nextRun(subject, size, from, start, end)
+                          : findByProgram(subject, size, from, start, end);
+    }
+
+private:
+    Re2PosixRegex() = default;
+    // The leftmost run of the set's bytes, and its longest.
     bool nextRun(const char* subject, qsizetype size, qsizetype from, qsizetype& start,
                  qsizetype& end) const
     {
@@ -53,9 +58,8 @@ public:
         end = at - subject;
         return true;
     }
-
-private:
-    Re2PosixRegex() = default;
+    bool findByProgram(const char* subject, qsizetype size, qsizetype from, qsizetype& start,
+                       qsizetype& end) const;
     // Failed starts tried before the attempts may stop.
     static constexpr int kStartsMissedFreely = 16;
 

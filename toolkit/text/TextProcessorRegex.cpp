@@ -373,8 +373,9 @@ public:
     // The next whole match in subject[offset, size), as exec() finds it with one match.
     bool find(ScanBuffers& subject, qsizetype offset, qsizetype& start, qsizetype& end)
     {
-        if (m_linear && m_linear->matchesRuns())
-            return m_linear->nextRun(subject.data(), subject.size(), offset, start, end);
+        // As match() with one match does, without the regmatch_t on the way.
+        if (m_linear)
+            return m_linear->find(subject.data(), subject.size(), offset, start, end);
         regmatch_t whole[1];
         if (!match(subject, offset, whole, 1))
             return false;
