@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <optional>
 
 #include "toolkit/text/TextTableOffsets.h"
 
@@ -109,14 +108,6 @@ public:
     void endTable();
 
     bool isLatin1() const { return !m_wide; }
-    // The bytes of every text end to end, of a Latin-1 table whose texts lie in a buffer of
-    // its own rather than cut in place; none otherwise.
-    std::optional<QLatin1StringView> latin1Texts() const
-    {
-        if (m_wide || m_cut)
-            return std::nullopt;
-        return QLatin1StringView(m_latin1.constData(), m_ends.isEmpty() ? 0 : m_ends.back());
-    }
     // Where the text begins in the table's buffer.
     qsizetype textStart(qsizetype text) const
     {
@@ -177,6 +168,23 @@ public:
                 return;
             start = stop + gap;
         }
+    }
+
+    // Calls visit(QLatin1StringView) with the bytes of every text of a Latin-1 list in order,
+    // the texts end to end: once for all of them where they lie so in the table's buffer,
+    // else once a text.
+    template <typename Visit>
+    void visitLatin1Bytes(Visit&& visit) const
+    {
+        Q_ASSERT(m_shape == Shape::List && !m_wide);
+        if (!m_cut) {
+            visit(QLatin1StringView(m_latin1.constData(), m_ends.isEmpty() ? 0 : m_ends.back()));
+            return;
+        }
+        visitLatin1From(0, [&](QLatin1StringView text) {
+            visit(text);
+            return true;
+        });
     }
 
     // The list form: QStrings, lists of QStrings, or lists of lists of QStrings.

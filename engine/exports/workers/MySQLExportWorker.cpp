@@ -158,14 +158,11 @@ struct StatementPiece
 // The length of a Latin-1 list's texts, delimiters left out: as they are, and escaped.
 std::pair<qsizetype, qsizetype> lengthsOfTexts(const TextTable& list)
 {
-    if (const std::optional<QLatin1StringView> all = list.latin1Texts())
-        return {all->size(), MySQLMan::escapedLength(*all)};
     qsizetype length = 0;
     qsizetype escaped = 0;
-    list.visitLatin1From(0, [&](QLatin1StringView text) {
-        length += text.size();
-        escaped += MySQLMan::escapedLength(text);
-        return true;
+    list.visitLatin1Bytes([&](QLatin1StringView bytes) {
+        length += bytes.size();
+        escaped += MySQLMan::escapedLength(bytes);
     });
     return {length, escaped};
 }
@@ -190,15 +187,10 @@ bool joinsOnTheWay(const TextTable& list, const QString& delimiter, unsigned lon
     if (encoding == StringEncodings::JapaneseEUC || encoding == StringEncodings::ShiftJIS
         || !list.isLatin1() || !QtPrivate::isAscii(QStringView(delimiter)))
         return false;
-    if (const std::optional<QLatin1StringView> all = list.latin1Texts())
-        return QtPrivate::isAscii(*all);
-    uchar units = 0;
-    list.visitLatin1From(0, [&](QLatin1StringView text) {
-        for (const char c : text)
-            units |= uchar(c);
-        return true;
-    });
-    return units < 0x80;
+    bool ascii = true;
+    list.visitLatin1Bytes(
+        [&](QLatin1StringView bytes) { ascii = ascii && QtPrivate::isAscii(bytes); });
+    return ascii;
 }
 
 qsizetype lengthOf(const StatementPiece& piece)
